@@ -1,0 +1,46 @@
+# kelvo_add_python_module(<module> <interface.i> LIBS <libs>...)
+# Builds the SWIG proxy module kelvo.<module> (<module>.py + _<module>.so) into
+# the package tree of the build and installs both into the kelvo package.
+# Every module uses the same SWIG settings and one shared type table, so that
+# objects made by one module are accepted by another.
+find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
+find_package(SWIG 4.0 REQUIRED COMPONENTS python)
+include(UseSWIG)
+
+set(KELVO_SWIG_TYPE_TABLE kelvo)
+set(KELVO_BINDINGS_COMMON_DIR ${CMAKE_SOURCE_DIR}/kelvo.core/bindings/common)
+
+function(kelvo_add_python_module module interface)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set_property(SOURCE ${interface} PROPERTY CPLUSPLUS ON)
+  set_property(SOURCE ${interface} PROPERTY USE_SWIG_DEPENDENCIES ON)
+  set_property(SOURCE ${interface} PROPERTY SWIG_MODULE_NAME ${module})
+  set_property(SOURCE ${interface} PROPERTY INCLUDE_DIRECTORIES
+    ${KELVO_BINDINGS_COMMON_DIR}
+    $<TARGET_PROPERTY:kelvo_runtime,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:kelvo_syntax,INTERFACE_INCLUDE_DIRECTORIES>)
+  swig_add_library(${module}
+    TYPE MODULE
+    LANGUAGE python
+    OUTPUT_DIR ${KELVO_PYTHON_DIR}
+    OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
+    SOURCES ${interface})
+  set(target ${module})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${KELVO_PYTHON_DIR}
+    SWIG_USE_TARGET_INCLUDE_DIRECTORIES ON
+    SWIG_COMPILE_OPTIONS "-DSWIGWORDSIZE64;-doxygen")
+  target_compile_definitions(${target} PRIVATE SWIG_TYPE_TABLE=${KELVO_SWIG_TYPE_TABLE})
+  target_include_directories(${target} PRIVATE ${KELVO_BINDINGS_COMMON_DIR})
+  # Generated wrappers are huge: optimise lightly to keep build time and memory sane.
+  target_compile_options(${target} PRIVATE -O1 -g0 -Wno-unused-parameter)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} Python3::Module)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # No module may lean on another for a Kelvo symbol: fail the build, not the import.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoUndefinedKelvo.cmake
+    VERBATIM)
+  install(TARGETS ${target} LIBRARY DESTINATION kelvo)
+  install(FILES ${KELVO_PYTHON_DIR}/${module}.py DESTINATION kelvo)
+endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <kelvo/Expression.h>
+
+#include <memory>
+#include <string>
+
+namespace Kelvo {
+
+// A literal (string, number, true, false) or a single identifier.
+class Constant : public Expression, public std::enable_shared_from_this<Constant> {
+public:
+    static ConstantPtr create(Token token);
+    ~Constant() override;
+
+    ConstantPtr asConstant() override;
+    void accept(NodeVisitor& visitor) override;
+    ExprPtr clone() override;
+    // An identifier whose bound type is a model.
+    bool isModelReference() override;
+
+    Token getToken() const;
+    // The text of a string literal without its delimiters; empty for any
+    // other kind of token.
+    std::string asString() const;
+
+    // What an identifier resolves to: an assignment or a model declaration.
+    NodePtr getDeclaration() const;
+    void setDeclaration(NodePtr declaration);
+
+protected:
+    void appendChildren(std::vector<ExprPtr>& out) const override;
+    ExprPtr copyWith(std::vector<ExprPtr> child_copies) override;
+    void takeChildren(std::vector<ExprPtr>& out) override;
+    void unbindOwn() override;
+
+private:
+    explicit Constant(Token token);
+
+    Token token;
+    NodePtr declaration;
+};
+
+}  // namespace Kelvo

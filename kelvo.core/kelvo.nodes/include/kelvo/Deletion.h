@@ -1,0 +1,26 @@
+#pragma once
+
+#include <kelvo/Node.h>
+
+#include <memory>
+
+namespace Kelvo {
+
+// A member path listed for deletion in a model's declaration.
+class Deletion : public Node, public std::enable_shared_from_this<Deletion> {
+public:
+    explicit Deletion(TokenVector const& segments);
+    ~Deletion() override;
+
+    static DeletionPtr create(TokenVector const& segments);
+
+    DeletionPtr asDeletion() override;
+    void accept(NodeVisitor& visitor) override;
+
+    TokenVector& getSegments();
+
+private:
+    TokenVector segments;
+};
+
+}  // namespace Kelvo

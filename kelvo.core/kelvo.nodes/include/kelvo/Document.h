@@ -1,0 +1,63 @@
+#pragma once
+
+#include <kelvo/Node.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kelvo {
+
+// Root of the syntax tree of one model file or model string.
+class Document : public Node, public std::enable_shared_from_this<Document> {
+public:
+    Document(std::string const& source_id, std::vector<NodePtr> const& members);
+    ~Document() override;
+
+    static DocPtr create(std::string const& source_id, std::vector<NodePtr> const& members);
+
+    DocPtr asDocument() override;
+    void accept(NodeVisitor& visitor) override;
+    // Empties the namespace-lookup cache and unbinds every member.
+    void unbind() override;
+
+    std::string getSourceId() const;
+    void setSourceId(std::string const& source_id);
+
+    // Namespace
+    void appendToNamespace(std::string ns_str);
+    std::vector<std::string>& getNamespace();
+    void copyNamespace(Document& other);
+    bool compareNamespace(Document const& other) const;
+    std::string joinNamespace(std::string const& separator) const;
+    std::string joinNamespaceSkipFirst(std::string const& separator) const;
+    std::string joinNamespaceWithPrefix(std::string const& separator,
+                                        std::string const& prefix = "Kelvo") const;
+
+    // Members
+    void appendToMembers(NodePtr member);
+    std::vector<NodePtr>& getMembers();
+    void removeMember(NodePtr const& member);
+    void removeInvalidMembers();
+    NodePtr findFirstMember(std::string const& name);
+    NodePtr findFirstMemberOfType(std::string const& name, NodeType type);
+    std::vector<NodePtr> findMembers(std::string const& name);
+    NodePtr findLastMemberOfType(NodeType type);
+    std::vector<ImportPtr> findImports();
+
+    // Namespace-lookup cache
+    void cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document);
+    NodePtr nsLookup(std::string const& key) const;
+    NodePtr nsLookupConstOrVar(std::string const& key) const;
+    void copyNsCacheFrom(Document& other);
+    void clearNsCache();
+
+private:
+    std::string source_id;
+    std::vector<std::string> ns;
+    std::vector<NodePtr> members;
+    std::unordered_map<std::string, NodePtr> ns_cache;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <kelvo/Type.h>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelvo {
+
+// A model, trait or constant model declaration. It is also a type: attributes
+// are declared with models as their types.
+//
+// Every operation that walks the extends chain (or into implemented traits)
+// visits each model at most once, so a chain that runs in a circle ends.
+class ModelDeclaration : public Type, public std::enable_shared_from_this<ModelDeclaration> {
+public:
+    ModelDeclaration(Token const& qualifier_token, Token const& name_token,
+                     Token const& extends_qualifier_token, TokenVector parent_segments,
+                     std::vector<AnnotationPtr> const& annotations,
+                     std::vector<TraitImplPtr> const& traits,
+                     std::vector<DeletionPtr> const& deletions,
+                     std::vector<NodePtr> const& members);
+    ~ModelDeclaration() override;
+
+    static ModelDeclPtr create(Token const& qualifier_token, Token const& name_token,
+                               Token const& extends_qualifier_token, TokenVector parent_segments,
+                               std::vector<AnnotationPtr> const& annotations,
+                               std::vector<TraitImplPtr> const& traits,
+                               std::vector<DeletionPtr> const& deletions,
+                               std::vector<NodePtr> const& members);
+
+    ModelDeclPtr asModelDeclaration() override;
+    TypePtr asType() override;
+    void accept(NodeVisitor& visitor) override;
+    void unbind() override;
+
+    std::string toString() override;
+    std::string toKey() override;
+    bool isAssignableTo(TypePtr const& other) override;
+
+    // Tokens, names and paths
+    Token getQualifierToken() const;
+    Token getNameToken() const;
+    Token getExtendsQualifierToken() const;
+    std::string getName() const;
+    bool isConst() const;
+    bool isTrait() const;
+    bool isExternal() const;
+    TokenVector& getExtendsSegments();
+    std::string extendsSegmentsAsString() const;
+    void replaceExternalExtendsSegments(TokenVector const& new_segments);
+    std::string getNameWithNamespace(std::string const& separator) const;
+    std::string getNameWithNamespaceSkipFirst(std::string const& separator) const;
+    std::string getNameWithNamespaceWithPrefix(std::string const& separator,
+                                               std::string const& prefix = "Kelvo") const;
+    std::string getSourceIdOrDefault() const;
+
+    // Links and lists
+    ModelDeclPtr getExtends() const;
+    void setExtends(ModelDeclPtr extends);
+    DocPtr getOwningDocument() const;
+    void setOwningDocument(DocPtr owning_document);
+    std::vector<TopoPathPtr> getTopologicalSort() const;
+    void setTopologicalSort(std::vector<TopoPathPtr> const& topological_sort);
+    std::vector<AnnotationPtr>& getAnnotations();
+    std::vector<TraitImplPtr>& getTraits();
+    std::vector<DeletionPtr>& getDeletions();
+    std::vector<NodePtr>& getMembers();
+    void appendToAnnotations(AnnotationPtr annotation);
+    void appendToTraits(TraitImplPtr trait);
+    void appendToDeletions(DeletionPtr deletion);
+    void appendToMembers(NodePtr member);
+    void extendMembers(std::vector<NodePtr> const& members);
+    void removeMember(NodePtr const& member);
+    void removeInvalidMembers();
+
+    // Member searches
+    NodePtr findFirstMember(std::string const& name);
+    NodePtr findFirstMemberOfType(std::string const& name, NodeType type);
+    NodePtr findFirstMemberExcludeType(std::string const& name, NodeType type);
+    VarAssignPtr findFirstMemberWithType(std::string const& name);
+    std::vector<NodePtr> findMembers(std::string const& name);
+    std::vector<NodePtr> findMembersOfType(NodeType type);
+    std::vector<VarAssignPtr> findAttributesInOrder();
+    std::vector<AnnotationPtr> findModelAnnotations(std::string const& name);
+    std::size_t countMembers();
+    std::vector<NodePtr> getOuterMembers();
+    std::vector<NodePtr> collapseMembers();
+    bool isEmpty();
+    bool isInitializable();
+
+    // Symbol registers
+    void setIsNewSymbol(std::string const& symbol_path, NodePtr symbol);
+    bool hasNewSymbol(std::string const& symbol_path);
+    VarAssignPtr lookupDeclaration(std::string const& symbol_path);
+    VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix,
+                                               std::size_t last_ix);
+    void setIsExtendedSymbol(std::string const& symbol_path);
+    bool isExtendedSymbol(std::string const& symbol_path);
+
+private:
+    using Visited = std::unordered_set<const ModelDeclaration*>;
+
+    // The models of the extends chain, this one first, each once.
+    std::vector<ModelDeclaration*> extendsChain();
+    VarAssignPtr ownNewSymbolDeclaration(std::string const& symbol_path) const;
+    NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
+    bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
+    void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);
+    void collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path);
+
+    Token qualifier_token;
+    Token name_token;
+    Token extends_qualifier_token;
+    TokenVector parent_segments;
+    ModelDeclPtr extends;
+    std::vector<AnnotationPtr> annotations;
+    std::vector<TraitImplPtr> traits;
+    std::vector<DeletionPtr> deletions;
+    std::vector<NodePtr> members;
+    DocPtr owning_document;
+    std::vector<TopoPathPtr> topological_sort;
+    std::vector<std::string> unbound_namespace;
+    std::unordered_map<std::string, NodePtr> new_symbols;
+    std::unordered_set<std::string> extended_symbols;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <memory>
+#include <string>
+
+namespace Kelvo {
+
+// One typed parameter of a method or of an operator overload.
+class Parameter : public Node, public std::enable_shared_from_this<Parameter> {
+public:
+    static ParamPtr create(Token name_token, TokenVector const& type_segments);
+    ~Parameter() override;
+
+    ParamPtr asParameter() override;
+    void accept(NodeVisitor& visitor) override;
+    // Drops the resolved type.
+    void unbind() override;
+
+    std::string getName() const;
+    Token getNameToken() const;
+    TokenVector& getTypeSegments();
+    TypePtr getType() const;
+    void setType(TypePtr type);
+
+private:
+    Parameter(Token name_token, TokenVector const& type_segments);
+
+    Token name_token;
+    TokenVector type_segments;
+    TypePtr type;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <kelvo/Node.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+// One trait that a model implements, as named in the model's declaration.
+// Analysis binds the trait's model and fills the implementation with copies of
+// the trait's members and annotations.
+class TraitImpl : public Node, public std::enable_shared_from_this<TraitImpl> {
+public:
+    explicit TraitImpl(TokenVector const& segments);
+    ~TraitImpl() override;
+
+    static TraitImplPtr create(TokenVector const& segments);
+
+    TraitImplPtr asTraitImpl() override;
+    void accept(NodeVisitor& visitor) override;
+    // Releases the trait model and the bindings of the copied members and
+    // annotations (which stay in place), here and along the extends chain.
+    void unbind() override;
+
+    TokenVector& getSegments();
+    ModelDeclPtr getTraitModel() const;
+    void setTraitModel(ModelDeclPtr trait_model);
+    TraitImplPtr getExtends() const;
+    void setExtends(TraitImplPtr extends);
+    // The implementing model; held without ownership, since that model owns
+    // this implementation.
+    ModelDeclPtr getOwningModel() const;
+    void setOwningModel(ModelDeclPtr owning_model);
+    std::vector<AnnotationPtr>& getAnnotations();
+    std::vector<NodePtr>& getMembers();
+    void appendToAnnotations(AnnotationPtr annotation);
+    void appendToMembers(NodePtr member);
+    std::string getSourceIdOrDefault() const;
+
+private:
+    void unbindOwn();
+
+    TokenVector segments;
+    ModelDeclPtr trait_model;
+    TraitImplPtr extends;
+    std::vector<AnnotationPtr> annotations;
+    std::vector<NodePtr> members;
+    std::weak_ptr<ModelDeclaration> owning_model;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <kelvo/Expression.h>
+
+#include <memory>
+#include <string>
+
+namespace Kelvo {
+
+// A prefix operation (the unary minus) applied to one operand.
+class Unary : public Expression, public std::enable_shared_from_this<Unary> {
+public:
+    // The begin token is the operator token, the end token the operand's.
+    static UnaryPtr create(Token operator_token, ExprPtr operand);
+    ~Unary() override;
+
+    UnaryPtr asUnary() override;
+    void accept(NodeVisitor& visitor) override;
+    ExprPtr clone() override;
+
+    ExprPtr getOperand() const;
+    Token getOperatorToken() const;
+    std::string getOperator() const;
+
+    OpOverloadPtr getOverload() const;
+    void setOverload(OpOverloadPtr overload);
+
+protected:
+    void appendChildren(std::vector<ExprPtr>& out) const override;
+    ExprPtr copyWith(std::vector<ExprPtr> child_copies) override;
+    void takeChildren(std::vector<ExprPtr>& out) override;
+    void unbindOwn() override;
+
+private:
+    Unary(Token operator_token, ExprPtr operand);
+
+    Token operator_token;
+    ExprPtr operand;
+    OpOverloadPtr overload;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+// One attribute line of a model body, of a nested block or of a document. With
+// `is` it declares the symbol its path names, with `becomes` it gives a symbol
+// declared elsewhere a new declared type; without either keyword it gives a
+// path a value, nested lines or annotations.
+//
+// The owning document, owning model and outer assignment are back links up the
+// tree and are held without ownership: they answer empty once the node they
+// name is gone. The other bindings are owned until `unbind`.
+class VarAssignment : public Node, public std::enable_shared_from_this<VarAssignment> {
+public:
+    static VarAssignPtr create(TokenVector const& segments, Token const& operator_token,
+                               TokenVector const& type_segments, std::vector<AnnotationPtr> const& annotations,
+                               std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value);
+    ~VarAssignment() override;
+
+    VarAssignPtr asVarAssignment() override;
+    void accept(NodeVisitor& visitor) override;
+    // Drops every binding of this line and of its annotations, nested lines and value.
+    void unbind() override;
+
+    TokenVector& getSegments();
+    TokenVector& getTypeSegments();
+    Token getOperatorToken() const;
+    std::vector<AnnotationPtr>& getAnnotations();
+    std::vector<VarAssignPtr>& getNestedAssignments();
+    ExprPtr getValue() const;
+    void setValue(ExprPtr value);
+
+    std::vector<VarAssignPtr>& getLhsDeclarations();
+    void setLhsDeclarations(std::vector<VarAssignPtr> const& lhs_declarations);
+    TypePtr getType() const;
+    void setType(TypePtr type);
+    DocPtr getOwningDocument() const;
+    void setOwningDocument(DocPtr owning_document);
+    ModelDeclPtr getOwningModel() const;
+    void setOwningModel(ModelDeclPtr owning_model);
+    VarAssignPtr getOuterAssignment() const;
+    void setOuterAssignment(VarAssignPtr outer_assignment);
+
+    bool hasDeclaredType() const;
+    bool isDocumentLevel() const;
+    bool isModelMemberDeclaration() const;
+    // True unless the line is bare: a line without outer assignment and with at
+    // most one segment, or a line with neither keyword nor declared type.
+    bool isMemberAssignment() const;
+    // Whether some nested line, reached through bare lines only, is a member assignment.
+    bool hasEffectiveNestedAssignments() const;
+    // The `is` line that declared this line's symbol; empty when unknown.
+    VarAssignPtr getDeclaration();
+    // The bound type, else the type of the last left-hand declaration.
+    TypePtr getResolvedType() const;
+
+    // Segments and left-hand declarations of the enclosing lines first, outermost first.
+    void collectFullSegments(TokenVector& out) const;
+    TokenVector getFullSegments() const;
+    void collectFullLhsDeclarations(std::vector<VarAssignPtr>& out) const;
+    std::vector<VarAssignPtr> getFullLhsDeclarations() const;
+    std::string getFullPathAsString() const;
+    std::string getFullPathAsStringSkipLast() const;
+    std::string getSegmentsAsString() const;
+    std::string getSegmentsUpToAsString(std::size_t index) const;
+    // For a one-segment document-level line: the document's namespace, the
+    // separator and the name; empty otherwise.
+    std::string getNameWithNamespace(std::string const& separator) const;
+    std::string getSourceIdOrDefault() const;
+    // Whether the model this line's model extends records its full path as extended.
+    bool isInheritedSymbol() const;
+
+    // A deep copy for use in another model: annotations, nested lines and value
+    // are copied, the bound type and owning document and model are shared.
+    VarAssignPtr clone();
+
+private:
+    VarAssignment(TokenVector const& segments, Token const& operator_token, TokenVector const& type_segments,
+                  std::vector<AnnotationPtr> const& annotations, std::vector<VarAssignPtr> const& nested_assignments,
+                  ExprPtr value);
+
+    // This line and its enclosing lines, innermost first; stops at a line
+    // already met so that a corrupted outer chain cannot loop.
+    std::vector<VarAssignment const*> outerChain() const;
+
+    TokenVector segments;
+    Token operator_token;
+    TokenVector type_segments;
+    std::vector<VarAssignPtr> lhs_declarations;
+    TypePtr type;
+    std::vector<AnnotationPtr> annotations;
+    std::vector<VarAssignPtr> nested_assignments;
+    ExprPtr value;
+    std::weak_ptr<Document> owning_document;
+    std::weak_ptr<ModelDeclaration> owning_model;
+    std::weak_ptr<VarAssignment> outer_assignment;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,122 @@
+#include <kelvo/Annotation.h>
+
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Expression.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <stdexcept>
+
+namespace Kelvo {
+
+namespace {
+
+// The constant of a value, or of a unary expression over a constant.
+Constant* constantOf(Expression* value)
+{
+    return value && value->isConstant() ? static_cast<Constant*>(value) : nullptr;
+}
+
+TokenType constantTokenType(Expression* value)
+{
+    Constant* constant = constantOf(value);
+    return constant ? constant->getToken().type : TokenType::None;
+}
+
+Constant* unaryOperandConstant(Expression* value)
+{
+    if (!value || !value->isUnary()) {
+        return nullptr;
+    }
+    ExprPtr operand = static_cast<Unary*>(value)->getOperand();
+    return constantOf(operand.get());
+}
+
+}  // namespace
+
+Annotation::Annotation(Token name_token, ExprPtr value)
+    : Node(NodeType::Annotation), name_token(std::move(name_token)), value(std::move(value))
+{
+}
+
+Annotation::~Annotation() = default;
+
+AnnotationPtr Annotation::create(Token name_token, ExprPtr value)
+{
+    return std::make_shared<Annotation>(std::move(name_token), std::move(value));
+}
+
+AnnotationPtr Annotation::asAnnotation() { return shared_from_this(); }
+
+void Annotation::accept(NodeVisitor& visitor) { visitor.visitAnnotation(shared_from_this()); }
+
+void Annotation::unbind()
+{
+    if (value) {
+        value->unbind();
+    }
+}
+
+Token Annotation::getNameToken() const { return name_token; }
+
+ExprPtr Annotation::getValue() const { return value; }
+
+DocPtr Annotation::getOwningDocument() const { return owning_document.lock(); }
+ModelDeclPtr Annotation::getOwningModel() const { return owning_model.lock(); }
+VarAssignPtr Annotation::getOwningAssignment() const { return owning_assignment.lock(); }
+
+void Annotation::setOwningDocument(DocPtr document) { owning_document = document; }
+void Annotation::setOwningModel(ModelDeclPtr model) { owning_model = model; }
+void Annotation::setOwningAssignment(VarAssignPtr assignment) { owning_assignment = assignment; }
+
+bool Annotation::isString() const
+{
+    const TokenType type = constantTokenType(value.get());
+    return type == TokenType::String || type == TokenType::MultilineString;
+}
+
+bool Annotation::isNumber() const
+{
+    if (constantTokenType(value.get()) == TokenType::Number) {
+        return true;
+    }
+    Constant* operand = unaryOperandConstant(value.get());
+    return operand && operand->getToken().type == TokenType::Number;
+}
+
+bool Annotation::isTrue() const { return constantTokenType(value.get()) == TokenType::True; }
+
+bool Annotation::isFalse() const { return constantTokenType(value.get()) == TokenType::False; }
+
+double Annotation::asNumber() const
+{
+    if (!isNumber()) {
+        throw std::runtime_error("token xxx was not a number");
+    }
+    if (Constant* operand = unaryOperandConstant(value.get())) {
+        return -std::stod(operand->getToken().lexeme);
+    }
+    return std::stod(constantOf(value.get())->getToken().lexeme);
+}
+
+std::string Annotation::asString() const
+{
+    Constant* constant = constantOf(value.get());
+    if (!constant) {
+        throw std::runtime_error("token xxx was not a string");
+    }
+    return constant->asString();
+}
+
+AnnotationPtr Annotation::clone() const
+{
+    AnnotationPtr copy = create(name_token, value ? value->clone() : nullptr);
+    copy->owning_document = owning_document;
+    copy->owning_model = owning_model;
+    copy->owning_assignment = owning_assignment;
+    return copy;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,67 @@
+#include <kelvo/BinaryOp.h>
+
+#include <kelvo/OperatorOverload.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+BinaryOp::BinaryOp(ExprPtr l, ExprPtr r, Token op)
+    : Expression(NodeType::BinaryOp), operator_token(std::move(op)), lhs(std::move(l)), rhs(std::move(r))
+{
+}
+
+BinaryOp::~BinaryOp()
+{
+    std::vector<ExprPtr> children;
+    takeChildren(children);
+    releaseSubtrees(std::move(children));
+}
+
+BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token)
+{
+    return BinaryOpPtr(new BinaryOp(std::move(lhs), std::move(rhs), std::move(operator_token)));
+}
+
+BinaryOpPtr BinaryOp::asBinaryOp() { return shared_from_this(); }
+
+void BinaryOp::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitBinaryOp(self);
+}
+
+ExprPtr BinaryOp::clone() { return cloneTree(); }
+
+ExprPtr BinaryOp::getLhs() const { return lhs; }
+ExprPtr BinaryOp::getRhs() const { return rhs; }
+Token BinaryOp::getOperatorToken() const { return operator_token; }
+std::string BinaryOp::getOperator() const { return operator_token.lexeme; }
+
+OpOverloadPtr BinaryOp::getOverload() const { return overload; }
+void BinaryOp::setOverload(OpOverloadPtr o) { overload = std::move(o); }
+
+void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const
+{
+    out.push_back(lhs);
+    out.push_back(rhs);
+}
+
+ExprPtr BinaryOp::copyWith(std::vector<ExprPtr> child_copies)
+{
+    return create(std::move(child_copies[0]), std::move(child_copies[1]), operator_token);
+}
+
+void BinaryOp::takeChildren(std::vector<ExprPtr>& out)
+{
+    out.push_back(std::move(lhs));
+    out.push_back(std::move(rhs));
+}
+
+void BinaryOp::unbindOwn()
+{
+    overload.reset();
+    Expression::unbindOwn();
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,20 @@
+#include <kelvo/Deletion.h>
+
+namespace Kelvo {
+
+Deletion::Deletion(TokenVector const& segments) : Node(NodeType::Deletion), segments(segments) {}
+
+Deletion::~Deletion() = default;
+
+DeletionPtr Deletion::create(TokenVector const& segments)
+{
+    return std::make_shared<Deletion>(segments);
+}
+
+DeletionPtr Deletion::asDeletion() { return shared_from_this(); }
+
+void Deletion::accept(NodeVisitor& visitor) { visitor.visitDeletion(shared_from_this()); }
+
+TokenVector& Deletion::getSegments() { return segments; }
+
+}  // namespace Kelvo

@@ -1,0 +1,244 @@
+#include <kelvo/Document.h>
+
+#include <kelvo/Import.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/VarAssignment.h>
+
+#include <algorithm>
+
+namespace Kelvo {
+
+namespace {
+
+// A top-level member is named by its full dotted path (assignments) or its
+// name (models); other members have no name.
+bool isNamed(Node& member, std::string const& name)
+{
+    if (member.isVarAssignment()) {
+        return Node::segmentsAsString(member.asVarAssignment()->getSegments()) == name;
+    }
+    if (member.isModelDeclaration()) {
+        return member.asModelDeclaration()->getName() == name;
+    }
+    return false;
+}
+
+std::vector<std::string> splitAtDots(std::string const& text)
+{
+    std::vector<std::string> parts;
+    std::string::size_type begin = 0;
+    while (true) {
+        const auto dot = text.find('.', begin);
+        if (dot == std::string::npos) {
+            parts.push_back(text.substr(begin));
+            return parts;
+        }
+        parts.push_back(text.substr(begin, dot - begin));
+        begin = dot + 1;
+    }
+}
+
+std::size_t commonLeadingCount(std::vector<std::string> const& a, std::vector<std::string> const& b)
+{
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+std::string joinRange(std::vector<std::string> const& parts, std::size_t first,
+                      std::string const& separator)
+{
+    std::string result;
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        if (i > first) {
+            result += separator;
+        }
+        result += parts[i];
+    }
+    return result;
+}
+
+}  // namespace
+
+Document::Document(std::string const& source_id, std::vector<NodePtr> const& members)
+    : Node(NodeType::Document), source_id(source_id), members(members)
+{
+}
+
+Document::~Document() = default;
+
+DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const& members)
+{
+    return std::make_shared<Document>(source_id, members);
+}
+
+DocPtr Document::asDocument() { return shared_from_this(); }
+
+void Document::accept(NodeVisitor& visitor) { visitor.visitDocument(shared_from_this()); }
+
+void Document::unbind()
+{
+    clearNsCache();
+    for (auto& member : members) {
+        if (member) {
+            member->unbind();
+        }
+    }
+}
+
+std::string Document::getSourceId() const { return source_id; }
+
+void Document::setSourceId(std::string const& id) { source_id = id; }
+
+void Document::appendToNamespace(std::string ns_str) { ns.push_back(std::move(ns_str)); }
+
+std::vector<std::string>& Document::getNamespace() { return ns; }
+
+void Document::copyNamespace(Document& other)
+{
+    if (&other != this) {
+        ns = other.ns;
+    }
+}
+
+bool Document::compareNamespace(Document const& other) const { return ns == other.ns; }
+
+std::string Document::joinNamespace(std::string const& separator) const
+{
+    return joinRange(ns, 0, separator);
+}
+
+std::string Document::joinNamespaceSkipFirst(std::string const& separator) const
+{
+    return joinRange(ns, 1, separator);
+}
+
+std::string Document::joinNamespaceWithPrefix(std::string const& separator,
+                                              std::string const& prefix) const
+{
+    return prefix + separator + joinNamespace(separator);
+}
+
+void Document::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+
+std::vector<NodePtr>& Document::getMembers() { return members; }
+
+void Document::removeMember(NodePtr const& member)
+{
+    // Copy the pointer first: `member` may refer to an entry of the list itself.
+    const Node* target = member.get();
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [target](NodePtr const& m) { return m.get() == target; }),
+                  members.end());
+}
+
+void Document::removeInvalidMembers()
+{
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](NodePtr const& m) { return m && !m->isValid(); }),
+                  members.end());
+}
+
+NodePtr Document::findFirstMember(std::string const& name)
+{
+    for (auto& member : members) {
+        if (member && isNamed(*member, name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+NodePtr Document::findFirstMemberOfType(std::string const& name, NodeType type)
+{
+    for (auto& member : members) {
+        if (member && member->getNodeType() == type && isNamed(*member, name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<NodePtr> Document::findMembers(std::string const& name)
+{
+    std::vector<NodePtr> found;
+    for (auto& member : members) {
+        if (member && isNamed(*member, name)) {
+            found.push_back(member);
+        }
+    }
+    return found;
+}
+
+NodePtr Document::findLastMemberOfType(NodeType type)
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (*it && (*it)->getNodeType() == type) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<ImportPtr> Document::findImports()
+{
+    std::vector<ImportPtr> imports;
+    for (auto& member : members) {
+        if (member && member->isImport()) {
+            imports.push_back(member->asImport());
+        }
+    }
+    return imports;
+}
+
+void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document)
+{
+    auto it = ns_cache.find(key);
+    if (it == ns_cache.end()) {
+        ns_cache.emplace(key, std::move(node));
+        return;
+    }
+    if (!source_document) {
+        // Without the offering document there is nothing to weigh the candidate by.
+        return;
+    }
+    const std::size_t j = commonLeadingCount(ns, source_document->ns);
+    const std::size_t k = commonLeadingCount(splitAtDots(key), ns);
+    if (j > k) {
+        it->second = std::move(node);
+    }
+}
+
+NodePtr Document::nsLookup(std::string const& key) const
+{
+    auto it = ns_cache.find(key);
+    return it == ns_cache.end() ? nullptr : it->second;
+}
+
+NodePtr Document::nsLookupConstOrVar(std::string const& key) const
+{
+    NodePtr node = nsLookup(key);
+    if (!node) {
+        return nullptr;
+    }
+    if (node->isVarAssignment()) {
+        return node;
+    }
+    if (node->isModelDeclaration() && node->asModelDeclaration()->isConst()) {
+        return node;
+    }
+    return nullptr;
+}
+
+void Document::copyNsCacheFrom(Document& other)
+{
+    if (&other != this) {
+        ns_cache = other.ns_cache;
+    }
+}
+
+void Document::clearNsCache() { ns_cache.clear(); }
+
+}  // namespace Kelvo

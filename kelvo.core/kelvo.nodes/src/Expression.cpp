@@ -1,0 +1,95 @@
+#include <kelvo/Expression.h>
+
+#include <kelvo/Type.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+Expression::Expression(NodeType node_type)
+    : Node(node_type), begin_token(Token::Uninitialized()), end_token(Token::Uninitialized())
+{
+}
+
+Expression::~Expression() = default;
+
+bool Expression::isModelReference() { return false; }
+
+void Expression::unbindOwn() { type.reset(); }
+
+void Expression::unbind()
+{
+    unbindOwn();
+    std::vector<ExprPtr> pending;
+    appendChildren(pending);
+    while (!pending.empty()) {
+        ExprPtr expression = std::move(pending.back());
+        pending.pop_back();
+        if (!expression) {
+            continue;
+        }
+        expression->unbindOwn();
+        expression->appendChildren(pending);
+    }
+}
+
+TypePtr Expression::getType() const { return type; }
+void Expression::setType(TypePtr t) { type = std::move(t); }
+
+Token Expression::getBeginToken() const { return begin_token; }
+Token Expression::getEndToken() const { return end_token; }
+void Expression::setBeginToken(Token token) { begin_token = std::move(token); }
+void Expression::setEndToken(Token token) { end_token = std::move(token); }
+
+ExprPtr Expression::cloneTree()
+{
+    // Post-order walk: a node is copied once copies of all its children exist.
+    struct Frame {
+        Expression* node;
+        std::vector<ExprPtr> children;
+        std::size_t next = 0;
+        std::vector<ExprPtr> copies;
+    };
+    auto frameOf = [](Expression* node) {
+        Frame frame{node, {}, 0, {}};
+        node->appendChildren(frame.children);
+        frame.copies.reserve(frame.children.size());
+        return frame;
+    };
+
+    std::vector<Frame> stack;
+    stack.push_back(frameOf(this));
+    while (true) {
+        Frame& top = stack.back();
+        if (top.next < top.children.size()) {
+            Expression* child = top.children[top.next++].get();
+            if (child == nullptr) {
+                top.copies.emplace_back();
+            } else {
+                stack.push_back(frameOf(child));
+            }
+            continue;
+        }
+        ExprPtr copy = top.node->copyWith(std::move(top.copies));
+        stack.pop_back();
+        if (stack.empty()) {
+            return copy;
+        }
+        stack.back().copies.push_back(std::move(copy));
+    }
+}
+
+void Expression::releaseSubtrees(std::vector<ExprPtr> pending)
+{
+    while (!pending.empty()) {
+        ExprPtr expression = std::move(pending.back());
+        pending.pop_back();
+        if (expression && expression.use_count() == 1) {
+            expression->takeChildren(pending);
+        }
+        // The node dies here when this was its last owner; its children were
+        // moved out above, so its destructor does not descend.
+    }
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,55 @@
+#include <kelvo/Import.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+Import::Import(Token p, TokenVector const& a, std::vector<AnnotationPtr> const& an)
+    : Node(NodeType::Import), path_token(std::move(p)), alias(a), annotations(an)
+{
+}
+
+Import::~Import() = default;
+
+ImportPtr Import::create(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations)
+{
+    return ImportPtr(new Import(std::move(path_token), alias, annotations));
+}
+
+ImportPtr Import::asImport() { return shared_from_this(); }
+
+void Import::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitImport(self);
+}
+
+void Import::unbind() { document.reset(); }
+
+Token Import::getPathToken() const { return path_token; }
+TokenVector& Import::getAlias() { return alias; }
+std::vector<AnnotationPtr>& Import::getAnnotations() { return annotations; }
+
+std::string Import::getPath() const
+{
+    const std::string& lexeme = path_token.lexeme;
+    if (path_token.type != TokenType::String) {
+        return lexeme;
+    }
+    // A string token made by a factory carries no quotes and may be shorter
+    // than two characters; nothing is left of such a lexeme.
+    if (lexeme.size() < 2) {
+        return std::string();
+    }
+    return lexeme.substr(1, lexeme.size() - 2);
+}
+
+DocPtr Import::getDocument() const { return document; }
+void Import::setDocument(DocPtr d) { document = std::move(d); }
+
+std::string Import::getSourceId() const { return document ? document->getSourceId() : std::string(); }
+
+}  // namespace Kelvo

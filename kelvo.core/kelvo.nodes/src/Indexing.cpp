@@ -1,0 +1,51 @@
+#include <kelvo/Indexing.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+Indexing::Indexing(ExprPtr t, ExprPtr i) : Expression(NodeType::Indexing), target(std::move(t)), index(std::move(i)) {}
+
+Indexing::~Indexing()
+{
+    std::vector<ExprPtr> children;
+    takeChildren(children);
+    releaseSubtrees(std::move(children));
+}
+
+IndexingPtr Indexing::create(ExprPtr target, ExprPtr index)
+{
+    return IndexingPtr(new Indexing(std::move(target), std::move(index)));
+}
+
+IndexingPtr Indexing::asIndexing() { return shared_from_this(); }
+
+void Indexing::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitIndexing(self);
+}
+
+ExprPtr Indexing::clone() { return cloneTree(); }
+
+ExprPtr Indexing::getTarget() const { return target; }
+ExprPtr Indexing::getIndex() const { return index; }
+
+void Indexing::appendChildren(std::vector<ExprPtr>& out) const
+{
+    out.push_back(target);
+    out.push_back(index);
+}
+
+ExprPtr Indexing::copyWith(std::vector<ExprPtr> child_copies)
+{
+    return create(std::move(child_copies[0]), std::move(child_copies[1]));
+}
+
+void Indexing::takeChildren(std::vector<ExprPtr>& out)
+{
+    out.push_back(std::move(target));
+    out.push_back(std::move(index));
+}
+
+}  // namespace Kelvo

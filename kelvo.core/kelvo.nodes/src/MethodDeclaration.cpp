@@ -1,0 +1,77 @@
+#include <kelvo/MethodDeclaration.h>
+
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Parameter.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+MethodDeclaration::MethodDeclaration(Token q, Token n, std::vector<ParamPtr> const& p, TokenVector const& r)
+    : Type(NodeType::MethodDeclaration),
+      qualifier_token(std::move(q)),
+      name_token(std::move(n)),
+      parameters(p),
+      return_type_segments(r)
+{
+}
+
+MethodDeclaration::~MethodDeclaration() = default;
+
+MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,
+                                        std::vector<ParamPtr> const& parameters,
+                                        TokenVector const& return_type_segments)
+{
+    return MethodDeclPtr(
+        new MethodDeclaration(std::move(qualifier_token), std::move(name_token), parameters, return_type_segments));
+}
+
+MethodDeclPtr MethodDeclaration::asMethodDeclaration() { return shared_from_this(); }
+
+void MethodDeclaration::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitMethodDeclaration(self);
+}
+
+void MethodDeclaration::unbind()
+{
+    owning_model.reset();
+    return_type.reset();
+    for (auto const& parameter : parameters) {
+        if (parameter) {
+            parameter->unbind();
+        }
+    }
+}
+
+std::string MethodDeclaration::toString() { return name_token.lexeme; }
+
+std::string MethodDeclaration::toKey()
+{
+    if (owning_model) {
+        return owning_model->toKey() + "_" + name_token.lexeme;
+    }
+    return name_token.lexeme;
+}
+
+bool MethodDeclaration::isAssignableTo(TypePtr const&) { return false; }
+
+Token MethodDeclaration::getQualifierToken() const { return qualifier_token; }
+Token MethodDeclaration::getNameToken() const { return name_token; }
+std::string MethodDeclaration::getName() const { return name_token.lexeme; }
+std::vector<ParamPtr>& MethodDeclaration::getParameters() { return parameters; }
+TokenVector& MethodDeclaration::getReturnTypeSegments() { return return_type_segments; }
+TypePtr MethodDeclaration::getReturnType() const { return return_type; }
+void MethodDeclaration::setReturnType(TypePtr t) { return_type = std::move(t); }
+ModelDeclPtr MethodDeclaration::getOwningModel() const { return owning_model; }
+void MethodDeclaration::setOwningModel(ModelDeclPtr m) { owning_model = std::move(m); }
+
+bool MethodDeclaration::isStatic() const { return qualifier_token.type == TokenType::Static; }
+
+std::string MethodDeclaration::getSourceIdOrDefault() const
+{
+    return owning_model ? owning_model->getSourceIdOrDefault() : std::string();
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,685 @@
+#include <kelvo/ModelDeclaration.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Deletion.h>
+#include <kelvo/Document.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <algorithm>
+
+namespace Kelvo {
+
+namespace {
+
+ModelDeclaration* asModel(Node* node)
+{
+    return node && node->isModelDeclaration() ? static_cast<ModelDeclaration*>(node) : nullptr;
+}
+
+ModelDeclaration* asModel(TypePtr const& type) { return asModel(type.get()); }
+
+// Within a model, a method is called by its name and an assignment by the
+// lexeme of its last segment.
+bool isCalled(NodePtr const& member, std::string const& name)
+{
+    if (!member) {
+        return false;
+    }
+    if (member->isMethodDeclaration()) {
+        return member->asMethodDeclaration()->getName() == name;
+    }
+    if (member->isVarAssignment()) {
+        auto& segments = member->asVarAssignment()->getSegments();
+        return !segments.empty() && segments.back().lexeme == name;
+    }
+    return false;
+}
+
+std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix)
+{
+    std::string key;
+    for (std::size_t i = first_ix; i <= last_ix && i < segments.size(); ++i) {
+        if (i > first_ix) {
+            key += '.';
+        }
+        key += segments[i].lexeme;
+    }
+    return key;
+}
+
+}  // namespace
+
+ModelDeclaration::ModelDeclaration(Token const& qualifier_token, Token const& name_token,
+                                   Token const& extends_qualifier_token,
+                                   TokenVector parent_segments,
+                                   std::vector<AnnotationPtr> const& annotations,
+                                   std::vector<TraitImplPtr> const& traits,
+                                   std::vector<DeletionPtr> const& deletions,
+                                   std::vector<NodePtr> const& members)
+    : Type(NodeType::ModelDeclaration),
+      qualifier_token(qualifier_token),
+      name_token(name_token),
+      extends_qualifier_token(extends_qualifier_token),
+      parent_segments(std::move(parent_segments)),
+      annotations(annotations),
+      traits(traits),
+      deletions(deletions),
+      members(members)
+{
+}
+
+ModelDeclaration::~ModelDeclaration() = default;
+
+ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const& name_token,
+                                      Token const& extends_qualifier_token,
+                                      TokenVector parent_segments,
+                                      std::vector<AnnotationPtr> const& annotations,
+                                      std::vector<TraitImplPtr> const& traits,
+                                      std::vector<DeletionPtr> const& deletions,
+                                      std::vector<NodePtr> const& members)
+{
+    return std::make_shared<ModelDeclaration>(qualifier_token, name_token, extends_qualifier_token,
+                                              std::move(parent_segments), annotations, traits,
+                                              deletions, members);
+}
+
+ModelDeclPtr ModelDeclaration::asModelDeclaration() { return shared_from_this(); }
+
+TypePtr ModelDeclaration::asType() { return shared_from_this(); }
+
+void ModelDeclaration::accept(NodeVisitor& visitor)
+{
+    visitor.visitModelDeclaration(shared_from_this());
+}
+
+void ModelDeclaration::unbind()
+{
+    if (owning_document) {
+        unbound_namespace = owning_document->getNamespace();
+    }
+    owning_document.reset();
+    extends.reset();
+    for (auto& annotation : annotations) {
+        if (annotation) {
+            annotation->unbind();
+        }
+    }
+    for (auto& member : members) {
+        if (member) {
+            member->unbind();
+        }
+    }
+    // The copies that trait binding put into the implementations, and symbols
+    // whose nodes were removed from the member list, still hold links back to
+    // the tree; unbinding them lets an unbound tree be freed.
+    for (auto& trait : traits) {
+        if (trait) {
+            trait->unbind();
+        }
+    }
+    for (auto& [path, symbol] : new_symbols) {
+        if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration())) {
+            symbol->unbind();
+        }
+    }
+    // The sorted paths start at this model and would keep it alive.
+    topological_sort.clear();
+}
+
+std::string ModelDeclaration::toString() { return getNameWithNamespace("."); }
+
+std::string ModelDeclaration::toKey() { return getNameWithNamespace("_"); }
+
+bool ModelDeclaration::isAssignableTo(TypePtr const& other)
+{
+    ModelDeclaration* target = asModel(other);
+    if (!target) {
+        return false;
+    }
+    Visited visited;
+    return isAssignableToIn(target, visited);
+}
+
+bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited)
+{
+    if (!visited.insert(this).second) {
+        return false;
+    }
+    if (this == other) {
+        return true;
+    }
+    for (auto& trait : traits) {
+        if (!trait) {
+            continue;
+        }
+        ModelDeclPtr trait_model = trait->getTraitModel();
+        if (trait_model && trait_model->isAssignableToIn(other, visited)) {
+            return true;
+        }
+    }
+    return extends && extends->isAssignableToIn(other, visited);
+}
+
+Token ModelDeclaration::getQualifierToken() const { return qualifier_token; }
+Token ModelDeclaration::getNameToken() const { return name_token; }
+Token ModelDeclaration::getExtendsQualifierToken() const { return extends_qualifier_token; }
+std::string ModelDeclaration::getName() const { return name_token.lexeme; }
+bool ModelDeclaration::isConst() const { return qualifier_token.type == TokenType::Const; }
+bool ModelDeclaration::isTrait() const { return qualifier_token.type == TokenType::Trait; }
+bool ModelDeclaration::isExternal() const
+{
+    return extends_qualifier_token.type == TokenType::External;
+}
+
+TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments; }
+
+std::string ModelDeclaration::extendsSegmentsAsString() const
+{
+    return Node::segmentsAsString(parent_segments);
+}
+
+void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)
+{
+    extends_qualifier_token = Token::None();
+    parent_segments = new_segments;
+}
+
+std::string ModelDeclaration::getNameWithNamespace(std::string const& separator) const
+{
+    if (owning_document) {
+        if (owning_document->getNamespace().empty()) {
+            return getName();
+        }
+        return owning_document->joinNamespace(separator) + separator + getName();
+    }
+    std::string result;
+    for (auto const& segment : unbound_namespace) {
+        result += segment + separator;
+    }
+    return result + getName();
+}
+
+std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& separator) const
+{
+    if (owning_document) {
+        if (owning_document->getNamespace().size() < 2) {
+            return getName();
+        }
+        return owning_document->joinNamespaceSkipFirst(separator) + separator + getName();
+    }
+    std::string result;
+    for (std::size_t i = 1; i < unbound_namespace.size(); ++i) {
+        result += unbound_namespace[i] + separator;
+    }
+    return result + getName();
+}
+
+std::string ModelDeclaration::getNameWithNamespaceWithPrefix(std::string const& separator,
+                                                             std::string const& prefix) const
+{
+    return prefix + separator + getNameWithNamespace(separator);
+}
+
+std::string ModelDeclaration::getSourceIdOrDefault() const
+{
+    return owning_document ? owning_document->getSourceId() : std::string();
+}
+
+ModelDeclPtr ModelDeclaration::getExtends() const { return extends; }
+void ModelDeclaration::setExtends(ModelDeclPtr base) { extends = std::move(base); }
+DocPtr ModelDeclaration::getOwningDocument() const { return owning_document; }
+void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = std::move(document); }
+
+std::vector<TopoPathPtr> ModelDeclaration::getTopologicalSort() const { return topological_sort; }
+
+void ModelDeclaration::setTopologicalSort(std::vector<TopoPathPtr> const& sort)
+{
+    topological_sort = sort;
+}
+
+std::vector<AnnotationPtr>& ModelDeclaration::getAnnotations() { return annotations; }
+std::vector<TraitImplPtr>& ModelDeclaration::getTraits() { return traits; }
+std::vector<DeletionPtr>& ModelDeclaration::getDeletions() { return deletions; }
+std::vector<NodePtr>& ModelDeclaration::getMembers() { return members; }
+
+void ModelDeclaration::appendToAnnotations(AnnotationPtr annotation)
+{
+    annotations.push_back(std::move(annotation));
+}
+
+void ModelDeclaration::appendToTraits(TraitImplPtr trait) { traits.push_back(std::move(trait)); }
+
+void ModelDeclaration::appendToDeletions(DeletionPtr deletion)
+{
+    deletions.push_back(std::move(deletion));
+}
+
+void ModelDeclaration::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+
+void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more)
+{
+    if (&more == &members) {
+        const std::vector<NodePtr> copy = more;
+        members.insert(members.end(), copy.begin(), copy.end());
+        return;
+    }
+    members.insert(members.end(), more.begin(), more.end());
+}
+
+void ModelDeclaration::removeMember(NodePtr const& member)
+{
+    const Node* target = member.get();
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [target](NodePtr const& m) { return m.get() == target; }),
+                  members.end());
+}
+
+void ModelDeclaration::removeInvalidMembers()
+{
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](NodePtr const& m) { return m && !m->isValid(); }),
+                  members.end());
+}
+
+std::vector<ModelDeclaration*> ModelDeclaration::extendsChain()
+{
+    std::vector<ModelDeclaration*> chain;
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model).second;
+         model = model->extends.get()) {
+        chain.push_back(model);
+    }
+    return chain;
+}
+
+NodePtr ModelDeclaration::findFirstMember(std::string const& name)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        for (auto& member : model->members) {
+            if (isCalled(member, name)) {
+                return member;
+            }
+        }
+    }
+    return nullptr;
+}
+
+NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, NodeType type)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        for (auto& member : model->members) {
+            if (member && member->getNodeType() != type && isCalled(member, name)) {
+                return member;
+            }
+        }
+    }
+    return nullptr;
+}
+
+NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type)
+{
+    Visited visited;
+    return findFirstMemberOfTypeIn(name, type, visited);
+}
+
+NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type,
+                                                  Visited& visited)
+{
+    if (!visited.insert(this).second) {
+        return nullptr;
+    }
+    for (auto& member : members) {
+        if (member && member->getNodeType() == type && isCalled(member, name)) {
+            return member;
+        }
+    }
+    // Only methods are looked up in implemented traits.
+    if (type == NodeType::MethodDeclaration) {
+        for (auto& trait : traits) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (!trait_model) {
+                continue;
+            }
+            if (NodePtr found = trait_model->findFirstMemberOfTypeIn(name, type, visited)) {
+                return found;
+            }
+        }
+    }
+    return extends ? extends->findFirstMemberOfTypeIn(name, type, visited) : nullptr;
+}
+
+VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        for (auto& member : model->members) {
+            if (!member || !member->isVarAssignment()) {
+                continue;
+            }
+            VarAssignPtr assignment = member->asVarAssignment();
+            auto& segments = assignment->getSegments();
+            if (assignment->hasDeclaredType() && segments.size() == 1 &&
+                segments.front().lexeme == name) {
+                return assignment;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name)
+{
+    std::vector<NodePtr> found;
+    auto chain = extendsChain();
+    // The deepest base's matches come first.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (auto& member : (*it)->members) {
+            if (!member) {
+                continue;
+            }
+            if (member->isMethodDeclaration()) {
+                if (member->asMethodDeclaration()->getName() == name) {
+                    found.push_back(member);
+                }
+            } else if (member->isVarAssignment()) {
+                VarAssignPtr assignment = member->asVarAssignment();
+                if (assignment->isModelMemberDeclaration() &&
+                    assignment->getSegments().front().lexeme == name) {
+                    found.push_back(member);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<NodePtr> ModelDeclaration::findMembersOfType(NodeType type)
+{
+    std::vector<NodePtr> found;
+    for (ModelDeclaration* model : extendsChain()) {
+        for (auto& member : model->members) {
+            if (member && member->getNodeType() == type) {
+                found.push_back(member);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<VarAssignPtr> ModelDeclaration::findAttributesInOrder()
+{
+    std::vector<VarAssignPtr> attributes;
+    auto chain = extendsChain();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (auto& member : (*it)->members) {
+            if (!member || !member->isVarAssignment()) {
+                continue;
+            }
+            VarAssignPtr assignment = member->asVarAssignment();
+            if (!assignment->isMemberAssignment() && assignment->hasDeclaredType() &&
+                assignment->getOperatorToken().type != TokenType::Becomes) {
+                attributes.push_back(assignment);
+            }
+        }
+    }
+    return attributes;
+}
+
+std::vector<AnnotationPtr> ModelDeclaration::findModelAnnotations(std::string const& name)
+{
+    std::vector<AnnotationPtr> found;
+    for (auto& annotation : annotations) {
+        if (annotation && annotation->getNameToken().lexeme == name) {
+            found.push_back(annotation);
+        }
+    }
+    return found;
+}
+
+std::size_t ModelDeclaration::countMembers()
+{
+    std::size_t count = 0;
+    for (ModelDeclaration* model : extendsChain()) {
+        count += model->members.size();
+    }
+    return count;
+}
+
+std::vector<NodePtr> ModelDeclaration::getOuterMembers()
+{
+    std::map<std::string, NodePtr> found;
+    Visited visited;
+    collectOuterMembers(found, visited);
+    std::vector<NodePtr> result;
+    result.reserve(found.size());
+    for (auto& [name, node] : found) {
+        result.push_back(node);
+    }
+    return result;
+}
+
+void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited)
+{
+    if (!visited.insert(this).second) {
+        return;
+    }
+    for (auto& member : members) {
+        if (!member) {
+            continue;
+        }
+        if (member->isVarAssignment()) {
+            VarAssignPtr assignment = member->asVarAssignment();
+            if (assignment->isModelMemberDeclaration()) {
+                found.emplace(assignment->getSegments().front().lexeme, member);
+            }
+        } else if (member->isMethodDeclaration()) {
+            found.emplace(member->asMethodDeclaration()->getName(), member);
+        }
+    }
+    for (auto& trait : traits) {
+        ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+        if (trait_model) {
+            trait_model->collectOuterMembers(found, visited);
+        }
+    }
+    if (extends) {
+        extends->collectOuterMembers(found, visited);
+    }
+}
+
+std::vector<NodePtr> ModelDeclaration::collapseMembers()
+{
+    std::vector<NodePtr> out;
+    Visited on_path;
+    collapseMembersIn(out, on_path);
+    return out;
+}
+
+void ModelDeclaration::collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path)
+{
+    // Only the models on the current route are skipped: a trait reached along two
+    // different routes contributes twice, as on a chain without circles.
+    if (!on_path.insert(this).second) {
+        return;
+    }
+    for (auto& trait : traits) {
+        ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+        if (trait_model) {
+            trait_model->collapseMembersIn(out, on_path);
+        }
+    }
+    const bool trait = isTrait();
+    if (trait && extends) {
+        extends->collapseMembersIn(out, on_path);
+    }
+    for (auto& member : members) {
+        if (!member) {
+            continue;
+        }
+        if (!member->isVarAssignment()) {
+            if (!trait || member->isMethodDeclaration()) {
+                out.push_back(member);
+            }
+            continue;
+        }
+        VarAssignPtr assignment = member->asVarAssignment();
+        if (assignment->isMemberAssignment()) {
+            continue;
+        }
+        if (trait) {
+            if (assignment->getOperatorToken().type != TokenType::Becomes) {
+                out.push_back(member);
+            }
+        } else {
+            VarAssignPtr declaration = assignment->getDeclaration();
+            ModelDeclPtr declaring_model = declaration ? declaration->getOwningModel() : nullptr;
+            if (declaring_model && !declaring_model->isTrait()) {
+                out.push_back(member);
+            }
+        }
+    }
+    on_path.erase(this);
+}
+
+bool ModelDeclaration::isEmpty()
+{
+    // A model is empty when no model it depends on (valid base, trait models,
+    // model types of its attributes) breaks a rule. Walking every such model
+    // once answers the same as the nested definition and ends on circles.
+    if (!isValid()) {
+        return false;
+    }
+    Visited visited{this};
+    std::vector<ModelDeclaration*> pending{this};
+    auto require = [&](ModelDeclaration* model) {
+        if (visited.insert(model).second) {
+            pending.push_back(model);
+        }
+    };
+    while (!pending.empty()) {
+        ModelDeclaration* model = pending.back();
+        pending.pop_back();
+        if (model->extends && model->extends->isValid()) {
+            require(model->extends.get());
+        }
+        for (auto& trait : model->traits) {
+            if (!trait || !trait->isValid()) {
+                return false;
+            }
+            if (ModelDeclPtr trait_model = trait->getTraitModel()) {
+                if (!trait_model->isValid()) {
+                    return false;
+                }
+                require(trait_model.get());
+            }
+        }
+        for (auto& member : model->members) {
+            if (!member || !member->isValid()) {
+                return false;
+            }
+            if (!member->isVarAssignment()) {
+                continue;
+            }
+            VarAssignPtr assignment = member->asVarAssignment();
+            ModelDeclaration* type = asModel(assignment->getType());
+            if (!type || assignment->getValue() || !assignment->getNestedAssignments().empty() ||
+                !type->isValid()) {
+                return false;
+            }
+            require(type);
+        }
+    }
+    return true;
+}
+
+bool ModelDeclaration::isInitializable()
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        for (auto& member : model->members) {
+            if (!member || !member->isVarAssignment()) {
+                continue;
+            }
+            VarAssignPtr assignment = member->asVarAssignment();
+            if (assignment->isMemberAssignment() || assignment->hasEffectiveNestedAssignments()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol)
+{
+    new_symbols.emplace(symbol_path, std::move(symbol));
+}
+
+bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        if (model->new_symbols.count(symbol_path) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol_path) const
+{
+    auto it = new_symbols.find(symbol_path);
+    if (it == new_symbols.end() || !it->second || !it->second->isVarAssignment()) {
+        return nullptr;
+    }
+    return it->second->asVarAssignment();
+}
+
+VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(symbol_path)) {
+            return declaration;
+        }
+    }
+    return nullptr;
+}
+
+VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& segments,
+                                                             std::size_t first_ix,
+                                                             std::size_t last_ix)
+{
+    // Positions beyond the segments are left out of the key.
+    const std::string key =
+        first_ix > last_ix ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+    for (ModelDeclaration* model : extendsChain()) {
+        if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(key)) {
+            return declaration;
+        }
+        for (auto& trait : model->traits) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (!trait_model) {
+                continue;
+            }
+            if (VarAssignPtr declaration = trait_model->lookupDeclaration(key)) {
+                return declaration;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path)
+{
+    extended_symbols.insert(symbol_path);
+}
+
+bool ModelDeclaration::isExtendedSymbol(std::string const& symbol_path)
+{
+    for (ModelDeclaration* model : extendsChain()) {
+        if (model->extended_symbols.count(symbol_path) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,36 @@
+#include <kelvo/Parameter.h>
+
+#include <kelvo/Type.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(std::move(n)), type_segments(t)
+{
+}
+
+Parameter::~Parameter() = default;
+
+ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments)
+{
+    return ParamPtr(new Parameter(std::move(name_token), type_segments));
+}
+
+ParamPtr Parameter::asParameter() { return shared_from_this(); }
+
+void Parameter::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitParameter(self);
+}
+
+void Parameter::unbind() { type.reset(); }
+
+std::string Parameter::getName() const { return name_token.lexeme; }
+Token Parameter::getNameToken() const { return name_token; }
+TokenVector& Parameter::getTypeSegments() { return type_segments; }
+TypePtr Parameter::getType() const { return type; }
+void Parameter::setType(TypePtr t) { type = std::move(t); }
+
+}  // namespace Kelvo

@@ -1,0 +1,79 @@
+#include <kelvo/TraitImpl.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/ModelDeclaration.h>
+
+#include <unordered_set>
+
+namespace Kelvo {
+
+TraitImpl::TraitImpl(TokenVector const& segments) : Node(NodeType::TraitImpl), segments(segments) {}
+
+TraitImpl::~TraitImpl() = default;
+
+TraitImplPtr TraitImpl::create(TokenVector const& segments)
+{
+    return std::make_shared<TraitImpl>(segments);
+}
+
+TraitImplPtr TraitImpl::asTraitImpl() { return shared_from_this(); }
+
+void TraitImpl::accept(NodeVisitor& visitor) { visitor.visitTraitImpl(shared_from_this()); }
+
+void TraitImpl::unbind()
+{
+    // The implementations made for base traits hang off this one; walk them
+    // without recursion and stop at one met before.
+    std::unordered_set<TraitImpl*> visited;
+    for (TraitImpl* impl = this; impl && visited.insert(impl).second; impl = impl->extends.get()) {
+        impl->unbindOwn();
+    }
+}
+
+void TraitImpl::unbindOwn()
+{
+    trait_model.reset();
+    for (auto& annotation : annotations) {
+        if (annotation) {
+            annotation->unbind();
+        }
+    }
+    for (auto& member : members) {
+        if (member) {
+            member->unbind();
+        }
+    }
+}
+
+TokenVector& TraitImpl::getSegments() { return segments; }
+
+ModelDeclPtr TraitImpl::getTraitModel() const { return trait_model; }
+
+void TraitImpl::setTraitModel(ModelDeclPtr model) { trait_model = std::move(model); }
+
+TraitImplPtr TraitImpl::getExtends() const { return extends; }
+
+void TraitImpl::setExtends(TraitImplPtr base) { extends = std::move(base); }
+
+ModelDeclPtr TraitImpl::getOwningModel() const { return owning_model.lock(); }
+
+void TraitImpl::setOwningModel(ModelDeclPtr model) { owning_model = model; }
+
+std::vector<AnnotationPtr>& TraitImpl::getAnnotations() { return annotations; }
+
+std::vector<NodePtr>& TraitImpl::getMembers() { return members; }
+
+void TraitImpl::appendToAnnotations(AnnotationPtr annotation)
+{
+    annotations.push_back(std::move(annotation));
+}
+
+void TraitImpl::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+
+std::string TraitImpl::getSourceIdOrDefault() const
+{
+    ModelDeclPtr model = owning_model.lock();
+    return model ? model->getSourceIdOrDefault() : std::string();
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,59 @@
+#include <kelvo/Unary.h>
+
+#include <kelvo/OperatorOverload.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(std::move(op)), operand(std::move(o))
+{
+    setBeginToken(operator_token);
+    setEndToken(operand ? operand->getEndToken() : Token::Uninitialized());
+}
+
+Unary::~Unary()
+{
+    std::vector<ExprPtr> children;
+    takeChildren(children);
+    releaseSubtrees(std::move(children));
+}
+
+UnaryPtr Unary::create(Token operator_token, ExprPtr operand)
+{
+    return UnaryPtr(new Unary(std::move(operator_token), std::move(operand)));
+}
+
+UnaryPtr Unary::asUnary() { return shared_from_this(); }
+
+void Unary::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitUnary(self);
+}
+
+ExprPtr Unary::clone() { return cloneTree(); }
+
+ExprPtr Unary::getOperand() const { return operand; }
+Token Unary::getOperatorToken() const { return operator_token; }
+std::string Unary::getOperator() const { return operator_token.lexeme; }
+
+OpOverloadPtr Unary::getOverload() const { return overload; }
+void Unary::setOverload(OpOverloadPtr o) { overload = std::move(o); }
+
+void Unary::appendChildren(std::vector<ExprPtr>& out) const { out.push_back(operand); }
+
+ExprPtr Unary::copyWith(std::vector<ExprPtr> child_copies)
+{
+    return create(operator_token, std::move(child_copies[0]));
+}
+
+void Unary::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(operand)); }
+
+void Unary::unbindOwn()
+{
+    overload.reset();
+    Expression::unbindOwn();
+}
+
+}  // namespace Kelvo

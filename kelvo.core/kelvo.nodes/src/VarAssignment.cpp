@@ -1,0 +1,289 @@
+#include <kelvo/VarAssignment.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Expression.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Type.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace Kelvo {
+
+VarAssignment::VarAssignment(TokenVector const& s, Token const& op, TokenVector const& ts,
+                             std::vector<AnnotationPtr> const& a, std::vector<VarAssignPtr> const& n, ExprPtr v)
+    : Node(NodeType::VarAssignment),
+      segments(s),
+      operator_token(op),
+      type_segments(ts),
+      annotations(a),
+      nested_assignments(n),
+      value(std::move(v))
+{
+}
+
+VarAssignment::~VarAssignment() = default;
+
+VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& operator_token,
+                                   TokenVector const& type_segments, std::vector<AnnotationPtr> const& annotations,
+                                   std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value)
+{
+    return VarAssignPtr(
+        new VarAssignment(segments, operator_token, type_segments, annotations, nested_assignments, std::move(value)));
+}
+
+VarAssignPtr VarAssignment::asVarAssignment() { return shared_from_this(); }
+
+void VarAssignment::accept(NodeVisitor& visitor)
+{
+    auto self = shared_from_this();
+    visitor.visitVarAssignment(self);
+}
+
+void VarAssignment::unbind()
+{
+    owning_document.reset();
+    owning_model.reset();
+    outer_assignment.reset();
+    lhs_declarations.clear();
+    type.reset();
+    for (auto const& annotation : annotations) {
+        if (annotation) {
+            annotation->unbind();
+        }
+    }
+    for (auto const& nested : nested_assignments) {
+        if (nested) {
+            nested->unbind();
+        }
+    }
+    if (value) {
+        value->unbind();
+    }
+}
+
+TokenVector& VarAssignment::getSegments() { return segments; }
+TokenVector& VarAssignment::getTypeSegments() { return type_segments; }
+Token VarAssignment::getOperatorToken() const { return operator_token; }
+std::vector<AnnotationPtr>& VarAssignment::getAnnotations() { return annotations; }
+std::vector<VarAssignPtr>& VarAssignment::getNestedAssignments() { return nested_assignments; }
+ExprPtr VarAssignment::getValue() const { return value; }
+void VarAssignment::setValue(ExprPtr v) { value = std::move(v); }
+
+std::vector<VarAssignPtr>& VarAssignment::getLhsDeclarations() { return lhs_declarations; }
+void VarAssignment::setLhsDeclarations(std::vector<VarAssignPtr> const& l) { lhs_declarations = l; }
+TypePtr VarAssignment::getType() const { return type; }
+void VarAssignment::setType(TypePtr t) { type = std::move(t); }
+DocPtr VarAssignment::getOwningDocument() const { return owning_document.lock(); }
+void VarAssignment::setOwningDocument(DocPtr d) { owning_document = d; }
+ModelDeclPtr VarAssignment::getOwningModel() const { return owning_model.lock(); }
+void VarAssignment::setOwningModel(ModelDeclPtr m) { owning_model = m; }
+VarAssignPtr VarAssignment::getOuterAssignment() const { return outer_assignment.lock(); }
+void VarAssignment::setOuterAssignment(VarAssignPtr o) { outer_assignment = o; }
+
+bool VarAssignment::hasDeclaredType() const { return !type_segments.empty(); }
+
+bool VarAssignment::isDocumentLevel() const { return !getOwningModel(); }
+
+bool VarAssignment::isModelMemberDeclaration() const
+{
+    return getOwningModel() && !getOuterAssignment() && segments.size() == 1 && !type_segments.empty();
+}
+
+bool VarAssignment::isMemberAssignment() const
+{
+    const bool bare = (!getOuterAssignment() && segments.size() <= 1) ||
+                      (operator_token.type == TokenType::None && type_segments.empty());
+    return !bare;
+}
+
+bool VarAssignment::hasEffectiveNestedAssignments() const
+{
+    // Every line is either a member assignment or bare, so this is a search of
+    // the nested lines reachable through bare lines.
+    std::vector<VarAssignment const*> pending;
+    auto push_nested = [&pending](VarAssignment const* line) {
+        for (auto it = line->nested_assignments.rbegin(); it != line->nested_assignments.rend(); ++it) {
+            if (*it) {
+                pending.push_back(it->get());
+            }
+        }
+    };
+    push_nested(this);
+    while (!pending.empty()) {
+        VarAssignment const* line = pending.back();
+        pending.pop_back();
+        if (line->isMemberAssignment()) {
+            return true;
+        }
+        push_nested(line);
+    }
+    return false;
+}
+
+VarAssignPtr VarAssignment::getDeclaration()
+{
+    // Follows a chain of `becomes` lines to the `is` line; a chain that comes
+    // back to a line already seen declares nothing.
+    std::unordered_set<VarAssignment const*> seen;
+    VarAssignment* line = this;
+    while (line != nullptr && seen.insert(line).second) {
+        if (line->operator_token.type == TokenType::Is) {
+            return line->shared_from_this();
+        }
+        if (line->operator_token.type != TokenType::Becomes || line->lhs_declarations.size() != 1) {
+            return nullptr;
+        }
+        line = line->lhs_declarations.front().get();
+    }
+    return nullptr;
+}
+
+TypePtr VarAssignment::getResolvedType() const
+{
+    if (type) {
+        return type;
+    }
+    if (!lhs_declarations.empty() && lhs_declarations.back()) {
+        return lhs_declarations.back()->getType();
+    }
+    return nullptr;
+}
+
+std::vector<VarAssignment const*> VarAssignment::outerChain() const
+{
+    // Plain pointers suffice: every line of the chain has an owner (its weak
+    // link could be locked) and nothing is released while the caller uses it.
+    std::vector<VarAssignment const*> chain;
+    std::unordered_set<VarAssignment const*> seen;
+    for (VarAssignment const* line = this; line != nullptr && seen.insert(line).second;) {
+        chain.push_back(line);
+        line = line->getOuterAssignment().get();
+    }
+    return chain;
+}
+
+void VarAssignment::collectFullSegments(TokenVector& out) const
+{
+    auto chain = outerChain();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        out.insert(out.end(), (*it)->segments.begin(), (*it)->segments.end());
+    }
+}
+
+TokenVector VarAssignment::getFullSegments() const
+{
+    TokenVector out;
+    collectFullSegments(out);
+    return out;
+}
+
+void VarAssignment::collectFullLhsDeclarations(std::vector<VarAssignPtr>& out) const
+{
+    auto chain = outerChain();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        out.insert(out.end(), (*it)->lhs_declarations.begin(), (*it)->lhs_declarations.end());
+    }
+}
+
+std::vector<VarAssignPtr> VarAssignment::getFullLhsDeclarations() const
+{
+    std::vector<VarAssignPtr> out;
+    collectFullLhsDeclarations(out);
+    return out;
+}
+
+std::string VarAssignment::getFullPathAsString() const
+{
+    auto chain = outerChain();
+    std::string result;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin()) {
+            result += '.';
+        }
+        result += Node::segmentsAsString((*it)->segments);
+    }
+    return result;
+}
+
+std::string VarAssignment::getFullPathAsStringSkipLast() const
+{
+    VarAssignPtr outer = getOuterAssignment();
+    if (!outer) {
+        return Node::segmentsAsStringSkipLast(segments);
+    }
+    std::string result = outer->getFullPathAsString();
+    if (segments.size() > 1) {
+        result += '.';
+    }
+    result += Node::segmentsAsStringSkipLast(segments);
+    return result;
+}
+
+std::string VarAssignment::getSegmentsAsString() const { return Node::segmentsAsString(segments); }
+
+std::string VarAssignment::getSegmentsUpToAsString(std::size_t index) const
+{
+    return Node::segmentsUpToAsString(segments, index);
+}
+
+std::string VarAssignment::getNameWithNamespace(std::string const& separator) const
+{
+    DocPtr document = getOwningDocument();
+    if (getOwningModel() || !document || segments.size() != 1) {
+        return std::string();
+    }
+    return document->joinNamespace(separator) + separator + segments.front().lexeme;
+}
+
+std::string VarAssignment::getSourceIdOrDefault() const
+{
+    for (VarAssignment const* line : outerChain()) {
+        if (DocPtr document = line->getOwningDocument()) {
+            return document->getSourceId();
+        }
+        if (ModelDeclPtr model = line->getOwningModel()) {
+            return model->getSourceIdOrDefault();
+        }
+    }
+    return std::string();
+}
+
+bool VarAssignment::isInheritedSymbol() const
+{
+    const std::string path = getFullPathAsString();
+    ModelDeclPtr model = getOwningModel();
+    if (!model) {
+        return false;
+    }
+    ModelDeclPtr base = model->getExtends();
+    return base && base->isExtendedSymbol(path);
+}
+
+VarAssignPtr VarAssignment::clone()
+{
+    VarAssignPtr copy = create(segments, operator_token, type_segments, {}, {}, nullptr);
+    for (auto const& annotation : annotations) {
+        if (annotation) {
+            copy->annotations.push_back(annotation->clone());
+        }
+    }
+    for (auto const& nested : nested_assignments) {
+        if (nested) {
+            VarAssignPtr nested_copy = nested->clone();
+            nested_copy->setOuterAssignment(copy);
+            copy->nested_assignments.push_back(std::move(nested_copy));
+        }
+    }
+    copy->type = type;
+    copy->owning_document = owning_document;
+    copy->owning_model = owning_model;
+    if (value) {
+        copy->value = value->clone();
+    }
+    return copy;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,640 @@
+#include <kelvo/Annotation.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+using namespace Kelvo;
+
+namespace {
+
+Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lexeme, 1, 1); }
+
+TokenVector path(std::initializer_list<const char*> names)
+{
+    TokenVector segments;
+    for (const char* name : names) {
+        segments.push_back(ident(name));
+    }
+    return segments;
+}
+
+// `name is Type` (or `becomes`), optionally with a value.
+VarAssignPtr declare(TokenVector segments, std::string const& type_name,
+                     TokenType keyword = TokenType::Is, ExprPtr value = nullptr)
+{
+    return VarAssignment::create(segments, Token::Keyword(keyword), path({type_name.c_str()}), {}, {},
+                                 std::move(value));
+}
+
+// A line without keyword or type: `segments: value`.
+VarAssignPtr assign(TokenVector segments, ExprPtr value,
+                    std::vector<VarAssignPtr> const& nested = {})
+{
+    return VarAssignment::create(segments, Token::None(), {}, {}, nested, std::move(value));
+}
+
+MethodDeclPtr method(std::string const& name)
+{
+    return MethodDeclaration::create(Token::None(), ident(name), {}, path({"Real"}));
+}
+
+// Every model made by `model`, so that tests can unbind what they bound:
+// methods hold their owning model until unbound.
+std::vector<std::weak_ptr<ModelDeclaration>> made_models;
+
+ModelDeclPtr model(std::string const& name, std::vector<NodePtr> const& members = {},
+                   TokenType qualifier = TokenType::None)
+{
+    Token qualifier_token = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
+    auto m = ModelDeclaration::create(qualifier_token, ident(name), Token::None(), {}, {}, {}, {}, members);
+    made_models.push_back(m);
+    // Bind the members the way the owning-model pass does.
+    for (auto& member : m->getMembers()) {
+        if (member->isVarAssignment()) {
+            member->asVarAssignment()->setOwningModel(m);
+        } else if (member->isMethodDeclaration()) {
+            member->asMethodDeclaration()->setOwningModel(m);
+        }
+    }
+    return m;
+}
+
+TraitImplPtr implement(ModelDeclPtr const& implementer, ModelDeclPtr const& trait)
+{
+    auto impl = TraitImpl::create(path({trait->getName().c_str()}));
+    impl->setTraitModel(trait);
+    impl->setOwningModel(implementer);
+    implementer->appendToTraits(impl);
+    return impl;
+}
+
+DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> const& members = {})
+{
+    auto doc = Document::create("file.kelvo", members);
+    for (const char* segment : ns) {
+        doc->appendToNamespace(segment);
+    }
+    return doc;
+}
+
+ExprPtr number(std::string const& lexeme)
+{
+    return Constant::create(Token(TokenType::Number, lexeme, 1, 1));
+}
+
+class ModelDeclarationTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (auto& weak : made_models) {
+            if (auto m = weak.lock()) {
+                m->unbind();
+            }
+        }
+        made_models.clear();
+    }
+};
+
+}  // namespace
+
+// --- Names ------------------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, NamesWithNamespaceSurviveUnbind)
+{
+    auto body = model("Body");
+    auto doc = documentIn({"Physics", "Bodies"}, {body});
+    body->setOwningDocument(doc);
+
+    EXPECT_EQ(body->toString(), "Physics.Bodies.Body");
+    EXPECT_EQ(body->toKey(), "Physics_Bodies_Body");
+    EXPECT_EQ(body->getNameWithNamespaceSkipFirst("."), "Bodies.Body");
+    EXPECT_EQ(body->getNameWithNamespaceWithPrefix("::"), "Kelvo::Physics::Bodies::Body");
+    EXPECT_EQ(body->getSourceIdOrDefault(), "file.kelvo");
+
+    body->unbind();
+    EXPECT_EQ(body->getOwningDocument(), nullptr);
+    EXPECT_EQ(body->toString(), "Physics.Bodies.Body");
+    EXPECT_EQ(body->toKey(), "Physics_Bodies_Body");
+    EXPECT_EQ(body->getNameWithNamespaceSkipFirst("."), "Bodies.Body");
+    EXPECT_EQ(body->getNameWithNamespaceWithPrefix("::", "P"), "P::Physics::Bodies::Body");
+    EXPECT_EQ(body->getSourceIdOrDefault(), "");
+}
+
+TEST_F(ModelDeclarationTest, NamesWithoutNamespace)
+{
+    auto m = model("M");
+    EXPECT_EQ(m->toString(), "M");
+    EXPECT_EQ(m->getNameWithNamespaceSkipFirst("."), "M");
+    EXPECT_EQ(m->getNameWithNamespaceWithPrefix("::"), "Kelvo::M");
+
+    auto doc = documentIn({});
+    m->setOwningDocument(doc);
+    EXPECT_EQ(m->toKey(), "M");
+    EXPECT_EQ(m->getNameWithNamespaceWithPrefix("."), "Kelvo.M");
+
+    auto single = documentIn({"Only"});
+    m->setOwningDocument(single);
+    EXPECT_EQ(m->getNameWithNamespaceSkipFirst("."), "M");
+    m->unbind();
+    EXPECT_EQ(m->getNameWithNamespaceSkipFirst("."), "M");
+    EXPECT_EQ(m->getNameWithNamespace("."), "Only.M");
+}
+
+TEST_F(ModelDeclarationTest, QualifiersAndExtendsPath)
+{
+    auto c = model("C", {}, TokenType::Const);
+    auto t = model("T", {}, TokenType::Trait);
+    EXPECT_TRUE(c->isConst());
+    EXPECT_FALSE(c->isTrait());
+    EXPECT_TRUE(t->isTrait());
+    EXPECT_FALSE(t->isConst());
+
+    auto ext = ModelDeclaration::create(Token::None(), ident("E"), Token(TokenType::External, "external", 1, 3),
+                                        path({"a", "b"}), {}, {}, {}, {});
+    EXPECT_TRUE(ext->isExternal());
+    EXPECT_EQ(ext->extendsSegmentsAsString(), "a.b");
+    ext->replaceExternalExtendsSegments(path({"x", "y", "z"}));
+    EXPECT_FALSE(ext->isExternal());
+    EXPECT_EQ(ext->getExtendsQualifierToken(), Token::None());
+    EXPECT_EQ(ext->extendsSegmentsAsString(), "x.y.z");
+    EXPECT_EQ(ext->getExtendsSegments().size(), 3u);
+}
+
+// --- Lists ------------------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, RemoveMembersKeepsOrder)
+{
+    auto a = declare(path({"a"}), "Real");
+    auto b = declare(path({"b"}), "Real");
+    auto c = declare(path({"c"}), "Real");
+    auto m = model("M", {a, b, c, b});
+
+    m->removeMember(declare(path({"b"}), "Real"));  // an equal node, not a member
+    EXPECT_EQ(m->getMembers().size(), 4u);
+
+    m->removeMember(b);
+    ASSERT_EQ(m->getMembers().size(), 2u);
+    EXPECT_EQ(m->getMembers()[0], a);
+    EXPECT_EQ(m->getMembers()[1], c);
+
+    m->removeMember(m->getMembers()[0]);  // an entry of the list itself
+    ASSERT_EQ(m->getMembers().size(), 1u);
+    EXPECT_EQ(m->getMembers()[0], c);
+
+    m->extendMembers({a, b});
+    a->setValid(false);
+    m->removeInvalidMembers();
+    ASSERT_EQ(m->getMembers().size(), 2u);
+    EXPECT_EQ(m->getMembers()[0], c);
+    EXPECT_EQ(m->getMembers()[1], b);
+}
+
+TEST_F(ModelDeclarationTest, TopologicalSortIsCopied)
+{
+    auto m = model("M");
+    std::vector<TopoPathPtr> sort{nullptr, nullptr};
+    m->setTopologicalSort(sort);
+    sort.clear();
+    EXPECT_EQ(m->getTopologicalSort().size(), 2u);
+}
+
+// --- Assignability ----------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits)
+{
+    auto grand = model("Grand");
+    auto base = model("Base");
+    auto derived = model("Derived");
+    auto trait = model("T", {}, TokenType::Trait);
+    auto base_trait = model("T0", {}, TokenType::Trait);
+    trait->setExtends(base_trait);
+    base->setExtends(grand);
+    derived->setExtends(base);
+    implement(base, trait);
+    auto namesake = model("Derived");
+
+    EXPECT_TRUE(derived->isAssignableTo(derived));
+    EXPECT_TRUE(derived->isAssignableTo(grand));
+    EXPECT_TRUE(derived->isAssignableTo(trait));
+    EXPECT_TRUE(derived->isAssignableTo(base_trait));
+    EXPECT_FALSE(base->isAssignableTo(derived));
+    EXPECT_FALSE(derived->isAssignableTo(namesake));
+    EXPECT_FALSE(derived->isAssignableTo(PrimitiveType::create(PrimitiveType::Real)));
+    EXPECT_FALSE(derived->isAssignableTo(nullptr));
+}
+
+// --- Member searches ----------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers)
+{
+    auto base_x = declare(path({"x"}), "Real");
+    auto base_y = declare(path({"y"}), "Real");
+    auto base = model("Base", {base_x, base_y});
+    auto own_x = declare(path({"x"}), "Int");
+    auto dotted = assign(path({"a", "b"}), number("1"));
+    auto m = model("M", {own_x, dotted});
+    m->setExtends(base);
+
+    EXPECT_EQ(m->findFirstMember("x"), own_x);
+    EXPECT_EQ(m->findFirstMember("y"), base_y);
+    EXPECT_EQ(m->findFirstMember("b"), dotted);  // matched by its last segment
+    EXPECT_EQ(m->findFirstMember("a"), nullptr);
+    EXPECT_EQ(m->findFirstMember("z"), nullptr);
+    EXPECT_EQ(m->findFirstMemberExcludeType("x", NodeType::VarAssignment), nullptr);
+
+    EXPECT_EQ(m->findFirstMemberWithType("x"), own_x);
+    EXPECT_EQ(m->findFirstMemberWithType("y"), base_y);
+    EXPECT_EQ(m->findFirstMemberWithType("b"), nullptr);  // no declared type
+}
+
+TEST_F(ModelDeclarationTest, MethodsAreLookedUpInTraitsOnly)
+{
+    auto trait_method = method("scale");
+    auto trait_attr = declare(path({"mass"}), "Real");
+    auto trait = model("T", {trait_method, trait_attr}, TokenType::Trait);
+    auto m = model("M");
+    implement(m, trait);
+
+    EXPECT_EQ(m->findFirstMemberOfType("scale", NodeType::MethodDeclaration), trait_method);
+    EXPECT_EQ(m->findFirstMemberOfType("mass", NodeType::VarAssignment), nullptr);
+    EXPECT_EQ(m->findFirstMemberExcludeType("scale", NodeType::VarAssignment), nullptr);
+
+    auto own = method("scale");
+    m->appendToMembers(own);
+    EXPECT_EQ(m->findFirstMemberOfType("scale", NodeType::MethodDeclaration), own);
+    EXPECT_EQ(m->findFirstMemberExcludeType("scale", NodeType::VarAssignment), own);
+}
+
+TEST_F(ModelDeclarationTest, FindMembersOrders)
+{
+    auto base_x = declare(path({"x"}), "Real");
+    auto base_f = method("f");
+    auto base = model("Base", {base_x, base_f});
+    auto own_x = declare(path({"x"}), "Real");
+    auto own_plain = assign(path({"x"}), number("2"));  // not a declaration
+    auto m = model("M", {own_x, own_plain});
+    m->setExtends(base);
+
+    EXPECT_EQ(m->findMembers("x"), (std::vector<NodePtr>{base_x, own_x}));
+    EXPECT_EQ(m->findMembers("f"), (std::vector<NodePtr>{base_f}));
+    EXPECT_EQ(m->findMembersOfType(NodeType::VarAssignment),
+              (std::vector<NodePtr>{own_x, own_plain, base_x}));
+    EXPECT_EQ(m->findMembersOfType(NodeType::MethodDeclaration), (std::vector<NodePtr>{base_f}));
+}
+
+TEST_F(ModelDeclarationTest, FindAttributesInOrderSkipsNonAttributes)
+{
+    auto a = declare(path({"a"}), "Real");
+    auto b = declare(path({"b"}), "Real");
+    auto base = model("Base", {a, b});
+    auto c = declare(path({"c"}), "Real");
+    auto becomes = declare(path({"a"}), "Int", TokenType::Becomes);
+    auto untyped = assign(path({"d"}), number("1"));
+    auto member_assignment = declare(path({"a", "q"}), "Real");
+    auto m = model("M", {c, becomes, untyped, member_assignment, method("f")});
+    m->setExtends(base);
+
+    EXPECT_EQ(m->findAttributesInOrder(), (std::vector<VarAssignPtr>{a, b, c}));
+}
+
+TEST_F(ModelDeclarationTest, OuterMembersOnePerNameSorted)
+{
+    auto base_z = declare(path({"z"}), "Real");
+    auto base_a = declare(path({"a"}), "Real");
+    auto base = model("Base", {base_z, base_a});
+    auto trait_m = method("m");
+    auto trait_z = declare(path({"z"}), "Int");
+    auto trait = model("T", {trait_z, trait_m}, TokenType::Trait);
+    auto own_z = declare(path({"z"}), "Bool");
+    auto nested_path = assign(path({"q", "r"}), number("1"));
+    auto m = model("M", {own_z, nested_path});
+    m->setExtends(base);
+    implement(m, trait);
+
+    EXPECT_EQ(m->getOuterMembers(), (std::vector<NodePtr>{base_a, trait_m, own_z}));
+}
+
+TEST_F(ModelDeclarationTest, CollapseMembersTakesTraitsFirst)
+{
+    auto t0_x = declare(path({"x0"}), "Real");
+    auto t0 = model("T0", {t0_x}, TokenType::Trait);
+    auto t_m = method("f");
+    auto t_y = declare(path({"y"}), "Real");
+    auto t_becomes = declare(path({"x0"}), "Int", TokenType::Becomes);
+    auto t = model("T", {t_m, t_y, t_becomes}, TokenType::Trait);
+    t->setExtends(t0);
+
+    auto base_b = declare(path({"b"}), "Real");
+    auto base = model("Base", {base_b});
+    auto own_a = declare(path({"a"}), "Real");
+    auto plain = assign(path({"a"}), number("1"));  // no declaration bound
+    auto m = model("M", {own_a, plain, method("g")});
+    m->setExtends(base);
+    implement(m, t);
+
+    auto collapsed = m->collapseMembers();
+    ASSERT_EQ(collapsed.size(), 5u);
+    EXPECT_EQ(collapsed[0], t0_x);
+    EXPECT_EQ(collapsed[1], t_m);
+    EXPECT_EQ(collapsed[2], t_y);
+    EXPECT_EQ(collapsed[3], own_a);
+    EXPECT_TRUE(collapsed[4]->isMethodDeclaration());  // the base's b is not taken
+}
+
+TEST_F(ModelDeclarationTest, CountMembersAlongChain)
+{
+    auto base = model("Base", {declare(path({"a"}), "Real"), declare(path({"b"}), "Real"), method("f")});
+    auto m = model("M", {declare(path({"c"}), "Real"), method("g")});
+    m->setExtends(base);
+    EXPECT_EQ(m->countMembers(), 5u);
+}
+
+TEST_F(ModelDeclarationTest, FindModelAnnotations)
+{
+    auto doc1 = Annotation::create(ident("doc"), number("1"));
+    auto unit = Annotation::create(ident("unit"), number("2"));
+    auto doc2 = Annotation::create(ident("doc"), number("3"));
+    auto m = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {doc1, unit}, {}, {}, {});
+    m->appendToAnnotations(doc2);
+    EXPECT_EQ(m->findModelAnnotations("doc"), (std::vector<AnnotationPtr>{doc1, doc2}));
+    EXPECT_TRUE(m->findModelAnnotations("Doc").empty());
+}
+
+// --- Emptiness and initialisability ------------------------------------------------
+
+TEST_F(ModelDeclarationTest, IsEmpty)
+{
+    auto inner = model("Inner");
+    auto x = declare(path({"x"}), "Inner");
+    x->setType(inner);
+    auto m = model("M", {x});
+    EXPECT_TRUE(m->isEmpty());
+
+    x->setValue(number("1"));
+    EXPECT_FALSE(m->isEmpty());
+    x->setValue(nullptr);
+
+    auto only_methods = model("Methods", {method("f")});
+    EXPECT_TRUE(only_methods->isEmpty());
+
+    auto real = declare(path({"r"}), "Real");
+    real->setType(PrimitiveType::create(PrimitiveType::Real));
+    EXPECT_FALSE(model("P", {real})->isEmpty());
+    EXPECT_FALSE(model("U", {declare(path({"u"}), "Inner")})->isEmpty());  // no bound type
+
+    inner->appendToMembers(real);
+    EXPECT_FALSE(m->isEmpty());  // through the attribute's model type
+
+    auto invalid = model("Invalid");
+    invalid->setValid(false);
+    EXPECT_FALSE(invalid->isEmpty());
+
+    // An invalid base is not looked into; a valid non-empty base makes it non-empty.
+    auto derived = model("D");
+    auto base = model("B", {real});
+    derived->setExtends(base);
+    EXPECT_FALSE(derived->isEmpty());
+    base->setValid(false);
+    EXPECT_TRUE(derived->isEmpty());
+
+    // An invalid trait implementation, or a non-empty trait model.
+    auto with_trait = model("W");
+    auto impl = implement(with_trait, model("T", {}, TokenType::Trait));
+    EXPECT_TRUE(with_trait->isEmpty());
+    impl->setTraitModel(model("T2", {real}, TokenType::Trait));
+    EXPECT_FALSE(with_trait->isEmpty());
+    impl->setTraitModel(nullptr);
+    impl->setValid(false);
+    EXPECT_FALSE(with_trait->isEmpty());
+}
+
+TEST_F(ModelDeclarationTest, IsInitializable)
+{
+    auto base = model("Base", {declare(path({"a"}), "Real")});
+    auto m = model("M", {declare(path({"c"}), "Real")});
+    m->setExtends(base);
+    EXPECT_TRUE(m->isInitializable());
+
+    base->appendToMembers(declare(path({"a", "b"}), "Real"));  // a member assignment in the base
+    EXPECT_FALSE(m->isInitializable());
+}
+
+// --- Symbol registers -----------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, NewSymbolsKeepFirstRecord)
+{
+    auto first = declare(path({"x"}), "Real");
+    auto second = declare(path({"x"}), "Real");
+    auto base = model("Base");
+    auto m = model("M");
+    m->setExtends(base);
+    m->setIsNewSymbol("x", first);
+    m->setIsNewSymbol("x", second);
+    base->setIsNewSymbol("f", method("f"));
+
+    EXPECT_EQ(m->lookupDeclaration("x"), first);
+    EXPECT_TRUE(m->hasNewSymbol("f"));
+    EXPECT_FALSE(base->hasNewSymbol("x"));
+    EXPECT_EQ(m->lookupDeclaration("f"), nullptr);  // a method is not an assignment
+
+    base->setIsExtendedSymbol("a.b");
+    EXPECT_TRUE(m->isExtendedSymbol("a.b"));
+    EXPECT_FALSE(base->isExtendedSymbol("a"));
+}
+
+TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments)
+{
+    auto yz = declare(path({"y", "z"}), "Real");
+    auto trait_w = declare(path({"w"}), "Real");
+    auto base_v = declare(path({"v"}), "Real");
+    auto trait_base = model("T0", {}, TokenType::Trait);
+    trait_base->setIsNewSymbol("w", trait_w);
+    auto trait = model("T", {}, TokenType::Trait);
+    trait->setExtends(trait_base);
+    auto base = model("Base");
+    base->setIsNewSymbol("v", base_v);
+    auto m = model("M");
+    m->setExtends(base);
+    m->setIsNewSymbol("y.z", yz);
+    implement(m, trait);
+
+    auto segments = path({"x", "y", "z"});
+    EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 1, 2), yz);
+    EXPECT_EQ(m->lookupDeclarationFromSegments(path({"w"}), 0, 0), trait_w);
+    EXPECT_EQ(m->lookupDeclarationFromSegments(path({"v"}), 0, 0), base_v);
+    EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 2, 1), nullptr);
+    // Positions beyond the segments are left out of the key.
+    EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 1, 7), yz);
+    EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 5, 7), nullptr);
+}
+
+// --- Node operations -------------------------------------------------------------
+
+TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren)
+{
+    auto annotation_value = number("1");
+    annotation_value->setType(PrimitiveType::create(PrimitiveType::Int));
+    auto annotation = Annotation::create(ident("unit"), annotation_value);
+    auto x = declare(path({"x"}), "Real");
+    x->setType(PrimitiveType::create(PrimitiveType::Real));
+    auto m = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), path({"B"}), {annotation}, {},
+                                      {}, {x});
+    auto doc = documentIn({"ns"}, {m});
+    m->setOwningDocument(doc);
+    m->setExtends(model("B"));
+    m->setIsNewSymbol("x", x);
+    m->setIsExtendedSymbol("x");
+
+    m->unbind();
+    EXPECT_EQ(m->getOwningDocument(), nullptr);
+    EXPECT_EQ(m->getExtends(), nullptr);
+    EXPECT_EQ(x->getType(), nullptr);
+    EXPECT_EQ(annotation_value->getType(), nullptr);
+    EXPECT_EQ(m->getMembers().size(), 1u);
+    EXPECT_EQ(m->getAnnotations().size(), 1u);
+    EXPECT_EQ(m->getExtendsSegments().size(), 1u);
+    // The symbol registers stay for the next analysis.
+    EXPECT_EQ(m->lookupDeclaration("x"), x);
+    EXPECT_TRUE(m->isExtendedSymbol("x"));
+}
+
+TEST_F(ModelDeclarationTest, CastsAndVisitor)
+{
+    struct Recorder : NodeVisitor {
+        ModelDeclPtr seen;
+        void visitModelDeclaration(ModelDeclPtr const& node) override { seen = node; }
+    } recorder;
+    auto m = model("M");
+    m->accept(recorder);
+    EXPECT_EQ(recorder.seen, m);
+    EXPECT_EQ(m->asModelDeclaration(), m);
+    EXPECT_EQ(m->asType(), m);
+    EXPECT_TRUE(m->isType());
+    EXPECT_EQ(m->asDocument(), nullptr);
+}
+
+// --- Chains that run in a circle --------------------------------------------------
+
+// `A is B` and `B is A`, each declaring one attribute, B also implementing a
+// trait whose base trait is itself. Every walk along the chain must end.
+class CyclicModelTest : public ModelDeclarationTest {
+protected:
+    void SetUp() override
+    {
+        a_x = declare(path({"x"}), "Real");
+        b_y = declare(path({"y"}), "Real");
+        a = model("A", {a_x});
+        b = model("B", {b_y});
+        a->setExtends(b);
+        b->setExtends(a);
+        trait = model("T", {method("f")}, TokenType::Trait);
+        trait->setExtends(trait);
+        implement(b, trait);
+        implement(trait, trait);  // a trait implementing itself (reported by analysis)
+        a->setIsNewSymbol("x", a_x);
+        b->setIsExtendedSymbol("y");
+    }
+
+
+    VarAssignPtr a_x, b_y;
+    ModelDeclPtr a, b, trait;
+};
+
+TEST_F(CyclicModelTest, SearchesEnd)
+{
+    EXPECT_EQ(a->findFirstMember("y"), b_y);
+    EXPECT_EQ(a->findFirstMember("nothing"), nullptr);
+    EXPECT_EQ(a->findFirstMemberExcludeType("nothing", NodeType::Import), nullptr);
+    EXPECT_EQ(a->findFirstMemberOfType("nothing", NodeType::MethodDeclaration), nullptr);
+    EXPECT_NE(a->findFirstMemberOfType("f", NodeType::MethodDeclaration), nullptr);
+    EXPECT_EQ(a->findFirstMemberWithType("nothing"), nullptr);
+    EXPECT_EQ(a->findMembers("x"), (std::vector<NodePtr>{a_x}));
+    EXPECT_EQ(a->findMembersOfType(NodeType::VarAssignment), (std::vector<NodePtr>{a_x, b_y}));
+    EXPECT_EQ(a->findAttributesInOrder(), (std::vector<VarAssignPtr>{b_y, a_x}));
+    EXPECT_EQ(a->countMembers(), 2u);
+    EXPECT_EQ(a->getOuterMembers().size(), 3u);
+    EXPECT_EQ(a->collapseMembers().size(), 1u);  // A is not a trait: its own x
+    EXPECT_EQ(trait->collapseMembers().size(), 1u);
+}
+
+TEST_F(CyclicModelTest, RegistersAndTypeRulesEnd)
+{
+    EXPECT_TRUE(b->hasNewSymbol("x"));
+    EXPECT_FALSE(b->hasNewSymbol("nothing"));
+    EXPECT_EQ(b->lookupDeclaration("x"), a_x);
+    EXPECT_EQ(b->lookupDeclaration("nothing"), nullptr);
+    EXPECT_EQ(b->lookupDeclarationFromSegments(path({"nothing"}), 0, 0), nullptr);
+    EXPECT_TRUE(a->isExtendedSymbol("y"));
+    EXPECT_FALSE(a->isExtendedSymbol("nothing"));
+    EXPECT_TRUE(a->isAssignableTo(b));
+    EXPECT_TRUE(a->isAssignableTo(trait));
+    EXPECT_FALSE(a->isAssignableTo(model("Other")));
+    EXPECT_TRUE(a->isInitializable());
+    EXPECT_FALSE(a->isEmpty());
+}
+
+TEST_F(ModelDeclarationTest, ModelTypedBySelfIsEmpty)
+{
+    // `A { a is A }`: nothing but models without values; the walk ends.
+    auto self = declare(path({"a"}), "A");
+    auto a = model("A", {self});
+    self->setType(a);
+    EXPECT_TRUE(a->isEmpty());
+}
+
+// --- Ownership --------------------------------------------------------------------
+
+// A bound tree is full of links back to its model: attribute types, a symbol
+// whose line was removed, copies of trait members, the stored sort, the cache.
+// Once the document is unbound and dropped, nothing may keep it alive.
+TEST(ModelDeclarationOwnershipTest, UnboundTreeIsFreed)
+{
+    std::weak_ptr<Document> weak_doc;
+    std::weak_ptr<ModelDeclaration> weak_model, weak_trait;
+    std::weak_ptr<VarAssignment> weak_removed;
+    {
+        auto x = declare(path({"x"}), "M");
+        auto removed = declare(path({"x"}), "M");
+        auto trait_attr = declare(path({"t"}), "M");
+        auto trait = model("T", {trait_attr}, TokenType::Trait);
+        auto m = model("M", {x, removed});
+        auto annotation = Annotation::create(ident("unit"), number("1"));
+        m->appendToAnnotations(annotation);
+        auto doc = documentIn({"ns"}, {m, trait});
+        m->setOwningDocument(doc);
+        trait->setOwningDocument(doc);
+        annotation->setOwningDocument(doc);
+        annotation->setOwningModel(m);
+        x->setType(m);
+        removed->setType(m);
+        trait_attr->setType(m);
+        m->setIsNewSymbol("x", removed);
+        removed->setValid(false);
+        m->removeInvalidMembers();
+        auto impl = implement(m, trait);
+        auto copy = trait_attr->clone();
+        impl->appendToMembers(copy);
+        doc->cacheNsLookup("M", m, doc);
+        m->setTopologicalSort({TopologicalPath::create(m), TopologicalPath::extend(TopologicalPath::create(m), x)});
+
+        weak_doc = doc;
+        weak_model = m;
+        weak_trait = trait;
+        weak_removed = removed;
+        doc->unbind();
+    }
+    EXPECT_TRUE(weak_doc.expired());
+    EXPECT_TRUE(weak_model.expired());
+    EXPECT_TRUE(weak_trait.expired());
+    EXPECT_TRUE(weak_removed.expired());
+}

@@ -1,0 +1,364 @@
+#include <kelvo/Annotation.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace Kelvo;
+
+namespace {
+
+Token ident(std::string const& name, col_t column = 1) { return Token(TokenType::Identifier, name, 3, column); }
+
+TokenVector path(std::initializer_list<const char*> names)
+{
+    TokenVector segments;
+    for (const char* name : names) segments.push_back(ident(name));
+    return segments;
+}
+
+ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None)
+{
+    Token q = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
+    return ModelDeclaration::create(q, ident(name), Token::None(), {}, {}, {}, {}, {});
+}
+
+VarAssignPtr isLine(TokenVector segments, ExprPtr value = nullptr)
+{
+    return VarAssignment::create(segments, Token::Keyword(TokenType::Is), path({"T"}), {}, {}, std::move(value));
+}
+
+VarAssignPtr valueLine(TokenVector segments, ExprPtr value)
+{
+    return VarAssignment::create(segments, Token::None(), {}, {}, {}, std::move(value));
+}
+
+std::vector<std::string> names(TopoPathPtr const& p)
+{
+    std::vector<std::string> out;
+    for (auto const& e : p->getElements()) out.push_back(e.name);
+    return out;
+}
+
+std::vector<Node*> nodes(TopoPathPtr const& p)
+{
+    std::vector<Node*> out;
+    for (auto const& e : p->getElements()) out.push_back(e.node.get());
+    return out;
+}
+
+// Model M in namespace ns with member a typed by model T in namespace lib,
+// whose member b is typed Real; a document-level variable g.
+class TopologicalPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ns_doc->appendToNamespace("ns");
+        lib_doc->appendToNamespace("lib");
+        M->setOwningDocument(ns_doc);
+        T->setOwningDocument(lib_doc);
+        a->setOwningDocument(ns_doc);
+        a->setOwningModel(M);
+        a->setType(T);
+        b->setOwningDocument(lib_doc);
+        b->setOwningModel(T);
+        b->setType(real);
+        g->setOwningDocument(ns_doc);
+    }
+    void TearDown() override
+    {
+        M->unbind();
+        T->unbind();
+    }
+
+    TopoPathPtr route(std::initializer_list<NodePtr> steps)
+    {
+        auto it = steps.begin();
+        TopoPathPtr p = TopologicalPath::create(*it++);
+        for (; it != steps.end(); ++it) p = TopologicalPath::extend(p, *it);
+        return p;
+    }
+
+    DocPtr ns_doc = Document::create("ns.kv", {});
+    DocPtr lib_doc = Document::create("lib.kv", {});
+    ModelDeclPtr M = model("M");
+    ModelDeclPtr T = model("T");
+    PrimitiveTypePtr real = PrimitiveType::create(PrimitiveType::Real);
+    VarAssignPtr a = isLine(path({"a"}));
+    VarAssignPtr b = isLine(path({"b"}), Constant::create(Token(TokenType::Number, "1", 3, 9)));
+    VarAssignPtr g = isLine(path({"g"}));
+};
+
+}  // namespace
+
+TEST_F(TopologicalPathTest, ExpandingNodesOfEveryKind)
+{
+    auto abc = valueLine(path({"a", "b", "c"}), nullptr);
+    auto p = TopologicalPath::create(abc);
+    EXPECT_EQ(names(p), (std::vector<std::string>{"a", "b", "c"}));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p->getElements()[i].index, i);
+    EXPECT_EQ(p->getMemberCount(), 3u);
+
+    auto trait = TraitImpl::create(path({"Tr"}));
+    auto annotation = Annotation::create(ident("unit"), nullptr);
+    struct Case {
+        const char* name;
+        NodePtr node;
+        std::size_t elements;
+        std::size_t members;
+    } cases[] = {
+        {"model", M, 1, 0},
+        {"trait", trait, 1, 0},
+        {"annotation", annotation, 1, 1},
+        {"expression", Constant::create(ident("x")), 0, 0},
+        {"method", MethodDeclaration::create(Token::None(), ident("m"), {}, {}), 0, 0},
+        {"nothing", nullptr, 0, 0},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto extended = TopologicalPath::extend(p, c.node);
+        EXPECT_EQ(extended->getElements().size(), 3 + c.elements);
+        EXPECT_EQ(extended->getMemberCount(), 3 + c.members);
+        EXPECT_EQ(p->getElements().size(), 3u);  // the source path is untouched
+        EXPECT_EQ(TopologicalPath::create(c.node)->getElements().size(), c.elements);
+    }
+    auto with_annotation = TopologicalPath::extend(p, annotation);
+    EXPECT_EQ(with_annotation->getElements().back().name, "unit");
+    EXPECT_EQ(with_annotation->getElements().back().index, 1u);
+}
+
+TEST_F(TopologicalPathTest, PrefixesAndTrimming)
+{
+    auto p = route({M, a, T, b});
+    auto whole = TopologicalPath::prefixOf(p, 0);
+    EXPECT_NE(whole, p);
+    EXPECT_EQ(nodes(whole), nodes(p));
+    EXPECT_EQ(whole->getMemberCount(), 2u);
+    auto two = TopologicalPath::prefixOf(p, 2);
+    EXPECT_EQ(nodes(two), (std::vector<Node*>{M.get(), a.get()}));
+    EXPECT_EQ(two->getMemberCount(), 1u);
+    EXPECT_TRUE(TopologicalPath::fromElements(p, 0)->getElements().empty());
+    EXPECT_EQ(TopologicalPath::fromElements(p, 3)->getMemberCount(), 1u);
+    EXPECT_EQ(TopologicalPath::prefixOf(p, 99)->getElements().size(), 4u);
+
+    auto abc = valueLine(path({"x", "y", "z"}), nullptr);
+    auto grown = TopologicalPath::prefixOf(p, 0);
+    grown->append(abc);
+    EXPECT_EQ(grown->getMemberCount(), 5u);
+    EXPECT_TRUE(grown->hasLoop());  // x, y and z come from one assignment
+    grown->trimTrailingRepeats();
+    EXPECT_EQ(nodes(grown), nodes(p));
+    EXPECT_EQ(grown->getMemberCount(), 2u);
+    EXPECT_FALSE(grown->hasLoop());
+
+    auto empty = TopologicalPath::fromElements(p, 0);
+    empty->trimTrailingRepeats();
+    EXPECT_TRUE(empty->getElements().empty());
+    EXPECT_FALSE(empty->hasLoop());
+    EXPECT_FALSE(empty->getLastType());
+    EXPECT_FALSE(empty->getLastValue());
+    EXPECT_FALSE(empty->lastHasDeclaredType());
+}
+
+TEST_F(TopologicalPathTest, OwnerPaths)
+{
+    auto ab = valueLine(path({"a", "b"}), nullptr);
+    auto gx = valueLine(path({"g", "x"}), nullptr);
+    auto trait = TraitImpl::create(path({"Tr"}));
+    struct Case {
+        const char* name;
+        TopoPathPtr path;
+        std::vector<Node*> expected;
+    } cases[] = {
+        {"member of a member's model", route({M, a, T, b}), {M.get(), a.get()}},
+        {"two segments of one line", route({M, ab}), {M.get()}},
+        {"type step right after the root", route({M, T, b}), {M.get(), T.get()}},
+        {"trait step", route({M, a, trait, b}), {M.get(), a.get()}},
+        {"document-level variable", route({g}), {}},
+        {"root model alone", route({M}), {M.get()}},
+        {"only type steps", route({M, T}), {M.get(), T.get()}},
+        {"two segments of a variable line", route({gx}), {gx.get()}},
+        {"type step after a variable", route({g, T, b}), {g.get(), T.get()}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = c.path->getOwnerPath();
+        EXPECT_NE(owner, c.path);
+        EXPECT_EQ(nodes(owner), c.expected);
+    }
+    EXPECT_TRUE(TopologicalPath::fromElements(route({M}), 0)->getOwnerPath()->getElements().empty());
+}
+
+TEST_F(TopologicalPathTest, TextForms)
+{
+    EXPECT_EQ(route({M, a, T, b})->toString(), "ns.M.a.lib.T.b");
+    EXPECT_EQ(route({M, a, T, b})->toMemberPathString(), "ns.M.a.b");
+    auto x = isLine(path({"x"}));
+    EXPECT_EQ(route({g, x})->toString(), "g.x");
+    EXPECT_EQ(route({g, x})->toMemberPathString(), "g.x");
+    auto trait = TraitImpl::create(path({"Tr"}));
+    EXPECT_EQ(route({M, trait, b})->toString(), "ns.M..b");
+    EXPECT_EQ(route({M, trait, b})->toMemberPathString(), "ns.M.b");
+}
+
+TEST_F(TopologicalPathTest, ElementQueries)
+{
+    auto trait_model = model("Tr", TokenType::Trait);
+    auto trait = TraitImpl::create(path({"Tr"}));
+    trait->setTraitModel(trait_model);
+    trait->setOwningModel(M);
+    auto annotation_value = Constant::create(Token(TokenType::String, "\"m\"", 3, 12));
+    annotation_value->setType(PrimitiveType::create(PrimitiveType::String));
+    auto annotation = Annotation::create(ident("unit"), annotation_value);
+    annotation->setOwningDocument(lib_doc);
+    auto p = route({M, a, trait, b, annotation});
+    auto& e = p->getElements();
+
+    EXPECT_EQ(e[0].getToken(), M->getNameToken());
+    EXPECT_EQ(e[1].getToken(), a->getSegments()[0]);
+    EXPECT_EQ(e[2].getToken(), trait_model->getNameToken());
+    EXPECT_EQ(e[4].getToken(), annotation->getNameToken());
+
+    EXPECT_EQ(e[0].getSourceId(), "ns.kv");
+    EXPECT_EQ(e[1].getSourceId(), "ns.kv");
+    EXPECT_EQ(e[2].getSourceId(), "ns.kv");  // the implementing model's document
+    EXPECT_EQ(e[3].getSourceId(), "lib.kv");
+    EXPECT_EQ(e[4].getSourceId(), "lib.kv");
+
+    EXPECT_EQ(e[0].getType(), M);
+    EXPECT_EQ(e[1].getType(), T);
+    EXPECT_EQ(e[2].getType(), trait_model);
+    EXPECT_EQ(e[3].getType(), real);
+    EXPECT_EQ(e[4].getType(), annotation_value->getType());
+    EXPECT_EQ(p->getLastType(), annotation_value->getType());
+
+    EXPECT_EQ(e[3].getValue(), b->getValue());
+    EXPECT_FALSE(e[0].getValue());
+    EXPECT_FALSE(e[4].getValue());
+
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool type_step = i == 0 || i == 2;
+        EXPECT_EQ(e[i].isModelOrTrait(), type_step);
+        EXPECT_EQ(e[i].isMember(), !type_step);
+        EXPECT_FALSE(e[i].isConstModel());
+    }
+    EXPECT_TRUE(TopologicalPath::create(model("C", TokenType::Const))->getElements()[0].isConstModel());
+
+    // A model element and a trait element match (both names are empty); two
+    // models match only when they are the same node.
+    EXPECT_TRUE(e[0].matches(e[2]));
+    auto other = TopologicalPath::create(T)->getElements()[0];
+    EXPECT_FALSE(e[0].matches(other));
+    EXPECT_TRUE(e[0].matches(TopologicalPath::create(M)->getElements()[0]));
+
+    auto unbound = TopologicalPath::create(isLine(path({"q"})));
+    EXPECT_EQ(unbound->getElements()[0].getSourceId(), "<null>");
+    EXPECT_EQ(TopologicalPath::Element{}.getToken().type, TokenType::None);
+}
+
+TEST_F(TopologicalPathTest, AssignmentElementTypeFallsBackToItsLeftHandDeclaration)
+{
+    auto ab = valueLine(path({"a", "b"}), nullptr);
+    ab->setLhsDeclarations({a, b});
+    auto p = route({M, ab});
+    EXPECT_EQ(p->getElements()[1].getType(), T);
+    EXPECT_EQ(p->getElements()[2].getType(), real);
+    EXPECT_FALSE(p->lastHasDeclaredType());
+    ab->setLhsDeclarations({a});
+    EXPECT_FALSE(p->getLastType());
+    EXPECT_TRUE(route({M, a})->lastHasDeclaredType());
+}
+
+TEST_F(TopologicalPathTest, CommonPrefix)
+{
+    auto c = isLine(path({"c"}));
+    auto p1 = route({M, a, T, b});
+    auto p2 = route({M, a, T, c});
+    auto prefix = TopologicalPath::commonPrefix({p1, p2});
+    EXPECT_EQ(nodes(prefix), (std::vector<Node*>{M.get(), a.get(), T.get()}));
+    EXPECT_EQ(prefix->getMemberCount(), 1u);
+    EXPECT_EQ(nodes(TopologicalPath::commonPrefix({p1})), nodes(p1));
+    EXPECT_TRUE(TopologicalPath::commonPrefix({})->getElements().empty());
+    auto shorter = route({M, a});
+    EXPECT_EQ(nodes(TopologicalPath::commonPrefix({p1, shorter})), nodes(shorter));
+}
+
+TEST_F(TopologicalPathTest, OuterTypesGoToMemberElements)
+{
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", ring));
+
+    auto ab = valueLine(path({"x", "y"}), nullptr);
+    auto p = route({M, a, T, ab});  // three member elements
+    p->setOuterTypes({T, real});
+    for (auto const& e : p->getElements()) EXPECT_FALSE(e.outer_type);
+    auto logged = ring->last_formatted();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Mismatching length in TopologicalPath::setOuterTypes (2 != 3) for ns.M.a.lib.T.x.y"),
+              std::string::npos);
+
+    auto integer = PrimitiveType::create(PrimitiveType::Int);
+    p->setOuterTypes({T, real, integer});
+    auto& e = p->getElements();
+    EXPECT_FALSE(e[0].outer_type);
+    EXPECT_EQ(e[1].outer_type, T);
+    EXPECT_FALSE(e[2].outer_type);
+    EXPECT_EQ(e[3].outer_type, real);
+    EXPECT_EQ(e[4].outer_type, integer);
+    // Copies carry the outer types along.
+    EXPECT_EQ(TopologicalPath::prefixOf(p, 2)->getElements()[1].outer_type, T);
+    spdlog::set_default_logger(previous);
+}
+
+TEST_F(TopologicalPathTest, DependentsAndSelfReferences)
+{
+    // x is M: m, where m names a model-typed symbol: no self dependency.
+    auto reference = Constant::create(ident("m"));
+    reference->setType(T);
+    auto by_reference = route({M, isLine(path({"x"}), reference)});
+    by_reference->addDependent(by_reference);
+    EXPECT_TRUE(by_reference->getDependents().empty());
+
+    auto numeric = route({M, a, T, b});
+    numeric->addDependent(numeric);
+    EXPECT_EQ(numeric->getDependents().size(), 1u);
+
+    auto no_value = route({M, a});
+    no_value->addDependent(no_value);
+    no_value->addDependent(numeric);
+    no_value->addDependent(numeric);
+    no_value->addDependent(nullptr);
+    EXPECT_EQ(no_value->getDependents().size(), 2u);
+    by_reference->addDependent(numeric);
+    EXPECT_EQ(by_reference->getDependents().count(numeric), 1u);
+
+    EXPECT_EQ(numeric->getInDegree(), 0);
+    numeric->addToInDegree(2);
+    numeric->addToInDegree(-1);
+    EXPECT_EQ(numeric->getInDegree(), 1);
+    EXPECT_TRUE(numeric->isEvaluable());
+    numeric->setEvaluable(false);
+    EXPECT_FALSE(numeric->isEvaluable());
+
+    // Self dependencies keep paths alive; drop the edges so the test does not leak.
+    numeric->getDependents().clear();
+    no_value->getDependents().clear();
+}

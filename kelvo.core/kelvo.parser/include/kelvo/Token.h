@@ -1,0 +1,81 @@
+#pragma once
+
+#include <kelvo/Position.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+// The numbers are part of the interface: hosts pass them across the binding.
+enum class TokenType : std::int32_t {
+    LeftParen = 0,
+    RightParen,
+    LeftBrace,
+    RightBrace,
+    LeftBracket,
+    RightBracket,
+    Dot,
+    Minus,
+    Plus,
+    Colon,
+    Slash,
+    Star,
+    Comma,
+    Arrow,
+    Identifier,
+    String,
+    RelativeString,
+    MultilineString,
+    Number,
+    Is,
+    Becomes,
+    Fn,
+    Static,
+    True,
+    False,
+    Operator,
+    Const,
+    External,
+    Import,
+    As,
+    Trait,
+    With,
+    Delete,
+    EndOfInput,
+    Invalid,
+    Uninitialized,
+    None,
+};
+
+class Token {
+public:
+    TokenType type = TokenType::Uninitialized;
+    std::string lexeme;
+    line_t line = 0;
+    col_t column = 0;
+
+    Token() = default;
+    Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column);
+
+    // Factories for tokens the system makes itself; all sit at line 0, column 0.
+    static Token Uninitialized();
+    static Token Invalid();
+    static Token Identifier(std::string lexeme);
+    static Token None();
+    static Token Keyword(TokenType type);
+    static Token Bool(bool value);
+    static Token Real(double value);
+    static Token Int(std::int64_t value);
+    static Token String(std::string value);
+
+    // The text of a string literal without its delimiters; empty for other kinds.
+    static std::string extractString(const Token& token);
+
+    bool operator==(const Token& other) const;
+};
+
+using TokenVector = std::vector<Token>;
+
+}  // namespace Kelvo

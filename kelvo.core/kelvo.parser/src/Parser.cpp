@@ -1,0 +1,258 @@
+// The parse entry and the token-level machinery of the parser: walking the
+// token list by lines and columns, reporting syntax errors and recovering.
+
+#include "ParserImpl.h"
+
+#include <kelvo/Parser.h>
+#include <kelvo/Tokenizer.h>
+
+#include <spdlog/spdlog.h>
+
+#include <utility>
+
+// Logs a misuse that ran the parser past the last token, naming the operation.
+#define KELVO_LOG_END_OF_TOKENS(operation)                                                      \
+    spdlog::default_logger_raw()->log(spdlog::source_loc{__FILE__, __LINE__, operation},        \
+                                      spdlog::level::err, "Unexpected end of tokens in {}", \
+                                      source_id)
+
+namespace Kelvo {
+
+DocPtr Parser::parse(const std::string& text, const std::string& source_id,
+                     ErrorReporter& reporter) {
+    TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), source_id, reporter);
+    // Every loop of the grammar stops at EndOfInput; make sure there is one.
+    if (tokens.empty() || tokens.back().type != TokenType::EndOfInput) {
+        line_t line = tokens.empty() ? 1 : tokens.back().line;
+        col_t column = tokens.empty() ? 1 : tokens.back().column + tokens.back().lexeme.size();
+        tokens.emplace_back(TokenType::EndOfInput, std::string(), line, column);
+    }
+    ParserImpl parser(tokens, source_id, reporter);
+    return parser.parseDocument();
+}
+
+ParserImpl::ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter& reporter)
+    : current(tokens.begin()),
+      first(tokens.begin()),
+      last(tokens.end()),
+      source_id(std::move(source_id)),
+      reporter(reporter) {}
+
+void ParserImpl::advance() {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::advance");
+        return;
+    }
+    ++current;
+}
+
+Token ParserImpl::consume() {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::consume");
+        return Token::Invalid();
+    }
+    return *current++;
+}
+
+TokenType ParserImpl::peekType() const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekType");
+        return TokenType::EndOfInput;
+    }
+    return current->type;
+}
+
+TokenType ParserImpl::peekNextType() const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekNextType");
+        return TokenType::EndOfInput;
+    }
+    auto next = current + 1;
+    if (next == last) {
+        return TokenType::EndOfInput;
+    }
+    return next->type;
+}
+
+line_t ParserImpl::peekLine() const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekLine");
+        return 0;
+    }
+    return current->line;
+}
+
+col_t ParserImpl::peekColumn() const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekColumn");
+        return 0;
+    }
+    return current->column;
+}
+
+Token ParserImpl::previous() const {
+    if (current == first) {
+        return Token::Invalid();
+    }
+    return *(current - 1);
+}
+
+bool ParserImpl::check(TokenType type, line_t line) const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::check");
+        return false;
+    }
+    return current->type == type && current->line == line;
+}
+
+bool ParserImpl::check2(TokenType type1, TokenType type2, line_t line) const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::check2");
+        return false;
+    }
+    return (current->type == type1 || current->type == type2) && current->line == line;
+}
+
+bool ParserImpl::match(TokenType type, line_t line) {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::match");
+        return false;
+    }
+    if (!check(type, line)) {
+        return false;
+    }
+    ++current;
+    return true;
+}
+
+bool ParserImpl::check_expr(TokenType type, line_t line, const BracketStack& brackets) const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::check_expr");
+        return false;
+    }
+    return current->type == type && (current->line == line || !brackets.empty());
+}
+
+bool ParserImpl::check2_expr(TokenType type1, TokenType type2, line_t line,
+                             const BracketStack& brackets) const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::check2_expr");
+        return false;
+    }
+    return (current->type == type1 || current->type == type2) &&
+           (current->line == line || !brackets.empty());
+}
+
+bool ParserImpl::check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::check_not_expr");
+        return false;
+    }
+    return current->type != type && (current->line == line || !brackets.empty());
+}
+
+bool ParserImpl::match_expr(TokenType type, line_t& line, const BracketStack& brackets) {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::match_expr");
+        return false;
+    }
+    if (!check_expr(type, line, brackets)) {
+        return false;
+    }
+    line = current->line;
+    ++current;
+    return true;
+}
+
+void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
+    reporter.reportError(Error::create(code, line, column, source_id));
+}
+
+void ParserImpl::reportErrorAtCurrent(error_code_t code) {
+    reportErrorAt(code, peekLine(), peekColumn());
+}
+
+void ParserImpl::reportErrorAtToken(error_code_t code, const Token& token) {
+    reportErrorAt(code, token.line, token.column);
+}
+
+void ParserImpl::reportUnexpectedAfterPrevious() {
+    if (current == first) {
+        reportErrorAt(10016, 0, 0);
+        return;
+    }
+    const Token& before = *(current - 1);
+    reportErrorAt(10016, before.line, before.column + before.lexeme.size());
+}
+
+void ParserImpl::skipUntilColumn(col_t column) {
+    while (!atEnd() && current->type != TokenType::EndOfInput && current->column > column) {
+        line_t line = current->line;
+        while (!atEnd() && current->type != TokenType::EndOfInput && current->line == line) {
+            ++current;
+        }
+    }
+}
+
+void ParserImpl::skipLineThenUntilColumn(col_t column) {
+    if (atEnd()) {
+        KELVO_LOG_END_OF_TOKENS("ParserImpl::skipLineThenUntilColumn");
+        return;
+    }
+    line_t line = current->line;
+    while (!atEnd() && current->type != TokenType::EndOfInput && current->line == line) {
+        ++current;
+    }
+    skipUntilColumn(column);
+}
+
+bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, const Token& closing) {
+    if (brackets.empty() || brackets.back() != opening) {
+        reportErrorAtToken(10016, closing);
+        return false;
+    }
+    brackets.pop_back();
+    return true;
+}
+
+void ParserImpl::makeRelativeString(Token& token) const {
+    // The lexeme is "@", a quote, the text and a quote; the text is relative to
+    // the directory of the file that holds it.
+    const std::string& lexeme = token.lexeme;
+    std::string text;
+    if (lexeme.size() >= 3) {
+        text = lexeme.substr(2, lexeme.size() - 3);
+    }
+    std::string directory;
+    auto slash = source_id.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        directory = source_id.substr(0, slash + 1);
+    }
+    token.type = TokenType::String;
+    token.lexeme = "\"" + directory + text + "\"";
+}
+
+ParserImpl::Nesting::Nesting(ParserImpl& parser, const Token& token)
+    : parser(parser), is_entered(parser.nesting < max_nesting) {
+    if (is_entered) {
+        ++parser.nesting;
+    } else {
+        parser.reportErrorAtToken(10016, token);
+    }
+}
+
+ParserImpl::Nesting::~Nesting() {
+    if (is_entered) {
+        --parser.nesting;
+    }
+}
+
+bool ParserImpl::checkHeight(std::size_t height, const Token& token) {
+    if (height > max_nesting) {
+        reportErrorAtToken(10016, token);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,652 @@
+// The grammar of documents and declarations: imports, operator overloads,
+// models with their bodies, top-level values, attribute lines with nested
+// blocks, methods, parameters, annotations, trait implementations, deletions.
+// A construct lies on the line where it begins; its block is the run of
+// following lines that stand right of its first column.
+
+#include "ParserImpl.h"
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Deletion.h>
+#include <kelvo/Document.h>
+#include <kelvo/Expression.h>
+#include <kelvo/Import.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <stdexcept>
+
+namespace Kelvo {
+
+namespace {
+
+col_t endColumn(const Token& token) {
+    return token.column + token.lexeme.size();
+}
+
+bool isNone(const Token& token) {
+    return token.type == TokenType::None;
+}
+
+// An annotation holds a literal: a string, number or truth value, or a
+// negated number.
+bool isLiteral(const ExprPtr& value) {
+    if (value->isUnary()) {
+        auto unary = value->asUnary();
+        auto operand = unary->getOperand();
+        return unary->getOperatorToken().type == TokenType::Minus && operand &&
+               operand->isConstant() &&
+               operand->asConstant()->getToken().type == TokenType::Number;
+    }
+    if (value->isConstant()) {
+        return value->asConstant()->getToken().type != TokenType::Identifier;
+    }
+    return false;
+}
+
+}  // namespace
+
+DocPtr ParserImpl::parseDocument() {
+    std::vector<NodePtr> members;
+    while (peekType() != TokenType::EndOfInput) {
+        auto before = current;
+        if (NodePtr declaration = parseDeclaration()) {
+            members.push_back(declaration);
+        }
+        // Every declaration consumes at least one token; never loop in place.
+        if (current == before) {
+            advance();
+        }
+    }
+    return Document::create(source_id, members);
+}
+
+NodePtr ParserImpl::parseDeclaration() {
+    if (peekColumn() > 1) {
+        reportErrorAtCurrent(10006);
+    }
+    if (peekType() == TokenType::Import) {
+        ImportPtr import = parseImport();
+        if (!import) {
+            skipUntilColumn(1);
+        }
+        return import;
+    }
+    if (peekType() == TokenType::Operator) {
+        OpOverloadPtr overload = parseOperatorOverload();
+        if (!overload) {
+            skipUntilColumn(1);
+        }
+        return overload;
+    }
+
+    Token qualifier = Token::None();
+    if (peekType() == TokenType::Const || peekType() == TokenType::Trait) {
+        qualifier = consume();
+        if (peekLine() != qualifier.line) {
+            reportErrorAtToken(10020, qualifier);
+            skipUntilColumn(1);
+            return nullptr;
+        }
+    }
+    if (peekType() != TokenType::Identifier) {
+        reportErrorAtCurrent(10007);
+        skipLineThenUntilColumn(1);
+        return nullptr;
+    }
+
+    Token name = consume();
+    auto emptyModel = [&]() {
+        return ModelDeclaration::create(qualifier, name, Token::None(), {}, {}, {}, {}, {});
+    };
+    // A name alone on its line declares an empty model.
+    if (peekLine() > name.line) {
+        return emptyModel();
+    }
+
+    if (peekType() == TokenType::Is) {
+        Token is_token = consume();
+        Token extends_qualifier = Token::None();
+        if (check(TokenType::External, is_token.line)) {
+            extends_qualifier = consume();
+        }
+        ParsedPath base = parseTypePath(is_token.line);
+        col_t recovery_column = isNone(qualifier) ? name.column : qualifier.column;
+        if (base.error) {
+            skipUntilColumn(recovery_column);
+            return emptyModel();
+        }
+        if (base.segments.empty()) {
+            reportErrorAt(10010, is_token.line, is_token.column + 3);
+            skipUntilColumn(recovery_column);
+            return emptyModel();
+        }
+        bool is_array = base.segments.back().type == TokenType::RightBracket;
+        if (check(TokenType::Colon, is_token.line)) {
+            Token colon = consume();
+            if (peekLine() > name.line && !is_array) {
+                return parseModelBody(qualifier, name, extends_qualifier, base.segments);
+            }
+            if (isNone(qualifier)) {
+                return parseValueDeclaration(name, is_token, base.segments, colon);
+            }
+            reportErrorAtToken(10020, qualifier);
+            // Drop the rest of the broken line, but never a line that begins a
+            // declaration of its own.
+            if (peekLine() == name.line) {
+                skipLineThenUntilColumn(1);
+            } else {
+                skipUntilColumn(1);
+            }
+            return nullptr;
+        }
+        if (is_array) {
+            const Token& bracket = base.segments.back();
+            reportErrorAt(10015, bracket.line, bracket.column + 1);
+            skipUntilColumn(recovery_column);
+            return nullptr;
+        }
+        // A model that extends its base and adds nothing.
+        return ModelDeclaration::create(qualifier, name, extends_qualifier, base.segments, {}, {},
+                                        {}, {});
+    }
+
+    if (match(TokenType::Colon, name.line)) {
+        return parseModelBody(qualifier, name, Token::None(), {});
+    }
+
+    reportErrorAtCurrent(peekType() == TokenType::EndOfInput ? 10014 : 10007);
+    skipLineThenUntilColumn(1);
+    return emptyModel();
+}
+
+ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& name,
+                                        const Token& extends_qualifier,
+                                        const TokenVector& base_path) {
+    col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
+    if (peekColumn() <= block_column || peekLine() == name.line) {
+        reportErrorAtCurrent(10003);
+        skipUntilColumn(1);
+        return nullptr;
+    }
+
+    std::vector<AnnotationPtr> annotations;
+    std::vector<TraitImplPtr> traits;
+    std::vector<DeletionPtr> deletions;
+    std::vector<NodePtr> members;
+    bool error_seen = false;
+
+    while (peekType() != TokenType::EndOfInput) {
+        if (peekColumn() <= block_column) {
+            break;
+        }
+        auto before = current;
+        TokenType type = peekType();
+        TokenType next = peekNextType();
+        if (type == TokenType::With) {
+            if (TraitImplPtr trait = parseTraitImpl()) {
+                traits.push_back(trait);
+            } else {
+                error_seen = true;
+            }
+        } else if (type == TokenType::Delete) {
+            if (DeletionPtr deletion = parseDeletion()) {
+                deletions.push_back(deletion);
+            } else {
+                error_seen = true;
+            }
+        } else if (type == TokenType::Dot && next == TokenType::Identifier) {
+            if (AnnotationPtr annotation = parseAnnotation()) {
+                annotations.push_back(annotation);
+            } else {
+                error_seen = true;
+            }
+        } else if (type == TokenType::Identifier &&
+                   (next == TokenType::Is || next == TokenType::Becomes ||
+                    next == TokenType::Colon || next == TokenType::Dot)) {
+            if (VarAssignPtr assignment = parseAssignment()) {
+                members.push_back(assignment);
+            } else {
+                error_seen = true;
+            }
+        } else if (type == TokenType::Fn || type == TokenType::Static) {
+            col_t method_column = peekColumn();
+            if (MethodDeclPtr method = parseMethodDeclaration()) {
+                members.push_back(method);
+            } else {
+                skipUntilColumn(method_column);
+                error_seen = true;
+            }
+        } else if (type != TokenType::Identifier) {
+            reportErrorAtCurrent(10007);
+            skipLineThenUntilColumn(peekColumn());
+            error_seen = true;
+        } else {
+            // A name followed by nothing that makes a line of a model body.
+            Token identifier = consume();
+            if (peekLine() == identifier.line) {
+                reportErrorAt(10012, identifier.line, peekColumn());
+            } else {
+                reportErrorAt(10012, identifier.line, endColumn(identifier) + 1);
+            }
+            skipUntilColumn(identifier.column);
+            error_seen = true;
+        }
+        if (current == before) {
+            advance();
+        }
+    }
+
+    // Deletions alone do not make a body.
+    if (members.empty() && annotations.empty() && traits.empty() && !error_seen) {
+        reportErrorAtCurrent(10002);
+    }
+    return ModelDeclaration::create(qualifier, name, extends_qualifier, base_path, annotations,
+                                    traits, deletions, members);
+}
+
+VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& is_token,
+                                               const TokenVector& type_path, const Token& colon) {
+    ExprPtr value;
+    if (peekLine() > name.line && peekColumn() > name.column) {
+        // A block where a value was expected.
+        reportErrorAt(peekType() == TokenType::EndOfInput ? 10014 : 10008, name.line,
+                      endColumn(name));
+        skipUntilColumn(name.column);
+    } else if (peekLine() == name.line) {
+        value = parseValue(name.line);
+        if (!value) {
+            skipUntilColumn(name.column);
+        } else if (peekType() != TokenType::EndOfInput && peekLine() == name.line) {
+            reportErrorAt(10016, name.line, peekColumn());
+            skipUntilColumn(name.column);
+            value = nullptr;
+        }
+    } else {
+        reportErrorAt(10011, colon.line, colon.column + 2);
+        skipUntilColumn(name.column);
+    }
+    return VarAssignment::create({name}, is_token, type_path, {}, {}, value);
+}
+
+VarAssignPtr ParserImpl::parseAssignment() {
+    line_t line = peekLine();
+    col_t column = peekColumn();
+    ParsedPath path = parseSymbolPath(line);
+    if (path.error) {
+        skipUntilColumn(column);
+        return nullptr;
+    }
+    if (path.segments.empty()) {
+        throw std::runtime_error("Missing symbolref - should never happen");
+    }
+    if (peekLine() != line) {
+        reportErrorAt(peekType() == TokenType::EndOfInput ? 10014 : 10008, line,
+                      endColumn(path.segments.back()));
+        skipUntilColumn(column);
+        return nullptr;
+    }
+
+    Token operator_token = Token::None();
+    TokenVector type_path;
+    if (check2(TokenType::Is, TokenType::Becomes, line)) {
+        operator_token = consume();
+        ParsedPath type = parseTypePath(line);
+        if (type.error) {
+            skipUntilColumn(column);
+            return nullptr;
+        }
+        if (type.segments.empty()) {
+            reportErrorAt(10013, operator_token.line, endColumn(operator_token) + 1);
+            skipUntilColumn(column);
+            return nullptr;
+        }
+        type_path = std::move(type.segments);
+    }
+
+    std::vector<AnnotationPtr> annotations;
+    std::vector<VarAssignPtr> nested;
+    ExprPtr value;
+
+    if (peekType() == TokenType::Colon) {
+        // A colon on a later line is not part of this line.
+        if (peekLine() == line) {
+            Token colon = consume();
+            TokenType type = peekType();
+            if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line &&
+                peekColumn() > column) {
+                while (peekType() != TokenType::EndOfInput) {
+                    if (peekColumn() <= column) {
+                        break;
+                    }
+                    auto before = current;
+                    TokenType first_type = peekType();
+                    TokenType next = peekNextType();
+                    if (first_type == TokenType::Dot && next == TokenType::Identifier) {
+                        if (AnnotationPtr annotation = parseAnnotation()) {
+                            annotations.push_back(annotation);
+                        }
+                    } else if (first_type == TokenType::Identifier &&
+                               (next == TokenType::Dot || next == TokenType::Colon ||
+                                next == TokenType::Is || next == TokenType::Becomes)) {
+                        // Blocks nested beyond the bound are dropped whole.
+                        if (block_depth + 2 > max_nesting) {
+                            reportErrorAtCurrent(10016);
+                            skipUntilColumn(column);
+                        } else {
+                            ++block_depth;
+                            VarAssignPtr inner = parseAssignment();
+                            --block_depth;
+                            if (inner) {
+                                nested.push_back(inner);
+                            }
+                        }
+                    } else {
+                        reportErrorAtCurrent(10007);
+                        skipUntilColumn(column);
+                    }
+                    if (current == before) {
+                        advance();
+                    }
+                }
+            } else if (peekLine() == line) {
+                value = parseValue(line);
+                if (!value) {
+                    skipUntilColumn(column);
+                } else if (peekType() != TokenType::EndOfInput && peekLine() == line) {
+                    reportErrorAt(10016, line, peekColumn());
+                    skipUntilColumn(column);
+                    value = nullptr;
+                }
+            } else {
+                reportErrorAt(10011, colon.line, colon.column + 2);
+                skipUntilColumn(column);
+            }
+        }
+        if (value || !nested.empty() || !annotations.empty() || !type_path.empty() ||
+            !isNone(operator_token)) {
+            return VarAssignment::create(path.segments, operator_token, type_path, annotations,
+                                         nested, value);
+        }
+        return nullptr;
+    }
+
+    if (peekLine() > line || peekType() == TokenType::EndOfInput) {
+        return VarAssignment::create(path.segments, operator_token, type_path, {}, {}, nullptr);
+    }
+
+    reportErrorAt(10007, line, peekColumn());
+    skipUntilColumn(column);
+    return nullptr;
+}
+
+MethodDeclPtr ParserImpl::parseMethodDeclaration() {
+    line_t line = peekLine();
+    Token qualifier = Token::None();
+    if (check(TokenType::Static, line)) {
+        qualifier = consume();
+    }
+    if (peekLine() != line) {
+        reportErrorAt(10008, line, endColumn(previous()));
+        return nullptr;
+    }
+    if (peekType() != TokenType::Fn) {
+        reportErrorAtCurrent(10007);
+        return nullptr;
+    }
+    Token fn = consume();
+    if (!check(TokenType::Identifier, line)) {
+        reportErrorAt(10005, line, fn.column + 3);
+        return nullptr;
+    }
+    Token name = consume();
+    if (!check(TokenType::LeftParen, line)) {
+        reportErrorAt(10007, line, endColumn(name));
+        return nullptr;
+    }
+    std::vector<ParamPtr> parameters;
+    TokenVector return_type;
+    if (!parseSignatureTail(line, parameters, return_type)) {
+        return nullptr;
+    }
+    return MethodDeclaration::create(qualifier, name, parameters, return_type);
+}
+
+OpOverloadPtr ParserImpl::parseOperatorOverload() {
+    line_t line = peekLine();
+    Token keyword = consume();
+    TokenType type = peekType();
+    bool is_operator = type == TokenType::Minus || type == TokenType::Plus ||
+                       type == TokenType::Slash || type == TokenType::Star;
+    if (!is_operator || peekLine() != line) {
+        reportErrorAt(10018, line, keyword.column + 9);
+        return nullptr;
+    }
+    Token symbol = consume();
+    if (!check(TokenType::LeftParen, line)) {
+        reportErrorAt(10007, line, endColumn(symbol));
+        return nullptr;
+    }
+    std::vector<ParamPtr> parameters;
+    TokenVector return_type;
+    if (!parseSignatureTail(line, parameters, return_type)) {
+        return nullptr;
+    }
+    return OperatorOverload::create(symbol, parameters, return_type);
+}
+
+bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
+                                    TokenVector& return_type) {
+    Token left_paren = consume();
+    if (!parseParameters(left_paren, line, parameters)) {
+        return false;
+    }
+    if (peekLine() != left_paren.line) {
+        reportErrorAt(10008, left_paren.line, endColumn(previous()));
+        return false;
+    }
+    if (peekType() == TokenType::EndOfInput) {
+        reportErrorAt(10014, left_paren.line, peekColumn());
+        return false;
+    }
+    if (peekType() != TokenType::RightParen) {
+        reportErrorAt(10007, left_paren.line, peekColumn());
+        return false;
+    }
+    consume();
+    // The return type may follow on a later line.
+    if (peekType() == TokenType::Arrow) {
+        Token arrow = consume();
+        ParsedPath type = parseTypePath(arrow.line);
+        if (type.error) {
+            return false;
+        }
+        if (type.segments.empty()) {
+            reportErrorAt(10009, arrow.line, arrow.column + 4);
+            return false;
+        }
+        return_type = std::move(type.segments);
+    }
+    return true;
+}
+
+bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
+                                 std::vector<ParamPtr>& parameters) {
+    for (;;) {
+        if (peekType() == TokenType::EndOfInput || peekLine() != left_paren.line ||
+            peekType() == TokenType::RightParen) {
+            return true;
+        }
+        Token name = consume();
+        if (name.type != TokenType::Identifier) {
+            reportErrorAt(10005, line, name.column);
+            return false;
+        }
+        if (!check(TokenType::Colon, left_paren.line)) {
+            reportErrorAt(10015, line, endColumn(name));
+            return false;
+        }
+        Token colon = consume();
+        ParsedPath type = parseTypePath(colon.line);
+        if (type.error) {
+            return false;
+        }
+        if (type.segments.empty()) {
+            reportErrorAt(10013, line, colon.column + 1);
+            return false;
+        }
+        parameters.push_back(Parameter::create(name, type.segments));
+        // A trailing comma before ")" is accepted.
+        if (!match(TokenType::Comma, left_paren.line)) {
+            return true;
+        }
+    }
+}
+
+ImportPtr ParserImpl::parseImport() {
+    line_t line = peekLine();
+    consume();
+    Token path;
+    if (check(TokenType::String, line) || check(TokenType::RelativeString, line)) {
+        path = consume();
+        if (path.type == TokenType::RelativeString) {
+            makeRelativeString(path);
+        }
+    } else {
+        reportErrorAtCurrent(10007);
+        return nullptr;
+    }
+
+    TokenVector alias;
+    if (check(TokenType::As, line)) {
+        Token as = consume();
+        ParsedPath parsed = parseSymbolPath(line);
+        if (parsed.error) {
+            return nullptr;
+        }
+        if (parsed.segments.empty()) {
+            reportErrorAt(10005, as.line, endColumn(as) + 1);
+            return nullptr;
+        }
+        alias = std::move(parsed.segments);
+    }
+
+    std::vector<AnnotationPtr> annotations;
+    if (match(TokenType::Colon, line)) {
+        // Annotation lines follow, one per line, in any column.
+        while (peekType() == TokenType::Dot && peekNextType() == TokenType::Identifier &&
+               peekLine() > line) {
+            auto before = current;
+            if (AnnotationPtr annotation = parseAnnotation()) {
+                line = annotation->getNameToken().line;
+                annotations.push_back(annotation);
+            }
+            if (current == before) {
+                advance();
+            }
+        }
+    }
+    return Import::create(path, alias, annotations);
+}
+
+AnnotationPtr ParserImpl::parseAnnotation() {
+    Token dot = consume();
+    if (!check(TokenType::Identifier, dot.line)) {
+        reportErrorAt(10005, dot.line, dot.column + 1);
+        skipUntilColumn(dot.column);
+        return nullptr;
+    }
+    Token name = consume();
+    if (!check(TokenType::Colon, dot.line)) {
+        reportErrorAt(10015, dot.line, endColumn(name));
+        skipUntilColumn(dot.column);
+        return nullptr;
+    }
+    consume();
+    ExprPtr value = parseValue(dot.line);
+    if (!value) {
+        skipUntilColumn(dot.column);
+        return nullptr;
+    }
+    if (peekType() != TokenType::EndOfInput && peekLine() == dot.line) {
+        reportErrorAt(10016, dot.line, peekColumn());
+        skipUntilColumn(dot.column);
+        return nullptr;
+    }
+    if (!isLiteral(value)) {
+        reportErrorAtToken(10019, value->getBeginToken());
+        return nullptr;
+    }
+    return Annotation::create(name, value);
+}
+
+TraitImplPtr ParserImpl::parseTraitImpl() {
+    Token keyword = consume();
+    if (check(TokenType::Identifier, keyword.line)) {
+        ParsedPath path = parseSymbolPath(keyword.line);
+        if (path.error) {
+            skipUntilColumn(keyword.column);
+            return nullptr;
+        }
+        return TraitImpl::create(path.segments);
+    }
+    reportErrorAt(10005, keyword.line, endColumn(keyword) + 1);
+    skipUntilColumn(keyword.column);
+    return nullptr;
+}
+
+DeletionPtr ParserImpl::parseDeletion() {
+    Token keyword = consume();
+    if (check(TokenType::Identifier, keyword.line)) {
+        ParsedPath path = parseSymbolPath(keyword.line);
+        if (path.error) {
+            skipUntilColumn(keyword.column);
+            return nullptr;
+        }
+        return Deletion::create(path.segments);
+    }
+    reportErrorAt(10005, keyword.line, endColumn(keyword) + 1);
+    skipUntilColumn(keyword.column);
+    return nullptr;
+}
+
+ParsedPath ParserImpl::parseSymbolPath(line_t line) {
+    ParsedPath path;
+    while (check(TokenType::Identifier, line)) {
+        path.segments.push_back(consume());
+        if (!check(TokenType::Dot, line)) {
+            break;
+        }
+        Token dot = consume();
+        if (!check(TokenType::Identifier, line)) {
+            reportErrorAt(10005, dot.line, dot.column + 1);
+            path.error = true;
+            break;
+        }
+    }
+    return path;
+}
+
+ParsedPath ParserImpl::parseTypePath(line_t line) {
+    ParsedPath path = parseSymbolPath(line);
+    // Only one pair of brackets is read: an array of the named type.
+    if (check(TokenType::LeftBracket, line)) {
+        Token left_bracket = consume();
+        if (check(TokenType::RightBracket, line)) {
+            path.segments.push_back(left_bracket);
+            path.segments.push_back(consume());
+        } else {
+            reportErrorAtCurrent(10007);
+            path.error = true;
+        }
+    }
+    return path;
+}
+
+}  // namespace Kelvo

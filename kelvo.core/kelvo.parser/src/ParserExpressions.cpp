@@ -1,0 +1,301 @@
+// The expression grammar: sums, products, prefix minus, calls, member access,
+// indexing, literals, array literals and initializers. A value ends with its
+// line unless a bracket is open; expression productions never skip tokens,
+// the declaration that asked for the value recovers.
+
+#include "ParserImpl.h"
+
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/Unary.h>
+
+#include <algorithm>
+
+namespace Kelvo {
+
+Token ParserImpl::consumeExpr(ExprState& state) {
+    if (atEnd()) {
+        return consume();
+    }
+    Token token = consume();
+    state.line = token.line;
+    return token;
+}
+
+ExprPtr ParserImpl::parseValue(line_t line) {
+    ExprState state;
+    state.line = line;
+    return parseExpression(state).expr;
+}
+
+namespace {
+
+// Builds a left-associative binary operation spanning both operands.
+ExprPtr makeBinary(const ExprPtr& left, const ExprPtr& right, const Token& op) {
+    auto node = BinaryOp::create(left, right, op);
+    node->setBeginToken(left->getBeginToken());
+    node->setEndToken(right->getEndToken());
+    return node;
+}
+
+}  // namespace
+
+ParsedExpr ParserImpl::parseExpression(ExprState& state) {
+    ParsedExpr left = parseTerm(state);
+    if (!left) {
+        return {};
+    }
+    while (check2_expr(TokenType::Minus, TokenType::Plus, state.line, state.brackets)) {
+        Token op = consumeExpr(state);
+        ParsedExpr right = parseTerm(state);
+        if (!right) {
+            return {};
+        }
+        std::size_t height = 1 + std::max(left.height, right.height);
+        if (!checkHeight(height, op)) {
+            return {};
+        }
+        left = {makeBinary(left.expr, right.expr, op), height};
+    }
+    return left;
+}
+
+ParsedExpr ParserImpl::parseTerm(ExprState& state) {
+    ParsedExpr left = parseUnary(state);
+    if (!left) {
+        return {};
+    }
+    while (check2_expr(TokenType::Star, TokenType::Slash, state.line, state.brackets)) {
+        Token op = consumeExpr(state);
+        ParsedExpr right = parseUnary(state);
+        if (!right) {
+            return {};
+        }
+        std::size_t height = 1 + std::max(left.height, right.height);
+        if (!checkHeight(height, op)) {
+            return {};
+        }
+        left = {makeBinary(left.expr, right.expr, op), height};
+    }
+    return left;
+}
+
+ParsedExpr ParserImpl::parseUnary(ExprState& state) {
+    if (!check_expr(TokenType::Minus, state.line, state.brackets)) {
+        return parsePostfix(state);
+    }
+    Nesting nesting_level(*this, *current);
+    if (!nesting_level.entered()) {
+        return {};
+    }
+    Token op = consumeExpr(state);
+    ParsedExpr operand = parseUnary(state);
+    if (!operand) {
+        return {};
+    }
+    std::size_t height = operand.height + 1;
+    if (!checkHeight(height, op)) {
+        return {};
+    }
+    return {Unary::create(op, operand.expr), height};
+}
+
+ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
+    ParsedExpr e = parsePrimary(state);
+    if (!e) {
+        return {};
+    }
+    for (;;) {
+        if (check_expr(TokenType::LeftParen, state.line, state.brackets)) {
+            Nesting nesting_level(*this, *current);
+            if (!nesting_level.entered()) {
+                return {};
+            }
+            Token left_paren = consumeExpr(state);
+            state.brackets.push_back(TokenType::LeftParen);
+            std::vector<ExprPtr> arguments;
+            std::size_t height = e.height;
+            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
+                ParsedExpr argument = parseExpression(state);
+                if (!argument) {
+                    return {};
+                }
+                arguments.push_back(argument.expr);
+                height = std::max(height, argument.height);
+                // A comma must stand on the line where the previous argument ends.
+                while (check(TokenType::Comma, state.line)) {
+                    consumeExpr(state);
+                    argument = parseExpression(state);
+                    if (!argument) {
+                        return {};
+                    }
+                    arguments.push_back(argument.expr);
+                    height = std::max(height, argument.height);
+                }
+            }
+            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
+                reportUnexpectedAfterPrevious();
+                return {};
+            }
+            Token right_paren = consumeExpr(state);
+            if (!checkHeight(height + 1, left_paren)) {
+                return {};
+            }
+            auto call = Call::create(e.expr, arguments);
+            call->setBeginToken(e.expr->getBeginToken());
+            call->setEndToken(right_paren);
+            if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
+                return {};
+            }
+            e = {call, height + 1};
+        } else if (check_expr(TokenType::Dot, state.line, state.brackets)) {
+            Token dot = consumeExpr(state);
+            // The member name must stand on the dot's line.
+            if (!check(TokenType::Identifier, state.line)) {
+                reportUnexpectedAfterPrevious();
+                return {};
+            }
+            Token name = consumeExpr(state);
+            if (!checkHeight(e.height + 1, dot)) {
+                return {};
+            }
+            auto access = MemberAccess::create(e.expr, name);
+            access->setBeginToken(e.expr->getBeginToken());
+            access->setEndToken(name);
+            e = {access, e.height + 1};
+        } else if (check_expr(TokenType::LeftBracket, state.line, state.brackets)) {
+            Nesting nesting_level(*this, *current);
+            if (!nesting_level.entered()) {
+                return {};
+            }
+            Token left_bracket = consumeExpr(state);
+            ParsedExpr index = parseExpression(state);
+            if (!index) {
+                return {};
+            }
+            if (check_not_expr(TokenType::RightBracket, state.line, state.brackets)) {
+                reportErrorAtCurrent(10007);
+                return {};
+            }
+            if (peekLine() != state.line && state.brackets.empty()) {
+                reportUnexpectedAfterPrevious();
+                return {};
+            }
+            Token right_bracket = consumeExpr(state);
+            std::size_t height = 1 + std::max(e.height, index.height);
+            if (!checkHeight(height, left_bracket)) {
+                return {};
+            }
+            auto indexing = Indexing::create(e.expr, index.expr);
+            indexing->setBeginToken(e.expr->getBeginToken());
+            indexing->setEndToken(right_bracket);
+            e = {indexing, height};
+        } else {
+            return e;
+        }
+    }
+}
+
+ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenType closing) {
+    Nesting nesting_level(*this, *current);
+    if (!nesting_level.entered()) {
+        return {};
+    }
+    Token open = consumeExpr(state);
+    state.brackets.push_back(opening);
+    std::vector<ExprPtr> elements;
+    std::size_t height = 0;
+    if (!check_expr(closing, state.line, state.brackets)) {
+        do {
+            ParsedExpr element = parseExpression(state);
+            if (!element) {
+                return {};
+            }
+            elements.push_back(element.expr);
+            height = std::max(height, element.height);
+        } while (match_expr(TokenType::Comma, state.line, state.brackets));
+    }
+    if (!check_expr(closing, state.line, state.brackets)) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    Token close = consumeExpr(state);
+    if (!popBracket(state.brackets, opening, close)) {
+        return {};
+    }
+    if (!checkHeight(height + 1, open)) {
+        return {};
+    }
+    if (opening == TokenType::LeftBrace) {
+        return {Initializer::create(elements, open, close), height + 1};
+    }
+    return {Array::create(elements, open, close), height + 1};
+}
+
+ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
+    // A value cannot begin on the next line outside brackets.
+    if (peekLine() != state.line && state.brackets.empty()) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    switch (peekType()) {
+        case TokenType::Identifier:
+        case TokenType::String:
+        case TokenType::Number:
+        case TokenType::True:
+        case TokenType::False:
+            return {Constant::create(consumeExpr(state)), 0};
+        case TokenType::RelativeString: {
+            Token token = consumeExpr(state);
+            makeRelativeString(token);
+            return {Constant::create(token), 0};
+        }
+        case TokenType::MultilineString: {
+            Token token = consumeExpr(state);
+            // The value goes on from the line where the literal ends.
+            state.line = token.line +
+                         static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
+            return {Constant::create(token), 0};
+        }
+        case TokenType::LeftParen: {
+            Nesting nesting_level(*this, *current);
+            if (!nesting_level.entered()) {
+                return {};
+            }
+            Token left_paren = consumeExpr(state);
+            state.brackets.push_back(TokenType::LeftParen);
+            ParsedExpr e = parseExpression(state);
+            if (!e) {
+                return {};
+            }
+            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
+                reportUnexpectedAfterPrevious();
+                return {};
+            }
+            Token right_paren = consumeExpr(state);
+            // No node stands for the parentheses; the inner expression spans them.
+            e.expr->setBeginToken(left_paren);
+            e.expr->setEndToken(right_paren);
+            if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
+                return {};
+            }
+            return e;
+        }
+        case TokenType::LeftBrace:
+            return parseElements(state, TokenType::LeftBrace, TokenType::RightBrace);
+        case TokenType::LeftBracket:
+            return parseElements(state, TokenType::LeftBracket, TokenType::RightBracket);
+        default:
+            // Inside brackets the token may stand on a later line than the one
+            // consumed last; the error points at the token itself.
+            reportErrorAtCurrent(10016);
+            return {};
+    }
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,153 @@
+#pragma once
+
+// The recursive-descent parser behind Kelvo::Parser::parse. Private to the
+// syntax library; the tests include it to check the token-level operations.
+
+#include <kelvo/Error.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Node.h>
+#include <kelvo/Position.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+// The brackets open around the current position of an expression.
+using BracketStack = std::vector<TokenType>;
+
+// The state an expression production carries from call to call: the line of
+// the last token consumed (or of the construct that owns the value) and the
+// open brackets. A fresh state is made for each value a declaration parses.
+struct ExprState {
+    line_t line = 0;
+    BracketStack brackets;
+};
+
+// What an expression production yields: the expression, or nothing after a
+// reported error, and the height of the tree it built: the number of
+// operations, calls, accesses and brackets stacked above its deepest literal.
+struct ParsedExpr {
+    ExprPtr expr;
+    std::size_t height = 0;
+
+    explicit operator bool() const { return expr != nullptr; }
+};
+
+// A dotted path read from one line, and whether reading it reported an error.
+struct ParsedPath {
+    TokenVector segments;
+    bool error = false;
+};
+
+class ParserImpl {
+public:
+    // Hostile text must not exhaust the stack of the host, nor build trees that
+    // later recursive walks (analysis, copies, destruction) cannot handle. This
+    // bounds the nesting of brackets, prefix minus and nested blocks, and the
+    // height of every expression tree. Real models stay far below it.
+    static constexpr std::size_t max_nesting = 256;
+
+    // The tokens must end with an EndOfInput token; the parser never consumes it.
+    ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter& reporter);
+
+    DocPtr parseDocument();
+
+    // Token-level operations. At the end of the list (only reached when an
+    // operation is misused) each logs and answers a neutral value.
+    void advance();
+    Token consume();
+    TokenType peekType() const;
+    TokenType peekNextType() const;
+    line_t peekLine() const;
+    col_t peekColumn() const;
+    Token previous() const;
+    bool check(TokenType type, line_t line) const;
+    bool check2(TokenType type1, TokenType type2, line_t line) const;
+    bool match(TokenType type, line_t line);
+    bool check_expr(TokenType type, line_t line, const BracketStack& brackets) const;
+    bool check2_expr(TokenType type1, TokenType type2, line_t line,
+                     const BracketStack& brackets) const;
+    bool check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const;
+    bool match_expr(TokenType type, line_t& line, const BracketStack& brackets);
+
+    // Error reporting.
+    void reportErrorAt(error_code_t code, line_t line, col_t column);
+    void reportErrorAtCurrent(error_code_t code);
+    void reportErrorAtToken(error_code_t code, const Token& token);
+    void reportUnexpectedAfterPrevious();
+
+    // Recovery: drop the lines (from the current one on) that stand right of
+    // `column`; the second always drops the current line first.
+    void skipUntilColumn(col_t column);
+    void skipLineThenUntilColumn(col_t column);
+
+    bool popBracket(BracketStack& brackets, TokenType opening, const Token& closing);
+    void makeRelativeString(Token& token) const;
+
+    // Declarations.
+    NodePtr parseDeclaration();
+    ImportPtr parseImport();
+    OpOverloadPtr parseOperatorOverload();
+    ModelDeclPtr parseModelBody(const Token& qualifier, const Token& name,
+                                const Token& extends_qualifier, const TokenVector& base_path);
+    VarAssignPtr parseValueDeclaration(const Token& name, const Token& is_token,
+                                       const TokenVector& type_path, const Token& colon);
+    VarAssignPtr parseAssignment();
+    MethodDeclPtr parseMethodDeclaration();
+    bool parseParameters(const Token& left_paren, line_t line, std::vector<ParamPtr>& parameters);
+    AnnotationPtr parseAnnotation();
+    TraitImplPtr parseTraitImpl();
+    DeletionPtr parseDeletion();
+    ParsedPath parseSymbolPath(line_t line);
+    ParsedPath parseTypePath(line_t line);
+
+    // Expressions.
+    ParsedExpr parseExpression(ExprState& state);
+    ParsedExpr parseTerm(ExprState& state);
+    ParsedExpr parseUnary(ExprState& state);
+    ParsedExpr parsePostfix(ExprState& state);
+    ParsedExpr parsePrimary(ExprState& state);
+
+    // A whole value, from a fresh expression state that starts on `line`.
+    ExprPtr parseValue(line_t line);
+
+private:
+    bool atEnd() const { return current == last; }
+    Token consumeExpr(ExprState& state);
+    // The parameter list, ")" and optional "->" type shared by methods and
+    // operator overloads; `line` is the line of the construct.
+    bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
+                            TokenVector& return_type);
+    ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
+
+    // One more level of nesting while alive; reports 10016 at `token` instead
+    // when that level would pass the bound.
+    class Nesting {
+    public:
+        Nesting(ParserImpl& parser, const Token& token);
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool entered() const { return is_entered; }
+
+    private:
+        ParserImpl& parser;
+        bool is_entered;
+    };
+    // Reports 10016 at `token` when a tree of `height` passes the bound.
+    bool checkHeight(std::size_t height, const Token& token);
+
+    TokenVector::iterator current;
+    TokenVector::iterator first;
+    TokenVector::iterator last;
+    std::string source_id;
+    ErrorReporter& reporter;
+
+    std::size_t nesting = 0;      // open brackets and prefix minus of the current value
+    std::size_t block_depth = 0;  // attribute lines that enclose the current one
+};
+
+}  // namespace Kelvo

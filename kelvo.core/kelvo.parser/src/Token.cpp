@@ -1,0 +1,78 @@
+#include <kelvo/Token.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace Kelvo {
+
+Token::Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column)
+    : type(_type), lexeme(std::move(_lexeme)), line(_line), column(_column) {}
+
+Token Token::Uninitialized() { return Token(); }
+
+Token Token::Invalid() { return Token(TokenType::Invalid, {}, 0, 0); }
+
+Token Token::Identifier(std::string lexeme) {
+    return Token(TokenType::Identifier, std::move(lexeme), 0, 0);
+}
+
+Token Token::None() { return Token(TokenType::None, {}, 0, 0); }
+
+Token Token::Keyword(TokenType type) {
+    // Only these keywords are ever synthesised; the others keep an empty lexeme.
+    const char* spelling = "";
+    switch (type) {
+        case TokenType::Is: spelling = "is"; break;
+        case TokenType::Becomes: spelling = "becomes"; break;
+        case TokenType::Fn: spelling = "fn"; break;
+        case TokenType::Static: spelling = "static"; break;
+        case TokenType::Operator: spelling = "operator"; break;
+        case TokenType::Const: spelling = "const"; break;
+        case TokenType::As: spelling = "as"; break;
+        case TokenType::Trait: spelling = "trait"; break;
+        case TokenType::With: spelling = "with"; break;
+        default: break;
+    }
+    return Token(type, spelling, 0, 0);
+}
+
+Token Token::Bool(bool value) {
+    return value ? Token(TokenType::True, "true", 0, 0) : Token(TokenType::False, "false", 0, 0);
+}
+
+Token Token::Real(double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%f", value);
+    return Token(TokenType::Number, buffer, 0, 0);
+}
+
+Token Token::Int(std::int64_t value) {
+    return Token(TokenType::Number, std::to_string(value), 0, 0);
+}
+
+Token Token::String(std::string value) { return Token(TokenType::String, std::move(value), 0, 0); }
+
+namespace {
+// Text after `lead` bytes and before `tail` bytes; throws std::out_of_range
+// when the lexeme is shorter than the leading part.
+std::string strip(const std::string& lexeme, std::size_t lead, std::size_t tail) {
+    std::string rest = lexeme.substr(lead);
+    return rest.size() >= tail ? rest.substr(0, rest.size() - tail) : rest;
+}
+}  // namespace
+
+std::string Token::extractString(const Token& token) {
+    switch (token.type) {
+        case TokenType::String: return strip(token.lexeme, 1, 1);
+        case TokenType::MultilineString: return strip(token.lexeme, 3, 3);
+        case TokenType::RelativeString: return strip(token.lexeme, 2, 1);
+        default: return {};
+    }
+}
+
+bool Token::operator==(const Token& other) const {
+    return type == other.type && line == other.line && column == other.column &&
+           lexeme == other.lexeme;
+}
+
+}  // namespace Kelvo

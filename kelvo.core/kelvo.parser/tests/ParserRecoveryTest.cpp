@@ -1,0 +1,130 @@
+// After a syntax error the parser skips only the broken construct: the rest of
+// a model body and the later declarations are still built.
+
+#include "ParserTestSupport.h"
+
+#include <kelvo/Deletion.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Utils.h>
+#include <kelvo/VarAssignment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kelvo::ParserTests {
+namespace {
+
+std::vector<std::string> memberNames(const ModelDeclPtr& model) {
+    std::vector<std::string> names;
+    for (const auto& member : model->getMembers()) {
+        if (auto line = member->asVarAssignment()) {
+            names.push_back(line->getSegmentsAsString());
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> topLevelNames(const DocPtr& document) {
+    std::vector<std::string> names;
+    for (const auto& member : document->getMembers()) {
+        if (auto model = member->asModelDeclaration()) {
+            names.push_back(model->getName());
+        } else if (auto line = member->asVarAssignment()) {
+            names.push_back(line->getSegmentsAsString());
+        }
+    }
+    return names;
+}
+
+TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
+    Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 3, 11},
+                                                    {10012, 5, 10},
+                                                    {10007, 7, 3},
+                                                    {10013, 9, 8},
+                                                    {10005, 11, 8}}));
+    EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
+    auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
+    EXPECT_EQ(memberNames(machine), (std::vector<std::string>{"first", "second", "third",
+                                                              "fourth", "fifth", "sixth"}));
+    auto other = parsed.document->getMembers()[1]->asModelDeclaration();
+    EXPECT_EQ(memberNames(other), (std::vector<std::string>{"z"}));
+}
+
+TEST(ParserRecovery, BrokenBlockLineKeepsItsSiblings) {
+    Parsed parsed = parseText(
+        "A:\n"
+        "  box:\n"
+        "    a: (1\n"
+        "    b: 2\n"
+        "  c: 3\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 3, 10}}));
+    auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+    EXPECT_EQ(memberNames(model), (std::vector<std::string>{"box", "c"}));
+    auto box = model->getMembers()[0]->asVarAssignment();
+    ASSERT_EQ(box->getNestedAssignments().size(), 1u);
+    EXPECT_EQ(box->getNestedAssignments()[0]->getSegmentsAsString(), "b");
+}
+
+TEST(ParserRecovery, TopLevelValueIsKeptWithoutItsValue) {
+    Parsed parsed = parseText("x is Int: 1 +\ny is Int: 2\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, 14}}));
+    EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(parsed.document->getMembers()[0]->asVarAssignment()->getValue(), nullptr);
+    EXPECT_NE(parsed.document->getMembers()[1]->asVarAssignment()->getValue(), nullptr);
+}
+
+TEST(ParserRecovery, LineWithTypeKeepsItsDeclarationWithoutValue) {
+    Parsed parsed = parseText("A:\n  x is Int: 1 2\n  y: 3 4\n  z: 5\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 2, 15}, {10016, 3, 8}}));
+    auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+    // The typed line survives without its value; the bare line is dropped.
+    EXPECT_EQ(memberNames(model), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(model->getMembers()[0]->asVarAssignment()->getValue(), nullptr);
+}
+
+TEST(ParserRecovery, BrokenHeadersStillDeclareTheirModels) {
+    Parsed parsed = parseText("A is\nB 5\nC is D.\nE is F\n");
+    EXPECT_EQ(parsed.errors,
+              (std::vector<Reported>{{10010, 1, 6}, {10007, 2, 3}, {10005, 3, 8}}));
+    EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"A", "B", "C", "E"}));
+}
+
+TEST(ParserRecovery, DroppedDeclarationsLeaveTheNextOnes) {
+    Parsed parsed = parseText(
+        "A:\n"
+        "B\n"
+        "const x is Int: 5\n"
+        "trait t is Int[]:\n"
+        "C\n"
+        "import 5\n"
+        "operator x\n"
+        "D\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10003, 2, 1},
+                                                    {10020, 3, 1},
+                                                    {10020, 4, 1},
+                                                    {10007, 6, 8},
+                                                    {10018, 7, 10}}));
+    EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"B", "C", "D"}));
+}
+
+TEST(ParserRecovery, IndentedTopLevelLineIsParsedAsADeclaration) {
+    Parsed parsed = parseText("  A:\n    x: 1\nB\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10006, 1, 3}}));
+    EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"A", "B"}));
+    auto a = parsed.document->getMembers()[0]->asModelDeclaration();
+    EXPECT_EQ(memberNames(a), (std::vector<std::string>{"x"}));
+}
+
+TEST(ParserRecovery, ModelOfDeletionsIsStillBuilt) {
+    Parsed parsed = parseText("A:\n  delete x\n  delete y.z\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10002, 4, 1}}));
+    auto a = parsed.document->getMembers()[0]->asModelDeclaration();
+    EXPECT_EQ(a->getDeletions().size(), 2u);
+    EXPECT_EQ(lexemes(a->getDeletions()[1]->getSegments()), "y z");
+}
+
+}  // namespace
+}  // namespace Kelvo::ParserTests

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace Kelvo::Core {
+
+class Object;
+using ObjectPtr = std::shared_ptr<Object>;
+
+// The numbers are part of the Python interface (AnyType_Int, ...).
+enum class AnyType : std::int32_t { Int = 0, Real = 1, Bool = 2, String = 3, Object = 4, Array = 5, Undefined = 6 };
+
+// A dynamic value: exactly one Int, Real, Bool, String, Object or Array, or nothing.
+class Any {
+public:
+    using Array = std::vector<Any>;
+
+    Any();
+    Any(double value);
+    Any(std::int64_t value);
+    Any(bool value);
+    Any(std::string value);
+    Any(Array value);
+    Any(ObjectPtr value);
+
+#ifndef SWIG
+    // Literals mean what they say: Any(1) is an Int, Any("x") a String,
+    // never a Bool through a pointer or integer conversion.
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+                                            !std::is_same_v<I, std::int64_t>,
+                                        int> = 0>
+    Any(I value) : Any(static_cast<std::int64_t>(value)) {}
+    Any(const char* value) : Any(std::string(value)) {}
+    Any(float value) : Any(static_cast<double>(value)) {}
+    template <class T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<Object, T>, int> = 0>
+    Any(std::shared_ptr<T> value) : Any(ObjectPtr(std::move(value))) {}
+#endif
+
+    static Any fromString(std::string value);
+    static Any fromArray(Array value);
+    static Any fromObject(ObjectPtr value);
+
+    AnyType getType() const { return type; }
+    bool isInt() const { return type == AnyType::Int; }
+    bool isReal() const { return type == AnyType::Real; }
+    bool isBool() const { return type == AnyType::Bool; }
+    bool isString() const { return type == AnyType::String; }
+    bool isObject() const { return type == AnyType::Object; }
+    bool isArray() const { return type == AnyType::Array; }
+    bool isUndefined() const { return type == AnyType::Undefined; }
+
+    std::int64_t asInt() const;
+    double asReal() const;
+    bool asBool() const;
+    std::string asString() const;
+    ObjectPtr asObject() const;
+    const Array& asArray() const;
+
+    static std::string typeToString(AnyType t);
+    std::string typeAsString() const;
+
+    bool equal(const Any& rhs) const;
+    bool unequal(const Any& rhs) const { return !equal(rhs); }
+    bool operator==(const Any& rhs) const { return equal(rhs); }
+    bool operator!=(const Any& rhs) const { return !equal(rhs); }
+
+private:
+    AnyType type;
+    // Undefined is stored as an empty object pointer.
+    std::variant<std::int64_t, double, bool, std::string, ObjectPtr, Array> value;
+};
+
+using AnyVector = std::vector<Any>;
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <kelvo/Position.h>
+#include <kelvo/Token.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+class Error;
+class CycleFoundError;
+class StringParameterError;
+
+// Hosts render or sort errors with their own visitor; the system ships none.
+class ErrorVisitor {
+public:
+    virtual std::string visit(const Error& error) = 0;
+    virtual std::string visit(const CycleFoundError& error) = 0;
+    virtual std::string visit(const StringParameterError& error) = 0;
+    virtual ~ErrorVisitor() = default;
+};
+
+// A language error: a value reported into an ErrorReporter, never thrown.
+class Error {
+public:
+    Error(error_code_t error_code, line_t line, col_t column, std::string source_id);
+    virtual std::string accept(ErrorVisitor& visitor);
+    virtual ~Error() = default;
+
+    static std::shared_ptr<Error> create(error_code_t error_code, line_t line, col_t column,
+                                         const std::string& source_id);
+
+    error_code_t getErrorCode() const { return error_code; }
+    line_t getLine() const { return line; }
+    col_t getColumn() const { return column; }
+    std::string getSourceId() const { return source_id; }
+
+protected:
+    error_code_t error_code;
+    line_t line;
+    col_t column;
+    std::string source_id;
+};
+
+class StringParameterError : public Error {
+public:
+    StringParameterError(error_code_t error_code, line_t line, col_t column, std::string source_id,
+                         std::string string_parameter);
+    std::string accept(ErrorVisitor& visitor) override;
+
+    static std::shared_ptr<StringParameterError> create(error_code_t error_code, line_t line,
+                                                        col_t column, const std::string& source_id,
+                                                        const std::string& string_parameter);
+
+    std::string getStringParameter() const { return string_parameter; }
+
+protected:
+    std::string string_parameter;
+};
+
+class CycleFoundError : public Error {
+public:
+    CycleFoundError(line_t line, col_t column, std::string source_id, std::string model_name,
+                    std::string cyclic_nodes);
+    std::string accept(ErrorVisitor& visitor) override;
+
+    static std::shared_ptr<CycleFoundError> create(line_t line, col_t column,
+                                                   const std::string& source_id,
+                                                   const std::string& model_name,
+                                                   const std::string& cyclic_nodes);
+
+    std::string getModelName() const { return model_name; }
+    std::string getCyclicNodesAsString() const { return cyclic_nodes; }
+
+protected:
+    std::string model_name;
+    std::string cyclic_nodes;
+};
+
+// The codes of the named error classes, in one table.
+#ifndef SWIG
+namespace ErrorCodes {
+inline constexpr error_code_t CycleFound = 20008;
+inline constexpr error_code_t TypeNotFound = 20001;
+inline constexpr error_code_t VariableNotFound = 20002;
+inline constexpr error_code_t MethodNotFound = 20003;
+inline constexpr error_code_t MemberNotFound = 20004;
+inline constexpr error_code_t SymbolAlreadyDefined = 20006;
+inline constexpr error_code_t SymbolAlreadyAssigned = 20007;
+inline constexpr error_code_t ExpectedTrait = 20015;
+inline constexpr error_code_t ReferencesAreReadOnly = 20019;
+inline constexpr error_code_t NoPluginForImportedFile = 10022;
+inline constexpr error_code_t ImportedFileNotFound = 10023;
+inline constexpr error_code_t MissingAssignment = 30003;
+inline constexpr error_code_t CircularDependency = 30004;
+inline constexpr error_code_t ModelDeclarationNotFound = 30008;
+inline constexpr error_code_t FileNotFound = 30009;
+inline constexpr error_code_t ModelNotInitializable = 30010;
+inline constexpr error_code_t DependencyNotSatisfied = 30011;
+}  // namespace ErrorCodes
+#endif
+
+// The named error classes: each fixes its code (ErrorCodes) in its create.
+class TypeNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<TypeNotFound> create(const TokenVector& type_segments,
+                                                const std::string& source_id);
+    std::string getTypeSegments() const { return string_parameter; }
+};
+
+class VariableNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<VariableNotFound> create(line_t line, col_t column,
+                                                    const std::string& source_id,
+                                                    const std::string& name);
+};
+
+class MethodNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<MethodNotFound> create(const Token& name_token,
+                                                  const std::string& method_path,
+                                                  const std::string& source_id);
+};
+
+class MemberNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<MemberNotFound> create(const Token& member_token,
+                                                  const std::string& source_id);
+};
+
+class SymbolAlreadyDefined : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<SymbolAlreadyDefined> create(line_t line, col_t column,
+                                                        const std::string& source_id,
+                                                        const std::string& name);
+};
+
+class SymbolAlreadyAssigned : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<SymbolAlreadyAssigned> create(const Token& identifier,
+                                                         const std::string& source_id);
+};
+
+class ExpectedTrait : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<ExpectedTrait> create(const TokenVector& segments,
+                                                 const std::string& source_id);
+};
+
+class ReferencesAreReadOnly : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<ReferencesAreReadOnly> create(line_t line, col_t column,
+                                                         const std::string& reference,
+                                                         const std::string& source_id);
+};
+
+class NoPluginForImportedFile : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<NoPluginForImportedFile> create(line_t line, col_t column,
+                                                           const std::string& source_id,
+                                                           const std::string& name);
+};
+
+class ImportedFileNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<ImportedFileNotFound> create(line_t line, col_t column,
+                                                        const std::string& source_id,
+                                                        const std::string& name);
+};
+
+class MissingAssignmentError : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<MissingAssignmentError> create(line_t line, col_t column,
+                                                          const std::string& source_id,
+                                                          const std::string& var_decl_path);
+    std::string getVarDeclarationPath() const { return string_parameter; }
+};
+
+class CircularDependency : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<CircularDependency> create(line_t line, col_t column,
+                                                      const std::string& source_id,
+                                                      const std::string& cyclic_nodes);
+    std::string getCycleAsString() const { return string_parameter; }
+};
+
+class ModelDeclarationNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<ModelDeclarationNotFound> create(line_t line, col_t column,
+                                                            const std::string& source_id,
+                                                            const std::string& model_name);
+    std::string getModelName() const { return string_parameter; }
+};
+
+class FileNotFound : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<FileNotFound> create(line_t line, col_t column,
+                                                const std::string& source_id,
+                                                const std::string& name);
+};
+
+class ModelNotInitializable : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<ModelNotInitializable> create(line_t line, col_t column,
+                                                         const std::string& model_name,
+                                                         const std::string& source_id);
+};
+
+class DependencyNotSatisfied : public StringParameterError {
+public:
+    using StringParameterError::StringParameterError;
+    static std::shared_ptr<DependencyNotSatisfied> create(line_t line, col_t column,
+                                                          const std::string& dependency,
+                                                          const std::string& source_id);
+};
+
+using ErrorPtr = std::shared_ptr<Error>;
+using Errors = std::vector<ErrorPtr>;
+
+}  // namespace Kelvo

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <kelvo/Any.h>
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+class ModelDeclaration;
+class Annotation;
+using ModelDeclPtr = std::shared_ptr<ModelDeclaration>;
+using AnnotationPtr = std::shared_ptr<Annotation>;
+}  // namespace Kelvo
+
+namespace Kelvo::Core {
+
+using ObjectVector = std::vector<ObjectPtr>;
+using ObjectSet = std::unordered_set<ObjectPtr>;
+using Entry = std::pair<std::string, Any>;
+using EntryVector = std::vector<Entry>;
+using AnnotationVector = std::vector<AnnotationPtr>;
+
+// The base of every runtime model object: name, UUID, type list, owner,
+// annotations and reflection by field name. Objects live in shared ownership.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object();
+    explicit Object(std::string name);
+    virtual ~Object();
+
+    // The reflection operations every native model class may override, in slot order.
+    virtual void on_init();
+    virtual void setDynamic(const std::string& key, Any value);
+    virtual void extractObjectFieldsTo(ObjectVector& output);
+    virtual void extractEntriesTo(EntryVector& output);
+    virtual Any getDynamic(const std::string& key);
+    virtual Any callDynamic(const std::string& key, const AnyVector& args);
+    virtual void triggerOnInit();
+
+    std::string getName() const { return name; }
+    void setName(std::string new_name) { name = std::move(new_name); }
+    std::string getUuid() const { return uuid; }
+    const std::vector<std::string>& getTypeList() const { return typeList; }
+    ModelDeclPtr getType() const { return type; }
+    ObjectPtr getOwner() const { return owner; }
+    bool isDefault(const std::string& key) const { return defaultFields.count(key) != 0; }
+    bool isInitialized() const { return initialized; }
+
+    void appendToAnnotations(AnnotationPtr annotation);
+    const AnnotationVector& getAnnotations() const { return annotations; }
+    AnnotationVector findAnnotations(const std::string& name) const;
+
+    // Every object reachable through object fields, each entered once.
+    void extractNestedObjectFieldsTo(ObjectSet& output);
+
+    // Key-path readers: field names separated by "."; an empty segment before
+    // the last makes the last an annotation name.
+    bool getBool(const std::string& key);
+    double getNumber(const std::string& key);
+    std::string getString(const std::string& key);
+    ObjectPtr getObject(const std::string& key);
+
+    std::string toJson(bool follow_refs = false);
+
+    // Written by evaluation directly.
+    ModelDeclPtr type;
+    ObjectPtr owner;
+    std::unordered_set<std::string> defaultFields;
+
+protected:
+    void writeMembersAsJson(std::ostream& stream, std::unordered_set<const Object*>& visited,
+                            bool follow_refs);
+    void writeValueAsJson(std::ostream& stream, const Any& value,
+                          std::unordered_set<const Object*>& visited, bool follow_refs);
+
+    std::vector<std::string> typeList;
+    bool initialized = false;
+    std::unordered_map<std::string, Any> __dynamicFields;
+    AnnotationVector annotations;
+    std::string name;
+    std::string uuid;
+
+private:
+    template <class Result, class Convert, class FromAnnotation>
+    Result readScalar(const std::string& key, const char* prefix, const char* kind,
+                      FromAnnotation fromAnnotation, Convert convert);
+};
+
+}  // namespace Kelvo::Core

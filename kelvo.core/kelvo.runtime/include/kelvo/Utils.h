@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Utils {
+
+// The pieces of `s` between occurrences of `delimiter` (empty pieces kept).
+std::vector<std::string> split(const std::string& s, const std::string& delimiter);
+
+// The elements from index `start` on, with `separator` between neighbours.
+std::string join(const std::vector<std::string>& strings, const std::string& separator,
+                 std::size_t start);
+
+// The whole file, without a leading UTF-8 byte-order mark. Throws std::runtime_error
+// when the file cannot be opened or read completely.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace Kelvo::Utils

@@ -1,0 +1,87 @@
+#include <kelvo/Annotation.h>
+#include <kelvo/Object.h>
+#include <kelvo/Uuid.h>
+
+#include <spdlog/spdlog.h>
+
+namespace Kelvo::Core {
+
+Object::Object() : typeList{"Kelvo::Core::Object"} {}
+
+Object::Object(std::string name) : typeList{"Kelvo::Core::Object"}, name(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::on_init() { uuid = generateUuid(); }
+
+void Object::triggerOnInit() {
+    if (initialized) return;
+    initialized = true;
+    uuid = generateUuid();
+}
+
+void Object::setDynamic(const std::string& key, Any value) {
+    __dynamicFields.insert_or_assign(key, std::move(value));
+}
+
+Any Object::getDynamic(const std::string& key) {
+    const auto found = __dynamicFields.find(key);
+    return found == __dynamicFields.end() ? Any() : found->second;
+}
+
+void Object::extractEntriesTo(EntryVector& output) {
+    for (const auto& [key, value] : __dynamicFields) output.emplace_back(key, value);
+}
+
+void Object::extractObjectFieldsTo(ObjectVector& output) {
+    for (const auto& [key, value] : __dynamicFields) {
+        if (value.getType() != AnyType::Object) continue;
+        ObjectPtr object = value.asObject();
+        if (!object) {
+            SPDLOG_ERROR("Invalid object in __dynamicFields");
+            continue;
+        }
+        output.push_back(std::move(object));
+    }
+}
+
+Any Object::callDynamic(const std::string& key, const AnyVector& args) {
+    SPDLOG_ERROR("{} was not found and will return Any::Undefined", key);
+    return Any();
+}
+
+void Object::appendToAnnotations(AnnotationPtr annotation) {
+    annotations.push_back(std::move(annotation));
+}
+
+AnnotationVector Object::findAnnotations(const std::string& annotation_name) const {
+    AnnotationVector found;
+    for (const auto& annotation : annotations) {
+        if (annotation && annotation->getNameToken().lexeme == annotation_name) {
+            found.push_back(annotation);
+        }
+    }
+    return found;
+}
+
+void Object::extractNestedObjectFieldsTo(ObjectSet& output) {
+    // Depth-first, each object entered once; an explicit stack keeps deep
+    // graphs off the native stack. Children are walked in field order.
+    std::vector<std::pair<ObjectVector, std::size_t>> stack;
+    stack.emplace_back();
+    extractObjectFieldsTo(stack.back().first);
+    while (!stack.empty()) {
+        auto& [fields, next] = stack.back();
+        if (next == fields.size()) {
+            stack.pop_back();
+            continue;
+        }
+        ObjectPtr field = fields[next++];
+        if (!field || !output.insert(field).second) continue;
+        ObjectVector children;
+        field->extractObjectFieldsTo(children);
+        stack.emplace_back(std::move(children), 0);
+    }
+}
+
+}  // namespace Kelvo::Core

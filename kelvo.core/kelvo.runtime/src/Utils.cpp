@@ -1,0 +1,65 @@
+#include <kelvo/Utils.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace Kelvo::Utils {
+
+std::vector<std::string> split(const std::string& s, const std::string& delimiter) {
+    // An empty delimiter would never advance: the whole text is one piece.
+    if (delimiter.empty()) return {s};
+    std::vector<std::string> pieces;
+    std::size_t position = 0;
+    while (true) {
+        const std::size_t match = s.find(delimiter, position);
+        if (match == std::string::npos) {
+            pieces.push_back(s.substr(position));
+            return pieces;
+        }
+        pieces.push_back(s.substr(position, match - position));
+        position = match + delimiter.size();
+    }
+}
+
+std::string join(const std::vector<std::string>& strings, const std::string& separator,
+                 std::size_t start) {
+    std::string joined;
+    for (std::size_t i = start; i < strings.size(); ++i) {
+        if (i != start) joined += separator;
+        joined += strings[i];
+    }
+    return joined;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    const auto failure = [&](const char* what) {
+        return std::runtime_error(what + std::string("\"") + path.string() + "\"");
+    };
+    std::ifstream file(path);
+    // A directory opens on some platforms but cannot be read.
+    if (!file.is_open() || std::filesystem::is_directory(path)) throw failure("Failed to open file ");
+
+    char head[3] = {};
+    std::size_t got = 0;
+    while (got < 3) {
+        const int c = file.get();
+        if (c == std::char_traits<char>::eof()) break;
+        head[got++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    std::string content;
+    const bool bom = got == 3 && static_cast<unsigned char>(head[0]) == 0xEF &&
+                     static_cast<unsigned char>(head[1]) == 0xBB &&
+                     static_cast<unsigned char>(head[2]) == 0xBF;
+    if (!bom) content.assign(head, got);
+    if (file.bad()) throw failure("Failed to read file ");
+    file.clear();
+
+    content.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // A read that stops part-way must not pass for the whole file.
+    if (file.bad()) throw failure("Failed to read file ");
+    return content;
+}
+
+}  // namespace Kelvo::Utils

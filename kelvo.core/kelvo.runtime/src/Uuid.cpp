@@ -1,0 +1,64 @@
+#include <kelvo/Uuid.h>
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+namespace Kelvo::Core {
+
+namespace {
+
+// The operating system's random GUID: 16 bytes from the kernel's generator,
+// stamped as a version-4, RFC 4122 variant UUID.
+struct Guid {
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    unsigned char data4[8];
+};
+
+void fillRandom(unsigned char* buffer, std::size_t length) {
+    std::size_t filled = 0;
+    while (filled < length) {
+        const ssize_t got = getrandom(buffer + filled, length - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // Never fall back to a predictable identifier.
+            throw std::system_error(errno, std::generic_category(),
+                                    "Failed to obtain randomness for a UUID");
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+}
+
+Guid createGuid() {
+    unsigned char bytes[16];
+    fillRandom(bytes, sizeof bytes);
+    Guid guid{};
+    guid.data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                 (std::uint32_t(bytes[2]) << 8) | bytes[3];
+    guid.data2 = std::uint16_t((bytes[4] << 8) | bytes[5]);
+    guid.data3 = std::uint16_t((((bytes[6] & 0x0F) | 0x40) << 8) | bytes[7]);
+    guid.data4[0] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    for (int i = 1; i < 8; ++i) guid.data4[i] = bytes[8 + i];
+    return guid;
+}
+
+}  // namespace
+
+std::string generateUuid() {
+    const Guid guid = createGuid();
+    unsigned long long tail = 0;
+    for (int i = 2; i < 8; ++i) tail = (tail << 8) | guid.data4[i];
+    char text[37];
+    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%04x-%012llx",
+                  static_cast<unsigned long>(guid.data1), unsigned(guid.data2), unsigned(guid.data3),
+                  unsigned((guid.data4[0] << 8) | guid.data4[1]), tail);
+    return text;
+}
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,182 @@
+#include <kelvo/Annotation.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Object.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace Kelvo::Core;
+using Kelvo::Annotation;
+using Kelvo::Constant;
+using Kelvo::Token;
+using Kelvo::TokenType;
+
+namespace {
+
+Kelvo::AnnotationPtr annotation(const std::string& name, TokenType type, const std::string& lexeme) {
+    return Annotation::create(Token(TokenType::Identifier, name, 1, 1),
+                              Constant::create(Token(type, lexeme, 1, 1)));
+}
+
+TEST(Object, FreshObject) {
+    Object a("a");
+    EXPECT_EQ(a.getName(), "a");
+    EXPECT_EQ(a.getTypeList(), std::vector<std::string>{"Kelvo::Core::Object"});
+    EXPECT_EQ(a.getUuid(), "");
+    EXPECT_EQ(a.getOwner(), nullptr);
+    EXPECT_EQ(a.getType(), nullptr);
+    EXPECT_FALSE(a.isInitialized());
+    EXPECT_EQ(Object().getName(), "");
+}
+
+TEST(Object, DynamicFields) {
+    Object o("o");
+    EXPECT_TRUE(o.getDynamic("missing").isUndefined());
+    o.setDynamic("", Any(1));
+    EXPECT_EQ(o.getDynamic("").asInt(), 1);
+    o.setDynamic("x", Any(1));
+    o.setDynamic("x", Any("last"));
+    EntryVector entries;
+    o.extractEntriesTo(entries);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(o.getDynamic("x").asString(), "last");
+}
+
+TEST(Object, ObjectFieldsSkipArraysAndScalars) {
+    auto a = std::make_shared<Object>("a");
+    auto o = std::make_shared<Object>("o");
+    o->setDynamic("x", Any(a));
+    o->setDynamic("y", Any(3));
+    o->setDynamic("list", Any(Any::Array{Any(a)}));
+    ObjectVector fields{nullptr};
+    o->extractObjectFieldsTo(fields);  // appends, never clears
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[1], a);
+}
+
+TEST(Object, CallDynamicReturnsUndefined) {
+    Object o("o");
+    EXPECT_TRUE(o.callDynamic("f", {Any(1)}).isUndefined());
+}
+
+TEST(Object, InitialisationSetsTheUuidOnce) {
+    Object o("o");
+    o.triggerOnInit();
+    const std::string first = o.getUuid();
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(o.isInitialized());
+    o.triggerOnInit();
+    EXPECT_EQ(o.getUuid(), first);
+    o.on_init();
+    EXPECT_NE(o.getUuid(), first);
+}
+
+TEST(Object, NestedObjectFieldsEndOnCycles) {
+    auto a = std::make_shared<Object>("A"), b = std::make_shared<Object>("B"),
+         c = std::make_shared<Object>("C");
+    a->setDynamic("x", Any(b));
+    b->setDynamic("y", Any(c));
+    c->setDynamic("z", Any(a));
+    ObjectSet reached;
+    a->extractNestedObjectFieldsTo(reached);
+    EXPECT_EQ(reached, (ObjectSet{a, b, c}));
+    c->setDynamic("z", Any());  // break the cycle so the test frees its objects
+
+    auto d = std::make_shared<Object>("D");
+    d->setDynamic("x", Any(b));
+    d->setDynamic("y", Any(b));
+    ObjectSet once;
+    d->extractNestedObjectFieldsTo(once);
+    EXPECT_EQ(once, (ObjectSet{b, c}));
+}
+
+TEST(Object, FindAnnotationsByExactName) {
+    Object o("o");
+    const auto first = annotation("doc", TokenType::String, "\"a\"");
+    const auto third = annotation("doc", TokenType::String, "\"c\"");
+    o.appendToAnnotations(first);
+    o.appendToAnnotations(annotation("unit", TokenType::String, "\"b\""));
+    o.appendToAnnotations(third);
+    EXPECT_EQ(o.findAnnotations("doc"), (AnnotationVector{first, third}));
+    EXPECT_TRUE(o.findAnnotations("Doc").empty());
+}
+
+// ---- key paths ---------------------------------------------------------------
+
+class KeyPath : public ::testing::Test {
+protected:
+    std::shared_ptr<Object> root = std::make_shared<Object>("Root");
+    std::shared_ptr<Object> body = std::make_shared<Object>("body");
+    void SetUp() override {
+        root->setDynamic("i", Any(3));
+        root->setDynamic("r", Any(2.5));
+        root->setDynamic("flag", Any(true));
+        root->setDynamic("s", Any("text"));
+        root->setDynamic("body", Any(body));
+        body->setDynamic("mass", Any(7));
+        body->appendToAnnotations(annotation("mass", TokenType::Number, "1.5"));
+        body->setDynamic("", Any("empty-named"));
+    }
+    template <class F>
+    static std::string message(F read) {
+        try {
+            read();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "<no exception>";
+    }
+};
+
+TEST_F(KeyPath, ReadsScalarsAlongThePath) {
+    EXPECT_EQ(root->getNumber("i"), 3.0);
+    EXPECT_EQ(root->getNumber("r"), 2.5);
+    EXPECT_TRUE(root->getBool("flag"));
+    EXPECT_EQ(root->getString("s"), "text");
+    EXPECT_EQ(root->getNumber("body.mass"), 7.0);
+    EXPECT_EQ(root->getNumber("body..mass"), 1.5);
+    EXPECT_EQ(root->getString("body."), "empty-named");
+}
+
+TEST_F(KeyPath, FailureMessagesNameTheReaderAndTheStartingObject) {
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { root->getNumber("flag"); }, "Object::getNumber - flag does not represent a numeric in Root"},
+        {[&] { root->getBool("i.b"); }, "Object::getBool - i.b was not found in Root"},
+        {[&] { root->getBool("body.b"); }, "Object::getBool - body.b does not represent a bool in Root"},
+        {[&] { root->getString("body.mass"); }, "Object::getString - body.mass does not represent a string in Root"},
+        {[&] { root->getString(""); }, "Object::getString - Empty key is not valid"},
+        {[&] { root->getBool(""); }, "Object::getBool - Empty key is not valid"},
+        {[&] { root->getNumber(""); }, "Object::getNumber - Empty key is not valid"},
+        {[&] { root->getBool("body..mass"); }, "Object::getBool - body..mass does not represent a bool in Root"},
+        {[&] { root->getBool(".nothing"); }, "Object::getBool - .nothing was not found in Root"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(message(c.read), c.message);
+}
+
+TEST_F(KeyPath, AnnotationsOfTheObjectItself) {
+    root->appendToAnnotations(annotation("flag", TokenType::Number, "2"));
+    root->appendToAnnotations(annotation("flag", TokenType::True, "true"));
+    root->appendToAnnotations(annotation("flag", TokenType::False, "false"));
+    EXPECT_TRUE(root->getBool(".flag"));
+    EXPECT_EQ(root->getNumber(".flag"), 2.0);
+    EXPECT_EQ(message([&] { root->getString(".flag"); }),
+              "Object::getString - .flag does not represent a string in Root");
+}
+
+TEST_F(KeyPath, GetObjectNeverThrows) {
+    auto c = std::make_shared<Object>("c");
+    body->setDynamic("c", Any(c));
+    EXPECT_EQ(root->getObject("body.c"), c);
+    EXPECT_EQ(root->getObject("body"), body);
+    EXPECT_EQ(root->getObject(""), nullptr);
+    EXPECT_EQ(root->getObject("i"), nullptr);
+    EXPECT_EQ(root->getObject("body.c.d"), nullptr);
+    EXPECT_EQ(root->getObject("body..c"), nullptr);
+}
+
+}  // namespace

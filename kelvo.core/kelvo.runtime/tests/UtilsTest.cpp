@@ -1,0 +1,102 @@
+#include <kelvo/Utils.h>
+#include <kelvo/Uuid.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+using Kelvo::Utils::join;
+using Kelvo::Utils::readFile;
+using Kelvo::Utils::split;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+TEST(Split, Pieces) {
+    struct Case {
+        std::string text, delimiter;
+        Strings pieces;
+    };
+    const Case cases[] = {
+        {"", ".", {""}},
+        {"a.b.c", ".", {"a", "b", "c"}},
+        {"a.", ".", {"a", ""}},
+        {".a", ".", {"", "a"}},
+        {"a..b", ".", {"a", "", "b"}},
+        {"aXYbXY", "XY", {"a", "b", ""}},
+        {"aXXXb", "XX", {"a", "Xb"}},
+        {"abc", "", {"abc"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split(c.text, c.delimiter), c.pieces) << c.text;
+}
+
+TEST(Join, FromIndex) {
+    const Strings parts{"a", "b", "c"};
+    const std::string separator = "\",\"";
+    EXPECT_EQ(join(parts, separator, 0), "a\",\"b\",\"c");
+    EXPECT_EQ(join(parts, separator, 1), "b\",\"c");
+    EXPECT_EQ(join(parts, separator, 3), "");
+    EXPECT_EQ(join(parts, separator, 7), "");
+}
+
+class ReadFile : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("kelvo-readfile-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(ReadFile, DropsOnlyALeadingByteOrderMark) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBFmodel", "model"},
+        {"\xEF\xBB\nx", "\xEF\xBB\nx"},
+        {"ab", "ab"},
+        {"a\nb\xEF\xBB\xBF", "a\nb\xEF\xBB\xBF"},
+        {std::string("x\0y", 3), std::string("x\0y", 3)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(readFile(write("f" + std::to_string(n++), c.bytes)), c.text);
+    }
+}
+
+TEST_F(ReadFile, UnopenableFilesThrowWithThePath) {
+    for (const fs::path& path : {dir / "x.kelvo", dir}) {
+        try {
+            readFile(path);
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "Failed to open file \"" + path.string() + "\"");
+        }
+    }
+}
+
+TEST(Uuid, FormatAndFreshness) {
+    const std::regex format("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string uuid = Kelvo::Core::generateUuid();
+        ASSERT_TRUE(std::regex_match(uuid, format)) << uuid;
+        EXPECT_EQ(uuid[14], '4');  // random (version 4) UUIDs
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+}
+
+}  // namespace
