@@ -77,3 +77,6 @@
 %ignore Kelvo::ErrorReporter::begin;
 %ignore Kelvo::ErrorReporter::end;
 %include <kelvo/ErrorReporter.h>
+
+// ---- Syntax tree -------------------------------------------------------------
+%include "syntax.i"

@@ -1,0 +1,106 @@
+// The syntax tree: every node class with its operations, the visitor base and
+// the node lists. Returned nodes become the proxy of their dynamic class.
+
+%{
+#include <kelvo/Node.h>
+#include <kelvo/Type.h>
+#include <kelvo/Expression.h>
+#include <kelvo/Document.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Annotation.h>
+#include <kelvo/Deletion.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/ArrayType.h>
+#include <kelvo/InitializerType.h>
+#include <kelvo/VarAssignment.h>
+#include <kelvo/Import.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Unary.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/TopologicalPath.h>
+%}
+
+#pragma SWIG nowarn=401
+
+%define %kelvo_node_class(T)
+%shared_ptr(T)
+%kelvo_polymorphic_base(T)
+%enddef
+
+%kelvo_node_class(Kelvo::Node)
+%kelvo_node_class(Kelvo::Type)
+%kelvo_node_class(Kelvo::Expression)
+%kelvo_node_class(Kelvo::Document)
+%kelvo_node_class(Kelvo::ModelDeclaration)
+%kelvo_node_class(Kelvo::TraitImpl)
+%kelvo_node_class(Kelvo::Annotation)
+%kelvo_node_class(Kelvo::Deletion)
+%kelvo_node_class(Kelvo::PrimitiveType)
+%kelvo_node_class(Kelvo::ArrayType)
+%kelvo_node_class(Kelvo::InitializerType)
+%kelvo_node_class(Kelvo::VarAssignment)
+%kelvo_node_class(Kelvo::Import)
+%kelvo_node_class(Kelvo::MethodDeclaration)
+%kelvo_node_class(Kelvo::OperatorOverload)
+%kelvo_node_class(Kelvo::Parameter)
+%kelvo_node_class(Kelvo::Array)
+%kelvo_node_class(Kelvo::BinaryOp)
+%kelvo_node_class(Kelvo::Call)
+%kelvo_node_class(Kelvo::Unary)
+%kelvo_node_class(Kelvo::Constant)
+%kelvo_node_class(Kelvo::Initializer)
+%kelvo_node_class(Kelvo::Indexing)
+%kelvo_node_class(Kelvo::MemberAccess)
+%shared_ptr(Kelvo::TopologicalPath)
+
+// Node lists hand out proxies of each element's dynamic class.
+%kelvo_vector_elements(Kelvo::Node, fromPolymorphicPtr)
+%kelvo_vector_elements(Kelvo::Expression, fromPolymorphicPtr)
+%kelvo_vector_elements(Kelvo::Type, fromPolymorphicPtr)
+
+%include <kelvo/Node.h>
+%include <kelvo/Type.h>
+%include <kelvo/Expression.h>
+%include <kelvo/Document.h>
+%include <kelvo/ModelDeclaration.h>
+%include <kelvo/TraitImpl.h>
+%include <kelvo/Annotation.h>
+%include <kelvo/Deletion.h>
+%include <kelvo/PrimitiveType.h>
+%include <kelvo/ArrayType.h>
+%include <kelvo/InitializerType.h>
+%include <kelvo/VarAssignment.h>
+%include <kelvo/Import.h>
+%include <kelvo/MethodDeclaration.h>
+%include <kelvo/OperatorOverload.h>
+%include <kelvo/Parameter.h>
+%include <kelvo/Array.h>
+%include <kelvo/BinaryOp.h>
+%include <kelvo/Call.h>
+%include <kelvo/Unary.h>
+%include <kelvo/Constant.h>
+%include <kelvo/Initializer.h>
+%include <kelvo/Indexing.h>
+%include <kelvo/MemberAccess.h>
+%include <kelvo/TopologicalPath.h>
+
+%template(NodeVector) std::vector<std::shared_ptr<Kelvo::Node>>;
+%template(DocumentVector) std::vector<std::shared_ptr<Kelvo::Document>>;
+%template(ExpressionVector) std::vector<std::shared_ptr<Kelvo::Expression>>;
+%template(TypeVector) std::vector<std::shared_ptr<Kelvo::Type>>;
+%template(AnnotationVector) std::vector<std::shared_ptr<Kelvo::Annotation>>;
+%template(DeletionVector) std::vector<std::shared_ptr<Kelvo::Deletion>>;
+%template(ImportVector) std::vector<std::shared_ptr<Kelvo::Import>>;
+%template(ParameterVector) std::vector<std::shared_ptr<Kelvo::Parameter>>;
+%template(TraitImplVector) std::vector<std::shared_ptr<Kelvo::TraitImpl>>;
+%template(VarAssignmentVector) std::vector<std::shared_ptr<Kelvo::VarAssignment>>;
+%template(TopologicalPathVector) std::vector<std::shared_ptr<Kelvo::TopologicalPath>>;
