@@ -12,36 +12,7 @@
 %include "kelvo_common.i"
 
 // ---- Runtime: values and objects -------------------------------------------
-%kelvo_object_class(Kelvo::Core::Object)
-
-%template(StringVector) std::vector<std::string>;
-%template(BoolVector) std::vector<bool>;
-%template(IntVector) std::vector<int64_t>;
-%template(UIntVector) std::vector<uint64_t>;
-%template(DoubleVector) std::vector<double>;
-
-%ignore Kelvo::Core::Any::operator!=;
-%ignore Kelvo::Core::Any::asArray;
-%rename(asArray) Kelvo::Core::Any::asArrayCopy;
-%extend Kelvo::Core::Any {
-    std::vector<Kelvo::Core::Any> asArrayCopy() const { return $self->asArray(); }
-    bool __ne__(const Kelvo::Core::Any& rhs) const { return !$self->equal(rhs); }
-}
-%include <kelvo/Any.h>
-%template(AnyVector) std::vector<Kelvo::Core::Any>;
-%kelvo_vector_elements(Kelvo::Core::Object, fromObjectPtr)
-%template(ObjectVector) std::vector<std::shared_ptr<Kelvo::Core::Object>>;
-
-%ignore Kelvo::Core::Object::type;
-%ignore Kelvo::Core::Object::owner;
-%ignore Kelvo::Core::Object::defaultFields;
-%ignore Kelvo::Core::Object::setName;
-%ignore Kelvo::Core::Object::extractEntriesTo;
-%ignore Kelvo::Core::Object::extractNestedObjectFieldsTo;
-%extend Kelvo::Core::Object {
-    std::string __str__() { return $self->toJson(false); }
-}
-%include <kelvo/Object.h>
+%include "kelvo_object.i"
 
 // ---- Tokens and errors -------------------------------------------------------
 %rename(_None) Kelvo::Token::None;

@@ -1,5 +1,7 @@
 #include <kelvo/Array.h>
 
+#include "NodeAllocation.h"
+
 #include <utility>
 
 namespace Kelvo {
@@ -15,7 +17,7 @@ Array::~Array()
 
 ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token)
 {
-    ArrayPtr node(new Array(elements));
+    ArrayPtr node = detail::makeNode<Array>([&](void* memory) { new (memory) Array(elements); });
     node->setBeginToken(std::move(begin_token));
     node->setEndToken(std::move(end_token));
     return node;

@@ -1,5 +1,7 @@
 #include <kelvo/BinaryOp.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/OperatorOverload.h>
 
 #include <utility>
@@ -20,7 +22,7 @@ BinaryOp::~BinaryOp()
 
 BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token)
 {
-    return BinaryOpPtr(new BinaryOp(std::move(lhs), std::move(rhs), std::move(operator_token)));
+    return detail::makeNode<BinaryOp>([&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), std::move(operator_token)); });
 }
 
 BinaryOpPtr BinaryOp::asBinaryOp() { return shared_from_this(); }

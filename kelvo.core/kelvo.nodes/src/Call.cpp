@@ -1,5 +1,7 @@
 #include <kelvo/Call.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/MethodDeclaration.h>
 
 #include <utility>
@@ -17,7 +19,7 @@ Call::~Call()
 
 CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments)
 {
-    return CallPtr(new Call(std::move(callee), arguments));
+    return detail::makeNode<Call>([&](void* memory) { new (memory) Call(std::move(callee), arguments); });
 }
 
 CallPtr Call::asCall() { return shared_from_this(); }

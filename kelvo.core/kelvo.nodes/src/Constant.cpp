@@ -1,5 +1,7 @@
 #include <kelvo/Constant.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Type.h>
 
 #include <utility>
@@ -16,7 +18,7 @@ Constant::~Constant() = default;
 
 ConstantPtr Constant::create(Token token)
 {
-    return ConstantPtr(new Constant(std::move(token)));
+    return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(std::move(token)); });
 }
 
 ConstantPtr Constant::asConstant() { return shared_from_this(); }

@@ -195,9 +195,12 @@ std::vector<ImportPtr> Document::findImports()
 
 void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document)
 {
-    auto it = ns_cache.find(key);
-    if (it == ns_cache.end()) {
-        ns_cache.emplace(key, std::move(node));
+    if (ns_cache.use_count() > 1) {
+        ns_cache = std::make_shared<NsCache>(*ns_cache);
+    }
+    auto it = ns_cache->find(key);
+    if (it == ns_cache->end()) {
+        ns_cache->emplace(key, std::move(node));
         return;
     }
     if (!source_document) {
@@ -213,8 +216,8 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
 
 NodePtr Document::nsLookup(std::string const& key) const
 {
-    auto it = ns_cache.find(key);
-    return it == ns_cache.end() ? nullptr : it->second;
+    auto it = ns_cache->find(key);
+    return it == ns_cache->end() ? nullptr : it->second;
 }
 
 NodePtr Document::nsLookupConstOrVar(std::string const& key) const
@@ -239,6 +242,10 @@ void Document::copyNsCacheFrom(Document& other)
     }
 }
 
-void Document::clearNsCache() { ns_cache.clear(); }
+void Document::clearNsCache()
+{
+    // Another document may share the cache: drop this document's hold only.
+    ns_cache = std::make_shared<NsCache>();
+}
 
 }  // namespace Kelvo

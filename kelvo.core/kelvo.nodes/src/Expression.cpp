@@ -6,10 +6,9 @@
 
 namespace Kelvo {
 
-Expression::Expression(NodeType node_type)
-    : Node(node_type), begin_token(Token::Uninitialized()), end_token(Token::Uninitialized())
-{
-}
+// A default token is the uninitialized token; building it in place spares a
+// call and a copy per node.
+Expression::Expression(NodeType node_type) : Node(node_type), begin_token(), end_token() {}
 
 Expression::~Expression() = default;
 

@@ -1,5 +1,7 @@
 #include <kelvo/Import.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 
@@ -16,7 +18,7 @@ Import::~Import() = default;
 
 ImportPtr Import::create(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations)
 {
-    return ImportPtr(new Import(std::move(path_token), alias, annotations));
+    return detail::makeNode<Import>([&](void* memory) { new (memory) Import(std::move(path_token), alias, annotations); });
 }
 
 ImportPtr Import::asImport() { return shared_from_this(); }

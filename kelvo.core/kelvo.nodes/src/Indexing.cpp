@@ -1,5 +1,7 @@
 #include <kelvo/Indexing.h>
 
+#include "NodeAllocation.h"
+
 #include <utility>
 
 namespace Kelvo {
@@ -15,7 +17,7 @@ Indexing::~Indexing()
 
 IndexingPtr Indexing::create(ExprPtr target, ExprPtr index)
 {
-    return IndexingPtr(new Indexing(std::move(target), std::move(index)));
+    return detail::makeNode<Indexing>([&](void* memory) { new (memory) Indexing(std::move(target), std::move(index)); });
 }
 
 IndexingPtr Indexing::asIndexing() { return shared_from_this(); }

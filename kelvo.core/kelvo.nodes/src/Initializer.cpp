@@ -1,5 +1,7 @@
 #include <kelvo/Initializer.h>
 
+#include "NodeAllocation.h"
+
 #include <utility>
 
 namespace Kelvo {
@@ -15,7 +17,7 @@ Initializer::~Initializer()
 
 InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token)
 {
-    InitializerPtr node(new Initializer(elements));
+    InitializerPtr node = detail::makeNode<Initializer>([&](void* memory) { new (memory) Initializer(elements); });
     node->setBeginToken(std::move(begin_token));
     node->setEndToken(std::move(end_token));
     return node;

@@ -1,5 +1,7 @@
 #include <kelvo/MemberAccess.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Constant.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
@@ -43,7 +45,7 @@ MemberAccess::~MemberAccess()
 
 MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token)
 {
-    return MemberAccessPtr(new MemberAccess(std::move(object), std::move(member_token)));
+    return detail::makeNode<MemberAccess>([&](void* memory) { new (memory) MemberAccess(std::move(object), std::move(member_token)); });
 }
 
 MemberAccessPtr MemberAccess::asMemberAccess() { return shared_from_this(); }

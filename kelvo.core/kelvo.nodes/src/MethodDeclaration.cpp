@@ -1,5 +1,7 @@
 #include <kelvo/MethodDeclaration.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parameter.h>
 
@@ -22,8 +24,7 @@ MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,
                                         std::vector<ParamPtr> const& parameters,
                                         TokenVector const& return_type_segments)
 {
-    return MethodDeclPtr(
-        new MethodDeclaration(std::move(qualifier_token), std::move(name_token), parameters, return_type_segments));
+    return detail::makeNode<MethodDeclaration>([&](void* memory) { new (memory) MethodDeclaration(std::move(qualifier_token), std::move(name_token), parameters, return_type_segments); });
 }
 
 MethodDeclPtr MethodDeclaration::asMethodDeclaration() { return shared_from_this(); }

@@ -124,6 +124,10 @@ void ModelDeclaration::unbind()
             symbol->unbind();
         }
     }
+    // Pass1 and extended-symbol binding record these afresh in every analysis;
+    // stale records would point at nodes of the previous one.
+    new_symbols.clear();
+    extended_symbols.clear();
     // The sorted paths start at this model and would keep it alive.
     topological_sort.clear();
 }

@@ -1,5 +1,7 @@
 #include <kelvo/OperatorOverload.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Document.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/Type.h>
@@ -19,7 +21,7 @@ OperatorOverload::~OperatorOverload() = default;
 OpOverloadPtr OperatorOverload::create(Token operator_token, std::vector<ParamPtr> const& parameters,
                                        TokenVector const& return_type_segments)
 {
-    return OpOverloadPtr(new OperatorOverload(std::move(operator_token), parameters, return_type_segments));
+    return detail::makeNode<OperatorOverload>([&](void* memory) { new (memory) OperatorOverload(std::move(operator_token), parameters, return_type_segments); });
 }
 
 OpOverloadPtr OperatorOverload::asOperatorOverload() { return shared_from_this(); }

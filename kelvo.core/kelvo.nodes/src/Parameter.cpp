@@ -1,5 +1,7 @@
 #include <kelvo/Parameter.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Type.h>
 
 #include <utility>
@@ -14,7 +16,7 @@ Parameter::~Parameter() = default;
 
 ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments)
 {
-    return ParamPtr(new Parameter(std::move(name_token), type_segments));
+    return detail::makeNode<Parameter>([&](void* memory) { new (memory) Parameter(std::move(name_token), type_segments); });
 }
 
 ParamPtr Parameter::asParameter() { return shared_from_this(); }

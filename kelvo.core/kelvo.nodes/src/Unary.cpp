@@ -1,5 +1,7 @@
 #include <kelvo/Unary.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/OperatorOverload.h>
 
 #include <utility>
@@ -21,7 +23,7 @@ Unary::~Unary()
 
 UnaryPtr Unary::create(Token operator_token, ExprPtr operand)
 {
-    return UnaryPtr(new Unary(std::move(operator_token), std::move(operand)));
+    return detail::makeNode<Unary>([&](void* memory) { new (memory) Unary(std::move(operator_token), std::move(operand)); });
 }
 
 UnaryPtr Unary::asUnary() { return shared_from_this(); }

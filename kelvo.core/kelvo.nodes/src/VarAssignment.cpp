@@ -1,5 +1,7 @@
 #include <kelvo/VarAssignment.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Expression.h>
@@ -30,8 +32,7 @@ VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& ope
                                    TokenVector const& type_segments, std::vector<AnnotationPtr> const& annotations,
                                    std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value)
 {
-    return VarAssignPtr(
-        new VarAssignment(segments, operator_token, type_segments, annotations, nested_assignments, std::move(value)));
+    return detail::makeNode<VarAssignment>([&](void* memory) { new (memory) VarAssignment(segments, operator_token, type_segments, annotations, nested_assignments, std::move(value)); });
 }
 
 VarAssignPtr VarAssignment::asVarAssignment() { return shared_from_this(); }

@@ -503,9 +503,9 @@ TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren)
     EXPECT_EQ(m->getMembers().size(), 1u);
     EXPECT_EQ(m->getAnnotations().size(), 1u);
     EXPECT_EQ(m->getExtendsSegments().size(), 1u);
-    // The symbol registers stay for the next analysis.
-    EXPECT_EQ(m->lookupDeclaration("x"), x);
-    EXPECT_TRUE(m->isExtendedSymbol("x"));
+    // The symbol registers are rebuilt by the next analysis, so unbinding clears them.
+    EXPECT_EQ(m->lookupDeclaration("x"), nullptr);
+    EXPECT_FALSE(m->isExtendedSymbol("x"));
 }
 
 TEST_F(ModelDeclarationTest, CastsAndVisitor)

@@ -1,9 +1,14 @@
-// Throughput of the tokenizer and of the parse entry on generated model text
-// of growing size, to show the rate (bytes per second) and that time grows
-// linearly with the size of the text.
+// Throughput of the tokenizer, of the parser on ready tokens and of the whole
+// parse entry on generated model text of growing size, to show the rate
+// (bytes per second) and that time grows linearly with the size of the text.
+// Up to a few MiB the memory of the results is recycled from one iteration to
+// the next; beyond, every iteration gets fresh pages from the system and pays
+// for their clearing, as a single parse of a large text does.
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Parser.h>
 #include <kelvo/Tokenizer.h>
+
+#include "ParserImpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,22 +83,63 @@ void BM_Tokenize(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
+// Tokens to tree: the parser alone, on a token list made once beforehand.
+void BM_TokensToTree(benchmark::State& state) {
+    const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
+    Kelvo::ErrorReporter token_reporter;
+    Kelvo::TokenVector tokens =
+        Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", token_reporter);
+    for (auto _ : state) {
+        Kelvo::ErrorReporter reporter;
+        Kelvo::ParserImpl parser(tokens, "bench.kelvo", reporter);
+        Kelvo::DocPtr document = parser.parseDocument();
+        benchmark::DoNotOptimize(document.get());
+        // Releasing the tree is the caller's cost, not the parser's.
+        state.PauseTiming();
+        if (reporter.getErrorCount() != 0) state.SkipWithError("the generated text has errors");
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["tokens/s"] = benchmark::Counter(
+        static_cast<double>(tokens.size()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The whole parse entry: text to tree, tokenizing included.
 void BM_Parse(benchmark::State& state) {
     const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
         Kelvo::DocPtr document = Kelvo::Parser::parse(text, "bench.kelvo", reporter);
         benchmark::DoNotOptimize(document.get());
+        state.PauseTiming();
         if (reporter.getErrorCount() != 0) state.SkipWithError("the generated text has errors");
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Releasing a parsed tree, which the rows above leave out.
+void BM_ReleaseTree(benchmark::State& state) {
+    const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Kelvo::ErrorReporter reporter;
+        Kelvo::DocPtr document = Kelvo::Parser::parse(text, "bench.kelvo", reporter);
+        state.ResumeTiming();
+        document.reset();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 }  // namespace
 
-// Sizes in MiB: each step is ten times the last, so a linear tokenizer keeps
-// the same bytes per second across the rows.
+// Sizes in MiB: each step is ten times the last, so a linear tokenizer or
+// parser keeps the same bytes per second across the rows.
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokensToTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

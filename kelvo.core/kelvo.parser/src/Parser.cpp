@@ -38,130 +38,13 @@ ParserImpl::ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter
       source_id(std::move(source_id)),
       reporter(reporter) {}
 
-void ParserImpl::advance() {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::advance");
-        return;
-    }
-    ++current;
+void ParserImpl::logEndOfTokens(const char* operation) const {
+    KELVO_LOG_END_OF_TOKENS(operation);
 }
 
-Token ParserImpl::consume() {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::consume");
-        return Token::Invalid();
-    }
-    return *current++;
-}
-
-TokenType ParserImpl::peekType() const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekType");
-        return TokenType::EndOfInput;
-    }
-    return current->type;
-}
-
-TokenType ParserImpl::peekNextType() const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekNextType");
-        return TokenType::EndOfInput;
-    }
-    auto next = current + 1;
-    if (next == last) {
-        return TokenType::EndOfInput;
-    }
-    return next->type;
-}
-
-line_t ParserImpl::peekLine() const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekLine");
-        return 0;
-    }
-    return current->line;
-}
-
-col_t ParserImpl::peekColumn() const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::peekColumn");
-        return 0;
-    }
-    return current->column;
-}
-
-Token ParserImpl::previous() const {
-    if (current == first) {
-        return Token::Invalid();
-    }
-    return *(current - 1);
-}
-
-bool ParserImpl::check(TokenType type, line_t line) const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::check");
-        return false;
-    }
-    return current->type == type && current->line == line;
-}
-
-bool ParserImpl::check2(TokenType type1, TokenType type2, line_t line) const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::check2");
-        return false;
-    }
-    return (current->type == type1 || current->type == type2) && current->line == line;
-}
-
-bool ParserImpl::match(TokenType type, line_t line) {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::match");
-        return false;
-    }
-    if (!check(type, line)) {
-        return false;
-    }
-    ++current;
-    return true;
-}
-
-bool ParserImpl::check_expr(TokenType type, line_t line, const BracketStack& brackets) const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::check_expr");
-        return false;
-    }
-    return current->type == type && (current->line == line || !brackets.empty());
-}
-
-bool ParserImpl::check2_expr(TokenType type1, TokenType type2, line_t line,
-                             const BracketStack& brackets) const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::check2_expr");
-        return false;
-    }
-    return (current->type == type1 || current->type == type2) &&
-           (current->line == line || !brackets.empty());
-}
-
-bool ParserImpl::check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::check_not_expr");
-        return false;
-    }
-    return current->type != type && (current->line == line || !brackets.empty());
-}
-
-bool ParserImpl::match_expr(TokenType type, line_t& line, const BracketStack& brackets) {
-    if (atEnd()) {
-        KELVO_LOG_END_OF_TOKENS("ParserImpl::match_expr");
-        return false;
-    }
-    if (!check_expr(type, line, brackets)) {
-        return false;
-    }
-    line = current->line;
-    ++current;
-    return true;
+const Token& ParserImpl::invalidToken() {
+    static const Token invalid = Token::Invalid();
+    return invalid;
 }
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {

@@ -21,6 +21,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace Kelvo {
 
@@ -57,7 +58,7 @@ DocPtr ParserImpl::parseDocument() {
     while (peekType() != TokenType::EndOfInput) {
         auto before = current;
         if (NodePtr declaration = parseDeclaration()) {
-            members.push_back(declaration);
+            members.push_back(std::move(declaration));
         }
         // Every declaration consumes at least one token; never loop in place.
         if (current == before) {
@@ -101,7 +102,7 @@ NodePtr ParserImpl::parseDeclaration() {
         return nullptr;
     }
 
-    Token name = consume();
+    const Token& name = consume();
     auto emptyModel = [&]() {
         return ModelDeclaration::create(qualifier, name, Token::None(), {}, {}, {}, {}, {});
     };
@@ -111,7 +112,7 @@ NodePtr ParserImpl::parseDeclaration() {
     }
 
     if (peekType() == TokenType::Is) {
-        Token is_token = consume();
+        const Token& is_token = consume();
         Token extends_qualifier = Token::None();
         if (check(TokenType::External, is_token.line)) {
             extends_qualifier = consume();
@@ -129,7 +130,7 @@ NodePtr ParserImpl::parseDeclaration() {
         }
         bool is_array = base.segments.back().type == TokenType::RightBracket;
         if (check(TokenType::Colon, is_token.line)) {
-            Token colon = consume();
+            const Token& colon = consume();
             if (peekLine() > name.line && !is_array) {
                 return parseModelBody(qualifier, name, extends_qualifier, base.segments);
             }
@@ -180,6 +181,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
     std::vector<TraitImplPtr> traits;
     std::vector<DeletionPtr> deletions;
     std::vector<NodePtr> members;
+    members.reserve(16);
     bool error_seen = false;
 
     while (peekType() != TokenType::EndOfInput) {
@@ -191,19 +193,19 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
         TokenType next = peekNextType();
         if (type == TokenType::With) {
             if (TraitImplPtr trait = parseTraitImpl()) {
-                traits.push_back(trait);
+                traits.push_back(std::move(trait));
             } else {
                 error_seen = true;
             }
         } else if (type == TokenType::Delete) {
             if (DeletionPtr deletion = parseDeletion()) {
-                deletions.push_back(deletion);
+                deletions.push_back(std::move(deletion));
             } else {
                 error_seen = true;
             }
         } else if (type == TokenType::Dot && next == TokenType::Identifier) {
             if (AnnotationPtr annotation = parseAnnotation()) {
-                annotations.push_back(annotation);
+                annotations.push_back(std::move(annotation));
             } else {
                 error_seen = true;
             }
@@ -211,14 +213,14 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
                    (next == TokenType::Is || next == TokenType::Becomes ||
                     next == TokenType::Colon || next == TokenType::Dot)) {
             if (VarAssignPtr assignment = parseAssignment()) {
-                members.push_back(assignment);
+                members.push_back(std::move(assignment));
             } else {
                 error_seen = true;
             }
         } else if (type == TokenType::Fn || type == TokenType::Static) {
             col_t method_column = peekColumn();
             if (MethodDeclPtr method = parseMethodDeclaration()) {
-                members.push_back(method);
+                members.push_back(std::move(method));
             } else {
                 skipUntilColumn(method_column);
                 error_seen = true;
@@ -229,7 +231,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
             error_seen = true;
         } else {
             // A name followed by nothing that makes a line of a model body.
-            Token identifier = consume();
+            const Token& identifier = consume();
             if (peekLine() == identifier.line) {
                 reportErrorAt(10012, identifier.line, peekColumn());
             } else {
@@ -272,7 +274,7 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& i
         reportErrorAt(10011, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
-    return VarAssignment::create({name}, is_token, type_path, {}, {}, value);
+    return VarAssignment::create({name}, is_token, type_path, {}, {}, std::move(value));
 }
 
 VarAssignPtr ParserImpl::parseAssignment() {
@@ -317,7 +319,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     if (peekType() == TokenType::Colon) {
         // A colon on a later line is not part of this line.
         if (peekLine() == line) {
-            Token colon = consume();
+            const Token& colon = consume();
             TokenType type = peekType();
             if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line &&
                 peekColumn() > column) {
@@ -330,7 +332,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
                     TokenType next = peekNextType();
                     if (first_type == TokenType::Dot && next == TokenType::Identifier) {
                         if (AnnotationPtr annotation = parseAnnotation()) {
-                            annotations.push_back(annotation);
+                            annotations.push_back(std::move(annotation));
                         }
                     } else if (first_type == TokenType::Identifier &&
                                (next == TokenType::Dot || next == TokenType::Colon ||
@@ -344,7 +346,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
                             VarAssignPtr inner = parseAssignment();
                             --block_depth;
                             if (inner) {
-                                nested.push_back(inner);
+                                nested.push_back(std::move(inner));
                             }
                         }
                     } else {
@@ -372,7 +374,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
         if (value || !nested.empty() || !annotations.empty() || !type_path.empty() ||
             !isNone(operator_token)) {
             return VarAssignment::create(path.segments, operator_token, type_path, annotations,
-                                         nested, value);
+                                         nested, std::move(value));
         }
         return nullptr;
     }
@@ -400,12 +402,12 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
         reportErrorAtCurrent(10007);
         return nullptr;
     }
-    Token fn = consume();
+    const Token& fn = consume();
     if (!check(TokenType::Identifier, line)) {
         reportErrorAt(10005, line, fn.column + 3);
         return nullptr;
     }
-    Token name = consume();
+    const Token& name = consume();
     if (!check(TokenType::LeftParen, line)) {
         reportErrorAt(10007, line, endColumn(name));
         return nullptr;
@@ -420,7 +422,7 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
 
 OpOverloadPtr ParserImpl::parseOperatorOverload() {
     line_t line = peekLine();
-    Token keyword = consume();
+    const Token& keyword = consume();
     TokenType type = peekType();
     bool is_operator = type == TokenType::Minus || type == TokenType::Plus ||
                        type == TokenType::Slash || type == TokenType::Star;
@@ -428,7 +430,7 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
         reportErrorAt(10018, line, keyword.column + 9);
         return nullptr;
     }
-    Token symbol = consume();
+    const Token& symbol = consume();
     if (!check(TokenType::LeftParen, line)) {
         reportErrorAt(10007, line, endColumn(symbol));
         return nullptr;
@@ -443,7 +445,7 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
 
 bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
                                     TokenVector& return_type) {
-    Token left_paren = consume();
+    const Token& left_paren = consume();
     if (!parseParameters(left_paren, line, parameters)) {
         return false;
     }
@@ -462,7 +464,7 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
     consume();
     // The return type may follow on a later line.
     if (peekType() == TokenType::Arrow) {
-        Token arrow = consume();
+        const Token& arrow = consume();
         ParsedPath type = parseTypePath(arrow.line);
         if (type.error) {
             return false;
@@ -483,7 +485,7 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             peekType() == TokenType::RightParen) {
             return true;
         }
-        Token name = consume();
+        const Token& name = consume();
         if (name.type != TokenType::Identifier) {
             reportErrorAt(10005, line, name.column);
             return false;
@@ -492,7 +494,7 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             reportErrorAt(10015, line, endColumn(name));
             return false;
         }
-        Token colon = consume();
+        const Token& colon = consume();
         ParsedPath type = parseTypePath(colon.line);
         if (type.error) {
             return false;
@@ -525,7 +527,7 @@ ImportPtr ParserImpl::parseImport() {
 
     TokenVector alias;
     if (check(TokenType::As, line)) {
-        Token as = consume();
+        const Token& as = consume();
         ParsedPath parsed = parseSymbolPath(line);
         if (parsed.error) {
             return nullptr;
@@ -556,13 +558,13 @@ ImportPtr ParserImpl::parseImport() {
 }
 
 AnnotationPtr ParserImpl::parseAnnotation() {
-    Token dot = consume();
+    const Token& dot = consume();
     if (!check(TokenType::Identifier, dot.line)) {
         reportErrorAt(10005, dot.line, dot.column + 1);
         skipUntilColumn(dot.column);
         return nullptr;
     }
-    Token name = consume();
+    const Token& name = consume();
     if (!check(TokenType::Colon, dot.line)) {
         reportErrorAt(10015, dot.line, endColumn(name));
         skipUntilColumn(dot.column);
@@ -583,11 +585,11 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         reportErrorAtToken(10019, value->getBeginToken());
         return nullptr;
     }
-    return Annotation::create(name, value);
+    return Annotation::create(name, std::move(value));
 }
 
 TraitImplPtr ParserImpl::parseTraitImpl() {
-    Token keyword = consume();
+    const Token& keyword = consume();
     if (check(TokenType::Identifier, keyword.line)) {
         ParsedPath path = parseSymbolPath(keyword.line);
         if (path.error) {
@@ -602,7 +604,7 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
 }
 
 DeletionPtr ParserImpl::parseDeletion() {
-    Token keyword = consume();
+    const Token& keyword = consume();
     if (check(TokenType::Identifier, keyword.line)) {
         ParsedPath path = parseSymbolPath(keyword.line);
         if (path.error) {
@@ -618,12 +620,15 @@ DeletionPtr ParserImpl::parseDeletion() {
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     ParsedPath path;
+    // Scratch only (nodes copy it): room for the usual short path and a
+    // bracket pair spares the regrowth.
+    path.segments.reserve(4);
     while (check(TokenType::Identifier, line)) {
         path.segments.push_back(consume());
         if (!check(TokenType::Dot, line)) {
             break;
         }
-        Token dot = consume();
+        const Token& dot = consume();
         if (!check(TokenType::Identifier, line)) {
             reportErrorAt(10005, dot.line, dot.column + 1);
             path.error = true;
@@ -637,7 +642,7 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
     ParsedPath path = parseSymbolPath(line);
     // Only one pair of brackets is read: an array of the named type.
     if (check(TokenType::LeftBracket, line)) {
-        Token left_bracket = consume();
+        const Token& left_bracket = consume();
         if (check(TokenType::RightBracket, line)) {
             path.segments.push_back(left_bracket);
             path.segments.push_back(consume());

@@ -15,14 +15,15 @@
 #include <kelvo/Unary.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Kelvo {
 
-Token ParserImpl::consumeExpr(ExprState& state) {
+const Token& ParserImpl::consumeExpr(ExprState& state) {
     if (atEnd()) {
         return consume();
     }
-    Token token = consume();
+    const Token& token = consume();
     state.line = token.line;
     return token;
 }
@@ -30,16 +31,24 @@ Token ParserImpl::consumeExpr(ExprState& state) {
 ExprPtr ParserImpl::parseValue(line_t line) {
     ExprState state;
     state.line = line;
-    return parseExpression(state).expr;
+    // The bracket stack of the last value is lent to this one, so that values
+    // with brackets do not each allocate a stack of their own.
+    state.brackets.swap(spare_brackets);
+    state.brackets.clear();
+    ExprPtr value = parseExpression(state).expr;
+    spare_brackets.swap(state.brackets);
+    return value;
 }
 
 namespace {
 
 // Builds a left-associative binary operation spanning both operands.
-ExprPtr makeBinary(const ExprPtr& left, const ExprPtr& right, const Token& op) {
-    auto node = BinaryOp::create(left, right, op);
-    node->setBeginToken(left->getBeginToken());
-    node->setEndToken(right->getEndToken());
+ExprPtr makeBinary(ExprPtr left, ExprPtr right, const Token& op) {
+    Token begin = left->getBeginToken();
+    Token end = right->getEndToken();
+    auto node = BinaryOp::create(std::move(left), std::move(right), op);
+    node->setBeginToken(std::move(begin));
+    node->setEndToken(std::move(end));
     return node;
 }
 
@@ -51,7 +60,7 @@ ParsedExpr ParserImpl::parseExpression(ExprState& state) {
         return {};
     }
     while (check2_expr(TokenType::Minus, TokenType::Plus, state.line, state.brackets)) {
-        Token op = consumeExpr(state);
+        const Token& op = consumeExpr(state);
         ParsedExpr right = parseTerm(state);
         if (!right) {
             return {};
@@ -60,7 +69,7 @@ ParsedExpr ParserImpl::parseExpression(ExprState& state) {
         if (!checkHeight(height, op)) {
             return {};
         }
-        left = {makeBinary(left.expr, right.expr, op), height};
+        left = {makeBinary(std::move(left.expr), std::move(right.expr), op), height};
     }
     return left;
 }
@@ -71,7 +80,7 @@ ParsedExpr ParserImpl::parseTerm(ExprState& state) {
         return {};
     }
     while (check2_expr(TokenType::Star, TokenType::Slash, state.line, state.brackets)) {
-        Token op = consumeExpr(state);
+        const Token& op = consumeExpr(state);
         ParsedExpr right = parseUnary(state);
         if (!right) {
             return {};
@@ -80,7 +89,7 @@ ParsedExpr ParserImpl::parseTerm(ExprState& state) {
         if (!checkHeight(height, op)) {
             return {};
         }
-        left = {makeBinary(left.expr, right.expr, op), height};
+        left = {makeBinary(std::move(left.expr), std::move(right.expr), op), height};
     }
     return left;
 }
@@ -93,7 +102,7 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!nesting_level.entered()) {
         return {};
     }
-    Token op = consumeExpr(state);
+    const Token& op = consumeExpr(state);
     ParsedExpr operand = parseUnary(state);
     if (!operand) {
         return {};
@@ -102,7 +111,7 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!checkHeight(height, op)) {
         return {};
     }
-    return {Unary::create(op, operand.expr), height};
+    return {Unary::create(op, std::move(operand.expr)), height};
 }
 
 ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
@@ -116,16 +125,19 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             if (!nesting_level.entered()) {
                 return {};
             }
-            Token left_paren = consumeExpr(state);
+            const Token& left_paren = consumeExpr(state);
             state.brackets.push_back(TokenType::LeftParen);
             std::vector<ExprPtr> arguments;
+            // Scratch only (the call copies it): room for the usual few
+            // arguments spares the regrowth.
+            arguments.reserve(4);
             std::size_t height = e.height;
             if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
                 ParsedExpr argument = parseExpression(state);
                 if (!argument) {
                     return {};
                 }
-                arguments.push_back(argument.expr);
+                arguments.push_back(std::move(argument.expr));
                 height = std::max(height, argument.height);
                 // A comma must stand on the line where the previous argument ends.
                 while (check(TokenType::Comma, state.line)) {
@@ -134,7 +146,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                     if (!argument) {
                         return {};
                     }
-                    arguments.push_back(argument.expr);
+                    arguments.push_back(std::move(argument.expr));
                     height = std::max(height, argument.height);
                 }
             }
@@ -142,38 +154,40 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            Token right_paren = consumeExpr(state);
+            const Token& right_paren = consumeExpr(state);
             if (!checkHeight(height + 1, left_paren)) {
                 return {};
             }
-            auto call = Call::create(e.expr, arguments);
-            call->setBeginToken(e.expr->getBeginToken());
+            Token begin = e.expr->getBeginToken();
+            auto call = Call::create(std::move(e.expr), arguments);
+            call->setBeginToken(std::move(begin));
             call->setEndToken(right_paren);
             if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
                 return {};
             }
-            e = {call, height + 1};
+            e = {std::move(call), height + 1};
         } else if (check_expr(TokenType::Dot, state.line, state.brackets)) {
-            Token dot = consumeExpr(state);
+            const Token& dot = consumeExpr(state);
             // The member name must stand on the dot's line.
             if (!check(TokenType::Identifier, state.line)) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            Token name = consumeExpr(state);
+            const Token& name = consumeExpr(state);
             if (!checkHeight(e.height + 1, dot)) {
                 return {};
             }
-            auto access = MemberAccess::create(e.expr, name);
-            access->setBeginToken(e.expr->getBeginToken());
+            Token begin = e.expr->getBeginToken();
+            auto access = MemberAccess::create(std::move(e.expr), name);
+            access->setBeginToken(std::move(begin));
             access->setEndToken(name);
-            e = {access, e.height + 1};
+            e = {std::move(access), e.height + 1};
         } else if (check_expr(TokenType::LeftBracket, state.line, state.brackets)) {
             Nesting nesting_level(*this, *current);
             if (!nesting_level.entered()) {
                 return {};
             }
-            Token left_bracket = consumeExpr(state);
+            const Token& left_bracket = consumeExpr(state);
             ParsedExpr index = parseExpression(state);
             if (!index) {
                 return {};
@@ -186,15 +200,16 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            Token right_bracket = consumeExpr(state);
+            const Token& right_bracket = consumeExpr(state);
             std::size_t height = 1 + std::max(e.height, index.height);
             if (!checkHeight(height, left_bracket)) {
                 return {};
             }
-            auto indexing = Indexing::create(e.expr, index.expr);
-            indexing->setBeginToken(e.expr->getBeginToken());
+            Token begin = e.expr->getBeginToken();
+            auto indexing = Indexing::create(std::move(e.expr), std::move(index.expr));
+            indexing->setBeginToken(std::move(begin));
             indexing->setEndToken(right_bracket);
-            e = {indexing, height};
+            e = {std::move(indexing), height};
         } else {
             return e;
         }
@@ -206,9 +221,10 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
     if (!nesting_level.entered()) {
         return {};
     }
-    Token open = consumeExpr(state);
+    const Token& open = consumeExpr(state);
     state.brackets.push_back(opening);
     std::vector<ExprPtr> elements;
+    elements.reserve(8);
     std::size_t height = 0;
     if (!check_expr(closing, state.line, state.brackets)) {
         do {
@@ -216,7 +232,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
             if (!element) {
                 return {};
             }
-            elements.push_back(element.expr);
+            elements.push_back(std::move(element.expr));
             height = std::max(height, element.height);
         } while (match_expr(TokenType::Comma, state.line, state.brackets));
     }
@@ -224,7 +240,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         reportUnexpectedAfterPrevious();
         return {};
     }
-    Token close = consumeExpr(state);
+    const Token& close = consumeExpr(state);
     if (!popBracket(state.brackets, opening, close)) {
         return {};
     }
@@ -253,10 +269,10 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::RelativeString: {
             Token token = consumeExpr(state);
             makeRelativeString(token);
-            return {Constant::create(token), 0};
+            return {Constant::create(std::move(token)), 0};
         }
         case TokenType::MultilineString: {
-            Token token = consumeExpr(state);
+            const Token& token = consumeExpr(state);
             // The value goes on from the line where the literal ends.
             state.line = token.line +
                          static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
@@ -267,7 +283,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             if (!nesting_level.entered()) {
                 return {};
             }
-            Token left_paren = consumeExpr(state);
+            const Token& left_paren = consumeExpr(state);
             state.brackets.push_back(TokenType::LeftParen);
             ParsedExpr e = parseExpression(state);
             if (!e) {
@@ -277,7 +293,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            Token right_paren = consumeExpr(state);
+            const Token& right_paren = consumeExpr(state);
             // No node stands for the parentheses; the inner expression spans them.
             e.expr->setBeginToken(left_paren);
             e.expr->setEndToken(right_paren);

@@ -56,22 +56,106 @@ public:
     DocPtr parseDocument();
 
     // Token-level operations. At the end of the list (only reached when an
-    // operation is misused) each logs and answers a neutral value.
-    void advance();
-    Token consume();
-    TokenType peekType() const;
-    TokenType peekNextType() const;
-    line_t peekLine() const;
-    col_t peekColumn() const;
-    Token previous() const;
-    bool check(TokenType type, line_t line) const;
-    bool check2(TokenType type1, TokenType type2, line_t line) const;
-    bool match(TokenType type, line_t line);
-    bool check_expr(TokenType type, line_t line, const BracketStack& brackets) const;
+    // operation is misused) each logs and answers a neutral value. They run
+    // for every token, so the common case is inline; the tokens handed out by
+    // reference live in the token list, which outlives the parser.
+    void advance() {
+        if (atEnd()) return logEndOfTokens("ParserImpl::advance");
+        ++current;
+    }
+    const Token& consume() {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::consume");
+            return invalidToken();
+        }
+        return *current++;
+    }
+    TokenType peekType() const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::peekType");
+            return TokenType::EndOfInput;
+        }
+        return current->type;
+    }
+    TokenType peekNextType() const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::peekNextType");
+            return TokenType::EndOfInput;
+        }
+        auto next = current + 1;
+        return next == last ? TokenType::EndOfInput : next->type;
+    }
+    line_t peekLine() const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::peekLine");
+            return 0;
+        }
+        return current->line;
+    }
+    col_t peekColumn() const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::peekColumn");
+            return 0;
+        }
+        return current->column;
+    }
+    const Token& previous() const { return current == first ? invalidToken() : *(current - 1); }
+    bool check(TokenType type, line_t line) const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::check");
+            return false;
+        }
+        return current->type == type && current->line == line;
+    }
+    bool check2(TokenType type1, TokenType type2, line_t line) const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::check2");
+            return false;
+        }
+        return (current->type == type1 || current->type == type2) && current->line == line;
+    }
+    bool match(TokenType type, line_t line) {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::match");
+            return false;
+        }
+        if (current->type != type || current->line != line) return false;
+        ++current;
+        return true;
+    }
+    bool check_expr(TokenType type, line_t line, const BracketStack& brackets) const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::check_expr");
+            return false;
+        }
+        return current->type == type && (current->line == line || !brackets.empty());
+    }
     bool check2_expr(TokenType type1, TokenType type2, line_t line,
-                     const BracketStack& brackets) const;
-    bool check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const;
-    bool match_expr(TokenType type, line_t& line, const BracketStack& brackets);
+                     const BracketStack& brackets) const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::check2_expr");
+            return false;
+        }
+        return (current->type == type1 || current->type == type2) &&
+               (current->line == line || !brackets.empty());
+    }
+    bool check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::check_not_expr");
+            return false;
+        }
+        return current->type != type && (current->line == line || !brackets.empty());
+    }
+    bool match_expr(TokenType type, line_t& line, const BracketStack& brackets) {
+        if (atEnd()) {
+            logEndOfTokens("ParserImpl::match_expr");
+            return false;
+        }
+        if (current->type != type || (current->line != line && brackets.empty())) return false;
+        line = current->line;
+        ++current;
+        return true;
+    }
 
     // Error reporting.
     void reportErrorAt(error_code_t code, line_t line, col_t column);
@@ -116,7 +200,11 @@ public:
 
 private:
     bool atEnd() const { return current == last; }
-    Token consumeExpr(ExprState& state);
+    // Logs a misuse that ran the parser past the last token.
+    [[gnu::cold]] void logEndOfTokens(const char* operation) const;
+    // The token answered where there is none.
+    static const Token& invalidToken();
+    const Token& consumeExpr(ExprState& state);
     // The parameter list, ")" and optional "->" type shared by methods and
     // operator overloads; `line` is the line of the construct.
     bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
@@ -146,6 +234,7 @@ private:
     std::string source_id;
     ErrorReporter& reporter;
 
+    BracketStack spare_brackets;  // storage handed from one value to the next
     std::size_t nesting = 0;      // open brackets and prefix minus of the current value
     std::size_t block_depth = 0;  // attribute lines that enclose the current one
 };

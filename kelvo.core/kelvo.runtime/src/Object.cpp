@@ -24,16 +24,16 @@ void Object::setDynamic(const std::string& key, Any value) {
     __dynamicFields.insert_or_assign(key, std::move(value));
 }
 
-Any Object::getDynamic(const std::string& key) {
+Any Object::getDynamic(const std::string& key) const {
     const auto found = __dynamicFields.find(key);
     return found == __dynamicFields.end() ? Any() : found->second;
 }
 
-void Object::extractEntriesTo(EntryVector& output) {
+void Object::extractEntriesTo(EntryVector& output) const {
     for (const auto& [key, value] : __dynamicFields) output.emplace_back(key, value);
 }
 
-void Object::extractObjectFieldsTo(ObjectVector& output) {
+void Object::extractObjectFieldsTo(ObjectVector& output) const {
     for (const auto& [key, value] : __dynamicFields) {
         if (value.getType() != AnyType::Object) continue;
         ObjectPtr object = value.asObject();

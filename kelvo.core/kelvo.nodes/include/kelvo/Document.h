@@ -57,7 +57,10 @@ private:
     std::string source_id;
     std::vector<std::string> ns;
     std::vector<NodePtr> members;
-    std::unordered_map<std::string, NodePtr> ns_cache;
+    using NsCache = std::unordered_map<std::string, NodePtr>;
+    // Documents of one namespace share one cache; a write to a shared cache
+    // copies it first, so a copy costs nothing until it diverges.
+    std::shared_ptr<NsCache> ns_cache = std::make_shared<NsCache>();
 };
 
 }  // namespace Kelvo

@@ -36,9 +36,9 @@ public:
     // The reflection operations every native model class may override, in slot order.
     virtual void on_init();
     virtual void setDynamic(const std::string& key, Any value);
-    virtual void extractObjectFieldsTo(ObjectVector& output);
-    virtual void extractEntriesTo(EntryVector& output);
-    virtual Any getDynamic(const std::string& key);
+    virtual void extractObjectFieldsTo(ObjectVector& output) const;
+    virtual void extractEntriesTo(EntryVector& output) const;
+    virtual Any getDynamic(const std::string& key) const;
     virtual Any callDynamic(const std::string& key, const AnyVector& args);
     virtual void triggerOnInit();
 

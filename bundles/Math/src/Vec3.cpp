@@ -1,0 +1,103 @@
+#include "MathFields.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kelvo::Math {
+
+using Detail::makeVec3;
+using Detail::require;
+
+namespace {
+constexpr const char* kVec3 = "Kelvo::Math::Vec3";
+
+std::shared_ptr<Vec3> normalOf(double x, double y, double z) {
+    const double n = std::sqrt(x * x + y * y + z * z);
+    // Only an exact zero keeps the components; a not-a-number length still divides.
+    if (n == 0.0) {
+        return makeVec3(x, y, z);
+    }
+    const double f = 1.0 / n;
+    return makeVec3(x * f, y * f, z * f);
+}
+}  // namespace
+
+std::shared_ptr<Vec3> Vec3::X_AXIS() { return makeVec3(1.0, 0.0, 0.0); }
+
+std::shared_ptr<Vec3> Vec3::Y_AXIS() { return makeVec3(0.0, 1.0, 0.0); }
+
+std::shared_ptr<Vec3> Vec3::Z_AXIS() { return makeVec3(0.0, 0.0, 1.0); }
+
+std::shared_ptr<Vec3> Vec3::from_xyz(double x, double y, double z) { return makeVec3(x, y, z); }
+
+double Vec3::length() const { return std::sqrt(x() * x() + y() * y() + z() * z()); }
+
+std::shared_ptr<Vec3> Vec3::normal() const { return normalOf(x(), y(), z()); }
+
+double Vec3::dot(const std::shared_ptr<Vec3>& rhs) const {
+    const Vec3& r = require(rhs, "Vec3::dot", "rhs", kVec3);
+    return x() * r.x() + y() * r.y() + z() * r.z();
+}
+
+std::shared_ptr<Vec3> Vec3::cross(const std::shared_ptr<Vec3>& rhs) const {
+    const Vec3& r = require(rhs, "Vec3::cross", "rhs", kVec3);
+    return makeVec3(y() * r.z() - z() * r.y(), z() * r.x() - x() * r.z(), x() * r.y() - y() * r.x());
+}
+
+std::shared_ptr<Vec3> Vec3::get_orthogonal_unit_vector() const {
+    const double ax = std::abs(x());
+    const double ay = std::abs(y());
+    const double az = std::abs(z());
+    // Cross with the coordinate axis along which this vector is shortest; ties
+    // go to the later axis.
+    double cx = 0.0;
+    double cy = 0.0;
+    double cz = 0.0;
+    if (ax < ay && ax < az) {  // this × (1, 0, 0)
+        cy = z();
+        cz = -y();
+    } else if (ay <= ax && ay < az) {  // this × (0, 1, 0)
+        cx = -z();
+        cz = x();
+    } else {  // this × (0, 0, 1)
+        cx = y();
+        cy = -x();
+    }
+    return normalOf(cx, cy, cz);
+}
+
+double Vec3::angle_between_vectors(const std::shared_ptr<Vec3>& vector1, const std::shared_ptr<Vec3>& vector2,
+                                   const std::shared_ptr<Vec3>& rot_vector) {
+    const Vec3& v1 = require(vector1, "Vec3::angle_between_vectors", "vector1", kVec3);
+    const Vec3& v2 = require(vector2, "Vec3::angle_between_vectors", "vector2", kVec3);
+    const Vec3& ref = require(rot_vector, "Vec3::angle_between_vectors", "rot_vector", kVec3);
+    if (v1.length() < Detail::kSqrtEpsilon || v2.length() < Detail::kSqrtEpsilon) {
+        return 0.0;
+    }
+    const auto u1 = v1.normal();
+    const auto u2 = v2.normal();
+    // The clamp keeps rounding of (anti)parallel vectors inside the domain of arccos.
+    const double c = std::clamp(u1->dot(u2), -1.0, 1.0);
+    const double a = std::acos(c);
+    const auto n = u1->cross(u2);
+    const double s = n->x() * ref.x() + n->y() * ref.y() + n->z() * ref.z();
+    return s < 0.0 ? -a : a;
+}
+
+std::shared_ptr<Vec3> operator*(std::shared_ptr<Vec3> const& v, double s) {
+    const Vec3& a = require(v, "Vec3 operator*", "v", kVec3);
+    return makeVec3(a.x() * s, a.y() * s, a.z() * s);
+}
+
+double operator*(std::shared_ptr<Vec3> const& a, std::shared_ptr<Vec3> const& b) {
+    const Vec3& l = require(a, "Vec3 operator*", "a", kVec3);
+    return l.dot(b);
+}
+
+std::shared_ptr<Vec3> operator-(std::shared_ptr<Vec3> const& a, std::shared_ptr<Vec3> const& b) {
+    const Vec3& l = require(a, "Vec3 operator-", "a", kVec3);
+    const Vec3& r = require(b, "Vec3 operator-", "b", kVec3);
+    return makeVec3(l.x() - r.x(), l.y() - r.y(), l.z() - r.z());
+}
+
+}  // namespace Kelvo::Math

@@ -1,0 +1,49 @@
+#pragma once
+
+// Nodes whose constructor only their own `create` may call cannot go through
+// std::make_shared, and `shared_ptr(new T(...))` costs two allocations: the
+// node and the shared count. A parse makes millions of nodes, so these build
+// both in one block instead. The constructor runs inside `build`, a callable
+// written in `create` (where the private constructor is accessible), which
+// receives the raw memory for the node.
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace Kelvo::detail {
+
+template <typename T>
+struct InPlaceNodeAllocator {
+    using value_type = T;
+
+    InPlaceNodeAllocator() = default;
+    template <typename U>
+    InPlaceNodeAllocator(const InPlaceNodeAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+    template <typename U, typename Build>
+    void construct(U* p, Build&& build) {
+        std::forward<Build>(build)(static_cast<void*>(p));
+    }
+    template <typename U>
+    void destroy(U* p) noexcept {
+        p->~U();
+    }
+
+    template <typename U>
+    bool operator==(const InPlaceNodeAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// `build(memory)` must construct exactly one T in `memory` by placement new.
+template <typename T, typename Build>
+std::shared_ptr<T> makeNode(Build&& build) {
+    return std::allocate_shared<T>(InPlaceNodeAllocator<T>(), std::forward<Build>(build));
+}
+
+}  // namespace Kelvo::detail
