@@ -53,3 +53,17 @@ def test_primitive_types_and_segments():
     path = k.TokenVector([ident("a"), ident("b"), ident("c")])
     assert k.Node.segmentsAsString(path) == "a.b.c"
     assert k.Node.segmentsAsStringSkipLast(path) == "a.b"
+
+
+def test_analysis_context_and_symbol_tree_from_python():
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString("Car:\n  wheels is Int: 4\n  mass is Real: 2.5\n", context)
+    model = document.findLastMemberOfType(k.NodeType_ModelDeclaration)
+    analysis = k.analyze(context, model)
+    assert isinstance(analysis, k.AnalysisContext)
+    assert len(analysis.findAllDocuments()) == 1
+    tree = analysis.getSymbolTree()
+    assert isinstance(tree, k.SymbolTree)
+    paths = tree.collect_all_max_paths()
+    assert len(paths) >= 2
+    assert not context.hasErrors()

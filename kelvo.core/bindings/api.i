@@ -1,0 +1,182 @@
+// The context API: a host loads, analyses and evaluates models through a
+// KelvoContext and the free functions of Kelvo::Core::Api.
+
+%{
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/BundleConfig.h>
+#include <kelvo/DocumentContext.h>
+#include <kelvo/EvaluatorContext.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoContextInternal.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Plugin.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo_swig {
+// A Python str as a path; false with TypeError "Expected a string" otherwise.
+inline bool toPath(PyObject* input, std::filesystem::path& out) {
+    if (!PyUnicode_Check(input)) {
+        PyErr_SetString(PyExc_TypeError, "Expected a string");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(input, &size);
+    if (!data) return false;
+    out = std::filesystem::path(std::string(data, static_cast<std::size_t>(size)));
+    return true;
+}
+inline PyObject* fromPath(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    return PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+}  // namespace kelvo_swig
+%}
+
+%include <std_pair.i>
+
+// ---- std::filesystem::path as str ------------------------------------------
+%typemap(in) std::filesystem::path {
+    if (!kelvo_swig::toPath($input, $1)) SWIG_fail;
+}
+%typemap(in) const std::filesystem::path& (std::filesystem::path temp) {
+    if (!kelvo_swig::toPath($input, temp)) SWIG_fail;
+    $1 = &temp;
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::filesystem::path, const std::filesystem::path& {
+    $1 = PyUnicode_Check($input) ? 1 : 0;
+}
+%typemap(out) std::filesystem::path { $result = kelvo_swig::fromPath($1); }
+%typemap(out) const std::filesystem::path& { $result = kelvo_swig::fromPath(*$1); }
+
+%typemap(in) const std::vector<std::filesystem::path>& (std::vector<std::filesystem::path> temp) {
+    PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
+    if (!items) SWIG_fail;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i) {
+        std::filesystem::path path;
+        if (!kelvo_swig::toPath(PySequence_Fast_GET_ITEM(items, i), path)) {
+            Py_DECREF(items);
+            SWIG_fail;
+        }
+        temp.push_back(std::move(path));
+    }
+    Py_DECREF(items);
+    $1 = &temp;
+}
+%typemap(out) const std::vector<std::filesystem::path>& {
+    $result = PyList_New(0);
+    for (const auto& path : *$1) {
+        PyObject* item = kelvo_swig::fromPath(path);
+        PyList_Append($result, item);
+        Py_XDECREF(item);
+    }
+}
+
+%apply const std::vector<std::filesystem::path>& { std::vector<std::filesystem::path>* };
+
+// ---- std::optional<std::string>: None or str --------------------------------
+%typemap(in) std::optional<std::string> {
+    if ($input == Py_None) {
+        $1 = std::nullopt;
+    } else if (PyUnicode_Check($input)) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize($input, &size);
+        if (!data) SWIG_fail;
+        $1 = std::string(data, static_cast<std::size_t>(size));
+    } else {
+        PyErr_SetString(PyExc_TypeError, "expected a str or None");
+        SWIG_fail;
+    }
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::optional<std::string> {
+    $1 = $input == Py_None || PyUnicode_Check($input);
+}
+
+// ---- Bundle records and document contexts -----------------------------------
+%naturalvar Kelvo::Bundle::BundleConfig;
+%ignore Kelvo::Bundle::readBundleConfig;
+%ignore Kelvo::Bundle::traverseBundleDirectory;
+%include <kelvo/BundleConfig.h>
+%template(BundleConfigVector) std::vector<Kelvo::Bundle::BundleConfig>;
+
+%shared_ptr(Kelvo::DocumentContext)
+%naturalvar Kelvo::DocumentContext;
+%include <kelvo/DocumentContext.h>
+%template(DocumentContextVector) std::vector<std::shared_ptr<Kelvo::DocumentContext>>;
+
+// ---- Plugins ------------------------------------------------------------------
+%shared_ptr(Kelvo::Plugin)
+%include <kelvo/Plugin.h>
+%template(PluginVector) std::vector<std::shared_ptr<Kelvo::Plugin>>;
+
+// ---- Evaluator context ----------------------------------------------------------
+%shared_ptr(Kelvo::Core::EvaluatorContext)
+%ignore Kelvo::Core::EvaluatorContext::factories;
+%ignore Kelvo::Core::EvaluatorContext::static_methods;
+%ignore Kelvo::Core::EvaluatorContext::binary_operator_methods;
+%ignore Kelvo::Core::EvaluatorContext::unary_operator_methods;
+%ignore Kelvo::Core::EvaluatorContext::registered_objects;
+%ignore Kelvo::Core::EvaluatorContext::findStaticMethod;
+%ignore Kelvo::Core::EvaluatorContext::findBinaryOperator;
+%ignore Kelvo::Core::EvaluatorContext::findUnaryOperator;
+%ignore Kelvo::Core::EvaluatorContext::lookup;
+%ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
+%rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
+%rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;
+%extend Kelvo::Core::EvaluatorContext {
+    // The factory registered under the key, or None.
+    Kelvo::Core::FactoryMethod lookupOrNull(std::string className) const {
+        return $self->lookup(className).value_or(nullptr);
+    }
+    std::vector<std::shared_ptr<Kelvo::Core::Object>> registeredObjectsCopy() const {
+        const auto& objects = $self->getRegisteredObjects();
+        return std::vector<std::shared_ptr<Kelvo::Core::Object>>(objects.begin(), objects.end());
+    }
+}
+%include <kelvo/EvaluatorContext.h>
+
+// ---- Analysis: the analysis context, the symbol tree and its nodes -----------
+%{
+#include <kelvo/SymbolTree.h>
+#include <kelvo/SymbolTreeNode.h>
+%}
+%shared_ptr(Kelvo::Analysis::AnalysisContext)
+%shared_ptr(Kelvo::SymbolTree)
+%shared_ptr(Kelvo::SymbolTreeNode)
+// Built by analyze only; the tree grows from its roots inside analysis.
+%ignore Kelvo::Analysis::AnalysisContext::AnalysisContext;
+%ignore Kelvo::Analysis::AnalysisContext::getBundles;
+%ignore Kelvo::Analysis::AnalysisContext::countSymbols;
+%ignore Kelvo::SymbolTree::build;
+%ignore Kelvo::SymbolTreeNode::create;
+%ignore Kelvo::SymbolTreeNode::grow_branches;
+%ignore Kelvo::SymbolTreeNode::grow_max_paths;
+%ignore Kelvo::SymbolTreeNode::describe_cycle;
+%ignore Kelvo::SymbolTreeNode::collect_max_paths;
+%ignore Kelvo::SymbolTreeNode::collect_annotation_paths;
+%ignore Kelvo::SymbolTreeNode::collect_empty_model_paths;
+%ignore Kelvo::SymbolTreeNode::collect_types_along;
+%include <kelvo/SymbolTreeNode.h>
+%include <kelvo/SymbolTree.h>
+%include <kelvo/AnalysisContext.h>
+
+// ---- Context and entry points -------------------------------------------------
+%ignore Kelvo::Core::Api::KelvoContextInternal;
+%feature("kwargs") Kelvo::Core::Api::KelvoContext::setNestedDeclarationsAllowed;
+%include <kelvo/KelvoContext.h>
+
+%template(DocDocListPair) std::pair<std::shared_ptr<Kelvo::Document>, std::vector<std::shared_ptr<Kelvo::Document>>>;
+
+%feature("kwargs") Kelvo::Core::Api::parseFromFile;
+%feature("kwargs") Kelvo::Core::Api::parseFromString;
+%feature("kwargs") Kelvo::Core::Api::loadModelFromFile;
+%feature("kwargs") Kelvo::Core::Api::loadModelFromString;
+%feature("kwargs") Kelvo::Core::Api::loadModelFromDocument;
+%feature("kwargs") Kelvo::Core::Api::analyzeAndEvaluate;
+%feature("kwargs") Kelvo::Core::Api::analyze;
+%feature("kwargs") Kelvo::Core::Api::registerPlugin;
+%feature("kwargs") Kelvo::Core::Api::getRegisteredPlugins;
+%include <kelvo/KelvoCoreApi.h>

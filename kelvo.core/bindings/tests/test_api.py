@@ -1,0 +1,154 @@
+"""The context API as a Python host uses it: bundles on disk, loads, errors."""
+import pathlib
+
+import pytest
+
+from kelvo import core_native as k
+
+CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    version: "{version}"\n    dependencies: [{deps}]\n'
+
+
+def write(path, text):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    return path
+
+
+@pytest.fixture
+def bundles(tmp_path):
+    """Two bundles: App (depends on Core==1.0) and Core, with a nested namespace directory."""
+    write(tmp_path / "Core" / "config.kelvo", CONFIG.format(name="Core", version="1.0", deps=""))
+    write(tmp_path / "Core" / "Parts" / "engine.kelvo", "Engine:\n    power is Real: 110.5\n")
+    write(tmp_path / "App" / "config.kelvo", CONFIG.format(name="App", version="2.0", deps='"Core==1.0"'))
+    write(tmp_path / "App" / "car.kelvo", "Car:\n    wheels is Int: 4\n\nBike:\n    wheels is Int: 2\n")
+    write(tmp_path / "App" / "notes.txt", "not a model")
+    return tmp_path
+
+
+def codes(context):
+    return [(e.getErrorCode(), e.getLine(), e.getColumn(), e.getSourceId()) for e in context.getErrors()]
+
+
+def test_load_from_file_in_a_bundle(bundles):
+    context = k.KelvoContext([str(bundles)])
+    car = k.loadModelFromFile(kelvo_file=str(bundles / "App" / "car.kelvo"), modelname="Car",
+                              kelvo_context=context)
+    assert car is not None
+    assert car.getName() == "Car"
+    assert car.getDynamic("wheels").asInt() == 4
+    assert car.getUuid() != ""
+    assert not context.hasErrors()
+    assert "Car" in [o.getName() for o in context.getRegisteredObjects()]
+    # Paths may also be pathlib paths; no name picks the last model.
+    bike = k.loadModelFromFile(str(bundles / "App" / "car.kelvo"), None, context)
+    assert bike.getName() == "Bike"
+    assert len(context.getRegisteredObjects()) == 2
+
+
+def test_parse_from_string_lists_every_bundle_with_namespaces(bundles):
+    context = k.KelvoContext([str(bundles)])
+    document, documents = k.parseFromString(kelvo_string="S:\n    s is Int: 1\n", kelvo_context=context)
+    assert document.getSourceId() == "<no file>"
+    assert [d.getSourceId() for d in documents] == [
+        "<no file>", str(bundles / "App" / "car.kelvo"), str(bundles / "Core" / "Parts" / "engine.kelvo")]
+    assert list(documents[2].getNamespace()) == ["Core", "Parts"]
+
+
+def test_environment_search_paths(bundles, monkeypatch):
+    monkeypatch.setenv("KELVO_BUNDLE_PATH", f"{bundles};;{bundles}")
+    assert list(k.KelvoContext.deriveBundlePaths()) == [str(bundles), "", str(bundles)]
+    context = k.KelvoContext()
+    engine = k.loadModelFromString("M:\n    n is Int: 1\n", "M", context)
+    assert engine.getDynamic("n").asInt() == 1
+    monkeypatch.delenv("KELVO_BUNDLE_PATH")
+    assert list(k.KelvoContext.deriveBundlePaths()) == []
+
+
+def test_errors_are_read_not_raised(bundles):
+    context = k.KelvoContext([str(bundles)])
+    missing = pathlib.Path("no_such_model.kelvo").absolute()
+    assert k.loadModelFromFile(kelvo_file=str(missing), modelname=None, kelvo_context=context) is None
+    assert k.loadModelFromString(kelvo_string="x is Int: 1\n", modelname="Nope", kelvo_context=context) is None
+    assert codes(context) == [(30009, 0, 0, str(missing)), (30008, 1, 1, "<no file>")]
+    assert context.getErrors()[1].getModelName() == "Nope"
+    # Earlier errors block initialisation of later, error-free loads.
+    later = k.loadModelFromString("Fine:\n    f is Int: 1\n", None, context)
+    assert later is not None and later.getUuid() == ""
+
+
+def test_unsatisfied_dependency_and_malformed_config(bundles):
+    config = write(bundles / "Odd" / "config.kelvo", CONFIG.format(name="Odd", version="", deps='"Core==9"'))
+    write(bundles / "Odd" / "odd.kelvo", "Odd:\n    o is Int: 1\n")
+    context = k.KelvoContext([str(bundles)])
+    assert k.loadModelFromFile(str(bundles / "Odd" / "odd.kelvo"), None, context) is not None
+    assert codes(context) == [(30011, 4, 20, str(config))]
+
+    write(bundles / "Odd" / "config.kelvo", 'config is BundleConfig:\n    name: 5 + 1\n')
+    with pytest.raises(RuntimeError, match="BundleConfig name must be a string literal"):
+        k.loadModelFromFile(str(bundles / "Odd" / "odd.kelvo"), None, k.KelvoContext([]))
+    with pytest.raises(RuntimeError, match="could not find file .* in parsed bundle"):
+        k.parseFromFile(kelvo_file=str(bundles / "App" / "notes.txt"), kelvo_context=k.KelvoContext([]))
+
+
+def test_documents_analysis_and_release(bundles):
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString("D:\n    d is Int: 3\n", context)
+    assert k.analyze(kelvo_context=context, model=None) is not None
+    context.release()
+    other = k.KelvoContext([])
+    other.release()  # nothing analysed yet: does nothing
+    obj = k.analyzeAndEvaluate(kelvo_context=context, document=document, modelname="D")
+    assert obj.getDynamic("d").asInt() == 3
+    # Loading an already parsed document.
+    fresh = k.KelvoContext([])
+    doc2, _ = k.parseFromString("E:\n    e is Int: 4\n", k.KelvoContext([]))
+    assert k.loadModelFromDocument(document=doc2, modelname=None, kelvo_context=fresh).getName() == "E"
+
+
+def test_none_where_a_native_object_is_required():
+    context = k.KelvoContext([])
+    for call in (lambda: k.registerPlugin(plugin=None, kelvo_context=context),
+                 lambda: k.loadModelFromDocument(document=None, modelname=None, kelvo_context=context),
+                 lambda: k.analyzeAndEvaluate(kelvo_context=context, document=None, modelname=None),
+                 lambda: k.EvaluatorContext().registerFactory("X", None)):
+        with pytest.raises(RuntimeError):
+            call()
+    assert list(k.getRegisteredPlugins(kelvo_context=context)) == []
+    assert not context.hasErrors()
+    assert len(context.getRegisteredObjects()) == 0
+
+
+def test_nested_declarations_setting():
+    context = k.KelvoContext([])
+    assert context.isNestedDeclarationsAllowed()
+    context.setNestedDeclarationsAllowed(allow_nested=False)
+    assert not context.isNestedDeclarationsAllowed()
+
+
+def test_records_of_bundles_and_documents():
+    bundle = k.BundleConfig()
+    assert bundle.name == "" and list(bundle.kelvo_files) == [] and list(bundle.resolved_dependencies) == []
+    bundle.name = "Lib"
+    bundle.version = "1.0"
+    bundle.kelvo_files = ["a.kelvo", "b/c.kelvo"]
+    bundle.config_file_path = "lib/config.kelvo"
+    assert list(bundle.kelvo_files) == ["a.kelvo", "b/c.kelvo"]
+    assert bundle.config_file_path == "lib/config.kelvo"
+    entry = k.DocumentContext("text", "p.kelvo", bundle)
+    assert (entry.source, entry.path, entry.bundle.name, entry.document) == ("text", "p.kelvo", "Lib", None)
+
+
+def test_evaluator_context_on_its_own():
+    evaluator = k.EvaluatorContext()
+    assert evaluator.lookup("Anything") is None
+    assert evaluator.callStaticMethod("M::f", k.AnyVector()).isUndefined()
+    assert list(evaluator.getRegisteredObjects()) == []
+    obj = k.Object("o")
+    evaluator.registerObject(obj)
+    evaluator.registerObject(obj)
+    assert len(evaluator.getRegisteredObjects()) == 1
+
+
+def test_path_arguments_must_be_strings():
+    with pytest.raises(TypeError, match="^Expected a string$"):
+        k.loadModelFromFile(pathlib.Path("x.kelvo"), None, k.KelvoContext([]))

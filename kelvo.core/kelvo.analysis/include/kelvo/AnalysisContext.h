@@ -1,0 +1,84 @@
+#pragma once
+
+#include <kelvo/BundleLookup.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kelvo {
+class SymbolTree;
+}
+using SymTreePtr = std::shared_ptr<Kelvo::SymbolTree>;
+
+namespace Kelvo::Analysis {
+
+// The state of one analysis over a set of parsed documents: the documents of
+// every bundle, the reporter, the four primitive types and the symbol tree of
+// the chosen model. Always held by shared pointer.
+class AnalysisContext {
+public:
+    AnalysisContext(std::vector<BundleLookup> bundles,
+                    std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
+    // Unbinds the document of every listed document context (nothing after release()).
+    ~AnalysisContext();
+
+    AnalysisContext(const AnalysisContext&) = delete;
+    AnalysisContext& operator=(const AnalysisContext&) = delete;
+
+    Kelvo::PrimitiveTypePtr primitive_type_real();
+    Kelvo::PrimitiveTypePtr primitive_type_string();
+    Kelvo::PrimitiveTypePtr primitive_type_int();
+    Kelvo::PrimitiveTypePtr primitive_type_bool();
+
+    std::shared_ptr<Kelvo::ErrorReporter> getErrorReporter();
+    std::vector<BundleLookup> getBundles();
+    SymTreePtr getSymbolTree();
+
+    // Lookups over all documents: bundles in order, each bundle's documents in order.
+    std::vector<Kelvo::DocPtr> findAllDocuments();
+    Kelvo::ModelDeclPtr findModelDeclarationByNameIn(const std::string& name,
+                                                     Kelvo::Document& document);
+    std::vector<Kelvo::NodePtr> findMembersInAllDocuments(const Kelvo::Token& name_token,
+                                                          Kelvo::Document& document);
+    std::vector<Kelvo::VarAssignPtr> findTypeOf(const std::vector<Kelvo::Token>& segments,
+                                                Kelvo::ModelDeclaration& model);
+    static Kelvo::Token findFirstMissingType(const std::vector<Kelvo::Token>& segments,
+                                             Kelvo::ModelDeclaration& model);
+    Kelvo::OpOverloadPtr findBinaryOperator(Kelvo::TokenType op_type, const Kelvo::TypePtr& lhs,
+                                            const Kelvo::TypePtr& rhs);
+    Kelvo::OpOverloadPtr findUnaryOperator(Kelvo::TokenType op_type,
+                                           const Kelvo::TypePtr& operand);
+    std::unordered_map<std::string, std::size_t> countSymbols();
+    std::vector<Kelvo::NodePtr> findTopoNodesFor(const Kelvo::ModelDeclPtr& model_decl);
+
+    // Builds a new symbol tree from the root nodes, replacing the previous one.
+    void initSymbolTree(const std::vector<Kelvo::NodePtr>& root_nodes);
+    // Empties the bundle list: later searches see no documents and destruction
+    // unbinds nothing.
+    void release();
+
+    // Namespace resolution.
+    void cacheNsLookups();
+    void clearNsLookups();
+    std::vector<std::string> resolveNsPaths(Kelvo::Document& target, Kelvo::Document& source);
+    Kelvo::TypePtr findType(Kelvo::Document& document, const std::vector<Kelvo::Token>& fullname);
+    Kelvo::ModelDeclPtr findModelDeclaration(Kelvo::Document& document,
+                                             const std::vector<Kelvo::Token>& fullname);
+
+private:
+    Kelvo::PrimitiveTypePtr real_type;
+    Kelvo::PrimitiveTypePtr string_type;
+    Kelvo::PrimitiveTypePtr bool_type;
+    Kelvo::PrimitiveTypePtr int_type;
+    std::vector<BundleLookup> bundles;
+    std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
+    SymTreePtr symbol_tree;
+};
+
+}  // namespace Kelvo::Analysis

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Position.h>
+#include <kelvo/Token.h>
+
+#include <memory>
+#include <string>
+
+namespace Kelvo {
+class Error;
+class ErrorReporter;
+namespace Analysis {
+class AnalysisContext;
+}
+
+// Gives every expression of every model file a type: literals, names, member
+// accesses, calls, operators, indexing, arrays and initializers; checks each
+// assignment value against the type its left-hand path declares. The last pass
+// of every analysis.
+class BindExpressionTypesVisitor : public NodeVisitor {
+public:
+    BindExpressionTypesVisitor(std::shared_ptr<Analysis::AnalysisContext> analysis_context,
+                               std::shared_ptr<ErrorReporter> reporter);
+    ~BindExpressionTypesVisitor() override;
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+    void visitConstant(ConstantPtr const& node) override;
+    void visitCall(CallPtr const& node) override;
+    void visitMemberAccess(MemberAccessPtr const& node) override;
+    void visitArray(ArrayPtr const& node) override;
+    void visitUnary(UnaryPtr const& node) override;
+    void visitBinaryOp(BinaryOpPtr const& node) override;
+    void visitIndexing(IndexingPtr const& node) override;
+    void visitAnnotation(AnnotationPtr const& node) override;
+    void visitTraitImpl(TraitImplPtr const& node) override;
+    void visitInitializer(InitializerPtr const& node) override;
+
+private:
+    void reportErrorAtToken(error_code_t code, Token const& token);
+    void report(std::shared_ptr<Error> error);
+    std::string currentSourceId() const;
+    // The model whose members are being typed: the type of the last element
+    // of the visit path's owner path; empty when there is none.
+    ModelDeclPtr ownerScope() const;
+    // The type of the last element of the owner path and that element's node.
+    TypePtr ownerType(NodePtr* node_out) const;
+
+    std::shared_ptr<ErrorReporter> reporter;
+    std::shared_ptr<Analysis::AnalysisContext> analysis_context;
+    DocPtr current_document;
+    TopoPathPtr visit_path;
+    PrimitiveTypePtr real_type;
+    PrimitiveTypePtr string_type;
+    PrimitiveTypePtr bool_type;
+    PrimitiveTypePtr int_type;
+};
+
+}  // namespace Kelvo

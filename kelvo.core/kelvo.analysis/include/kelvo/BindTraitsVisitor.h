@@ -1,0 +1,36 @@
+#pragma once
+
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Node.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvo {
+
+// Expands every valid trait implementation of a model that is not a trait:
+// builds the chain of implementations for the trait's base traits and copies
+// the trait's members and annotations into each of them. A base-trait chain
+// that runs in a circle is reported once and its traits are marked invalid.
+class BindTraitsVisitor : public NodeVisitor {
+public:
+    explicit BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter);
+    ~BindTraitsVisitor() override;
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitTraitImpl(TraitImplPtr const& node) override;
+
+    // `chain` holds the trait models met so far on this implementation's base
+    // chain, in the order they were met.
+    void bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain);
+    // The namespaced names of the traits on the chain joined with ", "; marks
+    // each of them invalid.
+    static std::string cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain);
+
+private:
+    std::shared_ptr<ErrorReporter> reporter;
+};
+
+}  // namespace Kelvo

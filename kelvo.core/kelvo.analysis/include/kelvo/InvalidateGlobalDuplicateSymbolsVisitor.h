@@ -1,0 +1,34 @@
+#pragma once
+
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Node.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace Kelvo {
+
+// Rejects document-level declarations whose namespaced name is declared more
+// than once over all documents, and methods or `is` lines that declare again
+// a symbol of the base model chain ("on_init" excepted).
+class InvalidateGlobalDuplicateSymbolsVisitor : public NodeVisitor {
+public:
+    InvalidateGlobalDuplicateSymbolsVisitor(std::unordered_map<std::string, std::size_t> counts,
+                                            std::shared_ptr<ErrorReporter> error_reporter);
+    ~InvalidateGlobalDuplicateSymbolsVisitor() override = default;
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitMethodDeclaration(MethodDeclPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+    void visitTraitImpl(TraitImplPtr const& node) override;
+
+private:
+    std::unordered_map<std::string, std::size_t> counts;
+    std::shared_ptr<ErrorReporter> error_reporter;
+    std::string current_source_id;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Analysis {
+class AnalysisContext;
+}
+
+namespace Kelvo {
+
+// Resolves every written type path: base models, trait models, return types,
+// parameter types and declared attribute types. Records the new symbols of
+// each model, rejects malformed overloads and parameter lists, and finally
+// drops the members that are invalid by now from every model and document.
+class Pass1Visitor : public NodeVisitor {
+public:
+    // The analysis context is not owned; it outlives the pass.
+    explicit Pass1Visitor(Analysis::AnalysisContext* analysis_context,
+                          DocPtr current_document = nullptr,
+                          ModelDeclPtr current_model = nullptr);
+    ~Pass1Visitor() override;
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitTraitImpl(TraitImplPtr const& node) override;
+    void visitMethodDeclaration(MethodDeclPtr const& node) override;
+    void visitOperatorOverload(OpOverloadPtr const& node) override;
+    void visitParameter(ParamPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+
+    // 20006 becomes a SymbolAlreadyDefined naming the token; every other code
+    // a plain error at the token. Both carry the current document's source id.
+    void reportError(std::int32_t error_code, Token const& token);
+
+private:
+    void reportTypeNotFound(TokenVector const& path, std::string const& source_id);
+    TypePtr findType(TokenVector const& path);
+    void visitParameters(std::vector<ParamPtr> const& parameters);
+
+    Analysis::AnalysisContext* analysis_context;
+    DocPtr current_document;
+    ModelDeclPtr current_model;
+};
+
+}  // namespace Kelvo

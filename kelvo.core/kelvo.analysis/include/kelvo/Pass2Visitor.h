@@ -1,0 +1,47 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kelvo::Analysis {
+class AnalysisContext;
+}
+
+namespace Kelvo {
+
+// Rejects operator overloads that duplicate another overload of the analysed
+// documents: same operator, same arity, and parameter types that can stand in
+// for each other position by position.
+class Pass2Visitor : public NodeVisitor {
+public:
+    // The analysis context is not owned; it outlives the pass.
+    explicit Pass2Visitor(Analysis::AnalysisContext* analysis_context,
+                          DocPtr current_document = nullptr,
+                          ModelDeclPtr current_model = nullptr);
+    ~Pass2Visitor() override;
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitOperatorOverload(OpOverloadPtr const& node) override;
+
+    // A plain error at the token with the current document's source id.
+    void reportError(std::int32_t error_code, Token const& token);
+
+private:
+    void collectDocumentOverloads();
+    static std::string bucketKey(OperatorOverload& overload);
+
+    Analysis::AnalysisContext* analysis_context;
+    DocPtr current_document;
+    ModelDeclPtr current_model;
+    // The document-level overloads of the analysis, grouped by arity and operator.
+    bool overloads_collected = false;
+    std::unordered_map<std::string, std::vector<OpOverloadPtr>> overloads;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/SymbolTreeNode.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+class SymbolTree;
+}
+
+using SymTreePtr = std::shared_ptr<Kelvo::SymbolTree>;
+
+namespace Kelvo {
+
+class ErrorReporter;
+
+// The tree of every symbol of the chosen model, of every const model and of
+// every document-level variable, each root reached from its node. Roots keep
+// the order in which they were given.
+class SymbolTree : public std::enable_shared_from_this<SymbolTree> {
+public:
+    static SymTreePtr build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter);
+
+    SymbolTree(const SymbolTree&) = delete;
+    SymbolTree& operator=(const SymbolTree&) = delete;
+    ~SymbolTree();
+
+    // Reports every declared symbol that ends without a value.
+    void check_missing_assignments();
+
+    // Queries used by the dependency sort; a path whose first element is not
+    // a root of this tree yields the empty result.
+    std::vector<TopoPathPtr> collect_all_max_paths() const;
+    std::vector<TopoPathPtr> collect_all_empty_model_paths() const;
+    std::vector<TopoPathPtr> collect_all_annotation_paths() const;
+    bool is_reference_at(TopoPathPtr const& path) const;
+    std::vector<TopoPathPtr> find_max_paths_under(TopoPathPtr const& path) const;
+    std::vector<TopoPathPtr> find_member_max_paths(TopoPathPtr const& owner_path, Token const& token) const;
+    std::vector<TopoPathPtr> find_access_max_paths(TopoPathPtr const& start_path,
+                                                   MemberAccessPtr const& member_access,
+                                                   std::size_t first_segment) const;
+    std::vector<TypePtr> get_outer_types(TopoPathPtr const& path) const;
+    TypePtr get_path_type(TopoPathPtr const& path) const;
+
+    // The tree node of a root node, empty when it is not a root.
+    SymTreeNodePtr get_root(NodePtr const& root_node) const;
+    // The root nodes in the order in which they were entered.
+    std::vector<NodePtr> get_root_nodes() const;
+    std::shared_ptr<ErrorReporter> get_reporter() const;
+
+private:
+    SymbolTree() = default;
+
+    // The tree node of the root entry of a path (its first element's node).
+    SymTreeNodePtr rootOf(TopoPathPtr const& path) const;
+    // The tree node that the whole path reaches from its root.
+    SymTreeNodePtr locate(TopoPathPtr const& path) const;
+
+    std::vector<std::pair<NodePtr, SymTreeNodePtr>> roots;
+    std::unordered_map<Node*, std::size_t> root_index;
+    std::shared_ptr<ErrorReporter> reporter;
+};
+
+}  // namespace Kelvo

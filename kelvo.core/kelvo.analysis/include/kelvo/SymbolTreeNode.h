@@ -1,0 +1,99 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+
+class ErrorReporter;
+class SymbolTree;
+class SymbolTreeNode;
+
+using SymTreeNodePtr = std::shared_ptr<SymbolTreeNode>;
+
+// The paths of the model bodies being grown above the current point, in the
+// order in which they were entered (kept in order so that the text of a
+// reported cycle is deterministic).
+using SymbolTreeVisited = std::vector<TopoPathPtr>;
+
+// One symbol of a symbol tree: the declaration that introduced it, the path of
+// the assignment whose value it takes (its max path), its children by name
+// segment and the annotations attached at its level. Children and annotation
+// paths keep the order in which they were first entered.
+class SymbolTreeNode : public std::enable_shared_from_this<SymbolTreeNode> {
+public:
+    static SymTreeNodePtr create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter);
+
+    SymbolTreeNode(const SymbolTreeNode&) = delete;
+    SymbolTreeNode& operator=(const SymbolTreeNode&) = delete;
+
+    // First phase: the branches (children and declarations).
+    void grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited);
+    void grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
+                                    std::vector<VarAssignPtr> const& members);
+    void grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                  SymbolTreeVisited& visited);
+
+    // Second phase: the max paths.
+    void grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited);
+    void grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                     std::unordered_set<TopoPathPtr>& created_paths,
+                                     std::unordered_set<SymbolTreeNode*>& assigned_nodes);
+    void grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                   SymbolTreeVisited& visited);
+    TopoPathPtr assign_max_path(TopoPathPtr const& path);
+
+    void check_missing_assignments(TopoPathPtr const& path);
+
+    // Queries.
+    SymTreeNodePtr find_node(TopoPathPtr const& path, std::size_t limit);
+    void collect_max_paths(std::vector<TopoPathPtr>& out) const;
+    void collect_annotation_paths(std::vector<TopoPathPtr>& out) const;
+    void collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const;
+    void find_max_paths_for_member_access(MemberAccessPtr const& member_access, std::vector<TopoPathPtr>& out,
+                                          std::size_t start) const;
+    void collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const;
+
+    // The paths in `visited` as text joined with ", "; marks each path not
+    // evaluable and the node of its last element invalid.
+    static std::string describe_cycle(SymbolTreeVisited const& visited);
+
+    // Accessors.
+    VarAssignPtr get_declaration() const;
+    TopoPathPtr get_max_path() const;
+    SymTreeNodePtr get_child(std::string const& name) const;
+    // Child names in the order in which the children were created.
+    std::vector<std::string> get_child_names() const;
+    std::size_t get_child_count() const;
+    TopoPathPtr get_annotation_path(std::string const& name) const;
+    std::vector<std::string> get_annotation_names() const;
+
+    ~SymbolTreeNode();
+
+private:
+    SymbolTreeNode() = default;
+
+    SymTreeNodePtr child(std::string const& name) const;
+    SymTreeNodePtr childOrCreate(std::string const& name);
+
+    std::weak_ptr<SymbolTree> tree;
+    std::shared_ptr<ErrorReporter> reporter;
+    VarAssignPtr declaration;
+    TopoPathPtr max_path;
+    // Children in creation order, with an index by name.
+    std::vector<std::pair<std::string, SymTreeNodePtr>> children;
+    std::unordered_map<std::string, std::size_t> child_index;
+    // Annotation paths in entry order, with an index by name.
+    std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
+    std::unordered_map<std::string, std::size_t> annotation_index;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,331 @@
+#include <kelvo/AnalysisContext.h>
+
+#include <kelvo/ArrayType.h>
+#include <kelvo/Document.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/SymbolTree.h>
+#include <kelvo/Type.h>
+#include <kelvo/VarAssignment.h>
+
+#include <unordered_set>
+#include <utility>
+
+namespace Kelvo::Analysis {
+
+AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles_,
+                                 std::shared_ptr<Kelvo::ErrorReporter> error_reporter_)
+    : real_type(PrimitiveType::create(PrimitiveType::Real)),
+      string_type(PrimitiveType::create(PrimitiveType::String)),
+      bool_type(PrimitiveType::create(PrimitiveType::Bool)),
+      int_type(PrimitiveType::create(PrimitiveType::Int)),
+      bundles(std::move(bundles_)),
+      error_reporter(std::move(error_reporter_))
+{
+}
+
+AnalysisContext::~AnalysisContext()
+{
+    for (auto& bundle : bundles) {
+        for (auto& entry : bundle.documents) {
+            if (entry && entry->document) {
+                entry->document->unbind();
+            }
+        }
+    }
+    // The tree holds paths into the documents; drop it before the rest.
+    symbol_tree.reset();
+}
+
+PrimitiveTypePtr AnalysisContext::primitive_type_real() { return real_type; }
+PrimitiveTypePtr AnalysisContext::primitive_type_string() { return string_type; }
+PrimitiveTypePtr AnalysisContext::primitive_type_int() { return int_type; }
+PrimitiveTypePtr AnalysisContext::primitive_type_bool() { return bool_type; }
+
+std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return error_reporter; }
+std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
+SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
+
+std::vector<DocPtr> AnalysisContext::findAllDocuments()
+{
+    std::vector<DocPtr> result;
+    for (auto& bundle : bundles) {
+        for (auto& entry : bundle.documents) {
+            if (entry && entry->document) {
+                result.push_back(entry->document);
+            }
+        }
+    }
+    return result;
+}
+
+ModelDeclPtr AnalysisContext::findModelDeclarationByNameIn(const std::string& name,
+                                                          Document& document)
+{
+    for (auto& member : document.getMembers()) {
+        if (!member) continue;
+        if (auto model = member->asModelDeclaration(); model && model->getName() == name) {
+            return model;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<NodePtr> AnalysisContext::findMembersInAllDocuments(const Token& name_token,
+                                                                Document& document)
+{
+    std::vector<NodePtr> result;
+    for (auto& candidate : findAllDocuments()) {
+        if (!candidate->compareNamespace(document)) continue;
+        for (auto& member : candidate->findMembers(name_token.lexeme)) {
+            result.push_back(member);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Walks a dotted member path through member declarations and their model
+// types. Returns the index at which the walk stopped (or the last index when
+// it reached the end) and collects the members found on the way.
+std::size_t walkMemberPath(const std::vector<Token>& segments, ModelDeclaration& model,
+                           std::vector<VarAssignPtr>& found)
+{
+    ModelDeclaration* current = &model;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        VarAssignPtr member = current->findFirstMemberWithType(segments[i].lexeme);
+        if (!member || !member->isModelMemberDeclaration()) {
+            return i;
+        }
+        found.push_back(member);
+        if (i + 1 == segments.size()) {
+            return i;
+        }
+        TypePtr type = member->getType();
+        ModelDeclPtr next = type ? type->asModelDeclaration() : nullptr;
+        if (!next) {
+            return i;
+        }
+        current = next.get();
+    }
+    return segments.empty() ? 0 : segments.size() - 1;
+}
+
+}  // namespace
+
+std::vector<VarAssignPtr> AnalysisContext::findTypeOf(const std::vector<Token>& segments,
+                                                      ModelDeclaration& model)
+{
+    std::vector<VarAssignPtr> found;
+    if (segments.empty()) return found;
+    walkMemberPath(segments, model, found);
+    if (found.size() != segments.size()) {
+        found.clear();
+    }
+    return found;
+}
+
+Token AnalysisContext::findFirstMissingType(const std::vector<Token>& segments,
+                                            ModelDeclaration& model)
+{
+    if (segments.empty()) return Token();
+    std::vector<VarAssignPtr> found;
+    return segments[walkMemberPath(segments, model, found)];
+}
+
+namespace {
+
+bool acceptsArgument(const TypePtr& argument, const ParamPtr& parameter)
+{
+    if (!argument || !parameter) return false;
+    TypePtr parameter_type = parameter->getType();
+    return parameter_type && argument->isAssignableTo(parameter_type);
+}
+
+}  // namespace
+
+OpOverloadPtr AnalysisContext::findBinaryOperator(TokenType op_type, const TypePtr& lhs,
+                                                  const TypePtr& rhs)
+{
+    for (auto& document : findAllDocuments()) {
+        for (auto& member : document->getMembers()) {
+            OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
+            if (!overload) continue;
+            auto& parameters = overload->getParameters();
+            if (parameters.size() != 2 || overload->getOperatorToken().type != op_type) continue;
+            if (acceptsArgument(lhs, parameters[0]) && acceptsArgument(rhs, parameters[1])) {
+                return overload;
+            }
+        }
+    }
+    return nullptr;
+}
+
+OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePtr& operand)
+{
+    for (auto& document : findAllDocuments()) {
+        for (auto& member : document->getMembers()) {
+            OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
+            if (!overload) continue;
+            auto& parameters = overload->getParameters();
+            if (parameters.size() != 1 || overload->getOperatorToken().type != op_type) continue;
+            if (acceptsArgument(operand, parameters[0])) {
+                return overload;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols()
+{
+    std::unordered_map<std::string, std::size_t> counts;
+    for (auto& document : findAllDocuments()) {
+        for (auto& member : document->getMembers()) {
+            if (!member) continue;
+            std::string name;
+            if (auto model = member->asModelDeclaration()) {
+                name = model->getNameWithNamespace(".");
+            } else if (auto assignment = member->asVarAssignment()) {
+                name = assignment->getNameWithNamespace(".");
+            }
+            if (!name.empty()) {
+                ++counts[name];
+            }
+        }
+    }
+    return counts;
+}
+
+std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model_decl)
+{
+    std::vector<NodePtr> roots;
+    std::unordered_set<const Node*> seen;
+    for (auto& document : findAllDocuments()) {
+        for (auto& member : document->getMembers()) {
+            if (!member) continue;
+            bool is_root = false;
+            if (auto model = member->asModelDeclaration()) {
+                is_root = model->isConst() || model == model_decl;
+            } else {
+                is_root = member->isVarAssignment();
+            }
+            if (is_root && seen.insert(member.get()).second) {
+                roots.push_back(member);
+            }
+        }
+    }
+    return roots;
+}
+
+void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes)
+{
+    symbol_tree = SymbolTree::build(root_nodes, error_reporter);
+}
+
+void AnalysisContext::release() { bundles.clear(); }
+
+// Namespace resolution
+
+std::vector<std::string> AnalysisContext::resolveNsPaths(Document& target, Document& source)
+{
+    const auto& t = target.getNamespace();
+    const auto& s = source.getNamespace();
+    std::size_t common = 0;
+    while (common < t.size() && common < s.size() && t[common] == s[common]) {
+        ++common;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(common + 1);
+    for (std::size_t i = common + 1; i-- > 0;) {
+        std::string path;
+        for (std::size_t j = i; j < s.size(); ++j) {
+            if (j > i) path += '.';
+            path += s[j];
+        }
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+void AnalysisContext::cacheNsLookups()
+{
+    auto documents = findAllDocuments();
+    std::unordered_map<std::string, DocPtr> first_of_namespace;
+    for (auto& target : documents) {
+        std::string ns = target->joinNamespace(".");
+        if (auto it = first_of_namespace.find(ns); it != first_of_namespace.end()) {
+            target->copyNsCacheFrom(*it->second);
+            continue;
+        }
+        for (auto& source : documents) {
+            auto paths = resolveNsPaths(*target, *source);
+            for (auto& member : source->getMembers()) {
+                if (!member) continue;
+                std::string name;
+                if (auto model = member->asModelDeclaration()) {
+                    name = model->getName();
+                } else if (auto assignment = member->asVarAssignment()) {
+                    auto& segments = assignment->getSegments();
+                    if (segments.empty()) continue;
+                    name = segments.front().lexeme;
+                } else {
+                    continue;
+                }
+                for (auto& path : paths) {
+                    target->cacheNsLookup(path.empty() ? name : path + "." + name, member, source);
+                }
+            }
+        }
+        first_of_namespace.emplace(std::move(ns), target);
+    }
+}
+
+void AnalysisContext::clearNsLookups()
+{
+    for (auto& document : findAllDocuments()) {
+        document->clearNsCache();
+    }
+}
+
+TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& fullname)
+{
+    if (fullname.empty()) return nullptr;
+    if (fullname.size() == 1) {
+        const std::string& lexeme = fullname.front().lexeme;
+        if (lexeme == "Real") return real_type;
+        if (lexeme == "Bool") return bool_type;
+        if (lexeme == "String") return string_type;
+        if (lexeme == "Int") return int_type;
+    }
+    // Strip every trailing bracket pair first and wrap afterwards, so that
+    // deeply nested array types cost no recursion.
+    std::size_t length = fullname.size();
+    std::size_t depth = 0;
+    while (length > 2 && fullname[length - 1].type == TokenType::RightBracket) {
+        length -= 2;
+        ++depth;
+    }
+    TypePtr type;
+    if (depth == 0) {
+        return findModelDeclaration(document, fullname);
+    }
+    std::vector<Token> element(fullname.begin(), fullname.begin() + static_cast<std::ptrdiff_t>(length));
+    type = findType(document, element);
+    for (std::size_t i = 0; i < depth && type; ++i) {
+        type = ArrayType::create(type);
+    }
+    return type;
+}
+
+ModelDeclPtr AnalysisContext::findModelDeclaration(Document& document,
+                                                  const std::vector<Token>& fullname)
+{
+    NodePtr node = document.nsLookup(Node::segmentsAsString(fullname));
+    return node ? node->asModelDeclaration() : nullptr;
+}
+
+}  // namespace Kelvo::Analysis

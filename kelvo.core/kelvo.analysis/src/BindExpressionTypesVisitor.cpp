@@ -1,0 +1,607 @@
+#include <kelvo/BindExpressionTypesVisitor.h>
+
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/Annotation.h>
+#include <kelvo/Array.h>
+#include <kelvo/ArrayType.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/InitializerType.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+
+BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis::AnalysisContext> analysis_context,
+                                                       std::shared_ptr<ErrorReporter> reporter)
+    : reporter(std::move(reporter)),
+      analysis_context(std::move(analysis_context)),
+      real_type(PrimitiveType::create(PrimitiveType::Real)),
+      string_type(PrimitiveType::create(PrimitiveType::String)),
+      bool_type(PrimitiveType::create(PrimitiveType::Bool)),
+      int_type(PrimitiveType::create(PrimitiveType::Int)) {}
+
+BindExpressionTypesVisitor::~BindExpressionTypesVisitor() {
+    int_type.reset();
+    bool_type.reset();
+    string_type.reset();
+    real_type.reset();
+    visit_path.reset();
+    current_document.reset();
+    analysis_context.reset();
+    reporter.reset();
+}
+
+std::string BindExpressionTypesVisitor::currentSourceId() const {
+    return current_document ? current_document->getSourceId() : std::string("<null>");
+}
+
+void BindExpressionTypesVisitor::report(std::shared_ptr<Error> error) {
+    if (reporter) {
+        reporter->reportError(std::move(error));
+    } else if (analysis_context && analysis_context->getErrorReporter()) {
+        analysis_context->getErrorReporter()->reportError(std::move(error));
+    }
+}
+
+void BindExpressionTypesVisitor::reportErrorAtToken(error_code_t code, Token const& token) {
+    const std::string source_id = currentSourceId();
+    std::shared_ptr<Error> error;
+    if (code == 20002) {
+        error = VariableNotFound::create(token.line, token.column, source_id, token.lexeme);
+    } else if (code == 20004) {
+        error = MemberNotFound::create(token, source_id);
+    } else {
+        error = Error::create(code, token.line, token.column, source_id);
+    }
+    report(error);
+}
+
+TypePtr BindExpressionTypesVisitor::ownerType(NodePtr* node_out) const {
+    if (!visit_path) {
+        return nullptr;
+    }
+    TopoPathPtr owner = visit_path->getOwnerPath();
+    if (!owner || owner->getElements().empty()) {
+        return nullptr;
+    }
+    auto const& last = owner->getElements().back();
+    if (node_out) {
+        *node_out = last.node;
+    }
+    return last.getType();
+}
+
+ModelDeclPtr BindExpressionTypesVisitor::ownerScope() const {
+    TypePtr type = ownerType(nullptr);
+    return type ? type->asModelDeclaration() : nullptr;
+}
+
+// ---- declarations ----------------------------------------------------------
+
+void BindExpressionTypesVisitor::visitDocument(DocPtr const& node) {
+    if (!node) {
+        return;
+    }
+    const std::vector<NodePtr> members = node->getMembers();
+    for (auto const& member : members) {
+        if (member && (member->isModelDeclaration() || member->isVarAssignment())) {
+            member->accept(*this);
+        }
+    }
+}
+
+void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
+    if (!node || node->isTrait()) {
+        return;
+    }
+    if (DocPtr document = node->getOwningDocument()) {
+        current_document = document;
+    }
+    if (visit_path) {
+        visit_path->append(node);
+    } else {
+        visit_path = TopologicalPath::create(node);
+    }
+    if (!visit_path->hasLoop()) {
+        const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+        for (auto const& annotation : annotations) {
+            if (annotation) annotation->accept(*this);
+        }
+        const std::vector<TraitImplPtr> traits = node->getTraits();
+        for (auto const& trait : traits) {
+            if (trait) trait->accept(*this);
+        }
+        const std::vector<NodePtr> members = node->getMembers();
+        for (auto const& member : members) {
+            if (member) member->accept(*this);
+        }
+        ModelDeclPtr base = node->getExtends();
+        if (base && base->isValid()) {
+            base->accept(*this);
+        }
+    }
+    visit_path->trimTrailingRepeats();
+}
+
+void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    if (DocPtr document = node->getOwningDocument()) {
+        current_document = document;
+    }
+    if (!visit_path) {
+        visit_path = TopologicalPath::create(nullptr);
+    }
+    const std::size_t before = visit_path->getElements().size();
+    visit_path->append(node);
+    const bool appended = visit_path->getElements().size() > before;
+
+    const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+    for (auto const& annotation : annotations) {
+        if (annotation) annotation->accept(*this);
+    }
+    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    for (auto const& inner : nested) {
+        if (inner) inner->accept(*this);
+    }
+
+    if (ExprPtr value = node->getValue()) {
+        value->accept(*this);
+        TypePtr resolved = node->getResolvedType();
+        TypePtr value_type = value->getType();
+        if (resolved && value->isValid() && value_type) {
+            if (!value_type->isAssignableTo(resolved) || node->isInheritedSymbol()) {
+                reportErrorAtToken(20005, value->getBeginToken());
+                value->setValid(false);
+            }
+        }
+        if (!value->isValid() && !node->hasDeclaredType()) {
+            node->setValid(false);
+        }
+    }
+
+    if (appended) {
+        visit_path->trimTrailingRepeats();
+    }
+}
+
+void BindExpressionTypesVisitor::visitAnnotation(AnnotationPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    if (ExprPtr value = node->getValue()) {
+        value->accept(*this);
+    }
+}
+
+void BindExpressionTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
+    // The base-trait implementations come first, deepest first; a chain that
+    // runs in a circle is followed only until an implementation repeats.
+    std::vector<TraitImplPtr> chain;
+    std::unordered_set<TraitImpl*> seen;
+    for (TraitImplPtr impl = node; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
+        chain.push_back(impl);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::vector<NodePtr> members = (*it)->getMembers();
+        for (auto const& member : members) {
+            if (member) member->accept(*this);
+        }
+    }
+}
+
+// ---- literals, names and members -------------------------------------------
+
+void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    Token const token = node->getToken();
+    switch (token.type) {
+    case TokenType::Number:
+        if (token.lexeme.find_first_of(".eE") != std::string::npos) {
+            node->setType(real_type);
+        } else {
+            node->setType(int_type);
+        }
+        return;
+    case TokenType::String:
+    case TokenType::MultilineString:
+        node->setType(string_type);
+        return;
+    case TokenType::True:
+    case TokenType::False:
+        node->setType(bool_type);
+        return;
+    case TokenType::Identifier:
+        break;
+    default:
+        return;
+    }
+
+    if (token.lexeme == "this") {
+        NodePtr owner_node;
+        if (TypePtr type = ownerType(&owner_node)) {
+            node->setType(type);
+            node->setDeclaration(owner_node);
+        }
+    } else {
+        NodePtr found = current_document ? current_document->nsLookupConstOrVar(token.lexeme) : nullptr;
+        if (found) {
+            if (VarAssignPtr assignment = found->asVarAssignment()) {
+                node->setType(assignment->getType());
+                node->setDeclaration(assignment);
+            } else if (ModelDeclPtr model = found->asModelDeclaration()) {
+                node->setType(model);
+                node->setDeclaration(model);
+            }
+        }
+        if (!node->getType()) {
+            if (ModelDeclPtr owner = ownerScope()) {
+                TokenVector segments{token};
+                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(segments, 0, 0)) {
+                    node->setType(declaration->getType());
+                    node->setDeclaration(declaration);
+                }
+            }
+        }
+    }
+    if (!node->getType()) {
+        reportErrorAtToken(20002, token);
+        node->setValid(false);
+    }
+}
+
+void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    const bool identifier_path = node->isIdentifierPath();
+    if (identifier_path && current_document) {
+        if (NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
+            if (VarAssignPtr assignment = found->asVarAssignment()) {
+                node->setType(assignment->getType());
+            } else if (ModelDeclPtr model = found->asModelDeclaration()) {
+                node->setType(model);
+            }
+        }
+        if (node->getType()) {
+            return;
+        }
+    }
+
+    Token const member = node->getMemberToken();
+    ExprPtr object = node->getObject();
+    if (object) {
+        object->accept(*this);
+    }
+    TypePtr object_type = object ? object->getType() : nullptr;
+    ModelDeclPtr model = object_type ? object_type->asModelDeclaration() : nullptr;
+    if (!model) {
+        if (object && object->isValid()) {
+            reportErrorAtToken(20004, member);
+        }
+        node->setValid(false);
+        return;
+    }
+
+    if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
+        node->setType(declaration->getType());
+        node->setDeclaration(declaration);
+        return;
+    }
+    if (!object->isValid()) {
+        return;
+    }
+    if (identifier_path) {
+        TokenVector segments;
+        node->getSegments(segments, true);
+        const std::size_t n = segments.size();
+        VarAssignPtr declaration;
+        if (n > 0) {
+            if (ModelDeclPtr owner = ownerScope()) {
+                declaration = owner->lookupDeclarationFromSegments(segments, 0, n - 1);
+            }
+            if (!declaration) {
+                if (MemberAccessPtr inner = object->asMemberAccess()) {
+                    declaration = inner->lookupDeclarationFromSegments(segments, n - 1);
+                } else if (n > 1) {
+                    declaration = model->lookupDeclarationFromSegments(segments, 1, n - 1);
+                }
+            }
+        }
+        if (declaration) {
+            node->setType(declaration->getType());
+            node->setDeclaration(declaration);
+        }
+    }
+    if (!node->getType()) {
+        reportErrorAtToken(20004, member);
+        node->setValid(false);
+    }
+}
+
+void BindExpressionTypesVisitor::visitArray(ArrayPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    if (node->getElements().empty()) {
+        node->setType(ArrayType::createUntyped());
+        return;
+    }
+    const std::vector<ExprPtr> elements = node->getElements();
+    for (auto const& element : elements) {
+        if (element) element->accept(*this);
+    }
+    node->setType(ArrayType::create(node));
+}
+
+void BindExpressionTypesVisitor::visitInitializer(InitializerPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    node->setType(InitializerType::create(node));
+    const std::vector<ExprPtr> elements = node->getElements();
+    for (auto const& element : elements) {
+        if (element) element->accept(*this);
+    }
+}
+
+// ---- calls, operators and indexing -----------------------------------------
+
+void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    ExprPtr callee = node->getCallee();
+    if (!callee) {
+        return;
+    }
+    MemberAccessPtr access = callee->asMemberAccess();
+    ConstantPtr constant = callee->asConstant();
+
+    // A static call through a model's qualified name.
+    if (access) {
+        if (access->isIdentifierPath() && current_document) {
+            NodePtr found = current_document->nsLookup(access->toPathString(true, false));
+            if (ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr) {
+                NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme,
+                                                              NodeType::MethodDeclaration);
+                MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+                if (method && method->isStatic()) {
+                    node->setType(method->getReturnType());
+                    node->setMethodDeclaration(method);
+                    access->setType(method);
+                } else {
+                    report(MethodNotFound::create(access->getMemberToken(), access->toPathString(false, false),
+                                                  currentSourceId()));
+                    node->setValid(false);
+                }
+            }
+        }
+    } else if (!constant) {
+        reportErrorAtToken(10016, callee->getBeginToken());
+        callee->setValid(false);
+        node->setValid(false);
+    }
+
+    // A method of an object or of the owner model. It runs only when the
+    // static stage bound nothing: a static method without a return type
+    // leaves the call untyped, and must not be looked up a second time.
+    if (node->isValid() && !node->getMethodDeclaration()) {
+        if (access) {
+            ExprPtr object = access->getObject();
+            if (object) {
+                object->accept(*this);
+            }
+            if (object && object->isValid() && object->getType()) {
+                if (ModelDeclPtr model = object->getType()->asModelDeclaration()) {
+                    NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme,
+                                                                  NodeType::MethodDeclaration);
+                    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+                        node->setType(method->getReturnType());
+                        node->setMethodDeclaration(method);
+                    } else {
+                        reportErrorAtToken(20004, access->getMemberToken());
+                        node->setValid(false);
+                    }
+                } else {
+                    reportErrorAtToken(10016, callee->getBeginToken());
+                    callee->setValid(false);
+                    node->setValid(false);
+                }
+            }
+        } else if (constant) {
+            Token const token = constant->getToken();
+            if (token.type == TokenType::Identifier) {
+                if (ModelDeclPtr owner = ownerScope()) {
+                    NodePtr member = owner->findFirstMemberOfType(token.lexeme, NodeType::MethodDeclaration);
+                    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+                        node->setType(method->getReturnType());
+                        node->setMethodDeclaration(method);
+                    } else {
+                        reportErrorAtToken(20002, token);
+                        node->setValid(false);
+                    }
+                }
+            } else {
+                reportErrorAtToken(10016, callee->getBeginToken());
+                callee->setValid(false);
+                node->setValid(false);
+            }
+        }
+    }
+
+    std::vector<ExprPtr> const arguments = node->getArguments();
+    MethodDeclPtr method = node->getMethodDeclaration();
+    std::vector<ParamPtr> parameters;
+    if (method) {
+        parameters = method->getParameters();
+        if (arguments.size() > parameters.size()) {
+            ExprPtr surplus = arguments[parameters.size()];
+            reportErrorAtToken(20009, surplus ? surplus->getBeginToken() : callee->getEndToken());
+            node->setValid(false);
+        } else if (arguments.size() < parameters.size()) {
+            Token const end = (arguments.empty() || !arguments.back()) ? callee->getEndToken()
+                                                                        : arguments.back()->getEndToken();
+            const col_t column = end.column + static_cast<col_t>(end.lexeme.size()) + (arguments.empty() ? 1 : 0);
+            report(Error::create(20009, end.line, column, currentSourceId()));
+            node->setValid(false);
+        }
+    }
+
+    if (!node->isValid()) {
+        return;
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        ExprPtr const& argument = arguments[i];
+        if (!argument) {
+            continue;
+        }
+        argument->accept(*this);
+        if (method && i < parameters.size() && parameters[i] && parameters[i]->getType() && argument->getType() &&
+            !argument->getType()->isAssignableTo(parameters[i]->getType())) {
+            reportErrorAtToken(20005, argument->getBeginToken());
+            argument->setValid(false);
+        }
+        if (!argument->isValid()) {
+            node->setValid(false);
+        }
+    }
+}
+
+void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    ExprPtr operand = node->getOperand();
+    if (!operand) {
+        return;
+    }
+    operand->accept(*this);
+    TypePtr type = operand->getType();
+    if (!type) {
+        node->setValid(false);
+        return;
+    }
+    if (PrimitiveTypePtr primitive = type->asPrimitiveType()) {
+        const auto kind = primitive->getKind();
+        if (kind == PrimitiveType::Bool || kind == PrimitiveType::String) {
+            reportErrorAtToken(20005, node->getBeginToken());
+            node->setValid(false);
+        }
+        node->setType(type);
+        return;
+    }
+    OpOverloadPtr overload =
+        analysis_context ? analysis_context->findUnaryOperator(node->getOperatorToken().type, type) : nullptr;
+    if (overload) {
+        node->setType(overload->getReturnType());
+        node->setOverload(overload);
+    } else {
+        reportErrorAtToken(20005, node->getBeginToken());
+        node->setValid(false);
+    }
+}
+
+void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    ExprPtr lhs = node->getLhs();
+    ExprPtr rhs = node->getRhs();
+    if (lhs) {
+        lhs->accept(*this);
+    }
+    if (!rhs) {
+        return;
+    }
+    rhs->accept(*this);
+    if (!lhs || !lhs->getType() || !rhs->getType()) {
+        return;
+    }
+    TypePtr left = lhs->getType();
+    TypePtr right = rhs->getType();
+    PrimitiveTypePtr left_primitive = left->asPrimitiveType();
+    PrimitiveTypePtr right_primitive = right->asPrimitiveType();
+    if (left_primitive && right_primitive) {
+        const auto kl = left_primitive->getKind();
+        const auto kr = right_primitive->getKind();
+        if (node->getOperatorToken().type == TokenType::Slash) {
+            node->setType(analysis_context ? TypePtr(analysis_context->primitive_type_real()) : TypePtr(real_type));
+        } else if (kl == kr) {
+            node->setType(left);
+        } else if (kl == PrimitiveType::Int && kr == PrimitiveType::Real) {
+            node->setType(right);
+        } else if (kl == PrimitiveType::Real && kr == PrimitiveType::Int) {
+            node->setType(left);
+        } else {
+            reportErrorAtToken(20005, node->getBeginToken());
+            node->setValid(false);
+        }
+        return;
+    }
+    OpOverloadPtr overload = analysis_context
+                                 ? analysis_context->findBinaryOperator(node->getOperatorToken().type, left, right)
+                                 : nullptr;
+    if (overload) {
+        node->setType(overload->getReturnType());
+        node->setOverload(overload);
+    } else {
+        reportErrorAtToken(20005, node->getBeginToken());
+        node->setValid(false);
+    }
+}
+
+void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
+    if (!node || !node->isValid()) {
+        return;
+    }
+    ExprPtr target = node->getTarget();
+    ExprPtr index = node->getIndex();
+    if (target) {
+        target->accept(*this);
+    }
+    if (index) {
+        index->accept(*this);
+    }
+    if (!target || !target->getType()) {
+        return;
+    }
+    ArrayTypePtr array_type = target->getType()->asArrayType();
+    if (array_type && !array_type->isAnonymous()) {
+        node->setType(array_type->getElementType());
+    } else {
+        reportErrorAtToken(20005, target->getBeginToken());
+    }
+    // An index that could not be typed has had its own error reported.
+    if (index && index->getType()) {
+        PrimitiveTypePtr primitive = index->getType()->asPrimitiveType();
+        if (!primitive || primitive->getKind() != PrimitiveType::Int) {
+            reportErrorAtToken(20005, index->getBeginToken());
+        }
+    }
+}
+
+}  // namespace Kelvo

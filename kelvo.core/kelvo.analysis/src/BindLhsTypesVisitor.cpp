@@ -1,0 +1,237 @@
+#include <kelvo/BindLhsTypesVisitor.h>
+
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Type.h>
+#include <kelvo/VarAssignment.h>
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+
+BindLhsTypesVisitor::BindLhsTypesVisitor(std::shared_ptr<ErrorReporter> reporter)
+    : reporter(std::move(reporter))
+{
+}
+
+BindLhsTypesVisitor::~BindLhsTypesVisitor() = default;
+
+void BindLhsTypesVisitor::visitDocument(DocPtr const& node)
+{
+    const std::vector<NodePtr> members = node->getMembers();
+    for (auto const& member : members) {
+        if (member) {
+            member->accept(*this);
+        }
+    }
+}
+
+void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
+{
+    // A trait's own members are bound as the copies inside the
+    // implementations of each model that uses it.
+    if (node->isTrait()) {
+        return;
+    }
+    current_model = node;
+    const std::vector<TraitImplPtr> traits = node->getTraits();
+    for (auto const& impl : traits) {
+        if (impl) {
+            impl->accept(*this);
+        }
+    }
+    const std::vector<NodePtr> members = node->getMembers();
+    for (auto const& member : members) {
+        if (member) {
+            member->accept(*this);
+        }
+    }
+    current_model.reset();
+}
+
+void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node)
+{
+    // The base-trait implementations first, the deepest one first; walked in
+    // a loop so that a long chain cannot exhaust the stack.
+    std::vector<TraitImplPtr> chain;
+    std::unordered_set<TraitImpl const*> seen;
+    for (TraitImplPtr impl = node; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
+        chain.push_back(impl);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::vector<NodePtr> members = (*it)->getMembers();
+        for (auto const& member : members) {
+            if (member) {
+                member->accept(*this);
+            }
+        }
+    }
+}
+
+namespace {
+
+ModelDeclPtr asModel(TypePtr const& type)
+{
+    return type && type->isModelDeclaration() ? type->asModelDeclaration() : nullptr;
+}
+
+std::string joinUpTo(TokenVector const& segments, std::size_t last)
+{
+    std::string name;
+    for (std::size_t i = 0; i <= last && i < segments.size(); ++i) {
+        if (i > 0) {
+            name += '.';
+        }
+        name += segments[i].lexeme;
+    }
+    return name;
+}
+
+}  // namespace
+
+void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
+{
+    if (!node->isValid()) {
+        return;
+    }
+    ModelDeclPtr model = current_model;
+    if (!node->isDocumentLevel() && model && !node->getSegments().empty()) {
+        if (!bindLhs(node, model)) {
+            return;
+        }
+    }
+    enclosing_assignments.push_back(node);
+    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    for (auto const& assignment : nested) {
+        if (assignment) {
+            assignment->accept(*this);
+        }
+    }
+    enclosing_assignments.pop_back();
+}
+
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(TokenVector const& full, std::size_t k)
+{
+    VarAssignPtr found;
+    std::size_t j = 0;
+    for (auto const& enclosing : enclosing_assignments) {
+        if (found) {
+            break;
+        }
+        auto& declarations = enclosing->getLhsDeclarations();
+        for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
+            VarAssignPtr const& declaration = declarations[ix];
+            // The last entry of a line that states its type is read with that type.
+            TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
+                               ? enclosing->getType()
+                               : (declaration ? declaration->getType() : nullptr);
+            if (ModelDeclPtr type_model = asModel(type)) {
+                found = type_model->lookupDeclarationFromSegments(full, j + 1, k);
+            }
+            ++j;
+        }
+    }
+    return found;
+}
+
+bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model)
+{
+    TokenVector& segments = node->getSegments();
+    const TokenVector full = node->getFullSegments();
+    const std::size_t n = segments.size();
+    const std::size_t outer = full.size() >= n ? full.size() - n : 0;
+    const TokenType op = node->getOperatorToken().type;
+    std::vector<VarAssignPtr> declarations;
+
+    auto not_found = [&](std::size_t i) {
+        if (reporter) {
+            reporter->reportError(VariableNotFound::create(segments[i].line, segments[i].column,
+                                                           node->getSourceIdOrDefault(),
+                                                           joinUpTo(segments, i)));
+        }
+        node->setValid(false);
+    };
+
+    ModelDeclPtr scope = model;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool last = i + 1 == n;
+        const std::size_t k = outer + i;
+        if (last && op == TokenType::Is) {
+            declarations.push_back(node);
+            break;
+        }
+        if (!scope) {
+            not_found(i);
+            return false;
+        }
+        VarAssignPtr found;
+        if (last && op == TokenType::Becomes) {
+            // The segment names an inherited attribute: the model itself is
+            // not searched.
+            if (ModelDeclPtr base = model->getExtends()) {
+                found = base->lookupDeclarationFromSegments(full, 0, k);
+            }
+            for (auto const& impl : model->getTraits()) {
+                if (found) {
+                    break;
+                }
+                if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
+                    found = trait_model->lookupDeclarationFromSegments(full, 0, k);
+                }
+            }
+            ModelDeclPtr owner = node->getOwningModel();
+            if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
+                found = owner->getExtends()->lookupDeclarationFromSegments(full, 0, k);
+            }
+        } else {
+            found = model->lookupDeclarationFromSegments(full, 0, k);
+        }
+        if (!found) {
+            found = findInEnclosingBlocks(full, k);
+        }
+        for (std::size_t q = 0; !found && q < i; ++q) {
+            if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
+                found = type_model->lookupDeclarationFromSegments(segments, q + 1, i);
+            }
+        }
+        if (!found) {
+            not_found(i);
+            return false;
+        }
+        declarations.push_back(found);
+        scope = asModel(found->getType());
+    }
+    node->setLhsDeclarations(declarations);
+
+    if (op != TokenType::Becomes) {
+        return true;
+    }
+    TokenVector& type_segments = node->getTypeSegments();
+    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+    if (node->isInheritedSymbol()) {
+        if (reporter) {
+            reporter->reportError(Error::create(20005, line, column, node->getSourceIdOrDefault()));
+        }
+        node->setValid(false);
+        return false;
+    }
+    // An inherited declaration without a bound type has nothing to compare
+    // with; its own type error has been reported already.
+    TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
+    TypePtr own = node->getType();
+    if (own && inherited && !own->isAssignableTo(inherited)) {
+        if (reporter) {
+            reporter->reportError(Error::create(20005, line, column, model->getSourceIdOrDefault()));
+        }
+        node->setValid(false);
+    }
+    return true;
+}
+
+}  // namespace Kelvo

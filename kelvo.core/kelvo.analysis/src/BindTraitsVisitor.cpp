@@ -1,0 +1,155 @@
+#include <kelvo/BindTraitsVisitor.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+
+BindTraitsVisitor::BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter)
+    : reporter(std::move(reporter))
+{
+}
+
+BindTraitsVisitor::~BindTraitsVisitor() = default;
+
+void BindTraitsVisitor::visitDocument(DocPtr const& node)
+{
+    const std::vector<NodePtr> members = node->getMembers();
+    for (auto const& member : members) {
+        if (member) {
+            member->accept(*this);
+        }
+    }
+}
+
+void BindTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
+{
+    if (node->isTrait()) {
+        return;
+    }
+    const std::vector<TraitImplPtr> traits = node->getTraits();
+    for (auto const& impl : traits) {
+        if (impl) {
+            impl->accept(*this);
+        }
+    }
+}
+
+void BindTraitsVisitor::visitTraitImpl(TraitImplPtr const& node)
+{
+    std::vector<ModelDeclPtr> chain;
+    bindTraitImpl(node, chain);
+}
+
+namespace {
+
+// Copies the trait's annotations and its assignments and methods into the
+// implementation, in the trait's member order.
+void copyTraitMembers(TraitImpl& impl, ModelDeclaration& trait_model)
+{
+    for (auto const& annotation : trait_model.getAnnotations()) {
+        if (annotation) {
+            impl.appendToAnnotations(annotation->clone());
+        }
+    }
+    for (auto const& member : trait_model.getMembers()) {
+        if (!member) {
+            continue;
+        }
+        if (member->isVarAssignment()) {
+            impl.appendToMembers(member->asVarAssignment()->clone());
+        } else if (member->isMethodDeclaration()) {
+            impl.appendToMembers(member);
+        }
+    }
+}
+
+// Drops what an earlier expansion left in the implementation, so that every
+// analysis expands it afresh.
+void resetTraitImpl(TraitImpl& impl)
+{
+    impl.getMembers().clear();
+    impl.getAnnotations().clear();
+    impl.setExtends(nullptr);
+}
+
+}  // namespace
+
+void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain)
+{
+    if (!impl) {
+        return;
+    }
+    resetTraitImpl(*impl);
+    ModelDeclPtr owner = impl->getOwningModel();
+    if (!owner || !impl->isValid() || !impl->getTraitModel() || !owner->getOwningDocument()) {
+        return;
+    }
+    // The base-trait chain is walked in a loop rather than by recursion, so a
+    // very long chain cannot exhaust the stack. Each implementation on it is
+    // filled after the walk; the chain's first entries are those of the
+    // caller.
+    const std::size_t caller_entries = chain.size();
+    std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> to_fill;
+    std::unordered_set<ModelDeclaration const*> on_chain;
+    for (auto const& model : chain) {
+        on_chain.insert(model.get());
+    }
+    TraitImplPtr current = impl;
+    while (true) {
+        ModelDeclPtr trait_model = current->getTraitModel();
+        if (on_chain.count(trait_model.get()) != 0) {
+            if (reporter) {
+                const Token name = trait_model->getNameToken();
+                reporter->reportError(CircularDependency::create(
+                    name.line, name.column, trait_model->getSourceIdOrDefault(), cyclicNodesAsString(chain)));
+            } else {
+                cyclicNodesAsString(chain);
+            }
+            break;
+        }
+        to_fill.emplace_back(current, trait_model);
+        ModelDeclPtr base = trait_model->getExtends();
+        if (!base) {
+            break;
+        }
+        TraitImplPtr base_impl = TraitImpl::create(TokenVector{base->getNameToken()});
+        base_impl->setTraitModel(base);
+        base_impl->setOwningModel(owner);
+        current->setExtends(base_impl);
+        chain.push_back(trait_model);
+        on_chain.insert(trait_model.get());
+        current = base_impl;
+    }
+    chain.resize(caller_entries);
+    for (auto const& [filled, trait_model] : to_fill) {
+        copyTraitMembers(*filled, *trait_model);
+    }
+}
+
+std::string BindTraitsVisitor::cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain)
+{
+    std::string text;
+    for (auto const& model : chain) {
+        if (!model) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += model->getNameWithNamespace(".");
+        model->setValid(false);
+    }
+    return text;
+}
+
+}  // namespace Kelvo

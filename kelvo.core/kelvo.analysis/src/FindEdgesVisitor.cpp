@@ -1,0 +1,153 @@
+#include <kelvo/FindEdgesVisitor.h>
+
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/Unary.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kelvo {
+
+FindEdgesVisitor::FindEdgesVisitor(SymTreePtr tree) : tree(std::move(tree)) {}
+
+FindEdgesVisitor::~FindEdgesVisitor() = default;
+
+void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
+    if (!path || !tree) {
+        return;
+    }
+    ExprPtr value = path->getLastValue();
+    if (!value) {
+        return;
+    }
+    current_path = path;
+    owner_path = path->getOwnerPath();
+    current_document = path->getElements().empty() ? nullptr : path->getElements().back().getOwningDocument();
+    value->accept(*this);
+}
+
+void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
+    if (!path || !tree) {
+        return;
+    }
+    for (auto const& inner : tree->find_max_paths_under(path)) {
+        if (inner && inner != path) {
+            path->addDependent(inner);
+        }
+    }
+}
+
+void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {
+    for (auto const& path : found) {
+        if (path) {
+            path->addDependent(current_path);
+        }
+    }
+}
+
+void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
+    if (!node || node->getToken().type != TokenType::Identifier) {
+        return;
+    }
+    NodePtr found = current_document ? current_document->nsLookupConstOrVar(node->getToken().lexeme) : nullptr;
+    if (found) {
+        addEdges(tree->find_max_paths_under(TopologicalPath::create(found)));
+    } else {
+        addEdges(tree->find_member_max_paths(owner_path, node->getToken()));
+    }
+}
+
+void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
+    if (!node) {
+        return;
+    }
+    ExprPtr object = node->getObject();
+    if (!node->isIdentifierPath()) {
+        if (object) object->accept(*this);
+        return;
+    }
+    std::vector<std::string> names;
+    node->getSegmentNames(names);
+    NodePtr found;
+    std::size_t used = 0;
+    if (current_document) {
+        std::string prefix;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) prefix += '.';
+            prefix += names[i];
+            if ((found = current_document->nsLookupConstOrVar(prefix))) {
+                used = i + 1;
+                break;
+            }
+        }
+    }
+    std::vector<TopoPathPtr> paths = found ? tree->find_access_max_paths(TopologicalPath::create(found), node, used)
+                                           : tree->find_access_max_paths(owner_path, node, 0);
+    if (!paths.empty()) {
+        addEdges(paths);
+    } else if (object) {
+        object->accept(*this);
+    }
+}
+
+void FindEdgesVisitor::visitCall(CallPtr const& node) {
+    if (!node) {
+        return;
+    }
+    if (ExprPtr callee = node->getCallee()) {
+        MethodDeclPtr method = node->getMethodDeclaration();
+        MemberAccessPtr access = callee->asMemberAccess();
+        if ((!method || !method->isStatic()) && access) {
+            if (ExprPtr object = access->getObject()) {
+                object->accept(*this);
+            }
+        }
+    }
+    std::vector<ExprPtr> const arguments = node->getArguments();
+    for (auto const& argument : arguments) {
+        if (argument) argument->accept(*this);
+    }
+}
+
+void FindEdgesVisitor::visitArray(ArrayPtr const& node) {
+    if (!node) {
+        return;
+    }
+    std::vector<ExprPtr> const elements = node->getElements();
+    for (auto const& element : elements) {
+        if (element) element->accept(*this);
+    }
+}
+
+void FindEdgesVisitor::visitUnary(UnaryPtr const& node) {
+    if (node && node->getOperand()) {
+        node->getOperand()->accept(*this);
+    }
+}
+
+void FindEdgesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
+    if (!node) {
+        return;
+    }
+    if (node->getLhs()) node->getLhs()->accept(*this);
+    if (node->getRhs()) node->getRhs()->accept(*this);
+}
+
+void FindEdgesVisitor::visitIndexing(IndexingPtr const& node) {
+    if (!node) {
+        return;
+    }
+    if (node->getTarget()) node->getTarget()->accept(*this);
+    if (node->getIndex()) node->getIndex()->accept(*this);
+}
+
+}  // namespace Kelvo

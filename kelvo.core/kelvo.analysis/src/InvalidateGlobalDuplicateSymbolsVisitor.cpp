@@ -1,0 +1,112 @@
+#include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <unordered_set>
+#include <utility>
+
+namespace Kelvo {
+
+InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
+    std::unordered_map<std::string, std::size_t> counts_, std::shared_ptr<ErrorReporter> error_reporter_)
+    : counts(std::move(counts_)), error_reporter(std::move(error_reporter_))
+{
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document)
+{
+    current_source_id = document->getSourceId();
+    for (auto& member : document->getMembers()) {
+        if (!member) continue;
+        std::string key;
+        Token position;
+        if (auto model = member->asModelDeclaration()) {
+            key = model->getNameWithNamespace(".");
+            position = model->getNameToken();
+        } else if (auto assignment = member->asVarAssignment()) {
+            key = assignment->getNameWithNamespace(".");
+            if (!assignment->getSegments().empty()) position = assignment->getSegments().front();
+        }
+        if (!key.empty()) {
+            auto it = counts.find(key);
+            if (it != counts.end() && it->second > 1) {
+                error_reporter->reportError(
+                    SymbolAlreadyDefined::create(position.line, position.column, current_source_id, key));
+                member->setValid(false);
+            }
+        }
+        member->accept(*this);
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
+{
+    for (auto& trait : model->getTraits()) {
+        if (trait) trait->accept(*this);
+    }
+    for (auto& member : model->getMembers()) {
+        if (member) member->accept(*this);
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait)
+{
+    // The base-trait chain is walked iteratively and stops at an
+    // implementation already seen, so a cyclic chain cannot recurse forever.
+    std::vector<TraitImplPtr> chain;
+    std::unordered_set<const TraitImpl*> seen;
+    for (TraitImplPtr impl = trait; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
+        chain.push_back(impl);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (auto& member : (*it)->getMembers()) {
+            if (member) member->accept(*this);
+        }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method)
+{
+    ModelDeclPtr owner = method->getOwningModel();
+    if (!owner) return;
+    ModelDeclPtr base = owner->getExtends();
+    if (!base || method->getName() == "on_init") return;
+    if (base->hasNewSymbol(method->getName())) {
+        const Token name = method->getNameToken();
+        error_reporter->reportError(
+            SymbolAlreadyDefined::create(name.line, name.column, method->getSourceIdOrDefault(), method->getName()));
+        method->setValid(false);
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
+{
+    if (assignment->getOperatorToken().type == TokenType::Is) {
+        ModelDeclPtr owner = assignment->getOwningModel();
+        ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+        if (base) {
+            const std::string path = assignment->getFullPathAsString();
+            if (base->hasNewSymbol(path)) {
+                auto& segments = assignment->getSegments();
+                const Token last = segments.empty() ? Token() : segments.back();
+                error_reporter->reportError(
+                    SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
+                assignment->setValid(false);
+            }
+        }
+    }
+    for (auto& annotation : assignment->getAnnotations()) {
+        if (annotation) annotation->accept(*this);
+    }
+    for (auto& nested : assignment->getNestedAssignments()) {
+        if (nested) nested->accept(*this);
+    }
+}
+
+}  // namespace Kelvo

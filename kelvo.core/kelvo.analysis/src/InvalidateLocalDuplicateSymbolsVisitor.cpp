@@ -1,0 +1,85 @@
+#include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/VarAssignment.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
+    std::shared_ptr<ErrorReporter> error_reporter_)
+    : error_reporter(std::move(error_reporter_))
+{
+}
+
+void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document)
+{
+    // Model names and document-level declared lines share one scope.
+    names.clear();
+    for (auto& member : document->getMembers()) {
+        if (!member) continue;
+        if (auto assignment = member->asVarAssignment()) {
+            visitVarAssignment(assignment);
+        } else if (auto model = member->asModelDeclaration()) {
+            if (!names.insert(model->getName()).second) {
+                const Token name = model->getNameToken();
+                error_reporter->reportError(SymbolAlreadyDefined::create(
+                    name.line, name.column, model->getSourceIdOrDefault(), model->getName()));
+                model->setValid(false);
+            }
+        }
+    }
+    // Each model is its own scope; rejected models are checked too.
+    for (auto& member : document->getMembers()) {
+        if (!member) continue;
+        if (auto model = member->asModelDeclaration()) {
+            visitModelDeclaration(model);
+        }
+    }
+}
+
+void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
+{
+    names.clear();
+    for (auto& member : model->getMembers()) {
+        if (member) member->accept(*this);
+    }
+    model->removeInvalidMembers();
+}
+
+void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method)
+{
+    if (!names.insert(method->getName()).second) {
+        const Token name = method->getNameToken();
+        error_reporter->reportError(
+            SymbolAlreadyDefined::create(name.line, name.column, method->getSourceIdOrDefault(), method->getName()));
+        method->setValid(false);
+    }
+}
+
+void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
+{
+    if (assignment->hasDeclaredType()) {
+        const std::string path = assignment->getFullPathAsString();
+        if (!names.insert(path).second) {
+            auto& segments = assignment->getSegments();
+            const Token last = segments.empty() ? Token() : segments.back();
+            error_reporter->reportError(
+                SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
+            assignment->setValid(false);
+        }
+    }
+    for (auto& annotation : assignment->getAnnotations()) {
+        if (annotation) annotation->accept(*this);
+    }
+    for (auto& nested : assignment->getNestedAssignments()) {
+        if (nested) nested->accept(*this);
+    }
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,51 @@
+#include <kelvo/InvalidateNestedDeclarationsVisitor.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/VarAssignment.h>
+
+#include <utility>
+
+namespace Kelvo {
+
+InvalidateNestedDeclarationsVisitor::InvalidateNestedDeclarationsVisitor(
+    std::shared_ptr<ErrorReporter> error_reporter_)
+    : error_reporter(std::move(error_reporter_))
+{
+}
+
+void InvalidateNestedDeclarationsVisitor::visitDocument(DocPtr const& document)
+{
+    for (auto& member : document->getMembers()) {
+        if (member) member->accept(*this);
+    }
+}
+
+void InvalidateNestedDeclarationsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
+{
+    for (auto& member : model->getMembers()) {
+        if (member) member->accept(*this);
+    }
+}
+
+void InvalidateNestedDeclarationsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
+{
+    if (assignment->isMemberAssignment()) {
+        auto& segments = assignment->getSegments();
+        const Token first = segments.empty() ? Token() : segments.front();
+        ModelDeclPtr owner = assignment->getOwningModel();
+        error_reporter->reportError(
+            Error::create(20014, first.line, first.column, owner ? owner->getSourceIdOrDefault() : std::string()));
+        assignment->setValid(false);
+    }
+    for (auto& annotation : assignment->getAnnotations()) {
+        if (annotation) annotation->accept(*this);
+    }
+    for (auto& nested : assignment->getNestedAssignments()) {
+        if (nested) nested->accept(*this);
+    }
+}
+
+}  // namespace Kelvo

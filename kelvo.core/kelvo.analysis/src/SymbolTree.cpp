@@ -1,0 +1,156 @@
+#include <kelvo/SymbolTree.h>
+
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Expression.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/VarAssignment.h>
+
+namespace Kelvo {
+
+SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter) {
+    SymTreePtr tree(new SymbolTree());
+    tree->reporter = reporter;
+    for (auto const& root : root_nodes) {
+        if (!root || tree->root_index.count(root.get()) != 0) {
+            continue;
+        }
+        SymTreeNodePtr node = SymbolTreeNode::create(tree, reporter);
+        tree->root_index.emplace(root.get(), tree->roots.size());
+        tree->roots.emplace_back(root, node);
+        SymbolTreeVisited visited;
+        node->grow_branches(TopologicalPath::create(root), nullptr, visited);
+        visited.clear();
+        node->grow_max_paths(TopologicalPath::create(root), nullptr, visited);
+    }
+    return tree;
+}
+
+SymbolTree::~SymbolTree() = default;
+
+void SymbolTree::check_missing_assignments() {
+    for (auto const& root : roots) {
+        root.second->check_missing_assignments(TopologicalPath::create(root.first));
+    }
+}
+
+SymTreeNodePtr SymbolTree::rootOf(TopoPathPtr const& path) const {
+    if (!path || path->getElements().empty() || !path->getElements().front().node) {
+        return nullptr;
+    }
+    auto it = root_index.find(path->getElements().front().node.get());
+    return it == root_index.end() ? nullptr : roots[it->second].second;
+}
+
+SymTreeNodePtr SymbolTree::locate(TopoPathPtr const& path) const {
+    SymTreeNodePtr root = rootOf(path);
+    return root ? root->find_node(path, 0) : nullptr;
+}
+
+std::vector<TopoPathPtr> SymbolTree::collect_all_max_paths() const {
+    std::vector<TopoPathPtr> out;
+    for (auto const& root : roots) {
+        root.second->collect_max_paths(out);
+    }
+    return out;
+}
+
+std::vector<TopoPathPtr> SymbolTree::collect_all_empty_model_paths() const {
+    std::vector<TopoPathPtr> out;
+    for (auto const& root : roots) {
+        root.second->collect_empty_model_paths(out, TopologicalPath::create(root.first));
+    }
+    return out;
+}
+
+std::vector<TopoPathPtr> SymbolTree::collect_all_annotation_paths() const {
+    std::vector<TopoPathPtr> out;
+    for (auto const& root : roots) {
+        root.second->collect_annotation_paths(out);
+    }
+    return out;
+}
+
+bool SymbolTree::is_reference_at(TopoPathPtr const& path) const {
+    SymTreeNodePtr node = locate(path);
+    if (!node || !node->get_max_path()) {
+        return false;
+    }
+    ExprPtr value = node->get_max_path()->getLastValue();
+    return value && value->isModelReference();
+}
+
+std::vector<TopoPathPtr> SymbolTree::find_max_paths_under(TopoPathPtr const& path) const {
+    std::vector<TopoPathPtr> out;
+    if (SymTreeNodePtr node = locate(path)) {
+        node->collect_max_paths(out);
+    }
+    return out;
+}
+
+std::vector<TopoPathPtr> SymbolTree::find_member_max_paths(TopoPathPtr const& owner_path, Token const& token) const {
+    std::vector<TopoPathPtr> out;
+    if (SymTreeNodePtr node = locate(owner_path)) {
+        if (SymTreeNodePtr child = node->get_child(token.lexeme)) {
+            child->collect_max_paths(out);
+        }
+    }
+    return out;
+}
+
+std::vector<TopoPathPtr> SymbolTree::find_access_max_paths(TopoPathPtr const& start_path,
+                                                           MemberAccessPtr const& member_access,
+                                                           std::size_t first_segment) const {
+    std::vector<TopoPathPtr> out;
+    if (SymTreeNodePtr node = locate(start_path)) {
+        node->find_max_paths_for_member_access(member_access, out, first_segment);
+    }
+    return out;
+}
+
+std::vector<TypePtr> SymbolTree::get_outer_types(TopoPathPtr const& path) const {
+    std::vector<TypePtr> out;
+    SymTreeNodePtr root = rootOf(path);
+    if (!root) {
+        return out;
+    }
+    if (path->getElements().size() == 1) {
+        out.push_back(path->getLastType());
+        return out;
+    }
+    root->collect_types_along(out, path, 0);
+    return out;
+}
+
+TypePtr SymbolTree::get_path_type(TopoPathPtr const& path) const {
+    SymTreeNodePtr root = rootOf(path);
+    if (!root) {
+        return nullptr;
+    }
+    if (path->getElements().size() == 1) {
+        return path->getLastType();
+    }
+    SymTreeNodePtr node = root->find_node(path, 0);
+    VarAssignPtr declaration = node ? node->get_declaration() : nullptr;
+    return declaration ? declaration->getType() : nullptr;
+}
+
+SymTreeNodePtr SymbolTree::get_root(NodePtr const& root_node) const {
+    if (!root_node) {
+        return nullptr;
+    }
+    auto it = root_index.find(root_node.get());
+    return it == root_index.end() ? nullptr : roots[it->second].second;
+}
+
+std::vector<NodePtr> SymbolTree::get_root_nodes() const {
+    std::vector<NodePtr> out;
+    for (auto const& root : roots) {
+        out.push_back(root.first);
+    }
+    return out;
+}
+
+std::shared_ptr<ErrorReporter> SymbolTree::get_reporter() const { return reporter; }
+
+}  // namespace Kelvo

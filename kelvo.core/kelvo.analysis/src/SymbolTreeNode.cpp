@@ -1,0 +1,625 @@
+#include <kelvo/SymbolTreeNode.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Error.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Expression.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/SymbolTree.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Kelvo {
+
+namespace {
+
+// The annotations and member assignments of the body that the last element
+// of a path stands for.
+void bodyOf(TopoPathPtr const& path, std::vector<AnnotationPtr>& annotations, std::vector<VarAssignPtr>& members) {
+    if (!path || path->getElements().empty()) {
+        return;
+    }
+    NodePtr const& node = path->getElements().back().node;
+    if (!node) {
+        return;
+    }
+    auto take_model_like = [&](std::vector<AnnotationPtr> const& anns, std::vector<NodePtr> const& nodes) {
+        for (auto const& annotation : anns) {
+            if (annotation && annotation->getNameToken().lexeme != "doc") {
+                annotations.push_back(annotation);
+            }
+        }
+        for (auto const& member : nodes) {
+            if (VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
+                members.push_back(assignment);
+            }
+        }
+    };
+    if (ModelDeclPtr model = node->asModelDeclaration()) {
+        take_model_like(model->getAnnotations(), model->getMembers());
+    } else if (TraitImplPtr trait = node->asTraitImpl()) {
+        take_model_like(trait->getAnnotations(), trait->getMembers());
+    } else if (VarAssignPtr assignment = node->asVarAssignment()) {
+        annotations = assignment->getAnnotations();
+        members = assignment->getNestedAssignments();
+    }
+}
+
+NodePtr lastNode(TopoPathPtr const& path) {
+    if (!path || path->getElements().empty()) {
+        return nullptr;
+    }
+    return path->getElements().back().node;
+}
+
+bool endsAt(TopoPathPtr const& path, Node const* node) {
+    NodePtr last = lastNode(path);
+    return last && last.get() == node;
+}
+
+void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
+    for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
+        if (*it == path) {
+            visited.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+// Whether a node already stands on the path: walking into it again would
+// run in a circle.
+bool onPath(TopoPathPtr const& path, NodePtr const& node) {
+    if (!path) {
+        return false;
+    }
+    for (auto const& element : path->getElements()) {
+        if (element.node == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The stop model for walking the type of a member: the type it had before,
+// for a `becomes` line that gives an inherited member a subtype.
+ModelDeclPtr stopFor(VarAssignPtr const& member) {
+    if (member->getOperatorToken().type != TokenType::Becomes) {
+        return nullptr;
+    }
+    auto& declarations = member->getLhsDeclarations();
+    if (declarations.empty() || !declarations.back()) {
+        return nullptr;
+    }
+    TypePtr type = declarations.back()->getType();
+    return type ? type->asModelDeclaration() : nullptr;
+}
+
+// The number of leading elements of a path that belong to its root node when
+// that root is a document-level variable: the root's tree node stands for them.
+std::size_t rootVariableElements(TopoPathPtr const& path) {
+    auto const& elements = path->getElements();
+    if (elements.empty() || !elements[0].node || !elements[0].node->isVarAssignment()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (count < elements.size() && elements[count].node == elements[0].node) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
+    SymTreeNodePtr node(new SymbolTreeNode());
+    node->tree = std::move(tree);
+    node->reporter = std::move(reporter);
+    return node;
+}
+
+SymbolTreeNode::~SymbolTreeNode() = default;
+
+SymTreeNodePtr SymbolTreeNode::child(std::string const& name) const {
+    auto it = child_index.find(name);
+    return it == child_index.end() ? nullptr : children[it->second].second;
+}
+
+SymTreeNodePtr SymbolTreeNode::childOrCreate(std::string const& name) {
+    if (SymTreeNodePtr existing = child(name)) {
+        return existing;
+    }
+    SymTreeNodePtr created = create(tree, reporter);
+    child_index.emplace(name, children.size());
+    children.emplace_back(name, created);
+    return created;
+}
+
+// ---- first phase -----------------------------------------------------------
+
+void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    if (!path || path->getElements().empty()) {
+        return;
+    }
+    NodePtr last = lastNode(path);
+    if (path->getElements().size() == 1 && last && last->isVarAssignment()) {
+        declaration = last->asVarAssignment();
+        return;
+    }
+    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+    if (model) {
+        const bool repeated = std::any_of(visited.begin(), visited.end(),
+                                          [&](TopoPathPtr const& p) { return endsAt(p, model.get()); });
+        if (repeated) {
+            std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
+            TopoPathPtr common = TopologicalPath::commonPrefix(paths);
+            Token position;
+            if (common && !common->getElements().empty()) {
+                position = common->getElements().back().getToken();
+            }
+            if (reporter) {
+                reporter->reportError(CircularDependency::create(position.line, position.column,
+                                                                 model->getSourceIdOrDefault(),
+                                                                 describe_cycle(visited)));
+            }
+            return;
+        }
+        visited.push_back(path);
+    }
+
+    std::vector<AnnotationPtr> annotations;
+    std::vector<VarAssignPtr> members;
+    bodyOf(path, annotations, members);
+    grow_branches_from_members(path, annotations, members);
+    grow_branches_from_types(path, members, visited);
+
+    if (model) {
+        const std::vector<TraitImplPtr> traits = model->getTraits();
+        for (auto const& trait : traits) {
+            if (trait && trait->isValid()) {
+                grow_branches(TopologicalPath::extend(path, trait), stop, visited);
+            }
+        }
+        ModelDeclPtr base = model->getExtends();
+        if (base && base != stop) {
+            grow_branches(TopologicalPath::extend(path, base), stop, visited);
+        }
+        removeFromVisited(visited, path);
+    } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
+        TraitImplPtr base = trait->getExtends();
+        if (base && !onPath(path, base)) {
+            grow_branches(TopologicalPath::extend(path, base), stop, visited);
+        }
+    }
+}
+
+void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
+                                                std::vector<AnnotationPtr> const& annotations,
+                                                std::vector<VarAssignPtr> const& members) {
+    for (auto const& annotation : annotations) {
+        if (!annotation) {
+            continue;
+        }
+        std::string const name = annotation->getNameToken().lexeme;
+        if (annotation_index.count(name) == 0) {
+            annotation_index.emplace(name, annotation_paths.size());
+            annotation_paths.emplace_back(name, TopologicalPath::extend(path, annotation));
+        }
+    }
+    for (auto const& member : members) {
+        if (!member || !member->isValid()) {
+            continue;
+        }
+        SymTreeNodePtr node = shared_from_this();
+        for (auto const& segment : member->getSegments()) {
+            node = node->childOrCreate(segment.lexeme);
+        }
+        if (member->hasDeclaredType() && !node->declaration) {
+            node->declaration = member;
+        }
+        node->grow_branches_from_members(TopologicalPath::extend(path, member), member->getAnnotations(),
+                                         member->getNestedAssignments());
+    }
+}
+
+void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                              SymbolTreeVisited& visited) {
+    for (auto const& member : members) {
+        if (!member || !member->isValid()) {
+            continue;
+        }
+        SymTreeNodePtr node = shared_from_this();
+        for (auto const& segment : member->getSegments()) {
+            node = node->childOrCreate(segment.lexeme);
+        }
+        TopoPathPtr member_path = TopologicalPath::extend(path, member);
+        node->grow_branches_from_types(member_path, member->getNestedAssignments(), visited);
+        TypePtr type = member->getType();
+        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        if (member->hasDeclaredType() && model && !member->getLhsDeclarations().empty()) {
+            node->grow_branches(TopologicalPath::extend(member_path, model), stopFor(member), visited);
+        }
+    }
+}
+
+std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
+    std::string text;
+    for (auto const& path : visited) {
+        if (!path) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += path->toString();
+        path->setEvaluable(false);
+        if (NodePtr last = lastNode(path)) {
+            last->setValid(false);
+        }
+    }
+    return text;
+}
+
+// ---- second phase ----------------------------------------------------------
+
+void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    if (!path || path->getElements().empty()) {
+        return;
+    }
+    NodePtr last = lastNode(path);
+    if (path->getElements().size() == 1 && last && last->isVarAssignment()) {
+        max_path = TopologicalPath::prefixOf(path, 0);
+        return;
+    }
+    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+    if (model) {
+        const bool repeated = std::any_of(visited.begin(), visited.end(),
+                                          [&](TopoPathPtr const& p) { return endsAt(p, model.get()); });
+        if (repeated) {
+            return;
+        }
+        visited.push_back(path);
+    }
+
+    std::vector<AnnotationPtr> annotations;
+    std::vector<VarAssignPtr> members;
+    bodyOf(path, annotations, members);
+    {
+        std::unordered_set<TopoPathPtr> created_paths;
+        std::unordered_set<SymbolTreeNode*> assigned_nodes;
+        grow_max_paths_from_members(path, members, created_paths, assigned_nodes);
+    }
+    grow_max_paths_from_types(path, members, visited);
+
+    if (model) {
+        const std::vector<TraitImplPtr> traits = model->getTraits();
+        for (auto const& trait : traits) {
+            if (trait && trait->isValid()) {
+                grow_max_paths(TopologicalPath::extend(path, trait), stop, visited);
+            }
+        }
+        ModelDeclPtr base = model->getExtends();
+        if (base && base != stop) {
+            grow_max_paths(TopologicalPath::extend(path, base), stop, visited);
+        }
+        removeFromVisited(visited, path);
+    } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
+        TraitImplPtr base = trait->getExtends();
+        if (base && !onPath(path, base)) {
+            grow_max_paths(TopologicalPath::extend(path, base), stop, visited);
+        }
+    }
+}
+
+void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                                 std::unordered_set<TopoPathPtr>& created_paths,
+                                                 std::unordered_set<SymbolTreeNode*>& assigned_nodes) {
+    for (auto const& member : members) {
+        if (!member || !member->isValid()) {
+            continue;
+        }
+        SymTreeNodePtr node = shared_from_this();
+        bool shadowed = false;
+        for (auto const& segment : member->getSegments()) {
+            SymTreeNodePtr next = node->child(segment.lexeme);
+            if (!next) {
+                SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
+                return;
+            }
+            node = next;
+            if (node->max_path && created_paths.count(node->max_path) == 0) {
+                shadowed = true;
+            }
+        }
+        ExprPtr value = member->getValue();
+        if (!value && !member->getNestedAssignments().empty() && !shadowed) {
+            node->grow_max_paths_from_members(TopologicalPath::extend(path, member), member->getNestedAssignments(),
+                                              created_paths, assigned_nodes);
+        } else if (value) {
+            if (assigned_nodes.count(node.get()) != 0) {
+                if (reporter && !member->getSegments().empty()) {
+                    std::string source_id = "<null>";
+                    if (!path->getElements().empty()) {
+                        source_id = path->getElements().back().getSourceId();
+                    }
+                    reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
+                }
+            } else {
+                assigned_nodes.insert(node.get());
+                if (!shadowed) {
+                    if (TopoPathPtr assigned = node->assign_max_path(TopologicalPath::extend(path, member))) {
+                        created_paths.insert(assigned);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
+    if (!path) {
+        return nullptr;
+    }
+    if (SymTreePtr owner = tree.lock()) {
+        ExprPtr value = path->getLastValue();
+        TypePtr value_type = value ? value->getType() : nullptr;
+        TypePtr declared = owner->get_path_type(path);
+        if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
+            return nullptr;
+        }
+    }
+    if (max_path) {
+        return nullptr;
+    }
+    max_path = path;
+    return path;
+}
+
+void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                               SymbolTreeVisited& visited) {
+    for (auto const& member : members) {
+        if (!member || !member->isValid()) {
+            continue;
+        }
+        SymTreeNodePtr node = shared_from_this();
+        bool valued = false;
+        for (auto const& segment : member->getSegments()) {
+            SymTreeNodePtr next = node->child(segment.lexeme);
+            if (!next) {
+                SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
+                return;
+            }
+            node = next;
+            if (node->max_path) {
+                valued = true;
+            }
+        }
+        TopoPathPtr member_path = TopologicalPath::extend(path, member);
+        node->grow_max_paths_from_types(member_path, member->getNestedAssignments(), visited);
+        TypePtr type = member->getType();
+        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        if (member->hasDeclaredType() && model && !model->isTrait() && !member->getLhsDeclarations().empty() &&
+            !valued) {
+            node->grow_max_paths(TopologicalPath::extend(member_path, model), stopFor(member), visited);
+        }
+    }
+}
+
+// ---- missing assignments ---------------------------------------------------
+
+void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
+    if (!path) {
+        return;
+    }
+    if (!declaration) {
+        for (auto const& entry : children) {
+            entry.second->check_missing_assignments(path);
+        }
+        return;
+    }
+    if (max_path) {
+        return;
+    }
+    TypePtr resolved = declaration->getResolvedType();
+    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+    if (model && model->isEmpty()) {
+        return;
+    }
+    const std::size_t before = path->getElements().size();
+    path->append(declaration);
+    if (!children.empty()) {
+        for (auto const& entry : children) {
+            entry.second->check_missing_assignments(path);
+        }
+    } else if (reporter) {
+        Token position;
+        auto const& elements = path->getElements();
+        if (elements.size() >= 2) {
+            position = elements[1].getToken();
+        } else {
+            TopoPathPtr owner = path->getOwnerPath();
+            if (owner && !owner->getElements().empty()) {
+                position = owner->getElements().back().getToken();
+            }
+        }
+        ModelDeclPtr owning_model = declaration->getOwningModel();
+        std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
+        reporter->reportError(
+            MissingAssignmentError::create(position.line, position.column, source_id, path->toMemberPathString()));
+    }
+    if (path->getElements().size() > before) {
+        path->trimTrailingRepeats();
+    }
+}
+
+// ---- queries ---------------------------------------------------------------
+
+SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t limit) {
+    if (!path) {
+        return nullptr;
+    }
+    auto const& elements = path->getElements();
+    const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
+    SymTreeNodePtr node = shared_from_this();
+    for (std::size_t i = rootVariableElements(path); i < count; ++i) {
+        if (!elements[i].isMember()) {
+            continue;
+        }
+        node = node->child(elements[i].name);
+        if (!node) {
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+void SymbolTreeNode::collect_max_paths(std::vector<TopoPathPtr>& out) const {
+    // Pre-order without recursion: a deep tree must not exhaust the stack.
+    std::vector<SymbolTreeNode const*> pending{this};
+    while (!pending.empty()) {
+        SymbolTreeNode const* node = pending.back();
+        pending.pop_back();
+        if (node->max_path) {
+            out.push_back(node->max_path);
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            pending.push_back(it->second.get());
+        }
+    }
+}
+
+void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) const {
+    std::vector<SymbolTreeNode const*> pending{this};
+    while (!pending.empty()) {
+        SymbolTreeNode const* node = pending.back();
+        pending.pop_back();
+        for (auto const& entry : node->annotation_paths) {
+            out.push_back(entry.second);
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            pending.push_back(it->second.get());
+        }
+    }
+}
+
+void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const {
+    if (!path) {
+        return;
+    }
+    if (!declaration) {
+        for (auto const& entry : children) {
+            entry.second->collect_empty_model_paths(out, path);
+        }
+        return;
+    }
+    // The root of a document-level variable is already the path's first element.
+    const bool is_root_variable =
+        lastNode(path) == declaration && path->getElements().front().node == NodePtr(declaration);
+    const std::size_t before = path->getElements().size();
+    if (!is_root_variable) {
+        path->append(declaration);
+    }
+    TypePtr resolved = declaration->getResolvedType();
+    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+    if (model && model->isEmpty()) {
+        out.push_back(TopologicalPath::prefixOf(path, 0));
+    }
+    for (auto const& entry : children) {
+        entry.second->collect_empty_model_paths(out, path);
+    }
+    if (path->getElements().size() > before) {
+        path->trimTrailingRepeats();
+    }
+}
+
+void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& member_access,
+                                                      std::vector<TopoPathPtr>& out, std::size_t start) const {
+    if (!member_access || !member_access->isIdentifierPath()) {
+        return;
+    }
+    std::vector<std::string> names;
+    member_access->getSegmentNames(names);
+    SymbolTreeNode const* node = this;
+    for (std::size_t i = start; i < names.size(); ++i) {
+        if (names[i] == "this") {
+            continue;
+        }
+        SymTreeNodePtr next = node->child(names[i]);
+        if (!next) {
+            return;
+        }
+        node = next.get();
+    }
+    node->collect_max_paths(out);
+}
+
+void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path,
+                                         std::size_t limit) const {
+    if (!path) {
+        return;
+    }
+    auto const& elements = path->getElements();
+    const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
+    const std::size_t root_elements = rootVariableElements(path);
+    SymbolTreeNode const* node = this;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto const& element = elements[i];
+        if (!element.isMember()) {
+            continue;
+        }
+        if (i < root_elements) {
+            out.push_back(element.getType());
+            continue;
+        }
+        if (element.node && element.node->isAnnotation()) {
+            out.push_back(element.getType());
+            continue;
+        }
+        SymTreeNodePtr next = node->child(element.name);
+        if (!next) {
+            return;
+        }
+        node = next.get();
+        out.push_back(node->declaration ? node->declaration->getResolvedType() : nullptr);
+    }
+}
+
+// ---- accessors -------------------------------------------------------------
+
+VarAssignPtr SymbolTreeNode::get_declaration() const { return declaration; }
+
+TopoPathPtr SymbolTreeNode::get_max_path() const { return max_path; }
+
+SymTreeNodePtr SymbolTreeNode::get_child(std::string const& name) const { return child(name); }
+
+std::vector<std::string> SymbolTreeNode::get_child_names() const {
+    std::vector<std::string> names;
+    names.reserve(children.size());
+    for (auto const& entry : children) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+std::size_t SymbolTreeNode::get_child_count() const { return children.size(); }
+
+TopoPathPtr SymbolTreeNode::get_annotation_path(std::string const& name) const {
+    auto it = annotation_index.find(name);
+    return it == annotation_index.end() ? nullptr : annotation_paths[it->second].second;
+}
+
+std::vector<std::string> SymbolTreeNode::get_annotation_names() const {
+    std::vector<std::string> names;
+    for (auto const& entry : annotation_paths) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+}  // namespace Kelvo

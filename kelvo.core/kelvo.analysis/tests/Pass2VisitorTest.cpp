@@ -1,0 +1,72 @@
+#include "AnalysisTestSupport.h"
+
+#include <kelvo/OperatorOverload.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kelvo::Testing::ErrorAt;
+using Kelvo::Testing::SourceText;
+using Kelvo::Testing::TestContext;
+using Errors = std::vector<ErrorAt>;
+
+struct OverloadCase {
+    const char* name;
+    std::vector<SourceText> sources;
+    Errors expected;
+};
+
+class DuplicateOverloads : public ::testing::TestWithParam<OverloadCase> {};
+
+TEST_P(DuplicateOverloads, AreRejectedEachAtItsOwnOperator)
+{
+    TestContext context(GetParam().sources);
+    ASSERT_EQ(context.parseErrors(), Errors{});
+    EXPECT_EQ(context.analyze(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pass2Visitor, DuplicateOverloads,
+    ::testing::Values(
+        OverloadCase{"SameSignatureInTwoDocuments",
+                     {{"operator + (a: Real, b: Real) -> Real\n", "one.kelvo"},
+                      {"\n\noperator + (x: Real, y: Real) -> Real\n", "two.kelvo"}},
+                     {{20011, 1, 10}, {20011, 3, 10}}},
+        OverloadCase{"IntAndRealStandInForEachOther",
+                     {{"operator + (a: Real, b: Real) -> Real\noperator + (a: Int, b: Int) -> Int\n"}},
+                     {{20011, 1, 10}, {20011, 2, 10}}},
+        OverloadCase{"DifferentOperators",
+                     {{"operator + (a: Real, b: Real) -> Real\noperator - (a: Real, b: Real) -> Real\n"}},
+                     {}},
+        OverloadCase{"UnaryAndBinaryMinus",
+                     {{"operator - (a: Real) -> Real\noperator - (a: Real, b: Real) -> Real\n"}}, {}},
+        OverloadCase{"UnrelatedModelOperands",
+                     {{"A:\n    x is Real\nB:\n    y is Real\n"
+                       "operator * (a: A, b: Real) -> A\noperator * (a: B, b: Real) -> B\n"}},
+                     {}},
+        OverloadCase{"DerivedModelOperand",
+                     {{"A:\n    x is Real\nB is A\n"
+                       "operator * (a: A, b: Real) -> A\noperator * (a: B, b: Real) -> B\n"}},
+                     {{20011, 4, 10}, {20011, 5, 10}}},
+        OverloadCase{"UnboundParameterTypeIsNeverADuplicate",
+                     {{"operator + (a: Missing, b: Real) -> Real\noperator + (a: Missing, b: Real) -> Real\n"}},
+                     {{20001, 1, 16}, {20001, 2, 16}}},
+        OverloadCase{"OverloadsWithoutParametersWhateverTheOperator",
+                     {{"operator - () -> Real\noperator - () -> Int\n"}},
+                     {{20011, 1, 10}, {20011, 2, 10}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pass2Visitor, RejectedOverloadsStayInTheDocumentButAreInvalid)
+{
+    TestContext context("operator + (a: Real, b: Real) -> Real\noperator + (a: Real, b: Real) -> Real\n"
+                        "operator * (a: Real, b: Real) -> Real\n");
+    context.analyze();
+    auto& members = context.document(0)->getMembers();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_FALSE(members[0]->isValid());
+    EXPECT_FALSE(members[1]->isValid());
+    EXPECT_TRUE(members[2]->isValid());
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "AnalysisTestSupport.h"
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Expression.h>
+#include <kelvo/SymbolTree.h>
+#include <kelvo/SymbolTreeNode.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/VarAssignment.h>
+
+#include <gtest/gtest.h>
+
+using namespace Kelvo;
+using namespace Kelvo::Testing;
+
+namespace {
+
+// The tree node reached from the root of `model` by the dotted names.
+SymTreeNodePtr nodeAt(TestContext& test, const std::string& model, std::vector<std::string> names) {
+    auto tree = test.last ? test.last->getSymbolTree() : nullptr;
+    if (!tree) return nullptr;
+    auto node = tree->get_root(test.model(model));
+    for (const auto& name : names) {
+        if (!node) return nullptr;
+        node = node->get_child(name);
+    }
+    return node;
+}
+
+// The lexeme of the constant that gives a node its value.
+std::string valueText(const SymTreeNodePtr& node) {
+    if (!node || !node->get_max_path()) return "<no max path>";
+    auto value = node->get_max_path()->getLastValue();
+    auto constant = value ? value->asConstant() : nullptr;
+    return constant ? constant->getToken().lexeme : "<not a constant>";
+}
+
+struct TreeCase {
+    const char* name;
+    std::string text;
+    std::string model;
+    std::vector<ErrorAt> errors;
+};
+
+class SymbolTreeErrors : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(SymbolTreeErrors, ReportsExactlyTheseErrors) {
+    const auto& c = GetParam();
+    TestContext test(c.text);
+    ASSERT_TRUE(test.parseErrors().empty()) << "the fixture must parse cleanly";
+    EXPECT_EQ(test.analyze(c.model), c.errors);
+}
+
+const std::vector<TreeCase> kTreeCases = {
+    {"Complete", "N:\n  a is Real: 1\nM:\n  n is N\n  x is Real: n.a\n", "M", {}},
+    {"AssignedTwiceInOneBody", "M:\n  x is Real: 1\n  x: 2\n", "M", {{20007, 3, 3}}},
+    {"AssignedTwiceThroughNestedBlock", "N:\n  a is Real\nM:\n  n is N\n  n:\n    a: 1\n  n.a: 2\n", "M",
+     {{20007, 7, 5}}},
+    {"DerivedAssignmentWins", "B:\n  x is Real: 1\nD is B:\n  x: 2\n", "D", {}},
+    {"MissingReal", "M:\n  x is Real\n", "M", {{30003, 2, 3}}},
+    {"EmptyModelNeedsNoValue", "E\nM:\n  e is E\n", "M", {}},
+    {"MissingBelowMember", "N:\n  a is Real\nM:\n  n is N\n", "M", {{30003, 4, 3}}},
+    {"TraitDefaultsAreNotTaken", "trait T:\n  t is Real: 1\nM:\n  p is T\n", "M", {{30003, 4, 3}}},
+    {"WrongValueTypeIsNotAlsoMissing", "M:\n  x is Real: \"s\"\n", "M", {{20005, 2, 14}}},
+    {"OnlyTheChosenModelIsChecked", "N:\n  a is Real\nM:\n  x is Real: 1\n", "M", {}},
+    {"GlobalVariableIsARoot", "g is Real: 1\nM:\n  x is Real: 1\n", "M", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SymbolTreeErrors, testing::ValuesIn(kTreeCases),
+                         [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
+
+}  // namespace
+
+TEST(SymbolTree, FirstAssignmentOfABodyKeepsTheSymbol) {
+    TestContext test("M:\n  x is Real: 1\n  x: 2\n");
+    test.analyze("M");
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"x"})), "1");
+}
+
+TEST(SymbolTree, PrecedenceOfValues) {
+    TestContext test(
+        "N:\n  a is Real: 1\n  b is Real: 2\nB:\n  y is Real: 3\nM is B:\n  n is N\n  n.a: 5\n  y: 4\n");
+    EXPECT_TRUE(test.analyze("M").empty());
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "a"})), "5");  // outer body shadows the member's type
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "b"})), "2");  // default of the type
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"y"})), "4");       // derived before base
+
+    auto n = nodeAt(test, "M", {"n"});
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->get_child_names(), (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(n->get_declaration());
+    EXPECT_EQ(n->get_declaration()->getSegments()[0].lexeme, "n");
+    EXPECT_EQ(nodeAt(test, "M", {"n", "a"})->get_max_path()->toMemberPathString(), "M.n.a");
+}
+
+TEST(SymbolTree, RootsAreTheModelConstModelsAndGlobals) {
+    TestContext test("const C:\n  a is Real: 1\ng is Real: 2\nN:\n  b is Real\nM:\n  x is Real: 1\n");
+    test.analyze("M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    auto roots = tree->get_root_nodes();
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0], test.model("C"));
+    EXPECT_EQ(roots[2], test.model("M"));
+    auto global = tree->get_root(roots[1]);
+    ASSERT_TRUE(global);
+    EXPECT_EQ(global->get_declaration(), roots[1]);
+    ASSERT_TRUE(global->get_max_path());
+    EXPECT_EQ(global->get_max_path()->getElements().size(), 1u);
+}
+
+TEST(SymbolTree, ModelContainingItselfThroughAMemberIsACycle) {
+    TestContext test("A:\n  b is B\nB:\n  a is A\n");
+    auto errors = test.analyze("A");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], (ErrorAt{30004, 1, 1}));
+    auto reported = test.context.getErrorReporter()->getErrors();
+    std::shared_ptr<CircularDependency> cycle;
+    for (auto& e : reported) {
+        if (!cycle) cycle = std::dynamic_pointer_cast<CircularDependency>(e);
+    }
+    ASSERT_TRUE(cycle);
+    EXPECT_EQ(cycle->getCycleAsString().find(", ") != std::string::npos, true) << cycle->getCycleAsString();
+    EXPECT_FALSE(test.model("A")->isValid());
+    EXPECT_FALSE(test.model("B")->isValid());
+}
+
+TEST(SymbolTree, MutuallyExtendingModelsEndInACycleReport) {
+    TestContext test("A is B:\n  x is Real: 1\nB is A:\n  y is Real: 2\n");
+    auto errors = test.analyze("A");
+    bool cycle = false;
+    for (auto& e : errors) cycle = cycle || e.code == 30004;
+    EXPECT_TRUE(cycle);
+}
+
+TEST(SymbolTree, AnnotationsByLevel) {
+    TestContext test("E\nM:\n  .doc: \"d\"\n  .unit: \"m\"\n  .unit: \"k\"\n  e is E:\n    .doc: \"x\"\n");
+    EXPECT_TRUE(test.analyze("M").empty());
+    auto root = nodeAt(test, "M", {});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->get_annotation_names(), (std::vector<std::string>{"unit"}));
+    auto unit = root->get_annotation_path("unit");
+    ASSERT_TRUE(unit);
+    auto annotation = unit->getElements().back().node->asAnnotation();
+    ASSERT_TRUE(annotation);
+    EXPECT_EQ(annotation->asString(), "m");
+    EXPECT_EQ(nodeAt(test, "M", {"e"})->get_annotation_names(), (std::vector<std::string>{"doc"}));
+}
+
+TEST(SymbolTree, QueriesFollowMemberAccessPaths) {
+    TestContext test("N:\n  a is Real: 1\n  b is Real: 2\nM:\n  n is N\n  x is Real: this.n.a\n  y is Real: n.q\n");
+    test.analyze("M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    auto m = test.model("M");
+    auto root_path = TopologicalPath::create(m);
+    auto x_value = m->getMembers()[1]->asVarAssignment()->getValue()->asMemberAccess();
+    ASSERT_TRUE(x_value);
+    auto found = tree->find_access_max_paths(root_path, x_value, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->toMemberPathString(), "M.n.a");
+    EXPECT_EQ(tree->find_member_max_paths(root_path, Token::Identifier("n")).size(), 2u);
+    EXPECT_TRUE(tree->find_member_max_paths(root_path, Token::Identifier("zz")).empty());
+    EXPECT_EQ(tree->find_max_paths_under(root_path).size(), 4u);
+    // A path whose first node is not a root yields nothing.
+    EXPECT_TRUE(tree->find_max_paths_under(TopologicalPath::create(test.model("N"))).empty());
+}

@@ -1,0 +1,152 @@
+#include "AnalysisTestSupport.h"
+
+#include <kelvo/FindEdgesVisitor.h>
+#include <kelvo/SymbolTree.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/TopologicalSort.h>
+
+#include <gtest/gtest.h>
+
+using namespace Kelvo;
+using namespace Kelvo::Testing;
+
+namespace {
+
+struct Sorted {
+    std::vector<std::string> order;
+    std::vector<ErrorAt> errors;
+    std::vector<TopoPathPtr> paths;
+};
+
+// Analyses the text with `model` chosen, sorts its assignments and returns the
+// stored order as member path texts, with the errors the sort reported.
+Sorted sortModel(TestContext& test, const std::string& model) {
+    Sorted result;
+    test.analyze(model);
+    auto reporter = test.context.getErrorReporter();
+    const std::size_t before = reporter->getErrorCount();
+    Analysis::topologicalSort(test.model(model), test.last->getSymbolTree(), reporter);
+    result.errors = errorsOf(*reporter, before);
+    result.paths = test.model(model)->getTopologicalSort();
+    for (auto& path : result.paths) result.order.push_back(path->toMemberPathString());
+    return result;
+}
+
+TopoPathPtr pathNamed(const std::vector<TopoPathPtr>& paths, const std::string& text) {
+    for (auto& path : paths)
+        if (path->toMemberPathString() == text) return path;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(TopologicalSort, ValuesFollowWhatTheyReferTo) {
+    TestContext test("M:\n  b is Real: a + 1\n  a is Real: 2\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_TRUE(sorted.errors.empty());
+    EXPECT_EQ(sorted.order, (std::vector<std::string>{"M.a", "M.b"}));
+}
+
+TEST(TopologicalSort, IndependentPathsComeOutInReverseTreeOrder) {
+    TestContext test("M:\n  a is Real: 1\n  b is Real: 2\n  c is Real: 3\n");
+    EXPECT_EQ(sortModel(test, "M").order, (std::vector<std::string>{"M.c", "M.b", "M.a"}));
+}
+
+TEST(TopologicalSort, ChainOfDependencies) {
+    TestContext test("N:\n  p is Real: 1\nM:\n  d is Real: c * 2\n  c is Real: n.p\n  n is N\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_TRUE(sorted.errors.empty());
+    EXPECT_EQ(sorted.order, (std::vector<std::string>{"M.n.p", "M.c", "M.d"}));
+}
+
+TEST(TopologicalSort, SelfReferenceIsACycle) {
+    TestContext test("M:\n  a is Real: a + 1\n  b is Real: 1\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20008, 1, 1}}));
+    EXPECT_EQ(sorted.order, (std::vector<std::string>{"M.b", "M.a"}));
+    EXPECT_FALSE(pathNamed(sorted.paths, "M.a")->isEvaluable());
+    EXPECT_TRUE(pathNamed(sorted.paths, "M.b")->isEvaluable());
+}
+
+TEST(TopologicalSort, CycleListsEveryLeftOverPathInTreeOrder) {
+    TestContext test("M:\n  a is Real: b\n  b is Real: a\n  c is Real: a\n  d is Real: 1\n");
+    test.analyze("M");
+    auto reporter = test.context.getErrorReporter();
+    const std::size_t before = reporter->getErrorCount();
+    Analysis::topologicalSort(test.model("M"), test.last->getSymbolTree(), reporter);
+    ASSERT_EQ(reporter->getErrorCount(), before + 1);
+    auto error = std::dynamic_pointer_cast<CycleFoundError>(reporter->getErrors().back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->getModelName(), "M");
+    EXPECT_EQ(error->getCyclicNodesAsString(), "M.a, M.b, M.c");
+    std::vector<std::string> order;
+    for (auto& path : test.model("M")->getTopologicalSort()) order.push_back(path->toMemberPathString());
+    EXPECT_EQ(order, (std::vector<std::string>{"M.d", "M.a", "M.b", "M.c"}));
+}
+
+TEST(TopologicalSort, WriteThroughAReference) {
+    TestContext test("N:\n  x is Real: 1\nM:\n  n is N\n  a is N: n\n  a.x: 3\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20019, 6, 3}}));
+    auto error = std::dynamic_pointer_cast<ReferencesAreReadOnly>(test.context.getErrorReporter()->getErrors().back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->getStringParameter(), "M.a");
+}
+
+TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
+    TestContext test("E\nM:\n  .unit: \"m\"\n  e is E\n  x is Real: 1\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_TRUE(sorted.errors.empty());
+    ASSERT_EQ(sorted.order.size(), 3u);
+    EXPECT_EQ(sorted.order[0], "M.e");
+    EXPECT_EQ(sorted.order[1], "M.x");
+    EXPECT_EQ(sorted.order[2], "M.unit");
+}
+
+TEST(TopologicalSort, ModelWithoutAssignments) {
+    TestContext test("E\nM:\n  e is E\n");
+    EXPECT_EQ(sortModel(test, "M").order, (std::vector<std::string>{"M.e"}));
+}
+
+TEST(TopologicalSort, OuterTypesAreSet) {
+    TestContext test("N:\n  p is Real: 1\nM:\n  n is N\n");
+    auto sorted = sortModel(test, "M");
+    auto path = pathNamed(sorted.paths, "M.n.p");
+    ASSERT_TRUE(path);
+    std::vector<std::string> types;
+    for (auto& element : path->getElements())
+        if (element.isMember()) types.push_back(element.outer_type ? element.outer_type->toString() : "<none>");
+    EXPECT_EQ(types, (std::vector<std::string>{"N", "Real"}));
+}
+
+TEST(TopologicalSort, EdgesAreDroppedAfterTheSort) {
+    TestContext test("M:\n  a is Real: b\n  b is Real: a\n");
+    auto sorted = sortModel(test, "M");
+    for (auto& path : sorted.paths) EXPECT_TRUE(path->getDependents().empty());
+}
+
+// The edges themselves, before any sort.
+TEST(FindEdgesVisitor, CallsInitializersAndMemberAccesses) {
+    TestContext test(
+        "Lib:\n  k is Real: 1\n  static fn make(v: Real) -> Real\n  fn inst(v: Real) -> Real\n"
+        "N:\n  a is Real: 1\nM:\n  l is Lib\n  x is Real: 1\n  s is Real: Lib.make(x)\n  i is Real: l.inst(x)\n"
+        "  n is N: {x}\n  q is Real: l.k.nothing\n");
+    test.analyze("M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    auto paths = tree->collect_all_max_paths();
+    FindEdgesVisitor visitor(tree);
+    for (auto& path : paths) visitor.findEdgesOf(path);
+
+    auto dependents_of = [&](const std::string& name) {
+        std::vector<std::string> out;
+        auto path = pathNamed(paths, name);
+        if (!path) return std::vector<std::string>{"<missing " + name + ">"};
+        for (auto& p : paths)
+            if (path->getDependents().count(p)) out.push_back(p->toMemberPathString());
+        return out;
+    };
+    EXPECT_EQ(dependents_of("M.x"), (std::vector<std::string>{"M.s", "M.i"}));  // not M.n: initializer
+    EXPECT_EQ(dependents_of("M.l.k"), (std::vector<std::string>{"M.i", "M.q"}));  // static call: no object edge
+    for (auto& path : paths) path->getDependents().clear();
+}

@@ -1,0 +1,181 @@
+#include "AnalysisTestSupport.h"
+
+#include <kelvo/Annotation.h>
+#include <kelvo/BindTraitsVisitor.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/ValidateTraitsVisitor.h>
+#include <kelvo/VarAssignment.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kelvo::Testing::ErrorAt;
+using Kelvo::Testing::TestContext;
+using Errors = std::vector<ErrorAt>;
+
+struct TraitCase {
+    const char* name;
+    const char* text;
+    Errors expected;
+};
+
+class TraitErrors : public ::testing::TestWithParam<TraitCase> {};
+
+TEST_P(TraitErrors, AreReportedAtTheImplementationOrBase)
+{
+    TestContext context(GetParam().text);
+    ASSERT_EQ(context.parseErrors(), Errors{});
+    EXPECT_EQ(context.analyze(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traits, TraitErrors,
+    ::testing::Values(
+        TraitCase{"TraitExtendsAModel", "B:\n    x is Real\ntrait T is B:\n    y is Real\n",
+                  {{20015, 3, 12}}},
+        TraitCase{"TraitExtendsATrait", "trait B:\n    x is Real\ntrait T is B:\n    y is Real\n", {}},
+        TraitCase{"TraitImplementsATrait",
+                  "trait T0:\n    a is Real\ntrait T:\n    with T0\n    y is Real\n", {{20016, 4, 10}}},
+        TraitCase{"ModelImplementsAModel", "B:\n    x is Real\nM:\n    with B\n", {{20015, 4, 10}}},
+        TraitCase{"TwoTraitsShareABase",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "M:\n    with T1\n    with T2\n",
+                  {{20017, 8, 10}, {20017, 9, 10}}},
+        TraitCase{"TraitAndItsBase",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\nM:\n    with T1\n    with T0\n",
+                  {{20017, 6, 10}}},
+        TraitCase{"BaseModelImplementsTheBaseTrait",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\nB:\n    with T0\n"
+                  "D is B:\n    with T1\n",
+                  {{20017, 8, 10}}},
+        TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {}},
+        TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> memberNames(const Kelvo::TraitImplPtr& impl)
+{
+    std::vector<std::string> names;
+    for (auto& member : impl->getMembers()) {
+        if (auto assignment = member->asVarAssignment()) {
+            names.push_back(assignment->getSegmentsAsString());
+        } else if (auto method = member->asMethodDeclaration()) {
+            names.push_back(method->getName() + "()");
+        }
+    }
+    return names;
+}
+
+TEST(BindTraitsVisitor, ExpandsTheBaseTraitChainWithCopiesOfTheMembers)
+{
+    TestContext context("trait T0:\n    .doc: \"base\"\n    a is Real\n    fn f()\n"
+                        "trait T1 is T0:\n    b is Real\nM:\n    with T1\n");
+    ASSERT_EQ(context.analyze(), Errors{});
+    auto m = context.model("M");
+    auto t0 = context.model("T0");
+    auto impl = m->getTraits().at(0);
+    EXPECT_EQ(memberNames(impl), (std::vector<std::string>{"b"}));
+    auto base_impl = impl->getExtends();
+    ASSERT_TRUE(base_impl);
+    EXPECT_EQ(base_impl->getTraitModel(), t0);
+    EXPECT_EQ(base_impl->getOwningModel(), m);
+    ASSERT_EQ(base_impl->getSegments().size(), 1u);
+    EXPECT_EQ(base_impl->getSegments()[0].lexeme, "T0");
+    EXPECT_FALSE(base_impl->getExtends());
+    EXPECT_EQ(memberNames(base_impl), (std::vector<std::string>{"a", "f()"}));
+    ASSERT_EQ(base_impl->getAnnotations().size(), 1u);
+    EXPECT_NE(base_impl->getAnnotations()[0], t0->getAnnotations()[0]);
+    // Assignments are copies, methods are shared.
+    EXPECT_NE(base_impl->getMembers()[0], t0->getMembers()[0]);
+    EXPECT_EQ(base_impl->getMembers()[1], t0->getMembers()[1]);
+    EXPECT_EQ(base_impl->getMembers()[0]->asVarAssignment()->getOwningModel(), t0);
+    // The base implementation is reachable only through the chain.
+    EXPECT_EQ(m->getTraits().size(), 1u);
+}
+
+TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded)
+{
+    TestContext context("trait T1 is T2:\n    a is Real\ntrait T2 is T1:\n    b is Real\nM:\n    with T1\n");
+    context.analyze();
+    std::vector<std::shared_ptr<Kelvo::CircularDependency>> cycles;
+    for (auto& error : context.context.getErrorReporter()->getErrors()) {
+        if (auto cycle = std::dynamic_pointer_cast<Kelvo::CircularDependency>(error)) {
+            cycles.push_back(cycle);
+        }
+    }
+    ASSERT_EQ(cycles.size(), 1u);
+    auto cycle = cycles[0];
+    EXPECT_EQ(cycle->getLine(), 1);
+    EXPECT_EQ(cycle->getColumn(), 7);
+    EXPECT_EQ(cycle->getCycleAsString(), "T1, T2");
+    EXPECT_EQ(cycle->getSourceId(), "test.kelvo");
+    EXPECT_FALSE(context.model("T1")->isValid());
+    EXPECT_FALSE(context.model("T2")->isValid());
+    auto impl = context.model("M")->getTraits().at(0);
+    EXPECT_EQ(memberNames(impl), (std::vector<std::string>{"a"}));
+    ASSERT_TRUE(impl->getExtends());
+    EXPECT_EQ(memberNames(impl->getExtends()), (std::vector<std::string>{"b"}));
+    // The implementation met again gets nothing.
+    ASSERT_TRUE(impl->getExtends()->getExtends());
+    EXPECT_TRUE(impl->getExtends()->getExtends()->getMembers().empty());
+}
+
+TEST(BindTraitsVisitor, ModelCycleWithTraitsDoesNotLoop)
+{
+    TestContext context("trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+                        "A is B:\n    with T1\nB is A:\n    with T0\n");
+    auto errors = context.analyze();
+    // Both implementations share T0 through the circular extends chain.
+    EXPECT_EQ(errors, (Errors{{20017, 6, 10}}));
+}
+
+TEST(BindTraitsVisitor, LongTraitChainIsExpandedWithoutRecursion)
+{
+    std::string text = "trait T0:\n    a0 is Real\n";
+    const int depth = 1000;
+    for (int i = 1; i < depth; ++i) {
+        text += "trait T" + std::to_string(i) + " is T" + std::to_string(i - 1) + ":\n    a" +
+                std::to_string(i) + " is Real\n";
+    }
+    text += "M:\n    with T" + std::to_string(depth - 1) + "\n";
+    TestContext context(text);
+    ASSERT_EQ(context.analyze(), Errors{});
+    int length = 0;
+    for (auto impl = context.model("M")->getTraits().at(0); impl; impl = impl->getExtends()) {
+        ++length;
+    }
+    EXPECT_EQ(length, depth);
+}
+
+TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh)
+{
+    TestContext context("trait T0:\n    .doc: \"base\"\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+                        "M:\n    with T1\n    x is Real: 1.0\n");
+    auto first = context.analyze("M");
+    auto impl = context.model("M")->getTraits().at(0);
+    auto members = memberNames(impl);
+    auto base_members = memberNames(impl->getExtends());
+    auto second = context.analyze("M");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(memberNames(impl), members);
+    ASSERT_TRUE(impl->getExtends());
+    EXPECT_EQ(memberNames(impl->getExtends()), base_members);
+    EXPECT_EQ(impl->getExtends()->getAnnotations().size(), 1u);
+}
+
+TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly)
+{
+    TestContext context("trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+                        "M:\n    with T1\n    with T0\n    with T1\n");
+    context.analyze();
+    auto& traits = context.model("M")->getTraits();
+    using V = Kelvo::ValidateTraitsVisitor;
+    EXPECT_TRUE(V::sharesBaseTrait(traits[0], traits[1]));
+    EXPECT_FALSE(V::sharesBaseTrait(traits[1], traits[0]));
+    EXPECT_TRUE(V::sharesBaseTrait(traits[0], traits[2]));
+    EXPECT_FALSE(V::sharesBaseTrait(traits[1], traits[1]));
+    EXPECT_FALSE(V::sharesBaseTrait(traits[0], nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <kelvo/Token.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Bundle {
+
+// The record of one bundle: what its "config.kelvo" declares and the model
+// files found below its directory. A plain value; copies are deep.
+struct BundleConfig {
+    std::string name;
+    // The configuration file's path exactly as it was handed to the reader.
+    std::filesystem::path config_file_path;
+    std::vector<std::filesystem::path> kelvo_files;
+    std::string version;
+    // One token per element of the `dependencies` array, quotes kept.
+    Kelvo::TokenVector dependencies;
+    // Filled by dependency resolution; empty as read.
+    std::vector<BundleConfig> resolved_dependencies;
+};
+
+// Reads one configuration file and lists the bundle's model files. Throws
+// std::runtime_error on a malformed file and when a file cannot be read.
+BundleConfig readBundleConfig(const std::filesystem::path& config_file);
+
+// Appends to `bundle.kelvo_files` every ".kelvo" file below `directory`, in
+// name order, depth first; the bundle's own configuration file is skipped.
+// A directory link that leads back to a directory on the current walk is not
+// entered again.
+void traverseBundleDirectory(BundleConfig& bundle, const std::filesystem::path& directory);
+
+}  // namespace Kelvo::Bundle

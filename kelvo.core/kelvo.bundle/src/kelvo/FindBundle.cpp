@@ -1,0 +1,235 @@
+#include <kelvo/FindBundle.h>
+
+#include <kelvo/Constant.h>
+#include <kelvo/Error.h>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace Kelvo::Bundle {
+
+namespace {
+
+const char* const config_file_name = "config.kelvo";
+
+// The text of a dependency token: a string literal's content, else empty.
+std::string dependencyText(const Kelvo::Token& token)
+{
+    return Kelvo::Constant::create(token)->asString();
+}
+
+// The entries of a directory, sorted by name for a deterministic order.
+std::vector<fs::path> sortedEntries(const fs::path& directory)
+{
+    std::vector<fs::path> entries;
+    const fs::path listed = directory.empty() ? fs::path(".") : directory;
+    for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
+        entries.push_back(directory / entry.path().filename());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_file)
+{
+    return std::any_of(bundles.begin(), bundles.end(),
+                       [&](const BundleConfig& bundle) { return bundle.config_file_path == config_file; });
+}
+
+}  // namespace
+
+std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory)
+{
+    if (!fs::exists(directory)) {
+        SPDLOG_DEBUG("Directory not found {}, ignoring...", directory.string());
+        return std::nullopt;
+    }
+    fs::path config_file = directory / config_file_name;
+    if (fs::exists(config_file)) {
+        SPDLOG_DEBUG("config.kelvo found in {}", directory.string());
+        return config_file;
+    }
+    SPDLOG_TRACE("No config.kelvo found in {}", directory.string());
+    return std::nullopt;
+}
+
+std::optional<fs::path> findKelvoConfigUpwards(const fs::path& directory)
+{
+    fs::path current = directory;
+    while (true) {
+        if (auto found = findKelvoConfigInDirectory(current)) {
+            return found;
+        }
+        fs::path parent = current.parent_path();
+        if (parent == current) {
+            return std::nullopt;
+        }
+        current = std::move(parent);
+    }
+}
+
+std::pair<std::string, std::string> splitDependency(const std::string& dependency)
+{
+    const std::size_t at = dependency.find("==");
+    if (at == std::string::npos) {
+        return {dependency, std::string()};
+    }
+    return {dependency.substr(0, at), dependency.substr(at + 2)};
+}
+
+std::optional<BundleConfig> FindBundle::findBundle(std::string bundle_name,
+                                                   const std::vector<std::string>& search_paths)
+{
+    auto matches = [&](const fs::path& config_file) -> std::optional<BundleConfig> {
+        BundleConfig bundle = readBundleConfig(config_file);
+        SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
+        if (bundle.name == bundle_name) {
+            return bundle;
+        }
+        return std::nullopt;
+    };
+
+    for (const std::string& search_path : search_paths) {
+        const fs::path directory(search_path);
+        if (auto config_file = findKelvoConfigInDirectory(directory)) {
+            if (auto found = matches(*config_file)) {
+                return found;
+            }
+            continue;
+        }
+        if (!fs::exists(directory)) {
+            continue;
+        }
+        for (const fs::path& entry : sortedEntries(directory)) {
+            if (!fs::is_directory(fs::status(entry))) {
+                continue;
+            }
+            if (auto config_file = findKelvoConfigInDirectory(entry)) {
+                if (auto found = matches(*config_file)) {
+                    return found;
+                }
+            }
+        }
+    }
+    SPDLOG_DEBUG("No bundle found with name: {}", bundle_name);
+    return std::nullopt;
+}
+
+std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
+{
+    std::optional<fs::path> start;
+    if (fs::is_directory(fs::status(path))) {
+        start = path;
+    } else if (path.has_parent_path()) {
+        start = path.parent_path();
+    }
+    if (start) {
+        if (auto config_file = findKelvoConfigUpwards(*start)) {
+            SPDLOG_DEBUG("Found bundle: {}", config_file->string());
+            return readBundleConfig(*config_file);
+        }
+    }
+    SPDLOG_DEBUG("No bundle found from: {}", path.string());
+    return std::nullopt;
+}
+
+std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths)
+{
+    std::vector<BundleConfig> result;
+    auto take = [&](const fs::path& config_file) {
+        if (isListed(result, config_file)) {
+            return;
+        }
+        SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
+        result.push_back(readBundleConfig(config_file));
+    };
+
+    for (const std::string& search_path : search_paths) {
+        SPDLOG_TRACE("Looking for bundles in {}", search_path);
+        const fs::path directory(search_path);
+        if (auto config_file = findKelvoConfigInDirectory(directory)) {
+            take(*config_file);
+            continue;
+        }
+        if (!fs::exists(directory)) {
+            continue;
+        }
+        for (const fs::path& entry : sortedEntries(directory)) {
+            SPDLOG_TRACE("Iterating {}", entry.string());
+            if (!fs::is_directory(fs::status(entry))) {
+                continue;
+            }
+            if (auto config_file = findKelvoConfigInDirectory(entry)) {
+                take(*config_file);
+            }
+        }
+    }
+    return result;
+}
+
+void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std::string>& search_paths,
+                                     const std::shared_ptr<Kelvo::ErrorReporter>& reporter)
+{
+    auto report = [&](const Kelvo::Token& token, const std::string& dependency, const BundleConfig& current) {
+        if (reporter) {
+            reporter->reportError(Kelvo::DependencyNotSatisfied::create(token.line, token.column, dependency,
+                                                                        current.config_file_path.string()));
+        }
+    };
+
+    std::vector<BundleConfig> stack;
+    stack.push_back(bundle);
+    while (!stack.empty()) {
+        BundleConfig current = std::move(stack.back());
+        stack.pop_back();
+
+        for (const Kelvo::Token& token : current.dependencies) {
+            const std::string dependency = dependencyText(token);
+            const std::pair<std::string, std::string> split = splitDependency(dependency);
+            const std::string& wanted_name = split.first;
+            const std::string& wanted_version = split.second;
+
+            // The bundle being resolved counts as resolved itself, so that a
+            // cycle back to it never lists its files a second time.
+            bool resolved = false;
+            auto check = [&](const BundleConfig& known) {
+                if (known.name != wanted_name) {
+                    return;
+                }
+                resolved = true;
+                if (!wanted_version.empty() && wanted_version != known.version) {
+                    SPDLOG_ERROR("Mismatch in version for {}, both {} and {} found", wanted_name, known.version,
+                                 wanted_version);
+                    report(token, dependency, current);
+                }
+            };
+            check(bundle);
+            for (const BundleConfig& known : bundle.resolved_dependencies) {
+                check(known);
+            }
+            if (resolved) {
+                continue;
+            }
+
+            std::optional<BundleConfig> found = findBundle(wanted_name, search_paths);
+            if (!found) {
+                SPDLOG_ERROR("Dependency {} not found", wanted_name);
+                report(token, dependency, current);
+                continue;
+            }
+            if (!wanted_version.empty() && wanted_version != found->version) {
+                SPDLOG_ERROR("Bundle {} depends on {} of version {} but found version {}", current.name, wanted_name,
+                             wanted_version, found->version);
+                report(token, dependency, current);
+                continue;
+            }
+            bundle.resolved_dependencies.push_back(*found);
+            stack.push_back(std::move(*found));
+        }
+    }
+}
+
+}  // namespace Kelvo::Bundle

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <kelvo/BundleConfig.h>
+#include <kelvo/DocumentContext.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Node.h>
+#include <kelvo/Plugin.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelvo::Analysis {
+class AnalysisContext;
+}
+
+namespace Kelvo::Core {
+class Object;
+class EvaluatorContext;
+}  // namespace Kelvo::Core
+
+namespace Kelvo::Core::Api {
+
+// The state behind a KelvoContext and its loader: the plugins, the bundle
+// search paths, every loaded document, the one error list, the current
+// analysis and the evaluator context.
+//
+// A context may serve several loads. Each load appends only what it has not
+// seen yet (a file of a bundle already loaded is not added again), parses only
+// the documents it added, and resolves the imports of those documents only.
+class KelvoContextInternal {
+public:
+    explicit KelvoContextInternal(std::vector<std::string> bundle_paths = {});
+    virtual ~KelvoContextInternal();
+
+    KelvoContextInternal(const KelvoContextInternal&) = delete;
+    KelvoContextInternal& operator=(const KelvoContextInternal&) = delete;
+
+    // The document of the model file, or empty when the file does not exist
+    // (FileNotFound is then reported). Loads the file's bundle with its
+    // dependencies, or, outside any bundle, every bundle on the search paths.
+    Kelvo::DocPtr parseFile(const std::filesystem::path& file);
+    // The document of this text, loaded with every bundle on the search paths.
+    Kelvo::DocPtr parseString(const std::string& text);
+    // Loads the bundles of the search paths and enters `document` as it is.
+    Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
+    // Adds, parses and namespaces the model files of the bundle and its
+    // resolved dependencies, then loads the files their documents import.
+    void parseBundles(const Kelvo::Bundle::BundleConfig& bundle);
+
+    // Builds a new analysis context over all documents, grouped by bundle name,
+    // and makes it the current one. The documents are unbound and the previous
+    // analysis context is emptied first, so that a stale context still held
+    // elsewhere never unbinds what the new analysis binds.
+    void createAnalysisContext();
+
+    // Adds the plugin for each of its extensions that has none yet; a taken
+    // extension keeps its plugin and logs a warning. Throws on an empty pointer.
+    void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin);
+    // One entry per registered extension.
+    Kelvo::PluginVector getRegisteredPlugins() const;
+
+    std::vector<std::shared_ptr<Kelvo::DocumentContext>>& getDocuments();
+    std::shared_ptr<Kelvo::ErrorReporter> getErrorReporter();
+    std::shared_ptr<Kelvo::Analysis::AnalysisContext> getAnalysisContext();
+    std::shared_ptr<Kelvo::Core::EvaluatorContext> getEvaluatorContext();
+    const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& getRegisteredObjects() const;
+    const std::vector<std::string>& getBundlePaths() const;
+    bool isNestedDeclarationsAllowed() const;
+    void setNestedDeclarationsAllowed(bool allow_nested);
+
+private:
+    Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
+    // Appends a document context unless one with the same bundle name and
+    // path exists already. Returns the appended context, or empty.
+    std::shared_ptr<Kelvo::DocumentContext> addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
+    // Appends a context for each file of the bundle not yet in the list.
+    void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
+    bool isListed(const std::string& bundle_name, const std::filesystem::path& path);
+    void parsePending(std::vector<Kelvo::ImportPtr>& imports);
+    void loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle);
+    std::shared_ptr<Kelvo::DocumentContext> findDocumentContext(const std::string& bundle_name,
+                                                                const std::filesystem::path& path) const;
+
+    std::unordered_map<std::string, std::shared_ptr<Kelvo::Plugin>> plugins;
+    std::vector<std::string> bundle_paths;
+    std::vector<std::shared_ptr<Kelvo::DocumentContext>> documents;
+    std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
+    std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context;
+    std::shared_ptr<Kelvo::Core::EvaluatorContext> evaluator_context;
+    bool nested_declarations_allowed = true;
+
+    // Loader bookkeeping: the (bundle name, path) keys of the first
+    // `indexed_count` listed contexts (the list may also grow from outside).
+    std::unordered_set<std::string> context_keys;
+    std::size_t indexed_count = 0;
+};
+
+}  // namespace Kelvo::Core::Api

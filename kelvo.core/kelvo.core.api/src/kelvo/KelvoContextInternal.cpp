@@ -1,0 +1,371 @@
+#include <kelvo/KelvoContextInternal.h>
+
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/BundleLookup.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/EvaluatorContext.h>
+#include <kelvo/FindBundle.h>
+#include <kelvo/Import.h>
+#include <kelvo/Object.h>
+#include <kelvo/Parser.h>
+#include <kelvo/Utils.h>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Kelvo::Core::Api {
+
+namespace {
+
+const char* const default_bundle_name = "<default>";
+const char* const no_file_path = "<no file>";
+const char* const document_path = "<document>";
+
+std::string contextKey(const std::string& bundle_name, const fs::path& path)
+{
+    std::string key = bundle_name;
+    key.push_back('\0');
+    key += path.string();
+    return key;
+}
+
+}  // namespace
+
+KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths)
+    : bundle_paths(std::move(bundle_paths)),
+      error_reporter(std::make_shared<Kelvo::ErrorReporter>()),
+      evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>())
+{
+}
+
+KelvoContextInternal::~KelvoContextInternal()
+{
+    // A member object is held by its holder's field and holds its holder as
+    // owner: the two keep each other alive. Cut the owner links of every
+    // object this context evaluated so that the graphs are freed once the
+    // host lets go of them.
+    if (evaluator_context) {
+        for (const auto& object : evaluator_context->getRegisteredObjects()) {
+            if (object) {
+                object->owner.reset();
+            }
+        }
+    }
+    // The documents are dropped with the context; release their bindings so
+    // that links between their nodes no longer keep them alive.
+    if (analysis_context) {
+        analysis_context->release();
+        analysis_context.reset();
+    }
+    for (auto& entry : documents) {
+        if (entry && entry->document) {
+            entry->document->unbind();
+        }
+    }
+}
+
+Kelvo::Bundle::BundleConfig KelvoContextInternal::makeDefaultBundle(bool with_dependencies) const
+{
+    Kelvo::Bundle::BundleConfig bundle;
+    bundle.name = default_bundle_name;
+    if (with_dependencies) {
+        bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
+    }
+    return bundle;
+}
+
+bool KelvoContextInternal::isListed(const std::string& bundle_name, const fs::path& path)
+{
+    // Contexts may also have been appended to the list from outside.
+    for (; indexed_count < documents.size(); ++indexed_count) {
+        if (const auto& entry = documents[indexed_count]) {
+            context_keys.insert(contextKey(entry->bundle.name, entry->path));
+        }
+    }
+    return context_keys.count(contextKey(bundle_name, path)) != 0;
+}
+
+std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::addDocumentContext(
+    std::shared_ptr<Kelvo::DocumentContext> entry)
+{
+    if (isListed(entry->bundle.name, entry->path)) {
+        return nullptr;
+    }
+    context_keys.insert(contextKey(entry->bundle.name, entry->path));
+    documents.push_back(entry);
+    indexed_count = documents.size();
+    return entry;
+}
+
+void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle)
+{
+    // A file already loaded by an earlier call keeps its one context.
+    Kelvo::Bundle::BundleConfig copy = bundle;
+    for (const fs::path& file : bundle.kelvo_files) {
+        if (isListed(bundle.name, file)) {
+            continue;
+        }
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(Kelvo::Utils::readFile(file), file, copy));
+    }
+}
+
+Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file)
+{
+    const fs::path absolute = fs::absolute(file);
+    std::error_code ec;
+    const fs::file_status status = fs::status(absolute, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        throw fs::filesystem_error("exists", absolute, ec);
+    }
+    if (!fs::exists(status)) {
+        error_reporter->reportError(Kelvo::FileNotFound::create(0, 0, absolute.string(), absolute.string()));
+        return nullptr;
+    }
+
+    Kelvo::Bundle::BundleConfig bundle;
+    if (std::optional<Kelvo::Bundle::BundleConfig> found = Kelvo::Bundle::FindBundle::findBundleFrom(absolute)) {
+        Kelvo::Bundle::FindBundle::resolveDependencies(*found, bundle_paths, error_reporter);
+        bundle_paths.push_back(found->config_file_path.parent_path().string());
+        bundle = std::move(*found);
+    } else {
+        std::string text = Kelvo::Utils::readFile(absolute);
+        bundle = makeDefaultBundle(true);
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(text), absolute, bundle));
+    }
+
+    parseBundles(bundle);
+
+    for (const auto& entry : documents) {
+        if (entry && entry->bundle.name == bundle.name && entry->path == absolute) {
+            return entry->document;
+        }
+    }
+    throw std::runtime_error(
+        fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
+}
+
+Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text)
+{
+    // Every string gets a context of its own, also one equal to an earlier one.
+    Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
+    auto entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
+    isListed(bundle.name, entry->path);  // index what is listed so far
+    documents.push_back(entry);
+    indexed_count = documents.size();
+
+    bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
+    parseBundles(bundle);
+
+    if (!entry->document) {
+        throw std::runtime_error("Unexpected error - could not find parsed document");
+    }
+    return entry->document;
+}
+
+Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document)
+{
+    if (!document) {
+        throw std::runtime_error("addDocument: the document must not be empty");
+    }
+    Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(true);
+    parseBundles(bundle);
+    // A document entered before stays entered once.
+    const bool known = std::any_of(documents.begin(), documents.end(), [&](const auto& entry) {
+        return entry && entry->document == document;
+    });
+    if (!known) {
+        isListed(bundle.name, fs::path(document_path));
+        documents.push_back(
+            std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path), bundle, document));
+        indexed_count = documents.size();
+    }
+    return document;
+}
+
+void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle)
+{
+    for (const Kelvo::Bundle::BundleConfig& dependency : bundle.resolved_dependencies) {
+        addBundleFiles(dependency);
+    }
+    addBundleFiles(bundle);
+
+    std::vector<Kelvo::ImportPtr> imports;
+    parsePending(imports);
+    for (const Kelvo::ImportPtr& import : imports) {
+        loadImport(import, bundle);
+    }
+}
+
+void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports)
+{
+    // Only contexts without a document are parsed: those of earlier calls
+    // keep the document they have (and the imports already loaded for it).
+    const std::size_t count = documents.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::shared_ptr<Kelvo::DocumentContext> entry = documents[i];
+        if (!entry || entry->document) {
+            continue;
+        }
+        const std::string source_id = entry->path.string();
+        SPDLOG_DEBUG("Parsing document {}", source_id);
+        Kelvo::DocPtr document = Kelvo::Parser::parse(entry->source, source_id, *error_reporter);
+
+        for (const Kelvo::ImportPtr& import : document->findImports()) {
+            import->setDocument(document);
+            imports.push_back(import);
+        }
+
+        if (entry->bundle.name != default_bundle_name) {
+            document->appendToNamespace(entry->bundle.name);
+        }
+        if (!entry->bundle.config_file_path.empty()) {
+            const fs::path directory = entry->path.parent_path();
+            const fs::path root = entry->bundle.config_file_path.parent_path();
+            if (directory != root) {
+                for (const fs::path& element : directory.lexically_relative(root)) {
+                    document->appendToNamespace(element.string());
+                }
+            }
+        }
+
+        entry->document = document;
+        SPDLOG_DEBUG("Parsing complete of {}", source_id);
+    }
+}
+
+void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle)
+{
+    const fs::path path(import->getPath());
+    const Kelvo::Token at = import->getPathToken();
+
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (ec) {
+        throw fs::filesystem_error("exists", path, ec);
+    }
+    if (!exists) {
+        error_reporter->reportError(
+            Kelvo::ImportedFileNotFound::create(at.line, at.column, import->getSourceId(), path.string()));
+        return;
+    }
+
+    SPDLOG_DEBUG("Parsing imported document {}", path.string());
+    auto plugin = plugins.find(path.extension().string());
+    if (plugin == plugins.end()) {
+        error_reporter->reportError(
+            Kelvo::NoPluginForImportedFile::create(at.line, at.column, import->getSourceId(), path.string()));
+        return;
+    }
+
+    std::string key;
+    std::string source;
+    if (plugin->second->keyShouldBeSource()) {
+        source = Kelvo::Utils::readFile(path);
+        key = source;
+    } else {
+        key = path.string();
+    }
+    Kelvo::DocPtr document = plugin->second->parse(key, import, *error_reporter);
+    if (!document) {
+        return;
+    }
+
+    isListed(bundle.name, path);
+    documents.push_back(std::make_shared<Kelvo::DocumentContext>(std::move(source), path, bundle, document));
+    indexed_count = documents.size();
+
+    if (Kelvo::DocPtr importing = import->getDocument()) {
+        document->copyNamespace(*importing);
+    }
+    const Kelvo::TokenVector& alias = import->getAlias();
+    for (std::size_t i = 0; i + 1 < alias.size(); ++i) {
+        document->appendToNamespace(alias[i].lexeme);
+    }
+}
+
+void KelvoContextInternal::createAnalysisContext()
+{
+    // A previous analysis context may still be held by the host. Empty it, so
+    // that its eventual destruction leaves the documents alone, and unbind the
+    // documents here instead: the new analysis starts from unbound documents.
+    if (analysis_context) {
+        analysis_context->release();
+        analysis_context.reset();
+    }
+    for (auto& entry : documents) {
+        if (entry && entry->document) {
+            entry->document->unbind();
+        }
+    }
+
+    std::vector<Kelvo::Analysis::BundleLookup> bundles;
+    std::unordered_map<std::string, std::size_t> index_of;
+    for (auto& entry : documents) {
+        const std::string name = entry ? entry->bundle.name : std::string();
+        auto [it, inserted] = index_of.emplace(name, bundles.size());
+        if (inserted) {
+            bundles.push_back(Kelvo::Analysis::BundleLookup{name, {}});
+        }
+        bundles[it->second].documents.push_back(entry);
+    }
+    analysis_context = std::make_shared<Kelvo::Analysis::AnalysisContext>(std::move(bundles), error_reporter);
+}
+
+void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin)
+{
+    if (!plugin) {
+        throw std::runtime_error("registerPlugin: the plugin must not be None");
+    }
+    for (const std::string& extension : plugin->extensions()) {
+        if (!plugins.emplace(extension, plugin).second) {
+            SPDLOG_WARN("Conflicting plugins for file extension: {}", extension);
+        }
+    }
+}
+
+Kelvo::PluginVector KelvoContextInternal::getRegisteredPlugins() const
+{
+    Kelvo::PluginVector result;
+    result.reserve(plugins.size());
+    for (const auto& [extension, plugin] : plugins) {
+        result.push_back(plugin);
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<Kelvo::DocumentContext>>& KelvoContextInternal::getDocuments() { return documents; }
+
+std::shared_ptr<Kelvo::ErrorReporter> KelvoContextInternal::getErrorReporter() { return error_reporter; }
+
+std::shared_ptr<Kelvo::Analysis::AnalysisContext> KelvoContextInternal::getAnalysisContext()
+{
+    return analysis_context;
+}
+
+std::shared_ptr<Kelvo::Core::EvaluatorContext> KelvoContextInternal::getEvaluatorContext()
+{
+    return evaluator_context;
+}
+
+const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& KelvoContextInternal::getRegisteredObjects() const
+{
+    return evaluator_context->getRegisteredObjects();
+}
+
+const std::vector<std::string>& KelvoContextInternal::getBundlePaths() const { return bundle_paths; }
+
+bool KelvoContextInternal::isNestedDeclarationsAllowed() const { return nested_declarations_allowed; }
+
+void KelvoContextInternal::setNestedDeclarationsAllowed(bool allow_nested)
+{
+    nested_declarations_allowed = allow_nested;
+}
+
+}  // namespace Kelvo::Core::Api

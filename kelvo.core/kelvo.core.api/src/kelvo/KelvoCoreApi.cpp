@@ -1,0 +1,225 @@
+#include <kelvo/KelvoCoreApi.h>
+
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/BindExpressionTypesVisitor.h>
+#include <kelvo/BindExtendedSymbolsVisitor.h>
+#include <kelvo/BindImplicitRhsVisitor.h>
+#include <kelvo/BindLhsTypesVisitor.h>
+#include <kelvo/BindOwningModelAndDocumentVisitor.h>
+#include <kelvo/BindTraitsVisitor.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/Evaluator.h>
+#include <kelvo/EvaluatorContext.h>
+#include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
+#include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
+#include <kelvo/InvalidateNestedDeclarationsVisitor.h>
+#include <kelvo/Pass1Visitor.h>
+#include <kelvo/Pass2Visitor.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Object.h>
+#include <kelvo/SymbolTree.h>
+#include <kelvo/TopologicalSort.h>
+#include <kelvo/ValidateTraitsVisitor.h>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <stdexcept>
+
+namespace Kelvo::Core::Api {
+
+namespace {
+
+DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context)
+{
+    std::vector<Kelvo::DocPtr> all;
+    for (const auto& entry : kelvo_context.getDocuments()) {
+        all.push_back(entry ? entry->document : nullptr);
+    }
+    return {std::move(document), std::move(all)};
+}
+
+void visitAll(std::vector<std::shared_ptr<Kelvo::DocumentContext>>& documents, Kelvo::NodeVisitor& visitor)
+{
+    for (auto& entry : documents) {
+        entry->document->accept(visitor);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model)
+{
+    kelvo_context.createAnalysisContext();
+    std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = kelvo_context.getAnalysisContext();
+    auto& documents = kelvo_context.getDocuments();
+    auto reporter = analysis_context->getErrorReporter();
+
+    analysis_context->cacheNsLookups();
+
+    {
+        Kelvo::BindOwningModelAndDocumentVisitor visitor;
+        for (auto& entry : documents) {
+            if (!entry || !entry->document) {
+                SPDLOG_ERROR("Corrupt kelvo context");
+                return nullptr;
+            }
+            entry->document->accept(visitor);
+        }
+    }
+    if (!kelvo_context.isNestedDeclarationsAllowed()) {
+        Kelvo::InvalidateNestedDeclarationsVisitor visitor(reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::InvalidateLocalDuplicateSymbolsVisitor visitor(reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::Pass1Visitor visitor(analysis_context.get());
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::BindExtendedSymbolsVisitor visitor;
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::BindImplicitRhsVisitor visitor;
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::ValidateTraitsVisitor visitor(reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::BindTraitsVisitor visitor(reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::Pass2Visitor visitor(analysis_context.get());
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::BindLhsTypesVisitor visitor(reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::InvalidateGlobalDuplicateSymbolsVisitor visitor(analysis_context->countSymbols(), reporter);
+        visitAll(documents, visitor);
+    }
+    {
+        Kelvo::BindExpressionTypesVisitor visitor(analysis_context, kelvo_context.getErrorReporter());
+        visitAll(documents, visitor);
+    }
+    if (model) {
+        analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
+        if (SymTreePtr tree = analysis_context->getSymbolTree()) {
+            tree->check_missing_assignments();
+        }
+    }
+    return analysis_context;
+}
+
+DocDocListPair parseFromFile(const std::filesystem::path& kelvo_file, KelvoContext& kelvo_context)
+{
+    Kelvo::DocPtr document = kelvo_context.getInternal().parseFile(kelvo_file);
+    return withDocuments(std::move(document), kelvo_context);
+}
+
+DocDocListPair parseFromString(const std::string& kelvo_string, KelvoContext& kelvo_context)
+{
+    Kelvo::DocPtr document = kelvo_context.getInternal().parseString(kelvo_string);
+    return withDocuments(std::move(document), kelvo_context);
+}
+
+std::shared_ptr<Kelvo::Core::Object> loadModelFromFile(const std::filesystem::path& kelvo_file,
+                                                       std::optional<std::string> modelname,
+                                                       KelvoContext& kelvo_context)
+{
+    Kelvo::DocPtr document = kelvo_context.getInternal().parseFile(kelvo_file);
+    if (!document) {
+        return nullptr;
+    }
+    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+}
+
+std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelvo_string,
+                                                         std::optional<std::string> modelname,
+                                                         KelvoContext& kelvo_context)
+{
+    Kelvo::DocPtr document = kelvo_context.getInternal().parseString(kelvo_string);
+    if (!document) {
+        return nullptr;
+    }
+    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+}
+
+std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& document,
+                                                           std::optional<std::string> modelname,
+                                                           KelvoContext& kelvo_context)
+{
+    if (!document) {
+        throw std::runtime_error("loadModelFromDocument: the document must not be None");
+    }
+    kelvo_context.getInternal().addDocument(document);
+    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+}
+
+std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
+                                                        std::optional<std::string> modelname)
+{
+    if (!document) {
+        throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
+    }
+
+    Kelvo::NodePtr found = modelname
+                               ? document->findFirstMemberOfType(*modelname, Kelvo::NodeType::ModelDeclaration)
+                               : document->findLastMemberOfType(Kelvo::NodeType::ModelDeclaration);
+    Kelvo::ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
+    if (!model) {
+        const std::string name = modelname.value_or(std::string());
+        kelvo_context.getErrorReporter()->reportError(
+            Kelvo::ModelDeclarationNotFound::create(1, 1, document->getSourceId(), name));
+        SPDLOG_ERROR("No model declaration could be found {} in {}",
+                     modelname ? fmt::format("for model named \"{}\" ", name) : std::string(),
+                     document->getSourceId());
+        return nullptr;
+    }
+
+    std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = analyze(kelvo_context, model);
+    if (!analysis_context) {
+        return nullptr;
+    }
+    std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
+    Kelvo::Analysis::topologicalSort(model, analysis_context->getSymbolTree(), reporter);
+
+    std::shared_ptr<Kelvo::Core::Object> root;
+    {
+        Kelvo::Core::Evaluator evaluator(kelvo_context.getInternal().getEvaluatorContext(), reporter);
+        root = evaluator.evalModel(model);
+    }
+
+    if (root && reporter->getErrorCount() == 0) {
+        // A copy: initialisation must not be disturbed by changes to the set.
+        const std::vector<std::shared_ptr<Kelvo::Core::Object>> objects = kelvo_context.getRegisteredObjects();
+        for (const auto& object : objects) {
+            if (object) {
+                object->triggerOnInit();
+            }
+        }
+    }
+    return root;
+}
+
+void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context)
+{
+    kelvo_context.getInternal().registerPlugin(std::move(plugin));
+}
+
+Kelvo::PluginVector getRegisteredPlugins(KelvoContext& kelvo_context)
+{
+    return kelvo_context.getInternal().getRegisteredPlugins();
+}
+
+}  // namespace Kelvo::Core::Api

@@ -1,0 +1,236 @@
+#include "TestSupport.h"
+
+#include <kelvo/BundleConfig.h>
+#include <kelvo/FindBundle.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Kelvo::Bundle;
+using namespace Kelvo::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<BundleConfig>& bundles)
+{
+    std::vector<std::string> result;
+    for (const auto& bundle : bundles) result.push_back(bundle.name);
+    return result;
+}
+
+std::vector<std::string> relativeFiles(const BundleConfig& bundle)
+{
+    std::vector<std::string> result;
+    for (const auto& file : bundle.kelvo_files) {
+        result.push_back(file.lexically_relative(bundle.config_file_path.parent_path()).generic_string());
+    }
+    return result;
+}
+
+std::string readError(const fs::path& config)
+{
+    try {
+        readBundleConfig(config);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+}  // namespace
+
+TEST(BundleConfig, ReadsNameVersionDependenciesAndModelFiles)
+{
+    const fs::path config = dataDir() / "search" / "App" / "config.kelvo";
+    BundleConfig bundle = readBundleConfig(config);
+    EXPECT_EQ(bundle.name, "App");
+    EXPECT_EQ(bundle.version, "2.0");
+    EXPECT_EQ(bundle.config_file_path, config);
+    ASSERT_EQ(bundle.dependencies.size(), 1u);
+    EXPECT_EQ(bundle.dependencies[0].lexeme, "\"Core==1.0\"");
+    EXPECT_EQ(bundle.dependencies[0].line, 4u);
+    EXPECT_EQ(bundle.dependencies[0].column, 20u);
+    EXPECT_TRUE(bundle.resolved_dependencies.empty());
+    EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"app.kelvo"}));
+
+    BundleConfig core = readBundleConfig(dataDir() / "search" / "Core" / "config.kelvo");
+    EXPECT_TRUE(core.dependencies.empty());
+    // Nested directories are walked; the text file and the config are not listed.
+    EXPECT_EQ(relativeFiles(core), (std::vector<std::string>{"Signals/Inputs/input.kelvo", "base.kelvo"}));
+}
+
+TEST(BundleConfig, ModelFilesAreListedByNameAtAnyDepthWithTheNestedConfig)
+{
+    ScratchDir dir;
+    dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
+    for (const char* file : {"b.kelvo", "a.kelvo", "A.KELVO", "a.kelvo.bak", ".kelvo", "sub/z.kelvo",
+                             "sub/config.kelvo", "sub/deeper/y.kelvo"}) {
+        dir.write(file, "M\n");
+    }
+    BundleConfig bundle = readBundleConfig(dir.root / "config.kelvo");
+    EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"a.kelvo", "b.kelvo", "sub/config.kelvo",
+                                                               "sub/deeper/y.kelvo", "sub/z.kelvo"}));
+}
+
+TEST(BundleConfig, DirectoryLinkLoopIsWalkedOnce)
+{
+    ScratchDir dir;
+    dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
+    dir.write("sub/m.kelvo", "M\n");
+    dir.write("other/o.kelvo", "O\n");
+    fs::create_directory_symlink(dir.root, dir.root / "sub" / "back");       // leads back up: cut
+    fs::create_directory_symlink(dir.root / "other", dir.root / "sub" / "side");  // elsewhere: followed
+    BundleConfig bundle = readBundleConfig(dir.root / "config.kelvo");
+    EXPECT_EQ(relativeFiles(bundle),
+              (std::vector<std::string>{"other/o.kelvo", "sub/m.kelvo", "sub/side/o.kelvo"}));
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string text;
+    std::string message;  // after "<path>:"
+};
+
+class MalformedConfig : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedConfig, RaisesWithPosition)
+{
+    ScratchDir dir;
+    const fs::path config = dir.write("config.kelvo", GetParam().text);
+    EXPECT_EQ(readError(config), config.string() + ":" + GetParam().message);
+}
+
+const std::vector<MalformedCase> kMalformed = {
+    {"Empty", "", "1:1 Missing \"config is BundleConfig:\""},
+    {"OnlyComments", "# nothing\n", "1:1 Missing \"config is BundleConfig:\""},
+    {"StartsWithImport", "import \"x.step\"\nconfig is BundleConfig:\n    name: \"X\"\n",
+     "1:1 \"config is BundleConfig:\" missing. Tip: must be on a line of it's own"},
+    {"StartsWithAssignment", "x is Real: 1\nconfig is BundleConfig:\n    name: \"X\"\n",
+     "1:1 \"config is BundleConfig:\" missing. Tip: must be on a line of it's own"},
+    {"NoName", "config is BundleConfig:\n    version: \"1\"\n", "1:1 BundleConfig must contain a name"},
+    {"DependenciesNotArray", "config is BundleConfig:\n    name: \"X\"\n    dependencies: \"Y\"\n",
+     "3:19 Dependencies must be array"},
+    {"NameNotLiteral", "config is BundleConfig:\n    name: \"X\" + \"Y\"\n",
+     "2:11 BundleConfig name must be a string literal"},
+    {"VersionNotLiteral", "config is BundleConfig:\n    name: \"X\"\n    version: [\"1\"]\n",
+     "3:14 BundleConfig version must be a string literal"},
+    {"DependencyNotLiteral", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\", Z.W]\n",
+     "3:25 Dependencies must be string literals"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),
+                         [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted)
+{
+    ScratchDir dir;
+    const fs::path config = dir.write("config.kelvo", "settings is Other:\n    name: Physics\n    version: 3\n");
+    BundleConfig bundle = readBundleConfig(config);
+    EXPECT_EQ(bundle.name, "");
+    EXPECT_EQ(bundle.version, "");
+    EXPECT_TRUE(bundle.dependencies.empty());
+}
+
+TEST(FindBundle, SplitDependency)
+{
+    using Split = std::pair<std::string, std::string>;
+    EXPECT_EQ(splitDependency("Math"), (Split{"Math", ""}));
+    EXPECT_EQ(splitDependency("Math==1.0"), (Split{"Math", "1.0"}));
+    EXPECT_EQ(splitDependency("==1"), (Split{"", "1"}));
+    EXPECT_EQ(splitDependency("A===2"), (Split{"A", "=2"}));
+    EXPECT_EQ(splitDependency("="), (Split{"=", ""}));
+    EXPECT_EQ(splitDependency(""), (Split{"", ""}));
+}
+
+TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce)
+{
+    const std::string search = (dataDir() / "search").string();
+    const std::string app = (dataDir() / "search" / "App").string();
+    const std::string deep = (dataDir() / "deep").string();
+    EXPECT_EQ(names(FindBundle::resolveBundleConfigFromPaths({search})),
+              (std::vector<std::string>{"App", "Broken", "Core"}));
+    // A bundle directory itself yields only itself; missing and empty paths are skipped.
+    EXPECT_EQ(names(FindBundle::resolveBundleConfigFromPaths({"", app, "/no/such/dir", search, search})),
+              (std::vector<std::string>{"App", "Broken", "Core"}));
+    EXPECT_TRUE(FindBundle::resolveBundleConfigFromPaths({deep}).empty());
+
+    auto core = FindBundle::findBundle("Core", {deep, search});
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->version, "1.0");
+    EXPECT_FALSE(FindBundle::findBundle("Inner", {deep}));
+    EXPECT_FALSE(FindBundle::findBundle("core", {search}));
+}
+
+TEST(FindBundle, SearchPathThatIsAFileRaises)
+{
+    const std::string file = (dataDir() / "search" / "Core" / "readme.txt").string();
+    EXPECT_THROW(FindBundle::resolveBundleConfigFromPaths({file}), fs::filesystem_error);
+}
+
+TEST(FindBundle, FromFileFindsNearestConfig)
+{
+    auto inner = FindBundle::findBundleFrom(dataDir() / "deep" / "Outer" / "Inner" / "hidden.kelvo");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->name, "Inner");
+    auto core = FindBundle::findBundleFrom(dataDir() / "search" / "Core" / "Signals" / "Inputs" / "input.kelvo");
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->name, "Core");
+    EXPECT_FALSE(FindBundle::findBundleFrom("model.kelvo"));  // bare name: no start
+
+    ScratchDir dir;
+    dir.write("config.kelvo", "config is BundleConfig:\n    name: \"Far\"\n");
+    dir.write("near/config.kelvo", "config is BundleConfig:\n    name: \"Near\"\n");
+    auto near = FindBundle::findBundleFrom(dir.write("near/a/b/m.kelvo", "M\n"));
+    ASSERT_TRUE(near);
+    EXPECT_EQ(near->name, "Near");
+}
+
+TEST(FindBundle, ResolveDependenciesReportsEachUnsatisfiedOne)
+{
+    const std::string search = (dataDir() / "search").string();
+    BundleConfig broken = readBundleConfig(dataDir() / "search" / "Broken" / "config.kelvo");
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+    FindBundle::resolveDependencies(broken, {search}, reporter);
+    EXPECT_EQ(names(broken.resolved_dependencies), (std::vector<std::string>{"App", "Core"}));
+    const std::string source = broken.config_file_path.string();
+    EXPECT_EQ(errorsOf(reporter->getErrors()), (std::vector<ErrorAt>{{30011, 3, 20, source}, {30011, 3, 31, source}}));
+    auto missing = std::dynamic_pointer_cast<Kelvo::StringParameterError>(reporter->getErrors().at(1));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->getStringParameter(), "Core==2.0");
+}
+
+TEST(FindBundle, VersionsAreComparedAsText)
+{
+    ScratchDir dir;
+    dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0.0\"\n");
+    dir.write("Any/config.kelvo", "config is BundleConfig:\n    name: \"Any\"\n    dependencies: [\"Lib\"]\n");
+    const fs::path exact =
+        dir.write("Exact/config.kelvo", "config is BundleConfig:\n    name: \"Exact\"\n    dependencies: [\"Lib==1.0\", \"Lib==1.0.0\"]\n");
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+
+    BundleConfig any = readBundleConfig(dir.root / "Any" / "config.kelvo");
+    FindBundle::resolveDependencies(any, {dir.root.string()}, reporter);
+    EXPECT_EQ(names(any.resolved_dependencies), (std::vector<std::string>{"Lib"}));
+    EXPECT_EQ(reporter->getErrorCount(), 0u);
+
+    // 1.0 is not 1.0.0; the wrong version is dropped, so the next one searches again.
+    BundleConfig pinned = readBundleConfig(exact);
+    FindBundle::resolveDependencies(pinned, {dir.root.string()}, reporter);
+    EXPECT_EQ(names(pinned.resolved_dependencies), (std::vector<std::string>{"Lib"}));
+    EXPECT_EQ(errorsOf(reporter->getErrors()), (std::vector<ErrorAt>{{30011, 3, 20, exact.string()}}));
+}
+
+TEST(FindBundle, CycleBackToTheRootResolvesEachBundleOnce)
+{
+    const std::string cycle = (dataDir() / "cycle").string();
+    BundleConfig a = readBundleConfig(dataDir() / "cycle" / "A" / "config.kelvo");
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+    FindBundle::resolveDependencies(a, {cycle}, reporter);
+    // The root is not listed again; B's pin on A==9 mismatches the root's empty version.
+    EXPECT_EQ(names(a.resolved_dependencies), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(errorsOf(reporter->getErrors()),
+              (std::vector<ErrorAt>{{30011, 3, 20, (dataDir() / "cycle" / "B" / "config.kelvo").string()}}));
+}

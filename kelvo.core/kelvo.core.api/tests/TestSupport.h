@@ -1,0 +1,78 @@
+#pragma once
+
+// Helpers for the context API tests: a scratch directory that builds bundle
+// trees on disk, and errors reduced to what the tests compare.
+
+#include <kelvo/Error.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Testing {
+
+inline std::filesystem::path dataDir() { return std::filesystem::path(KELVO_TEST_DATA_DIR); }
+
+// A fresh directory below the test's temporary directory, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        root = std::filesystem::path(testing::TempDir()) / ("kelvo_api_" + name);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    // Writes `text` to the relative path, creating its directories.
+    std::filesystem::path write(const std::string& relative, const std::string& text) const
+    {
+        const std::filesystem::path path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path root;
+};
+
+struct ErrorAt {
+    error_code_t code;
+    line_t line;
+    col_t column;
+    std::string source_id;
+    bool operator==(const ErrorAt& other) const
+    {
+        return code == other.code && line == other.line && column == other.column && source_id == other.source_id;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ErrorAt& error)
+{
+    return out << "{" << error.code << ", " << error.line << ", " << error.column << ", \"" << error.source_id
+               << "\"}";
+}
+
+inline std::vector<ErrorAt> errorsOf(const Kelvo::Errors& errors)
+{
+    std::vector<ErrorAt> result;
+    for (const auto& error : errors) {
+        result.push_back({error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()});
+    }
+    return result;
+}
+
+}  // namespace Kelvo::Testing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/EvaluatorContext.h>
+#include <kelvo/ExpressionEvaluator.h>
+#include <kelvo/Node.h>
+#include <kelvo/Object.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace Kelvo::Core {
+
+// Turns one analysed model declaration into a graph of runtime objects,
+// following the model's sorted assignment paths.
+class Evaluator {
+public:
+    Evaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
+              std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
+    virtual ~Evaluator();
+
+    // The root object, or an empty pointer when a target is out of reach.
+    ObjectPtr evalModel(const Kelvo::ModelDeclPtr& model);
+
+    // The object that `path` designates when its last `skip_count` elements
+    // are left out, creating missing member objects on the way; empty when a
+    // member on the way has no model type.
+    ObjectPtr getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count);
+
+    std::shared_ptr<EvaluatorContext> evaluator_context;
+    std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
+    std::shared_ptr<ExpressionEvaluator> expression_evaluator;
+};
+
+}  // namespace Kelvo::Core

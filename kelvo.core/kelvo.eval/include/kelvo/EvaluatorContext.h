@@ -1,0 +1,124 @@
+#pragma once
+
+#include <kelvo/Any.h>
+#include <kelvo/Object.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelvo::Core {
+
+using FactoryMethod = ObjectPtr (*)();
+using StaticMethod = Any (*)(std::vector<Any>);
+using BinaryOperatorMethod = Any (*)(Any lhs, Any rhs);
+using UnaryOperatorMethod = Any (*)(Any operand);
+
+// The registries that evaluation consults (native factories, static methods
+// and operator overloads, each keyed by its qualified name) and the set of
+// every object that evaluation produced.
+class EvaluatorContext {
+public:
+    EvaluatorContext() = default;
+
+    // Each register operation inserts or replaces the entry under the key. A
+    // null function is refused: it would be called without a test later.
+    void registerFactory(const char* className, FactoryMethod createMethod)
+    {
+        factories[checkedKey(className)] = checkedFunction(createMethod);
+    }
+    void registerStaticMethod(const char* key, StaticMethod static_method)
+    {
+        static_methods[checkedKey(key)] = checkedFunction(static_method);
+    }
+    void registerBinaryOperatorMethod(const char* key, BinaryOperatorMethod bin_op_method)
+    {
+        binary_operator_methods[checkedKey(key)] = checkedFunction(bin_op_method);
+    }
+    void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method)
+    {
+        unary_operator_methods[checkedKey(key)] = checkedFunction(unary_op_method);
+    }
+    void registerObject(ObjectPtr object) { registered_objects.insert(std::move(object)); }
+
+    std::optional<FactoryMethod> lookup(std::string className) const
+    {
+        auto it = factories.find(className);
+        if (it == factories.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+    std::optional<StaticMethod> findStaticMethod(const std::string& key) const
+    {
+        auto it = static_methods.find(key);
+        if (it == static_methods.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+    std::optional<BinaryOperatorMethod> findBinaryOperator(const std::string& key) const
+    {
+        auto it = binary_operator_methods.find(key);
+        if (it == binary_operator_methods.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+    std::optional<UnaryOperatorMethod> findUnaryOperator(const std::string& key) const
+    {
+        auto it = unary_operator_methods.find(key);
+        if (it == unary_operator_methods.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    // Absent keys give an Undefined value; a registered function's exception
+    // passes through unchanged.
+    Any callStaticMethod(std::string key, std::vector<Any> args) const
+    {
+        auto method = findStaticMethod(key);
+        return method ? (*method)(args) : Any();
+    }
+    Any callBinaryOperator(std::string key, Any lhs, Any rhs) const
+    {
+        auto method = findBinaryOperator(key);
+        return method ? (*method)(lhs, rhs) : Any();
+    }
+    Any callUnaryOperator(std::string key, Any operand) const
+    {
+        auto method = findUnaryOperator(key);
+        return method ? (*method)(operand) : Any();
+    }
+
+    const std::unordered_set<ObjectPtr>& getRegisteredObjects() const { return registered_objects; }
+
+    std::unordered_map<std::string, FactoryMethod> factories;
+    std::unordered_map<std::string, StaticMethod> static_methods;
+    std::unordered_map<std::string, BinaryOperatorMethod> binary_operator_methods;
+    std::unordered_map<std::string, UnaryOperatorMethod> unary_operator_methods;
+    std::unordered_set<ObjectPtr> registered_objects;
+
+private:
+    static std::string checkedKey(const char* key)
+    {
+        if (key == nullptr) {
+            throw std::runtime_error("EvaluatorContext: registration key must not be null");
+        }
+        return std::string(key);
+    }
+    template <class F>
+    static F checkedFunction(F function)
+    {
+        if (function == nullptr) {
+            throw std::runtime_error("EvaluatorContext: registered function must not be null");
+        }
+        return function;
+    }
+};
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,220 @@
+#include <kelvo/Evaluator.h>
+
+#include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/Expression.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/TopologicalPath.h>
+#include <kelvo/Type.h>
+#include <kelvo/VarAssignment.h>
+
+#include <spdlog/spdlog.h>
+
+namespace Kelvo::Core {
+
+namespace {
+
+// True when `candidate` is `object` or one of its owners. Owner chains that
+// evaluation builds never loop, so the walk ends.
+bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object)
+{
+    for (const Object* current = object.get(); current; current = current->owner.get()) {
+        if (current == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Owners are strong pointers and owners hold their members, so every member
+// and its owner keep each other alive. For a graph that is dropped before it
+// reaches the host, cut the owner links so that it is released.
+void releaseOwners(const ObjectPtr& root, std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& const_instances)
+{
+    ObjectSet reachable;
+    if (root) {
+        reachable.insert(root);
+        root->extractNestedObjectFieldsTo(reachable);
+    }
+    for (auto& [model, instance] : const_instances) {
+        if (instance) {
+            reachable.insert(instance);
+            instance->extractNestedObjectFieldsTo(reachable);
+        }
+    }
+    for (const ObjectPtr& object : reachable) {
+        object->owner.reset();
+    }
+}
+
+}  // namespace
+
+Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
+                     std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
+    : evaluator_context(std::move(evaluator_context)),
+      error_reporter(std::move(error_reporter)),
+      expression_evaluator(std::make_shared<ExpressionEvaluator>(this->evaluator_context, this->error_reporter))
+{
+}
+
+Evaluator::~Evaluator() = default;
+
+ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
+{
+    if (!model) {
+        return nullptr;
+    }
+    const std::vector<TopoPathPtr> paths = model->getTopologicalSort();
+    if (Kelvo::DocPtr document = model->getOwningDocument()) {
+        expression_evaluator->setCurrentDocument(document);
+    }
+    ObjectPtr root = expression_evaluator->createInstance(model, nullptr);
+    root->setName(model->getName());
+
+    auto endEarly = [&]() -> ObjectPtr {
+        releaseOwners(root, expression_evaluator->getConstInstances());
+        return nullptr;
+    };
+
+    for (const TopoPathPtr& path : paths) {
+        if (!path || !path->isEvaluable() || path->getElements().empty()) {
+            continue;
+        }
+        auto& elements = path->getElements();
+        if (Kelvo::NodePtr first = elements.front().node) {
+            if (Kelvo::VarAssignPtr assignment = first->asVarAssignment(); assignment && assignment->isDocumentLevel()) {
+                continue;
+            }
+        }
+        const Kelvo::TopologicalPath::Element& last = elements.back();
+
+        if (last.node && last.node->isAnnotation()) {
+            ObjectPtr target = getOrCreateTargetInstance(root, path, 1);
+            if (!target) {
+                return endEarly();
+            }
+            target->appendToAnnotations(last.node->asAnnotation());
+            continue;
+        }
+
+        TopoPathPtr owner_path = path->getOwnerPath();
+        if (!owner_path || owner_path->getElements().empty()) {
+            expression_evaluator->this_object = root;
+        } else {
+            expression_evaluator->this_object = getOrCreateTargetInstance(root, owner_path, 0);
+            if (!expression_evaluator->this_object) {
+                return endEarly();
+            }
+        }
+        if (Kelvo::DocPtr document = last.getOwningDocument()) {
+            expression_evaluator->setCurrentDocument(document);
+        }
+        ObjectPtr target = getOrCreateTargetInstance(root, path, 1);
+        if (!target) {
+            return endEarly();
+        }
+        const std::string member = last.name;
+
+        const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
+        Any value;
+        if (Kelvo::ExprPtr expression = path->getLastValue()) {
+            value = expression_evaluator->evaluate(expression, last.getType());
+        } else {
+            Kelvo::TypePtr type = path->getLastType();
+            if (Kelvo::ModelDeclPtr member_model = type ? type->asModelDeclaration() : nullptr) {
+                value = Any(expression_evaluator->createInstance(member_model, target));
+            }
+        }
+
+        if (value.isObject()) {
+            ObjectPtr object = value.asObject();
+            if (object && (!object->type || !object->type->isConst())) {
+                if (object->getName().empty()) {
+                    object->setName(target->getName() + "." + member);
+                }
+                // An object never becomes its own owner or the owner of one of
+                // its owners: owner walks must end.
+                if (!object->owner && !isSelfOrAncestor(object.get(), target)) {
+                    object->owner = target;
+                }
+            }
+        }
+
+        if (value.isUndefined()) {
+            SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path->toString());
+            // A load must not end without errors while an assigned member is
+            // missing: when nothing explains the gap, report it here.
+            if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
+                const Kelvo::Token token = last.getToken();
+                error_reporter->reportError(Kelvo::MissingAssignmentError::create(
+                    token.line, token.column, last.getSourceId(), path->toString()));
+            }
+            continue;
+        }
+        target->setDynamic(member, std::move(value));
+        if (path->lastHasDeclaredType()) {
+            target->defaultFields.insert(member);
+        }
+    }
+
+    evaluator_context->registerObject(root);
+    root->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+    for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
+        if (instance) {
+            instance->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+        }
+    }
+    return root;
+}
+
+ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count)
+{
+    if (!path || path->getElements().empty()) {
+        return nullptr;
+    }
+    auto& elements = path->getElements();
+    const Kelvo::TopologicalPath::Element& first = elements.front();
+    ObjectPtr current = root;
+    std::string dotted;
+    if (first.isConstModel()) {
+        current = expression_evaluator->createInstance(first.node->asModelDeclaration(), nullptr);
+        dotted = first.getNameWithNamespace();
+    } else if (root && root->type) {
+        dotted = root->type->getName();
+    }
+    if (!current) {
+        return nullptr;
+    }
+    const std::size_t end = elements.size() > skip_count ? elements.size() - skip_count : 0;
+    for (std::size_t i = 1; i < end; ++i) {
+        const Kelvo::TopologicalPath::Element& element = elements[i];
+        if (element.isModelOrTrait()) {
+            continue;
+        }
+        dotted += ".";
+        dotted += element.name;
+        Any member = current->getDynamic(element.name);
+        if (member.isUndefined()) {
+            Kelvo::ModelDeclPtr member_model = element.outer_type ? element.outer_type->asModelDeclaration() : nullptr;
+            if (!member_model) {
+                SPDLOG_ERROR("target type of {} in {} not found", element.name, path->toString());
+                return nullptr;
+            }
+            ObjectPtr child = expression_evaluator->createInstance(member_model, current);
+            if (!member_model->isConst()) {
+                child->setName(dotted);
+            }
+            current->setDynamic(element.name, Any(child));
+            current = std::move(child);
+            continue;
+        }
+        current = member.asObject();
+        if (!current) {
+            return nullptr;
+        }
+    }
+    return current;
+}
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,647 @@
+#include <kelvo/ExpressionEvaluator.h>
+
+#include <kelvo/Array.h>
+#include <kelvo/ArrayType.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+#include <unordered_set>
+
+namespace Kelvo::Core {
+
+namespace {
+
+// Error codes of evaluation.
+constexpr error_code_t NumberNotConvertible = 10016;
+constexpr error_code_t DivisionByZero = 30001;
+constexpr error_code_t NoValue = 30002;
+constexpr error_code_t IndexOutOfRange = 30005;
+constexpr error_code_t NoResult = 30006;
+constexpr error_code_t NumberOutOfRange = 30007;
+
+// Nested in-place evaluations of document-level values (a = b, b = c, ...)
+// recurse on the native stack; a chain this deep is refused instead.
+constexpr std::size_t MaxDocumentValueDepth = 512;
+
+bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveType(); }
+
+Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type)
+{
+    return type->asPrimitiveType()->getKind();
+}
+
+}  // namespace
+
+ExpressionEvaluator::ExpressionEvaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
+                                         std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
+    : evaluator_context(std::move(evaluator_context)), error_reporter(std::move(error_reporter))
+{
+}
+
+ExpressionEvaluator::~ExpressionEvaluator() = default;
+
+Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo::TypePtr& expected)
+{
+    if (!expression || !expression->isValid()) {
+        return Any();
+    }
+    failed = false;
+    expected_types.clear();
+    expected_types.push_back(expected);
+    const std::size_t stack_size = value_stack.size();
+    expression->accept(*this);
+    if (!expected_types.empty()) {
+        expected_types.pop_back();
+    }
+    // A node that is no expression leaves nothing behind; that is no value either.
+    if (failed || value_stack.size() != stack_size + 1) {
+        value_stack.resize(stack_size);
+        return Any();
+    }
+    return popValue();
+}
+
+std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::ModelDeclPtr& model)
+{
+    if (!evaluator_context || evaluator_context->factories.empty()) {
+        return std::nullopt;
+    }
+    // Walk the extends chain; a chain that loops back is walked only once.
+    std::unordered_set<const Kelvo::ModelDeclaration*> seen;
+    for (Kelvo::ModelDeclPtr current = model; current && seen.insert(current.get()).second;
+         current = current->getExtends()) {
+        if (auto factory = evaluator_context->lookup(current->getNameWithNamespace("::"))) {
+            return factory;
+        }
+    }
+    return std::nullopt;
+}
+
+ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner)
+{
+    const bool is_const = model && model->isConst();
+    if (is_const) {
+        auto found = const_instances.find(model);
+        if (found != const_instances.end()) {
+            return found->second;
+        }
+    }
+    ObjectPtr instance;
+    if (model) {
+        if (auto factory = findFactory(model)) {
+            instance = (*factory)();
+        }
+    }
+    if (!instance) {
+        instance = std::make_shared<Object>();
+    }
+    instance->type = model;
+    if (!is_const) {
+        instance->owner = std::move(owner);
+    } else {
+        instance->setName(model->getNameWithNamespace("."));
+        instance->owner.reset();
+        const_instances.emplace(model, instance);
+    }
+    return instance;
+}
+
+void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) { current_document = document; }
+
+std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances()
+{
+    return const_instances;
+}
+
+std::string ExpressionEvaluator::currentSourceId() const
+{
+    return current_document ? current_document->getSourceId() : std::string();
+}
+
+void ExpressionEvaluator::reportError(error_code_t code, const Kelvo::Token& token)
+{
+    if (error_reporter) {
+        error_reporter->reportError(Kelvo::Error::create(code, token.line, token.column, currentSourceId()));
+    }
+    failed = true;
+}
+
+void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::Token& token)
+{
+    // Analysis rejects these nodes and reports them itself. When the load has
+    // no error at all, analysis let one through: report it here, so that a
+    // missing value never goes unnoticed.
+    if (error_reporter && error_reporter->getErrorCount() == 0) {
+        reportError(code, token);
+    }
+    failed = true;
+}
+
+bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected)
+{
+    if (!expression) {
+        failed = true;
+        return false;
+    }
+    expected_types.push_back(expected);
+    const std::size_t stack_size = value_stack.size();
+    expression->accept(*this);
+    if (failed) {
+        value_stack.resize(stack_size);
+        return false;
+    }
+    if (value_stack.size() != stack_size + 1) {
+        // Not an expression: it produced no value.
+        value_stack.resize(stack_size);
+        failed = true;
+        return false;
+    }
+    expected_types.pop_back();
+    return true;
+}
+
+Any ExpressionEvaluator::popValue()
+{
+    Any value = std::move(value_stack.back());
+    value_stack.pop_back();
+    return value;
+}
+
+void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token)
+{
+    // A value that is reached again while it is being computed refers to
+    // itself; computing it would never end.
+    if (document_values_in_progress.count(assignment.get()) != 0) {
+        if (error_reporter) {
+            error_reporter->reportError(Kelvo::CircularDependency::create(
+                use_token.line, use_token.column, currentSourceId(), assignment->getSegmentsAsString()));
+        }
+        failed = true;
+        return;
+    }
+    if (document_values_in_progress.size() >= MaxDocumentValueDepth) {
+        if (error_reporter) {
+            error_reporter->reportError(Kelvo::CircularDependency::create(
+                use_token.line, use_token.column, currentSourceId(), assignment->getSegmentsAsString()));
+        }
+        failed = true;
+        return;
+    }
+    document_values_in_progress.insert(assignment.get());
+    const std::size_t stack_size = value_stack.size();
+    assignment->getValue()->accept(*this);
+    document_values_in_progress.erase(assignment.get());
+    if (!failed && value_stack.size() != stack_size + 1) {
+        value_stack.resize(stack_size);
+        failed = true;
+    }
+}
+
+void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
+{
+    const Kelvo::Token token = node->getToken();
+    const Kelvo::TypePtr type = node->getType();
+    if (!isPrimitive(type)) {
+        reportSilentFailure(NumberNotConvertible, token);
+        return;
+    }
+    const char* begin = token.lexeme.data();
+    const char* end = begin + token.lexeme.size();
+    switch (primitiveKind(type)) {
+    case Kelvo::PrimitiveType::Int: {
+        std::int64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec == std::errc::result_out_of_range) {
+            reportError(NumberOutOfRange, token);
+        } else if (ec != std::errc() || ptr != end) {
+            reportError(NumberNotConvertible, token);
+        } else {
+            value_stack.emplace_back(value);
+        }
+        return;
+    }
+    case Kelvo::PrimitiveType::Real: {
+        double value = 0.0;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        // A trailing dot without fraction ("1.") still is the whole number.
+        const bool whole = ptr == end || (ptr + 1 == end && *ptr == '.');
+        if (ec == std::errc::result_out_of_range) {
+            reportError(NumberOutOfRange, token);
+        } else if (ec != std::errc() || !whole) {
+            reportError(NumberNotConvertible, token);
+        } else {
+            value_stack.emplace_back(value);
+        }
+        return;
+    }
+    default:
+        // A number bound as Bool or String: analysis never binds it so.
+        reportSilentFailure(NumberNotConvertible, token);
+        return;
+    }
+}
+
+void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node)
+{
+    const Kelvo::Token token = node->getToken();
+    switch (token.type) {
+    case Kelvo::TokenType::Number:
+        visitNumber(node);
+        return;
+    case Kelvo::TokenType::String:
+    case Kelvo::TokenType::MultilineString:
+        value_stack.emplace_back(node->asString());
+        return;
+    case Kelvo::TokenType::True:
+    case Kelvo::TokenType::False:
+        value_stack.emplace_back(token.type == Kelvo::TokenType::True);
+        return;
+    case Kelvo::TokenType::Identifier:
+        break;
+    default:
+        SPDLOG_ERROR("Corrupt constant node");
+        reportSilentFailure(NoValue, token);
+        return;
+    }
+
+    const Kelvo::TypePtr type = node->getType();
+    if (token.lexeme == "this" || (type && type->isMethodDeclaration())) {
+        value_stack.emplace_back(this_object);
+        return;
+    }
+    if (current_document) {
+        if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(token.lexeme)) {
+            if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
+                if (!assignment->getValue()) {
+                    reportSilentFailure(NoValue, token);
+                    return;
+                }
+                evaluateDocumentValue(assignment, token);
+                return;
+            }
+            if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
+                value_stack.emplace_back(createInstance(model, nullptr));
+                return;
+            }
+        }
+    }
+    Any value = this_object ? this_object->getDynamic(token.lexeme) : Any();
+    if (value.isUndefined()) {
+        reportError(NoValue, token);
+        return;
+    }
+    value_stack.push_back(std::move(value));
+}
+
+void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node)
+{
+    const Kelvo::TypePtr expected = expected_types.empty() ? nullptr : expected_types.back();
+    Kelvo::TypePtr element_type;
+    if (expected && expected->isArrayType()) {
+        element_type = expected->asArrayType()->getElementType();
+    }
+    Any::Array values;
+    values.reserve(node->getElements().size());
+    for (const Kelvo::ExprPtr& element : node->getElements()) {
+        if (!acceptWith(element, element_type)) {
+            return;
+        }
+        values.push_back(popValue());
+    }
+    value_stack.emplace_back(std::move(values));
+}
+
+void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node)
+{
+    if (node->isIdentifierPath() && current_document) {
+        if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
+            if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
+                if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {
+                    SPDLOG_ERROR("Corrupt var declaration node");
+                    reportSilentFailure(NoValue, node->getEndToken());
+                    return;
+                }
+                expected_types.push_back(assignment->getType());
+                evaluateDocumentValue(assignment, node->getEndToken());
+                if (!failed) {
+                    expected_types.pop_back();
+                }
+                return;
+            }
+            if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
+                value_stack.emplace_back(createInstance(model, nullptr));
+                return;
+            }
+        }
+    }
+    if (!acceptWith(node->getObject(), nullptr)) {
+        return;
+    }
+    ObjectPtr object = popValue().asObject();
+    Any value = object ? object->getDynamic(node->getMemberToken().lexeme) : Any();
+    if (value.isUndefined()) {
+        reportError(NoValue, node->getEndToken());
+        return;
+    }
+    value_stack.push_back(std::move(value));
+}
+
+void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node)
+{
+    const Kelvo::ExprPtr target = node->getTarget();
+    const Kelvo::ExprPtr index = node->getIndex();
+    if (!target || !index) {
+        failed = true;
+        return;
+    }
+    if (!acceptWith(target, target->getType())) {
+        return;
+    }
+    if (!acceptWith(index, index->getType())) {
+        value_stack.pop_back();
+        return;
+    }
+    Any index_value = popValue();
+    Any target_value = popValue();
+    if (!target_value.isArray() || !index_value.isInt()) {
+        reportSilentFailure(IndexOutOfRange, index->getBeginToken());
+        return;
+    }
+    const Any::Array& elements = target_value.asArray();
+    const auto position = static_cast<std::uint64_t>(index_value.asInt());
+    if (position >= elements.size()) {
+        reportError(IndexOutOfRange, index->getBeginToken());
+        return;
+    }
+    value_stack.push_back(elements[position]);
+}
+
+void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node)
+{
+    const Kelvo::TypePtr expected = expected_types.empty() ? nullptr : expected_types.back();
+    Kelvo::ModelDeclPtr model = expected ? expected->asModelDeclaration() : nullptr;
+    if (!model) {
+        reportSilentFailure(Kelvo::ErrorCodes::ModelNotInitializable, node->getBeginToken());
+        return;
+    }
+    if (!model->isInitializable()) {
+        const Kelvo::Token begin = node->getBeginToken();
+        if (error_reporter) {
+            error_reporter->reportError(Kelvo::ModelNotInitializable::create(
+                begin.line, begin.column, model->getName(), model->getSourceIdOrDefault()));
+        }
+        failed = true;
+        return;
+    }
+    const std::vector<Kelvo::VarAssignPtr> attributes = model->findAttributesInOrder();
+    std::vector<Kelvo::ExprPtr>& values = node->getElements();
+    if (attributes.size() != values.size()) {
+        reportSilentFailure(Kelvo::ErrorCodes::ModelNotInitializable, node->getBeginToken());
+        return;
+    }
+    ObjectPtr instance = createInstance(model, nullptr);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Kelvo::VarAssignPtr& attribute = attributes[i];
+        if (!acceptWith(values[i], attribute ? attribute->getType() : nullptr)) {
+            return;
+        }
+        Any value = popValue();
+        if (attribute && !attribute->getSegments().empty()) {
+            instance->setDynamic(attribute->getSegments().front().lexeme, std::move(value));
+        }
+    }
+    value_stack.emplace_back(std::move(instance));
+}
+
+void ExpressionEvaluator::applyReturnType(const Any& value, const Kelvo::TypePtr& type)
+{
+    if (!value.isObject() || !type) {
+        return;
+    }
+    ObjectPtr object = value.asObject();
+    if (object && !object->type && type->isModelDeclaration()) {
+        object->type = type->asModelDeclaration();
+    }
+}
+
+void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node)
+{
+    const Kelvo::ExprPtr callee = node->getCallee();
+    const Kelvo::Token callee_end = callee ? callee->getEndToken() : node->getBeginToken();
+    Kelvo::MethodDeclPtr method = node->getMethodDeclaration();
+    if (!method) {
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        return;
+    }
+    std::vector<Kelvo::ExprPtr>& arguments = node->getArguments();
+    std::vector<ParamPtr>& parameters = method->getParameters();
+    const bool typed = parameters.size() == arguments.size();
+    AnyVector args;
+    args.reserve(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        Kelvo::TypePtr expected = typed && parameters[i] ? parameters[i]->getType() : nullptr;
+        if (!acceptWith(arguments[i], expected)) {
+            return;
+        }
+        args.push_back(popValue());
+    }
+
+    Any result;
+    if (method->isStatic()) {
+        Kelvo::ModelDeclPtr owner = method->getOwningModel();
+        if (!owner) {
+            SPDLOG_ERROR("Missing owning model on method declaration {}", method->getName());
+            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+            return;
+        }
+        const std::string key = owner->getNameWithNamespace("::") + "::" + method->getName();
+        if (evaluator_context) {
+            if (auto function = evaluator_context->findStaticMethod(key)) {
+                result = (*function)(args);
+            }
+        }
+    } else {
+        ObjectPtr receiver;
+        if (callee && callee->isConstant() && callee->asConstant()->getToken().type == Kelvo::TokenType::Identifier) {
+            receiver = this_object;
+        } else if (callee && callee->isMemberAccess()) {
+            if (!acceptWith(callee->asMemberAccess()->getObject(), nullptr)) {
+                return;
+            }
+            receiver = popValue().asObject();
+        } else {
+            SPDLOG_ERROR("Corrupt call");
+            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+            return;
+        }
+        if (receiver) {
+            result = receiver->callDynamic(method->getName(), args);
+        }
+    }
+    if (result.isUndefined()) {
+        reportError(NoResult, callee_end);
+        return;
+    }
+    applyReturnType(result, method->getReturnType());
+    value_stack.push_back(std::move(result));
+}
+
+void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)
+{
+    const Kelvo::ExprPtr lhs = node->getLhs();
+    const Kelvo::ExprPtr rhs = node->getRhs();
+    if (!lhs || !rhs) {
+        failed = true;
+        return;
+    }
+    const Kelvo::TypePtr lhs_type = lhs->getType();
+    const Kelvo::TypePtr rhs_type = rhs->getType();
+    if (isPrimitive(lhs_type) && isPrimitive(rhs_type)) {
+        if (!acceptWith(lhs, lhs_type)) {
+            return;
+        }
+        if (!acceptWith(rhs, rhs_type)) {
+            value_stack.pop_back();
+            return;
+        }
+        Any right = popValue();
+        Any left = popValue();
+        const std::string op = node->getOperator();
+        if (op == "/") {
+            const double divisor = right.asReal();
+            if (divisor == 0.0) {
+                reportError(DivisionByZero, rhs->getBeginToken());
+                return;
+            }
+            value_stack.emplace_back(left.asReal() / divisor);
+            return;
+        }
+        if (primitiveKind(lhs_type) == Kelvo::PrimitiveType::Int &&
+            primitiveKind(rhs_type) == Kelvo::PrimitiveType::Int) {
+            // Two's-complement arithmetic that wraps on overflow.
+            const auto a = static_cast<std::uint64_t>(left.asInt());
+            const auto b = static_cast<std::uint64_t>(right.asInt());
+            std::uint64_t r = 0;
+            if (op == "+") {
+                r = a + b;
+            } else if (op == "-") {
+                r = a - b;
+            } else if (op == "*") {
+                r = a * b;
+            }
+            value_stack.emplace_back(static_cast<std::int64_t>(r));
+            return;
+        }
+        const double a = left.asReal();
+        const double b = right.asReal();
+        double r = 0.0;
+        if (op == "+") {
+            r = a + b;
+        } else if (op == "-") {
+            r = a - b;
+        } else if (op == "*") {
+            r = a * b;
+        }
+        value_stack.emplace_back(r);
+        return;
+    }
+
+    Kelvo::OpOverloadPtr overload = node->getOverload();
+    if (!overload || overload->getParameters().size() != 2) {
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        return;
+    }
+    std::vector<ParamPtr>& parameters = overload->getParameters();
+    if (!acceptWith(lhs, parameters[0] ? parameters[0]->getType() : nullptr)) {
+        return;
+    }
+    if (!acceptWith(rhs, parameters[1] ? parameters[1]->getType() : nullptr)) {
+        value_stack.pop_back();
+        return;
+    }
+    Any right = popValue();
+    Any left = popValue();
+    Any result;
+    if (evaluator_context) {
+        if (auto function = evaluator_context->findBinaryOperator(overload->toKey())) {
+            result = (*function)(left, right);
+        }
+    }
+    if (result.isUndefined()) {
+        reportError(NoResult, node->getOperatorToken());
+        return;
+    }
+    applyReturnType(result, overload->getReturnType());
+    value_stack.push_back(std::move(result));
+}
+
+void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node)
+{
+    const Kelvo::ExprPtr operand = node->getOperand();
+    if (!operand) {
+        failed = true;
+        return;
+    }
+    const Kelvo::TypePtr operand_type = operand->getType();
+    if (isPrimitive(operand_type)) {
+        if (!acceptWith(operand, operand_type)) {
+            return;
+        }
+        Any value = popValue();
+        const Kelvo::TypePtr own_type = node->getType();
+        if (isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Real) {
+            value_stack.emplace_back(-value.asReal());
+            return;
+        }
+        if (isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Int) {
+            const auto v = static_cast<std::uint64_t>(value.asInt());
+            value_stack.emplace_back(static_cast<std::int64_t>(std::uint64_t{0} - v));
+            return;
+        }
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        return;
+    }
+
+    Kelvo::OpOverloadPtr overload = node->getOverload();
+    if (!overload || overload->getParameters().size() != 1) {
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        return;
+    }
+    const ParamPtr& parameter = overload->getParameters().front();
+    if (!acceptWith(operand, parameter ? parameter->getType() : nullptr)) {
+        return;
+    }
+    Any value = popValue();
+    Any result;
+    if (evaluator_context) {
+        if (auto function = evaluator_context->findUnaryOperator(overload->toKey())) {
+            result = (*function)(value);
+        }
+    }
+    if (result.isUndefined()) {
+        reportError(NoResult, node->getOperatorToken());
+        return;
+    }
+    applyReturnType(result, overload->getReturnType());
+    value_stack.push_back(std::move(result));
+}
+
+}  // namespace Kelvo::Core

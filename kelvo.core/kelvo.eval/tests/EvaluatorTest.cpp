@@ -1,0 +1,139 @@
+#include "EvalTestSupport.h"
+
+#include <kelvo/Annotation.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Kelvo::Core::Any;
+using Kelvo::Core::EvaluatorContext;
+using Kelvo::Core::Object;
+using Kelvo::Core::ObjectPtr;
+using Kelvo::Testing::ErrorAt;
+using Kelvo::Testing::Evaluation;
+
+TEST(Evaluator, ModelWithoutAssignmentsGivesRegisteredRoot)
+{
+    Evaluation e({{"M:\n  fn f() -> Real\n", "m.kelvo", {"A", "B"}}}, "M");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.root->getName(), "M");
+    EXPECT_EQ(e.root->owner, nullptr);
+    EXPECT_EQ(e.root->getType(), e.model);
+    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root}));
+}
+
+TEST(Evaluator, CreatesIntermediateObjectsAlongAPath)
+{
+    Evaluation e("A:\n  b is B\nB:\n  c is Real\nM:\n  a is A\n  a.b.c: 3\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    auto a = e.value("a").asObject();
+    ASSERT_TRUE(a);
+    auto b = a->getDynamic("b").asObject();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->getName(), "M.a");
+    EXPECT_EQ(a->owner, e.root);
+    EXPECT_EQ(b->getName(), "M.a.b");
+    EXPECT_EQ(b->owner, a);
+    EXPECT_EQ(b->getDynamic("c").asInt(), 3);
+    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root, a, b}));
+}
+
+TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner)
+{
+    Evaluation e("A:\n  k is Real: 1\nM:\n  a is A\n  b is A: a\n  x is Real: 3\n  a.k: 5\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    auto a = e.value("a").asObject();
+    ASSERT_TRUE(a);
+    // b refers to the object of a: same object, name and owner unchanged.
+    EXPECT_EQ(e.value("b").asObject(), a);
+    EXPECT_EQ(a->getName(), "M.a");
+    EXPECT_EQ(a->owner, e.root);
+    EXPECT_TRUE(e.root->isDefault("x"));
+    EXPECT_EQ(a->getDynamic("k").asInt(), 5);
+    EXPECT_FALSE(a->isDefault("k"));
+}
+
+TEST(Evaluator, ValueNeverBecomesOwnerOfItsOwners)
+{
+    Evaluation e("A:\n  up is M\n  k is Real: 1\nM:\n  a is A\n  a.up: this\n");
+    ASSERT_TRUE(e.root);
+    auto a = e.value("a").asObject();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->owner, e.root);
+    EXPECT_EQ(e.root->owner, nullptr);
+    // Every owner walk ends.
+    for (const auto& object : e.registry->getRegisteredObjects()) {
+        int steps = 0;
+        for (auto current = object; current && steps < 100; current = current->owner) {
+            ++steps;
+        }
+        EXPECT_LT(steps, 100) << object->getName();
+    }
+}
+
+TEST(Evaluator, AnnotationsAreAppendedToTheirObjects)
+{
+    Evaluation e("A:\n  k is Real: 1\nM:\n  a is A:\n    .tag: 2\n");
+    ASSERT_TRUE(e.root);
+    auto a = e.value("a").asObject();
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->getAnnotations().size(), 1u);
+    EXPECT_EQ(a->getAnnotations().front()->getNameToken().lexeme, "tag");
+}
+
+TEST(Evaluator, MissingValueIsNeverSilent)
+{
+    Evaluation e("M:\n  r is Real\n  s is Int: 2\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_TRUE(e.value("r").isUndefined());
+    EXPECT_EQ(e.value("s").asInt(), 2);
+    EXPECT_FALSE(e.errors().empty());
+}
+
+// A native class that a host would register for a model type.
+class Widget : public Object {
+public:
+    Widget() : Object() { typeList.push_back("Test::Widget"); }
+};
+
+ObjectPtr makeWidget() { return std::make_shared<Widget>(); }
+Any makeValue(std::vector<Any> args) { return Any(args.at(0).asReal() * 10); }
+Any negateV(Any operand) { return Any(ObjectPtr(std::make_shared<Object>())); }
+Any addV(Any lhs, Any rhs) { return lhs; }
+
+TEST(Evaluator, RegisteredFunctionsUseTheDeclarationKeys)
+{
+    auto registry = std::make_shared<EvaluatorContext>();
+    registry->registerFactory("Lib::Base", makeWidget);
+    registry->registerStaticMethod("Lib::Derived::make", makeValue);
+    registry->registerUnaryOperatorMethod("Lib::operator_-::Lib.V", negateV);
+    registry->registerBinaryOperatorMethod("Lib::operator_+::Lib.V::Lib.V", addV);
+    Evaluation e({{"Base:\n  k is Real: 1\nDerived is Base:\n  static fn make(x: Real) -> Real\n"
+                   "V:\n  x is Real: 1\noperator - (a: V) -> V\noperator + (a: V, b: V) -> V\n"
+                   "M:\n  d is Derived\n  s is Real: Derived.make(2)\n  u is V\n  n is V: -u\n  p is V: u + u\n",
+                   "lib.kelvo",
+                   {"Lib"}}},
+                 "M", registry);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    // The base model's factory serves the derived model, which keeps its own type.
+    auto d = e.value("d").asObject();
+    ASSERT_TRUE(std::dynamic_pointer_cast<Widget>(d));
+    EXPECT_EQ(d->getType()->getName(), "Derived");
+    EXPECT_EQ(e.value("s").asReal(), 20.0);
+    // A fresh plain object from an operator learns the overload's return type and a place.
+    auto n = e.value("n").asObject();
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->getType()->getName(), "V");
+    EXPECT_EQ(n->getName(), "M.n");
+    EXPECT_EQ(n->owner, e.root);
+    EXPECT_EQ(e.value("p").asObject(), e.value("u").asObject());
+}
+
+}  // namespace

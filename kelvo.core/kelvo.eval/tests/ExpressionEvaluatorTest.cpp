@@ -1,0 +1,170 @@
+#include "EvalTestSupport.h"
+
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+using Kelvo::Core::Any;
+using Kelvo::Testing::ErrorAt;
+using Kelvo::Testing::Evaluation;
+
+struct ValueCase {
+    const char* declaration;  // one member of model M, named v
+    Any expected;
+};
+
+class ExpressionValue : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ExpressionValue, EvaluatesWithoutErrors)
+{
+    const ValueCase& c = GetParam();
+    Evaluation e(std::string("M:\n  v is ") + c.declaration + "\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    const Any value = e.value("v");
+    EXPECT_EQ(value.getType(), c.expected.getType()) << c.declaration;
+    EXPECT_TRUE(value == c.expected) << c.declaration;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, ExpressionValue,
+    testing::Values(ValueCase{"Int: 42", Any(std::int64_t{42})}, ValueCase{"Real: 42", Any(std::int64_t{42})},
+                    ValueCase{"Real: 1.", Any(1.0)}, ValueCase{"Real: 2.5e3", Any(2500.0)},
+                    ValueCase{"String: \"hi\"", Any(std::string("hi"))}, ValueCase{"Bool: true", Any(true)},
+                    ValueCase{"Bool: false", Any(false)},
+                    ValueCase{"Real[]: []", Any(Any::Array{})},
+                    ValueCase{"Real[]: [1, 2.5]", Any(Any::Array{Any(std::int64_t{1}), Any(2.5)})},
+                    ValueCase{"Int: 9223372036854775807", Any(std::numeric_limits<std::int64_t>::max())}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic, ExpressionValue,
+    testing::Values(ValueCase{"Real: 7 / 2", Any(3.5)}, ValueCase{"Int: 2 + 3", Any(std::int64_t{5})},
+                    ValueCase{"Real: 2 + 3.5", Any(5.5)}, ValueCase{"Int: 2 - 3", Any(std::int64_t{-1})},
+                    ValueCase{"Real: 2.5 * 2", Any(5.0)}, ValueCase{"Int: -5", Any(std::int64_t{-5})},
+                    ValueCase{"Real: -2.5", Any(-2.5)},
+                    ValueCase{"Int: 9223372036854775807 + 1", Any(std::numeric_limits<std::int64_t>::min())},
+                    ValueCase{"Int: (2 + 3) * 4 - 1", Any(std::int64_t{19})}));
+
+struct ErrorCase {
+    const char* text;
+    ErrorAt error;  // the error that evaluation must report
+};
+
+class ExpressionError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ExpressionError, ReportsAtTheNodeAndSkipsTheMember)
+{
+    const ErrorCase& c = GetParam();
+    Evaluation e(c.text);
+    ASSERT_TRUE(e.root) << c.text;
+    const auto errors = e.errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
+        << c.text << "\nexpected " << c.error << " among " << testing::PrintToString(errors);
+    EXPECT_TRUE(e.value("v").isUndefined()) << c.text;
+    EXPECT_EQ(e.value("w").asInt(), 1) << "other members are still evaluated";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ExpressionError,
+    testing::Values(
+        // An Int literal outside 64 bits, not wholly a number, or divided by zero.
+        ErrorCase{"M:\n  v is Int: 12345678901234567890\n  w is Int: 1\n", {30007, 2, 13, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Real: .5.3\n  w is Int: 1\n", {10016, 2, 14, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Real: 1e999\n  w is Int: 1\n", {30007, 2, 14, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Real: 7 / 0\n  w is Int: 1\n", {30001, 2, 18, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Real: 7.0 / 0.0\n  w is Int: 1\n", {30001, 2, 20, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Real: 7 / (1 - 1)\n  w is Int: 1\n", {30001, 2, 18, "test.kelvo"}},
+        // Indexing outside the array, also with a negative index.
+        ErrorCase{"M:\n  v is Int: [1, 2][2]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
+        ErrorCase{"M:\n  v is Int: [1, 2][-1]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
+        // Methods and operators without a registered function.
+        ErrorCase{"M:\n  static fn make(x: Real) -> Real\n  v is Real: make(2)\n  w is Int: 1\n",
+                  {30006, 3, 14, "test.kelvo"}},
+        ErrorCase{"M:\n  fn inst(x: Real) -> Real\n  v is Real: inst(2)\n  w is Int: 1\n",
+                  {30006, 3, 14, "test.kelvo"}},
+        ErrorCase{"V:\n  x is Real: 1\noperator - (a: V) -> V\nM:\n  u is V\n  v is V: -u\n  w is Int: 1\n",
+                  {30006, 6, 11, "test.kelvo"}},
+        ErrorCase{"V:\n  x is Real: 1\noperator + (a: V, b: V) -> V\nM:\n  u is V\n  v is V: u + u\n"
+                  "  w is Int: 1\n",
+                  {30006, 6, 13, "test.kelvo"}}));
+
+TEST(ExpressionEvaluator, IndexZeroGivesTheFirstElement)
+{
+    Evaluation e("M:\n  v is Int[]: [4, 5]\n  w is Int: v[0]\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.value("w").asInt(), 4);
+}
+
+TEST(ExpressionEvaluator, DocumentValuesAndConstantModels)
+{
+    Evaluation e("const C:\n  k is Real: 2\nk2 is Real: C.k * 3\nM:\n  a is Real: C.k\n  c is C: C\n"
+                 "  d is Real: k2\n  e is C: C\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    EXPECT_EQ(e.value("a").asReal(), 2.0);
+    EXPECT_EQ(e.value("d").asReal(), 6.0);
+    auto c = e.value("c").asObject();
+    ASSERT_TRUE(c);
+    // One instance per constant model, named after it, without owner.
+    EXPECT_EQ(c, e.value("e").asObject());
+    EXPECT_EQ(c->getName(), "C");
+    EXPECT_EQ(c->owner, nullptr);
+    EXPECT_EQ(e.registry->getRegisteredObjects().count(c), 1u);
+}
+
+TEST(ExpressionEvaluator, ConstantModelNameCarriesTheNamespace)
+{
+    Evaluation e(std::vector<Kelvo::Testing::Source>{
+                     {"const Settings:\n  k is Real: 2\nM:\n  c is Settings: Settings\n", "lib.kelvo", {"A", "B"}}},
+                 "M");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.root->getName(), "M");
+    auto c = e.value("c").asObject();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->getName(), "A.B.Settings");
+}
+
+TEST(ExpressionEvaluator, InitializerSetsAttributesInOrder)
+{
+    Evaluation e("N:\n  x is Real\n  y is Real\nM:\n  n is N: {1, 2}\n  k is N: {1}\n");
+    ASSERT_TRUE(e.root);
+    auto n = e.value("n").asObject();
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->getDynamic("x").asInt(), 1);
+    EXPECT_EQ(n->getDynamic("y").asInt(), 2);
+    EXPECT_EQ(n->getName(), "M.n");
+    EXPECT_EQ(n->owner, e.root);
+    EXPECT_EQ(n->getType()->getName(), "N");
+    // Too few values: no member, and the load is not silent about it.
+    EXPECT_TRUE(e.value("k").isUndefined());
+    EXPECT_FALSE(e.errors().empty());
+}
+
+TEST(ExpressionEvaluator, DocumentValuesThatReferToEachOtherEnd)
+{
+    Evaluation e("x is Real: y\ny is Real: x\nM:\n  a is Real: x\n  b is Int: 1\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_FALSE(e.errors().empty());
+    EXPECT_TRUE(e.value("a").isUndefined());
+    EXPECT_EQ(e.value("b").asInt(), 1);
+}
+
+TEST(ExpressionEvaluator, LongChainOfDocumentValuesEnds)
+{
+    std::string text;
+    const int length = 5000;
+    for (int i = 0; i < length; ++i) {
+        text += "x" + std::to_string(i) + " is Real: x" + std::to_string(i + 1) + "\n";
+    }
+    text += "x" + std::to_string(length) + " is Real: 1\nM:\n  a is Real: x0\n";
+    Evaluation e(text);
+    ASSERT_TRUE(e.root);
+    // Either computed or refused with an error; never silent, never a crash.
+    EXPECT_TRUE(!e.value("a").isUndefined() || !e.errors().empty());
+}
+
+}  // namespace
