@@ -2,14 +2,13 @@
 
 set(KELVO_COMMON_DEFINITIONS SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_TRACE)
 
-# kelvo_add_library(<target> <dir>...): one static library from <dir>/src/*.cpp,
+# kelvo_add_library(<target> <dir>...): one static library from <dir>/src/**/*.cpp,
 # exporting <dir>/include.
 function(kelvo_add_library target)
   set(sources)
   set(includes)
   foreach(dir IN LISTS ARGN)
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src/*.cpp
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src/*/*.cpp)
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src/*.cpp)
     list(APPEND sources ${dir_sources})
     list(APPEND includes ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
     target_include_directories(kelvo_private_headers INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src)

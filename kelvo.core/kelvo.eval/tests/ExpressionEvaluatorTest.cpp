@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Indexing outside the array, also with a negative index.
         ErrorCase{"M:\n  v is Int: [1, 2][2]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
         ErrorCase{"M:\n  v is Int: [1, 2][-1]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
+        // A member of a value that is no object (the analysis reports the
+        // access too; evaluation must not fail on it).
+        ErrorCase{"M:\n  v is Real: 2.c[0]\n  w is Int: 1\n", {30003, 2, 3, "test.kelvo"}},
         // Methods and operators without a registered function.
         ErrorCase{"M:\n  static fn make(x: Real) -> Real\n  v is Real: make(2)\n  w is Int: 1\n",
                   {30006, 3, 14, "test.kelvo"}},

@@ -4,6 +4,8 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
 
+#include "RetiredMembers.h"
+
 #include <algorithm>
 
 namespace Kelvo {
@@ -86,6 +88,7 @@ void Document::unbind()
             member->unbind();
         }
     }
+    unbindRetiredMembers(removed_members);
 }
 
 std::string Document::getSourceId() const { return source_id; }
@@ -129,16 +132,12 @@ void Document::removeMember(NodePtr const& member)
 {
     // Copy the pointer first: `member` may refer to an entry of the list itself.
     const Node* target = member.get();
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [target](NodePtr const& m) { return m.get() == target; }),
-                  members.end());
+    retireMembers(members, removed_members, [target](NodePtr const& m) { return m.get() == target; });
 }
 
 void Document::removeInvalidMembers()
 {
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [](NodePtr const& m) { return m && !m->isValid(); }),
-                  members.end());
+    retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
 NodePtr Document::findFirstMember(std::string const& name)

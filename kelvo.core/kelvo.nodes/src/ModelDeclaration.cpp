@@ -7,6 +7,8 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
+#include "RetiredMembers.h"
+
 #include <algorithm>
 
 namespace Kelvo {
@@ -111,6 +113,7 @@ void ModelDeclaration::unbind()
             member->unbind();
         }
     }
+    unbindRetiredMembers(removed_members);
     // The copies that trait binding put into the implementations, and symbols
     // whose nodes were removed from the member list, still hold links back to
     // the tree; unbinding them lets an unbound tree be freed.
@@ -274,17 +277,14 @@ void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more)
 
 void ModelDeclaration::removeMember(NodePtr const& member)
 {
+    // Copy the pointer first: `member` may refer to an entry of the list itself.
     const Node* target = member.get();
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [target](NodePtr const& m) { return m.get() == target; }),
-                  members.end());
+    retireMembers(members, removed_members, [target](NodePtr const& m) { return m.get() == target; });
 }
 
 void ModelDeclaration::removeInvalidMembers()
 {
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [](NodePtr const& m) { return m && !m->isValid(); }),
-                  members.end());
+    retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
 std::vector<ModelDeclaration*> ModelDeclaration::extendsChain()

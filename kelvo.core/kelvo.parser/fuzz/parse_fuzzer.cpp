@@ -1,12 +1,23 @@
-// Drives the parse entry, and the tokenizer beneath it, on arbitrary bytes.
+// Drives the parse entry, and the tokenizer beneath it, on arbitrary bytes,
+// then analyses what was parsed twice: once without a model and once for the
+// last model of the text, which also runs the second analysis of the same
+// documents. Finally it loads the text end to end as a model string, twice on
+// one context (the second load meets the first one's documents and errors).
 // Any crash, sanitizer report, leak, hang or broken invariant is a fault.
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parser.h>
 #include <kelvo/Tokenizer.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,5 +59,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Kelvo::DocPtr document = Kelvo::Parser::parse(text, "fuzz/input.kelvo", reporter);
     // A text full of errors still yields a document.
     if (!document) __builtin_trap();
+
+    // Analysis of whatever was parsed, in a namespace and next to a second
+    // copy in another one, so that namespace resolution has work to do.
+    Kelvo::Core::Api::KelvoContext context(std::vector<std::string>{});
+    const Kelvo::DocPtr other = Kelvo::Parser::parse(text, "fuzz/other.kelvo", reporter);
+    other->appendToNamespace("Fuzz");
+    for (const auto& doc : {document, other}) {
+        auto entry = std::make_shared<Kelvo::DocumentContext>();
+        entry->document = doc;
+        entry->bundle.name = "fuzz";
+        context.getDocuments().push_back(entry);
+    }
+    Kelvo::ModelDeclPtr chosen;
+    for (const auto& member : document->getMembers()) {
+        if (auto model = member->asModelDeclaration()) chosen = model;
+    }
+    if (!Kelvo::Core::Api::analyze(context, nullptr)) __builtin_trap();
+    if (!Kelvo::Core::Api::analyze(context, chosen)) __builtin_trap();
+
+    // The whole load road: parse, analyse, sort, evaluate, initialise. No
+    // plugin is registered, so imports are only checked, never read.
+    Kelvo::Core::Api::KelvoContext loader(std::vector<std::string>{});
+    Kelvo::Core::Api::loadModelFromString(text, std::nullopt, loader);
+    const std::size_t first_errors = loader.getErrors().size();
+    Kelvo::Core::Api::loadModelFromString(text, chosen ? std::optional<std::string>(chosen->getName()) : std::nullopt,
+                                          loader);
+    // Errors only accumulate.
+    if (loader.getErrors().size() < first_errors) __builtin_trap();
     return 0;
 }

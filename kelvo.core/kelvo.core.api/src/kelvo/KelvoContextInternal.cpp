@@ -36,6 +36,22 @@ std::string contextKey(const std::string& bundle_name, const fs::path& path)
     return key;
 }
 
+// The bundle record a document context keeps: what names the bundle and
+// places its files (name, root, version, declared dependencies). The file
+// list and the resolved dependencies are left out: every file of a bundle
+// gets a context, so full copies would hold the bundle's file list once per
+// file, which grows with the square of the bundle's size, and nothing reads
+// them from a context once loading is done.
+Kelvo::Bundle::BundleConfig contextBundle(const Kelvo::Bundle::BundleConfig& bundle)
+{
+    Kelvo::Bundle::BundleConfig record;
+    record.name = bundle.name;
+    record.config_file_path = bundle.config_file_path;
+    record.version = bundle.version;
+    record.dependencies = bundle.dependencies;
+    return record;
+}
+
 }  // namespace
 
 KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths)
@@ -107,12 +123,12 @@ std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::addDocumentContext
 void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle)
 {
     // A file already loaded by an earlier call keeps its one context.
-    Kelvo::Bundle::BundleConfig copy = bundle;
+    const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
     for (const fs::path& file : bundle.kelvo_files) {
         if (isListed(bundle.name, file)) {
             continue;
         }
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(Kelvo::Utils::readFile(file), file, copy));
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(Kelvo::Utils::readFile(file), file, record));
     }
 }
 
@@ -137,7 +153,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file)
     } else {
         std::string text = Kelvo::Utils::readFile(absolute);
         bundle = makeDefaultBundle(true);
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(text), absolute, bundle));
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(text), absolute, contextBundle(bundle)));
     }
 
     parseBundles(bundle);
@@ -182,8 +198,8 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document)
     });
     if (!known) {
         isListed(bundle.name, fs::path(document_path));
-        documents.push_back(
-            std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path), bundle, document));
+        documents.push_back(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
+                                                                     contextBundle(bundle), document));
         indexed_count = documents.size();
     }
     return document;
@@ -278,7 +294,8 @@ void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelv
     }
 
     isListed(bundle.name, path);
-    documents.push_back(std::make_shared<Kelvo::DocumentContext>(std::move(source), path, bundle, document));
+    documents.push_back(
+        std::make_shared<Kelvo::DocumentContext>(std::move(source), path, contextBundle(bundle), document));
     indexed_count = documents.size();
 
     if (Kelvo::DocPtr importing = import->getDocument()) {

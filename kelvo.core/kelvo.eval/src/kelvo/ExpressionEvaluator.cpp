@@ -355,7 +355,10 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node)
     if (!acceptWith(node->getObject(), nullptr)) {
         return;
     }
-    ObjectPtr object = popValue().asObject();
+    // Only an object has members; a value of another kind (a number, after an
+    // analysis error) has none to give.
+    const Any target = popValue();
+    ObjectPtr object = target.isObject() ? target.asObject() : nullptr;
     Any value = object ? object->getDynamic(node->getMemberToken().lexeme) : Any();
     if (value.isUndefined()) {
         reportError(NoValue, node->getEndToken());

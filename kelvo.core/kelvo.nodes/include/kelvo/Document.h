@@ -19,7 +19,8 @@ public:
 
     DocPtr asDocument() override;
     void accept(NodeVisitor& visitor) override;
-    // Empties the namespace-lookup cache and unbinds every member.
+    // Empties the namespace-lookup cache and unbinds every member, including
+    // the members removed since the last unbinding.
     void unbind() override;
 
     std::string getSourceId() const;
@@ -57,6 +58,10 @@ private:
     std::string source_id;
     std::vector<std::string> ns;
     std::vector<NodePtr> members;
+    // Members taken out of the list while bound. Their bindings may still form
+    // cycles (a model extending itself), which only unbinding breaks, so they
+    // are kept until the next unbind.
+    std::vector<NodePtr> removed_members;
     using NsCache = std::unordered_map<std::string, NodePtr>;
     // Documents of one namespace share one cache; a write to a shared cache
     // copies it first, so a copy costs nothing until it diverges.

@@ -123,6 +123,9 @@ private:
     std::vector<TraitImplPtr> traits;
     std::vector<DeletionPtr> deletions;
     std::vector<NodePtr> members;
+    // Members taken out of the list while bound, kept until the next unbind
+    // so that the links they hold can be released.
+    std::vector<NodePtr> removed_members;
     DocPtr owning_document;
     std::vector<TopoPathPtr> topological_sort;
     std::vector<std::string> unbound_namespace;

@@ -1,0 +1,101 @@
+// A model rename over a large generated document set that refers to the
+// model from every document, measured per thousand model-text lines, next to
+// the analysis of the same documents. The rename walk should cost no more
+// than a tenth of the analysis.
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/Document.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Parser.h>
+#include <kelvo/RefactorToolkit.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Document 0 declares Lib.G0.Target; every document refers to it through
+// declared types, an extends clause, parameter and return types and static
+// calls, next to models and expressions that do not name it.
+std::string documentText(std::size_t index, std::size_t& lines)
+{
+    const std::string n = std::to_string(index);
+    std::string text;
+    if (index == 0) text += "Target:\n  size is Real: 1\n  static fn make(s: Real) -> Target\n";
+    text += "Part" + n + ":\n  size is Real: 1.5\n  count is Int: 2\n  fn scaled(f: Real) -> Real\n";
+    text += "User" + n + " is Lib.G0.Target:\n";
+    text += "  t is Lib.G0.Target: Lib.G0.Target.make(2)\n";
+    text += "  ts is Lib.G0.Target[]\n";
+    text += "  p is Part" + n + "\n";
+    text += "  total is Real: p.size * p.count + t.size\n";
+    text += "  fn convert(a: Lib.G0.Target, b: Real) -> Lib.G0.Target\n";
+    for (char c : text) lines += c == '\n';
+    return text;
+}
+
+struct DocumentSet {
+    Kelvo::Core::Api::KelvoContext context{std::vector<std::string>{}};
+    std::vector<Kelvo::DocPtr> documents;
+    std::size_t lines = 0;
+};
+
+std::unique_ptr<DocumentSet> makeSet(std::size_t count)
+{
+    auto set = std::make_unique<DocumentSet>();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto entry = std::make_shared<Kelvo::DocumentContext>();
+        entry->document = Kelvo::Parser::parse(documentText(i, set->lines), "d" + std::to_string(i) + ".kelvo",
+                                               *set->context.getErrorReporter());
+        entry->document->appendToNamespace("Lib");
+        entry->document->appendToNamespace("G" + std::to_string(i % 8));
+        entry->bundle.name = "Lib";
+        set->context.getDocuments().push_back(entry);
+        set->documents.push_back(entry->document);
+    }
+    return set;
+}
+
+void perThousandLines(benchmark::State& state, DocumentSet& set)
+{
+    state.counters["lines"] = static_cast<double>(set.lines);
+    state.counters["per_kline"] = benchmark::Counter(static_cast<double>(set.lines) / 1000.0,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    state.counters["errors"] = static_cast<double>(set.context.getErrorReporter()->getErrorCount());
+}
+
+void BM_AnalyzeDocumentSet(benchmark::State& state)
+{
+    auto set = makeSet(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+        benchmark::DoNotOptimize(analysis.get());
+    }
+    perThousandLines(state, *set);
+}
+
+void BM_RenameModel(benchmark::State& state)
+{
+    auto set = makeSet(static_cast<std::size_t>(state.range(0)));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    std::size_t operations = 0;
+    for (auto _ : state) {
+        auto ops = Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", "Renamed");
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+    perThousandLines(state, *set);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalyzeDocumentSet)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

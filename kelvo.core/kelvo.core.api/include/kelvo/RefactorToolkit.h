@@ -1,0 +1,39 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/RefactorReplaceOp.h>
+
+#include <string>
+#include <vector>
+
+namespace Kelvo::Refactor {
+
+// Computes the replace operations that rename or move a model, rename a
+// namespace, an attribute or a method across analysed documents. The
+// documents are only read; null entries are skipped. The operations come in
+// document order, then in the order the walk meets the places, unsorted and
+// unmerged: the editor applies them (from last to first within a document).
+class Toolkit {
+public:
+    // "A.B.Foo" -> "A.B.<new_name>".
+    static std::vector<ReplaceOp> renameModel(std::vector<Kelvo::DocPtr> documents,
+                                              std::string old_name_with_namespace, std::string new_name);
+    // "A.B.Foo" -> "<new_namespace>.Foo".
+    static std::vector<ReplaceOp> moveModel(std::vector<Kelvo::DocPtr> documents,
+                                            std::string model_name_with_namespace, std::string new_namespace);
+    // "A.B.Foo" -> "<new_namespace>.<new_name>" (just "<new_name>" for an empty namespace).
+    static std::vector<ReplaceOp> moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
+                                                     std::string model_name_with_namespace,
+                                                     std::string new_namespace, std::string new_name);
+    // Rewrites the namespace part of written type references to models of old_namespace.
+    static std::vector<ReplaceOp> renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
+                                                  std::string new_namespace);
+    // old_name_with_path: the owning model's qualified name, ".", the attribute's path ("A.B.Foo.a.b").
+    static std::vector<ReplaceOp> renameAttribute(std::vector<Kelvo::DocPtr> documents,
+                                                  std::string old_name_with_path, std::string new_name);
+    // old_name_with_path: the owning model's qualified name, ".", the method's name ("A.B.Foo.m").
+    static std::vector<ReplaceOp> renameMethod(std::vector<Kelvo::DocPtr> documents,
+                                               std::string old_name_with_path, std::string new_name);
+};
+
+}  // namespace Kelvo::Refactor

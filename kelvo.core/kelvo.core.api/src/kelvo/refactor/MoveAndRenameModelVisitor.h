@@ -1,0 +1,50 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/RefactorReplaceOp.h>
+#include <kelvo/Token.h>
+
+#include <string>
+#include <vector>
+
+namespace Kelvo::Refactor {
+
+// Finds the declaration of one model and the written names that refer to it:
+// the declaration's name becomes the new bare name, every reference the new
+// qualified name. Indexing, initializers, annotations, imports and trait lists
+// are not looked into.
+class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
+public:
+    MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace, std::string new_name);
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+    void visitMethodDeclaration(MethodDeclPtr const& node) override;
+    void visitConstant(ConstantPtr const& node) override;
+    void visitCall(CallPtr const& node) override;
+    void visitMemberAccess(MemberAccessPtr const& node) override;
+    void visitArray(ArrayPtr const& node) override;
+    void visitUnary(UnaryPtr const& node) override;
+    void visitBinaryOp(BinaryOpPtr const& node) override;
+    void visitParameter(ParamPtr const& node) override;
+    void visitOperatorOverload(OpOverloadPtr const& node) override;
+
+    std::string getNewNameWithNamespace() const;
+    std::vector<ReplaceOp> getReplaceOps() const;
+
+private:
+    bool matches(const ModelDeclPtr& model) const;
+    // One written type reference with the type analysis bound to it.
+    void replaceTypeReference(const TypePtr& bound_type, const TokenVector& path);
+    // The qualifier of a static call, or a const model named in an expression.
+    void replaceIdentifierPath(const MemberAccessPtr& path);
+
+    std::string old_name_with_namespace;
+    std::string new_namespace;
+    std::string new_name;
+    std::vector<ReplaceOp> replace_ops;
+    DocPtr current_document;
+};
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,126 @@
+#include "kelvo/refactor/RenameAttributeVisitor.h"
+
+#include "kelvo/refactor/RefactorSpans.h"
+
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <utility>
+
+namespace Kelvo::Refactor {
+
+RenameAttributeVisitor::RenameAttributeVisitor(std::string old_name_with_path, std::string new_name)
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name))
+{
+}
+
+std::vector<ReplaceOp> RenameAttributeVisitor::getReplaceOps() const { return replace_ops; }
+
+bool RenameAttributeVisitor::matches(const VarAssignPtr& declaration) const
+{
+    if (!declaration) return false;
+    const ModelDeclPtr owner = declaration->getOwningModel();
+    if (!owner) return false;
+    return qualifiedName(*owner) + "." + declaration->getFullPathAsString() == old_name_with_path;
+}
+
+bool RenameAttributeVisitor::matchesNode(const NodePtr& declaration) const
+{
+    return declaration && matches(declaration->asVarAssignment());
+}
+
+void RenameAttributeVisitor::visitDocument(DocPtr const& node)
+{
+    current_document = node;
+    for (const auto& member : node->getMembers()) {
+        if (member) member->accept(*this);
+    }
+    current_document.reset();
+}
+
+void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node)
+{
+    for (const auto& member : node->getMembers()) {
+        if (member) member->accept(*this);
+    }
+}
+
+void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node)
+{
+    const TokenVector& segments = node->getSegments();
+    const std::vector<VarAssignPtr>& declarations = node->getLhsDeclarations();
+    for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
+        if (matches(declarations[i])) {
+            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), segments[i], new_name));
+        }
+    }
+    if (auto value = node->getValue()) value->accept(*this);
+    for (const auto& nested : node->getNestedAssignments()) {
+        if (nested) nested->accept(*this);
+    }
+}
+
+void RenameAttributeVisitor::visitConstant(ConstantPtr const& node)
+{
+    if (matchesNode(node->getDeclaration())) {
+        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getToken(), new_name));
+    }
+}
+
+void RenameAttributeVisitor::visitCall(CallPtr const& node)
+{
+    if (auto callee = node->getCallee()) callee->accept(*this);
+    for (const auto& argument : node->getArguments()) {
+        if (argument) argument->accept(*this);
+    }
+}
+
+void RenameAttributeVisitor::visitMemberAccess(MemberAccessPtr const& node)
+{
+    if (auto object = node->getObject()) object->accept(*this);
+    if (matchesNode(node->getDeclaration())) {
+        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getMemberToken(), new_name));
+    }
+}
+
+void RenameAttributeVisitor::visitArray(ArrayPtr const& node)
+{
+    for (const auto& element : node->getElements()) {
+        if (element) element->accept(*this);
+    }
+}
+
+void RenameAttributeVisitor::visitUnary(UnaryPtr const& node)
+{
+    if (auto operand = node->getOperand()) operand->accept(*this);
+}
+
+void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node)
+{
+    if (auto lhs = node->getLhs()) lhs->accept(*this);
+    if (auto rhs = node->getRhs()) rhs->accept(*this);
+}
+
+void RenameAttributeVisitor::visitIndexing(IndexingPtr const& node)
+{
+    if (auto target = node->getTarget()) target->accept(*this);
+    if (auto index = node->getIndex()) index->accept(*this);
+}
+
+void RenameAttributeVisitor::visitInitializer(InitializerPtr const& node)
+{
+    for (const auto& element : node->getElements()) {
+        if (element) element->accept(*this);
+    }
+}
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/RefactorReplaceOp.h>
+
+#include <string>
+#include <vector>
+
+namespace Kelvo::Refactor {
+
+// Renames an attribute where it is declared, assigned and used. Which
+// attribute a written name means comes from the declarations analysis bound
+// to it, so a use of an inherited attribute is found under the base model's
+// member path. Method declarations, parameters and operators are not looked into.
+class RenameAttributeVisitor : public Kelvo::NodeVisitor {
+public:
+    RenameAttributeVisitor(std::string old_name_with_path, std::string new_name);
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+    void visitConstant(ConstantPtr const& node) override;
+    void visitCall(CallPtr const& node) override;
+    void visitMemberAccess(MemberAccessPtr const& node) override;
+    void visitArray(ArrayPtr const& node) override;
+    void visitUnary(UnaryPtr const& node) override;
+    void visitBinaryOp(BinaryOpPtr const& node) override;
+    void visitIndexing(IndexingPtr const& node) override;
+    void visitInitializer(InitializerPtr const& node) override;
+
+    std::vector<ReplaceOp> getReplaceOps() const;
+
+private:
+    // An attribute declaration with an owning model whose member path is old_name_with_path.
+    bool matches(const VarAssignPtr& declaration) const;
+    bool matchesNode(const NodePtr& declaration) const;
+
+    std::string old_name_with_path;
+    std::string new_name;
+    std::vector<ReplaceOp> replace_ops;
+    DocPtr current_document;
+};
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,105 @@
+#include "kelvo/refactor/RenameMethodVisitor.h"
+
+#include "kelvo/refactor/RefactorSpans.h"
+
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
+#include <utility>
+
+namespace Kelvo::Refactor {
+
+RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name)
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name))
+{
+}
+
+std::vector<ReplaceOp> RenameMethodVisitor::getReplaceOps() const { return replace_ops; }
+
+bool RenameMethodVisitor::matches(const ModelDeclPtr& model, const MethodDeclaration& method) const
+{
+    return model && qualifiedName(*model) + "." + method.getName() == old_name_with_path;
+}
+
+void RenameMethodVisitor::visitDocument(DocPtr const& node)
+{
+    current_document = node;
+    for (const auto& member : node->getMembers()) {
+        if (member) member->accept(*this);
+    }
+    current_document.reset();
+}
+
+void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node)
+{
+    ModelDeclPtr enclosing = std::exchange(current_model, node);
+    for (const auto& member : node->getMembers()) {
+        if (member) member->accept(*this);
+    }
+    current_model = std::move(enclosing);
+}
+
+void RenameMethodVisitor::visitVarAssignment(VarAssignPtr const& node)
+{
+    if (auto value = node->getValue()) value->accept(*this);
+    for (const auto& nested : node->getNestedAssignments()) {
+        if (nested) nested->accept(*this);
+    }
+}
+
+void RenameMethodVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
+{
+    if (matches(current_model, *node)) {
+        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getNameToken(), new_name));
+    }
+}
+
+void RenameMethodVisitor::visitCall(CallPtr const& node)
+{
+    const MethodDeclPtr method = node->getMethodDeclaration();
+    const ExprPtr callee = node->getCallee();
+    if (method && callee && matches(method->getOwningModel(), *method)) {
+        if (const MemberAccessPtr access = callee->asMemberAccess()) {
+            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), access->getMemberToken(), new_name));
+        } else if (const ConstantPtr name = callee->asConstant()) {
+            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), name->getToken(), new_name));
+        }
+    }
+    if (callee) callee->accept(*this);
+    for (const auto& argument : node->getArguments()) {
+        if (argument) argument->accept(*this);
+    }
+}
+
+void RenameMethodVisitor::visitMemberAccess(MemberAccessPtr const& node)
+{
+    if (auto object = node->getObject()) object->accept(*this);
+}
+
+void RenameMethodVisitor::visitArray(ArrayPtr const& node)
+{
+    for (const auto& element : node->getElements()) {
+        if (element) element->accept(*this);
+    }
+}
+
+void RenameMethodVisitor::visitUnary(UnaryPtr const& node)
+{
+    if (auto operand = node->getOperand()) operand->accept(*this);
+}
+
+void RenameMethodVisitor::visitBinaryOp(BinaryOpPtr const& node)
+{
+    if (auto lhs = node->getLhs()) lhs->accept(*this);
+    if (auto rhs = node->getRhs()) rhs->accept(*this);
+}
+
+}  // namespace Kelvo::Refactor

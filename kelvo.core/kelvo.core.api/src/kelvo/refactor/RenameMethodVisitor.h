@@ -1,0 +1,40 @@
+#pragma once
+
+#include <kelvo/Node.h>
+#include <kelvo/RefactorReplaceOp.h>
+
+#include <string>
+#include <vector>
+
+namespace Kelvo::Refactor {
+
+// Renames a method at its declaration and at the calls analysis bound to it.
+// Constants, indexing expressions and initializers are not looked into.
+class RenameMethodVisitor : public Kelvo::NodeVisitor {
+public:
+    RenameMethodVisitor(std::string old_name_with_path, std::string new_name);
+
+    void visitDocument(DocPtr const& node) override;
+    void visitModelDeclaration(ModelDeclPtr const& node) override;
+    void visitVarAssignment(VarAssignPtr const& node) override;
+    void visitMethodDeclaration(MethodDeclPtr const& node) override;
+    void visitCall(CallPtr const& node) override;
+    void visitMemberAccess(MemberAccessPtr const& node) override;
+    void visitArray(ArrayPtr const& node) override;
+    void visitUnary(UnaryPtr const& node) override;
+    void visitBinaryOp(BinaryOpPtr const& node) override;
+
+    std::vector<ReplaceOp> getReplaceOps() const;
+
+private:
+    bool matches(const ModelDeclPtr& model, const MethodDeclaration& method) const;
+
+    std::string old_name_with_path;
+    std::string new_name;
+    std::vector<ReplaceOp> replace_ops;
+    DocPtr current_document;
+    // The model whose members are being walked.
+    ModelDeclPtr current_model;
+};
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,144 @@
+// Models that refer to themselves (extends cycles, members typed by their own
+// model, expressions naming their own attribute) must not keep their syntax
+// trees, analysis state or evaluated objects alive once the contexts that
+// loaded them are gone. Each case is checked through weak pointers, so a
+// cycle of shared pointers fails here with or without a leak checker.
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/Document.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Object.h>
+#include <kelvo/Parser.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace Kelvo;
+using namespace Kelvo::Core::Api;
+
+namespace {
+
+struct SelfReferenceCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const SelfReferenceCase& c, std::ostream* out) { *out << c.name; }
+
+std::string caseName(const testing::TestParamInfo<SelfReferenceCase>& info) { return info.param.name; }
+
+// Weak pointers to a document and to every top-level model in it.
+struct Watched {
+    std::vector<std::weak_ptr<Document>> documents;
+    std::vector<std::weak_ptr<ModelDeclaration>> models;
+
+    void watch(const DocPtr& document)
+    {
+        if (!document) return;
+        documents.push_back(document);
+        for (const auto& member : document->getMembers()) {
+            if (auto model = member ? member->asModelDeclaration() : nullptr) models.push_back(model);
+        }
+    }
+
+    void expectExpired() const
+    {
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            EXPECT_TRUE(documents[i].expired()) << "document " << i;
+        }
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            EXPECT_TRUE(models[i].expired()) << "model " << i;
+        }
+    }
+};
+
+ModelDeclPtr lastModel(const DocPtr& document)
+{
+    ModelDeclPtr chosen;
+    for (const auto& member : document->getMembers()) {
+        if (auto model = member ? member->asModelDeclaration() : nullptr) chosen = model;
+    }
+    return chosen;
+}
+
+class SelfReferenceLeakTest : public testing::TestWithParam<SelfReferenceCase> {};
+
+// Analysis without a model and then for the last model, twice over the same
+// documents, as a host that re-analyses would.
+TEST_P(SelfReferenceLeakTest, AnalysedDocumentsAreFreedWithTheContext)
+{
+    Watched watched;
+    std::weak_ptr<Analysis::AnalysisContext> analysis;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        DocPtr document = Parser::parse(GetParam().text, "leak.kelvo", *context.getErrorReporter());
+        ASSERT_TRUE(document);
+        auto entry = std::make_shared<DocumentContext>();
+        entry->document = document;
+        entry->bundle.name = "leak";
+        context.getDocuments().push_back(entry);
+        const ModelDeclPtr chosen = lastModel(document);
+        watched.watch(document);
+        document.reset();
+
+        EXPECT_TRUE(analyze(context, nullptr));
+        auto last = analyze(context, chosen);
+        EXPECT_TRUE(last);
+        analysis = last;
+    }
+    EXPECT_TRUE(analysis.expired());
+    watched.expectExpired();
+}
+
+// The whole load road, twice on one context; the object the host kept is
+// dropped after the context.
+TEST_P(SelfReferenceLeakTest, LoadedModelsAndObjectsAreFreedWithTheContext)
+{
+    Watched watched;
+    std::weak_ptr<Core::Object> object;
+    {
+        std::shared_ptr<Core::Object> kept;
+        {
+            KelvoContext context(std::vector<std::string>{});
+            kept = loadModelFromString(GetParam().text, std::nullopt, context);
+            for (const auto& entry : context.getDocuments()) {
+                if (entry) watched.watch(entry->document);
+            }
+            auto again = loadModelFromString(GetParam().text, std::nullopt, context);
+            for (const auto& entry : context.getDocuments()) {
+                if (entry) watched.watch(entry->document);
+            }
+            object = kept;
+        }
+        kept.reset();
+    }
+    EXPECT_TRUE(object.expired());
+    watched.expectExpired();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfReferenceLeakTest,
+    testing::Values(
+        SelfReferenceCase{"ExtendsItself", "Wheel is Wheel\n"},
+        SelfReferenceCase{"ExtendsItselfWithMembers", "Wheel is Wheel:\n    x is Real: 1\n    y: x + 2\n"},
+        SelfReferenceCase{"ExtendsEachOther", "A is B\nB is A\n"},
+        SelfReferenceCase{"ExtendsEachOtherWithMembers", "A is B:\n    x is Real: 1\nB is A:\n    y is Real: x\n"},
+        SelfReferenceCase{"TraitExtendsItself", "trait T is T\nM:\n    with T\n"},
+        SelfReferenceCase{"DocumentAttributeNamesItself", "x is Real: x + 1\n"},
+        SelfReferenceCase{"MemberTypedByItsModel", "Node:\n    next is Node\n    v is Real: 1\n"},
+        SelfReferenceCase{"ArrayLiteralMember", "M:\n    a is Real[]: [1, 2, 3]\n    b is Real: a[0]\n"},
+        SelfReferenceCase{"InitializerMember",
+                          "P:\n    x is Real: 1\nM:\n    x is Real: 2\n    p is P: {x}\n    q is Real: p.x\n"},
+        SelfReferenceCase{"NamedInitializerMember",
+                          "P:\n    x is Real: 1\nM:\n    p is P: { x: 2 }\n    q is Real: p.x\n"},
+        SelfReferenceCase{"FuzzReproducer",
+                          "M:\r\r.ted, C\xd8\xd8\xd8\xd8mbers\nWheel is Wheel\n:: 1\r\n\ty: x\t+ 2 # tab inde.ted, CRLF\r\n"}),
+    caseName);
+
+}  // namespace
