@@ -87,6 +87,31 @@ bool onPath(TopoPathPtr const& path, NodePtr const& node) {
     return false;
 }
 
+// The bodies a body continues in, in growing order: a model's valid trait
+// implementations and then its base model (short of `stop`), or the base of a
+// trait implementation that is not already on the path.
+std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model,
+                                         NodePtr const& last, ModelDeclPtr const& stop) {
+    std::vector<TopoPathPtr> bodies;
+    if (model) {
+        for (auto const& trait : model->getTraits()) {
+            if (trait && trait->isValid()) {
+                bodies.push_back(TopologicalPath::extend(path, trait));
+            }
+        }
+        ModelDeclPtr base = model->getExtends();
+        if (base && base != stop) {
+            bodies.push_back(TopologicalPath::extend(path, base));
+        }
+    } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
+        TraitImplPtr base = trait->getExtends();
+        if (base && !onPath(path, base)) {
+            bodies.push_back(TopologicalPath::extend(path, base));
+        }
+    }
+    return bodies;
+}
+
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -179,23 +204,11 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
     grow_branches_from_members(path, annotations, members);
     grow_branches_from_types(path, members, visited);
 
+    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
+        grow_branches(body, stop, visited);
+    }
     if (model) {
-        const std::vector<TraitImplPtr> traits = model->getTraits();
-        for (auto const& trait : traits) {
-            if (trait && trait->isValid()) {
-                grow_branches(TopologicalPath::extend(path, trait), stop, visited);
-            }
-        }
-        ModelDeclPtr base = model->getExtends();
-        if (base && base != stop) {
-            grow_branches(TopologicalPath::extend(path, base), stop, visited);
-        }
         removeFromVisited(visited, path);
-    } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
-        TraitImplPtr base = trait->getExtends();
-        if (base && !onPath(path, base)) {
-            grow_branches(TopologicalPath::extend(path, base), stop, visited);
-        }
     }
 }
 
@@ -297,23 +310,11 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
     }
     grow_max_paths_from_types(path, members, visited);
 
+    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
+        grow_max_paths(body, stop, visited);
+    }
     if (model) {
-        const std::vector<TraitImplPtr> traits = model->getTraits();
-        for (auto const& trait : traits) {
-            if (trait && trait->isValid()) {
-                grow_max_paths(TopologicalPath::extend(path, trait), stop, visited);
-            }
-        }
-        ModelDeclPtr base = model->getExtends();
-        if (base && base != stop) {
-            grow_max_paths(TopologicalPath::extend(path, base), stop, visited);
-        }
         removeFromVisited(visited, path);
-    } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
-        TraitImplPtr base = trait->getExtends();
-        if (base && !onPath(path, base)) {
-            grow_max_paths(TopologicalPath::extend(path, base), stop, visited);
-        }
     }
 }
 
