@@ -13,6 +13,20 @@
 
 namespace Kelvo {
 
+namespace {
+// The base of `owner`, unless its extends chain leads back to it: every member
+// would then "redefine" itself through the cycle, which is already reported.
+ModelDeclPtr acyclicBase(ModelDeclPtr const& owner)
+{
+    ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+    std::unordered_set<const ModelDeclaration*> seen;
+    for (ModelDeclPtr m = base; m && seen.insert(m.get()).second; m = m->getExtends()) {
+        if (m == owner) return nullptr;
+    }
+    return base;
+}
+}  // namespace
+
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
     std::unordered_map<std::string, std::size_t> counts_, std::shared_ptr<ErrorReporter> error_reporter_)
     : counts(std::move(counts_)), error_reporter(std::move(error_reporter_))
@@ -75,7 +89,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 {
     ModelDeclPtr owner = method->getOwningModel();
     if (!owner) return;
-    ModelDeclPtr base = owner->getExtends();
+    ModelDeclPtr base = acyclicBase(owner);
     if (!base || method->getName() == "on_init") return;
     if (base->hasNewSymbol(method->getName())) {
         const Token name = method->getNameToken();
@@ -88,8 +102,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
 {
     if (assignment->getOperatorToken().type == TokenType::Is) {
-        ModelDeclPtr owner = assignment->getOwningModel();
-        ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+        ModelDeclPtr base = acyclicBase(assignment->getOwningModel());
         if (base) {
             const std::string path = assignment->getFullPathAsString();
             if (base->hasNewSymbol(path)) {

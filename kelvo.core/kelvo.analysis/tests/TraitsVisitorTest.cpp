@@ -105,6 +105,9 @@ TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded)
         }
     }
     ASSERT_EQ(cycles.size(), 1u);
+    // One fault, one error: the members are not also reported as redefining
+    // themselves through the cycle.
+    EXPECT_EQ(context.context.getErrorReporter()->getErrorCount(), 1u);
     auto cycle = cycles[0];
     EXPECT_EQ(cycle->getLine(), 1);
     EXPECT_EQ(cycle->getColumn(), 7);
