@@ -38,6 +38,8 @@ function(kelvo_add_tests target dir)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} kelvo_private_headers GTest::gtest GTest::gtest_main)
+  # Helpers that the tests of several stages share.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/kelvo.core/testing)
   target_compile_definitions(${target} PRIVATE
     KELVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST

@@ -31,6 +31,19 @@
 
 namespace Kelvo {
 
+namespace {
+// An operation on model values takes the type of the overload that serves it.
+template <class Operation>
+bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
+    if (!overload) {
+        return false;
+    }
+    node->setType(overload->getReturnType());
+    node->setOverload(overload);
+    return true;
+}
+}  // namespace
+
 BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis::AnalysisContext> analysis_context,
                                                        std::shared_ptr<ErrorReporter> reporter)
     : reporter(std::move(reporter)),
@@ -516,10 +529,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
     }
     OpOverloadPtr overload =
         analysis_context ? analysis_context->findUnaryOperator(node->getOperatorToken().type, type) : nullptr;
-    if (overload) {
-        node->setType(overload->getReturnType());
-        node->setOverload(overload);
-    } else {
+    if (!bindOverload(node, overload)) {
         reportErrorAtToken(20005, node->getBeginToken());
         node->setValid(false);
     }
@@ -565,10 +575,7 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     OpOverloadPtr overload = analysis_context
                                  ? analysis_context->findBinaryOperator(node->getOperatorToken().type, left, right)
                                  : nullptr;
-    if (overload) {
-        node->setType(overload->getReturnType());
-        node->setOverload(overload);
-    } else {
+    if (!bindOverload(node, overload)) {
         reportErrorAtToken(20005, node->getBeginToken());
         node->setValid(false);
     }

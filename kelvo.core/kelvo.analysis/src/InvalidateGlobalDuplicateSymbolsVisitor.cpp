@@ -1,5 +1,7 @@
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 
+#include "DuplicateAssignment.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -106,11 +108,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
         if (base) {
             const std::string path = assignment->getFullPathAsString();
             if (base->hasNewSymbol(path)) {
-                auto& segments = assignment->getSegments();
-                const Token last = segments.empty() ? Token() : segments.back();
-                error_reporter->reportError(
-                    SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
-                assignment->setValid(false);
+                rejectDuplicateAssignment(assignment, path, *error_reporter);
             }
         }
     }

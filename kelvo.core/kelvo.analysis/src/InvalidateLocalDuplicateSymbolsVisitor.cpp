@@ -1,5 +1,7 @@
 #include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
 
+#include "DuplicateAssignment.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -67,11 +69,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr con
     if (assignment->hasDeclaredType()) {
         const std::string path = assignment->getFullPathAsString();
         if (!names.insert(path).second) {
-            auto& segments = assignment->getSegments();
-            const Token last = segments.empty() ? Token() : segments.back();
-            error_reporter->reportError(
-                SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
-            assignment->setValid(false);
+            rejectDuplicateAssignment(assignment, path, *error_reporter);
         }
     }
     for (auto& annotation : assignment->getAnnotations()) {

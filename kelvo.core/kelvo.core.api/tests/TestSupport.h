@@ -3,6 +3,7 @@
 // Helpers for the context API tests: a scratch directory that builds bundle
 // trees on disk, and errors reduced to what the tests compare.
 
+#include <kelvo/testing/ErrorAt.h>
 #include <kelvo/Error.h>
 
 #include <gtest/gtest.h>
@@ -48,31 +49,5 @@ public:
 
     std::filesystem::path root;
 };
-
-struct ErrorAt {
-    error_code_t code;
-    line_t line;
-    col_t column;
-    std::string source_id;
-    bool operator==(const ErrorAt& other) const
-    {
-        return code == other.code && line == other.line && column == other.column && source_id == other.source_id;
-    }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const ErrorAt& error)
-{
-    return out << "{" << error.code << ", " << error.line << ", " << error.column << ", \"" << error.source_id
-               << "\"}";
-}
-
-inline std::vector<ErrorAt> errorsOf(const Kelvo::Errors& errors)
-{
-    std::vector<ErrorAt> result;
-    for (const auto& error : errors) {
-        result.push_back({error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()});
-    }
-    return result;
-}
 
 }  // namespace Kelvo::Testing

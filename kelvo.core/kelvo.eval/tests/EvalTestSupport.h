@@ -4,6 +4,7 @@
 // sort the chosen model, evaluate it with an evaluator context of the test's
 // choice, and read back the errors.
 
+#include <kelvo/testing/ErrorAt.h>
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/DocumentContext.h>
@@ -23,23 +24,6 @@
 #include <vector>
 
 namespace Kelvo::Testing {
-
-struct ErrorAt {
-    error_code_t code;
-    line_t line;
-    col_t column;
-    std::string source_id;
-    bool operator==(const ErrorAt& other) const
-    {
-        return code == other.code && line == other.line && column == other.column && source_id == other.source_id;
-    }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const ErrorAt& error)
-{
-    return out << "{" << error.code << ", " << error.line << ", " << error.column << ", \"" << error.source_id
-               << "\"}";
-}
 
 struct Source {
     std::string text;
@@ -100,11 +84,7 @@ public:
 
     std::vector<ErrorAt> errors() const
     {
-        std::vector<ErrorAt> result;
-        for (const auto& error : context->getErrorReporter()->getErrors()) {
-            result.push_back({error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()});
-        }
-        return result;
+        return errorsOf(context->getErrorReporter()->getErrors());
     }
 
     Kelvo::Core::Any value(const std::string& member) const
