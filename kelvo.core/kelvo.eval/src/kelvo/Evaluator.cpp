@@ -15,9 +15,6 @@ namespace Kelvo::Core {
 
 namespace {
 
-// Error code of evaluation: a member that has no value.
-constexpr error_code_t NoValue = 30002;
-
 // True when `candidate` is `object` or one of its owners. Owner chains that
 // evaluation builds never loop, so the walk ends.
 bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object)
@@ -236,8 +233,8 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, const TopoP
         if (!member.isObject()) {
             if (error_reporter) {
                 const Kelvo::Token token = element.getToken();
-                error_reporter->reportError(
-                    Kelvo::Error::create(NoValue, token.line, token.column, element.getSourceId()));
+                error_reporter->reportError(Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column,
+                                                                 element.getSourceId()));
             }
             return TargetWalk::Blocked;
         }
