@@ -176,7 +176,11 @@ TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node
 {
     TopoPathPtr result(new TopologicalPath());
     if (path) {
-        result->elements = path->elements;
+        // Room for the node's elements too: an assignment adds one per segment.
+        const std::size_t added =
+            node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
+        result->elements.reserve(path->elements.size() + added);
+        result->elements.insert(result->elements.end(), path->elements.begin(), path->elements.end());
         result->member_count = path->member_count;
     }
     result->member_count += expandNode(result->elements, node);

@@ -7,6 +7,7 @@
 #include <kelvo/Expression.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Type.h>
+#include <kelvo/VisitedSet.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -158,8 +159,8 @@ std::vector<VarAssignment const*> VarAssignment::outerChain() const
     // Plain pointers suffice: every line of the chain has an owner (its weak
     // link could be locked) and nothing is released while the caller uses it.
     std::vector<VarAssignment const*> chain;
-    std::unordered_set<VarAssignment const*> seen;
-    for (VarAssignment const* line = this; line != nullptr && seen.insert(line).second;) {
+    VisitedSet<VarAssignment> seen;
+    for (VarAssignment const* line = this; line != nullptr && seen.insert(line);) {
         chain.push_back(line);
         line = line->getOuterAssignment().get();
     }
