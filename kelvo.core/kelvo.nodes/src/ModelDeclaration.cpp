@@ -8,6 +8,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include "RetiredMembers.h"
+#include "SegmentText.h"
 
 #include <algorithm>
 
@@ -184,7 +185,7 @@ TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments; }
 
 std::string ModelDeclaration::extendsSegmentsAsString() const
 {
-    return Node::segmentsAsString(parent_segments);
+    return detail::joinSegments(parent_segments, parent_segments.size());
 }
 
 void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)

@@ -1,6 +1,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include "NodeAllocation.h"
+#include "SegmentText.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
@@ -205,7 +206,7 @@ std::string VarAssignment::getFullPathAsString() const
         if (it != chain.rbegin()) {
             result += '.';
         }
-        result += Node::segmentsAsString((*it)->segments);
+        detail::appendSegments(result, (*it)->segments, (*it)->segments.size());
     }
     return result;
 }
@@ -224,11 +225,11 @@ std::string VarAssignment::getFullPathAsStringSkipLast() const
     return result;
 }
 
-std::string VarAssignment::getSegmentsAsString() const { return Node::segmentsAsString(segments); }
+std::string VarAssignment::getSegmentsAsString() const { return detail::joinSegments(segments, segments.size()); }
 
 std::string VarAssignment::getSegmentsUpToAsString(std::size_t index) const
 {
-    return Node::segmentsUpToAsString(segments, index);
+    return detail::joinSegments(segments, index);
 }
 
 std::string VarAssignment::getNameWithNamespace(std::string const& separator) const
