@@ -282,7 +282,7 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node)
         duplicated = duplicated || std::any_of(bucket->second.unclassed.begin(), bucket->second.unclassed.end(), rivalOf);
     }
     if (duplicated) {
-        reportError(20011, node->getOperatorToken());
+        reportError(ErrorCodes::DuplicateOperatorOverload, node->getOperatorToken());
         node->setValid(false);
     }
 }
