@@ -19,10 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace Kelvo::Testing {
 
 class ScalingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours on a terminal only, as the library's own console output.
+    ScalingReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         benchmark::ConsoleReporter::ReportRuns(runs);
