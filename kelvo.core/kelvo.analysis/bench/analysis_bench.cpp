@@ -8,6 +8,8 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parser.h>
 
+#include <kelvo/testing/BenchmarkScaling.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -83,4 +85,4 @@ void BM_AnalyzeDocumentSet(benchmark::State& state)
 
 BENCHMARK(BM_AnalyzeDocumentSet)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity();
 
-BENCHMARK_MAIN();
+KELVO_BENCHMARK_MAIN()

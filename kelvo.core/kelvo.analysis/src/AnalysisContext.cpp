@@ -10,6 +10,8 @@
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
+#include "SegmentText.h"
+
 #include <unordered_set>
 #include <utility>
 
@@ -324,7 +326,7 @@ TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& 
 ModelDeclPtr AnalysisContext::findModelDeclaration(Document& document,
                                                   const std::vector<Token>& fullname)
 {
-    NodePtr node = document.nsLookup(Node::segmentsAsString(fullname));
+    NodePtr node = document.nsLookup(detail::joinSegments(fullname, fullname.size()));
     return node ? node->asModelDeclaration() : nullptr;
 }
 

@@ -1,14 +1,19 @@
 #include <kelvo/Pass2Visitor.h>
 
 #include <kelvo/AnalysisContext.h>
+#include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +67,12 @@ void Pass2Visitor::visitModelDeclaration(ModelDeclPtr const& node)
 
 namespace {
 
+// Class keys of overloads that are never compared by class: one with a
+// parameter of unbound type duplicates nothing, one with a type that has no
+// class is compared with every overload.
+const std::string unbound_key = "-";
+const std::string unclassed_key = "?";
+
 // Whether `other` duplicates `overload`: every position has bound types of
 // the same operator that can stand in for each other in some direction.
 bool duplicates(OperatorOverload& overload, OperatorOverload& other)
@@ -100,6 +111,7 @@ void Pass2Visitor::collectDocumentOverloads()
     if (!analysis_context) {
         return;
     }
+    std::vector<OpOverloadPtr> found;
     for (auto const& document : analysis_context->findAllDocuments()) {
         if (!document) {
             continue;
@@ -107,10 +119,130 @@ void Pass2Visitor::collectDocumentOverloads()
         for (auto const& member : document->getMembers()) {
             if (member && member->isOperatorOverload()) {
                 OpOverloadPtr overload = member->asOperatorOverload();
-                overloads[bucketKey(*overload)].push_back(overload);
+                for (auto const& parameter : overload->getParameters()) {
+                    TypePtr type = parameter ? parameter->getType() : nullptr;
+                    // Array types are classed by their element's type.
+                    while (type && type->isArrayType()) {
+                        type = type->asArrayType()->getElementType();
+                    }
+                    if (type && type->isModelDeclaration()) {
+                        joinRelatedModels(static_cast<ModelDeclaration*>(type.get()));
+                    }
+                }
+                found.push_back(std::move(overload));
             }
         }
     }
+    // Every model class is complete now, so the keys stay valid for the pass.
+    for (auto& overload : found) {
+        Bucket& bucket = overloads[bucketKey(*overload)];
+        std::string key = classKey(*overload);
+        if (key == unclassed_key) {
+            bucket.unclassed.push_back(overload.get());
+        } else if (key != unbound_key) {
+            bucket.by_class[key].push_back(overload.get());
+        }
+        overload_classes.emplace(overload.get(), std::move(key));
+        bucket.all.push_back(std::move(overload));
+    }
+}
+
+ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model)
+{
+    ModelDeclaration* root = model;
+    while (model_parent[root] != root) {
+        root = model_parent[root];
+    }
+    while (model != root) {
+        ModelDeclaration* next = model_parent[model];
+        model_parent[model] = root;
+        model = next;
+    }
+    return root;
+}
+
+void Pass2Visitor::joinRelatedModels(ModelDeclaration* model)
+{
+    // Walks the base models and trait models reachable from `model` (the links
+    // assignability follows), joining all into one class. A model met before
+    // has had its links walked already.
+    if (model_parent.count(model) != 0) {
+        return;
+    }
+    model_parent[model] = model;
+    std::vector<ModelDeclaration*> pending{model};
+    auto link = [&](ModelDeclaration* from, ModelDeclaration* to) {
+        if (!to) {
+            return;
+        }
+        const bool known = model_parent.count(to) != 0;
+        if (!known) {
+            model_parent[to] = to;
+            pending.push_back(to);
+        }
+        ModelDeclaration* a = classRoot(from);
+        ModelDeclaration* b = classRoot(to);
+        if (a != b) {
+            model_parent[b] = a;
+        }
+    };
+    while (!pending.empty()) {
+        ModelDeclaration* current = pending.back();
+        pending.pop_back();
+        for (auto const& trait : current->getTraits()) {
+            if (trait) {
+                link(current, trait->getTraitModel().get());
+            }
+        }
+        link(current, current->getExtends().get());
+    }
+}
+
+bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key)
+{
+    // Types of different classes are never assignable in either direction:
+    // primitives only Int to Real, models only along base and trait links,
+    // typed arrays only by their element types. Anything else is unclassed.
+    if (type->isPrimitiveType()) {
+        const auto kind = type->asPrimitiveType()->getKind();
+        key += kind == PrimitiveType::Int || kind == PrimitiveType::Real ? "n" : kind == PrimitiveType::Bool ? "b" : "s";
+        return true;
+    }
+    if (type->isModelDeclaration()) {
+        auto* model = static_cast<ModelDeclaration*>(type.get());
+        if (model_parent.count(model) == 0) {
+            return false;
+        }
+        key += "m" + std::to_string(reinterpret_cast<std::uintptr_t>(classRoot(model)));
+        return true;
+    }
+    if (type->isArrayType()) {
+        ArrayTypePtr array = type->asArrayType();
+        TypePtr element = array->isAnonymous() ? nullptr : array->getElementType();
+        if (!element) {
+            return false;
+        }
+        key += "[";
+        return typeClass(element, key);
+    }
+    return false;
+}
+
+std::string Pass2Visitor::classKey(OperatorOverload& overload)
+{
+    std::string key;
+    for (auto const& parameter : overload.getParameters()) {
+        TypePtr type = parameter ? parameter->getType() : nullptr;
+        if (!type) {
+            // A position without a bound type fails every comparison.
+            return unbound_key;
+        }
+        if (!typeClass(type, key)) {
+            return unclassed_key;
+        }
+        key += '|';
+    }
+    return key;
 }
 
 std::string Pass2Visitor::bucketKey(OperatorOverload& overload)
@@ -132,15 +264,26 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node)
     if (bucket == overloads.end()) {
         return;
     }
-    for (auto const& other : bucket->second) {
-        if (other.get() == node.get()) {
-            continue;
+    auto rivalOf = [&](OperatorOverload* other) { return other != node.get() && duplicates(*node, *other); };
+    bool duplicated = false;
+    auto known = overload_classes.find(node.get());
+    if (known == overload_classes.end() || known->second == unclassed_key) {
+        // An overload of a model, or one whose types cannot be classed: all of them.
+        for (auto const& other : bucket->second.all) {
+            if (rivalOf(other.get())) {
+                duplicated = true;
+                break;
+            }
         }
-        if (duplicates(*node, *other)) {
-            reportError(ErrorCodes::DuplicateOperatorOverload, node->getOperatorToken());
-            node->setValid(false);
-            return;
+    } else if (known->second != unbound_key) {
+        if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
+            duplicated = std::any_of(same->second.begin(), same->second.end(), rivalOf);
         }
+        duplicated = duplicated || std::any_of(bucket->second.unclassed.begin(), bucket->second.unclassed.end(), rivalOf);
+    }
+    if (duplicated) {
+        reportError(ErrorCodes::DuplicateOperatorOverload, node->getOperatorToken());
+        node->setValid(false);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <kelvo/SymbolTreeNode.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
@@ -143,7 +145,8 @@ std::size_t rootVariableElements(TopoPathPtr const& path) {
 }  // namespace
 
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
-    SymTreeNodePtr node(new SymbolTreeNode());
+    // Trees have a node per symbol: node and count in one block.
+    SymTreeNodePtr node = detail::makeNode<SymbolTreeNode>([](void* memory) { new (memory) SymbolTreeNode(); });
     node->tree = std::move(tree);
     node->reporter = std::move(reporter);
     return node;
@@ -151,9 +154,48 @@ SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::share
 
 SymbolTreeNode::~SymbolTreeNode() = default;
 
+namespace {
+
+// Most nodes have a handful of children and annotations, found faster by a
+// scan than by hashing; an index by name is built once a node has more than
+// this many, so that wide nodes (a model with thousands of attributes) stay
+// linear.
+constexpr std::size_t scan_limit = 8;
+
+template <typename T>
+std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries,
+                      std::unordered_map<std::string, std::size_t> const& index, std::string const& name) {
+    if (index.empty()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == name) {
+                return i;
+            }
+        }
+        return entries.size();
+    }
+    auto it = index.find(name);
+    return it == index.end() ? entries.size() : it->second;
+}
+
+// Appends an entry whose name is not there yet, keeping the index.
+template <typename T>
+void addNamed(std::vector<std::pair<std::string, T>>& entries, std::unordered_map<std::string, std::size_t>& index,
+              std::string const& name, T value) {
+    entries.emplace_back(name, std::move(value));
+    if (!index.empty()) {
+        index.emplace(name, entries.size() - 1);
+    } else if (entries.size() > scan_limit) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            index.emplace(entries[i].first, i);
+        }
+    }
+}
+
+}  // namespace
+
 SymTreeNodePtr SymbolTreeNode::child(std::string const& name) const {
-    auto it = child_index.find(name);
-    return it == child_index.end() ? nullptr : children[it->second].second;
+    const std::size_t at = findNamed(children, child_index, name);
+    return at == children.size() ? nullptr : children[at].second;
 }
 
 SymTreeNodePtr SymbolTreeNode::childOrCreate(std::string const& name) {
@@ -161,8 +203,7 @@ SymTreeNodePtr SymbolTreeNode::childOrCreate(std::string const& name) {
         return existing;
     }
     SymTreeNodePtr created = create(tree, reporter);
-    child_index.emplace(name, children.size());
-    children.emplace_back(name, created);
+    addNamed(children, child_index, name, created);
     return created;
 }
 
@@ -220,9 +261,8 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
-        if (annotation_index.count(name) == 0) {
-            annotation_index.emplace(name, annotation_paths.size());
-            annotation_paths.emplace_back(name, TopologicalPath::extend(path, annotation));
+        if (findNamed(annotation_paths, annotation_index, name) == annotation_paths.size()) {
+            addNamed(annotation_paths, annotation_index, name, TopologicalPath::extend(path, annotation));
         }
     }
     for (auto const& member : members) {
@@ -611,8 +651,8 @@ std::vector<std::string> SymbolTreeNode::get_child_names() const {
 std::size_t SymbolTreeNode::get_child_count() const { return children.size(); }
 
 TopoPathPtr SymbolTreeNode::get_annotation_path(std::string const& name) const {
-    auto it = annotation_index.find(name);
-    return it == annotation_index.end() ? nullptr : annotation_paths[it->second].second;
+    const std::size_t at = findNamed(annotation_paths, annotation_index, name);
+    return at == annotation_paths.size() ? nullptr : annotation_paths[at].second;
 }
 
 std::vector<std::string> SymbolTreeNode::get_annotation_names() const {

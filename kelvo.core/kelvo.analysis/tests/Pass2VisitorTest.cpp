@@ -49,6 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"A:\n    x is Real\nB is A\n"
                        "operator * (a: A, b: Real) -> A\noperator * (a: B, b: Real) -> B\n"}},
                      {{20011, 4, 10}, {20011, 5, 10}}},
+        // Models related only through a trait, or through a chain of bases that
+        // spans documents, still stand in for each other; siblings do not.
+        OverloadCase{"TraitOperandAndItsImplementation",
+                     {{"trait T:\n    x is Real\nA:\n    with T\nB:\n    with T\n"
+                       "operator * (a: T, b: Real) -> T\noperator * (a: A, b: Real) -> A\n"
+                       "operator + (a: A, b: Real) -> A\noperator + (a: B, b: Real) -> B\n"}},
+                     {{20011, 7, 10}, {20011, 8, 10}}},
+        OverloadCase{"BaseChainAcrossDocuments",
+                     {{"A:\n    x is Real\noperator / (a: A, b: A) -> A\n", "one.kelvo"},
+                      {"B is A\n", "two.kelvo"},
+                      {"C is B\noperator / (a: C, b: C) -> C\n", "three.kelvo"}},
+                     {{20011, 3, 10}, {20011, 2, 10}}},
+        OverloadCase{"ArraysOfRelatedElements",
+                     {{"A:\n    x is Real\nB is A\n"
+                       "operator * (a: A[], b: Int[]) -> A\noperator * (a: B[], b: Real[]) -> B\n"
+                       "operator - (a: A[], b: Int) -> A\noperator - (a: B[], b: Bool) -> B\n"}},
+                     {{20011, 4, 10}, {20011, 5, 10}}},
         OverloadCase{"UnboundParameterTypeIsNeverADuplicate",
                      {{"operator + (a: Missing, b: Real) -> Real\noperator + (a: Missing, b: Real) -> Real\n"}},
                      {{20001, 1, 16}, {20001, 2, 16}}},

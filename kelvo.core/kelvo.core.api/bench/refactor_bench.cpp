@@ -10,6 +10,8 @@
 #include <kelvo/Parser.h>
 #include <kelvo/RefactorToolkit.h>
 
+#include <kelvo/testing/BenchmarkScaling.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -98,4 +100,4 @@ void BM_RenameModel(benchmark::State& state)
 BENCHMARK(BM_AnalyzeDocumentSet)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+KELVO_BENCHMARK_MAIN()

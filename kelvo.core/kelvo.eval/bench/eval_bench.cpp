@@ -6,6 +6,8 @@
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/Object.h>
 
+#include <kelvo/testing/BenchmarkScaling.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -133,4 +135,4 @@ BENCHMARK(BM_LoadBundleEndToEnd)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KELVO_BENCHMARK_MAIN()

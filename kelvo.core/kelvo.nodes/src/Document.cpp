@@ -5,6 +5,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include "RetiredMembers.h"
+#include "SegmentText.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ namespace {
 bool isNamed(Node& member, std::string const& name)
 {
     if (member.isVarAssignment()) {
-        return Node::segmentsAsString(member.asVarAssignment()->getSegments()) == name;
+        return detail::segmentsEqual(static_cast<VarAssignment&>(member).getSegments(), name);
     }
     if (member.isModelDeclaration()) {
         return member.asModelDeclaration()->getName() == name;

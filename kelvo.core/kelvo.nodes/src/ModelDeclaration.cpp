@@ -8,6 +8,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include "RetiredMembers.h"
+#include "SegmentText.h"
 
 #include <algorithm>
 
@@ -151,7 +152,7 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other)
 
 bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited)
 {
-    if (!visited.insert(this).second) {
+    if (!visited.insert(this)) {
         return false;
     }
     if (this == other) {
@@ -184,7 +185,7 @@ TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments; }
 
 std::string ModelDeclaration::extendsSegmentsAsString() const
 {
-    return Node::segmentsAsString(parent_segments);
+    return detail::joinSegments(parent_segments, parent_segments.size());
 }
 
 void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)
@@ -291,7 +292,7 @@ std::vector<ModelDeclaration*> ModelDeclaration::extendsChain()
 {
     std::vector<ModelDeclaration*> chain;
     Visited visited;
-    for (ModelDeclaration* model = this; model && visited.insert(model).second;
+    for (ModelDeclaration* model = this; model && visited.insert(model);
          model = model->extends.get()) {
         chain.push_back(model);
     }
@@ -331,7 +332,7 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
 NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type,
                                                   Visited& visited)
 {
-    if (!visited.insert(this).second) {
+    if (!visited.insert(this)) {
         return nullptr;
     }
     for (auto& member : members) {
@@ -465,7 +466,7 @@ std::vector<NodePtr> ModelDeclaration::getOuterMembers()
 
 void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited)
 {
-    if (!visited.insert(this).second) {
+    if (!visited.insert(this)) {
         return;
     }
     for (auto& member : members) {
@@ -504,7 +505,7 @@ void ModelDeclaration::collapseMembersIn(std::vector<NodePtr>& out, Visited& on_
 {
     // Only the models on the current route are skipped: a trait reached along two
     // different routes contributes twice, as on a chain without circles.
-    if (!on_path.insert(this).second) {
+    if (!on_path.insert(this)) {
         return;
     }
     for (auto& trait : traits) {
@@ -557,7 +558,7 @@ bool ModelDeclaration::isEmpty()
     Visited visited{this};
     std::vector<ModelDeclaration*> pending{this};
     auto require = [&](ModelDeclaration* model) {
-        if (visited.insert(model).second) {
+        if (visited.insert(model)) {
             pending.push_back(model);
         }
     };

@@ -1,5 +1,7 @@
 #include <kelvo/Node.h>
 
+#include "SegmentText.h"
+
 namespace Kelvo {
 
 Node::Node(NodeType node_type) : node_type(node_type) {}
@@ -67,15 +69,7 @@ bool Node::isType() const
 
 std::string Node::segmentsUpToAsString(TokenVector segments, std::size_t index)
 {
-    std::string result;
-    const std::size_t count = index < segments.size() ? index : segments.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) {
-            result += '.';
-        }
-        result += segments[i].lexeme;
-    }
-    return result;
+    return detail::joinSegments(segments, index);
 }
 
 std::string Node::segmentsAsString(TokenVector segments)

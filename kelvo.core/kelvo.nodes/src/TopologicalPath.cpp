@@ -1,5 +1,7 @@
 #include <kelvo/TopologicalPath.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Expression.h>
@@ -165,18 +167,28 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
 }
 
+TopoPathPtr TopologicalPath::makeEmpty()
+{
+    // A sort makes a path per symbol and more; path and count in one block.
+    return detail::makeNode<TopologicalPath>([](void* memory) { new (memory) TopologicalPath(); });
+}
+
 TopoPathPtr TopologicalPath::create(NodePtr const& node)
 {
-    TopoPathPtr path(new TopologicalPath());
+    TopoPathPtr path = makeEmpty();
     path->member_count = expandNode(path->elements, node);
     return path;
 }
 
 TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node)
 {
-    TopoPathPtr result(new TopologicalPath());
+    TopoPathPtr result = makeEmpty();
     if (path) {
-        result->elements = path->elements;
+        // Room for the node's elements too: an assignment adds one per segment.
+        const std::size_t added =
+            node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
+        result->elements.reserve(path->elements.size() + added);
+        result->elements.insert(result->elements.end(), path->elements.begin(), path->elements.end());
         result->member_count = path->member_count;
     }
     result->member_count += expandNode(result->elements, node);
@@ -185,7 +197,7 @@ TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node
 
 TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t count)
 {
-    TopoPathPtr result(new TopologicalPath());
+    TopoPathPtr result = makeEmpty();
     count = std::min(count, path.elements.size());
     result->elements.assign(path.elements.begin(), path.elements.begin() + static_cast<std::ptrdiff_t>(count));
     result->member_count = static_cast<std::size_t>(
@@ -196,7 +208,7 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
 TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count)
 {
     if (!path) {
-        return TopoPathPtr(new TopologicalPath());
+        return makeEmpty();
     }
     return makePrefix(*path, count == 0 ? path->elements.size() : count);
 }
@@ -204,7 +216,7 @@ TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count
 TopoPathPtr TopologicalPath::fromElements(TopoPathPtr const& path, std::size_t count)
 {
     if (!path) {
-        return TopoPathPtr(new TopologicalPath());
+        return makeEmpty();
     }
     return makePrefix(*path, count);
 }
@@ -225,7 +237,7 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
         }
     }
     if (first == nullptr) {
-        return TopoPathPtr(new TopologicalPath());
+        return makeEmpty();
     }
     std::size_t agreed = 0;
     for (; agreed < shortest; ++agreed) {
@@ -244,7 +256,7 @@ TopoPathPtr TopologicalPath::getOwnerPath() const
 {
     const std::size_t n = elements.size();
     if (n == 0 || (n == 1 && elements[0].node && elements[0].node->isVarAssignment())) {
-        return TopoPathPtr(new TopologicalPath());
+        return makeEmpty();
     }
     bool member_seen = false;
     std::size_t stop = 0;  // 0: the scan found no type step after a member

@@ -1,12 +1,14 @@
 #include <kelvo/VarAssignment.h>
 
 #include "NodeAllocation.h"
+#include "SegmentText.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Expression.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Type.h>
+#include <kelvo/VisitedSet.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -158,8 +160,8 @@ std::vector<VarAssignment const*> VarAssignment::outerChain() const
     // Plain pointers suffice: every line of the chain has an owner (its weak
     // link could be locked) and nothing is released while the caller uses it.
     std::vector<VarAssignment const*> chain;
-    std::unordered_set<VarAssignment const*> seen;
-    for (VarAssignment const* line = this; line != nullptr && seen.insert(line).second;) {
+    VisitedSet<VarAssignment> seen;
+    for (VarAssignment const* line = this; line != nullptr && seen.insert(line);) {
         chain.push_back(line);
         line = line->getOuterAssignment().get();
     }
@@ -204,7 +206,7 @@ std::string VarAssignment::getFullPathAsString() const
         if (it != chain.rbegin()) {
             result += '.';
         }
-        result += Node::segmentsAsString((*it)->segments);
+        detail::appendSegments(result, (*it)->segments, (*it)->segments.size());
     }
     return result;
 }
@@ -223,11 +225,11 @@ std::string VarAssignment::getFullPathAsStringSkipLast() const
     return result;
 }
 
-std::string VarAssignment::getSegmentsAsString() const { return Node::segmentsAsString(segments); }
+std::string VarAssignment::getSegmentsAsString() const { return detail::joinSegments(segments, segments.size()); }
 
 std::string VarAssignment::getSegmentsUpToAsString(std::size_t index) const
 {
-    return Node::segmentsUpToAsString(segments, index);
+    return detail::joinSegments(segments, index);
 }
 
 std::string VarAssignment::getNameWithNamespace(std::string const& separator) const

@@ -10,6 +10,8 @@
 
 #include "ParserImpl.h"
 
+#include <kelvo/testing/BenchmarkScaling.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -142,4 +144,4 @@ BENCHMARK(BM_TokensToTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Parse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+KELVO_BENCHMARK_MAIN()

@@ -33,15 +33,35 @@ public:
     void reportError(std::int32_t error_code, Token const& token);
 
 private:
+    // The document-level overloads of one operator and arity. Two overloads can
+    // only duplicate each other when their parameter types are pairwise in one
+    // class of related types (see classKey), so each overload is compared with
+    // its own class and with the overloads whose class cannot be told, instead
+    // of with every overload of the operator.
+    struct Bucket {
+        std::vector<OpOverloadPtr> all;
+        std::unordered_map<std::string, std::vector<OperatorOverload*>> by_class;
+        std::vector<OperatorOverload*> unclassed;
+    };
+
     void collectDocumentOverloads();
     static std::string bucketKey(OperatorOverload& overload);
+    void joinRelatedModels(ModelDeclaration* model);
+    ModelDeclaration* classRoot(ModelDeclaration* model);
+    bool typeClass(TypePtr const& type, std::string& key);
+    std::string classKey(OperatorOverload& overload);
 
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
     ModelDeclPtr current_model;
     // The document-level overloads of the analysis, grouped by arity and operator.
     bool overloads_collected = false;
-    std::unordered_map<std::string, std::vector<OpOverloadPtr>> overloads;
+    std::unordered_map<std::string, Bucket> overloads;
+    // The class key of every document-level overload.
+    std::unordered_map<const OperatorOverload*, std::string> overload_classes;
+    // Models linked by base models and implemented traits, joined into classes
+    // (union-find): a model is assignable only to models of its own class.
+    std::unordered_map<ModelDeclaration*, ModelDeclaration*> model_parent;
 };
 
 }  // namespace Kelvo

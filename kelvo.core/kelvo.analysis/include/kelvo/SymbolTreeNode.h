@@ -88,10 +88,10 @@ private:
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // Children in creation order, with an index by name.
+    // Children in creation order, with an index by name once there are many.
     std::vector<std::pair<std::string, SymTreeNodePtr>> children;
     std::unordered_map<std::string, std::size_t> child_index;
-    // Annotation paths in entry order, with an index by name.
+    // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
     std::unordered_map<std::string, std::size_t> annotation_index;
 };

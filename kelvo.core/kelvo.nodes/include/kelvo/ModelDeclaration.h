@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/Type.h>
+#include <kelvo/VisitedSet.h>
 
 #include <cstddef>
 #include <map>
@@ -104,7 +105,7 @@ public:
     bool isExtendedSymbol(std::string const& symbol_path);
 
 private:
-    using Visited = std::unordered_set<const ModelDeclaration*>;
+    using Visited = VisitedSet<ModelDeclaration>;
 
     // The models of the extends chain, this one first, each once.
     std::vector<ModelDeclaration*> extendsChain();

@@ -79,6 +79,7 @@ public:
 
 private:
     TopologicalPath() = default;
+    static TopoPathPtr makeEmpty();
 
     static TopoPathPtr makePrefix(TopologicalPath const& path, std::size_t count);
     // Appends the elements of one node; returns how many are member elements.
