@@ -179,3 +179,10 @@ def test_system_initialises_from_python():
     system.triggerOnInit()
     system.on_init()
     assert system.getUuid() == uuid
+
+
+def test_traits_without_operations_can_be_made_on_their_own():
+    for name in TRAITS[:-1]:
+        assert isinstance(getattr(p3, name)(), getattr(p3, name))
+    with pytest.raises((TypeError, AttributeError)):
+        p3.MateConnectorOutputTrait()

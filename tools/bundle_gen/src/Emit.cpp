@@ -489,7 +489,9 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
             out << "%typemap(out) std::shared_ptr<" << q << "> {\n    $result = kelvo_swig::fromObjectPtr<"
                 << kObject << ">(std::dynamic_pointer_cast<" << kObject << ">($1), $descriptor(std::shared_ptr<"
                 << kObject << "> *));\n}\n";
-            out << "%nodefaultctor " << q << ";\n";
+            // A trait without operations can be made on its own; one that promises
+            // operations is abstract.
+            if (!model->methods.empty()) out << "%nodefaultctor " << q << ";\n";
         } else {
             out << "%kelvo_object_class(" << model->qualifiedName() << ")\n";
         }
