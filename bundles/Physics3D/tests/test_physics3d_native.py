@@ -110,8 +110,6 @@ def test_mate_charges_come_back_narrowed_in_the_connector_list_class():
     assert isinstance(spring.getDynamic("charges").asArray()[0].asObject(), p3.Charges_Box)
 
 
-@pytest.mark.xfail(reason="an empty element of a list from another module arrives as a proxy of nothing "
-                   "until the Python surface turns it into None")
 def test_mesh_lists_keep_empty_slots():
     mesh = p3.Charges_TriMesh()
     mesh.setDynamic("vertices", core_native.Any(core_native.AnyVector(
