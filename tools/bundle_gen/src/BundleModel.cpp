@@ -228,6 +228,7 @@ ModelInfo* BundleModel::findOwn(const std::string& name) {
 //   <Class>: <declaration>            emitted inside the class
 //   <Class> namespace: <declaration>  emitted after the class, in its namespace
 //   <Class> on_init                   the class has a hand-written initialisation
+//   <Class> triggerOnInit             the class defines triggerOnInit by hand
 //   <Class> constructor_defaults      the constructor stores the declared defaults
 //                                     of the class's own scalar fields (literals)
 //   <Trait> opaque                    Python gets an opaque handle for the trait,
@@ -252,14 +253,16 @@ void BundleModel::readSideTable(const std::filesystem::path& file) {
         if (colon == std::string::npos) {
             if (form == "on_init" && !model->is_trait) {
                 model->hand_written_init = true;
+            } else if (form == "triggerOnInit" && !model->is_trait) {
+                model->hand_written_trigger = true;
             } else if (form == "constructor_defaults" && !model->is_trait) {
                 model->constructor_defaults = true;
             } else if (form == "opaque" && model->is_trait) {
                 model->opaque = true;
             } else {
-                throw GenError(fmt::format("{}:{}: expected \"{} on_init\", \"{} constructor_defaults\", "
-                                           "\"<trait> opaque\" or a declaration after ':'",
-                                           file.string(), number, class_name, class_name));
+                throw GenError(fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\", "
+                                           "\"{} constructor_defaults\", \"<trait> opaque\" or a declaration after ':'",
+                                           file.string(), number, class_name, class_name, class_name));
             }
             continue;
         }
@@ -402,9 +405,11 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
                     throw GenError(fmt::format("{}: {} becomes {} but no base declares it", where(model, at),
                                                field.name, Node::segmentsAsString(line->getTypeSegments())));
                 }
-                if (!field.type.isObject() || field.type.array || !inherited->type.isObject() ||
-                    inherited->type.array) {
-                    throw GenError(fmt::format("{}: only a single object field can be narrowed ({})",
+                // An object field narrows to a narrower class, a list of objects to a
+                // list of a narrower class; nothing else can be narrowed.
+                if (!field.type.isObject() || !inherited->type.isObject() ||
+                    field.type.array != inherited->type.array) {
+                    throw GenError(fmt::format("{}: only an object field, or a list of objects, can be narrowed ({})",
                                                where(model, at), field.name));
                 }
                 field.narrowed = true;

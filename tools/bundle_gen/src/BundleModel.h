@@ -74,6 +74,8 @@ struct ModelInfo {
     std::vector<std::string> native_class_lines;
     std::vector<std::string> native_namespace_lines;
     bool hand_written_init = false;
+    // The class defines its own triggerOnInit instead of the generated one.
+    bool hand_written_trigger = false;
     // The constructor stores the declared defaults of the scalar fields (a
     // class of constants); other classes start their scalars at zero.
     bool constructor_defaults = false;

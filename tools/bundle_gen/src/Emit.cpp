@@ -84,6 +84,14 @@ std::string methodDeclaration(const MethodInfo& method) {
                        method.is_static ? "" : " const");
 }
 
+// A trait's operation: abstract, answered by each implementing class (a field
+// of the same name answers it through its accessor).
+std::string traitMethodDeclaration(const MethodInfo& method) {
+    std::string declaration = methodDeclaration(method);
+    declaration.pop_back();  // the ';'
+    return "virtual " + declaration + " = 0;";
+}
+
 // The scalar conversion of one Any for a field kind.
 std::string convertScalar(TypeRef::Kind kind, const std::string& any) {
     switch (kind) {
@@ -140,11 +148,32 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "#pragma once\n\n";
     if (model.is_trait) {
         if (model.base) out << "#include <" << model.base->headerPath() << ">\n\n";
+        if (!model.methods.empty()) {
+            // The operations a trait promises: every implementing class answers them.
+            out << "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n";
+            std::map<std::string, std::set<std::string>> ahead;
+            for (const auto& method : model.methods) {
+                for (const auto& param : method.params) {
+                    if (param.type.isObject()) ahead[param.type.model->cppNamespace()].insert(param.type.model->name);
+                }
+                if (method.result && method.result->isObject()) {
+                    ahead[method.result->model->cppNamespace()].insert(method.result->model->name);
+                }
+            }
+            for (const auto& [ns, names] : ahead) {
+                out << "namespace " << ns << " {\n";
+                for (const auto& name : names) out << "class " << name << ";\n";
+                out << "}  // namespace " << ns << "\n";
+            }
+            out << "\n";
+        }
         openNamespace(out, model);
         out << "\n// Trait interface: implemented by the native classes of the models that use it.\n";
         out << "class " << model.name;
         if (model.base) out << " : public " << model.base->qualifiedName();
-        out << " {\npublic:\n    virtual ~" << model.name << "();\n};\n\n";
+        out << " {\npublic:\n    virtual ~" << model.name << "();\n";
+        for (const auto& method : model.methods) out << "    " << traitMethodDeclaration(method) << "\n";
+        out << "};\n\n";
         closeNamespace(out, model);
         return out.str();
     }
@@ -242,7 +271,14 @@ void emitSetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") {\n";
         const std::string member = field.name + "_";
         const TypeRef& type = field.type;
-        if (field.narrowed) {
+        if (field.narrowed && type.array) {
+            // Each element is kept only when it is of the narrower class.
+            out << "        " << member << ".clear();\n";
+            out << "        for (const " << kAny << "& element : value.asArray()) {\n";
+            out << fmt::format("            {}.push_back(std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(element.asObject())));\n",
+                               member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
+            out << "        }\n";
+        } else if (field.narrowed) {
             out << fmt::format("        {} = std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(value.asObject()));\n",
                                member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
         } else if (type.array) {
@@ -273,12 +309,16 @@ void emitGetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") ";
         const TypeRef& type = field.type;
         const std::string member = field.name + "_";
-        if (field.narrowed) {
+        if (field.narrowed && !type.array) {
             out << fmt::format("return {}(std::dynamic_pointer_cast<{}>({}()));\n", kAny, kObject, field.name);
         } else if (type.array) {
+            // A narrowed list is read through its narrowing accessor.
+            const std::string source = field.narrowed ? field.name + "()" : member;
             out << "{\n        Kelvo::Core::AnyVector elements;\n";
-            out << "        elements.reserve(" << member << ".size());\n";
-            out << "        for (const auto& element : " << member << ") elements.emplace_back("
+            if (field.narrowed) out << "        const auto narrowed = " << source << ";\n";
+            const std::string list = field.narrowed ? "narrowed" : member;
+            out << "        elements.reserve(" << list << ".size());\n";
+            out << "        for (const auto& element : " << list << ") elements.emplace_back("
                 << anyOfElement(type, "element") << ");\n";
             out << "        return " << kAny << "(std::move(elements));\n    }\n";
         } else if (type.isObject()) {
@@ -302,6 +342,16 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << name << "::~" << name << "() = default;\n\n";
 
     for (const auto& field : model.fields) {
+        if (field.narrowed && field.type.array) {
+            // Element by element, an empty pointer where an element is of another class.
+            out << valueType(field.type) << " " << name << "::" << field.name << "() const {\n";
+            out << "    " << valueType(field.type) << " narrowed;\n";
+            out << "    narrowed.reserve(" << field.name << "_.size());\n";
+            out << "    for (const auto& element : " << field.name << "_) narrowed.push_back(std::dynamic_pointer_cast<"
+                << field.type.model->qualifiedName() << ">(element));\n";
+            out << "    return narrowed;\n}\n";
+            continue;
+        }
         out << valueType(field.type) << " " << name << "::" << field.name << "() const { return ";
         if (field.narrowed) {
             out << "std::dynamic_pointer_cast<" << field.type.model->qualifiedName() << ">(" << field.name << "_)";
@@ -341,6 +391,7 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << "    if (found != methods.end()) return found->second(*this, args);\n";
     out << "    return " << kObject << "::callDynamic(key, args);\n}\n\n";
 
+    if (model.hand_written_trigger) return;  // defined by the bundle's hand-written sources
     out << "void " << name << "::triggerOnInit() {\n";
     if (model.hand_written_init) out << "    if (!isInitialized()) on_init();\n";
     out << "    " << baseName(model) << "::triggerOnInit();\n}\n\n";
@@ -448,7 +499,9 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
             out << "%typemap(out) std::shared_ptr<" << q << "> {\n    $result = kelvo_swig::fromObjectPtr<"
                 << kObject << ">(std::dynamic_pointer_cast<" << kObject << ">($1), $descriptor(std::shared_ptr<"
                 << kObject << "> *));\n}\n";
-            out << "%nodefaultctor " << q << ";\n";
+            // A trait without operations can be made on its own; one that promises
+            // operations is abstract.
+            if (!model->methods.empty()) out << "%nodefaultctor " << q << ";\n";
         } else {
             out << "%kelvo_object_class(" << model->qualifiedName() << ")\n";
         }
@@ -474,10 +527,13 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         if (model->is_trait) {
             out << "class " << model->name;
             if (model->base) out << " : public " << model->base->qualifiedName();
-            out << " {\npublic:\n    virtual ~" << model->name << "();\n};\n";
+            out << " {\npublic:\n    virtual ~" << model->name << "();\n";
+            for (const auto& method : model->methods) out << "    " << traitMethodDeclaration(method) << "\n";
+            out << "};\n";
         } else {
             out << "class " << model->name << " : public " << baseName(*model) << " {\npublic:\n";
             out << "    " << model->name << "();\n";
+            if (model->hand_written_init) out << "    void on_init();\n";
             for (const auto& field : model->fields) {
                 out << "    " << valueType(field.type) << " " << field.name << "() const;\n";
             }
