@@ -351,9 +351,11 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
                     throw GenError(fmt::format("{}: {} becomes {} but no base declares it", where(model, at),
                                                field.name, Node::segmentsAsString(line->getTypeSegments())));
                 }
-                if (!field.type.isObject() || field.type.array || !inherited->type.isObject() ||
-                    inherited->type.array) {
-                    throw GenError(fmt::format("{}: only a single object field can be narrowed ({})",
+                // An object field narrows to a narrower class, a list of objects to a
+                // list of a narrower class; nothing else can be narrowed.
+                if (!field.type.isObject() || !inherited->type.isObject() ||
+                    field.type.array != inherited->type.array) {
+                    throw GenError(fmt::format("{}: only an object field, or a list of objects, can be narrowed ({})",
                                                where(model, at), field.name));
                 }
                 field.narrowed = true;

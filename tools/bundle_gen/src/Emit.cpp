@@ -240,7 +240,14 @@ void emitSetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") {\n";
         const std::string member = field.name + "_";
         const TypeRef& type = field.type;
-        if (field.narrowed) {
+        if (field.narrowed && type.array) {
+            // Each element is kept only when it is of the narrower class.
+            out << "        " << member << ".clear();\n";
+            out << "        for (const " << kAny << "& element : value.asArray()) {\n";
+            out << fmt::format("            {}.push_back(std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(element.asObject())));\n",
+                               member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
+            out << "        }\n";
+        } else if (field.narrowed) {
             out << fmt::format("        {} = std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(value.asObject()));\n",
                                member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
         } else if (type.array) {
@@ -271,12 +278,16 @@ void emitGetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") ";
         const TypeRef& type = field.type;
         const std::string member = field.name + "_";
-        if (field.narrowed) {
+        if (field.narrowed && !type.array) {
             out << fmt::format("return {}(std::dynamic_pointer_cast<{}>({}()));\n", kAny, kObject, field.name);
         } else if (type.array) {
+            // A narrowed list is read through its narrowing accessor.
+            const std::string source = field.narrowed ? field.name + "()" : member;
             out << "{\n        Kelvo::Core::AnyVector elements;\n";
-            out << "        elements.reserve(" << member << ".size());\n";
-            out << "        for (const auto& element : " << member << ") elements.emplace_back("
+            if (field.narrowed) out << "        const auto narrowed = " << source << ";\n";
+            const std::string list = field.narrowed ? "narrowed" : member;
+            out << "        elements.reserve(" << list << ".size());\n";
+            out << "        for (const auto& element : " << list << ") elements.emplace_back("
                 << anyOfElement(type, "element") << ");\n";
             out << "        return " << kAny << "(std::move(elements));\n    }\n";
         } else if (type.isObject()) {
@@ -300,6 +311,16 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << name << "::~" << name << "() = default;\n\n";
 
     for (const auto& field : model.fields) {
+        if (field.narrowed && field.type.array) {
+            // Element by element, an empty pointer where an element is of another class.
+            out << valueType(field.type) << " " << name << "::" << field.name << "() const {\n";
+            out << "    " << valueType(field.type) << " narrowed;\n";
+            out << "    narrowed.reserve(" << field.name << "_.size());\n";
+            out << "    for (const auto& element : " << field.name << "_) narrowed.push_back(std::dynamic_pointer_cast<"
+                << field.type.model->qualifiedName() << ">(element));\n";
+            out << "    return narrowed;\n}\n";
+            continue;
+        }
         out << valueType(field.type) << " " << name << "::" << field.name << "() const { return ";
         if (field.narrowed) {
             out << "std::dynamic_pointer_cast<" << field.type.model->qualifiedName() << ">(" << field.name << "_)";

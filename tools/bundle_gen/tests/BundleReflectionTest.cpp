@@ -262,20 +262,22 @@ TEST(BundleReflection, NarrowedFieldsHoldOnlyTheNarrowerClass) {
             SCOPED_TRACE(info->name + "." + name);
             const FieldInfo* wide = narrowedFrom(*info, name);
             ASSERT_NE(wide, nullptr);
+            // A narrowed list narrows each element: the same checks on a one-element list.
+            auto value = [&](const Any& element) { return field->array ? Any(AnyVector{element}) : element; };
             const ObjectPtr object = info->create();
             const ObjectPtr narrow = fitting(field->declared_class);
-            object->setDynamic(name, Any(narrow));
-            EXPECT_EQ(object->getDynamic(name).asObject(), narrow);
-            EXPECT_TRUE(field->read(object).equal(Any(narrow)));
+            object->setDynamic(name, value(Any(narrow)));
+            EXPECT_TRUE(object->getDynamic(name).equal(value(Any(narrow))));
+            EXPECT_TRUE(field->read(object).equal(value(Any(narrow))));
             // Read through the wider base class, the same object is there.
-            EXPECT_TRUE(wide->read(object).equal(Any(narrow)));
+            EXPECT_TRUE(wide->read(object).equal(value(Any(narrow))));
 
             if (const ObjectPtr only_wide = wideButNotNarrow(wide->declared_class, field->declared_class)) {
-                object->setDynamic(name, Any(only_wide));
-                EXPECT_TRUE(object->getDynamic(name).isUndefined());
-                EXPECT_TRUE(field->read(object).isUndefined());
+                object->setDynamic(name, value(Any(only_wide)));
+                EXPECT_TRUE(object->getDynamic(name).equal(value(Any())));
+                EXPECT_TRUE(field->read(object).equal(value(Any())));
                 // The object is not kept, not even for readers of the wider class.
-                EXPECT_TRUE(wide->read(object).isUndefined());
+                EXPECT_TRUE(wide->read(object).equal(value(Any())));
             }
         }
     }
