@@ -187,6 +187,7 @@ ModelInfo* BundleModel::findOwn(const std::string& name) {
 //   <Class>: <declaration>            emitted inside the class
 //   <Class> namespace: <declaration>  emitted after the class, in its namespace
 //   <Class> on_init                   the class has a hand-written initialisation
+//   <Class> triggerOnInit             the class defines triggerOnInit by hand
 // Blank lines and lines starting with '#' are comments.
 void BundleModel::readSideTable(const std::filesystem::path& file) {
     const auto lines = Utils::split(Utils::readFile(file), "\n");
@@ -205,11 +206,15 @@ void BundleModel::readSideTable(const std::filesystem::path& file) {
             throw GenError(fmt::format("{}:{}: no model {} in this bundle", file.string(), number, class_name));
         }
         if (colon == std::string::npos) {
-            if (form != "on_init") {
-                throw GenError(fmt::format("{}:{}: expected \"{} on_init\" or a declaration after ':'",
-                                           file.string(), number, class_name));
+            if (form == "on_init") {
+                model->hand_written_init = true;
+            } else if (form == "triggerOnInit") {
+                model->hand_written_trigger = true;
+            } else {
+                throw GenError(fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\" or a "
+                                           "declaration after ':'",
+                                           file.string(), number, class_name, class_name));
             }
-            model->hand_written_init = true;
             continue;
         }
         const std::string declaration = trim(line.substr(colon + 1));

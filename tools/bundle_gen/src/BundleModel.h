@@ -71,6 +71,8 @@ struct ModelInfo {
     std::vector<std::string> native_class_lines;
     std::vector<std::string> native_namespace_lines;
     bool hand_written_init = false;
+    // The class defines its own triggerOnInit instead of the generated one.
+    bool hand_written_trigger = false;
 
     // Syntax this model came from.
     ModelDeclPtr decl;

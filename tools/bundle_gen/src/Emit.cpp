@@ -84,6 +84,14 @@ std::string methodDeclaration(const MethodInfo& method) {
                        method.is_static ? "" : " const");
 }
 
+// A trait's operation: abstract, answered by each implementing class (a field
+// of the same name answers it through its accessor).
+std::string traitMethodDeclaration(const MethodInfo& method) {
+    std::string declaration = methodDeclaration(method);
+    declaration.pop_back();  // the ';'
+    return "virtual " + declaration + " = 0;";
+}
+
 // The scalar conversion of one Any for a field kind.
 std::string convertScalar(TypeRef::Kind kind, const std::string& any) {
     switch (kind) {
@@ -140,11 +148,32 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "#pragma once\n\n";
     if (model.is_trait) {
         if (model.base) out << "#include <" << model.base->headerPath() << ">\n\n";
+        if (!model.methods.empty()) {
+            // The operations a trait promises: every implementing class answers them.
+            out << "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n";
+            std::map<std::string, std::set<std::string>> ahead;
+            for (const auto& method : model.methods) {
+                for (const auto& param : method.params) {
+                    if (param.type.isObject()) ahead[param.type.model->cppNamespace()].insert(param.type.model->name);
+                }
+                if (method.result && method.result->isObject()) {
+                    ahead[method.result->model->cppNamespace()].insert(method.result->model->name);
+                }
+            }
+            for (const auto& [ns, names] : ahead) {
+                out << "namespace " << ns << " {\n";
+                for (const auto& name : names) out << "class " << name << ";\n";
+                out << "}  // namespace " << ns << "\n";
+            }
+            out << "\n";
+        }
         openNamespace(out, model);
         out << "\n// Trait interface: implemented by the native classes of the models that use it.\n";
         out << "class " << model.name;
         if (model.base) out << " : public " << model.base->qualifiedName();
-        out << " {\npublic:\n    virtual ~" << model.name << "();\n};\n\n";
+        out << " {\npublic:\n    virtual ~" << model.name << "();\n";
+        for (const auto& method : model.methods) out << "    " << traitMethodDeclaration(method) << "\n";
+        out << "};\n\n";
         closeNamespace(out, model);
         return out.str();
     }
@@ -360,6 +389,7 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << "    if (found != methods.end()) return found->second(*this, args);\n";
     out << "    return " << kObject << "::callDynamic(key, args);\n}\n\n";
 
+    if (model.hand_written_trigger) return;  // defined by the bundle's hand-written sources
     out << "void " << name << "::triggerOnInit() {\n";
     if (model.hand_written_init) out << "    if (!isInitialized()) on_init();\n";
     out << "    " << baseName(model) << "::triggerOnInit();\n}\n\n";
@@ -443,10 +473,13 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         if (model->is_trait) {
             out << "class " << model->name;
             if (model->base) out << " : public " << model->base->qualifiedName();
-            out << " {\npublic:\n    virtual ~" << model->name << "();\n};\n";
+            out << " {\npublic:\n    virtual ~" << model->name << "();\n";
+            for (const auto& method : model->methods) out << "    " << traitMethodDeclaration(method) << "\n";
+            out << "};\n";
         } else {
             out << "class " << model->name << " : public " << baseName(*model) << " {\npublic:\n";
             out << "    " << model->name << "();\n";
+            if (model->hand_written_init) out << "    void on_init();\n";
             for (const auto& field : model->fields) {
                 out << "    " << valueType(field.type) << " " << field.name << "() const;\n";
             }

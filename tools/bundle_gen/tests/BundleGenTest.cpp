@@ -77,6 +77,9 @@ TEST(BundleGen, SideTableLinesMustNameAClassAndAForm) {
     EXPECT_EQ(a->native_class_lines, std::vector<std::string>{"void f();"});
     EXPECT_EQ(a->native_namespace_lines, std::vector<std::string>{"void g(const A&);"});
     EXPECT_TRUE(a->hand_written_init);
+    EXPECT_FALSE(a->hand_written_trigger);
+    std::ofstream(dir / "native.txt") << "A triggerOnInit\n";
+    EXPECT_TRUE(BundleModel::load({BundleSource{"Sample", dir, true}}).ownModels().at(0)->hand_written_trigger);
 }
 
 TEST(BundleGen, TypePathsResolveFromTheWritersNamespace) {
