@@ -241,7 +241,9 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
         out << "\n    // Storage, written by the factories and by setDynamic.\n";
         for (const auto& field : model.fields) {
             if (field.narrowed) continue;
-            out << "    " << valueType(field.type) << " " << field.name << "_" << initializer(field.type) << ";\n";
+            const std::string init =
+                field.constructor_literal.empty() ? initializer(field.type) : " = " + field.constructor_literal;
+            out << "    " << valueType(field.type) << " " << field.name << "_" << init << ";\n";
         }
     }
     out << "\n    // A native method callable by name.\n";
@@ -441,6 +443,20 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     out << "\n";
 
     for (const ModelInfo* model : own) {
+        if (model->opaque) {
+            // No proxy class: Python holds the trait pointer in a capsule that owns a
+            // copy of the shared pointer and releases it with the Python object. The
+            // typemap is self-contained, so modules importing this one can use it.
+            const std::string q = model->qualifiedName();
+            out << "%typemap(out) std::shared_ptr<" << q << "> {\n"
+                << "    if (!$1) {\n        Py_INCREF(Py_None);\n        $result = Py_None;\n    } else {\n"
+                << "        auto* held = new std::shared_ptr<" << q << ">($1);\n"
+                << "        $result = PyCapsule_New(held, \"" << q << "\", [](PyObject* capsule) {\n"
+                << "            delete static_cast<std::shared_ptr<" << q << ">*>(PyCapsule_GetPointer(capsule, \"" << q
+                << "\"));\n        });\n"
+                << "        if (!$result) {\n            delete held;\n            SWIG_fail;\n        }\n    }\n}\n";
+            continue;
+        }
         if (model->is_trait) {
             // A trait pointer comes to Python as the proxy of the object that implements it.
             const std::string q = model->qualifiedName();
@@ -468,6 +484,7 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     out << "\n";
 
     for (const ModelInfo* model : own) {
+        if (model->opaque) continue;
         out << "namespace Kelvo { namespace " << model->bundle << " {\n";
         for (const auto& group : model->groups) out << "namespace " << group << " {\n";
         if (model->is_trait) {
@@ -522,6 +539,7 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
 )";
     for (const ModelInfo* model : own) {
         const std::string q = model->qualifiedName();
+        if (model->opaque) continue;
         if (model->is_trait) {
             out << "%{\nnamespace swig {\ntemplate <> struct traits_from<std::shared_ptr<" << q << "> > {\n"
                 << "    static PyObject* from(const std::shared_ptr<" << q << ">& value) {\n"
@@ -557,6 +575,7 @@ struct FieldInfo {
     bool array;
     std::string declared_class;  // the class or trait of an object field
     bool narrowed;               // a `becomes` line over an inherited field
+    Kelvo::Core::Any initial;    // what the field reads on a fresh object
     // The field read through the class's typed accessor, as an Any.
     std::function<Kelvo::Core::Any(const Kelvo::Core::ObjectPtr&)> read;
 };
@@ -590,6 +609,22 @@ std::string registryKind(const TypeRef& type) {
         case TypeRef::Kind::Trait: return "Trait";
     }
     return {};
+}
+
+// The value a field of a fresh object reads, as the C++ expression of an Any.
+std::string initialAny(const FieldInfo& field) {
+    if (field.type.array) return "Kelvo::Core::Any(Kelvo::Core::AnyVector{})";
+    if (field.type.isObject()) return "Kelvo::Core::Any()";
+    const bool stored = !field.constructor_literal.empty();
+    switch (field.type.kind) {
+        case TypeRef::Kind::Real: return "Kelvo::Core::Any(double{" + (stored ? field.constructor_literal : "0.0") + "})";
+        case TypeRef::Kind::Int:
+            return "Kelvo::Core::Any(std::int64_t{" + (stored ? field.constructor_literal : "0") + "})";
+        case TypeRef::Kind::Bool: return "Kelvo::Core::Any(" + (stored ? field.constructor_literal : "false") + ")";
+        case TypeRef::Kind::String:
+            return "Kelvo::Core::Any(std::string(" + (stored ? field.constructor_literal : "") + "))";
+        default: return "Kelvo::Core::Any()";
+    }
 }
 
 std::string emitRegistrySource(const BundleModel& bundle) {
@@ -652,7 +687,7 @@ const std::vector<ClassInfo>& classes() {
             out << "                FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type) << ", "
                 << (field.type.array ? "true" : "false") << ", \""
                 << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
-                << (field.narrowed ? "true" : "false") << ",\n";
+                << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
             out << "                    [](const Kelvo::Core::ObjectPtr& object) { return toAny(std::dynamic_pointer_cast<"
                 << q << ">(object)->" << field.name << "()); }},\n";
         }
