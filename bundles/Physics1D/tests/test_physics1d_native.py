@@ -48,6 +48,10 @@ def test_a_rotational_body_refuses_linear_kinematics_and_keeps_rotational_ones()
     body.setDynamic("kinematics", Any(kinematics))
     assert type(body.kinematics()) is physics1d_native.Bodies_RotationalKinematics
     assert body.kinematics().angle() == 2.0
+    # None is no kinematics: refused with the reason, and the kinematics stays.
+    with pytest.raises(RuntimeError, match="Any does not represent an Object"):
+        body.setDynamic("kinematics", Any(None))
+    assert body.kinematics().angle() == 2.0
     # A Physics inertia made by the Physics module is not one-dimensional.
     body.setDynamic("inertia", Any(physics_native.Bodies_Inertia()))
     assert body.inertia() is None
