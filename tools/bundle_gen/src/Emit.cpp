@@ -434,6 +434,11 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     std::ostringstream out;
     out << banner("the model files of bundle " + bundle.ownBundle());
     out << "%module(package=\"kelvo\") " << options.module << "\n\n%{\n";
+    // The classes of the bundles depended on as well: the wrapper converts
+    // between their pointers and those of the classes built on them.
+    for (const auto& model : bundle.models()) {
+        if (!model->own) out << "#include <" << model->headerPath() << ">\n";
+    }
     for (const ModelInfo* model : own) out << "#include <" << model->headerPath() << ">\n";
     out << "%}\n\n%include \"kelvo_common.i\"\n";
     out << "// The core's Object, Any and lists come from the core module: every module\n"
