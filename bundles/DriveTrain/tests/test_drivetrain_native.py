@@ -9,7 +9,7 @@ import textwrap
 
 import pytest
 
-from kelvo import core_native, drivetrain_native, physics_native
+from kelvo import _drivetrain_native, core_native, drivetrain_native, physics_native
 
 CLASSES = {
     "Actuator": "Kelvo::DriveTrain::Actuator",
@@ -44,6 +44,15 @@ def test_every_class_and_list_class_has_its_python_name():
         assert obj.getTypeList()[-1] == qualified
         list_class = getattr(drivetrain_native, "DriveTrain_" + name + "_Vector")
         assert [type(item) for item in list_class([obj, obj])] == [type(obj)] * 2
+
+
+@pytest.mark.parametrize("name", [
+    "new_EmpiricalTorqueConverter", "Gear_ratio", "GearBox_forward_gears", "EmpiricalTorqueConverter_getDynamic",
+    "VelocityRatioGeometryFactorPair_setDynamic", "TorqueLimitedSlipDifferential_extractEntriesTo",
+    "ManualClutch_torque_capacity", "Signals_TorqueMotorInput_motor", "Shaft_input",
+])
+def test_function_table_names(name):
+    assert callable(getattr(_drivetrain_native, name))
 
 
 # Run in a fresh interpreter, so that either module can be the first imported.
