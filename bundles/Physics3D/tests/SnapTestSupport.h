@@ -121,6 +121,8 @@ public:
         for (const auto& charge : charges) list.emplace_back(charge);
         m->setDynamic("charges", Any(std::move(list)));
         m->setDynamic("enable_snap", Any(snap));
+        // Joint values the model did not assign keep their declared default.
+        m->defaultFields.insert({"initial_angle", "initial_position"});
         return m;
     }
 
@@ -138,6 +140,12 @@ public:
 
     std::vector<ObjectPtr> objects;
 };
+
+// Assigns a joint value as a model does: it no longer holds its default.
+inline void assign(const ObjectPtr& object, const std::string& field, double value) {
+    object->setDynamic(field, Any(value));
+    object->defaultFields.erase(field);
+}
 
 // ---- Independent geometry: placements as rotation matrices and offsets.
 

@@ -279,8 +279,13 @@ private:
     void reportUnsatisfied();
 
     std::vector<SnapFramePtr> m_allFrames;          // every frame made, for the release at the end
-    std::vector<std::vector<std::uint32_t>> m_matesByLevel;  // mate indices per common-ancestor depth
-    std::set<std::uint32_t> m_queue;                 // dirty mates of the level table, in mate order
+    // A dirty mate waits either in the queue of the running passes (its level is
+    // in the level table) or in the set of its level.
+    std::vector<std::set<std::uint32_t>> m_dirtyByLevel;
+    std::set<std::uint32_t> m_queue;
+    // Mates holding a pending DOF or frame, in mate order, for the forcing steps.
+    std::set<std::uint32_t> m_pendingDofMates;
+    std::set<std::uint32_t> m_pendingFrameMates;
     std::int32_t m_level = -1;                       // level of the running passes, -1 outside
     std::int64_t m_passCounter = 0;
     std::int64_t m_sweepCounter = 0;

@@ -115,9 +115,13 @@ void Snap::frameChanged(const SnapFrame* frame) {
 void Snap::markDirty(std::uint32_t index) {
     if (index >= m_mates.size()) return;
     const auto& snapMate = m_mates[index];
+    if (snapMate->m_dirty || !snapMate->m_commonAncestor) return;
     snapMate->m_dirty = true;
-    if (m_level >= 0 && snapMate->m_commonAncestor && snapMate->m_commonAncestor->m_depth >= m_level) {
+    const std::int32_t depth = snapMate->m_commonAncestor->m_depth;
+    if (m_level >= 0 && depth >= m_level) {
         m_queue.insert(index);
+    } else if (static_cast<std::size_t>(depth) < m_dirtyByLevel.size()) {
+        m_dirtyByLevel[static_cast<std::size_t>(depth)].insert(index);
     }
 }
 
@@ -311,11 +315,13 @@ void Snap::indexWays() {
     };
     std::int32_t top = 0;
     for (const auto& snapMate : m_mates) top = std::max(top, snapMate->m_commonAncestor->m_depth);
-    m_matesByLevel.assign(static_cast<std::size_t>(top) + 1, {});
+    // Every mate starts dirty: the first sweep visits them all.
+    m_dirtyByLevel.assign(static_cast<std::size_t>(top) + 1, {});
     for (std::uint32_t i = 0; i < m_mates.size(); ++i) {
         const auto& snapMate = m_mates[i];
         const auto& ca = snapMate->m_commonAncestor;
-        m_matesByLevel[static_cast<std::size_t>(ca->m_depth)].push_back(i);
+        snapMate->m_dirty = true;
+        m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
         const auto connectors = connectorsOf(*snapMate->m_mate);
         for (std::size_t c = 0; c < 2; ++c) {
             addWay(frameOf(connectors[c], false), ca, i);
@@ -344,6 +350,8 @@ void Snap::visitMate(const SnapMatePtr& snapMate) {
     snapMate->m_dirty = false;
     snapMate->m_pendingFrame.reset();
     snapMate->m_pendingDof.reset();
+    m_pendingDofMates.erase(snapMate->m_index);
+    m_pendingFrameMates.erase(snapMate->m_index);
     const auto& mate = snapMate->m_mate;
     if (!mate->enable_snap() || snapMate->m_satisfied) return;
     if (hasUnresolvedRedirect(mate) && !resolveRedirects(mate)) return;
@@ -375,12 +383,12 @@ void Snap::visitMate(const SnapMatePtr& snapMate) {
         return;
     }
     if (!c0.empty() || !c1.empty()) {
-        if (!d0.empty()) {
-            snapMate->m_pendingDof = d0.front();
-        } else if (!d1.empty()) {
-            snapMate->m_pendingDof = d1.front();
+        if (!d0.empty() || !d1.empty()) {
+            snapMate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
+            m_pendingDofMates.insert(snapMate->m_index);
         } else {
             snapMate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
+            m_pendingFrameMates.insert(snapMate->m_index);
         }
         return;
     }
@@ -463,15 +471,19 @@ void Snap::runSweeps(std::int32_t topLevel) {
     while (true) {
         const std::size_t constraintsBefore = m_constraints.size();
         m_sweepCounter = 0;
-        m_queue.clear();
         for (std::int32_t level = topLevel; level >= 0; --level) {
-            for (const std::uint32_t index : m_matesByLevel[static_cast<std::size_t>(level)]) {
-                if (m_mates[index]->m_dirty) m_queue.insert(index);
-            }
+            auto& waiting = m_dirtyByLevel[static_cast<std::size_t>(level)];
+            m_queue.insert(waiting.begin(), waiting.end());
+            waiting.clear();
             m_level = level;
             runPasses(level);
         }
         m_level = -1;
+        // Mates still waiting go back to their levels for the next sweep.
+        for (const std::uint32_t index : m_queue) {
+            m_dirtyByLevel[static_cast<std::size_t>(m_mates[index]->m_commonAncestor->m_depth)].insert(index);
+        }
+        m_queue.clear();
         if (m_constraints.size() == constraintsBefore && m_sweepCounter == 0) break;
     }
 }
@@ -516,14 +528,17 @@ void Snap::snap(System* system) {
         }
     }
     indexWays();
-    const std::int32_t topLevel = static_cast<std::int32_t>(m_matesByLevel.size()) - 1;
+    const std::int32_t topLevel = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
 
     while (true) {
         if (topLevel >= 0) runSweeps(topLevel);
 
         // Force one pending degree of freedom to stay, then sweep again.
         bool forced = false;
-        for (const auto& snapMate : m_mates) {
+        const auto pendingDofs = std::move(m_pendingDofMates);
+        m_pendingDofMates.clear();
+        for (const std::uint32_t index : pendingDofs) {
+            const auto& snapMate = m_mates[index];
             if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !snapMate->m_pendingDof) continue;
             if (!forced) {
                 const auto& dof = snapMate->m_pendingDof;
@@ -538,7 +553,10 @@ void Snap::snap(System* system) {
         if (m_mates.empty()) break;
 
         // Else force one pending frame to stay where it is.
-        for (const auto& snapMate : m_mates) {
+        const auto pendingFrames = std::move(m_pendingFrameMates);
+        m_pendingFrameMates.clear();
+        for (const std::uint32_t index : pendingFrames) {
+            const auto& snapMate = m_mates[index];
             if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !snapMate->m_pendingFrame) continue;
             if (!forced) {
                 const auto& frame = snapMate->m_pendingFrame;
