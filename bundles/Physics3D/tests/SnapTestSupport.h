@@ -85,6 +85,7 @@ public:
         auto s = make<System>(name, owner);
         if (transform) {
             transform->owner = s;
+            objects.push_back(transform);
             s->setDynamic("local_transform", Any(ObjectPtr(transform)));
         }
         return s;
@@ -98,6 +99,7 @@ public:
         auto kinematics = make<RigidBodyKinematics>(name + "_kinematics", b);
         b->setDynamic("kinematics", Any(ObjectPtr(kinematics)));
         transform->owner = kinematics;
+        objects.push_back(transform);
         transform->setName(name + "_transform");
         kinematics->setDynamic("local_transform", Any(ObjectPtr(transform)));
         return b;

@@ -491,7 +491,8 @@ void Snap::runSweeps(std::int32_t topLevel) {
 void Snap::reportUnsatisfied() {
     for (const auto& snapMate : m_mates) {
         if (!snapMate->m_mate->enable_snap()) continue;
-        if (snapMate->m_satisfied && mateHolds(snapMate, 1e-6)) continue;
+        // A mate that holds is fine, whichever run satisfied it.
+        if (mateHolds(snapMate, 1e-6)) continue;
         KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", nameOf(snapMate->m_mate));
     }
 }

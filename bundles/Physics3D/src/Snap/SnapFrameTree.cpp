@@ -43,7 +43,6 @@ using Kelvo::Physics3D::Interactions::Mate;
 using Kelvo::Physics3D::Interactions::RotationalRange;
 
 namespace {
-constexpr const char* kBuildFrames = "Kelvo::Physics3D::Snap::Snap::buildFrames";
 constexpr const char* kUpdateTransform = "Kelvo::Physics3D::Snap::SnapFrame::updateTransform";
 constexpr const char* kTranslate = "Kelvo::Physics3D::Snap::SnapFrame::translate";
 
@@ -198,8 +197,8 @@ void Snap::buildFrames(System* system, std::vector<RigidBody*>& fixed, const Rot
     };
 
     for (System* current : systemsOfTree(system)) {
+        // Child systems come in their turn from systemsOfTree.
         const auto mates = childrenOfType<Mate>(*current);
-        const auto children = childrenOfType<System>(*current);
         const auto bodies = childrenOfType<Body>(*current);
 
         for (const auto& mate : mates) {
@@ -257,8 +256,6 @@ void Snap::buildFrames(System* system, std::vector<RigidBody*>& fixed, const Rot
         for (const auto& body : current->kinematically_controlled()) {
             if (body) fixed.push_back(body.get());
         }
-        KELVO_SNAP_TRACE(kBuildFrames, "Built frames of {}: {} mates, {} bodies, {} systems", current->getName(),
-                         mates.size(), bodies.size(), children.size());
     }
 }
 
