@@ -1,7 +1,8 @@
 // The solver's frame tree: what it collects from the model, how frames link and
 // how placements are read and written across the tree.
 
-#include "Snap/VectorOperators.h"
+#include <kelvo/Physics3D/TransformOperators.h>
+#include <kelvo/Physics3D/WorldTransform.h>
 #include "SnapTestSupport.h"
 
 #include <kelvo/Physics3D/Bodies/Body.h>

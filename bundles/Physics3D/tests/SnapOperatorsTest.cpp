@@ -1,6 +1,6 @@
 // The vector and transform operators the solver computes with.
 
-#include "Snap/VectorOperators.h"
+#include <kelvo/Physics3D/TransformOperators.h>
 #include "SnapTestSupport.h"
 
 #include <cmath>
@@ -43,11 +43,6 @@ TEST(SnapOperators, TransformCompositionAppliesTheRightOperandFirst) {
     const auto identity = t * t->inverse();
     EXPECT_V3_NEAR(arr(identity->position()), (V3{0, 0, 0}), 1e-14);
     EXPECT_NEAR(std::abs(identity->rotation()->w()), 1.0, 1e-14);
-
-    // A missing position or rotation, or a missing operand, reads as the identity part.
-    const auto bare = std::make_shared<AffineTransform>();
-    EXPECT_V3_NEAR(arr((bare * shift)->position()), (V3{1, 0, 0}), 0.0);
-    EXPECT_V3_NEAR(arr((shift * std::shared_ptr<AffineTransform>())->position()), (V3{1, 0, 0}), 0.0);
 }
 
 TEST(SnapOperators, MatrixProduct) {

@@ -43,12 +43,6 @@ class RotationalRange;
 class LinearRange;
 }  // namespace Interactions
 
-// True when the transform still holds the placement of its declaration: its
-// position and rotation are empty or hold only fields at their default value.
-// Reads the default-field flags only, never the numbers. An empty transform
-// counts as default.
-bool is_default_transform(const std::shared_ptr<Kelvo::Math::AffineTransform>& transform);
-
 }  // namespace Kelvo::Physics3D
 
 namespace Kelvo::Physics3D::Snap {

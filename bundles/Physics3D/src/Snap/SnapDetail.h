@@ -4,13 +4,13 @@
 // and the vector shorthands its geometry is written in.
 
 #include "Snap/Snap.h"
-#include "Snap/VectorOperators.h"
 
 #include <kelvo/Math/AffineTransform.h>
 #include <kelvo/Math/Quat.h>
 #include <kelvo/Math/Vec3.h>
 #include <kelvo/Physics3D/Charges/MateConnector.h>
 #include <kelvo/Physics3D/Interactions/Mate.h>
+#include <kelvo/Physics3D/TransformOperators.h>
 
 #include <spdlog/spdlog.h>
 
@@ -80,6 +80,9 @@ inline Vec3Ptr rotated(const Vec3Ptr& v, double angle, const Vec3Ptr& axis) {
     return Quat::angle_axis(angle, axis)->rotate(v);
 }
 inline TransformPtr inverseOf(const TransformPtr& t) { return complete(t)->inverse(); }
+// The composition a × b (b applied first) of two placements either of which may
+// lack a part.
+inline TransformPtr compose(const TransformPtr& a, const TransformPtr& b) { return complete(a) * complete(b); }
 inline double signOf(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
 }  // namespace Kelvo::Physics3D::Snap::Detail

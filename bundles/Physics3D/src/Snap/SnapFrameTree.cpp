@@ -13,24 +13,9 @@
 #include <kelvo/Physics3D/Interactions/Mate.h>
 #include <kelvo/Physics3D/Interactions/RotationalRange.h>
 #include <kelvo/Physics3D/System.h>
+#include <kelvo/Physics3D/WorldTransform.h>
 
 #include <unordered_set>
-
-namespace Kelvo::Physics3D {
-
-bool is_default_transform(const std::shared_ptr<Kelvo::Math::AffineTransform>& transform) {
-    if (!transform) return true;
-    const auto position = transform->position();
-    const auto rotation = transform->rotation();
-    const bool defaultPosition =
-        position && position->isDefault("x") && position->isDefault("y") && position->isDefault("z");
-    const bool defaultRotation = rotation && rotation->isDefault("x") && rotation->isDefault("y") &&
-                                 rotation->isDefault("z") && rotation->isDefault("w");
-    return (!position && !rotation) || (!position && defaultRotation) || (defaultPosition && !rotation) ||
-           (defaultPosition && defaultRotation);
-}
-
-}  // namespace Kelvo::Physics3D
 
 namespace Kelvo::Physics3D::Snap {
 
@@ -101,13 +86,13 @@ template std::vector<std::shared_ptr<System>> childrenOfType<System>(const Kelvo
 // ---- SnapFrame
 
 SnapFrame::SnapFrame(TransformPtr transform)
-    : m_transform(std::move(transform)), m_defaultTransform(is_default_transform(m_transform)) {}
+    : m_transform(std::move(transform)), m_defaultTransform(Kelvo::Physics3D::is_default_transform(m_transform)) {}
 
 TransformPtr SnapFrame::relativeTransform(const SnapFramePtr& ancestor) const {
     if (ancestor && ancestor.get() == this) return AffineTransform::create();
     TransformPtr running = complete(m_transform);
     for (const SnapFrame* p = m_parent.get(); p && p != ancestor.get(); p = p->m_parent.get()) {
-        running = p->m_transform * running;
+        running = compose(p->m_transform, running);
     }
     return running;
 }

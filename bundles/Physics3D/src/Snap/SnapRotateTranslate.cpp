@@ -32,7 +32,7 @@ void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
     // The distance is measured along the unit axis.
     const auto a = unit(vectorBy(q, dof->m_connector->main_axis()));
     const auto m = AffineTransform::_from(distance * a, Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
-    frame->updateTransform(m * frame->m_transform);
+    frame->updateTransform(compose(m, frame->m_transform));
     frameChanged(frame.get());
 }
 

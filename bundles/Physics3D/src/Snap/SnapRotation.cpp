@@ -83,7 +83,7 @@ void Snap::rotateFrame(double angleValue, const SnapDOFPtr& dof) {
     const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angleValue, a));
     const auto q = vectorBy(r, p);
     const auto s = AffineTransform::_from(p - q, Quat::angle_axis(0.0, vec(1.0, 0.0, 0.0)));
-    frame->updateTransform((s * r) * frame->m_transform);
+    frame->updateTransform(compose(s * r, frame->m_transform));
     frameChanged(frame.get());
 }
 
