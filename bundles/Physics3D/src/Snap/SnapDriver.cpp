@@ -534,41 +534,42 @@ void Snap::snap(System* system) {
     while (true) {
         if (topLevel >= 0) runSweeps(topLevel);
 
-        // Force one pending degree of freedom to stay, then sweep again.
+        // Force one pending degree of freedom to stay, then sweep again. The
+        // other mates would record their pending items again when revisited;
+        // as long as their way did not change (then they are revisited) they
+        // keep them, which spares a visit of every waiting mate per forcing.
         bool forced = false;
-        const auto pendingDofs = std::move(m_pendingDofMates);
-        m_pendingDofMates.clear();
-        for (const std::uint32_t index : pendingDofs) {
+        while (!m_pendingDofMates.empty()) {
+            const std::uint32_t index = *m_pendingDofMates.begin();
+            m_pendingDofMates.erase(m_pendingDofMates.begin());
             const auto& snapMate = m_mates[index];
-            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !snapMate->m_pendingDof) continue;
-            if (!forced) {
-                const auto& dof = snapMate->m_pendingDof;
-                KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
-                useDof(dof);
-                forced = true;
-            }
+            const auto dof = std::move(snapMate->m_pendingDof);
             snapMate->m_pendingDof.reset();
-            markDirty(snapMate->m_index);
+            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !dof) continue;
+            KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
+            useDof(dof);
+            markDirty(index);
+            forced = true;
+            break;
         }
         if (forced) continue;
         if (m_mates.empty()) break;
 
         // Else force one pending frame to stay where it is.
-        const auto pendingFrames = std::move(m_pendingFrameMates);
-        m_pendingFrameMates.clear();
-        for (const std::uint32_t index : pendingFrames) {
+        while (!m_pendingFrameMates.empty()) {
+            const std::uint32_t index = *m_pendingFrameMates.begin();
+            m_pendingFrameMates.erase(m_pendingFrameMates.begin());
             const auto& snapMate = m_mates[index];
-            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !snapMate->m_pendingFrame) continue;
-            if (!forced) {
-                const auto& frame = snapMate->m_pendingFrame;
-                KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
-                addConstraint(frame, std::make_shared<SnapConstraint>(kStaysInPlace));
-                frame->m_placed = true;
-                frameChanged(frame.get());
-                forced = true;
-            }
+            const auto frame = std::move(snapMate->m_pendingFrame);
             snapMate->m_pendingFrame.reset();
-            markDirty(snapMate->m_index);
+            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !frame) continue;
+            KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
+            addConstraint(frame, std::make_shared<SnapConstraint>(kStaysInPlace));
+            frame->m_placed = true;
+            frameChanged(frame.get());
+            markDirty(index);
+            forced = true;
+            break;
         }
         if (!forced) break;
     }
