@@ -372,4 +372,27 @@ TEST(SnapRotation, RotateTranslateFailures) {
     }
 }
 
+// A linear range bounds the slide coordinate: how far the second connector sits
+// along the first's axis (1.5 here), not its distance from that axis (0.3).
+TEST(SnapRotation, LinearRangesBoundTheSlideCoordinate) {
+    Graph g;
+    auto root = g.system("root");
+    auto a = g.body("a", root, placement({0, 0, 0}));
+    auto b = g.body("b", root, placement({0, 0, 0}));
+    auto c0 = g.connector("c0", a, {0, 0, 0}, {2, 0, 0}, {0, 1, 0});
+    auto c1 = g.connector("c1", b, {1.5, 0.3, 0}, {1, 0, 0}, {0, 1, 0});
+    g.mate<Prismatic>("slide", root, {c0, c1});
+    auto range = g.range<LinearRange>("stroke", root, {c0, c1}, 1.0, 2.0);
+    Snap snap;
+    prepare(snap, root);
+    const auto s = snapMateOf(snap, "slide");
+    struct Case {
+        double distance;
+        bool accepted;
+    };
+    for (const auto& c : {Case{0.0, true}, Case{0.6, false}, Case{-0.4, true}, Case{-0.6, false}}) {
+        EXPECT_EQ(snap.translationWithinRange(*range, s, c.distance), c.accepted) << c.distance;
+    }
+}
+
 }  // namespace

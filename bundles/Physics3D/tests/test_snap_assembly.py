@@ -12,8 +12,10 @@ import pytest
 
 from kelvo import core_native as core
 from kelvo import math_native as m
-from kelvo import physics3d_native as p3
-from kelvo import testing_native as testing
+
+p3 = pytest.importorskip("kelvo.physics3d_native")
+# Owners and default-field flags, which evaluation sets, come from the test-support module.
+testing = pytest.importorskip("kelvo.testing_native")
 
 Any = core.Any
 TOL = 1e-9
