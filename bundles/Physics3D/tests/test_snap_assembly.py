@@ -165,7 +165,8 @@ def random_pose(rng):
     axis = unit(tuple(rng.gauss(0, 1) for _ in range(3)))
     side = unit(cross(axis, unit(tuple(rng.gauss(0, 1) for _ in range(3)))))
     # Axes of any length: the solver reads directions.
-    return position, tuple(rng.uniform(0.5, 2) * a for a in axis), side
+    length = rng.uniform(0.5, 2)
+    return position, tuple(length * a for a in axis), side
 
 
 def random_rotation(rng):
