@@ -566,6 +566,13 @@ void Snap::snap(System* system) {
             KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
             addConstraint(frame, std::make_shared<SnapConstraint>(kStaysInPlace));
             frame->m_placed = true;
+            // The placement it keeps is written back as the solver's own, so that
+            // a later run finds the frame placed and the assembly as it left it.
+            const auto kept = complete(frame->m_transform);
+            frame->updateTransform(AffineTransform::_from(
+                vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
+                Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(),
+                                kept->rotation()->w())));
             frameChanged(frame.get());
             markDirty(index);
             forced = true;
