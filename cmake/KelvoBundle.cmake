@@ -9,6 +9,8 @@
 #   hand-written ones of <dir>/src (recursively);
 # - the test executable kelvo_bundle_<name>_tests: <dir>/tests/*.cpp and the
 #   generic reflection test over every class of the bundle;
+# - when <dir>/bench holds sources, the benchmark kelvo_bundle_<name>_bench
+#   (Google Benchmark);
 # - the Python module kelvo.<name>_native, and the model files as package data
 #   under kelvo/bundles/<Name> (copied into the development tree as well).
 # The side table <dir>/native.txt, when present, adds what the model files
@@ -87,6 +89,13 @@ function(kelvo_add_bundle name)
     target_link_libraries(${library}_tests PRIVATE ${library} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${library}_tests PRIVATE KELVO_TEST_DATA_DIR="${dir}/tests/data")
     gtest_discover_tests(${library}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${dir})
+  endif()
+
+  file(GLOB benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
+  if(KELVO_BUILD_BENCHMARKS AND benches)
+    find_package(benchmark REQUIRED)
+    add_executable(${library}_bench ${benches})
+    target_link_libraries(${library}_bench PRIVATE ${library} benchmark::benchmark)
   endif()
 
   if(KELVO_BUILD_PYTHON AND NOT ARG_NO_PYTHON)

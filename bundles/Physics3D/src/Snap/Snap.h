@@ -1,15 +1,178 @@
 #pragma once
 
-// The assembly solver: places the frames of the bodies and nested systems of an
-// outermost three-dimensional system so that its snapping mates are satisfied.
-// The initialisation of a system without owner makes one, runs `snap` once and
-// destroys it.
+// The Snap assembly solver: places the bodies and nested systems of an outermost
+// three-dimensional system so that its snapping mates hold.
+//
+// The solver works on a tree of frames, one per body and per system, each
+// holding the model's own placement object (a body's kinematics transform or a
+// system's local transform) relative to the frame of the nearest enclosing body
+// or system. Mates are satisfied by placing a free frame (`constrain`), by
+// turning or sliding the degrees of freedom that earlier joints left
+// (`rotateOneFrame`, `rotateFrames`, `rotateTranslateFrames`), or by moving an
+// adaptive connector. Every placement is written straight into the model.
+//
+// One solver object serves one `snap` call; its frames, degrees of freedom and
+// snap mates are released with it (the destructor breaks the links they hold to
+// each other).
+
+#include <kelvo/Math/AffineTransform.h>
+#include <kelvo/Math/Vec3.h>
+#include <kelvo/Object.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Kelvo::Physics3D {
 class System;
+namespace Bodies {
+class Body;
+class RigidBody;
+}  // namespace Bodies
+namespace Charges {
+class MateConnector;
+class RedirectedMateConnector;
+}  // namespace Charges
+namespace Interactions {
+class Mate;
+class RotationalRange;
+class LinearRange;
+}  // namespace Interactions
+
 }  // namespace Kelvo::Physics3D
 
 namespace Kelvo::Physics3D::Snap {
+
+using Kelvo::Math::AffineTransform;
+using Kelvo::Math::Vec3;
+using ConnectorPtr = std::shared_ptr<Kelvo::Physics3D::Charges::MateConnector>;
+using MatePtr = std::shared_ptr<Kelvo::Physics3D::Interactions::Mate>;
+using TransformPtr = std::shared_ptr<AffineTransform>;
+using Vec3Ptr = std::shared_ptr<Vec3>;
+
+class SnapFrame;
+class SnapMate;
+class SnapDOF;
+class SnapConstraint;
+using SnapFramePtr = std::shared_ptr<SnapFrame>;
+using SnapMatePtr = std::shared_ptr<SnapMate>;
+using SnapDOFPtr = std::shared_ptr<SnapDOF>;
+using SnapConstraintPtr = std::shared_ptr<SnapConstraint>;
+
+// Ranges bound to a mate, in the order in which the system tree declares them
+// (a system before its children, fields in their order), each once.
+using RotationalRanges = std::vector<Kelvo::Physics3D::Interactions::RotationalRange*>;
+using LinearRanges = std::vector<Kelvo::Physics3D::Interactions::LinearRange*>;
+
+// DOF kinds.
+inline constexpr std::int32_t kRotational = 0;
+inline constexpr std::int32_t kTranslational = 1;
+// Constraint sources.
+inline constexpr std::int32_t kPlacedByConstrain = 1;
+inline constexpr std::int32_t kStaysInPlace = 2;
+
+class SnapConstraint : public std::enable_shared_from_this<SnapConstraint> {
+public:
+    explicit SnapConstraint(std::int32_t source) : m_source(source) {}
+    std::int32_t m_source;
+};
+
+class SnapFrame : public std::enable_shared_from_this<SnapFrame> {
+public:
+    explicit SnapFrame(TransformPtr transform);
+
+    SnapFramePtr m_parent;
+    TransformPtr m_transform;  // the model's own placement object, relative to the parent frame
+    std::vector<SnapDOFPtr> m_dofs;
+    bool m_defaultTransform = true;
+    bool m_fixed = false;
+    bool m_placed = false;
+    std::int32_t m_depth = 0;
+
+    // The mates whose way (the frames from a connector's frame up to the mate's
+    // common ancestor) passes through this frame: the driver revisits them when
+    // the frame changes. Indices into the solver's mate list, ascending.
+    std::vector<std::uint32_t> m_wayMates;
+
+    // This frame's placement in the coordinates of `ancestor` (the root's when
+    // empty or not an ancestor). The frame's own transform when its parent is
+    // the ancestor, a new object otherwise.
+    TransformPtr relativeTransform(const SnapFramePtr& ancestor) const;
+    // The inverse of relativeTransform, always a new object.
+    TransformPtr inverseRelativeTransform(const SnapFramePtr& ancestor) const;
+    // Moves the frame by v, given in the parent's coordinates.
+    void translate(const Vec3Ptr& v);
+    // Replaces the placement by t's position and rotation objects (shared).
+    void updateTransform(const TransformPtr& t);
+};
+
+class SnapMate : public std::enable_shared_from_this<SnapMate> {
+public:
+    explicit SnapMate(MatePtr mate) : m_mate(std::move(mate)) {}
+
+    bool m_satisfied = false;
+    SnapFramePtr m_pendingFrame;
+    SnapDOFPtr m_pendingDof;
+    SnapFramePtr m_commonAncestor;
+    MatePtr m_mate;
+    RotationalRanges m_rotationalRanges;
+    LinearRanges m_linearRanges;
+
+    // Driver bookkeeping: position in the solver's mate list, and whether the
+    // state the mate's decision reads has changed since its last visit.
+    std::uint32_t m_index = 0;
+    bool m_dirty = true;
+};
+
+class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
+public:
+    SnapDOF(std::int32_t type, std::int32_t axisIndex, ConnectorPtr connector, SnapFramePtr frame,
+            SnapMatePtr snapMate)
+        : m_type(type), m_axisIndex(axisIndex), m_connector(std::move(connector)), m_frame(std::move(frame)),
+          m_snapMate(std::move(snapMate)) {}
+
+    std::int32_t m_type;
+    std::int32_t m_axisIndex;
+    ConnectorPtr m_connector;
+    SnapFramePtr m_frame;
+    SnapMatePtr m_snapMate;
+    RotationalRanges m_rotationalRanges;
+    LinearRanges m_linearRanges;
+    bool m_used = false;
+};
+
+// The lowest common ancestor of two frames; empty when either is empty or their
+// chains of parents never meet.
+SnapFramePtr commonAncestor(const SnapFramePtr& a, const SnapFramePtr& b);
+
+// The objects of class T among a model object's single object fields, each once,
+// in the order of first appearance.
+template <class T>
+std::vector<std::shared_ptr<T>> childrenOfType(const Kelvo::Core::Object& object);
+
+// True when the unit directions of u and v have a dot product of at least 0.9999.
+bool sameDirection(const Vec3Ptr& u, const Vec3Ptr& v);
+// True when the axes have the same direction and origin2 lies on the half line
+// from origin1 along axis1 (or within 0.0001 of origin1).
+bool onSameAxis(const Vec3Ptr& axis1, const Vec3Ptr& origin1, const Vec3Ptr& axis2, const Vec3Ptr& origin2);
+// The angle brought into [-π, π]. Terminates for every input: large values are
+// reduced with fmod first; a NaN or an infinity comes back as a NaN.
+double wrapAngle(double x);
+
+// Intersects two circles in the plane perpendicular to `axis`: the first centred
+// at the origin with radius r1, the second at `offset` with radius r2. On
+// success `pair` holds the two unit directions from the first centre to the
+// meeting points. Logs its failures, naming `mate`.
+bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offset, const Vec3Ptr& axis,
+                                       std::pair<Vec3Ptr, Vec3Ptr>& pair, const MatePtr& mate);
+
+// The tolerances of the solvers.
+inline constexpr double kParallelLimit = 0.9999999;
+inline constexpr double kLengthTolerance = 1e-7;
 
 class Snap {
 public:
@@ -18,9 +181,109 @@ public:
     Snap(const Snap&) = delete;
     Snap& operator=(const Snap&) = delete;
 
-    // Solves the whole tree of `system` in place: new placements land in the
-    // model's own transform objects. Reports nothing into the error list.
+    // The driver: solves the whole tree of `system`.
     void snap(Kelvo::Physics3D::System* system);
+
+    // ---- Frame tree and model collection
+    void collectRanges(Kelvo::Physics3D::System* system, RotationalRanges& rotational, LinearRanges& linear);
+    void buildFrames(Kelvo::Physics3D::System* system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed,
+                     const RotationalRanges& rotational, const LinearRanges& linear);
+    // The frame of the connector's owner, or of its redirected parent when
+    // `ownerOnly` is false; empty when there is none.
+    SnapFramePtr frameOf(const ConnectorPtr& connector, bool ownerOnly = false) const;
+    // The frame of a body or system object; empty when it has none.
+    SnapFramePtr frameOfObject(const Kelvo::Core::Object* object) const;
+    // Links every frame to its parent frame and sets the depths (driver step).
+    void linkFrames();
+
+    // ---- Constraints and degrees of freedom
+    void constrain(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+                   const ConnectorPtr& toConnector);
+    std::vector<SnapDOFPtr> updateDOFs(const SnapMatePtr& snapMate, const ConnectorPtr& connector,
+                                       const SnapFramePtr& frame);
+    bool isDetermined(const SnapFramePtr& frame, const SnapFramePtr& ancestor) const;
+    SnapFramePtr branchRoot(const ConnectorPtr& c1, const ConnectorPtr& c2) const;
+    bool dofAxis(const SnapFramePtr& ancestor, const SnapDOFPtr& dof, Vec3Ptr& output) const;
+    bool dofOrigin(const SnapFramePtr& ancestor, const SnapDOFPtr& dof, Vec3Ptr& output) const;
+
+    // ---- Rotation solvers
+    void rotateFrame(double angle, const SnapDOFPtr& dof);
+    bool rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate);
+    bool rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snapMate);
+    static bool angleWithinRange(const Kelvo::Physics3D::Interactions::RotationalRange& range, const Vec3Ptr& x,
+                                 const Vec3Ptr& y, const Vec3Ptr& r, double offset);
+    bool dofWithinRanges(const SnapDOFPtr& dof, double angle) const;
+    bool rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
+                                  const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
+                                  const ConnectorPtr& a, const ConnectorPtr& b) const;
+    bool alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b, const Vec3Ptr& h,
+                                const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
+                                const SnapMatePtr& snapMate) const;
+
+    // ---- Rotate and translate
+    bool rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate, bool first);
+    void translateFrame(double distance, const SnapDOFPtr& dof);
+    bool rotateTranslateWithinRanges(double angle, double distance, const TransformPtr& carried,
+                                     const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
+                                     const SnapDOFPtr& t, const ConnectorPtr& carriedConnector,
+                                     const ConnectorPtr& targetConnector) const;
+    bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range,
+                                const SnapMatePtr& snapMate, double distance) const;
+
+    // ---- Driver helpers
+    void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapFramePtr>& list);
+    void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list);
+    bool hasAdaptiveConnector(const MatePtr& mate) const;
+    bool hasUnresolvedRedirect(const MatePtr& mate) const;
+    bool resolveRedirects(const MatePtr& mate);
+    bool resolveRedirectedConnector(const ConnectorPtr& connector);
+    bool snapAdaptiveMate(const MatePtr& mate);
+    void setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
+                          const Vec3Ptr& normal);
+    // True when the mate's connectors meet as its kind demands, to `tolerance`.
+    bool mateHolds(const SnapMatePtr& snapMate, double tolerance) const;
+
+    // ---- State of one run
+    Kelvo::Physics3D::System* m_system = nullptr;
+    SnapFramePtr m_rootFrame;
+    // Mates and frames keep the order in which buildFrames found them; the maps
+    // index them by the identity of the model object.
+    std::vector<SnapMatePtr> m_mates;
+    std::unordered_map<const Kelvo::Core::Object*, std::uint32_t> m_mateIndex;
+    std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>> m_frames;
+    std::unordered_map<const Kelvo::Core::Object*, std::size_t> m_frameIndex;
+    std::unordered_map<const SnapFrame*, Kelvo::Core::ObjectPtr> m_frameOwners;
+    std::unordered_map<const SnapFrame*, SnapConstraintPtr> m_constraints;
+    std::set<std::shared_ptr<Kelvo::Physics3D::Charges::RedirectedMateConnector>> m_resolvedRedirects;
+
+private:
+    // Records a constraint for the frame unless it has one; true when added.
+    bool addConstraint(const SnapFramePtr& frame, const SnapConstraintPtr& constraint);
+    bool hasConstraint(const SnapFrame* frame) const { return m_constraints.count(frame) != 0; }
+    void useDof(const SnapDOFPtr& dof);
+    // The frame's state changed: the mates whose way passes through it are
+    // visited again.
+    void frameChanged(const SnapFrame* frame);
+    void markDirty(std::uint32_t mateIndex);
+    void indexWays();
+    void excludeMates();
+    void runSweeps(std::int32_t topLevel);
+    bool runPasses(std::int32_t level);
+    void visitMate(const SnapMatePtr& snapMate);
+    void reportUnsatisfied();
+
+    std::vector<SnapFramePtr> m_allFrames;          // every frame made, for the release at the end
+    // A dirty mate waits either in the queue of the running passes (its level is
+    // in the level table) or in the set of its level.
+    std::vector<std::set<std::uint32_t>> m_dirtyByLevel;
+    std::set<std::uint32_t> m_queue;
+    // Mates holding a pending DOF or frame, in mate order, for the forcing steps.
+    std::set<std::uint32_t> m_pendingDofMates;
+    std::set<std::uint32_t> m_pendingFrameMates;
+    std::int32_t m_level = -1;                       // level of the running passes, -1 outside
+    std::int64_t m_passCounter = 0;
+    std::int64_t m_sweepCounter = 0;
+    std::unordered_map<const Kelvo::Core::Object*, std::vector<std::uint32_t>> m_matesByConnector;
 };
 
 }  // namespace Kelvo::Physics3D::Snap

@@ -1,0 +1,586 @@
+// The driver of the assembly solver: builds the frame tree, then satisfies the
+// snapping mates from the deepest common ancestor up to the root, forcing a
+// pending degree of freedom or frame to stay where it is whenever a sweep makes
+// no progress.
+//
+// A pass visits the mates of the level table in the order buildFrames found
+// them. A mate's decision reads only the frames on its way (from its connectors'
+// frames up to its common ancestor) and its connectors, so a pass visits only
+// the mates whose way changed since their last visit: a visit of any other mate
+// would find what it found before. This keeps long chains linear without
+// changing any result.
+
+#include "Snap/Snap.h"
+#include "Snap/SnapDetail.h"
+
+#include <kelvo/Physics3D/Bodies/Body.h>
+#include <kelvo/Physics3D/Bodies/RigidBody.h>
+#include <kelvo/Physics3D/Charges/AdaptiveMateConnector.h>
+#include <kelvo/Physics3D/Charges/RedirectedMateConnector.h>
+#include <kelvo/Physics3D/Interactions/Ball.h>
+#include <kelvo/Physics3D/Interactions/Cylindrical.h>
+#include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/Prismatic.h>
+#include <kelvo/Physics3D/System.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace Kelvo::Physics3D::Snap {
+
+using namespace Detail;
+using Kelvo::Physics3D::Bodies::RigidBody;
+using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
+using Kelvo::Physics3D::Charges::RedirectedMateConnector;
+
+namespace {
+constexpr const char* kSnap = "Kelvo::Physics3D::Snap::Snap::snap";
+
+// Redirected connectors that an earlier run already rewrote into their
+// redirected parent's frame, with the position object it wrote. While the
+// connector still holds that object its numbers are in the parent's frame, so
+// a later run does not rewrite them again; a new position set since is
+// rewritten as any other.
+struct RewrittenConnector {
+    std::weak_ptr<const Kelvo::Core::Object> connector;
+    std::weak_ptr<const Kelvo::Core::Object> position;
+};
+std::mutex rewrittenMutex;
+std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector>& rewrittenConnectors() {
+    static std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector> table;
+    return table;
+}
+
+bool alreadyRewritten(const ConnectorPtr& connector) {
+    std::lock_guard<std::mutex> lock(rewrittenMutex);
+    auto& table = rewrittenConnectors();
+    const auto found = table.find(connector.get());
+    if (found == table.end()) return false;
+    const auto same = found->second.connector.lock();
+    const auto position = found->second.position.lock();
+    if (same.get() != static_cast<const Kelvo::Core::Object*>(connector.get()) || !position ||
+        position.get() != static_cast<const Kelvo::Core::Object*>(connector->position().get())) {
+        table.erase(found);
+        return false;
+    }
+    return true;
+}
+
+void recordRewritten(const ConnectorPtr& connector) {
+    std::lock_guard<std::mutex> lock(rewrittenMutex);
+    auto& table = rewrittenConnectors();
+    // Forget connectors that died since, so that the table stays small.
+    for (auto it = table.begin(); it != table.end();) {
+        it = it->second.connector.expired() ? table.erase(it) : std::next(it);
+    }
+    table[connector.get()] = {std::static_pointer_cast<const Kelvo::Core::Object>(connector),
+                              std::static_pointer_cast<const Kelvo::Core::Object>(connector->position())};
+}
+}  // namespace
+
+Snap::Snap() = default;
+
+Snap::~Snap() {
+    // Frames hold their DOFs, DOFs their frame and snap mate, snap mates their
+    // pending DOF and frame: break every link so that nothing outlives the run.
+    for (const auto& frame : m_allFrames) {
+        frame->m_dofs.clear();
+        frame->m_parent.reset();
+    }
+    for (const auto& snapMate : m_mates) {
+        snapMate->m_pendingDof.reset();
+        snapMate->m_pendingFrame.reset();
+        snapMate->m_commonAncestor.reset();
+    }
+}
+
+bool Snap::addConstraint(const SnapFramePtr& frame, const SnapConstraintPtr& constraint) {
+    const bool added = m_constraints.emplace(frame.get(), constraint).second;
+    if (added) frameChanged(frame.get());
+    return added;
+}
+
+void Snap::useDof(const SnapDOFPtr& dof) {
+    if (dof->m_used) return;
+    dof->m_used = true;
+    frameChanged(dof->m_frame.get());
+}
+
+void Snap::frameChanged(const SnapFrame* frame) {
+    if (!frame) return;
+    for (const std::uint32_t index : frame->m_wayMates) markDirty(index);
+}
+
+void Snap::markDirty(std::uint32_t index) {
+    if (index >= m_mates.size()) return;
+    const auto& snapMate = m_mates[index];
+    if (snapMate->m_dirty || !snapMate->m_commonAncestor) return;
+    snapMate->m_dirty = true;
+    const std::int32_t depth = snapMate->m_commonAncestor->m_depth;
+    if (m_level >= 0 && depth >= m_level) {
+        m_queue.insert(index);
+    } else if (static_cast<std::size_t>(depth) < m_dirtyByLevel.size()) {
+        m_dirtyByLevel[static_cast<std::size_t>(depth)].insert(index);
+    }
+}
+
+void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
+                          std::vector<SnapFramePtr>& list) {
+    for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
+        if (!hasConstraint(f.get())) list.push_back(f);
+    }
+}
+
+void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) {
+    for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
+        if (!hasConstraint(f.get())) return;
+        for (const auto& dof : f->m_dofs) {
+            if (!dof->m_used) list.push_back(dof);
+        }
+    }
+}
+
+bool Snap::hasAdaptiveConnector(const MatePtr& mate) const {
+    const auto connectors = connectorsOf(*mate);
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, connectors.size()); ++i) {
+        if (std::dynamic_pointer_cast<AdaptiveMateConnector>(connectors[i])) return true;
+    }
+    return false;
+}
+
+bool Snap::hasUnresolvedRedirect(const MatePtr& mate) const {
+    const auto connectors = connectorsOf(*mate);
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, connectors.size()); ++i) {
+        const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connectors[i]);
+        if (redirected && !m_resolvedRedirects.count(redirected)) return true;
+    }
+    return false;
+}
+
+bool Snap::resolveRedirects(const MatePtr& mate) {
+    const auto connectors = connectorsOf(*mate);
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, connectors.size()); ++i) {
+        const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connectors[i]);
+        if (redirected && !m_resolvedRedirects.count(redirected) && resolveRedirectedConnector(connectors[i])) {
+            m_resolvedRedirects.insert(redirected);
+        }
+    }
+    return !hasUnresolvedRedirect(mate);
+}
+
+bool Snap::resolveRedirectedConnector(const ConnectorPtr& connector) {
+    const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connector);
+    if (!redirected) return false;
+    // Rewritten by an earlier run and unchanged since: already in the parent's frame.
+    if (alreadyRewritten(connector)) return true;
+    const auto f0 = frameOf(connector, true);
+    const auto f1 = frameOfObject(redirected->redirected_parent().get());
+    if (!f0 || !f1) return false;
+    const auto a = commonAncestor(f0, f1);
+    if (!a || !isDetermined(f0, a) || !isDetermined(f1, a)) return false;
+    const auto p = AffineTransform::_from(connector->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
+    const auto t = f1->inverseRelativeTransform(a) * (f0->relativeTransform(a) * p);
+    setConnectorPose(connector, t, connector->main_axis(), connector->normal());
+    recordRewritten(connector);
+    return true;
+}
+
+bool Snap::snapAdaptiveMate(const MatePtr& mate) {
+    const auto connectors = connectorsOf(*mate);
+    ConnectorPtr x, o;
+    if (std::dynamic_pointer_cast<AdaptiveMateConnector>(connectors[0])) {
+        x = connectors[0];
+        o = connectors[1];
+    } else if (std::dynamic_pointer_cast<AdaptiveMateConnector>(connectors[1])) {
+        x = connectors[1];
+        o = connectors[0];
+    } else {
+        return false;
+    }
+    const auto fx = frameOf(x, false);
+    const auto fo = frameOf(o, false);
+    const auto a = commonAncestor(fx, fo);
+    const auto p = AffineTransform::_from(o->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
+    const auto t = fx->inverseRelativeTransform(a) * (fo->relativeTransform(a) * p);
+    setConnectorPose(x, t, o->main_axis(), o->normal());
+    return true;
+}
+
+void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
+                            const Vec3Ptr& normal) {
+    connector->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(transform->position())));
+    connector->setDynamic("main_axis",
+                          Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, axis)))));
+    connector->setDynamic("normal", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, normal)))));
+    // Every mate of this connector now sees it elsewhere.
+    if (const auto found = m_matesByConnector.find(connector.get()); found != m_matesByConnector.end()) {
+        for (const std::uint32_t index : found->second) markDirty(index);
+    }
+}
+
+bool Snap::mateHolds(const SnapMatePtr& snapMate, double tolerance) const {
+    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto f0 = frameOf(connectors[0], false);
+    const auto f1 = frameOf(connectors[1], false);
+    const auto z = commonAncestor(f0, f1);
+    if (!z) return false;
+    const auto t0 = f0->relativeTransform(z);
+    const auto t1 = f1->relativeTransform(z);
+    const auto p0 = pointBy(t0, connectors[0]->position());
+    const auto p1 = pointBy(t1, connectors[1]->position());
+    const auto a0 = unit(vectorBy(t0, connectors[0]->main_axis()));
+    const auto a1 = unit(vectorBy(t1, connectors[1]->main_axis()));
+    const auto n0 = unit(vectorBy(t0, connectors[0]->normal()));
+    const auto n1 = unit(vectorBy(t1, connectors[1]->normal()));
+    const auto& mate = snapMate->m_mate;
+    const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
+    const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
+    const bool prismatic =
+        static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Prismatic>(mate));
+    const bool cylindrical =
+        static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Cylindrical>(mate));
+    const auto offset = p1 - p0;
+    // Sliding joints keep the second origin on the first's axis; the others
+    // make the origins meet.
+    const double apart = (prismatic || cylindrical) ? length(inPlane(offset, a0)) : length(offset);
+    const double scale = std::max(1.0, std::max(length(p0), length(p1)));
+    if (apart > tolerance * scale) return false;
+    if (ball) return true;
+    if (1.0 - dot(a0, a1) > tolerance) return false;
+    if (hinge || cylindrical) return true;
+    return 1.0 - dot(n0, n1) <= tolerance;
+}
+
+void Snap::excludeMates() {
+    // A mate whose connectors have no frame cannot be solved: it leaves the
+    // run with a warning. So does one whose redirected parent has no frame, or
+    // whose frames hang in trees that never meet.
+    std::vector<SnapMatePtr> kept;
+    for (const auto& snapMate : m_mates) {
+        const auto& mate = snapMate->m_mate;
+        const auto connectors = connectorsOf(*mate);
+        Kelvo::Core::ObjectPtr missing;
+        bool excluded = false;
+        for (const auto& connector : connectors) {
+            const auto owner = connector->getOwner();
+            if (!frameOfObject(owner.get())) {
+                missing = owner;
+                excluded = true;
+                break;
+            }
+            if (const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connector)) {
+                const auto parent = redirected->redirected_parent();
+                if (!frameOfObject(parent.get())) {
+                    missing = parent;
+                    excluded = true;
+                    break;
+                }
+            }
+        }
+        if (!excluded) {
+            const auto f0 = frameOf(connectors[0], false);
+            const auto f1 = frameOf(connectors[1], false);
+            snapMate->m_commonAncestor = commonAncestor(f0, f1);
+            if (!snapMate->m_commonAncestor) {
+                // Name the side whose chain does not reach the snapped system.
+                auto reachesRoot = [this](SnapFramePtr f) {
+                    while (f && f->m_parent) f = f->m_parent;
+                    return f == m_rootFrame;
+                };
+                missing = reachesRoot(f0) ? connectors[1]->getOwner() : connectors[0]->getOwner();
+                excluded = true;
+            }
+        }
+        if (excluded) {
+            KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}", nameOf(mate),
+                            nameOf(missing));
+            m_mateIndex.erase(mate.get());
+            continue;
+        }
+        kept.push_back(snapMate);
+    }
+    m_mates = std::move(kept);
+    for (std::uint32_t i = 0; i < m_mates.size(); ++i) {
+        m_mates[i]->m_index = i;
+        m_mateIndex[m_mates[i]->m_mate.get()] = i;
+    }
+}
+
+void Snap::indexWays() {
+    auto addWay = [](SnapFramePtr f, const SnapFramePtr& stop, std::uint32_t index) {
+        for (; f && f != stop; f = f->m_parent) {
+            if (f->m_wayMates.empty() || f->m_wayMates.back() != index) f->m_wayMates.push_back(index);
+        }
+    };
+    std::int32_t top = 0;
+    for (const auto& snapMate : m_mates) top = std::max(top, snapMate->m_commonAncestor->m_depth);
+    // Every mate starts dirty: the first sweep visits them all.
+    m_dirtyByLevel.assign(static_cast<std::size_t>(top) + 1, {});
+    for (std::uint32_t i = 0; i < m_mates.size(); ++i) {
+        const auto& snapMate = m_mates[i];
+        const auto& ca = snapMate->m_commonAncestor;
+        snapMate->m_dirty = true;
+        m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
+        const auto connectors = connectorsOf(*snapMate->m_mate);
+        for (std::size_t c = 0; c < 2; ++c) {
+            addWay(frameOf(connectors[c], false), ca, i);
+            m_matesByConnector[connectors[c].get()].push_back(i);
+            // A redirected connector waits on the frames between its owner and
+            // its redirected parent.
+            if (std::dynamic_pointer_cast<RedirectedMateConnector>(connectors[c])) {
+                const auto f0 = frameOf(connectors[c], true);
+                const auto f1 = frameOf(connectors[c], false);
+                const auto a = commonAncestor(f0, f1);
+                addWay(f0, a, i);
+                addWay(f1, a, i);
+            }
+        }
+    }
+    // Frames were visited mate by mate, so each list is ascending already; a
+    // mate that passes a frame from both sides is listed once per side.
+    for (const auto& frame : m_allFrames) {
+        auto& list = frame->m_wayMates;
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+}
+
+void Snap::visitMate(const SnapMatePtr& snapMate) {
+    snapMate->m_dirty = false;
+    snapMate->m_pendingFrame.reset();
+    snapMate->m_pendingDof.reset();
+    m_pendingDofMates.erase(snapMate->m_index);
+    m_pendingFrameMates.erase(snapMate->m_index);
+    const auto& mate = snapMate->m_mate;
+    if (!mate->enable_snap() || snapMate->m_satisfied) return;
+    if (hasUnresolvedRedirect(mate) && !resolveRedirects(mate)) return;
+    const bool adaptive = hasAdaptiveConnector(mate);
+
+    KELVO_SNAP_TRACE(kSnap, "Find candidates for {}", nameOf(mate));
+    const auto connectors = connectorsOf(*mate);
+    const auto& first = connectors[0];
+    const auto& second = connectors[1];
+    std::vector<SnapFramePtr> c0, c1;
+    std::vector<SnapDOFPtr> d0, d1;
+    findCandidates(first, snapMate, c0);
+    findCandidates(second, snapMate, c1);
+    findDofs(first, snapMate, d0);
+    findDofs(second, snapMate, d1);
+    KELVO_SNAP_TRACE(kSnap, "Candidates for {}: {} {}", nameOf(mate), c0.size(), c1.size());
+    KELVO_SNAP_TRACE(kSnap, "Dofs for {}: {} {}", nameOf(mate), d0.size(), d1.size());
+
+    if (!adaptive && c0.size() == 1 && c1.empty() && d0.empty() && d1.empty()) {
+        constrain(c0.front(), snapMate, first, second);
+        snapMate->m_satisfied = true;
+        c0.front()->m_placed = true;
+        return;
+    }
+    if (!adaptive && c0.empty() && d0.empty() && c1.size() == 1 && d1.empty()) {
+        constrain(c1.front(), snapMate, second, first);
+        snapMate->m_satisfied = true;
+        c1.front()->m_placed = true;
+        return;
+    }
+    if (!c0.empty() || !c1.empty()) {
+        if (!d0.empty() || !d1.empty()) {
+            snapMate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
+            m_pendingDofMates.insert(snapMate->m_index);
+        } else {
+            snapMate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
+            m_pendingFrameMates.insert(snapMate->m_index);
+        }
+        return;
+    }
+
+    // Degree-of-freedom step.
+    auto progress = [this](int amount) {
+        m_passCounter += amount;
+        m_sweepCounter += amount;
+    };
+    if (adaptive) {
+        if (snapAdaptiveMate(mate)) snapMate->m_satisfied = true;
+        return;
+    }
+    if (d0.size() == 1 && d0.front()->m_type == kRotational && d1.size() == 1) {
+        if (d1.front()->m_type == kRotational && rotateFrames(d0.front(), d1.front(), snapMate)) {
+            KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and {}", nameOf(mate),
+                             nameOf(d0.front()->m_connector), nameOf(d1.front()->m_connector));
+            snapMate->m_satisfied = true;
+            useDof(d0.front());
+            useDof(d1.front());
+            progress(2);
+        }
+        return;
+    }
+    auto rotateTranslate = [&](const std::vector<SnapDOFPtr>& dofs, bool firstSide) {
+        const auto& r = dofs[0]->m_type == kRotational ? dofs[0] : dofs[1];
+        const auto& t = dofs[1]->m_type == kTranslational ? dofs[1] : dofs[0];
+        if (r->m_type != kRotational || t->m_type != kTranslational) return;
+        if (rotateTranslateFrames(r, t, snapMate, firstSide)) {
+            KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and translating {}", nameOf(mate),
+                             nameOf(r->m_connector), nameOf(t->m_connector));
+            snapMate->m_satisfied = true;
+            useDof(r);
+            useDof(t);
+            progress(2);
+        }
+    };
+    if (d0.size() == 2 && d1.empty()) {
+        rotateTranslate(d0, true);
+        return;
+    }
+    if (d1.size() == 2 && d0.empty()) {
+        rotateTranslate(d1, false);
+        return;
+    }
+    if (d0.size() + d1.size() == 1) {
+        const auto& x = d0.empty() ? d1.front() : d0.front();
+        if (x->m_type == kRotational && rotateOneFrame(x, snapMate)) {
+            KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} ", nameOf(mate), nameOf(x->m_connector));
+            snapMate->m_satisfied = true;
+            useDof(x);
+            progress(1);
+        }
+    }
+}
+
+bool Snap::runPasses(std::int32_t level) {
+    bool progressed = false;
+    while (true) {
+        const std::size_t constraintsBefore = m_constraints.size();
+        m_passCounter = 0;
+        bool started = false;
+        std::uint32_t cursor = 0;
+        while (true) {
+            auto next = started ? m_queue.upper_bound(cursor) : m_queue.begin();
+            if (next == m_queue.end()) break;
+            cursor = *next;
+            started = true;
+            m_queue.erase(next);
+            visitMate(m_mates[cursor]);
+        }
+        if (m_constraints.size() == constraintsBefore && m_passCounter == 0) break;
+        progressed = true;
+    }
+    (void)level;
+    return progressed;
+}
+
+void Snap::runSweeps(std::int32_t topLevel) {
+    while (true) {
+        const std::size_t constraintsBefore = m_constraints.size();
+        m_sweepCounter = 0;
+        for (std::int32_t level = topLevel; level >= 0; --level) {
+            auto& waiting = m_dirtyByLevel[static_cast<std::size_t>(level)];
+            m_queue.insert(waiting.begin(), waiting.end());
+            waiting.clear();
+            m_level = level;
+            runPasses(level);
+        }
+        m_level = -1;
+        // Mates still waiting go back to their levels for the next sweep.
+        for (const std::uint32_t index : m_queue) {
+            m_dirtyByLevel[static_cast<std::size_t>(m_mates[index]->m_commonAncestor->m_depth)].insert(index);
+        }
+        m_queue.clear();
+        if (m_constraints.size() == constraintsBefore && m_sweepCounter == 0) break;
+    }
+}
+
+void Snap::reportUnsatisfied() {
+    for (const auto& snapMate : m_mates) {
+        if (!snapMate->m_mate->enable_snap()) continue;
+        // A mate that holds is fine, whichever run satisfied it.
+        if (mateHolds(snapMate, 1e-6)) continue;
+        KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", nameOf(snapMate->m_mate));
+    }
+}
+
+void Snap::snap(System* system) {
+    KELVO_SNAP_TRACE(kSnap, "Snapping {} {} {} {}", nameOf(system), m_mates.size(), m_frames.size(),
+                     m_constraints.size());
+    m_system = system;
+    if (!system) return;
+    RotationalRanges rotational;
+    LinearRanges linear;
+    std::vector<RigidBody*> fixed;
+    collectRanges(system, rotational, linear);
+    buildFrames(system, fixed, rotational, linear);
+    m_rootFrame = frameOfObject(system);
+    linkFrames();
+    excludeMates();
+    for (const auto& snapMate : m_mates) {
+        const auto connectors = connectorsOf(*snapMate->m_mate);
+        const auto f0 = frameOf(connectors[0], false);
+        const auto f1 = frameOf(connectors[1], false);
+        KELVO_SNAP_TRACE(kSnap, "Common ancestor of {} and {} is {}", ownerNameOf(f0->m_transform),
+                         ownerNameOf(f1->m_transform), ownerNameOf(snapMate->m_commonAncestor->m_transform));
+    }
+    KELVO_SNAP_TRACE(kSnap, "Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
+
+    for (RigidBody* body : fixed) {
+        if (const auto frame = frameOfObject(body)) frame->m_fixed = true;
+    }
+    for (const auto& entry : m_frames) {
+        const auto& frame = entry.second;
+        if (!frame->m_defaultTransform || frame->m_fixed) {
+            m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(kStaysInPlace));
+        }
+    }
+    indexWays();
+    const std::int32_t topLevel = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
+
+    while (true) {
+        if (topLevel >= 0) runSweeps(topLevel);
+
+        // Force one pending degree of freedom to stay, then sweep again. The
+        // other mates would record their pending items again when revisited;
+        // as long as their way did not change (then they are revisited) they
+        // keep them, which spares a visit of every waiting mate per forcing.
+        bool forced = false;
+        while (!m_pendingDofMates.empty()) {
+            const std::uint32_t index = *m_pendingDofMates.begin();
+            m_pendingDofMates.erase(m_pendingDofMates.begin());
+            const auto& snapMate = m_mates[index];
+            const auto dof = std::move(snapMate->m_pendingDof);
+            snapMate->m_pendingDof.reset();
+            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !dof) continue;
+            KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
+            useDof(dof);
+            markDirty(index);
+            forced = true;
+            break;
+        }
+        if (forced) continue;
+        if (m_mates.empty()) break;
+
+        // Else force one pending frame to stay where it is.
+        while (!m_pendingFrameMates.empty()) {
+            const std::uint32_t index = *m_pendingFrameMates.begin();
+            m_pendingFrameMates.erase(m_pendingFrameMates.begin());
+            const auto& snapMate = m_mates[index];
+            const auto frame = std::move(snapMate->m_pendingFrame);
+            snapMate->m_pendingFrame.reset();
+            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !frame) continue;
+            KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
+            addConstraint(frame, std::make_shared<SnapConstraint>(kStaysInPlace));
+            frame->m_placed = true;
+            // The placement it keeps is written back as the solver's own, so that
+            // a later run finds the frame placed and the assembly as it left it.
+            const auto kept = complete(frame->m_transform);
+            frame->updateTransform(AffineTransform::_from(
+                vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
+                Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(),
+                                kept->rotation()->w())));
+            frameChanged(frame.get());
+            markDirty(index);
+            forced = true;
+            break;
+        }
+        if (!forced) break;
+    }
+    reportUnsatisfied();
+}
+
+}  // namespace Kelvo::Physics3D::Snap

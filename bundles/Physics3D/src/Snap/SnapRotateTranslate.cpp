@@ -1,0 +1,176 @@
+// Satisfying a mate with a rotational and a translational degree of freedom that
+// both carry the same connector, as a slider on an arm that turns.
+
+#include "Snap/Snap.h"
+#include "Snap/SnapDetail.h"
+
+#include <kelvo/Physics3D/Interactions/LinearRange.h>
+#include <kelvo/Physics3D/Interactions/RotationalRange.h>
+
+#include <cmath>
+
+namespace Kelvo::Physics3D::Snap {
+
+using namespace Detail;
+using Kelvo::Physics3D::Interactions::LinearRange;
+
+namespace {
+constexpr const char* kRotateTranslate = "Kelvo::Physics3D::Snap::Snap::rotateTranslateFrames";
+
+// True when `ancestor` lies strictly above `frame`.
+bool strictlyBelow(const SnapFramePtr& frame, const SnapFramePtr& ancestor) {
+    for (const SnapFrame* p = frame ? frame->m_parent.get() : nullptr; p; p = p->m_parent.get()) {
+        if (p == ancestor.get()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
+    const auto& frame = dof->m_frame;
+    const auto q = frameOf(dof->m_connector, false)->relativeTransform(frame->m_parent);
+    // The distance is measured along the unit axis.
+    const auto a = unit(vectorBy(q, dof->m_connector->main_axis()));
+    const auto m = AffineTransform::_from(distance * a, Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
+    frame->updateTransform(compose(m, frame->m_transform));
+    frameChanged(frame.get());
+}
+
+bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& snapMate, double distance) const {
+    const double start = range.start();
+    const double end = range.end();
+    if (std::isnan(start) || std::isnan(end)) return true;
+    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto f0 = frameOf(connectors[0], false);
+    const auto f1 = frameOf(connectors[1], false);
+    const auto z = commonAncestor(f0, f1);
+    const auto t0 = f0->relativeTransform(z);
+    const auto t1 = f1->relativeTransform(z);
+    // The slide coordinate: how far the second connector sits from the first
+    // along the first's axis.
+    const auto p = pointBy(t1, connectors[1]->position()) - pointBy(t0, connectors[0]->position());
+    const double s = dot(p, unit(vectorBy(t0, connectors[0]->main_axis())));
+    return start - kLengthTolerance <= s + distance && s + distance <= end + kLengthTolerance;
+}
+
+bool Snap::rotateTranslateWithinRanges(double angleValue, double distance, const TransformPtr& carried,
+                                       const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
+                                       const SnapDOFPtr& t, const ConnectorPtr& carriedConnector,
+                                       const ConnectorPtr& targetConnector) const {
+    if (!t->m_linearRanges.empty()) {
+        const auto tConnectors = connectorsOf(*t->m_snapMate->m_mate);
+        const double signedDistance = tConnectors[1] == t->m_connector ? distance : -distance;
+        for (const auto* range : t->m_linearRanges) {
+            if (!translationWithinRange(*range, t->m_snapMate, signedDistance)) return false;
+        }
+    }
+    if (!snapMate->m_rotationalRanges.empty()) {
+        const auto connectors = connectorsOf(*snapMate->m_mate);
+        const bool carriesFirst = connectors[0] == carriedConnector;
+        const auto& t0 = carriesFirst ? carried : target;
+        const auto& t1 = carriesFirst ? target : carried;
+        const auto n0 = vectorBy(t0, connectors[0]->normal());
+        const auto n1 = vectorBy(t1, connectors[1]->normal());
+        const auto r0 = vectorBy(t0, connectors[0]->main_axis());
+        // The carried connector turns with R about R's axis.
+        const auto axis = vectorBy(frameOf(r->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+                                   r->m_connector->main_axis());
+        const double turn = angleValue * signOf(dot(axis, r0));
+        const double offset = carriesFirst ? -turn : turn;
+        for (const auto* range : snapMate->m_rotationalRanges) {
+            if (!angleWithinRange(*range, n0, n1, r0, offset)) return false;
+        }
+    }
+    (void)targetConnector;
+    return dofWithinRanges(r, angleValue);
+}
+
+bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate, bool first) {
+    const auto& mate = snapMate->m_mate;
+    const auto connectors = connectorsOf(*mate);
+    const auto& k = first ? connectors[0] : connectors[1];
+    const auto& gConnector = first ? connectors[1] : connectors[0];
+    const auto fk = frameOf(k, false);
+    const auto fg = frameOf(gConnector, false);
+    const auto z = commonAncestor(commonAncestor(r->m_frame, t->m_frame),
+                                  commonAncestor(commonAncestor(fk, t->m_frame), commonAncestor(fg, r->m_frame)));
+    auto fail = [&](const char* reason) {
+        KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateTranslate, "{}", reason);
+        return false;
+    };
+    if (!z) {
+        KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateTranslate, "{}, {}, {} and {} does not have a common ancestor", nameOf(k),
+                         nameOf(gConnector), nameOf(r->m_connector), nameOf(t->m_connector));
+        return false;
+    }
+    const auto tr = frameOf(r->m_connector, false)->relativeTransform(z);
+    const auto tt = frameOf(t->m_connector, false)->relativeTransform(z);
+    const auto tc = fk->relativeTransform(z);
+    const auto tg = fg->relativeTransform(z);
+
+    const auto o = pointBy(tr, r->m_connector->position());
+    const auto g = unit(vectorBy(tr, r->m_connector->main_axis()));
+    const auto m = pointBy(tc, k->position());
+    const auto l = unit(vectorBy(tt, t->m_connector->main_axis()));
+    const auto kVector = m - o;
+    const auto f = inPlane(o, g);
+    const auto e = inPlane(kVector, g);
+    const auto dRaw = inPlane(l, g);
+    if (length(dRaw) < kLengthTolerance) return fail("There is no vector to move along in the circle plane.");
+    const auto d = unit(dRaw);
+    // A slide of s along the axis moves the carried point by s·|dRaw| in the plane.
+    const double alongAxis = 1.0 / length(dRaw);
+    const auto c = pointBy(tg, gConnector->position());
+    const auto b = inPlane(c, g) - f;
+    if (length(b) < kLengthTolerance) return fail("Vector to rotate has zero radius.");
+
+    // The order in which the frames hang decides how turn and slide compose.
+    // Slider below the turning frame: the slide runs along the turning arm, and
+    // the carried point ends at turn(e + t·d). Otherwise the slide carries the
+    // rotation axis along, and the point ends at turn(e) + t·d.
+    const bool slideTurns = strictlyBelow(t->m_frame, r->m_frame);
+    double discriminant = 0.0;
+    double roots[2];
+    if (slideTurns) {
+        const double ed = dot(e, d);
+        discriminant = ed * ed - (dot(e, e) - dot(b, b));
+        if (discriminant >= 0.0) {
+            roots[0] = std::sqrt(discriminant) - ed;
+            roots[1] = -ed - std::sqrt(discriminant);
+        }
+    } else {
+        const double bd = dot(b, d);
+        discriminant = bd * bd - (dot(b, b) - dot(e, e));
+        if (discriminant >= 0.0) {
+            roots[0] = bd + std::sqrt(discriminant);
+            roots[1] = bd - std::sqrt(discriminant);
+        }
+    }
+    if (discriminant < 0.0) return fail(" Translational dof does not cut circle of rotational dof.");
+
+    for (const double root : roots) {
+        // The point before the turn and where the turn must bring it.
+        const auto before = slideTurns ? e + root * d : e;
+        const auto after = slideTurns ? b : b - root * d;
+        const double theta = angle(unit(before), after, g);
+        // The moved point, turned, must land on the target side.
+        if (!(dot(rotated(before, theta, g), after) > 0.0)) continue;
+        const double slide = root * alongAxis;
+        if (!rotateTranslateWithinRanges(theta, slide, tc, tg, snapMate, r, t, k, gConnector)) continue;
+        if (slideTurns) {
+            rotateFrame(theta, r);
+            translateFrame(slide, t);
+        } else {
+            translateFrame(slide, t);
+            rotateFrame(theta, r);
+        }
+        return true;
+    }
+    KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}, due to range limits",
+                     nameOf(mate));
+    return false;
+}
+
+}  // namespace Kelvo::Physics3D::Snap

@@ -1,0 +1,306 @@
+// Turning frames about the axes of their rotational degrees of freedom: one DOF
+// (`rotateOneFrame`), two parallel DOFs (`rotateFrames`), and the range tests
+// that every candidate angle passes first. A solver that fails logs why, moves
+// nothing and returns false.
+
+#include "Snap/Snap.h"
+#include "Snap/SnapDetail.h"
+
+#include <kelvo/Physics3D/Interactions/Cylindrical.h>
+#include <kelvo/Physics3D/Interactions/LinearRange.h>
+#include <kelvo/Physics3D/Interactions/Prismatic.h>
+#include <kelvo/Physics3D/Interactions/RotationalRange.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Kelvo::Physics3D::Snap {
+
+using namespace Detail;
+using Kelvo::Physics3D::Interactions::Cylindrical;
+using Kelvo::Physics3D::Interactions::Prismatic;
+using Kelvo::Physics3D::Interactions::RotationalRange;
+
+namespace {
+constexpr const char* kRotateFrame = "Kelvo::Physics3D::Snap::Snap::rotateFrame";
+constexpr const char* kRotateOneFrame = "Kelvo::Physics3D::Snap::Snap::rotateOneFrame";
+constexpr const char* kRotateFrames = "Kelvo::Physics3D::Snap::Snap::rotateFrames";
+constexpr const char* kCircles = "Kelvo::Physics3D::Snap::try_solve_for_circle_intersection";
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+// Brings an angle into [-π, π] as the range test does; terminates for any input.
+double wrapForRange(double x) {
+    if (!(std::abs(x) <= 64.0 * kPi)) x = std::fmod(x, kTwoPi);
+    while (x < -kPi) x += kTwoPi;
+    while (x > kPi) x -= kTwoPi;
+    return x;
+}
+}  // namespace
+
+bool Snap::angleWithinRange(const RotationalRange& range, const Vec3Ptr& x, const Vec3Ptr& y, const Vec3Ptr& r,
+                            double offset) {
+    const double start = range.start();
+    const double end = range.end();
+    // A bound that is not finite sets no limit.
+    if (!std::isfinite(start) || !std::isfinite(end)) return true;
+    const double b = wrapForRange(angle(x, y, r) + offset);
+    const double mid = wrapForRange((start + end) / 2.0);
+    const double half = end - (start + end) / 2.0;
+    double d = std::abs(b - mid);
+    while (d > kPi) d = std::abs(d - kTwoPi);
+    return d <= half + kLengthTolerance;
+}
+
+// The joint angle of a mate, measured from the first connector's normal to the
+// second's about the first's axis, after the first connector turned by turn0
+// about axis0 and the second by turn1 about axis1: every range of the mate must
+// hold it.
+static bool jointAngleWithinRanges(const SnapMatePtr& snapMate, const TransformPtr& t0, const TransformPtr& t1,
+                                   double turn0, const Vec3Ptr& axis0, double turn1, const Vec3Ptr& axis1) {
+    if (snapMate->m_rotationalRanges.empty()) return true;
+    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto n0 = vectorBy(t0, connectors[0]->normal());
+    const auto n1 = vectorBy(t1, connectors[1]->normal());
+    const auto r0 = vectorBy(t0, connectors[0]->main_axis());
+    double offset = 0.0;
+    if (turn0 != 0.0) offset -= turn0 * signOf(dot(axis0, r0));
+    if (turn1 != 0.0) offset += turn1 * signOf(dot(axis1, r0));
+    for (const auto* range : snapMate->m_rotationalRanges) {
+        if (!Snap::angleWithinRange(*range, n0, n1, r0, offset)) return false;
+    }
+    return true;
+}
+
+void Snap::rotateFrame(double angleValue, const SnapDOFPtr& dof) {
+    const auto& frame = dof->m_frame;
+    const auto& connector = dof->m_connector;
+    const auto t = frameOf(connector, false)->relativeTransform(frame->m_parent);
+    const auto p = pointBy(t, connector->position());
+    const auto a = vectorBy(t, connector->main_axis());
+    KELVO_SNAP_TRACE(kRotateFrame, "Rotating {} degrees {}", nameOf(frame->m_transform), angleValue);
+    const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angleValue, a));
+    const auto q = vectorBy(r, p);
+    const auto s = AffineTransform::_from(p - q, Quat::angle_axis(0.0, vec(1.0, 0.0, 0.0)));
+    frame->updateTransform(compose(s * r, frame->m_transform));
+    frameChanged(frame.get());
+}
+
+bool Snap::dofWithinRanges(const SnapDOFPtr& dof, double angleValue) const {
+    if (dof->m_rotationalRanges.empty()) return true;
+    const auto connectors = connectorsOf(*dof->m_snapMate->m_mate);
+    const auto f0 = frameOf(connectors[0], false);
+    const auto f1 = frameOf(connectors[1], false);
+    const auto z = commonAncestor(f0, f1);
+    const auto t0 = f0->relativeTransform(z);
+    const auto t1 = f1->relativeTransform(z);
+    const auto w0 = vectorBy(t0, connectors[0]->normal());
+    const auto w1 = vectorBy(t1, connectors[1]->normal());
+    const auto r = vectorBy(t0, connectors[0]->main_axis());
+    const double offset = dof->m_connector == connectors[0] ? -angleValue : angleValue;
+    for (const auto* range : dof->m_rotationalRanges) {
+        if (!angleWithinRange(*range, w0, w1, r, offset)) return false;
+    }
+    return true;
+}
+
+bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate) {
+    const auto& mate = snapMate->m_mate;
+    const auto connectors = connectorsOf(*mate);
+    const auto& a = connectors[0];
+    const auto& b = connectors[1];
+    const auto fa = frameOf(a, false);
+    const auto fb = frameOf(b, false);
+    const auto z1 = commonAncestor(fa, dof->m_frame);
+    const auto z2 = commonAncestor(fb, dof->m_frame);
+    const auto z = commonAncestor(z1, z2);
+    if (!z) {
+        KELVO_SNAP_TRACE(kRotateOneFrame, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateOneFrame, "{}, {} and {} does not have a common ancestor", nameOf(a), nameOf(b),
+                         nameOf(dof->m_connector));
+        return false;
+    }
+    const bool aFixed = z1 == z;
+    const auto& fixedConnector = aFixed ? a : b;
+    const auto& movingConnector = aFixed ? b : a;
+    const auto td = frameOf(dof->m_connector, false)->relativeTransform(z);
+    const auto tf = (aFixed ? fa : fb)->relativeTransform(z);
+    const auto tm = (aFixed ? fb : fa)->relativeTransform(z);
+
+    const auto c = pointBy(td, dof->m_connector->position());
+    const auto u = unit(vectorBy(td, dof->m_connector->main_axis()));
+    const auto af = unit(vectorBy(tf, fixedConnector->main_axis()));
+    const auto am = unit(vectorBy(tm, movingConnector->main_axis()));
+    if (dot(af, am) < kParallelLimit) {
+        KELVO_SNAP_TRACE(kRotateOneFrame, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateOneFrame, "Rotation axes of the mate connectors does not point in the same direction");
+        return false;
+    }
+    const auto o = inPlane(c, u);
+    const auto f = inPlane(pointBy(tf, fixedConnector->position()), u) - o;
+    const auto m = inPlane(pointBy(tm, movingConnector->position()), u) - o;
+    if (std::abs(length(m) - length(f)) > kLengthTolerance) {
+        KELVO_SNAP_TRACE(kRotateOneFrame,
+                         "Rotational dof can't satisfy mate: {} since the rotated position would not align.",
+                         nameOf(mate));
+        return false;
+    }
+    if (length(f) < kLengthTolerance) {
+        KELVO_SNAP_TRACE(kRotateOneFrame, "Rotational dof can't satisfy mate: {}. Can't rotate a zero length vector.",
+                         nameOf(mate));
+        return false;
+    }
+    const double theta = angle(m, f, u);
+    // The moving connector turns by theta about u; the joint convention decides
+    // the sign of that turn in the joint angle.
+    const auto& ta = aFixed ? tf : tm;
+    const auto& tb = aFixed ? tm : tf;
+    if (!jointAngleWithinRanges(snapMate, ta, tb, aFixed ? 0.0 : theta, u, aFixed ? theta : 0.0, u)) return false;
+    if (!dofWithinRanges(dof, theta)) return false;
+    rotateFrame(theta, dof);
+    return true;
+}
+
+bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offset, const Vec3Ptr& axis,
+                                       std::pair<Vec3Ptr, Vec3Ptr>& pair, const MatePtr& mate) {
+    const double tol = std::sqrt(std::numeric_limits<double>::epsilon());
+    auto fail = [&](const char* reason) {
+        KELVO_SNAP_TRACE(kCircles, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kCircles, "{}", reason);
+        return false;
+    };
+    if (r1 < tol || r2 < tol) return fail("Zero radius rotation is not possible");
+    const double d = length(offset);
+    if (d < tol) return fail("Rotate frames failed since both rotation centers are the same");
+    const auto n = unit(offset);
+    if (std::max(r1, r2) > std::min(r1, r2) + d) return fail("Rotate frames did not reach, too close to each other");
+    if (d > r1 + r2) {
+        KELVO_SNAP_TRACE(kCircles, "Rotate frames did not reach, too far apart");
+        return false;
+    }
+    const double x = (r1 * r1 - r2 * r2 + d * d) / (2.0 * d);
+    const double h2 = r1 * r1 - x * x;
+    if (h2 <= 0.0) return fail("Unsolvable second degree equation");
+    const double k = std::sqrt(h2);
+    const auto w = unit(n->cross(axis));
+    pair.first = unit(x * n + k * w);
+    pair.second = unit(x * n - k * w);
+    return true;
+}
+
+bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b,
+                                  const Vec3Ptr& h, const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
+                                  const SnapMatePtr& snapMate) const {
+    const auto cTurned = rotated(c, theta1, a1);
+    const auto bTurned = rotated(b, theta2, a2);
+    const auto pa = h + cTurned;
+    const auto pb = g + bTurned;
+    const auto v = pb - pa;
+    const auto w = g - h;
+    if (std::abs(dot(unit(w), unit(v))) < kParallelLimit) return false;
+    const double s = dot(v, unit(w));
+    for (const auto* range : snapMate->m_linearRanges) {
+        const double start = range->start();
+        const double end = range->end();
+        if (s < start - kLengthTolerance || s > end + kLengthTolerance) return false;
+    }
+    return true;
+}
+
+bool Snap::rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
+                                    const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
+                                    const ConnectorPtr& a, const ConnectorPtr& b) const {
+    // The joint angle is read from the connectors in the frames that carry them;
+    // each DOF turns its connector about its own axis.
+    const auto a1 = vectorBy(frameOf(d1->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+                             d1->m_connector->main_axis());
+    const auto a2 = vectorBy(frameOf(d2->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+                             d2->m_connector->main_axis());
+    (void)a;
+    (void)b;
+    if (!jointAngleWithinRanges(snapMate, tA, tB, theta1, a1, theta2, a2)) return false;
+    return dofWithinRanges(d1, theta1) && dofWithinRanges(d2, theta2);
+}
+
+bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snapMate) {
+    const auto& mate = snapMate->m_mate;
+    const auto connectors = connectorsOf(*mate);
+    const auto& a = connectors[0];
+    const auto& b = connectors[1];
+    const auto fa = frameOf(a, false);
+    const auto fb = frameOf(b, false);
+    const auto z = commonAncestor(commonAncestor(d1->m_frame, d2->m_frame),
+                                  commonAncestor(commonAncestor(fa, d2->m_frame), commonAncestor(fb, d1->m_frame)));
+    auto fail = [&](const char* reason) {
+        KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateFrames, "{}", reason);
+        return false;
+    };
+    if (!z) {
+        KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateFrames, "{}, {}, {} and {} does not have a common ancestor", nameOf(a), nameOf(b),
+                         nameOf(d1->m_connector), nameOf(d2->m_connector));
+        return false;
+    }
+    const auto t1 = frameOf(d1->m_connector, false)->relativeTransform(z);
+    const auto t2 = frameOf(d2->m_connector, false)->relativeTransform(z);
+    const auto tA = fa->relativeTransform(z);
+    const auto tB = fb->relativeTransform(z);
+    const auto p1 = pointBy(t1, d1->m_connector->position());
+    const auto p2 = pointBy(t2, d2->m_connector->position());
+    const auto a1 = unit(vectorBy(t1, d1->m_connector->main_axis()));
+    const auto a2 = unit(vectorBy(t2, d2->m_connector->main_axis()));
+    if (std::abs(dot(a1, a2)) < kParallelLimit) {
+        return fail("Rotation axes of the rotational degrees of freedom are not parallel.");
+    }
+    const auto mA = unit(vectorBy(tA, a->main_axis()));
+    const auto mB = unit(vectorBy(tB, b->main_axis()));
+    const bool aligned = dot(mA, mB) >= kParallelLimit && std::abs(dot(mA, a2)) >= kParallelLimit;
+    const bool slides = std::dynamic_pointer_cast<Cylindrical>(mate) || std::dynamic_pointer_cast<Prismatic>(mate);
+    if (!aligned && !slides) return fail("The mate type can't be solved for this current situation");
+
+    const auto h = inPlane(p1, a1);
+    const auto g = inPlane(p2, a1);
+    const auto f = g - h;
+    const auto e = inPlane(pointBy(tA, a->position()), a1);
+    const auto d = inPlane(pointBy(tB, b->position()), a1);
+    const auto c = e - h;
+    const auto bRadius = d - g;
+
+    struct Candidate {
+        double theta1 = 0.0, theta2 = 0.0;
+        bool valid = false;
+    };
+    Candidate candidates[2];
+    if (aligned) {
+        std::pair<Vec3Ptr, Vec3Ptr> pair;
+        if (!try_solve_for_circle_intersection(length(c), length(bRadius), g - h, a1, pair, mate)) return false;
+        const Vec3Ptr directions[2] = {pair.first, pair.second};
+        for (int i = 0; i < 2; ++i) {
+            const auto x = h + length(c) * directions[i];
+            const auto t = unit(x - g);
+            candidates[i] = {angle(c, directions[i], a1), angle(bRadius, t, a2), true};
+        }
+    } else {
+        const auto qA = inPlane(mA, a1);
+        const auto qB = inPlane(mB, a2);
+        const Vec3Ptr lines[2] = {f, -f};
+        for (int i = 0; i < 2; ++i) {
+            const double th1 = angle(qA, lines[i], a1);
+            const double th2 = angle(qB, lines[i], a2);
+            candidates[i] = {th1, th2, alignedAlongCenterLine(th1, th2, c, bRadius, h, g, a1, a2, snapMate)};
+        }
+    }
+    for (const auto& candidate : candidates) {
+        if (!candidate.valid) continue;
+        if (!rotateFramesWithinRanges(candidate.theta1, candidate.theta2, tA, tB, snapMate, d1, d2, a, b)) continue;
+        rotateFrame(candidate.theta1, d1);
+        rotateFrame(candidate.theta2, d2);
+        return true;
+    }
+    KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotate frames for mate: {}, due to range limits", nameOf(mate));
+    return false;
+}
+
+}  // namespace Kelvo::Physics3D::Snap
