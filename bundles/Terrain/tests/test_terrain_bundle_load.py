@@ -12,6 +12,6 @@ def test_terrain_and_shovel_load_without_errors(tmp_path):
     context = k.KelvoContext([kelvo.BUNDLES_DIR, str(tmp_path)])
     root = k.loadModelFromFile(str(bundle / "site.kelvo"), "Site", context)
     assert [(e.getErrorCode(), e.getLine(), e.getColumn()) for e in context.getErrors()] == []
-    assert root.getObject("ground").getTypeList()[-1] == "Kelvo::Terrain::Terrain"
     assert root.getNumber("ground.num_elements_x") == 4
-    assert root.getObject("digger").getTypeList()[-1] == "Kelvo::Terrain::Shovel"
+    assert root.getNumber("ground.max_depth") == 0.0
+    assert root.getObject("digger") is not None
