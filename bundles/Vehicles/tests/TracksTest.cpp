@@ -2,10 +2,12 @@
 // fields that narrow an inherited one, the track system's list of road wheels,
 // and the initialisation that wheels and track systems take from Physics3D.
 
+#include <kelvo/Math/AffineTransform.h>
 #include <kelvo/Physics/Bodies/Inertia.h>
 #include <kelvo/Physics3D/Bodies/Body.h>
 #include <kelvo/Physics3D/Bodies/Inertia.h>
 #include <kelvo/Physics3D/Bodies/RigidBody.h>
+#include <kelvo/Physics3D/Bodies/RigidBodyKinematics.h>
 #include <kelvo/Physics3D/Charges/Box.h>
 #include <kelvo/Physics3D/Charges/Cylinder.h>
 #include <kelvo/Vehicles/Tracks/Belt.h>
@@ -210,6 +212,11 @@ TEST(TracksSystem, WheelsThatHoldEachOtherInitialiseOnceEach) {
 TEST(TracksSystem, WheelChoosesItsRigidBodyAsReferenceBody) {
     auto wheel = std::make_shared<Tracks::RigidCylindricalRoller>();
     auto body = std::make_shared<Tracks::RigidCylindricalRoadWheelBody>();
+    // A body is a candidate once it has a frame: kinematics with a transform.
+    auto kinematics = std::make_shared<Bodies3D::RigidBodyKinematics>();
+    kinematics->setDynamic("local_transform",
+                           Any(std::static_pointer_cast<Object>(std::make_shared<Kelvo::Math::AffineTransform>())));
+    body->setDynamic("kinematics", Any(std::static_pointer_cast<Object>(kinematics)));
     wheel->setDynamic("body", Any(std::static_pointer_cast<Object>(body)));
     wheel->triggerOnInit();
     ASSERT_TRUE(wheel->getDynamic("reference_body").isObject());
