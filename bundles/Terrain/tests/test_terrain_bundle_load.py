@@ -8,7 +8,7 @@ def test_terrain_and_shovel_load_without_errors(tmp_path):
     bundle.mkdir()
     (bundle / "config.kelvo").write_text('config is BundleConfig:\n    name: "App"\n    dependencies: ["Terrain"]\n')
     (bundle / "site.kelvo").write_text(
-        "Site:\n    ground is Terrain.Terrain\n        num_elements_x: 4\n    digger is Terrain.Shovel\n")
+        "Site:\n    ground is Terrain.Terrain:\n        num_elements_x: 4\n    digger is Terrain.Shovel\n")
     context = k.KelvoContext([kelvo.BUNDLES_DIR, str(tmp_path)])
     root = k.loadModelFromFile(str(bundle / "site.kelvo"), "Site", context)
     assert [(e.getErrorCode(), e.getLine(), e.getColumn()) for e in context.getErrors()] == []
