@@ -32,4 +32,4 @@ def test_every_robotics_type_loads_without_errors(tmp_path):
     assert root is not None
     for i, (group, name) in enumerate(types):
         member = root.getObject("m%d" % i)
-        assert member.getTypeList()[-1] == "Kelvo::Robotics::%s::%s" % (group, name) or member is not None
+        assert member is not None, (group, name)
