@@ -1,6 +1,7 @@
-# kelvo_add_python_module(<module> <interface.i> LIBS <libs>...)
+# kelvo_add_python_module(<module> <interface.i> [NO_INSTALL] LIBS <libs>...)
 # Builds the SWIG proxy module kelvo.<module> (<module>.py + _<module>.so) into
-# the package tree of the build and installs both into the kelvo package.
+# the package tree of the build and installs both into the kelvo package
+# (unless NO_INSTALL: test support lives in the build tree only).
 # Every module uses the same SWIG settings and one shared type table, so that
 # objects made by one module are accepted by another.
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
@@ -11,7 +12,7 @@ set(KELVO_SWIG_TYPE_TABLE kelvo)
 set(KELVO_BINDINGS_COMMON_DIR ${CMAKE_SOURCE_DIR}/kelvo.core/bindings/common)
 
 function(kelvo_add_python_module module interface)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "LIBS" ${ARGN})
   set_property(SOURCE ${interface} PROPERTY CPLUSPLUS ON)
   set_property(SOURCE ${interface} PROPERTY USE_SWIG_DEPENDENCIES ON)
   set_property(SOURCE ${interface} PROPERTY SWIG_MODULE_NAME ${module})
@@ -41,6 +42,8 @@ function(kelvo_add_python_module module interface)
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoUndefinedKelvo.cmake
     VERBATIM)
-  install(TARGETS ${target} LIBRARY DESTINATION kelvo)
-  install(FILES ${KELVO_PYTHON_DIR}/${module}.py DESTINATION kelvo)
+  if(NOT ARG_NO_INSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION kelvo)
+    install(FILES ${KELVO_PYTHON_DIR}/${module}.py DESTINATION kelvo)
+  endif()
 endfunction()

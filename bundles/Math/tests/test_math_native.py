@@ -45,7 +45,9 @@ def test_function_table_names(name):
 
 def test_quat_operations_are_listed_in_declaration_order():
     names = [n[len("Quat_"):] for n in vars(_math_native) if n.startswith("Quat_") and not n.startswith("Quat_swig")]
-    operations = [n for n in names if n not in ("x", "y", "z", "w")]
+    reflection = ("setDynamic", "getDynamic", "callDynamic", "extractObjectFieldsTo", "extractEntriesTo",
+                  "triggerOnInit")
+    operations = [n for n in names if n not in ("x", "y", "z", "w") + reflection]
     static_orders = ["xyzs", "xyxs", "xzys", "xzxs", "yzxs", "yzys", "yxzs", "yxys", "zxys", "zxzs", "zyxs", "zyzs"]
     rotating_orders = ["zyxr", "xyxr", "yzxr", "xzxr", "xzyr", "yzyr", "zxyr", "yxyr", "yxzr", "zxzr", "xyzr", "zyzr"]
     assert operations == (["rotate", "conj", "inverse", "angle_axis", "from_to", "normal", "from_xyzw"]

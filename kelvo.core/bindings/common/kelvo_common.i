@@ -1,6 +1,16 @@
 // Settings every Kelvo module shares: the same exception mapping, the same
 // standard-library adaptors and the same most-derived proxies for objects.
 
+// Every function and method carries its signature (parameter names and types,
+// result) as its docstring, in the module's function table and on the proxies.
+%feature("autodoc", "1");
+
+// Lists offer the Python sequence protocol only: C++ iterators handed to Python
+// (begin, end, erase and insert at an iterator) can outlive or point past their
+// list, so they are not exported. Iteration uses indexing, which is checked.
+#define SWIG_NO_EXPORT_ITERATOR_METHODS
+%ignore swig::SwigPyIterator;
+
 %include <stdint.i>
 %include <std_string.i>
 %include <std_vector.i>
@@ -27,6 +37,91 @@
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
         SWIG_fail;
     }
+}
+
+// front, back and pop_back of an empty list raise IndexError instead of reading
+// outside the list; every other list method checks its indices itself.
+%define %kelvo_nonempty_list_method(METHOD)
+%exception std::vector::METHOD {
+    if (arg1->empty()) {
+        PyErr_SetString(PyExc_IndexError, "METHOD of an empty list");
+        SWIG_fail;
+    }
+    try {
+        $action
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        SWIG_fail;
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
+        SWIG_fail;
+    }
+}
+%enddef
+%kelvo_nonempty_list_method(front)
+%kelvo_nonempty_list_method(back)
+%kelvo_nonempty_list_method(pop_back)
+
+// Elements of lists of values reach Python as copies: a view into the list's
+// storage would point at freed memory once the list grows, shrinks or clears.
+%typemap(out, noblock=1) const SWIGTYPE & __getitem__, const SWIGTYPE & front, const SWIGTYPE & back {
+    %set_output(SWIG_NewPointerObj(%as_voidptr(new $*1_ltype(*$1)), $descriptor, SWIG_POINTER_OWN | %newpointer_flags));
+}
+
+// An empty shared pointer reaches Python as None, whatever carries it. The
+// shared classes' own typemaps do so for direct results; these cover the
+// rest: elements of lists, pairs and tuples (the conversion traits), and
+// results of pointer classes that a module does not declare as shared.
+%fragment("KelvoSharedPtrTraits", "header", fragment="StdTraits") {
+namespace kelvo_swig {
+template <class T> inline bool isEmptySharedPtr(const T&) { return false; }
+template <class T> inline bool isEmptySharedPtr(const std::shared_ptr<T>& pointer) { return !pointer; }
+}  // namespace kelvo_swig
+namespace swig {
+template <class T> struct traits_from<std::shared_ptr<T> > {
+    static PyObject* from(const std::shared_ptr<T>& value) {
+        if (!value) return SWIG_Py_Void();
+        return traits_from_ptr<std::shared_ptr<T> >::from(new std::shared_ptr<T>(value), 1);
+    }
+};
+}  // namespace swig
+}
+%fragment("KelvoSharedPtrTraits");
+
+%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") SWIGTYPE {
+    if (kelvo_swig::isEmptySharedPtr($1)) {
+        $result = SWIG_Py_Void();
+    } else {
+        %set_output(SWIG_NewPointerObj((new $1_ltype($1)), $&descriptor, SWIG_POINTER_OWN | %newpointer_flags));
+    }
+}
+%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") const SWIGTYPE & {
+    if (kelvo_swig::isEmptySharedPtr(*$1)) {
+        $result = SWIG_Py_Void();
+    } else {
+        %set_output(SWIG_NewPointerObj(%as_voidptr($1), $descriptor, $owner | %newpointer_flags));
+    }
+}
+
+// A result that points into another object (a reference or pointer result, a
+// member read as an attribute) keeps that object alive while Python holds it:
+// the view gets the owner (the method's self, else its first argument) as an
+// attribute. Results that own their value need no owner.
+%{
+namespace kelvo_swig {
+inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
+    if (!view || !owner || view == Py_None || view == owner) return;
+    SwigPyObject* held = SWIG_Python_GetSwigThis(view);
+    if (!held || (held->own & SWIG_POINTER_OWN)) return;
+    static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
+    if (PyObject_SetAttr(view, attribute, owner) != 0) PyErr_Clear();
+}
+}  // namespace kelvo_swig
+// Wrappers of functions without arguments declare no argument array; theirs is empty.
+static PyObject* const swig_obj[1] = {nullptr};
+%}
+%typemap(ret, noblock=1) SWIGTYPE &, const SWIGTYPE &, SWIGTYPE *, SWIGTYPE *const& {
+    kelvo_swig::keepOwnerAlive($result, $self);
 }
 
 // File paths arrive as Python strings only.

@@ -14,6 +14,8 @@
 %template(UIntVector) std::vector<uint64_t>;
 %template(DoubleVector) std::vector<double>;
 
+// The copy of an Any is one of its constructors (implicit in C++).
+%copyctor Kelvo::Core::Any;
 %ignore Kelvo::Core::Any::operator!=;
 %ignore Kelvo::Core::Any::asArray;
 %rename(asArray) Kelvo::Core::Any::asArrayCopy;
@@ -25,14 +27,22 @@
 %template(AnyVector) std::vector<Kelvo::Core::Any>;
 %kelvo_vector_elements(Kelvo::Core::Object, fromObjectPtr)
 %template(ObjectVector) std::vector<std::shared_ptr<Kelvo::Core::Object>>;
+// What extractEntriesTo appends to: (field name, value) pairs.
+%include <std_pair.i>
+%template(Entry) std::pair<std::string, Kelvo::Core::Any>;
+%template(EntryVector) std::vector<std::pair<std::string, Kelvo::Core::Any>>;
 
 %ignore Kelvo::Core::Object::type;
 %ignore Kelvo::Core::Object::owner;
 %ignore Kelvo::Core::Object::defaultFields;
 %ignore Kelvo::Core::Object::setName;
-%ignore Kelvo::Core::Object::extractEntriesTo;
 %ignore Kelvo::Core::Object::extractNestedObjectFieldsTo;
+// Python receives a copy of the annotation list: a view into the object would
+// outlive an object that Python lets go of.
+%ignore Kelvo::Core::Object::getAnnotations;
+%rename(getAnnotations) Kelvo::Core::Object::annotationsCopy;
 %extend Kelvo::Core::Object {
     std::string __str__() { return $self->toJson(false); }
+    Kelvo::Core::AnnotationVector annotationsCopy() const { return $self->getAnnotations(); }
 }
 %include <kelvo/Object.h>

@@ -79,9 +79,9 @@ void BindExpressionTypesVisitor::report(std::shared_ptr<Error> error) {
 void BindExpressionTypesVisitor::reportErrorAtToken(error_code_t code, Token const& token) {
     const std::string source_id = currentSourceId();
     std::shared_ptr<Error> error;
-    if (code == 20002) {
+    if (code == ErrorCodes::VariableNotFound) {
         error = VariableNotFound::create(token.line, token.column, source_id, token.lexeme);
-    } else if (code == 20004) {
+    } else if (code == ErrorCodes::MemberNotFound) {
         error = MemberNotFound::create(token, source_id);
     } else {
         error = Error::create(code, token.line, token.column, source_id);
@@ -185,7 +185,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
             if (!value_type->isAssignableTo(resolved) || node->isInheritedSymbol()) {
-                reportErrorAtToken(20005, value->getBeginToken());
+                reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
                 value->setValid(false);
             }
         }
@@ -281,7 +281,7 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         }
     }
     if (!node->getType()) {
-        reportErrorAtToken(20002, token);
+        reportErrorAtToken(ErrorCodes::VariableNotFound, token);
         node->setValid(false);
     }
 }
@@ -313,7 +313,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     ModelDeclPtr model = object_type ? object_type->asModelDeclaration() : nullptr;
     if (!model) {
         if (object && object->isValid()) {
-            reportErrorAtToken(20004, member);
+            reportErrorAtToken(ErrorCodes::MemberNotFound, member);
         }
         node->setValid(false);
         return;
@@ -350,7 +350,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         }
     }
     if (!node->getType()) {
-        reportErrorAtToken(20004, member);
+        reportErrorAtToken(ErrorCodes::MemberNotFound, member);
         node->setValid(false);
     }
 }
@@ -414,7 +414,7 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
             }
         }
     } else if (!constant) {
-        reportErrorAtToken(10016, callee->getBeginToken());
+        reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
         callee->setValid(false);
         node->setValid(false);
     }
@@ -436,11 +436,11 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
                         node->setType(method->getReturnType());
                         node->setMethodDeclaration(method);
                     } else {
-                        reportErrorAtToken(20004, access->getMemberToken());
+                        reportErrorAtToken(ErrorCodes::MemberNotFound, access->getMemberToken());
                         node->setValid(false);
                     }
                 } else {
-                    reportErrorAtToken(10016, callee->getBeginToken());
+                    reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
                     callee->setValid(false);
                     node->setValid(false);
                 }
@@ -454,12 +454,12 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
                         node->setType(method->getReturnType());
                         node->setMethodDeclaration(method);
                     } else {
-                        reportErrorAtToken(20002, token);
+                        reportErrorAtToken(ErrorCodes::VariableNotFound, token);
                         node->setValid(false);
                     }
                 }
             } else {
-                reportErrorAtToken(10016, callee->getBeginToken());
+                reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
                 callee->setValid(false);
                 node->setValid(false);
             }
@@ -473,13 +473,13 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
         parameters = method->getParameters();
         if (arguments.size() > parameters.size()) {
             ExprPtr surplus = arguments[parameters.size()];
-            reportErrorAtToken(20009, surplus ? surplus->getBeginToken() : callee->getEndToken());
+            reportErrorAtToken(ErrorCodes::WrongArgumentCount, surplus ? surplus->getBeginToken() : callee->getEndToken());
             node->setValid(false);
         } else if (arguments.size() < parameters.size()) {
             Token const end = (arguments.empty() || !arguments.back()) ? callee->getEndToken()
                                                                         : arguments.back()->getEndToken();
             const col_t column = end.column + static_cast<col_t>(end.lexeme.size()) + (arguments.empty() ? 1 : 0);
-            report(Error::create(20009, end.line, column, currentSourceId()));
+            report(Error::create(ErrorCodes::WrongArgumentCount, end.line, column, currentSourceId()));
             node->setValid(false);
         }
     }
@@ -495,7 +495,7 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
         argument->accept(*this);
         if (method && i < parameters.size() && parameters[i] && parameters[i]->getType() && argument->getType() &&
             !argument->getType()->isAssignableTo(parameters[i]->getType())) {
-            reportErrorAtToken(20005, argument->getBeginToken());
+            reportErrorAtToken(ErrorCodes::TypeMismatch, argument->getBeginToken());
             argument->setValid(false);
         }
         if (!argument->isValid()) {
@@ -521,7 +521,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
     if (PrimitiveTypePtr primitive = type->asPrimitiveType()) {
         const auto kind = primitive->getKind();
         if (kind == PrimitiveType::Bool || kind == PrimitiveType::String) {
-            reportErrorAtToken(20005, node->getBeginToken());
+            reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
             node->setValid(false);
         }
         node->setType(type);
@@ -530,7 +530,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
     OpOverloadPtr overload =
         analysis_context ? analysis_context->findUnaryOperator(node->getOperatorToken().type, type) : nullptr;
     if (!bindOverload(node, overload)) {
-        reportErrorAtToken(20005, node->getBeginToken());
+        reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);
     }
 }
@@ -567,7 +567,7 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
         } else if (kl == PrimitiveType::Real && kr == PrimitiveType::Int) {
             node->setType(left);
         } else {
-            reportErrorAtToken(20005, node->getBeginToken());
+            reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
             node->setValid(false);
         }
         return;
@@ -576,7 +576,7 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
                                  ? analysis_context->findBinaryOperator(node->getOperatorToken().type, left, right)
                                  : nullptr;
     if (!bindOverload(node, overload)) {
-        reportErrorAtToken(20005, node->getBeginToken());
+        reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);
     }
 }
@@ -600,13 +600,13 @@ void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
     if (array_type && !array_type->isAnonymous()) {
         node->setType(array_type->getElementType());
     } else {
-        reportErrorAtToken(20005, target->getBeginToken());
+        reportErrorAtToken(ErrorCodes::TypeMismatch, target->getBeginToken());
     }
     // An index that could not be typed has had its own error reported.
     if (index && index->getType()) {
         PrimitiveTypePtr primitive = index->getType()->asPrimitiveType();
         if (!primitive || primitive->getKind() != PrimitiveType::Int) {
-            reportErrorAtToken(20005, index->getBeginToken());
+            reportErrorAtToken(ErrorCodes::TypeMismatch, index->getBeginToken());
         }
     }
 }

@@ -216,7 +216,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     if (node->isInheritedSymbol()) {
         if (reporter) {
-            reporter->reportError(Error::create(20005, line, column, node->getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node->getSourceIdOrDefault()));
         }
         node->setValid(false);
         return false;
@@ -227,7 +227,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     TypePtr own = node->getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter) {
-            reporter->reportError(Error::create(20005, line, column, model->getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, model->getSourceIdOrDefault()));
         }
         node->setValid(false);
     }

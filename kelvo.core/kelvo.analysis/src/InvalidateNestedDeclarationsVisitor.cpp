@@ -37,7 +37,7 @@ void InvalidateNestedDeclarationsVisitor::visitVarAssignment(VarAssignPtr const&
         const Token first = segments.empty() ? Token() : segments.front();
         ModelDeclPtr owner = assignment->getOwningModel();
         error_reporter->reportError(
-            Error::create(20014, first.line, first.column, owner ? owner->getSourceIdOrDefault() : std::string()));
+            Error::create(ErrorCodes::MemberAssignmentNotAllowed, first.line, first.column, owner ? owner->getSourceIdOrDefault() : std::string()));
         assignment->setValid(false);
     }
     for (auto& annotation : assignment->getAnnotations()) {

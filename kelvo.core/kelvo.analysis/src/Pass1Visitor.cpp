@@ -96,7 +96,7 @@ void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
     ModelDeclPtr base = node->getExtends();
     if (base && base->isConst() && !node->isConst()) {
-        reportError(20013, node->getNameToken());
+        reportError(ErrorCodes::NonConstExtendsConst, node->getNameToken());
     }
 
     // Restored afterwards so that a model nested in a model leaves its
@@ -173,7 +173,7 @@ void Pass1Visitor::visitOperatorOverload(OpOverloadPtr const& node)
     const Token op = node->getOperatorToken();
     const bool wrong_arity = op.type == TokenType::Minus ? count > 2 : count != 2;
     if (wrong_arity) {
-        reportError(20010, op);
+        reportError(ErrorCodes::WrongOperatorParameterCount, op);
         node->setValid(false);
     }
     visitParameters(node->getParameters());

@@ -137,7 +137,7 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node)
             continue;
         }
         if (duplicates(*node, *other)) {
-            reportError(20011, node->getOperatorToken());
+            reportError(ErrorCodes::DuplicateOperatorOverload, node->getOperatorToken());
             node->setValid(false);
             return;
         }

@@ -51,8 +51,9 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
                 }
             } else if (model->isConst() || model->isTrait()) {
                 Kelvo::Token token = elements.back().getToken();
-                report(reporter,
-                       Kelvo::Error::create(model->isTrait() ? 20018 : 20012, token.line, token.column, source_id));
+                const auto code =
+                    model->isTrait() ? ErrorCodes::AnnotationThroughTrait : ErrorCodes::AnnotationThroughConst;
+                report(reporter, Kelvo::Error::create(code, token.line, token.column, source_id));
             }
         }
     }

@@ -48,7 +48,7 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
             const line_t line = path.empty() ? 0 : path.front().line;
             const col_t column = path.empty() ? 0 : path.front().column;
             if (reporter) {
-                reporter->reportError(Error::create(20016, line, column, node->getSourceIdOrDefault()));
+                reporter->reportError(Error::create(ErrorCodes::TraitWithImplementations, line, column, node->getSourceIdOrDefault()));
             }
             impl->setValid(false);
         }
@@ -96,7 +96,7 @@ void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, Tr
             TokenVector& path = impl->getSegments();
             const line_t line = path.empty() ? 0 : path.front().line;
             const col_t column = path.empty() ? 0 : path.front().column;
-            reporter->reportError(Error::create(20017, line, column, model->getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::SharedBaseTrait, line, column, model->getSourceIdOrDefault()));
         }
         impl->setValid(false);
     }

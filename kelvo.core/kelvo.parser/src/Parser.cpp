@@ -61,11 +61,11 @@ void ParserImpl::reportErrorAtToken(error_code_t code, const Token& token) {
 
 void ParserImpl::reportUnexpectedAfterPrevious() {
     if (current == first) {
-        reportErrorAt(10016, 0, 0);
+        reportErrorAt(ErrorCodes::UnexpectedToken, 0, 0);
         return;
     }
     const Token& before = *(current - 1);
-    reportErrorAt(10016, before.line, before.column + before.lexeme.size());
+    reportErrorAt(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
 }
 
 void ParserImpl::skipUntilColumn(col_t column) {
@@ -91,7 +91,7 @@ void ParserImpl::skipLineThenUntilColumn(col_t column) {
 
 bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, const Token& closing) {
     if (brackets.empty() || brackets.back() != opening) {
-        reportErrorAtToken(10016, closing);
+        reportErrorAtToken(ErrorCodes::UnexpectedToken, closing);
         return false;
     }
     brackets.pop_back();
@@ -120,7 +120,7 @@ ParserImpl::Nesting::Nesting(ParserImpl& parser, const Token& token)
     if (is_entered) {
         ++parser.nesting;
     } else {
-        parser.reportErrorAtToken(10016, token);
+        parser.reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
     }
 }
 
@@ -132,7 +132,7 @@ ParserImpl::Nesting::~Nesting() {
 
 bool ParserImpl::checkHeight(std::size_t height, const Token& token) {
     if (height > max_nesting) {
-        reportErrorAtToken(10016, token);
+        reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
         return false;
     }
     return true;

@@ -70,7 +70,7 @@ DocPtr ParserImpl::parseDocument() {
 
 NodePtr ParserImpl::parseDeclaration() {
     if (peekColumn() > 1) {
-        reportErrorAtCurrent(10006);
+        reportErrorAtCurrent(ErrorCodes::TopLevelNotInFirstColumn);
     }
     if (peekType() == TokenType::Import) {
         ImportPtr import = parseImport();
@@ -91,13 +91,13 @@ NodePtr ParserImpl::parseDeclaration() {
     if (peekType() == TokenType::Const || peekType() == TokenType::Trait) {
         qualifier = consume();
         if (peekLine() != qualifier.line) {
-            reportErrorAtToken(10020, qualifier);
+            reportErrorAtToken(ErrorCodes::MisplacedQualifier, qualifier);
             skipUntilColumn(1);
             return nullptr;
         }
     }
     if (peekType() != TokenType::Identifier) {
-        reportErrorAtCurrent(10007);
+        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
         skipLineThenUntilColumn(1);
         return nullptr;
     }
@@ -124,7 +124,7 @@ NodePtr ParserImpl::parseDeclaration() {
             return emptyModel();
         }
         if (base.segments.empty()) {
-            reportErrorAt(10010, is_token.line, is_token.column + 3);
+            reportErrorAt(ErrorCodes::ExpectedTypeAfterIs, is_token.line, is_token.column + 3);
             skipUntilColumn(recovery_column);
             return emptyModel();
         }
@@ -137,7 +137,7 @@ NodePtr ParserImpl::parseDeclaration() {
             if (isNone(qualifier)) {
                 return parseValueDeclaration(name, is_token, base.segments, colon);
             }
-            reportErrorAtToken(10020, qualifier);
+            reportErrorAtToken(ErrorCodes::MisplacedQualifier, qualifier);
             // Drop the rest of the broken line, but never a line that begins a
             // declaration of its own.
             if (peekLine() == name.line) {
@@ -149,7 +149,7 @@ NodePtr ParserImpl::parseDeclaration() {
         }
         if (is_array) {
             const Token& bracket = base.segments.back();
-            reportErrorAt(10015, bracket.line, bracket.column + 1);
+            reportErrorAt(ErrorCodes::ExpectedColon, bracket.line, bracket.column + 1);
             skipUntilColumn(recovery_column);
             return nullptr;
         }
@@ -162,7 +162,8 @@ NodePtr ParserImpl::parseDeclaration() {
         return parseModelBody(qualifier, name, Token::None(), {});
     }
 
-    reportErrorAtCurrent(peekType() == TokenType::EndOfInput ? 10014 : 10007);
+    reportErrorAtCurrent(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
+                                                             : ErrorCodes::TokenNotAllowed);
     skipLineThenUntilColumn(1);
     return emptyModel();
 }
@@ -172,7 +173,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
                                         const TokenVector& base_path) {
     col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
     if (peekColumn() <= block_column || peekLine() == name.line) {
-        reportErrorAtCurrent(10003);
+        reportErrorAtCurrent(ErrorCodes::ExpectedIndentedBlock);
         skipUntilColumn(1);
         return nullptr;
     }
@@ -226,16 +227,16 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
                 error_seen = true;
             }
         } else if (type != TokenType::Identifier) {
-            reportErrorAtCurrent(10007);
+            reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
             skipLineThenUntilColumn(peekColumn());
             error_seen = true;
         } else {
             // A name followed by nothing that makes a line of a model body.
             const Token& identifier = consume();
             if (peekLine() == identifier.line) {
-                reportErrorAt(10012, identifier.line, peekColumn());
+                reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
             } else {
-                reportErrorAt(10012, identifier.line, endColumn(identifier) + 1);
+                reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, endColumn(identifier) + 1);
             }
             skipUntilColumn(identifier.column);
             error_seen = true;
@@ -247,7 +248,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
 
     // Deletions alone do not make a body.
     if (members.empty() && annotations.empty() && traits.empty() && !error_seen) {
-        reportErrorAtCurrent(10002);
+        reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
     return ModelDeclaration::create(qualifier, name, extends_qualifier, base_path, annotations,
                                     traits, deletions, members);
@@ -258,20 +259,21 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& i
     ExprPtr value;
     if (peekLine() > name.line && peekColumn() > name.column) {
         // A block where a value was expected.
-        reportErrorAt(peekType() == TokenType::EndOfInput ? 10014 : 10008, name.line,
-                      endColumn(name));
+        reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
+                                                          : ErrorCodes::UnexpectedEndOfLine,
+                      name.line, endColumn(name));
         skipUntilColumn(name.column);
     } else if (peekLine() == name.line) {
         value = parseValue(name.line);
         if (!value) {
             skipUntilColumn(name.column);
         } else if (peekType() != TokenType::EndOfInput && peekLine() == name.line) {
-            reportErrorAt(10016, name.line, peekColumn());
+            reportErrorAt(ErrorCodes::UnexpectedToken, name.line, peekColumn());
             skipUntilColumn(name.column);
             value = nullptr;
         }
     } else {
-        reportErrorAt(10011, colon.line, colon.column + 2);
+        reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
     return VarAssignment::create({name}, is_token, type_path, {}, {}, std::move(value));
@@ -289,8 +291,9 @@ VarAssignPtr ParserImpl::parseAssignment() {
         throw std::runtime_error("Missing symbolref - should never happen");
     }
     if (peekLine() != line) {
-        reportErrorAt(peekType() == TokenType::EndOfInput ? 10014 : 10008, line,
-                      endColumn(path.segments.back()));
+        reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
+                                                          : ErrorCodes::UnexpectedEndOfLine,
+                      line, endColumn(path.segments.back()));
         skipUntilColumn(column);
         return nullptr;
     }
@@ -305,7 +308,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
             return nullptr;
         }
         if (type.segments.empty()) {
-            reportErrorAt(10013, operator_token.line, endColumn(operator_token) + 1);
+            reportErrorAt(ErrorCodes::ExpectedType, operator_token.line, endColumn(operator_token) + 1);
             skipUntilColumn(column);
             return nullptr;
         }
@@ -339,7 +342,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
                                 next == TokenType::Is || next == TokenType::Becomes)) {
                         // Blocks nested beyond the bound are dropped whole.
                         if (block_depth + 2 > max_nesting) {
-                            reportErrorAtCurrent(10016);
+                            reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
                             skipUntilColumn(column);
                         } else {
                             ++block_depth;
@@ -350,7 +353,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
                             }
                         }
                     } else {
-                        reportErrorAtCurrent(10007);
+                        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
                         skipUntilColumn(column);
                     }
                     if (current == before) {
@@ -362,12 +365,12 @@ VarAssignPtr ParserImpl::parseAssignment() {
                 if (!value) {
                     skipUntilColumn(column);
                 } else if (peekType() != TokenType::EndOfInput && peekLine() == line) {
-                    reportErrorAt(10016, line, peekColumn());
+                    reportErrorAt(ErrorCodes::UnexpectedToken, line, peekColumn());
                     skipUntilColumn(column);
                     value = nullptr;
                 }
             } else {
-                reportErrorAt(10011, colon.line, colon.column + 2);
+                reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
                 skipUntilColumn(column);
             }
         }
@@ -383,7 +386,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
         return VarAssignment::create(path.segments, operator_token, type_path, {}, {}, nullptr);
     }
 
-    reportErrorAt(10007, line, peekColumn());
+    reportErrorAt(ErrorCodes::TokenNotAllowed, line, peekColumn());
     skipUntilColumn(column);
     return nullptr;
 }
@@ -395,21 +398,21 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
         qualifier = consume();
     }
     if (peekLine() != line) {
-        reportErrorAt(10008, line, endColumn(previous()));
+        reportErrorAt(ErrorCodes::UnexpectedEndOfLine, line, endColumn(previous()));
         return nullptr;
     }
     if (peekType() != TokenType::Fn) {
-        reportErrorAtCurrent(10007);
+        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
         return nullptr;
     }
     const Token& fn = consume();
     if (!check(TokenType::Identifier, line)) {
-        reportErrorAt(10005, line, fn.column + 3);
+        reportErrorAt(ErrorCodes::ExpectedName, line, fn.column + 3);
         return nullptr;
     }
     const Token& name = consume();
     if (!check(TokenType::LeftParen, line)) {
-        reportErrorAt(10007, line, endColumn(name));
+        reportErrorAt(ErrorCodes::TokenNotAllowed, line, endColumn(name));
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
@@ -427,12 +430,12 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
     bool is_operator = type == TokenType::Minus || type == TokenType::Plus ||
                        type == TokenType::Slash || type == TokenType::Star;
     if (!is_operator || peekLine() != line) {
-        reportErrorAt(10018, line, keyword.column + 9);
+        reportErrorAt(ErrorCodes::ExpectedOperatorSymbol, line, keyword.column + 9);
         return nullptr;
     }
     const Token& symbol = consume();
     if (!check(TokenType::LeftParen, line)) {
-        reportErrorAt(10007, line, endColumn(symbol));
+        reportErrorAt(ErrorCodes::TokenNotAllowed, line, endColumn(symbol));
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
@@ -450,15 +453,15 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
         return false;
     }
     if (peekLine() != left_paren.line) {
-        reportErrorAt(10008, left_paren.line, endColumn(previous()));
+        reportErrorAt(ErrorCodes::UnexpectedEndOfLine, left_paren.line, endColumn(previous()));
         return false;
     }
     if (peekType() == TokenType::EndOfInput) {
-        reportErrorAt(10014, left_paren.line, peekColumn());
+        reportErrorAt(ErrorCodes::UnexpectedEndOfInput, left_paren.line, peekColumn());
         return false;
     }
     if (peekType() != TokenType::RightParen) {
-        reportErrorAt(10007, left_paren.line, peekColumn());
+        reportErrorAt(ErrorCodes::TokenNotAllowed, left_paren.line, peekColumn());
         return false;
     }
     consume();
@@ -470,7 +473,7 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
             return false;
         }
         if (type.segments.empty()) {
-            reportErrorAt(10009, arrow.line, arrow.column + 4);
+            reportErrorAt(ErrorCodes::ExpectedReturnType, arrow.line, arrow.column + 4);
             return false;
         }
         return_type = std::move(type.segments);
@@ -487,11 +490,11 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
         }
         const Token& name = consume();
         if (name.type != TokenType::Identifier) {
-            reportErrorAt(10005, line, name.column);
+            reportErrorAt(ErrorCodes::ExpectedName, line, name.column);
             return false;
         }
         if (!check(TokenType::Colon, left_paren.line)) {
-            reportErrorAt(10015, line, endColumn(name));
+            reportErrorAt(ErrorCodes::ExpectedColon, line, endColumn(name));
             return false;
         }
         const Token& colon = consume();
@@ -500,7 +503,7 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             return false;
         }
         if (type.segments.empty()) {
-            reportErrorAt(10013, line, colon.column + 1);
+            reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
         parameters.push_back(Parameter::create(name, type.segments));
@@ -521,7 +524,7 @@ ImportPtr ParserImpl::parseImport() {
             makeRelativeString(path);
         }
     } else {
-        reportErrorAtCurrent(10007);
+        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
         return nullptr;
     }
 
@@ -533,7 +536,7 @@ ImportPtr ParserImpl::parseImport() {
             return nullptr;
         }
         if (parsed.segments.empty()) {
-            reportErrorAt(10005, as.line, endColumn(as) + 1);
+            reportErrorAt(ErrorCodes::ExpectedName, as.line, endColumn(as) + 1);
             return nullptr;
         }
         alias = std::move(parsed.segments);
@@ -560,13 +563,13 @@ ImportPtr ParserImpl::parseImport() {
 AnnotationPtr ParserImpl::parseAnnotation() {
     const Token& dot = consume();
     if (!check(TokenType::Identifier, dot.line)) {
-        reportErrorAt(10005, dot.line, dot.column + 1);
+        reportErrorAt(ErrorCodes::ExpectedName, dot.line, dot.column + 1);
         skipUntilColumn(dot.column);
         return nullptr;
     }
     const Token& name = consume();
     if (!check(TokenType::Colon, dot.line)) {
-        reportErrorAt(10015, dot.line, endColumn(name));
+        reportErrorAt(ErrorCodes::ExpectedColon, dot.line, endColumn(name));
         skipUntilColumn(dot.column);
         return nullptr;
     }
@@ -577,12 +580,12 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         return nullptr;
     }
     if (peekType() != TokenType::EndOfInput && peekLine() == dot.line) {
-        reportErrorAt(10016, dot.line, peekColumn());
+        reportErrorAt(ErrorCodes::UnexpectedToken, dot.line, peekColumn());
         skipUntilColumn(dot.column);
         return nullptr;
     }
     if (!isLiteral(value)) {
-        reportErrorAtToken(10019, value->getBeginToken());
+        reportErrorAtToken(ErrorCodes::AnnotationValueNotLiteral, value->getBeginToken());
         return nullptr;
     }
     return Annotation::create(name, std::move(value));
@@ -598,7 +601,7 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
         }
         return TraitImpl::create(path.segments);
     }
-    reportErrorAt(10005, keyword.line, endColumn(keyword) + 1);
+    reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
     skipUntilColumn(keyword.column);
     return nullptr;
 }
@@ -613,7 +616,7 @@ DeletionPtr ParserImpl::parseDeletion() {
         }
         return Deletion::create(path.segments);
     }
-    reportErrorAt(10005, keyword.line, endColumn(keyword) + 1);
+    reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
     skipUntilColumn(keyword.column);
     return nullptr;
 }
@@ -630,7 +633,7 @@ ParsedPath ParserImpl::parseSymbolPath(line_t line) {
         }
         const Token& dot = consume();
         if (!check(TokenType::Identifier, line)) {
-            reportErrorAt(10005, dot.line, dot.column + 1);
+            reportErrorAt(ErrorCodes::ExpectedName, dot.line, dot.column + 1);
             path.error = true;
             break;
         }
@@ -647,7 +650,7 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
             path.segments.push_back(left_bracket);
             path.segments.push_back(consume());
         } else {
-            reportErrorAtCurrent(10007);
+            reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
             path.error = true;
         }
     }

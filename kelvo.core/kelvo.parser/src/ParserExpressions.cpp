@@ -193,7 +193,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                 return {};
             }
             if (check_not_expr(TokenType::RightBracket, state.line, state.brackets)) {
-                reportErrorAtCurrent(10007);
+                reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
                 return {};
             }
             if (peekLine() != state.line && state.brackets.empty()) {
@@ -309,7 +309,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         default:
             // Inside brackets the token may stand on a later line than the one
             // consumed last; the error points at the token itself.
-            reportErrorAtCurrent(10016);
+            reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
             return {};
     }
 }

@@ -211,7 +211,7 @@ private:
                             TokenVector& return_type);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
-    // One more level of nesting while alive; reports 10016 at `token` instead
+    // One more level of nesting while alive; reports UnexpectedToken at `token` instead
     // when that level would pass the bound.
     class Nesting {
     public:
@@ -225,7 +225,7 @@ private:
         ParserImpl& parser;
         bool is_entered;
     };
-    // Reports 10016 at `token` when a tree of `height` passes the bound.
+    // Reports UnexpectedToken at `token` when a tree of `height` passes the bound.
     bool checkHeight(std::size_t height, const Token& token);
 
     TokenVector::iterator current;

@@ -19,11 +19,9 @@ namespace Kelvo {
 
 namespace {
 
-constexpr error_code_t InvalidCharacter = 10004;
-constexpr error_code_t UnexpectedEnd = 10014;
-constexpr error_code_t BadExponent = 10016;
-constexpr error_code_t Unterminated = 10017;
-constexpr error_code_t EmptyQuotedIdentifier = 10021;
+using ErrorCodes::EmptyQuotedIdentifier;
+using ErrorCodes::InvalidCharacter;
+using ErrorCodes::Unterminated;
 
 // Every keyword of the language, sorted by spelling; an identifier is compared
 // only with the entries that share its first letter. Matching is exact and
@@ -288,7 +286,7 @@ void Tokenizer::scanMultilineString(col_t opening_column) {
 
 void Tokenizer::scanRelativeString() {
     if (position >= length) {
-        reportError(UnexpectedEnd, line, column());
+        reportError(ErrorCodes::UnexpectedEndOfInput, line, column());
         return;
     }
     if (text[position] != '"') {
@@ -374,7 +372,7 @@ void Tokenizer::scanNumber() {
             addToken(TokenType::Number);
             return;
         }
-        reportError(BadExponent, line, column());
+        reportError(ErrorCodes::UnexpectedToken, line, column());
         addToken(TokenType::Number, cut);
         while (position < length && text[position] != ' ' && text[position] != '\t' &&
                text[position] != '\n') {

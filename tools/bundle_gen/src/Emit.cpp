@@ -376,6 +376,15 @@ std::string emitSourceFile(const std::string& file, const std::vector<const Mode
 
 // ---- SWIG interface -------------------------------------------------------------
 
+// The reflection operations every model class overrides, as its proxy exposes them.
+const char* const kReflectionOperations =
+    "    void setDynamic(const std::string& key, Kelvo::Core::Any value);\n"
+    "    Kelvo::Core::Any getDynamic(const std::string& key) const;\n"
+    "    Kelvo::Core::Any callDynamic(const std::string& key, const Kelvo::Core::AnyVector& args);\n"
+    "    void extractObjectFieldsTo(Kelvo::Core::ObjectVector& output) const;\n"
+    "    void extractEntriesTo(Kelvo::Core::EntryVector& output) const;\n"
+    "    void triggerOnInit();\n";
+
 std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     const auto own = baseFirst(bundle.ownModels());
     std::ostringstream out;
@@ -430,6 +439,8 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
                 out << "    " << valueType(field.type) << " " << field.name << "() const;\n";
             }
             for (const auto& method : model->methods) out << "    " << methodDeclaration(method) << "\n";
+            // Declared again so that the function table lists them under this class's name.
+            out << kReflectionOperations;
             out << "};\n";
         }
         for (std::size_t i = 0; i < model->groups.size(); ++i) out << "}\n";

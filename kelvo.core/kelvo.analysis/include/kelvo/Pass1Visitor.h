@@ -33,7 +33,7 @@ public:
     void visitParameter(ParamPtr const& node) override;
     void visitVarAssignment(VarAssignPtr const& node) override;
 
-    // 20006 becomes a SymbolAlreadyDefined naming the token; every other code
+    // SymbolAlreadyDefined becomes that error class, naming the token; every other code
     // a plain error at the token. Both carry the current document's source id.
     void reportError(std::int32_t error_code, Token const& token);
 

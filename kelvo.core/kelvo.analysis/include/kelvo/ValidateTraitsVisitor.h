@@ -18,7 +18,7 @@ public:
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
 
-    // Reports 20017 on `impl` once for every other implementation of the model
+    // Reports SharedBaseTrait on `impl` once for every other implementation of the model
     // or its base models with which it shares a base trait.
     void validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl);
     // True when a trait of q's chain (q's trait included) is a strict ancestor

@@ -30,12 +30,11 @@ namespace Kelvo::Core {
 namespace {
 
 // Error codes of evaluation.
-constexpr error_code_t NumberNotConvertible = 10016;
-constexpr error_code_t DivisionByZero = 30001;
-constexpr error_code_t NoValue = 30002;
-constexpr error_code_t IndexOutOfRange = 30005;
-constexpr error_code_t NoResult = 30006;
-constexpr error_code_t NumberOutOfRange = 30007;
+using Kelvo::ErrorCodes::DivisionByZero;
+using Kelvo::ErrorCodes::IndexOutOfRange;
+using Kelvo::ErrorCodes::NoResult;
+using Kelvo::ErrorCodes::NoValue;
+using Kelvo::ErrorCodes::NumberOutOfRange;
 
 // Nested in-place evaluations of document-level values (a = b, b = c, ...)
 // recurse on the native stack; a chain this deep is refused instead.
@@ -220,7 +219,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
     const Kelvo::Token token = node->getToken();
     const Kelvo::TypePtr type = node->getType();
     if (!isPrimitive(type)) {
-        reportSilentFailure(NumberNotConvertible, token);
+        reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
         return;
     }
     const char* begin = token.lexeme.data();
@@ -232,7 +231,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
         if (ec == std::errc::result_out_of_range) {
             reportError(NumberOutOfRange, token);
         } else if (ec != std::errc() || ptr != end) {
-            reportError(NumberNotConvertible, token);
+            reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
         } else {
             value_stack.emplace_back(value);
         }
@@ -246,7 +245,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
         if (ec == std::errc::result_out_of_range) {
             reportError(NumberOutOfRange, token);
         } else if (ec != std::errc() || !whole) {
-            reportError(NumberNotConvertible, token);
+            reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
         } else {
             value_stack.emplace_back(value);
         }
@@ -254,7 +253,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
     }
     default:
         // A number bound as Bool or String: analysis never binds it so.
-        reportSilentFailure(NumberNotConvertible, token);
+        reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
         return;
     }
 }

@@ -79,26 +79,27 @@ protected:
     std::string cyclic_nodes;
 };
 
-// The codes of the named error classes, in one table.
+// Every diagnostic code of the language, from the one table in ErrorCodes.def:
+// ErrorCodes::<name> is the number, ErrorCodes::table describes each code.
 #ifndef SWIG
+enum class ErrorStage { Syntax, Analysis, Evaluation };
+
+struct ErrorCodeInfo {
+    error_code_t code;
+    const char* name;
+    ErrorStage stage;
+    const char* carrier;  // the error class that carries the code
+    const char* meaning;
+};
+
 namespace ErrorCodes {
-inline constexpr error_code_t CycleFound = 20008;
-inline constexpr error_code_t TypeNotFound = 20001;
-inline constexpr error_code_t VariableNotFound = 20002;
-inline constexpr error_code_t MethodNotFound = 20003;
-inline constexpr error_code_t MemberNotFound = 20004;
-inline constexpr error_code_t SymbolAlreadyDefined = 20006;
-inline constexpr error_code_t SymbolAlreadyAssigned = 20007;
-inline constexpr error_code_t ExpectedTrait = 20015;
-inline constexpr error_code_t ReferencesAreReadOnly = 20019;
-inline constexpr error_code_t NoPluginForImportedFile = 10022;
-inline constexpr error_code_t ImportedFileNotFound = 10023;
-inline constexpr error_code_t MissingAssignment = 30003;
-inline constexpr error_code_t CircularDependency = 30004;
-inline constexpr error_code_t ModelDeclarationNotFound = 30008;
-inline constexpr error_code_t FileNotFound = 30009;
-inline constexpr error_code_t ModelNotInitializable = 30010;
-inline constexpr error_code_t DependencyNotSatisfied = 30011;
+#define KELVO_ERROR_CODE(name, code, stage, carrier, meaning) inline constexpr error_code_t name = code;
+#include <kelvo/ErrorCodes.def>
+
+inline constexpr ErrorCodeInfo table[] = {
+#define KELVO_ERROR_CODE(name, code, stage, carrier, meaning) {code, #name, ErrorStage::stage, #carrier, meaning},
+#include <kelvo/ErrorCodes.def>
+};
 }  // namespace ErrorCodes
 #endif
 

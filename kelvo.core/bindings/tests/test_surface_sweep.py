@@ -1,0 +1,68 @@
+"""No call a host can make without arguments crashes or hangs the interpreter:
+every proxy class of every kelvo.*_native module in the package tree (found
+at run time, so modules added later are swept too), what their methods
+return, and the nodes of a parsed model with an error in it.
+
+The calls run in a child process (surface_sweep.py), one per module; a crash
+or a hang ends the child, and the last call it announced names the class and
+method. The sweep then goes on in a new child after that class, so one run
+lists every class that fails.
+"""
+import os
+import pkgutil
+import subprocess
+import sys
+
+import pytest
+
+import kelvo
+
+SWEEP = os.path.join(os.path.dirname(__file__), "surface_sweep.py")
+# Far beyond a sweep's time on a loaded machine: only a hang gets there.
+CHILD_TIMEOUT_SECONDS = 600
+
+
+def native_modules():
+    return sorted("kelvo." + info.name for info in pkgutil.iter_modules(kelvo.__path__)
+                  if info.name.endswith("_native") and not info.name.startswith("_"))
+
+
+def run_child(*args):
+    """(finished, last call announced, what went wrong) of one child run."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    try:
+        child = subprocess.run([sys.executable, SWEEP, *args], capture_output=True, text=True, env=env,
+                               timeout=CHILD_TIMEOUT_SECONDS)
+        out, failure = child.stdout, "exit status %d: %s" % (child.returncode, child.stderr.strip()[-2000:])
+        finished = child.returncode == 0 and out.endswith("done\n")
+    except subprocess.TimeoutExpired as expired:
+        out = expired.stdout.decode() if isinstance(expired.stdout, bytes) else (expired.stdout or "")
+        failure, finished = "no answer after %d s" % CHILD_TIMEOUT_SECONDS, False
+    lines = out.splitlines()
+    last_call = next((line[len("call "):] for line in reversed(lines) if line.startswith("call ")), "(start)")
+    last_class = next((int(line.split()[1]) for line in reversed(lines) if line.startswith("class ")), None)
+    return finished, last_call, last_class, failure
+
+
+def test_native_modules_are_found():
+    assert {"kelvo.core_native", "kelvo.math_native"} <= set(native_modules())
+
+
+@pytest.mark.parametrize("module", native_modules())
+def test_no_argument_calls_of_every_class(module):
+    failures = []
+    first = 0
+    while True:
+        finished, last_call, last_class, failure = run_child("module", module, str(first))
+        if finished:
+            break
+        failures.append("%s: %s (%s)" % (module, last_call, failure))
+        if last_class is None or last_class < first:
+            break  # the module itself does not load
+        first = last_class + 1
+    assert not failures, "\n".join(failures)
+
+
+def test_no_argument_calls_on_the_nodes_of_a_parsed_model_with_an_error():
+    finished, last_call, _, failure = run_child("parsed-model")
+    assert finished, "%s (%s)" % (last_call, failure)
