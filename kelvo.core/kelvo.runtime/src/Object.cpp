@@ -6,6 +6,20 @@
 
 namespace Kelvo::Core {
 
+void DynamicFields::insert_or_assign(const std::string& key, Any value) {
+    const auto [found, inserted] = positions.try_emplace(key, entries.size());
+    if (inserted) {
+        entries.emplace_back(key, std::move(value));
+    } else {
+        entries[found->second].second = std::move(value);
+    }
+}
+
+const Any* DynamicFields::find(const std::string& key) const {
+    const auto found = positions.find(key);
+    return found == positions.end() ? nullptr : &entries[found->second].second;
+}
+
 Object::Object() : typeList{"Kelvo::Core::Object"} {}
 
 Object::Object(std::string name) : typeList{"Kelvo::Core::Object"}, name(std::move(name)) {}
@@ -25,8 +39,8 @@ void Object::setDynamic(const std::string& key, Any value) {
 }
 
 Any Object::getDynamic(const std::string& key) const {
-    const auto found = __dynamicFields.find(key);
-    return found == __dynamicFields.end() ? Any() : found->second;
+    const Any* found = __dynamicFields.find(key);
+    return found ? *found : Any();
 }
 
 void Object::extractEntriesTo(EntryVector& output) const {

@@ -43,6 +43,30 @@ TEST(Object, DynamicFields) {
     EXPECT_EQ(o.getDynamic("x").asString(), "last");
 }
 
+// Initialisation and assembly visit dynamic fields in this order: it must be
+// the order of first setting, never the order of a hash table.
+TEST(Object, DynamicFieldsKeepTheOrderOfFirstSetting) {
+    const std::vector<std::string> names = {"zeta", "alpha", "m", "beta", "omega", "a1", "a0", "k", "b", "yy"};
+    auto o = std::make_shared<Object>("o");
+    std::vector<ObjectPtr> children;
+    for (const auto& name : names) {
+        children.push_back(std::make_shared<Object>(name));
+        o->setDynamic(name, Any(children.back()));
+    }
+    o->setDynamic("m", Any(children[0]));  // a new value keeps the name's place
+    EntryVector entries;
+    o->extractEntriesTo(entries);
+    ObjectVector fields;
+    o->extractObjectFieldsTo(fields);
+    ASSERT_EQ(entries.size(), names.size());
+    ASSERT_EQ(fields.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(entries[i].first, names[i]);
+        EXPECT_EQ(fields[i], names[i] == "m" ? children[0] : children[i]);
+    }
+    EXPECT_EQ(o->getDynamic("m").asObject(), children[0]);
+}
+
 TEST(Object, ObjectFieldsSkipArraysAndScalars) {
     auto a = std::make_shared<Object>("a");
     auto o = std::make_shared<Object>("o");

@@ -1,5 +1,6 @@
 #include "BundleModel.h"
 
+#include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
@@ -61,6 +62,46 @@ std::size_t commonPrefix(const std::vector<std::string>& a, const std::vector<st
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
     return n;
+}
+
+// The C++ literal of a field's declared default, which must be a literal of the
+// field's kind; a field without a default starts at zero.
+std::string constructorLiteral(const ModelInfo& model, const FieldInfo& field, const VarAssignPtr& line) {
+    const ExprPtr value = line->getValue();
+    if (!value) return {};
+    const ConstantPtr constant = value->asConstant();
+    const Token token = constant ? constant->getToken() : Token::None();
+    switch (field.type.kind) {
+        case TypeRef::Kind::Int:
+            if (token.type == TokenType::Number && token.lexeme.find_first_not_of("0123456789") == std::string::npos) {
+                return token.lexeme;
+            }
+            break;
+        case TypeRef::Kind::Real:
+            if (token.type == TokenType::Number) {
+                return token.lexeme.find_first_of(".eE") == std::string::npos ? token.lexeme + ".0" : token.lexeme;
+            }
+            break;
+        case TypeRef::Kind::Bool:
+            if (token.type == TokenType::True) return "true";
+            if (token.type == TokenType::False) return "false";
+            break;
+        case TypeRef::Kind::String:
+            if (token.type == TokenType::String) {
+                std::string text = Token::extractString(token);
+                std::string escaped;
+                for (char c : text) {
+                    if (c == '"' || c == '\\') escaped += '\\';
+                    escaped += c;
+                }
+                if (escaped.find('\n') == std::string::npos) return "\"" + escaped + "\"";
+            }
+            break;
+        default:
+            break;
+    }
+    throw GenError(fmt::format("{}: the default of {} must be a literal of its kind for the constructor to store it",
+                               where(model, field.line), field.name));
 }
 
 }  // namespace
@@ -187,6 +228,11 @@ ModelInfo* BundleModel::findOwn(const std::string& name) {
 //   <Class>: <declaration>            emitted inside the class
 //   <Class> namespace: <declaration>  emitted after the class, in its namespace
 //   <Class> on_init                   the class has a hand-written initialisation
+//   <Class> triggerOnInit             the class defines triggerOnInit by hand
+//   <Class> constructor_defaults      the constructor stores the declared defaults
+//                                     of the class's own scalar fields (literals)
+//   <Trait> opaque                    Python gets an opaque handle for the trait,
+//                                     no proxy class and no list class
 // Blank lines and lines starting with '#' are comments.
 void BundleModel::readSideTable(const std::filesystem::path& file) {
     const auto lines = Utils::split(Utils::readFile(file), "\n");
@@ -205,11 +251,19 @@ void BundleModel::readSideTable(const std::filesystem::path& file) {
             throw GenError(fmt::format("{}:{}: no model {} in this bundle", file.string(), number, class_name));
         }
         if (colon == std::string::npos) {
-            if (form != "on_init") {
-                throw GenError(fmt::format("{}:{}: expected \"{} on_init\" or a declaration after ':'",
-                                           file.string(), number, class_name));
+            if (form == "on_init" && !model->is_trait) {
+                model->hand_written_init = true;
+            } else if (form == "triggerOnInit" && !model->is_trait) {
+                model->hand_written_trigger = true;
+            } else if (form == "constructor_defaults" && !model->is_trait) {
+                model->constructor_defaults = true;
+            } else if (form == "opaque" && model->is_trait) {
+                model->opaque = true;
+            } else {
+                throw GenError(fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\", "
+                                           "\"{} constructor_defaults\", \"<trait> opaque\" or a declaration after ':'",
+                                           file.string(), number, class_name, class_name, class_name));
             }
-            model->hand_written_init = true;
             continue;
         }
         const std::string declaration = trim(line.substr(colon + 1));
@@ -351,9 +405,11 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
                     throw GenError(fmt::format("{}: {} becomes {} but no base declares it", where(model, at),
                                                field.name, Node::segmentsAsString(line->getTypeSegments())));
                 }
-                if (!field.type.isObject() || field.type.array || !inherited->type.isObject() ||
-                    inherited->type.array) {
-                    throw GenError(fmt::format("{}: only a single object field can be narrowed ({})",
+                // An object field narrows to a narrower class, a list of objects to a
+                // list of a narrower class; nothing else can be narrowed.
+                if (!field.type.isObject() || !inherited->type.isObject() ||
+                    field.type.array != inherited->type.array) {
+                    throw GenError(fmt::format("{}: only an object field, or a list of objects, can be narrowed ({})",
                                                where(model, at), field.name));
                 }
                 field.narrowed = true;
@@ -368,6 +424,9 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
                         }
                     }
                 }
+            }
+            if (model.constructor_defaults && !field.narrowed && !field.type.isObject() && !field.type.array) {
+                field.constructor_literal = constructorLiteral(model, field, line);
             }
             model.fields.push_back(std::move(field));
         } else if (MethodDeclPtr method = member->asMethodDeclaration()) {

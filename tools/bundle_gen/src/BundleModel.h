@@ -40,6 +40,9 @@ struct FieldInfo {
     const ModelInfo* storage_owner = nullptr;
     TypeRef storage_type;
     int line = 0;
+    // The C++ literal of the declared default, for a scalar field of a class
+    // whose constructor stores its defaults; empty otherwise.
+    std::string constructor_literal;
 };
 
 struct ParamInfo {
@@ -71,6 +74,13 @@ struct ModelInfo {
     std::vector<std::string> native_class_lines;
     std::vector<std::string> native_namespace_lines;
     bool hand_written_init = false;
+    // The class defines its own triggerOnInit instead of the generated one.
+    bool hand_written_trigger = false;
+    // The constructor stores the declared defaults of the scalar fields (a
+    // class of constants); other classes start their scalars at zero.
+    bool constructor_defaults = false;
+    // A trait that Python sees only as an opaque handle: no proxy class, no list class.
+    bool opaque = false;
 
     // Syntax this model came from.
     ModelDeclPtr decl;

@@ -84,6 +84,14 @@ std::string methodDeclaration(const MethodInfo& method) {
                        method.is_static ? "" : " const");
 }
 
+// A trait's operation: abstract, answered by each implementing class (a field
+// of the same name answers it through its accessor).
+std::string traitMethodDeclaration(const MethodInfo& method) {
+    std::string declaration = methodDeclaration(method);
+    declaration.pop_back();  // the ';'
+    return "virtual " + declaration + " = 0;";
+}
+
 // The scalar conversion of one Any for a field kind.
 std::string convertScalar(TypeRef::Kind kind, const std::string& any) {
     switch (kind) {
@@ -140,11 +148,32 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "#pragma once\n\n";
     if (model.is_trait) {
         if (model.base) out << "#include <" << model.base->headerPath() << ">\n\n";
+        if (!model.methods.empty()) {
+            // The operations a trait promises: every implementing class answers them.
+            out << "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n";
+            std::map<std::string, std::set<std::string>> ahead;
+            for (const auto& method : model.methods) {
+                for (const auto& param : method.params) {
+                    if (param.type.isObject()) ahead[param.type.model->cppNamespace()].insert(param.type.model->name);
+                }
+                if (method.result && method.result->isObject()) {
+                    ahead[method.result->model->cppNamespace()].insert(method.result->model->name);
+                }
+            }
+            for (const auto& [ns, names] : ahead) {
+                out << "namespace " << ns << " {\n";
+                for (const auto& name : names) out << "class " << name << ";\n";
+                out << "}  // namespace " << ns << "\n";
+            }
+            out << "\n";
+        }
         openNamespace(out, model);
         out << "\n// Trait interface: implemented by the native classes of the models that use it.\n";
         out << "class " << model.name;
         if (model.base) out << " : public " << model.base->qualifiedName();
-        out << " {\npublic:\n    virtual ~" << model.name << "();\n};\n\n";
+        out << " {\npublic:\n    virtual ~" << model.name << "();\n";
+        for (const auto& method : model.methods) out << "    " << traitMethodDeclaration(method) << "\n";
+        out << "};\n\n";
         closeNamespace(out, model);
         return out.str();
     }
@@ -212,7 +241,9 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
         out << "\n    // Storage, written by the factories and by setDynamic.\n";
         for (const auto& field : model.fields) {
             if (field.narrowed) continue;
-            out << "    " << valueType(field.type) << " " << field.name << "_" << initializer(field.type) << ";\n";
+            const std::string init =
+                field.constructor_literal.empty() ? initializer(field.type) : " = " + field.constructor_literal;
+            out << "    " << valueType(field.type) << " " << field.name << "_" << init << ";\n";
         }
     }
     out << "\n    // A native method callable by name.\n";
@@ -240,7 +271,14 @@ void emitSetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") {\n";
         const std::string member = field.name + "_";
         const TypeRef& type = field.type;
-        if (field.narrowed) {
+        if (field.narrowed && type.array) {
+            // Each element is kept only when it is of the narrower class.
+            out << "        " << member << ".clear();\n";
+            out << "        for (const " << kAny << "& element : value.asArray()) {\n";
+            out << fmt::format("            {}.push_back(std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(element.asObject())));\n",
+                               member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
+            out << "        }\n";
+        } else if (field.narrowed) {
             out << fmt::format("        {} = std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(value.asObject()));\n",
                                member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
         } else if (type.array) {
@@ -271,12 +309,16 @@ void emitGetDynamic(std::ostringstream& out, const ModelInfo& model) {
         out << "    if (name == \"" << field.name << "\") ";
         const TypeRef& type = field.type;
         const std::string member = field.name + "_";
-        if (field.narrowed) {
+        if (field.narrowed && !type.array) {
             out << fmt::format("return {}(std::dynamic_pointer_cast<{}>({}()));\n", kAny, kObject, field.name);
         } else if (type.array) {
+            // A narrowed list is read through its narrowing accessor.
+            const std::string source = field.narrowed ? field.name + "()" : member;
             out << "{\n        Kelvo::Core::AnyVector elements;\n";
-            out << "        elements.reserve(" << member << ".size());\n";
-            out << "        for (const auto& element : " << member << ") elements.emplace_back("
+            if (field.narrowed) out << "        const auto narrowed = " << source << ";\n";
+            const std::string list = field.narrowed ? "narrowed" : member;
+            out << "        elements.reserve(" << list << ".size());\n";
+            out << "        for (const auto& element : " << list << ") elements.emplace_back("
                 << anyOfElement(type, "element") << ");\n";
             out << "        return " << kAny << "(std::move(elements));\n    }\n";
         } else if (type.isObject()) {
@@ -300,6 +342,16 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << name << "::~" << name << "() = default;\n\n";
 
     for (const auto& field : model.fields) {
+        if (field.narrowed && field.type.array) {
+            // Element by element, an empty pointer where an element is of another class.
+            out << valueType(field.type) << " " << name << "::" << field.name << "() const {\n";
+            out << "    " << valueType(field.type) << " narrowed;\n";
+            out << "    narrowed.reserve(" << field.name << "_.size());\n";
+            out << "    for (const auto& element : " << field.name << "_) narrowed.push_back(std::dynamic_pointer_cast<"
+                << field.type.model->qualifiedName() << ">(element));\n";
+            out << "    return narrowed;\n}\n";
+            continue;
+        }
         out << valueType(field.type) << " " << name << "::" << field.name << "() const { return ";
         if (field.narrowed) {
             out << "std::dynamic_pointer_cast<" << field.type.model->qualifiedName() << ">(" << field.name << "_)";
@@ -339,6 +391,7 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     out << "    if (found != methods.end()) return found->second(*this, args);\n";
     out << "    return " << kObject << "::callDynamic(key, args);\n}\n\n";
 
+    if (model.hand_written_trigger) return;  // defined by the bundle's hand-written sources
     out << "void " << name << "::triggerOnInit() {\n";
     if (model.hand_written_init) out << "    if (!isInitialized()) on_init();\n";
     out << "    " << baseName(model) << "::triggerOnInit();\n}\n\n";
@@ -390,6 +443,11 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     std::ostringstream out;
     out << banner("the model files of bundle " + bundle.ownBundle());
     out << "%module(package=\"kelvo\") " << options.module << "\n\n%{\n";
+    // The classes of the bundles depended on as well: the wrapper converts
+    // between their pointers and those of the classes built on them.
+    for (const auto& model : bundle.models()) {
+        if (!model->own) out << "#include <" << model->headerPath() << ">\n";
+    }
     for (const ModelInfo* model : own) out << "#include <" << model->headerPath() << ">\n";
     out << "%}\n\n%include \"kelvo_common.i\"\n";
     out << "// The core's Object, Any and lists come from the core module: every module\n"
@@ -399,6 +457,20 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     out << "\n";
 
     for (const ModelInfo* model : own) {
+        if (model->opaque) {
+            // No proxy class: Python holds the trait pointer in a capsule that owns a
+            // copy of the shared pointer and releases it with the Python object. The
+            // typemap is self-contained, so modules importing this one can use it.
+            const std::string q = model->qualifiedName();
+            out << "%typemap(out) std::shared_ptr<" << q << "> {\n"
+                << "    if (!$1) {\n        Py_INCREF(Py_None);\n        $result = Py_None;\n    } else {\n"
+                << "        auto* held = new std::shared_ptr<" << q << ">($1);\n"
+                << "        $result = PyCapsule_New(held, \"" << q << "\", [](PyObject* capsule) {\n"
+                << "            delete static_cast<std::shared_ptr<" << q << ">*>(PyCapsule_GetPointer(capsule, \"" << q
+                << "\"));\n        });\n"
+                << "        if (!$result) {\n            delete held;\n            SWIG_fail;\n        }\n    }\n}\n";
+            continue;
+        }
         if (model->is_trait) {
             // A trait pointer comes to Python as the proxy of the object that implements it.
             const std::string q = model->qualifiedName();
@@ -426,15 +498,19 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     out << "\n";
 
     for (const ModelInfo* model : own) {
+        if (model->opaque) continue;
         out << "namespace Kelvo { namespace " << model->bundle << " {\n";
         for (const auto& group : model->groups) out << "namespace " << group << " {\n";
         if (model->is_trait) {
             out << "class " << model->name;
             if (model->base) out << " : public " << model->base->qualifiedName();
-            out << " {\npublic:\n    virtual ~" << model->name << "();\n};\n";
+            out << " {\npublic:\n    virtual ~" << model->name << "();\n";
+            for (const auto& method : model->methods) out << "    " << traitMethodDeclaration(method) << "\n";
+            out << "};\n";
         } else {
             out << "class " << model->name << " : public " << baseName(*model) << " {\npublic:\n";
             out << "    " << model->name << "();\n";
+            if (model->hand_written_init) out << "    void on_init();\n";
             for (const auto& field : model->fields) {
                 out << "    " << valueType(field.type) << " " << field.name << "() const;\n";
             }
@@ -479,6 +555,7 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
 )";
     for (const ModelInfo* model : own) {
         const std::string q = model->qualifiedName();
+        if (model->opaque) continue;
         if (model->is_trait) {
             out << "%{\nnamespace swig {\ntemplate <> struct traits_from<std::shared_ptr<" << q << "> > {\n"
                 << "    static PyObject* from(const std::shared_ptr<" << q << ">& value) {\n"
@@ -514,6 +591,7 @@ struct FieldInfo {
     bool array;
     std::string declared_class;  // the class or trait of an object field
     bool narrowed;               // a `becomes` line over an inherited field
+    Kelvo::Core::Any initial;    // what the field reads on a fresh object
     // The field read through the class's typed accessor, as an Any.
     std::function<Kelvo::Core::Any(const Kelvo::Core::ObjectPtr&)> read;
 };
@@ -547,6 +625,22 @@ std::string registryKind(const TypeRef& type) {
         case TypeRef::Kind::Trait: return "Trait";
     }
     return {};
+}
+
+// The value a field of a fresh object reads, as the C++ expression of an Any.
+std::string initialAny(const FieldInfo& field) {
+    if (field.type.array) return "Kelvo::Core::Any(Kelvo::Core::AnyVector{})";
+    if (field.type.isObject()) return "Kelvo::Core::Any()";
+    const bool stored = !field.constructor_literal.empty();
+    switch (field.type.kind) {
+        case TypeRef::Kind::Real: return "Kelvo::Core::Any(double{" + (stored ? field.constructor_literal : "0.0") + "})";
+        case TypeRef::Kind::Int:
+            return "Kelvo::Core::Any(std::int64_t{" + (stored ? field.constructor_literal : "0") + "})";
+        case TypeRef::Kind::Bool: return "Kelvo::Core::Any(" + (stored ? field.constructor_literal : "false") + ")";
+        case TypeRef::Kind::String:
+            return "Kelvo::Core::Any(std::string(" + (stored ? field.constructor_literal : "") + "))";
+        default: return "Kelvo::Core::Any()";
+    }
 }
 
 std::string emitRegistrySource(const BundleModel& bundle) {
@@ -609,7 +703,7 @@ const std::vector<ClassInfo>& classes() {
             out << "                FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type) << ", "
                 << (field.type.array ? "true" : "false") << ", \""
                 << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
-                << (field.narrowed ? "true" : "false") << ",\n";
+                << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
             out << "                    [](const Kelvo::Core::ObjectPtr& object) { return toAny(std::dynamic_pointer_cast<"
                 << q << ">(object)->" << field.name << "()); }},\n";
         }

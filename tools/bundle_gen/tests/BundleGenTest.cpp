@@ -49,7 +49,9 @@ TEST(BundleGen, RefusesWhatCannotBecomeANativeClass) {
         {"syntax", "A:\n    x is\n", "has syntax errors"},
         {"unknown_type", "A:\n    x is Missing\n", "type Missing not found"},
         {"becomes_without_base", "A:\n    x becomes A\n", "no base declares it"},
-        {"narrowed_scalar", "A:\n    x is Real: 0\nB is A:\n    x becomes Int\n", "only a single object field"},
+        {"narrowed_scalar", "A:\n    x is Real: 0\nB is A:\n    x becomes Int\n", "can be narrowed (x)"},
+        {"narrowed_list_to_one", "A:\n    x is A[]\nB is A:\n    x becomes B\n", "can be narrowed (x)"},
+        {"narrowed_one_to_list", "A:\n    x is A\nB is A:\n    x becomes B[]\n", "can be narrowed (x)"},
         {"redeclared", "A:\n    x is Real: 0\nB is A:\n    x is Real: 1\n", "redeclares inherited field x"},
         {"keyword_field", "A:\n    default is Real: 0\n", "cannot be a C++ name"},
         {"cycle", "A is B:\n    x is Real: 0\nB is A:\n    y is Real: 0\n", "extends itself"},
@@ -75,6 +77,9 @@ TEST(BundleGen, SideTableLinesMustNameAClassAndAForm) {
     EXPECT_EQ(a->native_class_lines, std::vector<std::string>{"void f();"});
     EXPECT_EQ(a->native_namespace_lines, std::vector<std::string>{"void g(const A&);"});
     EXPECT_TRUE(a->hand_written_init);
+    EXPECT_FALSE(a->hand_written_trigger);
+    std::ofstream(dir / "native.txt") << "A triggerOnInit\n";
+    EXPECT_TRUE(BundleModel::load({BundleSource{"Sample", dir, true}}).ownModels().at(0)->hand_written_trigger);
 }
 
 TEST(BundleGen, TypePathsResolveFromTheWritersNamespace) {

@@ -81,6 +81,12 @@ ObjectPtr wideButNotNarrow(const std::string& wide, const std::string& narrow) {
     return nullptr;
 }
 
+// A trait that no class of the bundle or its dependencies implements cannot be
+// filled here; the bundle's own tests give it an implementing class.
+bool fillable(const FieldInfo& field) {
+    return (field.kind != FieldKind::Object && field.kind != FieldKind::Trait) || fitting(field.declared_class);
+}
+
 Any goodScalar(FieldKind kind, int variant) {
     switch (kind) {
         case FieldKind::Real: return Any(2.5 + variant);
@@ -177,10 +183,9 @@ TEST(BundleReflection, FreshObjectsReadAsZeroEmptyOrUndefined) {
             } else if (field->kind == FieldKind::Object || field->kind == FieldKind::Trait) {
                 EXPECT_TRUE(value.isUndefined());
             } else {
-                EXPECT_TRUE(value.equal(field->kind == FieldKind::Real   ? Any(0.0)
-                                        : field->kind == FieldKind::Int  ? Any(std::int64_t{0})
-                                        : field->kind == FieldKind::Bool ? Any(false)
-                                                                         : Any(std::string())));
+                // Zero, false or empty text, unless the class stores its declared constants.
+                EXPECT_TRUE(value.equal(field->initial));
+                EXPECT_TRUE(field->read(object).equal(field->initial));
             }
         }
     }
@@ -190,6 +195,7 @@ TEST(BundleReflection, FieldsStoreWhatTheyAreGivenAndAccessorsAgree) {
     for (const ClassInfo* info : ownClasses()) {
         const ObjectPtr object = info->create();
         for (const auto& [name, field] : allFields(*info)) {
+            if (!fillable(*field)) continue;
             SCOPED_TRACE(info->name + "." + name);
             const Any value = goodValue(*field, 0);
             object->setDynamic(name, value);
@@ -207,6 +213,7 @@ TEST(BundleReflection, WrongKindsThrowAndKeepTheOldValue) {
     for (const ClassInfo* info : ownClasses()) {
         const ObjectPtr object = info->create();
         for (const auto& [name, field] : allFields(*info)) {
+            if (!fillable(*field)) continue;
             SCOPED_TRACE(info->name + "." + name);
             const Any good = goodValue(*field, 0);
             object->setDynamic(name, good);
@@ -237,6 +244,7 @@ TEST(BundleReflection, ObjectsOfAnotherClassAreStoredAsEmpty) {
         const ObjectPtr object = info->create();
         for (const auto& [name, field] : allFields(*info)) {
             if (field->kind != FieldKind::Object && field->kind != FieldKind::Trait) continue;
+            if (!fillable(*field)) continue;
             SCOPED_TRACE(info->name + "." + name);
             const ObjectPtr stranger = std::make_shared<Object>();
             if (field->array) {
@@ -262,20 +270,22 @@ TEST(BundleReflection, NarrowedFieldsHoldOnlyTheNarrowerClass) {
             SCOPED_TRACE(info->name + "." + name);
             const FieldInfo* wide = narrowedFrom(*info, name);
             ASSERT_NE(wide, nullptr);
+            // A narrowed list narrows each element: the same checks on a one-element list.
+            auto value = [&](const Any& element) { return field->array ? Any(AnyVector{element}) : element; };
             const ObjectPtr object = info->create();
             const ObjectPtr narrow = fitting(field->declared_class);
-            object->setDynamic(name, Any(narrow));
-            EXPECT_EQ(object->getDynamic(name).asObject(), narrow);
-            EXPECT_TRUE(field->read(object).equal(Any(narrow)));
+            object->setDynamic(name, value(Any(narrow)));
+            EXPECT_TRUE(object->getDynamic(name).equal(value(Any(narrow))));
+            EXPECT_TRUE(field->read(object).equal(value(Any(narrow))));
             // Read through the wider base class, the same object is there.
-            EXPECT_TRUE(wide->read(object).equal(Any(narrow)));
+            EXPECT_TRUE(wide->read(object).equal(value(Any(narrow))));
 
             if (const ObjectPtr only_wide = wideButNotNarrow(wide->declared_class, field->declared_class)) {
-                object->setDynamic(name, Any(only_wide));
-                EXPECT_TRUE(object->getDynamic(name).isUndefined());
-                EXPECT_TRUE(field->read(object).isUndefined());
+                object->setDynamic(name, value(Any(only_wide)));
+                EXPECT_TRUE(object->getDynamic(name).equal(value(Any())));
+                EXPECT_TRUE(field->read(object).equal(value(Any())));
                 // The object is not kept, not even for readers of the wider class.
-                EXPECT_TRUE(wide->read(object).isUndefined());
+                EXPECT_TRUE(wide->read(object).equal(value(Any())));
             }
         }
     }
@@ -297,14 +307,19 @@ TEST(BundleReflection, ObjectFieldsAreListedSortedWithEmptyOnesIncluded) {
         EXPECT_EQ(fresh.size(), single.size());
         EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](const ObjectPtr& p) { return p == nullptr; }));
 
-        for (const auto& name : single) object->setDynamic(name, Any(fitting(allFields(*info)[name]->declared_class)));
+        for (const auto& name : single) {
+            if (fillable(*allFields(*info)[name])) {
+                object->setDynamic(name, Any(fitting(allFields(*info)[name]->declared_class)));
+            }
+        }
         const ObjectPtr dynamic_child = std::make_shared<Object>();
         object->setDynamic("~child", Any(dynamic_child));
         Kelvo::Core::ObjectVector filled;
         object->extractObjectFieldsTo(filled);
         ASSERT_EQ(filled.size(), single.size() + 1);
         for (std::size_t i = 0; i < single.size(); ++i) {
-            EXPECT_EQ(filled[i], object->getDynamic(single[i]).asObject()) << single[i];
+            const Any held = object->getDynamic(single[i]);
+            EXPECT_EQ(filled[i], held.isUndefined() ? nullptr : held.asObject()) << single[i];
         }
         EXPECT_EQ(filled.back(), dynamic_child);
     }

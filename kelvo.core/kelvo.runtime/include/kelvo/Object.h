@@ -25,6 +25,27 @@ using Entry = std::pair<std::string, Any>;
 using EntryVector = std::vector<Entry>;
 using AnnotationVector = std::vector<AnnotationPtr>;
 
+// The dynamic fields of an object: values under names that its class does not
+// declare, listed in the order in which each name was first set, so that every
+// walk over them (entries, child objects, JSON text, initialisation) is the
+// same on every run.
+class DynamicFields {
+public:
+    using Entries = std::vector<Entry>;
+
+    // Replaces the value of a name already present in place; appends a new name.
+    void insert_or_assign(const std::string& key, Any value);
+    // The value of `key`, or null when there is none.
+    const Any* find(const std::string& key) const;
+    std::size_t size() const { return entries.size(); }
+    Entries::const_iterator begin() const { return entries.begin(); }
+    Entries::const_iterator end() const { return entries.end(); }
+
+private:
+    Entries entries;
+    std::unordered_map<std::string, std::size_t> positions;
+};
+
 // The base of every runtime model object: name, UUID, type list, owner,
 // annotations and reflection by field name. Objects live in shared ownership.
 class Object : public std::enable_shared_from_this<Object> {
@@ -80,7 +101,7 @@ protected:
 
     std::vector<std::string> typeList;
     bool initialized = false;
-    std::unordered_map<std::string, Any> __dynamicFields;
+    DynamicFields __dynamicFields;
     AnnotationVector annotations;
     std::string name;
     std::string uuid;
