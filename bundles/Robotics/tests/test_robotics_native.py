@@ -11,6 +11,7 @@ from kelvo import physics3d_native as physics3d
 from kelvo import physics_native as physics
 from kelvo import robotics_native as robotics
 from kelvo import _robotics_native
+from kelvo import testing_native as testing
 
 GROUPS = {
     "Joints": ["Joint", "ActuatedJoint", "FixedJoint", "HingeJoint", "PositionHingeJoint", "VelocityHingeJoint",
@@ -36,14 +37,6 @@ def obj(value):
     return core.Any(value)
 
 
-def named(cls, name, **fields):
-    made = cls()
-    made.setName(name)
-    for key, value in fields.items():
-        made.setDynamic(key, core.Any(value))
-    return made
-
-
 def test_every_class_its_list_class_and_the_trait_are_exposed():
     assert len(PROXIES) == 37
     for proxy in PROXIES:
@@ -55,6 +48,10 @@ def test_every_class_its_list_class_and_the_trait_are_exposed():
                           "triggerOnInit"):
             assert callable(getattr(_robotics_native, "%s_%s" % (proxy, operation)))
     assert callable(_robotics_native.FlexibleJointTrait_drive_train)
+    # The trait has a proxy, but no constructor and no list class.
+    assert isinstance(robotics.FlexibleJointTrait, type)
+    assert not hasattr(robotics, "Robotics_Joints_FlexibleJointTrait_Vector")
+    assert not hasattr(_robotics_native, "new_FlexibleJointTrait")
     for name in ("Signals_RobotInput_process", "Signals_RobotOutput_process", "Signals_RobotInputSignal_create",
                  "Signals_RobotInputSignal_from_values", "Signals_RobotOutputSignal_create",
                  "Signals_SensorValues_create"):
@@ -184,70 +181,28 @@ def test_fresh_objects_list_their_entries_in_byte_order():
                                                       "type"]
 
 
-# ---- robot input processing
+# ---- robot signal processing from Python (the exact texts and the name matching
+# are checked natively, where objects can be named)
 
 
-def typed_input(name, type_code):
-    port = physics.Signals_Input()
-    port.setName(name)
+def typed(cls, type_code):
+    port = cls()
     port.setDynamic("type", core.Any(type_code))
     return port
 
 
-def split(targets, values, events):
+def test_input_signal_is_split_onto_value_and_event_targets():
     robot_input = robotics.Signals_RobotInput()
+    targets = [typed(physics.Signals_Input, code) for code in (TYPES.Angle(), TYPES.Boolean(), TYPES.Torque1D())]
     robot_input.setDynamic("targets", core.Any(core.AnyVector([obj(t) for t in targets])))
-    signal = robotics.Signals_RobotInputSignal.create(core.DoubleVector(values), core.BoolVector(events), None)
-    return list(robot_input.process(signal))
-
-
-def described(signals):
-    return [(type(s).__name__, s.target().getName(), s.value()) for s in signals]
-
-
-@pytest.mark.parametrize("values, events, expected, warnings", [
-    ([0.5, 2.0], [True],
-     [("Signals_RealInputSignal", "A", 0.5), ("Signals_RealInputSignal", "C", 2.0),
-      ("Signals_BoolInputSignal", "B", True)], []),
-    ([0.5], [True], [("Signals_BoolInputSignal", "B", True)],
-     ["RobotInputSignal contained 1 values, but targets had 2 value targets - will not propagate value signals!"]),
-    ([0.5, 2.0], [], [("Signals_RealInputSignal", "A", 0.5), ("Signals_RealInputSignal", "C", 2.0)],
-     ["RobotInputSignal contained 0 control events, but targets had 1 control events targets - will not "
-      "propagate control event signals!"]),
-    ([], [], [],
-     ["RobotInputSignal contained 0 values, but targets had 2 value targets - will not propagate value signals!",
-      "RobotInputSignal contained 0 control events, but targets had 1 control events targets - will not "
-      "propagate control event signals!"]),
-])
-def test_input_signal_is_split_onto_value_and_event_targets(capfd, values, events, expected, warnings):
-    targets = [typed_input("A", TYPES.Angle()), typed_input("B", TYPES.Boolean()), typed_input("C", TYPES.Torque1D())]
-    result = split(targets, values, events)
-    assert described(result) == expected
-    logged = [line for line in capfd.readouterr().out.splitlines() if "RobotInputSignal contained" in line]
-    assert len(logged) == len(warnings)
-    for line, warning in zip(logged, warnings):
-        assert "warn" in line and line.endswith(warning)
-
-
-def test_input_processing_refuses_what_it_cannot_pair(capfd):
-    robot_input = robotics.Signals_RobotInput()
+    signal = robotics.Signals_RobotInputSignal.create(core.DoubleVector([0.5, 2.0]), core.BoolVector([True]), None)
+    result = robot_input.process(signal)
+    assert type(result).__name__ == "Physics_Signals_InputSignal_Vector"
+    assert [(type(s).__name__, s.target().type(), s.value()) for s in result] == [
+        ("Signals_RealInputSignal", TYPES.Angle(), 0.5), ("Signals_RealInputSignal", TYPES.Torque1D(), 2.0),
+        ("Signals_BoolInputSignal", TYPES.Boolean(), True)]
     assert list(robot_input.process(None)) == []
     assert list(robot_input.process(physics.Signals_RealInputSignal())) == []
-    # Every type but Boolean is a value target.
-    assert described(split([typed_input("P", TYPES.Percentage()), typed_input("I", TYPES.Integer())], [1, 2], [])) == [
-        ("Signals_RealInputSignal", "P", 1.0), ("Signals_RealInputSignal", "I", 2.0)]
-    # An empty target cannot be classified: nothing is propagated.
-    robot_input.setDynamic("targets", core.Any(core.AnyVector([obj(typed_input("A", TYPES.Angle())),
-                                                               obj(physics.Signals_RealValue())])))
-    signal = robotics.Signals_RobotInputSignal.create(core.DoubleVector([1.0]), core.BoolVector(), None)
-    assert list(robot_input.process(signal)) == []
-    assert "empty target" in capfd.readouterr().out
-    # An empty value element counts as a count mismatch.
-    robot_input.setDynamic("targets", core.Any(core.AnyVector([obj(typed_input("A", TYPES.Angle()))])))
-    holed = robotics.Signals_RobotInputSignal()
-    holed.setDynamic("values", core.Any(core.AnyVector([obj(physics.Signals_IntValue())])))
-    assert list(robot_input.process(holed)) == []
-    assert "contained 1 values, but targets had 1 value targets" in capfd.readouterr().out
 
 
 def test_input_signal_factories():
@@ -264,68 +219,60 @@ def test_input_signal_factories():
     assert kept.values()[0].value() == 4.0 and kept.target() is None
 
 
-# ---- robot output processing
-
-
-def output(name, type_code=None):
-    port = physics.Signals_Output()
-    port.setName(name)
-    if type_code is not None:
-        port.setDynamic("type", core.Any(type_code))
-    return port
-
-
-def reading(source_name, value):
-    return physics.Signals_ValueOutputSignal.create(value, output(source_name))
-
-
-def gather(robot_output, signals, source=None):
-    return robot_output.process(source, physics.Physics_Signals_OutputSignal_Vector(signals))
-
-
-def test_output_signals_are_gathered_by_source_name(capfd):
-    robot_output = named(robotics.Signals_RobotOutput, "arm_out")
-    sources = [output("j1", TYPES.Angle()), output("j2", TYPES.AngularVelocity1D()), output("j3", TYPES.Torque1D()),
-               output("j4", TYPES.Position1D())]
-    robot_output.setDynamic("joint_sources", core.Any(core.AnyVector([obj(s) for s in sources])))
-    robot_output.setDynamic("object_sources", core.Any(core.AnyVector([obj(output("grip"))])))
-    with_id = named(robotics.Signals_Sensor, "s1", reference_id="camera")
-    with_id.setDynamic("outputs", core.Any(core.AnyVector([obj(output("grip")), obj(output("lamp"))])))
-    without_id = named(robotics.Signals_Sensor, "s2")
-    robot_output.setDynamic("sensors", core.Any(core.AnyVector([obj(with_id), obj(without_id)])))
-    flag = physics.Signals_BoolValue.create(True)
-    signals = [reading("j1", physics.Signals_AngleValue.create(0.1)), reading("j3", physics.Signals_Torque1DValue.create(5)),
-               reading("j1", physics.Signals_AngleValue.create(0.2)), reading("grip", flag),
-               reading("nobody", physics.Signals_AngleValue.create(9)), physics.Signals_OutputSignal(),
-               named(physics.Signals_OutputSignal, "plain", source=output("lamp"))]
-    source = output("robot")
-    result = gather(robot_output, signals, source)
-    assert type(result) is robotics.Signals_RobotOutputSignal
-    assert list(result.angles()) == [0.1, 0.2] and list(result.angular_velocities()) == [] and list(
-        result.torques()) == [5.0]
-    assert [v.value() for v in result.object_values()] == [True]
-    assert [(s.name(), len(s.values())) for s in result.sensor_values()] == [("camera", 1), ("s2", 0)]
-    assert result.source().getName() == "robot"
-    out = capfd.readouterr().out
-    assert "Unsupported named source j4 in RobotOutput arm_out" in out
-    assert "Signal from lamp is not a ValueOutputSignal" in out
-
-
-def test_output_processing_survives_empty_elements_and_fails_on_wrong_values():
+def test_output_signals_are_gathered_and_wrong_readings_raise():
     robot_output = robotics.Signals_RobotOutput()
-    result = gather(robot_output, [])
-    assert result.source() is None and len(result.sensor_values()) == 0
-    robot_output.setDynamic("sensors", core.Any(core.AnyVector([obj(physics.Signals_Output())])))
-    robot_output.setDynamic("joint_sources", core.Any(core.AnyVector([obj(robotics.Signals_Sensor())])))
-    result = gather(robot_output, [physics.Signals_OutputSignal()])
-    assert [(s.name(), len(s.values())) for s in result.sensor_values()] == [("", 0)]
-    robot_output.setDynamic("joint_sources", core.Any(core.AnyVector([obj(output("j1", TYPES.Angle()))])))
+    robot_output.setDynamic("joint_sources", core.Any(core.AnyVector([obj(typed(physics.Signals_Output,
+                                                                                TYPES.Angle()))])))
+    source = physics.Signals_Output()
+    angle = physics.Signals_ValueOutputSignal.from_angle(0.25, physics.Signals_Output())
+    signals = physics.Physics_Signals_OutputSignal_Vector([angle, None, physics.Signals_OutputSignal()])
+    result = robot_output.process(source, signals)
+    assert type(result) is robotics.Signals_RobotOutputSignal
+    assert list(result.angles()) == [0.25] and len(result.sensor_values()) == 0
+    assert result.source().getTypeList() == source.getTypeList()
+    assert robot_output.process(None, physics.Physics_Signals_OutputSignal_Vector()).source() is None
+
+    torque = physics.Signals_ValueOutputSignal.from_torque_1d(1.0, physics.Signals_Output())
     with pytest.raises(RuntimeError, match="Value is not a Physics::Signals::AngleValue!"):
-        gather(robot_output, [reading("j1", physics.Signals_Torque1DValue.create(1.0))])
+        robot_output.process(source, physics.Physics_Signals_OutputSignal_Vector([torque]))
+    empty = physics.Physics_Signals_ValueOutputSignal_Vector()
     with pytest.raises(RuntimeError, match="Value is not a Physics::Signals::Torque1DValue!"):
         robotics.Signals_RobotOutputSignal.create(
-            physics.Physics_Signals_ValueOutputSignal_Vector(), physics.Physics_Signals_ValueOutputSignal_Vector(),
-            physics.Physics_Signals_ValueOutputSignal_Vector([reading("t", physics.Signals_AngleValue.create(1.0))]),
+            empty, empty, physics.Physics_Signals_ValueOutputSignal_Vector([angle]),
             physics.Physics_Signals_Value_Vector(), robotics.Robotics_Signals_SensorValues_Vector(), None)
     values = robotics.Signals_SensorValues.create("n", physics.Physics_Signals_Value_Vector())
     assert values.name() == "n" and len(values.values()) == 0
+
+
+# ---- initialisation
+
+
+def test_manipulator_initialises_its_joints_once():
+    arm = robotics.Robots_SixAxisSerialManipulator()
+    joints = [robotics.Joints_HingeJoint() for _ in range(6)]
+    for number, joint in enumerate(joints, start=1):
+        arm.setDynamic("joint%d" % number, obj(joint))
+        testing.set_owner(joint, arm)
+    listed = robotics.Joints_HingeJoint()
+    arm.setDynamic("spares", core.Any(core.AnyVector([obj(listed)])))
+    arm.triggerOnInit()
+    assert arm.isInitialized() and all(joint.isInitialized() for joint in joints)
+    uuids = [joint.getUuid() for joint in joints]
+    arm.triggerOnInit()
+    assert [joint.getUuid() for joint in joints] == uuids
+    # A joint held only in a list is not reached by the manipulator.
+    assert not listed.isInitialized()
+
+
+def test_systems_holding_each_other_initialise_once_each():
+    joint = robotics.Joints_FlexibleTorqueJoint()
+    train = robotics.Joints_TorqueDriveTrain()
+    joint.setDynamic("drive_train", obj(train))
+    train.setDynamic("joint", obj(joint))
+    testing.set_owner(train, joint)
+    joint.triggerOnInit()
+    assert joint.isInitialized() and train.isInitialized()
+    uuid = train.getUuid()
+    train.triggerOnInit()
+    joint.triggerOnInit()
+    assert train.getUuid() == uuid
