@@ -465,11 +465,35 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         if (!model->own) out << "#include <" << model->headerPath() << ">\n";
     }
     for (const ModelInfo* model : own) out << "#include <" << model->headerPath() << ">\n";
+    // The casts between imported classes and their bases are compiled here too.
+    for (const auto& model : bundle.models()) {
+        if (!model->own) out << "#include <" << model->headerPath() << ">\n";
+    }
     out << "%}\n\n%include \"kelvo_common.i\"\n";
     out << "// The core's Object, Any and lists come from the core module: every module\n"
            "// shares one type table, so objects pass between modules as they are.\n";
     out << "%import(module=\"kelvo.core_native\") \"kelvo_object.i\"\n";
     for (const auto& module : options.imported_modules) out << "%import \"" << module << ".i\"\n";
+    out << R"(
+// A method called on None (through its class or the function table) raises
+// instead of running on an empty object.
+%typemap(check) SWIGTYPE* self, const SWIGTYPE* self {
+    if (!$1) {
+        PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
+        SWIG_fail;
+    }
+}
+)";
+    // Object members that the core hides from Python; a field of the same name
+    // keeps its accessor.
+    static const std::set<std::string> hidden_in_object = {"type", "owner", "defaultFields"};
+    for (const ModelInfo* model : own) {
+        for (const auto& field : model->fields) {
+            if (hidden_in_object.count(field.name)) {
+                out << "%rename(\"%s\") " << model->qualifiedName() << "::" << field.name << ";\n";
+            }
+        }
+    }
     out << "\n";
 
     for (const ModelInfo* model : own) {
@@ -479,8 +503,9 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
             // typemap is self-contained, so modules importing this one can use it.
             const std::string q = model->qualifiedName();
             out << "%typemap(out) std::shared_ptr<" << q << "> {\n"
-                << "    if (!$1) {\n        Py_INCREF(Py_None);\n        $result = Py_None;\n    } else {\n"
-                << "        auto* held = new std::shared_ptr<" << q << ">($1);\n"
+                << "    const std::shared_ptr<" << q << ">& trait = $1;\n"
+                << "    if (!trait) {\n        Py_INCREF(Py_None);\n        $result = Py_None;\n    } else {\n"
+                << "        auto* held = new std::shared_ptr<" << q << ">(trait);\n"
                 << "        $result = PyCapsule_New(held, \"" << q << "\", [](PyObject* capsule) {\n"
                 << "            delete static_cast<std::shared_ptr<" << q << ">*>(PyCapsule_GetPointer(capsule, \"" << q
                 << "\"));\n        });\n"
