@@ -1,4 +1,5 @@
-"""A user's model with one member of every Robotics type loads from the installed bundles."""
+"""A user's model with one member of every Robotics type loads from the installed
+bundles, each member an object of its native class."""
 import glob
 import os
 
@@ -32,4 +33,5 @@ def test_every_robotics_type_loads_without_errors(tmp_path):
     assert root is not None
     for i, (group, name) in enumerate(types):
         member = root.getObject("m%d" % i)
-        assert member is not None, (group, name)
+        # Made by the native class's factory, not as a plain object.
+        assert member.getTypeList()[-1] == "Kelvo::Robotics::%s::%s" % (group, name)
