@@ -310,10 +310,10 @@ void emitGetDynamic(std::ostringstream& out, const ModelInfo& model) {
         const TypeRef& type = field.type;
         const std::string member = field.name + "_";
         if (field.narrowed && !type.array) {
-            out << fmt::format("return {}(std::dynamic_pointer_cast<{}>({}()));\n", kAny, kObject, field.name);
+            out << fmt::format("return {}(std::dynamic_pointer_cast<{}>(this->{}()));\n", kAny, kObject, field.name);
         } else if (type.array) {
             // A narrowed list is read through its narrowing accessor.
-            const std::string source = field.narrowed ? field.name + "()" : member;
+            const std::string source = field.narrowed ? "this->" + field.name + "()" : member;
             out << "{\n        Kelvo::Core::AnyVector elements;\n";
             if (field.narrowed) out << "        const auto narrowed = " << source << ";\n";
             const std::string list = field.narrowed ? "narrowed" : member;
@@ -366,12 +366,13 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
 
     const auto sorted = BundleModel::allFieldsSorted(model);
     out << "void " << name << "::extractObjectFieldsTo(Kelvo::Core::ObjectVector& output) const {\n";
+    // Accessors are called through this->: a field may be named like a parameter (output).
     for (const FieldInfo* field : sorted) {
         if (!field->type.isObject() || field->type.array) continue;
         if (field->type.kind == TypeRef::Kind::Trait) {
-            out << "    output.push_back(std::dynamic_pointer_cast<" << kObject << ">(" << field->name << "()));\n";
+            out << "    output.push_back(std::dynamic_pointer_cast<" << kObject << ">(this->" << field->name << "()));\n";
         } else {
-            out << "    output.push_back(" << field->name << "());\n";
+            out << "    output.push_back(this->" << field->name << "());\n";
         }
     }
     out << "    " << kObject << "::extractObjectFieldsTo(output);\n}\n\n";
