@@ -56,6 +56,8 @@ def test_every_class_its_list_class_and_the_trait_are_exposed():
                  "Signals_RobotInputSignal_from_values", "Signals_RobotOutputSignal_create",
                  "Signals_SensorValues_create"):
         assert callable(getattr(_robotics_native, name))
+    # Initialisation is reached only through triggerOnInit.
+    assert [name for name in dir(_robotics_native) if name.endswith("on_init")] == []
     # The modules below are imported, never wrapped again.
     assert not hasattr(robotics, "Bodies_RigidBody") and not hasattr(robotics, "Signals_Input")
 
