@@ -460,11 +460,6 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     std::ostringstream out;
     out << banner("the model files of bundle " + bundle.ownBundle());
     out << "%module(package=\"kelvo\") " << options.module << "\n\n%{\n";
-    // The classes of the bundles depended on as well: the wrapper converts
-    // between their pointers and those of the classes built on them.
-    for (const auto& model : bundle.models()) {
-        if (!model->own) out << "#include <" << model->headerPath() << ">\n";
-    }
     for (const ModelInfo* model : own) out << "#include <" << model->headerPath() << ">\n";
     // The casts between imported classes and their bases are compiled here too.
     for (const auto& model : bundle.models()) {
@@ -521,7 +516,9 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
             out << "%typemap(out) std::shared_ptr<" << q << "> {\n    $result = kelvo_swig::fromObjectPtr<"
                 << kObject << ">(std::dynamic_pointer_cast<" << kObject << ">($1), $descriptor(std::shared_ptr<"
                 << kObject << "> *));\n}\n";
-            out << "%nodefaultctor " << q << ";\n";
+            // A trait without operations can be made on its own; one that promises
+            // operations is abstract.
+            if (!model->methods.empty()) out << "%nodefaultctor " << q << ";\n";
         } else {
             out << "%kelvo_object_class(" << model->qualifiedName() << ")\n";
         }
