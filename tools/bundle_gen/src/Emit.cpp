@@ -439,6 +439,22 @@ const char* const kReflectionOperations =
     "    void extractEntriesTo(Kelvo::Core::EntryVector& output) const;\n"
     "    void triggerOnInit();\n";
 
+// Whether a list field of a class of the bundle holds `model`.
+bool listedAnywhere(const BundleModel& bundle, const ModelInfo& model) {
+    for (const ModelInfo* holder : bundle.ownModels()) {
+        for (const auto& field : holder->fields) {
+            if (field.type.array && field.type.model == &model) return true;
+        }
+        for (const auto& method : holder->methods) {
+            for (const auto& param : method.params) {
+                if (param.type.array && param.type.model == &model) return true;
+            }
+            if (method.result && method.result->array && method.result->model == &model) return true;
+        }
+    }
+    return false;
+}
+
 std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     const auto own = baseFirst(bundle.ownModels());
     std::ostringstream out;
@@ -532,7 +548,13 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
             for (const auto& method : model->methods) out << "    " << traitMethodDeclaration(method) << "\n";
             out << "};\n";
         } else {
-            out << "class " << model->name << " : public " << baseName(*model) << " {\npublic:\n";
+            out << "class " << model->name << " : public " << baseName(*model);
+            // A trait with operations is a base here too, so that its operations
+            // take the objects that implement it.
+            for (const ModelInfo* trait : model->traits) {
+                if (!trait->opaque && !trait->methods.empty()) out << ", public " << trait->qualifiedName();
+            }
+            out << " {\npublic:\n";
             out << "    " << model->name << "();\n";
             if (model->hand_written_init) out << "    void on_init();\n";
             for (const auto& field : model->fields) {
@@ -581,6 +603,8 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         const std::string q = model->qualifiedName();
         if (model->opaque) continue;
         if (model->is_trait) {
+            // A trait has a list class only when a list field holds it.
+            if (!listedAnywhere(bundle, *model)) continue;
             out << "%{\nnamespace swig {\ntemplate <> struct traits_from<std::shared_ptr<" << q << "> > {\n"
                 << "    static PyObject* from(const std::shared_ptr<" << q << ">& value) {\n"
                 << "        return kelvo_swig::fromObjectPtr<" << kObject << ">(std::dynamic_pointer_cast<" << kObject
