@@ -102,8 +102,11 @@ function(kelvo_add_bundle name)
     if(swig_includes)
       target_include_directories(${module} PRIVATE ${swig_includes})
     endif()
+  endif()
 
-    # The model files, as package data of the development tree.
+  if(NOT ARG_NO_PYTHON)
+    # The model files, as package data of the development tree; also without
+    # the Python modules, for what loads the standard bundles from there.
     set(copied)
     foreach(model IN LISTS models ITEMS ${dir}/config.kelvo)
       file(RELATIVE_PATH relative ${dir} ${model})
@@ -117,6 +120,11 @@ function(kelvo_add_bundle name)
   endif()
 
   if(NOT ARG_NO_INSTALL)
+    # A standard bundle: what loads or fuzzes against all of them finds it here.
+    set_property(GLOBAL APPEND PROPERTY KELVO_STANDARD_BUNDLES ${name})
+    if(NOT ARG_NO_PYTHON)
+      set_property(GLOBAL APPEND PROPERTY KELVO_STANDARD_BUNDLE_DATA ${library}_package_data)
+    endif()
     install(DIRECTORY ${dir}/ DESTINATION kelvo/bundles/${name}
             FILES_MATCHING PATTERN "*.kelvo"
             PATTERN "src" EXCLUDE PATTERN "tests" EXCLUDE)

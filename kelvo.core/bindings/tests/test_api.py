@@ -76,6 +76,15 @@ def test_errors_are_read_not_raised(bundles):
     assert later is not None and later.getUuid() == ""
 
 
+def test_member_path_through_a_number_is_a_positioned_error():
+    # Once an exception without file, line or column; now one error at the
+    # member that holds the number, and the rest of the model is loaded.
+    context = k.KelvoContext([])
+    root = k.loadModelFromString("Calc:\n    a is Real: 1\n    a.b is Real: 0.0\n", None, context)
+    assert root is not None and root.getDynamic("a").asInt() == 1
+    assert codes(context) == [(30002, 3, 5, "<no file>")]
+
+
 def test_unsatisfied_dependency_and_malformed_config(bundles):
     config = write(bundles / "Odd" / "config.kelvo", CONFIG.format(name="Odd", version="", deps='"Core==9"'))
     write(bundles / "Odd" / "odd.kelvo", "Odd:\n    o is Int: 1\n")

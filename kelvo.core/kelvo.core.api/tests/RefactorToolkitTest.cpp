@@ -116,6 +116,24 @@ std::string applyOps(std::string text, const std::string& source_id, const std::
     return text;
 }
 
+// Copies the bundle tree at `from` to `to` with the operations applied to
+// each file, moving the files whose relative path starts with a move's
+// first prefix to its second.
+void writeEditedBundle(const fs::path& from, const fs::path& to, const std::vector<ReplaceOp>& ops,
+                       const std::vector<std::pair<std::string, std::string>>& moves)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        if (!entry.is_regular_file()) continue;
+        std::string relative = fs::relative(entry.path(), from).generic_string();
+        const std::string text = applyOps(Utils::readFile(entry.path()), entry.path().string(), ops);
+        for (const auto& [prefix, replacement] : moves) {
+            if (relative.rfind(prefix, 0) == 0) relative = replacement + relative.substr(prefix.size());
+        }
+        fs::create_directories((to / relative).parent_path());
+        std::ofstream(to / relative, std::ios::binary) << text;
+    }
+}
+
 class RefactorToolkitTest : public testing::Test {
 protected:
     void SetUp() override
@@ -320,16 +338,7 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
         ASSERT_FALSE(ops.empty());
         ScratchDir scratch;
         const fs::path root = scratch.root / c.name;
-        for (const auto& entry : fs::recursive_directory_iterator(bundleRoot())) {
-            if (!entry.is_regular_file()) continue;
-            std::string relative = fs::relative(entry.path(), bundleRoot()).generic_string();
-            const std::string text = applyOps(Utils::readFile(entry.path()), entry.path().string(), ops);
-            for (const auto& [from, to] : c.moves) {
-                if (relative.rfind(from, 0) == 0) relative = to + relative.substr(from.size());
-            }
-            fs::create_directories((root / relative).parent_path());
-            std::ofstream(root / relative, std::ios::binary) << text;
-        }
+        writeEditedBundle(bundleRoot(), root, ops, c.moves);
         const Loaded reloaded = load(root, applyOps(kScene, kSceneId, ops));
         EXPECT_EQ(reloaded.errors, std::vector<ErrorAt>{});
         ASSERT_TRUE(reloaded.scene);
@@ -369,4 +378,101 @@ TEST(RefactorUnvisited, IndexingIsSearchedForAttributesOnly)
     // The static call's qualifier inside the index stays; the declared type does not.
     EXPECT_EQ(Toolkit::renameModel(documents, "Foo", "Baz"),
               (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 4, "Baz"}, {kSceneId, 6, 10, 6, 13, "Baz"}}));
+}
+
+// A name written in backticks is replaced with its backticks, and a new name
+// that is no plain identifier is written in backticks: the rename gives text
+// that loads cleanly, and renaming back restores it byte for byte.
+TEST(RefactorQuotedNames, RenameOfAModelStringRoundTrips)
+{
+    const std::string text =
+        "`my model`:\n"          // 1
+        "    x is Real: 1\n"     // 2
+        "Use:\n"                 // 3
+        "    m is `my model`\n"; // 4
+    KelvoContext context(std::vector<std::string>{});
+    auto parsed = parseFromString(text, context);
+    ASSERT_TRUE(analyze(context, nullptr));
+    ASSERT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+    const auto ops = Toolkit::renameModel({parsed.first}, "my model", "Renamed");
+    EXPECT_EQ(ops, (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 11, "Renamed"}, {kSceneId, 4, 10, 4, 20, "Renamed"}}));
+    const std::string renamed = applyOps(text, kSceneId, ops);
+    EXPECT_EQ(renamed, "Renamed:\n    x is Real: 1\nUse:\n    m is Renamed\n");
+
+    KelvoContext fresh(std::vector<std::string>{});
+    auto reparsed = parseFromString(renamed, fresh);
+    ASSERT_TRUE(analyze(fresh, nullptr));
+    ASSERT_EQ(errorsOf(fresh.getErrors()), std::vector<ErrorAt>{});
+    const auto back = Toolkit::renameModel({reparsed.first}, "Renamed", "my model");
+    EXPECT_EQ(back, (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 8, "`my model`"}, {kSceneId, 4, 10, 4, 17, "`my model`"}}));
+    EXPECT_EQ(applyOps(renamed, kSceneId, back), text);
+}
+
+// Each operation on names in backticks, in a bundle and in a model string:
+// applied, the bundle reloads without errors; the inverse operation finds
+// exactly the rewritten places and restores every file byte for byte.
+TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip)
+{
+    const fs::path source = dataDir() / "refactor_quoted";
+    const std::string scene =
+        "Scene:\n"
+        "    p is Lot.Parts.`my part`\n"
+        "    s is Real: p.`the size` * 2\n"
+        "    k is Real: Lot.Parts.`my part`.`do it`(1)\n";
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    using Moves = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        Run forward;
+        Moves moves;
+        Run inverse;
+        Moves moves_back;
+    };
+    const std::vector<Case> cases = {
+        {"RenameModel", [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "Part"); }, {},
+         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.Part", "my part"); }, {}},
+        // To a keyword and back: the keyword is written in backticks too.
+        {"RenameModelToAKeyword", [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "is"); },
+         {}, [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.is", "my part"); }, {}},
+        {"MoveModel", [](const auto& d) { return Toolkit::moveModel(d, "Lot.Parts.my part", "Lot.2nd Lot"); },
+         {{"Lot/Parts/", "Lot/2nd Lot/"}},
+         [](const auto& d) { return Toolkit::moveModel(d, "Lot.2nd Lot.my part", "Lot.Parts"); },
+         {{"Lot/2nd Lot/", "Lot/Parts/"}}},
+        {"MoveAndRenameModel",
+         [](const auto& d) { return Toolkit::moveAndRenameModel(d, "Lot.Parts.my part", "Lot.Stock", "Part"); },
+         {{"Lot/Parts/", "Lot/Stock/"}},
+         [](const auto& d) { return Toolkit::moveAndRenameModel(d, "Lot.Stock.Part", "Lot.Parts", "my part"); },
+         {{"Lot/Stock/", "Lot/Parts/"}}},
+        {"RenameAttribute",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.the size", "size"); }, {},
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.size", "the size"); }, {}},
+        {"RenameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.do it", "run"); },
+         {}, [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.run", "do it"); }, {}},
+    };
+    const Loaded original = load(source, scene);
+    ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ops = c.forward(original.documents);
+        ASSERT_FALSE(ops.empty());
+        ScratchDir scratch;
+        const fs::path edited = scratch.root / "edited";
+        writeEditedBundle(source, edited, ops, c.moves);
+        const std::string edited_scene = applyOps(scene, kSceneId, ops);
+        const Loaded reloaded = load(edited, edited_scene);
+        EXPECT_EQ(reloaded.errors, std::vector<ErrorAt>{}) << edited_scene;
+
+        const auto back = c.inverse(reloaded.documents);
+        EXPECT_EQ(back.size(), ops.size());
+        const fs::path restored = scratch.root / "restored";
+        writeEditedBundle(edited, restored, back, c.moves_back);
+        EXPECT_EQ(applyOps(edited_scene, kSceneId, back), scene);
+        for (const auto& entry : fs::recursive_directory_iterator(source)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path copy = restored / fs::relative(entry.path(), source);
+            ASSERT_TRUE(fs::exists(copy)) << copy;
+            EXPECT_EQ(Utils::readFile(copy), Utils::readFile(entry.path())) << copy;
+        }
+    }
 }

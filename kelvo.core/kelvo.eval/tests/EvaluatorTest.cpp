@@ -96,6 +96,45 @@ TEST(Evaluator, MissingValueIsNeverSilent)
     EXPECT_FALSE(e.errors().empty());
 }
 
+// A member path that runs through a value that is not an object: reported at
+// the token of the member that holds the value, the path is skipped and the
+// other members are still evaluated.
+struct NonObjectCase {
+    const char* text;
+    ErrorAt error;
+};
+
+class MemberPathThroughValue : public testing::TestWithParam<NonObjectCase> {};
+
+TEST_P(MemberPathThroughValue, IsReportedAtThatMemberAndSkipped)
+{
+    const NonObjectCase& c = GetParam();
+    Evaluation e(c.text, "Calc");
+    ASSERT_TRUE(e.root) << c.text;
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{c.error}) << c.text;
+    EXPECT_FALSE(e.value("a").isUndefined()) << c.text;
+    EXPECT_EQ(e.value("w").asInt(), 7) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MemberPathThroughValue,
+    testing::Values(
+        // A member declared through a value: analysis lets it pass.
+        NonObjectCase{"Calc:\n    a is Real: 1\n    a.b is Real: 0.0\n    w is Int: 7\n", {30002, 3, 5, "test.kelvo"}},
+        NonObjectCase{"Calc:\n    w is Int: 7\n    a.b is Int: 2\n    a is Int: 1\n", {30002, 3, 5, "test.kelvo"}},
+        NonObjectCase{"Calc:\n    a is String: \"s\"\n    a.b is String: \"t\"\n    w is Int: 7\n",
+                      {30002, 3, 5, "test.kelvo"}},
+        NonObjectCase{"Calc:\n    a is Real[]: [1]\n    a.b is Real: 1\n    w is Int: 7\n",
+                      {30002, 3, 5, "test.kelvo"}},
+        NonObjectCase{"Calc:\n    a is Real: 1\n    a.b is Real:\n        .unit: \"m\"\n    w is Int: 7\n",
+                      {30002, 3, 5, "test.kelvo"}},
+        // Through a member of a member: the error names the inner one.
+        NonObjectCase{"P:\n    k is Real: 1\nCalc:\n    a is P\n    a.k.z is Real: 3\n    w is Int: 7\n",
+                      {30002, 5, 7, "test.kelvo"}},
+        // A member that is only assigned is unknown to analysis, which
+        // reports it; evaluation adds nothing.
+        NonObjectCase{"Calc:\n    a is Int: 1\n    w is Int: 7\n    a.b.c: 2\n", {20002, 4, 7, "test.kelvo"}}));
+
 // A native class that a host would register for a model type.
 class Widget : public Object {
 public:

@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A member of a value that is no object (the analysis reports the
         // access too; evaluation must not fail on it).
         ErrorCase{"M:\n  v is Real: 2.c[0]\n  w is Int: 1\n", {30003, 2, 3, "test.kelvo"}},
+        // Arithmetic on values that are no numbers gives no result.
+        ErrorCase{"M:\n  s is String: \"a\"\n  v is String: s + s\n  w is Int: 1\n", {30006, 3, 18, "test.kelvo"}},
+        ErrorCase{"M:\n  b is Bool: true\n  v is Real: b / 2\n  w is Int: 1\n", {30006, 3, 16, "test.kelvo"}},
         // Methods and operators without a registered function.
         ErrorCase{"M:\n  static fn make(x: Real) -> Real\n  v is Real: make(2)\n  w is Int: 1\n",
                   {30006, 3, 14, "test.kelvo"}},

@@ -91,6 +91,13 @@ void Document::unbind()
     unbindRetiredMembers(removed_members);
 }
 
+void Document::setQuotedNames(QuotedNames positions) { quoted_names = std::move(positions); }
+
+bool Document::isQuotedName(const Token& token) const
+{
+    return std::binary_search(quoted_names.begin(), quoted_names.end(), std::make_pair(token.line, token.column));
+}
+
 std::string Document::getSourceId() const { return source_id; }
 
 void Document::setSourceId(std::string const& id) { source_id = id; }

@@ -3,6 +3,7 @@
 
 #include "ParserImpl.h"
 
+#include <kelvo/Document.h>
 #include <kelvo/Parser.h>
 #include <kelvo/Tokenizer.h>
 
@@ -28,7 +29,37 @@ DocPtr Parser::parse(const std::string& text, const std::string& source_id,
         tokens.emplace_back(TokenType::EndOfInput, std::string(), line, column);
     }
     ParserImpl parser(tokens, source_id, reporter);
-    return parser.parseDocument();
+    DocPtr document = parser.parseDocument();
+    document->setQuotedNames(findQuotedNames(text, tokens));
+    return document;
+}
+
+Document::QuotedNames Parser::findQuotedNames(const std::string& text, const TokenVector& tokens) {
+    Document::QuotedNames quoted;
+    if (text.find('`') == std::string::npos) {
+        return quoted;
+    }
+    // Tokens come in text order: walk the line starts along with them.
+    line_t line = 1;
+    std::size_t line_start = 0;
+    for (const Token& token : tokens) {
+        if (token.type != TokenType::Identifier || token.line == 0 || token.column == 0) {
+            continue;
+        }
+        while (line < token.line) {
+            const std::size_t feed = text.find('\n', line_start);
+            if (feed == std::string::npos) {
+                return quoted;
+            }
+            line_start = feed + 1;
+            ++line;
+        }
+        const std::size_t offset = line_start + token.column - 1;
+        if (offset < text.size() && text[offset] == '`') {
+            quoted.emplace_back(token.line, token.column);
+        }
+    }
+    return quoted;
 }
 
 ParserImpl::ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter& reporter)

@@ -24,12 +24,25 @@ public:
 
     // The object that `path` designates when its last `skip_count` elements
     // are left out, creating missing member objects on the way; empty when a
-    // member on the way has no model type.
+    // member on the way has no model type or holds a value that is no object
+    // (reported as an error at that member's token).
     ObjectPtr getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count);
 
     std::shared_ptr<EvaluatorContext> evaluator_context;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     std::shared_ptr<ExpressionEvaluator> expression_evaluator;
+
+private:
+    enum class TargetWalk {
+        Reached,
+        // A member on the way holds a value that is no object: reported, the
+        // path is skipped and evaluation goes on.
+        Blocked,
+        // A member on the way has no model type: evaluation cannot go on.
+        Unreachable,
+    };
+    TargetWalk walkToTarget(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count,
+                            ObjectPtr& target);
 };
 
 }  // namespace Kelvo::Core

@@ -90,8 +90,11 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
         const Kelvo::TopologicalPath::Element& last = elements.back();
 
         if (last.node && last.node->isAnnotation()) {
-            ObjectPtr target = getOrCreateTargetInstance(root, path, 1);
-            if (!target) {
+            ObjectPtr target;
+            if (const TargetWalk walk = walkToTarget(root, path, 1, target); walk != TargetWalk::Reached) {
+                if (walk == TargetWalk::Blocked) {
+                    continue;
+                }
                 return endEarly();
             }
             target->appendToAnnotations(last.node->asAnnotation());
@@ -102,16 +105,23 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
         if (!owner_path || owner_path->getElements().empty()) {
             expression_evaluator->this_object = root;
         } else {
-            expression_evaluator->this_object = getOrCreateTargetInstance(root, owner_path, 0);
-            if (!expression_evaluator->this_object) {
+            ObjectPtr owner;
+            if (const TargetWalk walk = walkToTarget(root, owner_path, 0, owner); walk != TargetWalk::Reached) {
+                if (walk == TargetWalk::Blocked) {
+                    continue;
+                }
                 return endEarly();
             }
+            expression_evaluator->this_object = std::move(owner);
         }
         if (Kelvo::DocPtr document = last.getOwningDocument()) {
             expression_evaluator->setCurrentDocument(document);
         }
-        ObjectPtr target = getOrCreateTargetInstance(root, path, 1);
-        if (!target) {
+        ObjectPtr target;
+        if (const TargetWalk walk = walkToTarget(root, path, 1, target); walk != TargetWalk::Reached) {
+            if (walk == TargetWalk::Blocked) {
+                continue;
+            }
             return endEarly();
         }
         const std::string member = last.name;
@@ -170,8 +180,17 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
 
 ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count)
 {
+    ObjectPtr target;
+    walkToTarget(root, path, skip_count, target);
+    return target;
+}
+
+Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count,
+                                              ObjectPtr& target)
+{
+    target.reset();
     if (!path || path->getElements().empty()) {
-        return nullptr;
+        return TargetWalk::Unreachable;
     }
     auto& elements = path->getElements();
     const Kelvo::TopologicalPath::Element& first = elements.front();
@@ -184,7 +203,7 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
         dotted = root->type->getName();
     }
     if (!current) {
-        return nullptr;
+        return TargetWalk::Unreachable;
     }
     const std::size_t end = elements.size() > skip_count ? elements.size() - skip_count : 0;
     for (std::size_t i = 1; i < end; ++i) {
@@ -199,7 +218,7 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
             Kelvo::ModelDeclPtr member_model = element.outer_type ? element.outer_type->asModelDeclaration() : nullptr;
             if (!member_model) {
                 SPDLOG_ERROR("target type of {} in {} not found", element.name, path->toString());
-                return nullptr;
+                return TargetWalk::Unreachable;
             }
             ObjectPtr child = expression_evaluator->createInstance(member_model, current);
             if (!member_model->isConst()) {
@@ -209,12 +228,20 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
             current = std::move(child);
             continue;
         }
-        current = member.asObject();
-        if (!current) {
-            return nullptr;
+        // A member holding a number, a text or an array has no members of
+        // its own: the path is wrong where it runs through that member.
+        if (!member.isObject()) {
+            if (error_reporter) {
+                const Kelvo::Token token = element.getToken();
+                error_reporter->reportError(Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column,
+                                                                 element.getSourceId()));
+            }
+            return TargetWalk::Blocked;
         }
+        current = member.asObject();
     }
-    return current;
+    target = std::move(current);
+    return TargetWalk::Reached;
 }
 
 }  // namespace Kelvo::Core

@@ -42,6 +42,11 @@ constexpr std::size_t MaxDocumentValueDepth = 512;
 
 bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveType(); }
 
+// Arithmetic reads its operands as numbers. An operand bound as a number may
+// still hold another kind of value after an analysis error (a text, a truth
+// value, a Real where an Int is bound): it has no number to give.
+bool isNumber(const Any& value) { return value.isInt() || value.isReal(); }
+
 Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type)
 {
     return type->asPrimitiveType()->getKind();
@@ -488,7 +493,14 @@ void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node)
             if (!acceptWith(callee->asMemberAccess()->getObject(), nullptr)) {
                 return;
             }
-            receiver = popValue().asObject();
+            // A receiver that is no object (a number, after an analysis
+            // error) answers no method: the call gives no result.
+            const Any value = popValue();
+            if (!value.isObject()) {
+                reportError(NoResult, callee_end);
+                return;
+            }
+            receiver = value.asObject();
         } else {
             SPDLOG_ERROR("Corrupt call");
             reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
@@ -526,6 +538,10 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)
         }
         Any right = popValue();
         Any left = popValue();
+        if (!isNumber(left) || !isNumber(right)) {
+            reportError(NoResult, node->getOperatorToken());
+            return;
+        }
         const std::string op = node->getOperator();
         if (op == "/") {
             const double divisor = right.asReal();
@@ -537,7 +553,7 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)
             return;
         }
         if (primitiveKind(lhs_type) == Kelvo::PrimitiveType::Int &&
-            primitiveKind(rhs_type) == Kelvo::PrimitiveType::Int) {
+            primitiveKind(rhs_type) == Kelvo::PrimitiveType::Int && left.isInt() && right.isInt()) {
             // Two's-complement arithmetic that wraps on overflow.
             const auto a = static_cast<std::uint64_t>(left.asInt());
             const auto b = static_cast<std::uint64_t>(right.asInt());
@@ -609,16 +625,22 @@ void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node)
         }
         Any value = popValue();
         const Kelvo::TypePtr own_type = node->getType();
-        if (isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Real) {
-            value_stack.emplace_back(-value.asReal());
+        const bool is_real = isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Real;
+        const bool is_int = isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Int;
+        if (!is_real && !is_int) {
+            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
             return;
         }
-        if (isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Int) {
+        if (!isNumber(value)) {
+            reportError(NoResult, node->getOperatorToken());
+            return;
+        }
+        if (is_int && value.isInt()) {
             const auto v = static_cast<std::uint64_t>(value.asInt());
             value_stack.emplace_back(static_cast<std::int64_t>(std::uint64_t{0} - v));
             return;
         }
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        value_stack.emplace_back(-value.asReal());
         return;
     }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <kelvo/Node.h>
+#include <kelvo/Position.h>
+#include <kelvo/Token.h>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -47,6 +50,15 @@ public:
     NodePtr findLastMemberOfType(NodeType type);
     std::vector<ImportPtr> findImports();
 
+#ifndef SWIG
+    // Where the text writes a name between backticks: the line and column of
+    // each such identifier token (its opening backtick), in text order. A
+    // token holds the name alone; edits of the text need its written extent.
+    using QuotedNames = std::vector<std::pair<line_t, col_t>>;
+    void setQuotedNames(QuotedNames positions);
+    bool isQuotedName(const Token& token) const;
+#endif
+
     // Namespace-lookup cache
     void cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document);
     NodePtr nsLookup(std::string const& key) const;
@@ -58,6 +70,7 @@ private:
     std::string source_id;
     std::vector<std::string> ns;
     std::vector<NodePtr> members;
+    std::vector<std::pair<line_t, col_t>> quoted_names;
     // Members taken out of the list while bound. Their bindings may still form
     // cycles (a model extending itself), which only unbinding breaks, so they
     // are kept until the next unbind.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <kelvo/Document.h>
 #include <kelvo/Node.h>
+#include <kelvo/Token.h>
 
 #include <string>
 
@@ -15,6 +17,11 @@ public:
     // built and is never empty. Nothing is thrown for any content of `text`.
     static DocPtr parse(const std::string& text, const std::string& source_id,
                         ErrorReporter& reporter);
+
+private:
+    // The positions of the identifier tokens that `text` writes between
+    // backticks, in text order.
+    static Document::QuotedNames findQuotedNames(const std::string& text, const TokenVector& tokens);
 };
 
 }  // namespace Kelvo

@@ -45,7 +45,7 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
 {
     if (!bound_type || path.empty()) return;
     if (matches(bound_type->asModelDeclaration())) {
-        replace_ops.push_back(pathSpanOp(sourceIdOf(current_document), path, path.size() - 1,
+        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1,
                                          getNewNameWithNamespace()));
         return;
     }
@@ -59,7 +59,7 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
         if (path.size() < 3) return;
         end_index = path.size() - 3;
     }
-    replace_ops.push_back(pathSpanOp(sourceIdOf(current_document), path, end_index, getNewNameWithNamespace()));
+    replace_ops.push_back(pathSpanOp(current_document, path, end_index, getNewNameWithNamespace()));
 }
 
 void MoveAndRenameModelVisitor::replaceIdentifierPath(const MemberAccessPtr& path)
@@ -67,7 +67,7 @@ void MoveAndRenameModelVisitor::replaceIdentifierPath(const MemberAccessPtr& pat
     TokenVector segments;
     path->getSegments(segments, true);
     if (segments.empty()) return;
-    replace_ops.push_back(pathSpanOp(sourceIdOf(current_document), segments, segments.size() - 1,
+    replace_ops.push_back(pathSpanOp(current_document, segments, segments.size() - 1,
                                      getNewNameWithNamespace()));
 }
 
@@ -83,7 +83,7 @@ void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node)
 void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
     if (matches(node)) {
-        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getNameToken(), new_name));
+        replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
     }
     replaceTypeReference(node->getExtends(), node->getExtendsSegments());
     for (const auto& member : node->getMembers()) {
@@ -113,7 +113,7 @@ void MoveAndRenameModelVisitor::visitConstant(ConstantPtr const& node)
     const TypePtr type = node->getType();
     const ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
     if (model && model->isConst() && matches(model)) {
-        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getToken(), getNewNameWithNamespace()));
+        replace_ops.push_back(tokenSpanOp(current_document, node->getToken(), getNewNameWithNamespace()));
     }
 }
 
@@ -128,7 +128,7 @@ void MoveAndRenameModelVisitor::visitCall(CallPtr const& node)
             if (qualifier_path->isIdentifierPath()) replaceIdentifierPath(qualifier_path);
         } else if (const ConstantPtr qualifier_name = qualifier ? qualifier->asConstant() : nullptr) {
             replace_ops.push_back(
-                tokenSpanOp(sourceIdOf(current_document), qualifier_name->getToken(), getNewNameWithNamespace()));
+                tokenSpanOp(current_document, qualifier_name->getToken(), getNewNameWithNamespace()));
         }
     }
     for (const auto& argument : node->getArguments()) {

@@ -60,7 +60,7 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node)
     const std::vector<VarAssignPtr>& declarations = node->getLhsDeclarations();
     for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
         if (matches(declarations[i])) {
-            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), segments[i], new_name));
+            replace_ops.push_back(tokenSpanOp(current_document, segments[i], new_name));
         }
     }
     if (auto value = node->getValue()) value->accept(*this);
@@ -72,7 +72,7 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node)
 void RenameAttributeVisitor::visitConstant(ConstantPtr const& node)
 {
     if (matchesNode(node->getDeclaration())) {
-        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getToken(), new_name));
+        replace_ops.push_back(tokenSpanOp(current_document, node->getToken(), new_name));
     }
 }
 
@@ -88,7 +88,7 @@ void RenameAttributeVisitor::visitMemberAccess(MemberAccessPtr const& node)
 {
     if (auto object = node->getObject()) object->accept(*this);
     if (matchesNode(node->getDeclaration())) {
-        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getMemberToken(), new_name));
+        replace_ops.push_back(tokenSpanOp(current_document, node->getMemberToken(), new_name));
     }
 }
 

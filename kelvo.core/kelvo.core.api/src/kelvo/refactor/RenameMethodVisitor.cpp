@@ -58,7 +58,7 @@ void RenameMethodVisitor::visitVarAssignment(VarAssignPtr const& node)
 void RenameMethodVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
 {
     if (matches(current_model, *node)) {
-        replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), node->getNameToken(), new_name));
+        replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
     }
 }
 
@@ -68,9 +68,9 @@ void RenameMethodVisitor::visitCall(CallPtr const& node)
     const ExprPtr callee = node->getCallee();
     if (method && callee && matches(method->getOwningModel(), *method)) {
         if (const MemberAccessPtr access = callee->asMemberAccess()) {
-            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), access->getMemberToken(), new_name));
+            replace_ops.push_back(tokenSpanOp(current_document, access->getMemberToken(), new_name));
         } else if (const ConstantPtr name = callee->asConstant()) {
-            replace_ops.push_back(tokenSpanOp(sourceIdOf(current_document), name->getToken(), new_name));
+            replace_ops.push_back(tokenSpanOp(current_document, name->getToken(), new_name));
         }
     }
     if (callee) callee->accept(*this);

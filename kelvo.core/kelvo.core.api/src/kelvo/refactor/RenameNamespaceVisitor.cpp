@@ -56,7 +56,7 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
     const std::vector<std::string> pieces = Utils::split(new_namespace, ".");
     if (pieces.size() < namespace_length) return;
     const std::string new_content = Utils::join(pieces, ".", pieces.size() - namespace_length);
-    replace_ops.push_back(pathSpanOp(sourceIdOf(current_document), path, namespace_length - 1, new_content));
+    replace_ops.push_back(pathSpanOp(current_document, path, namespace_length - 1, new_content));
 }
 
 void RenameNamespaceVisitor::visitDocument(DocPtr const& node)
