@@ -75,6 +75,9 @@ def test_every_class_has_its_proxy_and_list_class_and_no_trait_has_one():
     "Signals_Output_enabled", "Signals_Torque1DOutput_source", "Signals_RealValue_value", "Signals_RPYvalue_create",
     "Signals_BoolInputSignal_create", "Signals_ValueOutputSignal_from_rpy", "Signals_ValueOutputSignal_is_real",
     "Signals_ValueOutputSignal_as_fraction", "Signals_Input_type", "Signals_Output_type", "new_Signals_AngleValue",
+    "Signals_AngleValue_setDynamic", "Signals_AngleValue_getDynamic", "Signals_AngleValue_callDynamic",
+    "Signals_AngleValue_extractObjectFieldsTo", "Signals_AngleValue_extractEntriesTo",
+    "Signals_AngleValue_triggerOnInit", "System_setDynamic", "KinematicLock_extractEntriesTo",
 ])
 def test_function_table_names(name):
     assert callable(getattr(_physics_native, name))
@@ -253,7 +256,9 @@ def test_input_output_type_codes():
     lambda: physics_native.Bodies_Body.inertia(None),
     lambda: physics_native.Signals_Torque1DInput.source(None),
     lambda: physics_native.Interactions_Interaction.charges(None),
-], ids=["as_angle", "is_real", "inertia", "source", "charges"])
+    lambda: physics_native.Signals_AngleValue.setDynamic(None, "value", core_native.Any(1.0)),
+    lambda: _physics_native.Signals_Torque1DOutput_extractEntriesTo(None, core_native.EntryVector()),
+], ids=["as_angle", "is_real", "inertia", "source", "charges", "setDynamic", "extractEntriesTo"])
 def test_methods_called_on_none_raise_runtime_error(call):
     with pytest.raises(RuntimeError, match="needs an object, got None"):
         call()
