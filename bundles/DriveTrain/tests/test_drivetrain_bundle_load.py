@@ -2,8 +2,6 @@
 from the installed bundles."""
 import os
 
-import pytest
-
 import kelvo
 from kelvo import core_native as k
 
@@ -18,10 +16,6 @@ PHYSICS1D_CLASSES = [
 ]
 
 
-# The engine, the torque motor and the actuators' joints take their charges
-# from the Physics interaction and the Physics3D mate, whose lists still lack an
-# empty default there; without one a load reports the list as unassigned.
-@pytest.mark.xfail(reason="needs empty defaults for the charges of the Physics interaction and the Physics3D mate")
 def test_every_physics1d_and_drivetrain_type_loads(tmp_path):
     bundle = tmp_path / "App"
     bundle.mkdir()

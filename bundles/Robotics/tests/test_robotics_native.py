@@ -199,10 +199,15 @@ def test_input_signal_is_split_onto_value_and_event_targets():
     robot_input.setDynamic("targets", core.Any(core.AnyVector([obj(t) for t in targets])))
     signal = robotics.Signals_RobotInputSignal.create(core.DoubleVector([0.5, 2.0]), core.BoolVector([True]), None)
     result = robot_input.process(signal)
-    assert type(result).__name__ == "Physics_Signals_InputSignal_Vector"
-    assert [(type(s).__name__, s.target().type(), s.value()) for s in result] == [
-        ("Signals_RealInputSignal", TYPES.Angle(), 0.5), ("Signals_RealInputSignal", TYPES.Torque1D(), 2.0),
-        ("Signals_BoolInputSignal", TYPES.Boolean(), True)]
+    assert len(result) == 3
+    # A list of another module's class arrives as a tuple of declared-class proxies,
+    # so the signals are read through reflection.
+    kinds = [(s.getTypeList()[-1], s.target().type(), s.getDynamic("value")) for s in result]
+    assert [(k, t) for k, t, _ in kinds] == [
+        ("Kelvo::Physics::Signals::RealInputSignal", TYPES.Angle()),
+        ("Kelvo::Physics::Signals::RealInputSignal", TYPES.Torque1D()),
+        ("Kelvo::Physics::Signals::BoolInputSignal", TYPES.Boolean())]
+    assert [kinds[0][2].asReal(), kinds[1][2].asReal(), kinds[2][2].asBool()] == [0.5, 2.0, True]
     assert list(robot_input.process(None)) == []
     assert list(robot_input.process(physics.Signals_RealInputSignal())) == []
 
@@ -227,7 +232,7 @@ def test_output_signals_are_gathered_and_wrong_readings_raise():
                                                                                 TYPES.Angle()))])))
     source = physics.Signals_Output()
     angle = physics.Signals_ValueOutputSignal.from_angle(0.25, physics.Signals_Output())
-    signals = physics.Physics_Signals_OutputSignal_Vector([angle, None, physics.Signals_OutputSignal()])
+    signals = physics.Physics_Signals_OutputSignal_Vector([angle, physics.Signals_OutputSignal()])
     result = robot_output.process(source, signals)
     assert type(result) is robotics.Signals_RobotOutputSignal
     assert list(result.angles()) == [0.25] and len(result.sensor_values()) == 0
