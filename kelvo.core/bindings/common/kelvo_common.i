@@ -23,6 +23,7 @@
 #include <typeinfo>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 %}
 
@@ -35,6 +36,16 @@
         SWIG_fail;
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
+        SWIG_fail;
+    }
+}
+
+// A method called on None (through its class or the function table) raises
+// instead of running on an empty object. Destructors go on: they release the
+// proxy's holder whatever it holds.
+%typemap(check) SWIGTYPE* self, const SWIGTYPE* self {
+    if (!$1 && std::string_view("$symname").rfind("delete_", 0) != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
         SWIG_fail;
     }
 }

@@ -114,6 +114,18 @@ def test_a_nan_any_differs_from_its_copy():
     assert k.Any(nan) != nan and not (k.Any(nan) == nan)
 
 
+@pytest.mark.parametrize("call", [
+    lambda: k.Object.setDynamic(None, "x", k.Any(1)),
+    lambda: k.Object.getDynamic(None, "x"),
+    lambda: k.Object.extractEntriesTo(None, k.EntryVector()),
+    lambda: k.Any.asInt(None),
+    lambda: k.AnyVector.append(None, k.Any(1)),
+], ids=["setDynamic", "getDynamic", "extractEntriesTo", "Any.asInt", "AnyVector.append"])
+def test_core_methods_called_on_none_raise_runtime_error(call):
+    with pytest.raises(RuntimeError, match="needs an object, got None"):
+        call()
+
+
 def test_model_classes_list_their_reflection_operations_in_the_function_table():
     missing = []
     for module in native_modules():

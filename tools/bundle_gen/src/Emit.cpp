@@ -470,17 +470,6 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
            "// shares one type table, so objects pass between modules as they are.\n";
     out << "%import(module=\"kelvo.core_native\") \"kelvo_object.i\"\n";
     for (const auto& module : options.imported_modules) out << "%import \"" << module << ".i\"\n";
-    out << R"(
-// A method called on None (through its class or the function table) raises
-// instead of running on an empty object. Destructors go on: they release the
-// proxy's holder whatever it holds.
-%typemap(check) SWIGTYPE* self, const SWIGTYPE* self {
-    if (!$1 && std::string_view("$symname").rfind("delete_", 0) != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
-        SWIG_fail;
-    }
-}
-)";
     // Object members that the core hides from Python; a field of the same name
     // keeps its accessor.
     static const std::set<std::string> hidden_in_object = {"type", "owner", "defaultFields"};
