@@ -1,10 +1,13 @@
 #include <kelvo/Uuid.h>
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,9 +38,50 @@ void fillRandom(unsigned char* buffer, std::size_t length) {
     }
 }
 
+// Randomness drawn from the kernel in blocks: a load creates an identifier
+// per object, and one system call per identifier would dominate its cost. Each
+// byte is handed out once and wiped from the pool as it leaves. A forked child
+// starts from an empty pool, so parent and child never share identifiers.
+class RandomPool {
+public:
+    static RandomPool& instance() {
+        static RandomPool* pool = [] {
+            // Lives until exit: the fork handlers use it. The pool is locked
+            // across a fork so that the child never inherits a held lock.
+            auto* created = new RandomPool();
+            pthread_atfork([] { instance().mutex.lock(); }, [] { instance().mutex.unlock(); },
+                           [] {
+                               RandomPool& pool = instance();
+                               std::memset(pool.bytes, 0, sizeof pool.bytes);
+                               pool.available = 0;
+                               pool.mutex.unlock();
+                           });
+            return created;
+        }();
+        return *pool;
+    }
+
+    void take(unsigned char* out, std::size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (available < length) {
+            fillRandom(bytes, sizeof bytes);
+            available = sizeof bytes;
+        }
+        unsigned char* from = bytes + (sizeof bytes - available);
+        std::memcpy(out, from, length);
+        std::memset(from, 0, length);
+        available -= length;
+    }
+
+private:
+    std::mutex mutex;
+    unsigned char bytes[4096];
+    std::size_t available = 0;
+};
+
 Guid createGuid() {
     unsigned char bytes[16];
-    fillRandom(bytes, sizeof bytes);
+    RandomPool::instance().take(bytes, sizeof bytes);
     Guid guid{};
     guid.data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                  (std::uint32_t(bytes[2]) << 8) | bytes[3];
