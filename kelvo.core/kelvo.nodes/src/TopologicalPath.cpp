@@ -117,7 +117,11 @@ bool TopologicalPath::Element::isConstModel() const
 
 bool TopologicalPath::Element::isModelOrTrait() const
 {
-    return node && (node->isModelDeclaration() || node->isTraitImpl());
+    if (!node) {
+        return false;
+    }
+    const NodeType type = node->getNodeType();
+    return type == NodeType::ModelDeclaration || type == NodeType::TraitImpl;
 }
 
 bool TopologicalPath::Element::isMember() const { return !isModelOrTrait(); }

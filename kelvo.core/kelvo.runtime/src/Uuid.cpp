@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -96,12 +95,22 @@ Guid createGuid() {
 
 std::string generateUuid() {
     const Guid guid = createGuid();
-    unsigned long long tail = 0;
-    for (int i = 2; i < 8; ++i) tail = (tail << 8) | guid.data4[i];
-    char text[37];
-    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%04x-%012llx",
-                  static_cast<unsigned long>(guid.data1), unsigned(guid.data2), unsigned(guid.data3),
-                  unsigned((guid.data4[0] << 8) | guid.data4[1]), tail);
+    // 8-4-4-4-12 lower-case hex digits.
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(guid.data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(guid.data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(guid.data2);
+    bytes[6] = static_cast<unsigned char>(guid.data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(guid.data3);
+    for (int i = 0; i < 8; ++i) bytes[8 + i] = guid.data4[i];
+    static const char digits[] = "0123456789abcdef";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
+    }
     return text;
 }
 

@@ -133,16 +133,18 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
 
     // Each name with whether it is a directory (links followed): the listing
     // mostly knows the type already, which spares a status call per file.
-    std::vector<std::pair<fs::path, bool>> entries;
+    std::vector<std::pair<std::string, bool>> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
     for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
-        entries.emplace_back(entry.path().filename(), entry.is_directory());
+        entries.emplace_back(entry.path().filename().native(), entry.is_directory());
     }
     // Listing order is the file system's; sort by name so that the document
-    // order of a bundle is the same everywhere.
+    // order of a bundle is the same everywhere. A file name is one path
+    // element, so its text orders it as its path would.
     std::sort(entries.begin(), entries.end());
 
-    for (const auto& [name, is_directory] : entries) {
+    for (const auto& [file_name, is_directory] : entries) {
+        const fs::path name(file_name);
         const fs::path path = directory / name;
         if (path == bundle.config_file_path) {
             continue;
