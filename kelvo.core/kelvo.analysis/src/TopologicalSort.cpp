@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::Analysis {
@@ -22,16 +20,37 @@ void report(std::shared_ptr<Kelvo::ErrorReporter> const& reporter, std::shared_p
     }
 }
 
+// The number of leading elements on which two paths agree.
+std::size_t sharedLength(std::vector<Kelvo::TopologicalPath::Element> const& a,
+                         std::vector<Kelvo::TopologicalPath::Element> const& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i].node == b[i].node && a[i].index == b[i].index) {
+        ++i;
+    }
+    return i;
+}
+
 // Writes through a reference, or through a const or trait model.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
+    // Paths come in tree order, so neighbours share their leading elements:
+    // whether a prefix is a reference is asked of the tree once per prefix.
+    enum : signed char { Unknown = -1, No = 0, Yes = 1 };
+    std::vector<signed char> reference_at;  // by prefix length - 1
+    Kelvo::TopologicalPath* previous = nullptr;
     for (auto const& path : paths) {
         auto const& elements = path->getElements();
         const std::size_t n = elements.size();
+        const std::size_t shared = previous ? sharedLength(previous->getElements(), elements) : 0;
+        reference_at.resize(std::min(shared, reference_at.size()));
+        reference_at.resize(n, Unknown);
+        previous = path.get();
         if (n < 3) {
             continue;
         }
-        const std::string source_id = elements.back().getSourceId();
+        // Named only when an error is reported: most paths report none.
+        auto sourceId = [&] { return elements.back().getSourceId(); };
         for (std::size_t i = 1; i + 1 < n; ++i) {
             auto const& element = elements[i];
             if (!element.isMember()) {
@@ -43,17 +62,24 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
                 continue;
             }
             if (element.node && element.node->isVarAssignment()) {
-                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                if (tree.is_reference_at(reference)) {
+                TopoPathPtr reference;
+                if (reference_at[i] == Unknown) {
+                    reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                    reference_at[i] = tree.is_reference_at(reference) ? Yes : No;
+                }
+                if (reference_at[i] == Yes) {
+                    if (!reference) {
+                        reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                    }
                     Kelvo::Token token = element.getToken();
                     report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
-                                                                          reference->toMemberPathString(), source_id));
+                                                                          reference->toMemberPathString(), sourceId()));
                 }
             } else if (model->isConst() || model->isTrait()) {
                 Kelvo::Token token = elements.back().getToken();
                 const auto code =
                     model->isTrait() ? ErrorCodes::AnnotationThroughTrait : ErrorCodes::AnnotationThroughConst;
-                report(reporter, Kelvo::Error::create(code, token.line, token.column, source_id));
+                report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
             }
         }
     }
@@ -80,19 +106,26 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
 
     // Position of each path in tree order: the dependents of one path are
     // taken in that order, so the result does not rest on pointer values.
-    std::unordered_map<Kelvo::TopologicalPath const*, std::size_t> position;
+    // A path listed twice keeps its first position.
+    std::vector<std::pair<Kelvo::TopologicalPath const*, std::size_t>> position;
+    position.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        position.emplace(paths[i].get(), i);
+        position.emplace_back(paths[i].get(), i);
     }
-    auto ordered_dependents = [&](TopoPathPtr const& path) {
-        std::vector<TopoPathPtr> dependents(path->getDependents().begin(), path->getDependents().end());
-        std::sort(dependents.begin(), dependents.end(), [&](TopoPathPtr const& a, TopoPathPtr const& b) {
-            auto pa = position.find(a.get());
-            auto pb = position.find(b.get());
-            const std::size_t ia = pa == position.end() ? paths.size() : pa->second;
-            const std::size_t ib = pb == position.end() ? paths.size() : pb->second;
-            return ia < ib;
-        });
+    std::sort(position.begin(), position.end());
+    auto positionOf = [&](Kelvo::TopologicalPath const* path) {
+        auto found = std::lower_bound(position.begin(), position.end(), std::make_pair(path, std::size_t{0}));
+        return found == position.end() || found->first != path ? paths.size() : found->second;
+    };
+    std::vector<std::pair<std::size_t, Kelvo::TopologicalPath*>> dependents;
+    auto ordered_dependents = [&](TopoPathPtr const& path) -> auto const& {
+        dependents.clear();
+        for (auto const& dependent : path->getDependents()) {
+            dependents.emplace_back(positionOf(dependent.get()), dependent.get());
+        }
+        // Paths outside the list keep their set order among themselves, as before.
+        std::stable_sort(dependents.begin(), dependents.end(),
+                         [](auto const& a, auto const& b) { return a.first < b.first; });
         return dependents;
     };
 
@@ -109,26 +142,29 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
         }
     }
     std::vector<TopoPathPtr> sorted;
-    std::unordered_set<Kelvo::TopologicalPath const*> emitted;
+    sorted.reserve(paths.size());
+    std::vector<bool> emitted(paths.size(), false);
     while (!stack.empty()) {
         TopoPathPtr next = stack.back();
         stack.pop_back();
-        for (auto const& dependent : ordered_dependents(next)) {
+        for (auto const& [at, dependent] : ordered_dependents(next)) {
             if (dependent->getInDegree() != 0) {
                 dependent->addToInDegree(-1);
                 if (dependent->getInDegree() == 0) {
-                    stack.push_back(dependent);
+                    stack.push_back(dependent->shared_from_this());
                 }
             }
         }
-        emitted.insert(next.get());
-        sorted.push_back(next);
+        if (const std::size_t at = positionOf(next.get()); at < paths.size()) {
+            emitted[at] = true;
+        }
+        sorted.push_back(std::move(next));
     }
 
     if (sorted.size() < paths.size()) {
         std::string cyclic;
         for (auto const& path : paths) {
-            if (emitted.count(path.get()) != 0) {
+            if (emitted[positionOf(path.get())]) {
                 continue;
             }
             if (!cyclic.empty()) {

@@ -117,7 +117,11 @@ bool TopologicalPath::Element::isConstModel() const
 
 bool TopologicalPath::Element::isModelOrTrait() const
 {
-    return node && (node->isModelDeclaration() || node->isTraitImpl());
+    if (!node) {
+        return false;
+    }
+    const NodeType type = node->getNodeType();
+    return type == NodeType::ModelDeclaration || type == NodeType::TraitImpl;
 }
 
 bool TopologicalPath::Element::isMember() const { return !isModelOrTrait(); }
@@ -254,9 +258,15 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
 
 TopoPathPtr TopologicalPath::getOwnerPath() const
 {
+    const std::size_t length = getOwnerLength();
+    return length == 0 ? makeEmpty() : makePrefix(*this, length);
+}
+
+std::size_t TopologicalPath::getOwnerLength() const
+{
     const std::size_t n = elements.size();
     if (n == 0 || (n == 1 && elements[0].node && elements[0].node->isVarAssignment())) {
-        return makeEmpty();
+        return 0;
     }
     bool member_seen = false;
     std::size_t stop = 0;  // 0: the scan found no type step after a member
@@ -270,14 +280,14 @@ TopoPathPtr TopologicalPath::getOwnerPath() const
         }
     }
     if (stop == 0) {
-        return makePrefix(*this, member_seen ? 1 : n);
+        return member_seen ? 1 : n;
     }
     for (std::size_t j = stop; j >= 1; --j) {
         if (elements[j].isMember()) {
-            return makePrefix(*this, j + 1);
+            return j + 1;
         }
     }
-    return makePrefix(*this, stop + 1);
+    return stop + 1;
 }
 
 // ---- path operations -------------------------------------------------------

@@ -6,18 +6,46 @@
 
 namespace Kelvo::Core {
 
+DynamicFields::DynamicFields(const DynamicFields& other)
+    : entries(other.entries),
+      positions(other.positions ? std::make_unique<std::unordered_map<std::string, std::size_t>>(*other.positions)
+                                : nullptr) {}
+
+DynamicFields& DynamicFields::operator=(const DynamicFields& other) {
+    if (this != &other) *this = DynamicFields(other);
+    return *this;
+}
+
+std::size_t DynamicFields::position(const std::string& key) const {
+    if (!positions) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == key) return i;
+        }
+        return entries.size();
+    }
+    const auto found = positions->find(key);
+    return found == positions->end() ? entries.size() : found->second;
+}
+
 void DynamicFields::insert_or_assign(const std::string& key, Any value) {
-    const auto [found, inserted] = positions.try_emplace(key, entries.size());
-    if (inserted) {
-        entries.emplace_back(key, std::move(value));
-    } else {
-        entries[found->second].second = std::move(value);
+    const std::size_t at = position(key);
+    if (at < entries.size()) {
+        entries[at].second = std::move(value);
+        return;
+    }
+    entries.emplace_back(key, std::move(value));
+    if (positions) {
+        positions->emplace(key, at);
+    } else if (entries.size() >= indexed_from) {
+        positions = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        positions->reserve(entries.size() * 2);
+        for (std::size_t i = 0; i < entries.size(); ++i) positions->emplace(entries[i].first, i);
     }
 }
 
 const Any* DynamicFields::find(const std::string& key) const {
-    const auto found = positions.find(key);
-    return found == positions.end() ? nullptr : &entries[found->second].second;
+    const std::size_t at = position(key);
+    return at < entries.size() ? &entries[at].second : nullptr;
 }
 
 Object::Object() : typeList{"Kelvo::Core::Object"} {}

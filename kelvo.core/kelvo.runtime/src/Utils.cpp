@@ -1,7 +1,7 @@
 #include <kelvo/Utils.h>
 
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <stdexcept>
 
 namespace Kelvo::Utils {
@@ -56,7 +56,16 @@ std::string readFile(const std::filesystem::path& path) {
     if (file.bad()) throw failure("Failed to read file ");
     file.clear();
 
-    content.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // Read in blocks: large model files would otherwise be copied a character
+    // at a time. The size is only a hint (the file may change meanwhile).
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    if (!size_error) content.reserve(static_cast<std::size_t>(size));
+    char block[1 << 16];
+    std::streamsize read = 0;
+    while ((read = file.rdbuf()->sgetn(block, sizeof block)) > 0) {
+        content.append(block, static_cast<std::size_t>(read));
+    }
     // A read that stops part-way must not pass for the whole file.
     if (file.bad()) throw failure("Failed to read file ");
     return content;

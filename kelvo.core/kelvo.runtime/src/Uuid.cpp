@@ -1,10 +1,12 @@
 #include <kelvo/Uuid.h>
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,9 +37,50 @@ void fillRandom(unsigned char* buffer, std::size_t length) {
     }
 }
 
+// Randomness drawn from the kernel in blocks: a load creates an identifier
+// per object, and one system call per identifier would dominate its cost. Each
+// byte is handed out once and wiped from the pool as it leaves. A forked child
+// starts from an empty pool, so parent and child never share identifiers.
+class RandomPool {
+public:
+    static RandomPool& instance() {
+        static RandomPool* pool = [] {
+            // Lives until exit: the fork handlers use it. The pool is locked
+            // across a fork so that the child never inherits a held lock.
+            auto* created = new RandomPool();
+            pthread_atfork([] { instance().mutex.lock(); }, [] { instance().mutex.unlock(); },
+                           [] {
+                               RandomPool& pool = instance();
+                               std::memset(pool.bytes, 0, sizeof pool.bytes);
+                               pool.available = 0;
+                               pool.mutex.unlock();
+                           });
+            return created;
+        }();
+        return *pool;
+    }
+
+    void take(unsigned char* out, std::size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (available < length) {
+            fillRandom(bytes, sizeof bytes);
+            available = sizeof bytes;
+        }
+        unsigned char* from = bytes + (sizeof bytes - available);
+        std::memcpy(out, from, length);
+        std::memset(from, 0, length);
+        available -= length;
+    }
+
+private:
+    std::mutex mutex;
+    unsigned char bytes[4096];
+    std::size_t available = 0;
+};
+
 Guid createGuid() {
     unsigned char bytes[16];
-    fillRandom(bytes, sizeof bytes);
+    RandomPool::instance().take(bytes, sizeof bytes);
     Guid guid{};
     guid.data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                  (std::uint32_t(bytes[2]) << 8) | bytes[3];
@@ -52,12 +95,22 @@ Guid createGuid() {
 
 std::string generateUuid() {
     const Guid guid = createGuid();
-    unsigned long long tail = 0;
-    for (int i = 2; i < 8; ++i) tail = (tail << 8) | guid.data4[i];
-    char text[37];
-    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%04x-%012llx",
-                  static_cast<unsigned long>(guid.data1), unsigned(guid.data2), unsigned(guid.data3),
-                  unsigned((guid.data4[0] << 8) | guid.data4[1]), tail);
+    // 8-4-4-4-12 lower-case hex digits.
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(guid.data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(guid.data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(guid.data2);
+    bytes[6] = static_cast<unsigned char>(guid.data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(guid.data3);
+    for (int i = 0; i < 8; ++i) bytes[8 + i] = guid.data4[i];
+    static const char digits[] = "0123456789abcdef";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
+    }
     return text;
 }
 

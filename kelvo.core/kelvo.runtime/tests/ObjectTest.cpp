@@ -67,6 +67,29 @@ TEST(Object, DynamicFieldsKeepTheOrderOfFirstSetting) {
     EXPECT_EQ(o->getDynamic("m").asObject(), children[0]);
 }
 
+// Small objects look names up by scanning, large ones through an index built
+// on the way: lookups, replacements and order must hold across that change.
+TEST(Object, DynamicFieldsOfManyNamesStayFindableAndOrdered) {
+    for (const std::size_t count : {1u, 11u, 12u, 13u, 200u}) {
+        SCOPED_TRACE(count);
+        Object o("o");
+        for (std::size_t i = 0; i < count; ++i) {
+            o.setDynamic("f" + std::to_string(i), Any(static_cast<std::int64_t>(i)));
+            o.setDynamic("f0", Any(static_cast<std::int64_t>(-1)));  // replaced in place on every step
+        }
+        EXPECT_TRUE(o.getDynamic("f" + std::to_string(count)).isUndefined());
+        EntryVector entries;
+        o.extractEntriesTo(entries);
+        ASSERT_EQ(entries.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            const std::int64_t expected = i == 0 ? -1 : static_cast<std::int64_t>(i);
+            EXPECT_EQ(entries[i].first, name);
+            EXPECT_EQ(o.getDynamic(name).asInt(), expected);
+        }
+    }
+}
+
 TEST(Object, ObjectFieldsSkipArraysAndScalars) {
     auto a = std::make_shared<Object>("a");
     auto o = std::make_shared<Object>("o");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,6 +98,38 @@ TEST(Uuid, FormatAndFreshness) {
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// Randomness is drawn ahead of use; a forked child must not hand out the
+// identifiers its parent still holds in reserve.
+TEST(Uuid, ForkedChildDoesNotRepeatTheParentsIdentifiers) {
+    Kelvo::Core::generateUuid();  // the parent holds unused randomness now
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string uuid = Kelvo::Core::generateUuid();
+        const ssize_t written = write(channel[1], uuid.data(), uuid.size());
+        _exit(written == static_cast<ssize_t>(uuid.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    char text[36] = {};
+    std::size_t got = 0;
+    while (got < sizeof text) {
+        const ssize_t n = read(channel[0], text + got, sizeof text - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, sizeof text);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string from_child(text, sizeof text);
+    std::set<std::string> parent;
+    for (int i = 0; i < 300; ++i) parent.insert(Kelvo::Core::generateUuid());
+    EXPECT_EQ(parent.count(from_child), 0u) << from_child;
 }
 
 }  // namespace

@@ -131,21 +131,25 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
     }
     on_walk.push_back(identity);
 
-    std::vector<fs::path> entries;
+    // Each name with whether it is a directory (links followed): the listing
+    // mostly knows the type already, which spares a status call per file.
+    std::vector<std::pair<std::string, bool>> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
     for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
-        entries.push_back(entry.path().filename());
+        entries.emplace_back(entry.path().filename().native(), entry.is_directory());
     }
     // Listing order is the file system's; sort by name so that the document
-    // order of a bundle is the same everywhere.
+    // order of a bundle is the same everywhere. A file name is one path
+    // element, so its text orders it as its path would.
     std::sort(entries.begin(), entries.end());
 
-    for (const fs::path& name : entries) {
+    for (const auto& [file_name, is_directory] : entries) {
+        const fs::path name(file_name);
         const fs::path path = directory / name;
         if (path == bundle.config_file_path) {
             continue;
         }
-        if (fs::is_directory(fs::status(path))) {
+        if (is_directory) {
             traverse(bundle, path, on_walk);
             continue;
         }

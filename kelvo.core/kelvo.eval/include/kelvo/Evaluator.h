@@ -41,8 +41,8 @@ private:
         // A member on the way has no model type: evaluation cannot go on.
         Unreachable,
     };
-    TargetWalk walkToTarget(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count,
-                            ObjectPtr& target);
+    // Walks the first `end` elements of `path`.
+    TargetWalk walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end, ObjectPtr& target);
 };
 
 }  // namespace Kelvo::Core

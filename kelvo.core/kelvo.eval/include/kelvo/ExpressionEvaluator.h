@@ -72,6 +72,11 @@ private:
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
 
     std::unordered_set<const Kelvo::VarAssignment*> document_values_in_progress;
+    // The factory found for each model so far: every instance of a model
+    // would otherwise walk its extends chain and build its qualified names
+    // again. Dropped when the registry changes size.
+    std::unordered_map<Kelvo::ModelDeclPtr, std::optional<FactoryMethod>> factory_cache;
+    std::size_t factory_cache_registry_size = 0;
 };
 
 }  // namespace Kelvo::Core

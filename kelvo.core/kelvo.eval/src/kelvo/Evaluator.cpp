@@ -11,6 +11,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace Kelvo::Core {
 
 namespace {
@@ -91,7 +93,8 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
 
         if (last.node && last.node->isAnnotation()) {
             ObjectPtr target;
-            if (const TargetWalk walk = walkToTarget(root, path, 1, target); walk != TargetWalk::Reached) {
+            if (const TargetWalk walk = walkToTarget(root, *path, elements.size() - 1, target);
+                walk != TargetWalk::Reached) {
                 if (walk == TargetWalk::Blocked) {
                     continue;
                 }
@@ -101,12 +104,12 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
             continue;
         }
 
-        TopoPathPtr owner_path = path->getOwnerPath();
-        if (!owner_path || owner_path->getElements().empty()) {
+        // The owner's path is a prefix of this one: walked in place.
+        if (const std::size_t owner_length = path->getOwnerLength(); owner_length == 0) {
             expression_evaluator->this_object = root;
         } else {
             ObjectPtr owner;
-            if (const TargetWalk walk = walkToTarget(root, owner_path, 0, owner); walk != TargetWalk::Reached) {
+            if (const TargetWalk walk = walkToTarget(root, *path, owner_length, owner); walk != TargetWalk::Reached) {
                 if (walk == TargetWalk::Blocked) {
                     continue;
                 }
@@ -118,13 +121,14 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
             expression_evaluator->setCurrentDocument(document);
         }
         ObjectPtr target;
-        if (const TargetWalk walk = walkToTarget(root, path, 1, target); walk != TargetWalk::Reached) {
+        if (const TargetWalk walk = walkToTarget(root, *path, elements.size() - 1, target);
+            walk != TargetWalk::Reached) {
             if (walk == TargetWalk::Blocked) {
                 continue;
             }
             return endEarly();
         }
-        const std::string member = last.name;
+        const std::string& member = last.name;
 
         const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
         Any value;
@@ -181,48 +185,62 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
 ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count)
 {
     ObjectPtr target;
-    walkToTarget(root, path, skip_count, target);
+    if (path) {
+        const std::size_t size = path->getElements().size();
+        walkToTarget(root, *path, size > skip_count ? size - skip_count : 0, target);
+    }
     return target;
 }
 
-Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count,
+Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end,
                                               ObjectPtr& target)
 {
     target.reset();
-    if (!path || path->getElements().empty()) {
+    auto& elements = path.getElements();
+    if (elements.empty()) {
         return TargetWalk::Unreachable;
     }
-    auto& elements = path->getElements();
+    end = std::min(end, elements.size());
     const Kelvo::TopologicalPath::Element& first = elements.front();
     ObjectPtr current = root;
-    std::string dotted;
     if (first.isConstModel()) {
         current = expression_evaluator->createInstance(first.node->asModelDeclaration(), nullptr);
-        dotted = first.getNameWithNamespace();
-    } else if (root && root->type) {
-        dotted = root->type->getName();
     }
     if (!current) {
         return TargetWalk::Unreachable;
     }
-    const std::size_t end = elements.size() > skip_count ? elements.size() - skip_count : 0;
+    // The dotted name of a member object created on the way: the root's type
+    // name (or the const model's) and the member names up to that member.
+    auto dottedUpTo = [&](std::size_t last) {
+        std::string dotted;
+        if (first.isConstModel()) {
+            dotted = first.getNameWithNamespace();
+        } else if (root && root->type) {
+            dotted = root->type->getName();
+        }
+        for (std::size_t i = 1; i <= last; ++i) {
+            if (!elements[i].isModelOrTrait()) {
+                dotted += ".";
+                dotted += elements[i].name;
+            }
+        }
+        return dotted;
+    };
     for (std::size_t i = 1; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = elements[i];
         if (element.isModelOrTrait()) {
             continue;
         }
-        dotted += ".";
-        dotted += element.name;
         Any member = current->getDynamic(element.name);
         if (member.isUndefined()) {
             Kelvo::ModelDeclPtr member_model = element.outer_type ? element.outer_type->asModelDeclaration() : nullptr;
             if (!member_model) {
-                SPDLOG_ERROR("target type of {} in {} not found", element.name, path->toString());
+                SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
                 return TargetWalk::Unreachable;
             }
             ObjectPtr child = expression_evaluator->createInstance(member_model, current);
             if (!member_model->isConst()) {
-                child->setName(dotted);
+                child->setName(dottedUpTo(i));
             }
             current->setDynamic(element.name, Any(child));
             current = std::move(child);

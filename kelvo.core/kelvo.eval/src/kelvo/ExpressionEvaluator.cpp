@@ -88,15 +88,25 @@ std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::Model
     if (!evaluator_context || evaluator_context->factories.empty()) {
         return std::nullopt;
     }
+    if (factory_cache_registry_size != evaluator_context->factories.size()) {
+        factory_cache.clear();
+        factory_cache_registry_size = evaluator_context->factories.size();
+    }
+    if (auto cached = factory_cache.find(model); cached != factory_cache.end()) {
+        return cached->second;
+    }
+    std::optional<FactoryMethod> found;
     // Walk the extends chain; a chain that loops back is walked only once.
     std::unordered_set<const Kelvo::ModelDeclaration*> seen;
     for (Kelvo::ModelDeclPtr current = model; current && seen.insert(current.get()).second;
          current = current->getExtends()) {
         if (auto factory = evaluator_context->lookup(current->getNameWithNamespace("::"))) {
-            return factory;
+            found = factory;
+            break;
         }
     }
-    return std::nullopt;
+    factory_cache.emplace(model, found);
+    return found;
 }
 
 ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner)

@@ -52,6 +52,8 @@ public:
     static TopoPathPtr commonPrefix(std::unordered_set<TopoPathPtr> const& paths);
     // The path of the object on which this path's last member is set.
     TopoPathPtr getOwnerPath() const;
+    // The number of leading elements that getOwnerPath() keeps.
+    std::size_t getOwnerLength() const;
 
     std::vector<Element>& getElements();
     std::size_t getMemberCount() const;

@@ -33,6 +33,13 @@ class DynamicFields {
 public:
     using Entries = std::vector<Entry>;
 
+    DynamicFields() = default;
+    DynamicFields(const DynamicFields& other);
+    DynamicFields& operator=(const DynamicFields& other);
+    DynamicFields(DynamicFields&&) noexcept = default;
+    DynamicFields& operator=(DynamicFields&&) noexcept = default;
+    ~DynamicFields() = default;
+
     // Replaces the value of a name already present in place; appends a new name.
     void insert_or_assign(const std::string& key, Any value);
     // The value of `key`, or null when there is none.
@@ -42,8 +49,14 @@ public:
     Entries::const_iterator end() const { return entries.end(); }
 
 private:
+    // Most objects hold a handful of fields: a scan of the entries finds a
+    // name faster than a hash map and costs no memory. The index by name is
+    // built only once an object grows past `indexed_from` fields.
+    static constexpr std::size_t indexed_from = 12;
+    std::size_t position(const std::string& key) const;
+
     Entries entries;
-    std::unordered_map<std::string, std::size_t> positions;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> positions;
 };
 
 // The base of every runtime model object: name, UUID, type list, owner,
