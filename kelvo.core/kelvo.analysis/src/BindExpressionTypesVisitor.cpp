@@ -24,7 +24,10 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -43,6 +46,95 @@ bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
     return true;
 }
 }  // namespace
+
+// The overloads of every document, grouped by operator and operand count in
+// document order, so that a lookup tries only the candidates that can match;
+// and the answer per operand types, for the types that stay the same objects
+// through the pass (models and primitives). Each cached answer holds its
+// operand types, so that no key can outlive the object it names.
+struct BindExpressionTypesVisitor::OverloadCache {
+    struct Key {
+        TokenType op_type;
+        Type const* lhs;
+        Type const* rhs;
+        bool operator==(Key const& other) const {
+            return op_type == other.op_type && lhs == other.lhs && rhs == other.rhs;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(Key const& key) const {
+            std::size_t h = std::hash<int>()(static_cast<int>(key.op_type));
+            h = h * 31 + std::hash<Type const*>()(key.lhs);
+            return h * 31 + std::hash<Type const*>()(key.rhs);
+        }
+    };
+    struct Answer {
+        TypePtr lhs;
+        TypePtr rhs;
+        OpOverloadPtr overload;
+    };
+    // Candidates per (operator, operand count), each list in document order.
+    std::map<std::pair<TokenType, std::size_t>, std::vector<OpOverloadPtr>> candidates;
+    std::unordered_map<Key, Answer, KeyHash> answers;
+};
+
+namespace {
+bool acceptsOperand(TypePtr const& operand, ParamPtr const& parameter) {
+    if (!operand || !parameter) {
+        return false;
+    }
+    TypePtr parameter_type = parameter->getType();
+    return parameter_type && operand->isAssignableTo(parameter_type);
+}
+
+// Types whose object identity is stable for the whole pass.
+bool cacheableType(TypePtr const& type) {
+    return !type || type->isModelDeclaration() || type->isPrimitiveType();
+}
+}  // namespace
+
+OpOverloadPtr BindExpressionTypesVisitor::findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs) {
+    if (!analysis_context) {
+        return nullptr;
+    }
+    if (!overload_cache) {
+        overload_cache = std::make_unique<OverloadCache>();
+        for (auto const& document : analysis_context->findAllDocuments()) {
+            for (auto const& member : document->getMembers()) {
+                OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
+                if (!overload) {
+                    continue;
+                }
+                const std::size_t count = overload->getParameters().size();
+                if (count == 1 || count == 2) {
+                    overload_cache->candidates[{overload->getOperatorToken().type, count}].push_back(overload);
+                }
+            }
+        }
+    }
+    const bool cacheable = cacheableType(lhs) && cacheableType(rhs);
+    const OverloadCache::Key key{op_type, lhs.get(), rhs.get()};
+    if (cacheable) {
+        if (auto it = overload_cache->answers.find(key); it != overload_cache->answers.end()) {
+            return it->second.overload;
+        }
+    }
+    OpOverloadPtr found;
+    auto list = overload_cache->candidates.find({op_type, rhs ? 2 : 1});
+    if (list != overload_cache->candidates.end()) {
+        for (auto const& overload : list->second) {
+            auto& parameters = overload->getParameters();
+            if (acceptsOperand(lhs, parameters[0]) && (!rhs || acceptsOperand(rhs, parameters[1]))) {
+                found = overload;
+                break;
+            }
+        }
+    }
+    if (cacheable) {
+        overload_cache->answers.emplace(key, OverloadCache::Answer{lhs, rhs, found});
+    }
+    return found;
+}
 
 BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis::AnalysisContext> analysis_context,
                                                        std::shared_ptr<ErrorReporter> reporter)
@@ -527,8 +619,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
         node->setType(type);
         return;
     }
-    OpOverloadPtr overload =
-        analysis_context ? analysis_context->findUnaryOperator(node->getOperatorToken().type, type) : nullptr;
+    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, type, nullptr);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);
@@ -572,9 +663,7 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
         }
         return;
     }
-    OpOverloadPtr overload = analysis_context
-                                 ? analysis_context->findBinaryOperator(node->getOperatorToken().type, left, right)
-                                 : nullptr;
+    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, left, right);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);

@@ -47,6 +47,9 @@ private:
     ModelDeclPtr ownerScope() const;
     // The type of the last element of the owner path and that element's node.
     TypePtr ownerType(NodePtr* node_out) const;
+    // The first overload, in document order, of the operator with this many
+    // operands that accepts the operand types (`rhs` empty for a unary one).
+    OpOverloadPtr findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs);
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -56,6 +59,10 @@ private:
     PrimitiveTypePtr string_type;
     PrimitiveTypePtr bool_type;
     PrimitiveTypePtr int_type;
+    // Built at the first operator on model values; lives for this pass only,
+    // during which no overload enters or leaves a document.
+    struct OverloadCache;
+    std::unique_ptr<OverloadCache> overload_cache;
 };
 
 }  // namespace Kelvo
