@@ -207,7 +207,7 @@ void BindExpressionTypesVisitor::visitDocument(DocPtr const& node) {
     if (!node) {
         return;
     }
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member && (member->isModelDeclaration() || member->isVarAssignment())) {
             member->accept(*this);
@@ -228,15 +228,15 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         visit_path = TopologicalPath::create(node);
     }
     if (!visit_path->hasLoop()) {
-        const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+        auto const& annotations = node->getAnnotations();
         for (auto const& annotation : annotations) {
             if (annotation) annotation->accept(*this);
         }
-        const std::vector<TraitImplPtr> traits = node->getTraits();
+        auto const& traits = node->getTraits();
         for (auto const& trait : traits) {
             if (trait) trait->accept(*this);
         }
-        const std::vector<NodePtr> members = node->getMembers();
+        auto const& members = node->getMembers();
         for (auto const& member : members) {
             if (member) member->accept(*this);
         }
@@ -262,11 +262,11 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     visit_path->append(node);
     const bool appended = visit_path->getElements().size() > before;
 
-    const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+    auto const& annotations = node->getAnnotations();
     for (auto const& annotation : annotations) {
         if (annotation) annotation->accept(*this);
     }
-    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    auto const& nested = node->getNestedAssignments();
     for (auto const& inner : nested) {
         if (inner) inner->accept(*this);
     }
@@ -309,7 +309,7 @@ void BindExpressionTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
         chain.push_back(impl);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::vector<NodePtr> members = (*it)->getMembers();
+        auto const& members = (*it)->getMembers();
         for (auto const& member : members) {
             if (member) member->accept(*this);
         }
@@ -455,7 +455,7 @@ void BindExpressionTypesVisitor::visitArray(ArrayPtr const& node) {
         node->setType(ArrayType::createUntyped());
         return;
     }
-    const std::vector<ExprPtr> elements = node->getElements();
+    auto const& elements = node->getElements();
     for (auto const& element : elements) {
         if (element) element->accept(*this);
     }
@@ -467,7 +467,7 @@ void BindExpressionTypesVisitor::visitInitializer(InitializerPtr const& node) {
         return;
     }
     node->setType(InitializerType::create(node));
-    const std::vector<ExprPtr> elements = node->getElements();
+    auto const& elements = node->getElements();
     for (auto const& element : elements) {
         if (element) element->accept(*this);
     }

@@ -23,7 +23,7 @@ BindLhsTypesVisitor::~BindLhsTypesVisitor() = default;
 
 void BindLhsTypesVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -39,13 +39,13 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         return;
     }
     current_model = node;
-    const std::vector<TraitImplPtr> traits = node->getTraits();
+    auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
         if (impl) {
             impl->accept(*this);
         }
     }
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -64,7 +64,7 @@ void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node)
         chain.push_back(impl);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::vector<NodePtr> members = (*it)->getMembers();
+        auto const& members = (*it)->getMembers();
         for (auto const& member : members) {
             if (member) {
                 member->accept(*this);
@@ -106,7 +106,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
         }
     }
     enclosing_assignments.push_back(node);
-    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
         if (assignment) {
             assignment->accept(*this);
