@@ -1,5 +1,7 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
+#include "AssignmentPaths.h"
+
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
 #include <kelvo/Array.h>
@@ -276,7 +278,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (!value_type->isAssignableTo(resolved) || node->isInheritedSymbol()) {
+            if (!value_type->isAssignableTo(resolved) || detail::isInheritedSymbol(*node)) {
                 reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
                 value->setValid(false);
             }

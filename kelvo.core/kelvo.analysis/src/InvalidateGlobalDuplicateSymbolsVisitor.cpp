@@ -1,5 +1,6 @@
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 
+#include "AssignmentPaths.h"
 #include "DuplicateAssignment.h"
 
 #include <kelvo/Annotation.h>
@@ -117,7 +118,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
     if (assignment->getOperatorToken().type == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel());
         if (base) {
-            const std::string path = assignment->getFullPathAsString();
+            const std::string path = detail::fullPathOf(*assignment);
             if (base->hasNewSymbol(path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }

@@ -1,5 +1,6 @@
 #include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
 
+#include "AssignmentPaths.h"
 #include "DuplicateAssignment.h"
 
 #include <kelvo/Annotation.h>
@@ -67,7 +68,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
 {
     if (assignment->hasDeclaredType()) {
-        const std::string path = assignment->getFullPathAsString();
+        const std::string path = detail::fullPathOf(*assignment);
         if (!names.insert(path).second) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
         }
