@@ -163,6 +163,7 @@ std::string BindExpressionTypesVisitor::currentSourceId() const {
 }
 
 void BindExpressionTypesVisitor::report(std::shared_ptr<Error> error) {
+    ++errors_reported;
     if (reporter) {
         reporter->reportError(std::move(error));
     } else if (analysis_context && analysis_context->getErrorReporter()) {
@@ -217,12 +218,97 @@ void BindExpressionTypesVisitor::visitDocument(DocPtr const& node) {
     }
 }
 
+void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
+    current_document = std::move(document);
+    ++document_changes;
+}
+
+bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
+    if (acyclic_models >= 0) {
+        return acyclic_models == 1;
+    }
+    acyclic_models = 0;
+    if (!analysis_context) {
+        return false;
+    }
+    // Depth-first over the edges model -> base model and model -> nested
+    // model, on an explicit stack so that long chains need no recursion.
+    enum : unsigned char { Open = 1, Done = 2 };
+    std::unordered_map<ModelDeclaration const*, unsigned char> state;
+    auto successors = [](ModelDeclaration& model) {
+        std::vector<ModelDeclPtr> next;
+        for (auto const& member : model.getMembers()) {
+            if (ModelDeclPtr nested = member ? member->asModelDeclaration() : nullptr) {
+                next.push_back(std::move(nested));
+            }
+        }
+        if (ModelDeclPtr base = model.getExtends()) {
+            next.push_back(std::move(base));
+        }
+        return next;
+    };
+    struct Frame {
+        ModelDeclPtr model;
+        std::vector<ModelDeclPtr> next;
+        std::size_t at = 0;
+    };
+    for (auto const& document : analysis_context->findAllDocuments()) {
+        for (auto const& member : document->getMembers()) {
+            ModelDeclPtr root = member ? member->asModelDeclaration() : nullptr;
+            if (!root || state.count(root.get()) != 0) {
+                continue;
+            }
+            std::vector<Frame> stack;
+            state[root.get()] = Open;
+            stack.push_back({root, successors(*root)});
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                if (frame.at == frame.next.size()) {
+                    state[frame.model.get()] = Done;
+                    stack.pop_back();
+                    continue;
+                }
+                ModelDeclPtr next = frame.next[frame.at++];
+                auto [it, inserted] = state.emplace(next.get(), Open);
+                if (!inserted) {
+                    if (it->second == Open) {
+                        return false;
+                    }
+                    continue;
+                }
+                std::vector<ModelDeclPtr> after = successors(*next);
+                stack.push_back({std::move(next), std::move(after)});
+            }
+        }
+    }
+    acyclic_models = 1;
+    return true;
+}
+
 void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     if (!node || node->isTrait()) {
         return;
     }
-    if (DocPtr document = node->getOwningDocument()) {
-        current_document = document;
+    if (auto typed = typed_models.find(node.get()); typed != typed_models.end()) {
+        // Typed before without an error and no path can loop: typing it again
+        // would bind the same and report nothing. Leave the path and the
+        // current document as that typing would.
+        if (typed->second.sets_document) {
+            setCurrentDocument(typed->second.end_document);
+        }
+        if (!visit_path) {
+            visit_path = TopologicalPath::create(node);
+            visit_path->trimTrailingRepeats();
+        }
+        return;
+    }
+    const std::size_t errors_before = errors_reported;
+    const std::size_t document_changes_before = document_changes;
+    // Only a model that sets its own document first types the same whatever
+    // came before it; a nested model reads the document it was reached from.
+    DocPtr own_document = node->getOwningDocument();
+    if (own_document) {
+        setCurrentDocument(own_document);
     }
     if (visit_path) {
         visit_path->append(node);
@@ -248,6 +334,10 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         }
     }
     visit_path->trimTrailingRepeats();
+    if (own_document && errors_reported == errors_before && modelGraphIsAcyclic()) {
+        typed_models.emplace(node.get(),
+                             TypedModel{node, current_document, document_changes != document_changes_before});
+    }
 }
 
 void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
@@ -255,7 +345,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         return;
     }
     if (DocPtr document = node->getOwningDocument()) {
-        current_document = document;
+        setCurrentDocument(std::move(document));
     }
     if (!visit_path) {
         visit_path = TopologicalPath::create(nullptr);
