@@ -1,5 +1,7 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
+#include "AssignmentPaths.h"
+
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
 #include <kelvo/Array.h>
@@ -24,7 +26,10 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -43,6 +48,95 @@ bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
     return true;
 }
 }  // namespace
+
+// The overloads of every document, grouped by operator and operand count in
+// document order, so that a lookup tries only the candidates that can match;
+// and the answer per operand types, for the types that stay the same objects
+// through the pass (models and primitives). Each cached answer holds its
+// operand types, so that no key can outlive the object it names.
+struct BindExpressionTypesVisitor::OverloadCache {
+    struct Key {
+        TokenType op_type;
+        Type const* lhs;
+        Type const* rhs;
+        bool operator==(Key const& other) const {
+            return op_type == other.op_type && lhs == other.lhs && rhs == other.rhs;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(Key const& key) const {
+            std::size_t h = std::hash<int>()(static_cast<int>(key.op_type));
+            h = h * 31 + std::hash<Type const*>()(key.lhs);
+            return h * 31 + std::hash<Type const*>()(key.rhs);
+        }
+    };
+    struct Answer {
+        TypePtr lhs;
+        TypePtr rhs;
+        OpOverloadPtr overload;
+    };
+    // Candidates per (operator, operand count), each list in document order.
+    std::map<std::pair<TokenType, std::size_t>, std::vector<OpOverloadPtr>> candidates;
+    std::unordered_map<Key, Answer, KeyHash> answers;
+};
+
+namespace {
+bool acceptsOperand(TypePtr const& operand, ParamPtr const& parameter) {
+    if (!operand || !parameter) {
+        return false;
+    }
+    TypePtr parameter_type = parameter->getType();
+    return parameter_type && operand->isAssignableTo(parameter_type);
+}
+
+// Types whose object identity is stable for the whole pass.
+bool cacheableType(TypePtr const& type) {
+    return !type || type->isModelDeclaration() || type->isPrimitiveType();
+}
+}  // namespace
+
+OpOverloadPtr BindExpressionTypesVisitor::findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs) {
+    if (!analysis_context) {
+        return nullptr;
+    }
+    if (!overload_cache) {
+        overload_cache = std::make_unique<OverloadCache>();
+        for (auto const& document : analysis_context->findAllDocuments()) {
+            for (auto const& member : document->getMembers()) {
+                OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
+                if (!overload) {
+                    continue;
+                }
+                const std::size_t count = overload->getParameters().size();
+                if (count == 1 || count == 2) {
+                    overload_cache->candidates[{overload->getOperatorToken().type, count}].push_back(overload);
+                }
+            }
+        }
+    }
+    const bool cacheable = cacheableType(lhs) && cacheableType(rhs);
+    const OverloadCache::Key key{op_type, lhs.get(), rhs.get()};
+    if (cacheable) {
+        if (auto it = overload_cache->answers.find(key); it != overload_cache->answers.end()) {
+            return it->second.overload;
+        }
+    }
+    OpOverloadPtr found;
+    auto list = overload_cache->candidates.find({op_type, rhs ? 2 : 1});
+    if (list != overload_cache->candidates.end()) {
+        for (auto const& overload : list->second) {
+            auto& parameters = overload->getParameters();
+            if (acceptsOperand(lhs, parameters[0]) && (!rhs || acceptsOperand(rhs, parameters[1]))) {
+                found = overload;
+                break;
+            }
+        }
+    }
+    if (cacheable) {
+        overload_cache->answers.emplace(key, OverloadCache::Answer{lhs, rhs, found});
+    }
+    return found;
+}
 
 BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis::AnalysisContext> analysis_context,
                                                        std::shared_ptr<ErrorReporter> reporter)
@@ -69,6 +163,7 @@ std::string BindExpressionTypesVisitor::currentSourceId() const {
 }
 
 void BindExpressionTypesVisitor::report(std::shared_ptr<Error> error) {
+    ++errors_reported;
     if (reporter) {
         reporter->reportError(std::move(error));
     } else if (analysis_context && analysis_context->getErrorReporter()) {
@@ -115,7 +210,7 @@ void BindExpressionTypesVisitor::visitDocument(DocPtr const& node) {
     if (!node) {
         return;
     }
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member && (member->isModelDeclaration() || member->isVarAssignment())) {
             member->accept(*this);
@@ -123,12 +218,97 @@ void BindExpressionTypesVisitor::visitDocument(DocPtr const& node) {
     }
 }
 
+void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
+    current_document = std::move(document);
+    ++document_changes;
+}
+
+bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
+    if (acyclic_models >= 0) {
+        return acyclic_models == 1;
+    }
+    acyclic_models = 0;
+    if (!analysis_context) {
+        return false;
+    }
+    // Depth-first over the edges model -> base model and model -> nested
+    // model, on an explicit stack so that long chains need no recursion.
+    enum : unsigned char { Open = 1, Done = 2 };
+    std::unordered_map<ModelDeclaration const*, unsigned char> state;
+    auto successors = [](ModelDeclaration& model) {
+        std::vector<ModelDeclPtr> next;
+        for (auto const& member : model.getMembers()) {
+            if (ModelDeclPtr nested = member ? member->asModelDeclaration() : nullptr) {
+                next.push_back(std::move(nested));
+            }
+        }
+        if (ModelDeclPtr base = model.getExtends()) {
+            next.push_back(std::move(base));
+        }
+        return next;
+    };
+    struct Frame {
+        ModelDeclPtr model;
+        std::vector<ModelDeclPtr> next;
+        std::size_t at = 0;
+    };
+    for (auto const& document : analysis_context->findAllDocuments()) {
+        for (auto const& member : document->getMembers()) {
+            ModelDeclPtr root = member ? member->asModelDeclaration() : nullptr;
+            if (!root || state.count(root.get()) != 0) {
+                continue;
+            }
+            std::vector<Frame> stack;
+            state[root.get()] = Open;
+            stack.push_back({root, successors(*root)});
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                if (frame.at == frame.next.size()) {
+                    state[frame.model.get()] = Done;
+                    stack.pop_back();
+                    continue;
+                }
+                ModelDeclPtr next = frame.next[frame.at++];
+                auto [it, inserted] = state.emplace(next.get(), Open);
+                if (!inserted) {
+                    if (it->second == Open) {
+                        return false;
+                    }
+                    continue;
+                }
+                std::vector<ModelDeclPtr> after = successors(*next);
+                stack.push_back({std::move(next), std::move(after)});
+            }
+        }
+    }
+    acyclic_models = 1;
+    return true;
+}
+
 void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     if (!node || node->isTrait()) {
         return;
     }
-    if (DocPtr document = node->getOwningDocument()) {
-        current_document = document;
+    if (auto typed = typed_models.find(node.get()); typed != typed_models.end()) {
+        // Typed before without an error and no path can loop: typing it again
+        // would bind the same and report nothing. Leave the path and the
+        // current document as that typing would.
+        if (typed->second.sets_document) {
+            setCurrentDocument(typed->second.end_document);
+        }
+        if (!visit_path) {
+            visit_path = TopologicalPath::create(node);
+            visit_path->trimTrailingRepeats();
+        }
+        return;
+    }
+    const std::size_t errors_before = errors_reported;
+    const std::size_t document_changes_before = document_changes;
+    // Only a model that sets its own document first types the same whatever
+    // came before it; a nested model reads the document it was reached from.
+    DocPtr own_document = node->getOwningDocument();
+    if (own_document) {
+        setCurrentDocument(own_document);
     }
     if (visit_path) {
         visit_path->append(node);
@@ -136,15 +316,15 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         visit_path = TopologicalPath::create(node);
     }
     if (!visit_path->hasLoop()) {
-        const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+        auto const& annotations = node->getAnnotations();
         for (auto const& annotation : annotations) {
             if (annotation) annotation->accept(*this);
         }
-        const std::vector<TraitImplPtr> traits = node->getTraits();
+        auto const& traits = node->getTraits();
         for (auto const& trait : traits) {
             if (trait) trait->accept(*this);
         }
-        const std::vector<NodePtr> members = node->getMembers();
+        auto const& members = node->getMembers();
         for (auto const& member : members) {
             if (member) member->accept(*this);
         }
@@ -154,6 +334,10 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         }
     }
     visit_path->trimTrailingRepeats();
+    if (own_document && errors_reported == errors_before && modelGraphIsAcyclic()) {
+        typed_models.emplace(node.get(),
+                             TypedModel{node, current_document, document_changes != document_changes_before});
+    }
 }
 
 void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
@@ -161,7 +345,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         return;
     }
     if (DocPtr document = node->getOwningDocument()) {
-        current_document = document;
+        setCurrentDocument(std::move(document));
     }
     if (!visit_path) {
         visit_path = TopologicalPath::create(nullptr);
@@ -170,11 +354,11 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     visit_path->append(node);
     const bool appended = visit_path->getElements().size() > before;
 
-    const std::vector<AnnotationPtr> annotations = node->getAnnotations();
+    auto const& annotations = node->getAnnotations();
     for (auto const& annotation : annotations) {
         if (annotation) annotation->accept(*this);
     }
-    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    auto const& nested = node->getNestedAssignments();
     for (auto const& inner : nested) {
         if (inner) inner->accept(*this);
     }
@@ -184,7 +368,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (!value_type->isAssignableTo(resolved) || node->isInheritedSymbol()) {
+            if (!value_type->isAssignableTo(resolved) || detail::isInheritedSymbol(*node)) {
                 reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
                 value->setValid(false);
             }
@@ -217,7 +401,7 @@ void BindExpressionTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
         chain.push_back(impl);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::vector<NodePtr> members = (*it)->getMembers();
+        auto const& members = (*it)->getMembers();
         for (auto const& member : members) {
             if (member) member->accept(*this);
         }
@@ -363,7 +547,7 @@ void BindExpressionTypesVisitor::visitArray(ArrayPtr const& node) {
         node->setType(ArrayType::createUntyped());
         return;
     }
-    const std::vector<ExprPtr> elements = node->getElements();
+    auto const& elements = node->getElements();
     for (auto const& element : elements) {
         if (element) element->accept(*this);
     }
@@ -375,7 +559,7 @@ void BindExpressionTypesVisitor::visitInitializer(InitializerPtr const& node) {
         return;
     }
     node->setType(InitializerType::create(node));
-    const std::vector<ExprPtr> elements = node->getElements();
+    auto const& elements = node->getElements();
     for (auto const& element : elements) {
         if (element) element->accept(*this);
     }
@@ -527,8 +711,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
         node->setType(type);
         return;
     }
-    OpOverloadPtr overload =
-        analysis_context ? analysis_context->findUnaryOperator(node->getOperatorToken().type, type) : nullptr;
+    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, type, nullptr);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);
@@ -572,9 +755,7 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
         }
         return;
     }
-    OpOverloadPtr overload = analysis_context
-                                 ? analysis_context->findBinaryOperator(node->getOperatorToken().type, left, right)
-                                 : nullptr;
+    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, left, right);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);

@@ -10,7 +10,7 @@ namespace Kelvo {
 
 void BindExtendedSymbolsVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -20,7 +20,7 @@ void BindExtendedSymbolsVisitor::visitDocument(DocPtr const& node)
 
 void BindExtendedSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -36,7 +36,7 @@ void BindExtendedSymbolsVisitor::visitVarAssignment(VarAssignPtr const& node)
             owner->setIsExtendedSymbol(node->getFullPathAsStringSkipLast());
         }
     }
-    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
         if (assignment) {
             assignment->accept(*this);

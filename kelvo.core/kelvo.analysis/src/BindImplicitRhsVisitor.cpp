@@ -15,7 +15,7 @@ namespace Kelvo {
 
 void BindImplicitRhsVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -25,7 +25,7 @@ void BindImplicitRhsVisitor::visitDocument(DocPtr const& node)
 
 void BindImplicitRhsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);

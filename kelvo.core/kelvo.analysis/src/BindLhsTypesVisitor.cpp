@@ -1,5 +1,7 @@
 #include <kelvo/BindLhsTypesVisitor.h>
 
+#include "AssignmentPaths.h"
+
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ModelDeclaration.h>
@@ -23,7 +25,7 @@ BindLhsTypesVisitor::~BindLhsTypesVisitor() = default;
 
 void BindLhsTypesVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -39,13 +41,13 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         return;
     }
     current_model = node;
-    const std::vector<TraitImplPtr> traits = node->getTraits();
+    auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
         if (impl) {
             impl->accept(*this);
         }
     }
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -64,7 +66,7 @@ void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node)
         chain.push_back(impl);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::vector<NodePtr> members = (*it)->getMembers();
+        auto const& members = (*it)->getMembers();
         for (auto const& member : members) {
             if (member) {
                 member->accept(*this);
@@ -106,7 +108,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
         }
     }
     enclosing_assignments.push_back(node);
-    const std::vector<VarAssignPtr> nested = node->getNestedAssignments();
+    auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
         if (assignment) {
             assignment->accept(*this);
@@ -142,7 +144,13 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(TokenVector const& full,
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model)
 {
     TokenVector& segments = node->getSegments();
-    const TokenVector full = node->getFullSegments();
+    // A line directly in its model is its own full path: no copy is needed.
+    TokenVector nested_full;
+    const bool nested = node->getOuterAssignment() != nullptr;
+    if (nested) {
+        nested_full = node->getFullSegments();
+    }
+    const TokenVector& full = nested ? nested_full : segments;
     const std::size_t n = segments.size();
     const std::size_t outer = full.size() >= n ? full.size() - n : 0;
     const TokenType op = node->getOperatorToken().type;
@@ -214,7 +222,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     TokenVector& type_segments = node->getTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-    if (node->isInheritedSymbol()) {
+    if (detail::isInheritedSymbol(*node)) {
         if (reporter) {
             reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node->getSourceIdOrDefault()));
         }

@@ -23,7 +23,7 @@ BindTraitsVisitor::~BindTraitsVisitor() = default;
 
 void BindTraitsVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -36,7 +36,7 @@ void BindTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     if (node->isTrait()) {
         return;
     }
-    const std::vector<TraitImplPtr> traits = node->getTraits();
+    auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
         if (impl) {
             impl->accept(*this);

@@ -1,5 +1,6 @@
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 
+#include "AssignmentPaths.h"
 #include "DuplicateAssignment.h"
 
 #include <kelvo/Annotation.h>
@@ -21,9 +22,20 @@ namespace {
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner)
 {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
-    std::unordered_set<const ModelDeclaration*> seen;
-    for (ModelDeclPtr m = base; m && seen.insert(m.get()).second; m = m->getExtends()) {
-        if (m == owner) return nullptr;
+    // Two walkers along the chain, one twice as fast: the fast one passes
+    // every model of the chain before they meet on a cycle, so the owner is
+    // found wherever it stands, without a set of the models seen.
+    const ModelDeclaration* target = owner.get();
+    ModelDeclPtr slow = base;
+    ModelDeclPtr fast = base;
+    while (fast) {
+        if (fast.get() == target) return nullptr;
+        fast = fast->getExtends();
+        if (!fast) break;
+        if (fast.get() == target) return nullptr;
+        fast = fast->getExtends();
+        slow = slow->getExtends();
+        if (fast == slow) break;
     }
     return base;
 }
@@ -106,7 +118,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
     if (assignment->getOperatorToken().type == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel());
         if (base) {
-            const std::string path = assignment->getFullPathAsString();
+            const std::string path = detail::fullPathOf(*assignment);
             if (base->hasNewSymbol(path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }

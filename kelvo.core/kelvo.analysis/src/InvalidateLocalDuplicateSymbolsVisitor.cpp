@@ -1,5 +1,6 @@
 #include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
 
+#include "AssignmentPaths.h"
 #include "DuplicateAssignment.h"
 
 #include <kelvo/Annotation.h>
@@ -9,9 +10,26 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace Kelvo {
+
+namespace {
+// Empties a scope's name set. Clearing a hash set costs its bucket count,
+// which never shrinks: after one wide model every later clear would cost
+// that model's width, so a set that has grown is replaced instead.
+void resetNames(std::unordered_set<std::string>& names)
+{
+    constexpr std::size_t small_bucket_count = 64;
+    if (names.bucket_count() > small_bucket_count) {
+        names = std::unordered_set<std::string>();
+    } else {
+        names.clear();
+    }
+}
+}  // namespace
 
 InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
     std::shared_ptr<ErrorReporter> error_reporter_)
@@ -22,7 +40,7 @@ InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document)
 {
     // Model names and document-level declared lines share one scope.
-    names.clear();
+    resetNames(names);
     for (auto& member : document->getMembers()) {
         if (!member) continue;
         if (auto assignment = member->asVarAssignment()) {
@@ -47,7 +65,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
 {
-    names.clear();
+    resetNames(names);
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -67,7 +85,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
 {
     if (assignment->hasDeclaredType()) {
-        const std::string path = assignment->getFullPathAsString();
+        const std::string path = detail::fullPathOf(*assignment);
         if (!names.insert(path).second) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
         }

@@ -1,5 +1,7 @@
 #include <kelvo/Pass1Visitor.h>
 
+#include "AssignmentPaths.h"
+
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -214,7 +216,7 @@ void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node)
         }
         node->setType(type);
         if (ModelDeclPtr owner = node->getOwningModel()) {
-            owner->setIsNewSymbol(node->getFullPathAsString(), node);
+            owner->setIsNewSymbol(detail::fullPathOf(*node), node);
         }
     }
     const std::vector<VarAssignPtr> nested = node->getNestedAssignments();

@@ -276,8 +276,12 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
         if (member->hasDeclaredType() && !node->declaration) {
             node->declaration = member;
         }
-        node->grow_branches_from_members(TopologicalPath::extend(path, member), member->getAnnotations(),
-                                         member->getNestedAssignments());
+        // A line without annotations and nested lines adds nothing below it:
+        // its path is not built.
+        if (!member->getAnnotations().empty() || !member->getNestedAssignments().empty()) {
+            node->grow_branches_from_members(TopologicalPath::extend(path, member), member->getAnnotations(),
+                                             member->getNestedAssignments());
+        }
     }
 }
 
@@ -291,11 +295,15 @@ void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vect
         for (auto const& segment : member->getSegments()) {
             node = node->childOrCreate(segment.lexeme);
         }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_branches_from_types(member_path, member->getNestedAssignments(), visited);
         TypePtr type = member->getType();
         ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        if (member->hasDeclaredType() && model && !member->getLhsDeclarations().empty()) {
+        const bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
+        if (member->getNestedAssignments().empty() && !grows_type) {
+            continue;
+        }
+        TopoPathPtr member_path = TopologicalPath::extend(path, member);
+        node->grow_branches_from_types(member_path, member->getNestedAssignments(), visited);
+        if (grows_type) {
             node->grow_branches(TopologicalPath::extend(member_path, model), stopFor(member), visited);
         }
     }
@@ -441,12 +449,16 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
                 valued = true;
             }
         }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_max_paths_from_types(member_path, member->getNestedAssignments(), visited);
         TypePtr type = member->getType();
         ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        if (member->hasDeclaredType() && model && !model->isTrait() && !member->getLhsDeclarations().empty() &&
-            !valued) {
+        const bool grows_type = member->hasDeclaredType() && model && !model->isTrait() &&
+                                !member->getLhsDeclarations().empty() && !valued;
+        if (member->getNestedAssignments().empty() && !grows_type) {
+            continue;
+        }
+        TopoPathPtr member_path = TopologicalPath::extend(path, member);
+        node->grow_max_paths_from_types(member_path, member->getNestedAssignments(), visited);
+        if (grows_type) {
             node->grow_max_paths(TopologicalPath::extend(member_path, model), stopFor(member), visited);
         }
     }

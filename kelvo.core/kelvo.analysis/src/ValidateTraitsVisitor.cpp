@@ -20,7 +20,7 @@ ValidateTraitsVisitor::~ValidateTraitsVisitor() = default;
 
 void ValidateTraitsVisitor::visitDocument(DocPtr const& node)
 {
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -30,7 +30,7 @@ void ValidateTraitsVisitor::visitDocument(DocPtr const& node)
 
 void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
-    const std::vector<TraitImplPtr> traits = node->getTraits();
+    auto const& traits = node->getTraits();
     if (node->isTrait()) {
         ModelDeclPtr base = node->getExtends();
         if (base && !base->isTrait()) {

@@ -8,10 +8,14 @@
 #include <kelvo/Expression.h>
 #include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
+#include <kelvo/OperatorOverload.h>
 #include <kelvo/PrimitiveType.h>
+#include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Kelvo;
 using namespace Kelvo::Testing;
@@ -101,6 +105,17 @@ const std::vector<TypingCase> kTypingCases = {
      "M:\n  xs is Real[]: [1.0, 2.0]\n  a is Real: xs[0]\n  b is Real: xs[1.5]\n  c is Real: a[0]\n",
      {{20005, 4, 17}, {20005, 5, 14}}},
     {"IndexingAnArrayLiteral", "M:\n  a is Real: [1.0][0]\n", {{20005, 2, 14}}},
+    // A base model is typed again through every model that extends it; an
+    // error that leaves its expression valid is reported each time.
+    {"BaseIndexErrorOncePerTyping",
+     "B:\n  xs is Real[]: [1.0]\n  a is Real: xs[1.5]\nD is B:\n  z is Real: 1\nE is B:\n  w is Real: 2\n",
+     {{20005, 3, 17}, {20005, 3, 17}, {20005, 3, 17}}},
+    {"DerivedBeforeItsBaseInDocumentOrder",
+     "E is D:\n  w is Real: z\nD is B:\n  z is Real: a\nB:\n  xs is Real[]: [1.0]\n  a is Real: xs[0.5]\n",
+     {{20005, 7, 17}, {20005, 7, 17}, {20005, 7, 17}}},
+    {"CleanChainTypedThroughEveryLevel",
+     "A:\n  x is Real: 1\nB is A:\n  y is Real: x\nC is B:\n  z is Real: y + x\nD is C:\n  q is Real: \"s\"\n",
+     {{20005, 8, 14}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpressionTypingErrors, testing::ValuesIn(kTypingCases),
@@ -196,4 +211,39 @@ TEST(BindExpressionTypesVisitor, MutuallyExtendingModelsDoNotLoop) {
     TestContext test("A is B:\n  x is Real: 1\nB is A:\n  y is Real: x\n");
     test.analyze("A");
     ASSERT_NE(test.last, nullptr);
+}
+
+TEST(BindExpressionTypesVisitor, OverloadsChosenByOperatorOperandCountAndTypes) {
+    // Overloads in two documents; each expression takes the overload whose
+    // operator, operand count and parameter types fit (a derived operand
+    // included), also when the same operand types come again.
+    TestContext test(std::vector<SourceText>{
+        {"V:\n  a is Real: 1\nW is V:\n  b is Real: 1\nU:\n  c is Real: 1\n"
+         "operator + (l: V, r: V) -> V\noperator - (l: V, r: V) -> V\noperator - (l: V) -> V\n"
+         "M:\n  v is V\n  w is W\n  u is U\n"
+         "  vv is V: v + v\n  uu is U: u + u\n  vu is V: v + u\n  ww is V: w + w\n  vv2 is V: v + v\n"
+         "  sub is V: v - v\n  neg is V: -v\n  negw is V: -w\n  scaled is V: v * 2.0\n  wrong is U: u - u\n",
+         "first.kelvo"},
+        {"operator + (l: U, r: U) -> U\noperator * (l: V, r: Real) -> V\noperator + (l: V, r: U) -> V\n",
+         "second.kelvo"},
+    });
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20005, 23, 15}}));
+    auto overloadAt = [&](std::size_t document, std::size_t index) {
+        return test.document(document)->getMembers().at(index)->asOperatorOverload();
+    };
+    const std::vector<std::tuple<std::string, std::size_t, std::size_t>> expected = {
+        {"vv", 0, 3},  {"uu", 1, 0},  {"vu", 1, 2},   {"ww", 0, 3},     {"vv2", 0, 3},
+        {"sub", 0, 4}, {"neg", 0, 5}, {"negw", 0, 5}, {"scaled", 1, 1}, {"wrong", 0, 0},
+    };
+    for (const auto& [name, document, index] : expected) {
+        auto value = valueOf(test, "M", name);
+        ASSERT_TRUE(value) << name;
+        OpOverloadPtr bound;
+        if (auto binary = value->asBinaryOp()) {
+            bound = binary->getOverload();
+        } else if (auto unary = value->asUnary()) {
+            bound = unary->getOverload();
+        }
+        EXPECT_EQ(bound, name == "wrong" ? nullptr : overloadAt(document, index)) << name;
+    }
 }

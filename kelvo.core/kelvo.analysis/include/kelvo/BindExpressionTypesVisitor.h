@@ -4,8 +4,10 @@
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace Kelvo {
 class Error;
@@ -47,6 +49,13 @@ private:
     ModelDeclPtr ownerScope() const;
     // The type of the last element of the owner path and that element's node.
     TypePtr ownerType(NodePtr* node_out) const;
+    // The first overload, in document order, of the operator with this many
+    // operands that accepts the operand types (`rhs` empty for a unary one).
+    OpOverloadPtr findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs);
+    void setCurrentDocument(DocPtr document);
+    // Whether no model of any document reaches itself through base models and
+    // nested models; decided once per pass.
+    bool modelGraphIsAcyclic();
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -56,6 +65,26 @@ private:
     PrimitiveTypePtr string_type;
     PrimitiveTypePtr bool_type;
     PrimitiveTypePtr int_type;
+    // Built at the first operator on model values; lives for this pass only,
+    // during which no overload enters or leaves a document.
+    struct OverloadCache;
+    std::unique_ptr<OverloadCache> overload_cache;
+
+    // A model of a document whose typing (its members, then its base models)
+    // reported no error binds the same types and reports nothing when it is
+    // typed again as the base of another model, as long as no visit path can
+    // run in a circle; such a typing is done once per pass. Kept per model: the model
+    // itself (so that its address stays its own) and the current document
+    // that its typing left behind, if it set one.
+    struct TypedModel {
+        ModelDeclPtr model;
+        DocPtr end_document;
+        bool sets_document = false;
+    };
+    std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
+    std::size_t errors_reported = 0;
+    std::size_t document_changes = 0;
+    int acyclic_models = -1;
 };
 
 }  // namespace Kelvo
