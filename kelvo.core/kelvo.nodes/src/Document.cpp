@@ -205,9 +205,9 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
     if (ns_cache.use_count() > 1) {
         ns_cache = std::make_shared<NsCache>(*ns_cache);
     }
-    auto it = ns_cache->find(key);
-    if (it == ns_cache->end()) {
-        ns_cache->emplace(key, std::move(node));
+    // One hash per call: the node is moved in only when the key is new.
+    auto [it, inserted] = ns_cache->try_emplace(key, std::move(node));
+    if (inserted) {
         return;
     }
     if (!source_document) {
