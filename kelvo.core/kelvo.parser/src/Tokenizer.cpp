@@ -3,8 +3,8 @@
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -75,31 +75,92 @@ TokenType identifierType(const char* lexeme, std::size_t size) {
     const KeywordRange range = keywordIndex[first];
     for (std::size_t i = range.first; i < range.last; ++i) {
         const std::string_view keyword = keywords[i].first;
-        if (keyword.size() == size && std::equal(keyword.begin(), keyword.end(), lexeme)) {
-            return keywords[i].second;
-        }
+        if (keyword.size() != size) continue;
+        // The first letters are equal already. A plain loop: keywords are a
+        // few bytes long, shorter than the set-up of a library compare.
+        std::size_t at = 1;
+        while (at < size && keyword[at] == lexeme[at]) ++at;
+        if (at == size) return keywords[i].second;
     }
     return TokenType::Identifier;
 }
 
-enum CharClass : unsigned char {
-    Digit = 1,
-    IdentifierStart = 2,
+// What the first byte of a token decides; the main loop switches on it.
+enum class Lead : unsigned char {
+    Invalid,   // any byte the language does not use outside strings and comments
+    Blank,     // space, tab, carriage return
+    LineFeed,
+    Comment,   // '#', up to the end of the line
+    Single,    // a token of exactly this byte, typed by singleByteTypes
+    Minus,     // '-' or the arrow "->"
+    Dot,       // '.' or a number such as ".5"
+    Quote,     // a string, or a multi-line string between three quotes
+    At,        // a relative string @"..."
+    Backtick,  // a quoted identifier
+    Digit,
+    Letter,    // letters and '_'
 };
 
-constexpr std::array<unsigned char, 256> makeCharClasses() {
-    std::array<unsigned char, 256> classes{};
-    for (int c = '0'; c <= '9'; ++c) classes[c] = Digit;
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = IdentifierStart;
-    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = IdentifierStart;
-    classes['_'] = IdentifierStart;
-    return classes;
+struct ByteTables {
+    std::array<Lead, 256> lead{};
+    std::array<TokenType, 256> single{};
+    // Bytes that continue an identifier: letters, digits and '_'.
+    std::array<bool, 256> identifier{};
+    std::array<bool, 256> digit{};
+    std::array<bool, 256> blank{};
+};
+
+constexpr ByteTables makeByteTables() {
+    ByteTables tables{};
+    for (auto& lead : tables.lead) lead = Lead::Invalid;
+    for (auto& type : tables.single) type = TokenType::Invalid;
+    auto single = [&tables](unsigned char c, TokenType type) {
+        tables.lead[c] = Lead::Single;
+        tables.single[c] = type;
+    };
+    single('(', TokenType::LeftParen);
+    single(')', TokenType::RightParen);
+    single('{', TokenType::LeftBrace);
+    single('}', TokenType::RightBrace);
+    single('[', TokenType::LeftBracket);
+    single(']', TokenType::RightBracket);
+    single(',', TokenType::Comma);
+    single(':', TokenType::Colon);
+    single('+', TokenType::Plus);
+    single('*', TokenType::Star);
+    single('/', TokenType::Slash);
+    for (unsigned char c : {' ', '\t', '\r'}) {
+        tables.lead[c] = Lead::Blank;
+        tables.blank[c] = true;
+    }
+    tables.lead['\n'] = Lead::LineFeed;
+    tables.lead['#'] = Lead::Comment;
+    tables.lead['-'] = Lead::Minus;
+    tables.lead['.'] = Lead::Dot;
+    tables.lead['"'] = Lead::Quote;
+    tables.lead['@'] = Lead::At;
+    tables.lead['`'] = Lead::Backtick;
+    for (int c = '0'; c <= '9'; ++c) {
+        tables.lead[c] = Lead::Digit;
+        tables.digit[c] = true;
+        tables.identifier[c] = true;
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        tables.lead[c] = Lead::Letter;
+        tables.identifier[c] = true;
+        tables.lead[c - 'a' + 'A'] = Lead::Letter;
+        tables.identifier[c - 'a' + 'A'] = true;
+    }
+    tables.lead['_'] = Lead::Letter;
+    tables.identifier['_'] = true;
+    return tables;
 }
 
-constexpr std::array<unsigned char, 256> charClasses = makeCharClasses();
+constexpr ByteTables bytes = makeByteTables();
 
-inline bool isDigit(char c) { return charClasses[static_cast<unsigned char>(c)] & Digit; }
-inline bool isIdentifierChar(char c) { return charClasses[static_cast<unsigned char>(c)] != 0; }
+inline unsigned char byteAt(const char* at) { return static_cast<unsigned char>(*at); }
+inline bool isDigit(const char* at) { return bytes.digit[byteAt(at)]; }
+inline bool isIdentifierByte(const char* at) { return bytes.identifier[byteAt(at)]; }
 
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
@@ -126,11 +187,12 @@ Tokenizer::Tokenizer(const char* text, std::size_t length, const std::string& so
 TokenVector Tokenizer::tokenize(const char* text, std::size_t length, const std::string& source_id,
                                 ErrorReporter& reporter) {
     Tokenizer tokenizer(text, length, source_id, reporter);
+    tokenizer.reserveTokens();
     tokenizer.run();
     return std::move(tokenizer.tokens);
 }
 
-void Tokenizer::run() {
+void Tokenizer::reserveTokens() {
     // Dense model text has a token for every four or five bytes. Reserving
     // for that up front spares the moves of regrowth; capacity that is never
     // written costs address space only. Where even the address space is
@@ -140,25 +202,10 @@ void Tokenizer::run() {
         adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Token));
     } catch (const std::exception&) {
     }
-    while (position < length) {
-        // Spaces between tokens are skipped here, before the dispatch on the
-        // byte, since most tokens are followed by one.
-        if (text[position] == ' ') {
-            ++position;
-            continue;
-        }
-        start = position;
-        scanToken();
-    }
-    tokens.emplace_back(TokenType::EndOfInput, std::string(), line, column());
 }
 
 void Tokenizer::reportError(error_code_t code, line_t at_line, col_t at_column) {
     reporter.reportError(Error::create(code, at_line, at_column, source_id));
-}
-
-void Tokenizer::addToken(TokenType type, std::size_t cut) {
-    pushToken(type, text + start, position - start - cut, line, startColumn());
 }
 
 void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size, line_t at_line,
@@ -171,216 +218,170 @@ void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size, 
     token.column = at_column;
 }
 
-void Tokenizer::consumeCountingLines() {
-    if (text[position++] == '\n') {
-        ++line;
-        line_start = position;
-    }
-}
+// The scanning state lives in locals of this one function, so that it stays
+// in registers across the whole pass; only tokens and errors leave it. Every
+// byte advances the column by one and a line feed sets it back to 1, so a
+// column is the distance from the first byte of its line.
+void Tokenizer::run() {
+    const char* const end = text + length;
+    const char* p = text;
+    line_t line = 1;
+    const char* line_start = text;
+    auto columnOf = [&line_start](const char* at) { return col_t(at - line_start) + 1; };
 
-void Tokenizer::scanToken() {
-    const char c = text[position];
-    consume();
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\r':
-            // Indentation comes in runs; skip them in one go.
-            while (position < length &&
-                   (text[position] == ' ' || text[position] == '\t' || text[position] == '\r')) {
-                consume();
+    // Consumes the rest of a number whose first byte (a digit, or a dot
+    // before a digit) is consumed already.
+    auto scanNumber = [&](const char* start) {
+        auto skipDigits = [&] {
+            while (p < end && isDigit(p)) ++p;
+        };
+        skipDigits();
+        // One fractional part per number, also after a leading dot: ".5.3" is
+        // one number, "1.2.3" is "1.2" followed by ".3".
+        if (p < end && *p == '.') {
+            const bool fraction_follows = p + 1 < end && isDigit(p + 1);
+            ++p;
+            if (!fraction_follows) {
+                // "1." keeps its dot and takes no exponent.
+                pushToken(TokenType::Number, start, std::size_t(p - start), line, columnOf(start));
+                return;
             }
-            break;
-        case '\n':
-            ++line;
-            line_start = position;
-            break;
-        case '#':
-            while (position < length && text[position] != '\n') consume();
-            break;
-        case '(': addToken(TokenType::LeftParen); break;
-        case ')': addToken(TokenType::RightParen); break;
-        case '{': addToken(TokenType::LeftBrace); break;
-        case '}': addToken(TokenType::RightBrace); break;
-        case '[': addToken(TokenType::LeftBracket); break;
-        case ']': addToken(TokenType::RightBracket); break;
-        case ',': addToken(TokenType::Comma); break;
-        case ':': addToken(TokenType::Colon); break;
-        case '+': addToken(TokenType::Plus); break;
-        case '*': addToken(TokenType::Star); break;
-        case '/': addToken(TokenType::Slash); break;
-        case '-':
-            if (peek() == '>') {
-                consume();
-                addToken(TokenType::Arrow);
+            skipDigits();
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            std::size_t cut = 1;
+            if (p < end && *p == '-') {
+                ++p;
+                cut = 2;
+            }
+            if (p < end && isDigit(p)) {
+                skipDigits();
             } else {
-                addToken(TokenType::Minus);
+                // A malformed exponent: the number stands without it and the
+                // rest of the word is dropped.
+                reportError(ErrorCodes::UnexpectedToken, line, columnOf(p));
+                pushToken(TokenType::Number, start, std::size_t(p - start) - cut, line, columnOf(start));
+                while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
+                return;
             }
-            break;
-        case '.':
-            if (isDigit(peek())) {
-                scanNumber();
-            } else {
-                addToken(TokenType::Dot);
-            }
-            break;
-        case '"':
-            if (position + 1 < length && text[position] == '"' && text[position + 1] == '"') {
-                const col_t opening_column = startColumn();
-                consume();
-                consume();
-                scanMultilineString(opening_column);
-            } else {
-                scanString();
-            }
-            break;
-        case '@': scanRelativeString(); break;
-        case '`': scanQuotedIdentifier(); break;
-        default:
-            if (isDigit(c)) {
-                scanNumber();
-            } else if (isIdentifierChar(c)) {
-                scanIdentifier();
-            } else {
-                reportError(InvalidCharacter, line, column());
-                // The byte after the offending one is skipped too, but never a
-                // line feed (the line count would go wrong) and never past the end.
-                if (position < length && text[position] != '\n') consume();
-            }
-            break;
-    }
-}
-
-void Tokenizer::scanString() {
-    // No escape sequences: the first double quote ends the string.
-    while (true) {
-        if (position >= length || text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
         }
-        if (text[position] == '"') {
-            consume();
-            addToken(TokenType::String);
-            return;
-        }
-        consume();
-    }
-}
-
-void Tokenizer::scanMultilineString(col_t opening_column) {
-    const line_t opening_line = line;
-    while (position < length) {
-        if (text[position] == '"' && peekAt(1) == '"' && peekAt(2) == '"') {
-            break;
-        }
-        consumeCountingLines();
-    }
-    if (position >= length) {
-        reportError(Unterminated, line, column());
-        return;
-    }
-    position += 3;
-    pushToken(TokenType::MultilineString, text + start, position - start, opening_line,
-              opening_column);
-}
-
-void Tokenizer::scanRelativeString() {
-    if (position >= length) {
-        reportError(ErrorCodes::UnexpectedEndOfInput, line, column());
-        return;
-    }
-    if (text[position] != '"') {
-        reportError(InvalidCharacter, line, column());
-        while (position < length && text[position] != '\n') consume();
-        return;
-    }
-    consume();
-    while (true) {
-        if (position >= length || text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
-        }
-        if (text[position] == '"') {
-            consume();
-            addToken(TokenType::RelativeString);
-            return;
-        }
-        consume();
-    }
-}
-
-void Tokenizer::scanQuotedIdentifier() {
-    while (position < length && text[position] != '`') {
-        if (text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
-        }
-        consume();
-    }
-    if (position >= length) {
-        reportError(Unterminated, line, column());
-        return;
-    }
-    consume();
-    const col_t opening_column = startColumn();
-    if (position - start == 2) {
-        reportError(EmptyQuotedIdentifier, line, opening_column);
-    }
-    pushToken(TokenType::Identifier, text + start + 1, position - start - 2, line, opening_column);
-}
-
-void Tokenizer::scanIdentifier() {
-    while (position < length && isIdentifierChar(text[position])) consume();
-    const std::size_t size = position - start;
-    pushToken(identifierType(text + start, size), text + start, size, line, startColumn());
-}
-
-void Tokenizer::scanNumber() {
-    auto consumeDigits = [this] {
-        while (position < length && isDigit(text[position])) consume();
+        pushToken(TokenType::Number, start, std::size_t(p - start), line, columnOf(start));
     };
 
-    consumeDigits();
-    if (position >= length) {
-        addToken(TokenType::Number);
-        return;
-    }
-    // One fractional part per number, also after a leading dot: ".5.3" is one
-    // number, "1.2.3" is "1.2" followed by ".3".
-    if (text[position] == '.') {
-        const bool fraction_follows = isDigit(peekAt(1));
-        consume();
-        if (!fraction_follows) {
-            addToken(TokenType::Number);
+    // Consumes a one-line string whose opening quote (and, for a relative
+    // string, its '@') is consumed already. There are no escape sequences: the
+    // first double quote ends the string.
+    auto scanString = [&](TokenType type, const char* start) {
+        while (p < end && *p != '"' && *p != '\n') ++p;
+        if (p == end || *p == '\n') {
+            reportError(Unterminated, line, columnOf(p));
             return;
         }
-        consumeDigits();
-        if (position >= length) {
-            addToken(TokenType::Number);
-            return;
+        ++p;
+        pushToken(type, start, std::size_t(p - start), line, columnOf(start));
+    };
+
+    while (p < end) {
+        const char* const start = p;
+        const unsigned char c = byteAt(p++);
+        switch (bytes.lead[c]) {
+            case Lead::Blank:
+                // Indentation comes in runs; skip them in one go.
+                while (p < end && bytes.blank[byteAt(p)]) ++p;
+                break;
+            case Lead::LineFeed:
+                ++line;
+                line_start = p;
+                break;
+            case Lead::Comment:
+                if (const void* feed = std::memchr(p, '\n', std::size_t(end - p))) {
+                    p = static_cast<const char*>(feed);
+                } else {
+                    p = end;
+                }
+                break;
+            case Lead::Single: pushToken(bytes.single[c], start, 1, line, columnOf(start)); break;
+            case Lead::Minus:
+                if (p < end && *p == '>') {
+                    ++p;
+                    pushToken(TokenType::Arrow, start, 2, line, columnOf(start));
+                } else {
+                    pushToken(TokenType::Minus, start, 1, line, columnOf(start));
+                }
+                break;
+            case Lead::Dot:
+                if (p < end && isDigit(p)) {
+                    scanNumber(start);
+                } else {
+                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
+                }
+                break;
+            case Lead::Digit: scanNumber(start); break;
+            case Lead::Letter: {
+                while (p < end && isIdentifierByte(p)) ++p;
+                const std::size_t size = std::size_t(p - start);
+                pushToken(identifierType(start, size), start, size, line, columnOf(start));
+                break;
+            }
+            case Lead::Quote:
+                if (end - p >= 2 && p[0] == '"' && p[1] == '"') {
+                    const line_t opening_line = line;
+                    const col_t opening_column = columnOf(start);
+                    p += 2;
+                    while (p < end &&
+                           !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
+                        if (*p++ == '\n') {
+                            ++line;
+                            line_start = p;
+                        }
+                    }
+                    if (p == end) {
+                        reportError(Unterminated, line, columnOf(p));
+                        break;
+                    }
+                    p += 3;
+                    pushToken(TokenType::MultilineString, start, std::size_t(p - start),
+                              opening_line, opening_column);
+                } else {
+                    scanString(TokenType::String, start);
+                }
+                break;
+            case Lead::At:
+                if (p == end) {
+                    reportError(ErrorCodes::UnexpectedEndOfInput, line, columnOf(p));
+                } else if (*p != '"') {
+                    // The rest of the line is dropped, its line feed kept.
+                    reportError(InvalidCharacter, line, columnOf(p));
+                    while (p < end && *p != '\n') ++p;
+                } else {
+                    ++p;
+                    scanString(TokenType::RelativeString, start);
+                }
+                break;
+            case Lead::Backtick: {
+                // Quoted identifiers never span lines and are never keywords.
+                while (p < end && *p != '`' && *p != '\n') ++p;
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                const col_t opening_column = columnOf(start);
+                if (p - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
+                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line,
+                          opening_column);
+                break;
+            }
+            case Lead::Invalid:
+                reportError(InvalidCharacter, line, columnOf(p));
+                // The byte after the offending one is skipped too, but never a
+                // line feed (the line count would go wrong) and never past the end.
+                if (p < end && *p != '\n') ++p;
+                break;
         }
     }
-    if (text[position] == 'e' || text[position] == 'E') {
-        consume();
-        std::size_t cut = 1;
-        if (peek() == '-') {
-            consume();
-            cut = 2;
-        }
-        if (position < length && isDigit(text[position])) {
-            consumeDigits();
-            addToken(TokenType::Number);
-            return;
-        }
-        reportError(ErrorCodes::UnexpectedToken, line, column());
-        addToken(TokenType::Number, cut);
-        while (position < length && text[position] != ' ' && text[position] != '\t' &&
-               text[position] != '\n') {
-            consume();
-        }
-        return;
-    }
-    addToken(TokenType::Number);
+    pushToken(TokenType::EndOfInput, p, 0, line, columnOf(p));
 }
 
 }  // namespace Kelvo
