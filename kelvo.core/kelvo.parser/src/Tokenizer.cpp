@@ -4,15 +4,19 @@
 #include <kelvo/ErrorReporter.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
-
-#include <cstdint>
 #endif
 
 namespace Kelvo {
@@ -23,75 +27,13 @@ using ErrorCodes::EmptyQuotedIdentifier;
 using ErrorCodes::InvalidCharacter;
 using ErrorCodes::Unterminated;
 
-// Every keyword of the language, sorted by spelling; an identifier is compared
-// only with the entries that share its first letter. Matching is exact and
-// case-sensitive.
-constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
-    {"as", TokenType::As},
-    {"becomes", TokenType::Becomes},
-    {"const", TokenType::Const},
-    {"delete", TokenType::Delete},
-    {"external", TokenType::External},
-    {"false", TokenType::False},
-    {"fn", TokenType::Fn},
-    {"import", TokenType::Import},
-    {"is", TokenType::Is},
-    {"operator", TokenType::Operator},
-    {"static", TokenType::Static},
-    {"trait", TokenType::Trait},
-    {"true", TokenType::True},
-    {"with", TokenType::With},
-}};
-
-constexpr bool keywordsSorted() {
-    for (std::size_t i = 1; i < keywords.size(); ++i) {
-        if (!(keywords[i - 1].first < keywords[i].first)) return false;
-    }
-    return true;
-}
-static_assert(keywordsSorted(), "the keyword table must stay sorted for its index");
-
-// For each lowercase first letter, the range of keywords that begin with it.
-struct KeywordRange {
-    unsigned char first = 0;
-    unsigned char last = 0;
-};
-
-constexpr std::array<KeywordRange, 26> makeKeywordIndex() {
-    std::array<KeywordRange, 26> index{};
-    for (std::size_t i = keywords.size(); i-- > 0;) {
-        KeywordRange& range = index[keywords[i].first[0] - 'a'];
-        if (range.first == range.last) range.last = static_cast<unsigned char>(i + 1);
-        range.first = static_cast<unsigned char>(i);
-    }
-    return index;
-}
-
-constexpr std::array<KeywordRange, 26> keywordIndex = makeKeywordIndex();
-
-TokenType identifierType(const char* lexeme, std::size_t size) {
-    const unsigned first = static_cast<unsigned char>(lexeme[0]) - 'a';
-    if (first >= 26) return TokenType::Identifier;
-    const KeywordRange range = keywordIndex[first];
-    for (std::size_t i = range.first; i < range.last; ++i) {
-        const std::string_view keyword = keywords[i].first;
-        if (keyword.size() != size) continue;
-        // The first letters are equal already. A plain loop: keywords are a
-        // few bytes long, shorter than the set-up of a library compare.
-        std::size_t at = 1;
-        while (at < size && keyword[at] == lexeme[at]) ++at;
-        if (at == size) return keywords[i].second;
-    }
-    return TokenType::Identifier;
-}
-
 // What the first byte of a token decides; the main loop switches on it.
 enum class Lead : unsigned char {
     Invalid,   // any byte the language does not use outside strings and comments
     Blank,     // space, tab, carriage return
     LineFeed,
     Comment,   // '#', up to the end of the line
-    Single,    // a token of exactly this byte, typed by singleByteTypes
+    Single,    // a token of exactly this byte, typed by ByteTables::single
     Minus,     // '-' or the arrow "->"
     Dot,       // '.' or a number such as ".5"
     Quote,     // a string, or a multi-line string between three quotes
@@ -160,7 +102,223 @@ constexpr ByteTables bytes = makeByteTables();
 
 inline unsigned char byteAt(const char* at) { return static_cast<unsigned char>(*at); }
 inline bool isDigit(const char* at) { return bytes.digit[byteAt(at)]; }
-inline bool isIdentifierByte(const char* at) { return bytes.identifier[byteAt(at)]; }
+
+// ---- Runs of bytes of one class -----------------------------------------
+//
+// The length of an identifier, a digit run or a run of blanks varies from
+// token to token, so a loop over its bytes ends with a mispredicted branch
+// almost every time. Where sixteen bytes can be read, their classes are
+// computed side by side and the run length is the count of leading matches.
+
+#if defined(__SSE2__)
+using Block = __m128i;
+
+inline Block loadBlock(const char* at) { return _mm_loadu_si128(reinterpret_cast<const Block*>(at)); }
+
+// Lanes whose byte lies in [low, high].
+inline Block inRange(Block v, char low, char high) {
+    const Block offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    const Block span = _mm_set1_epi8(static_cast<char>(high - low));
+    return _mm_cmpeq_epi8(_mm_max_epu8(offset, span), span);
+}
+
+inline Block equalTo(Block v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Count of leading lanes set, 16 when all are.
+inline unsigned leadingLanes(Block lanes) {
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(lanes));
+    return static_cast<unsigned>(std::countr_one(mask & 0xffffu));
+}
+
+inline unsigned identifierLanes(Block v) {
+    // Setting bit 5 folds upper-case letters onto lower-case ones and maps no
+    // other byte into 'a'..'z'.
+    const Block letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    return leadingLanes(_mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')), equalTo(v, '_')));
+}
+
+inline unsigned digitLanes(Block v) { return leadingLanes(inRange(v, '0', '9')); }
+
+inline unsigned blankLanes(Block v) {
+    return leadingLanes(
+        _mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
+}
+
+constexpr std::size_t blockSize = 16;
+
+// The end of the run that starts at `p`, given the class of a block and of a
+// single byte.
+template <unsigned (*lanes)(Block), bool (*member)(const char*)>
+inline const char* skipRun(const char* p, const char* end) {
+    while (end - p >= std::ptrdiff_t(blockSize)) {
+        const unsigned run = lanes(loadBlock(p));
+        p += run;
+        if (run < blockSize) return p;
+    }
+    while (p < end && member(p)) ++p;
+    return p;
+}
+#else
+template <bool (*member)(const char*)>
+inline const char* skipRun(const char* p, const char* end) {
+    while (p < end && member(p)) ++p;
+    return p;
+}
+#endif
+
+inline bool identifierByte(const char* at) { return bytes.identifier[byteAt(at)]; }
+inline bool digitByte(const char* at) { return bytes.digit[byteAt(at)]; }
+inline bool blankByte(const char* at) { return bytes.blank[byteAt(at)]; }
+
+#if defined(__SSE2__)
+inline const char* skipIdentifier(const char* p, const char* end) {
+    return skipRun<identifierLanes, identifierByte>(p, end);
+}
+inline const char* skipDigits(const char* p, const char* end) {
+    return skipRun<digitLanes, digitByte>(p, end);
+}
+inline const char* skipBlanks(const char* p, const char* end) {
+    return skipRun<blankLanes, blankByte>(p, end);
+}
+#else
+inline const char* skipIdentifier(const char* p, const char* end) {
+    return skipRun<identifierByte>(p, end);
+}
+inline const char* skipDigits(const char* p, const char* end) { return skipRun<digitByte>(p, end); }
+inline const char* skipBlanks(const char* p, const char* end) { return skipRun<blankByte>(p, end); }
+#endif
+
+// ---- Keywords -------------------------------------------------------------
+
+constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
+    {"as", TokenType::As},
+    {"becomes", TokenType::Becomes},
+    {"const", TokenType::Const},
+    {"delete", TokenType::Delete},
+    {"external", TokenType::External},
+    {"false", TokenType::False},
+    {"fn", TokenType::Fn},
+    {"import", TokenType::Import},
+    {"is", TokenType::Is},
+    {"operator", TokenType::Operator},
+    {"static", TokenType::Static},
+    {"trait", TokenType::Trait},
+    {"true", TokenType::True},
+    {"with", TokenType::With},
+}};
+
+// Every keyword fits in one 64-bit word; an identifier is compared with the
+// single keyword its first and last byte and its length select, so the check
+// costs the same for every identifier and has no branch to mispredict.
+constexpr std::size_t longestKeyword = 8;
+
+constexpr unsigned keywordSlot(unsigned char first, unsigned char last, std::size_t size) {
+    return (first + (unsigned(last) << 1) + unsigned(size)) & 31u;
+}
+
+// The first `size` bytes of `text` as one word, in memory order.
+constexpr std::uint64_t packWord(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+        word |= std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
+    }
+    return word;
+}
+
+struct KeywordSlot {
+    std::uint64_t word = 0;
+    std::size_t size = 0;  // 0: no keyword lands here
+    TokenType type = TokenType::Identifier;
+};
+
+constexpr std::array<KeywordSlot, 32> makeKeywordSlots() {
+    std::array<KeywordSlot, 32> slots{};
+    for (const auto& [spelling, type] : keywords) {
+        KeywordSlot& slot =
+            slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
+        if (slot.size != 0 || spelling.size() > longestKeyword) return {};
+        slot = {packWord(spelling), spelling.size(), type};
+    }
+    return slots;
+}
+
+constexpr std::array<KeywordSlot, 32> keywordSlots = makeKeywordSlots();
+
+constexpr bool everyKeywordHasItsSlot() {
+    for (const auto& [spelling, type] : keywords) {
+        if (keywordSlots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyKeywordHasItsSlot(), "keywords must land in distinct slots");
+
+// `lexeme` is an identifier of `size` bytes; `end` bounds the readable text.
+inline TokenType identifierType(const char* lexeme, std::size_t size, const char* end) {
+    const KeywordSlot& slot =
+        keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
+    std::uint64_t word;
+    if (end - lexeme >= std::ptrdiff_t(sizeof word)) {
+        std::memcpy(&word, lexeme, sizeof word);
+        // Keep the bytes of the identifier only; a longer identifier keeps
+        // all eight and differs from every slot in size.
+        if (size < sizeof word) {
+            const std::uint64_t mask = (std::uint64_t(1) << (8 * size)) - 1;
+            word &= std::endian::native == std::endian::little ? mask : ~(~std::uint64_t(0) >> (8 * size));
+        }
+    } else {
+        if (size > longestKeyword) return TokenType::Identifier;
+        word = packWord(std::string_view(lexeme, size));
+    }
+    return slot.size == size && slot.word == word ? slot.type : TokenType::Identifier;
+}
+
+// ---- Numbers and strings --------------------------------------------------
+
+// How a number ends: `end` is past its last byte. A malformed exponent ("1e",
+// "2e-x") is left out of the number; `bad_exponent` then points where its
+// digits were expected, and null otherwise.
+struct NumberEnd {
+    const char* end;
+    const char* bad_exponent;
+};
+
+// `p` follows the first byte of the number: a digit, or a dot before a digit.
+inline NumberEnd scanNumber(const char* p, const char* end) {
+    p = skipDigits(p, end);
+    // One fractional part per number, also after a leading dot: ".5.3" is one
+    // number, "1.2.3" is "1.2" followed by ".3".
+    if (p < end && *p == '.') {
+        ++p;
+        // "1." keeps its dot and takes no exponent.
+        if (p == end || !isDigit(p)) return {p, nullptr};
+        p = skipDigits(p, end);
+    }
+    if (p == end || (*p != 'e' && *p != 'E')) return {p, nullptr};
+    const char* exponent = p + 1;
+    if (exponent < end && *exponent == '-') ++exponent;
+    if (exponent < end && isDigit(exponent)) return {skipDigits(exponent, end), nullptr};
+    return {p, exponent};
+}
+
+// The closing quote of a one-line string whose content starts at `p`, or the
+// line feed or end of text where it is missing. No escape sequences: the first
+// double quote ends the string.
+inline const char* stringEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= std::ptrdiff_t(blockSize)) {
+        const Block v = loadBlock(p);
+        const unsigned stop = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
+        if (stop != 0) return p + std::countr_zero(stop);
+        p += blockSize;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\n') ++p;
+    return p;
+}
 
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
@@ -208,14 +366,11 @@ void Tokenizer::reportError(error_code_t code, line_t at_line, col_t at_column) 
     reporter.reportError(Error::create(code, at_line, at_column, source_id));
 }
 
-void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size, line_t at_line,
-                          col_t at_column) {
-    // The lexeme is written straight into the token held by the vector.
-    Token& token = tokens.emplace_back();
-    token.type = type;
-    token.lexeme.assign(lexeme, size);
-    token.line = at_line;
-    token.column = at_column;
+inline void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size,
+                                 line_t at_line, col_t at_column) {
+    // The token and its lexeme are built in place, without a default state
+    // to overwrite.
+    tokens.emplace_back(type, lexeme, size, at_line, at_column);
 }
 
 // The scanning state lives in locals of this one function, so that it stays
@@ -229,66 +384,19 @@ void Tokenizer::run() {
     const char* line_start = text;
     auto columnOf = [&line_start](const char* at) { return col_t(at - line_start) + 1; };
 
-    // Consumes the rest of a number whose first byte (a digit, or a dot
-    // before a digit) is consumed already.
-    auto scanNumber = [&](const char* start) {
-        auto skipDigits = [&] {
-            while (p < end && isDigit(p)) ++p;
-        };
-        skipDigits();
-        // One fractional part per number, also after a leading dot: ".5.3" is
-        // one number, "1.2.3" is "1.2" followed by ".3".
-        if (p < end && *p == '.') {
-            const bool fraction_follows = p + 1 < end && isDigit(p + 1);
-            ++p;
-            if (!fraction_follows) {
-                // "1." keeps its dot and takes no exponent.
-                pushToken(TokenType::Number, start, std::size_t(p - start), line, columnOf(start));
-                return;
-            }
-            skipDigits();
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            std::size_t cut = 1;
-            if (p < end && *p == '-') {
-                ++p;
-                cut = 2;
-            }
-            if (p < end && isDigit(p)) {
-                skipDigits();
-            } else {
-                // A malformed exponent: the number stands without it and the
-                // rest of the word is dropped.
-                reportError(ErrorCodes::UnexpectedToken, line, columnOf(p));
-                pushToken(TokenType::Number, start, std::size_t(p - start) - cut, line, columnOf(start));
-                while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-                return;
-            }
-        }
-        pushToken(TokenType::Number, start, std::size_t(p - start), line, columnOf(start));
-    };
-
-    // Consumes a one-line string whose opening quote (and, for a relative
-    // string, its '@') is consumed already. There are no escape sequences: the
-    // first double quote ends the string.
-    auto scanString = [&](TokenType type, const char* start) {
-        while (p < end && *p != '"' && *p != '\n') ++p;
-        if (p == end || *p == '\n') {
-            reportError(Unterminated, line, columnOf(p));
-            return;
-        }
-        ++p;
-        pushToken(type, start, std::size_t(p - start), line, columnOf(start));
-    };
-
-    while (p < end) {
+    while (true) {
+        // Spaces follow most tokens and start most lines. Skipping them
+        // before the dispatch spares it a second, hard-to-predict jump per
+        // token. A plain loop here: its branch is well predicted, while a
+        // computed run length would delay the start of every token.
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
         const char* const start = p;
         const unsigned char c = byteAt(p++);
         switch (bytes.lead[c]) {
             case Lead::Blank:
-                // Indentation comes in runs; skip them in one go.
-                while (p < end && bytes.blank[byteAt(p)]) ++p;
+                // Tabs and carriage returns, and the blanks after them.
+                p = skipBlanks(p, end);
                 break;
             case Lead::LineFeed:
                 ++line;
@@ -310,18 +418,30 @@ void Tokenizer::run() {
                     pushToken(TokenType::Minus, start, 1, line, columnOf(start));
                 }
                 break;
-            case Lead::Dot:
-                if (p < end && isDigit(p)) {
-                    scanNumber(start);
-                } else {
-                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
-                }
-                break;
-            case Lead::Digit: scanNumber(start); break;
             case Lead::Letter: {
-                while (p < end && isIdentifierByte(p)) ++p;
+                p = skipIdentifier(p, end);
                 const std::size_t size = std::size_t(p - start);
-                pushToken(identifierType(start, size), start, size, line, columnOf(start));
+                pushToken(identifierType(start, size, end), start, size, line, columnOf(start));
+                break;
+            }
+            case Lead::Dot:
+                if (p == end || !isDigit(p)) {
+                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
+                    break;
+                }
+                [[fallthrough]];
+            case Lead::Digit: {
+                const NumberEnd number = scanNumber(p, end);
+                p = number.end;
+                if (number.bad_exponent) {
+                    // The number stands without the exponent and the rest of
+                    // the word is dropped.
+                    reportError(ErrorCodes::UnexpectedToken, line, columnOf(number.bad_exponent));
+                    p = number.bad_exponent;
+                    while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
+                }
+                pushToken(TokenType::Number, start, std::size_t(number.end - start), line,
+                          columnOf(start));
                 break;
             }
             case Lead::Quote:
@@ -329,8 +449,7 @@ void Tokenizer::run() {
                     const line_t opening_line = line;
                     const col_t opening_column = columnOf(start);
                     p += 2;
-                    while (p < end &&
-                           !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
+                    while (p < end && !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
                         if (*p++ == '\n') {
                             ++line;
                             line_start = p;
@@ -343,21 +462,35 @@ void Tokenizer::run() {
                     p += 3;
                     pushToken(TokenType::MultilineString, start, std::size_t(p - start),
                               opening_line, opening_column);
-                } else {
-                    scanString(TokenType::String, start);
+                    break;
                 }
+                p = stringEnd(p, end);
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                pushToken(TokenType::String, start, std::size_t(p - start), line, columnOf(start));
                 break;
             case Lead::At:
                 if (p == end) {
                     reportError(ErrorCodes::UnexpectedEndOfInput, line, columnOf(p));
-                } else if (*p != '"') {
+                    break;
+                }
+                if (*p != '"') {
                     // The rest of the line is dropped, its line feed kept.
                     reportError(InvalidCharacter, line, columnOf(p));
                     while (p < end && *p != '\n') ++p;
-                } else {
-                    ++p;
-                    scanString(TokenType::RelativeString, start);
+                    break;
                 }
+                p = stringEnd(p + 1, end);
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line,
+                          columnOf(start));
                 break;
             case Lead::Backtick: {
                 // Quoted identifiers never span lines and are never keywords.
