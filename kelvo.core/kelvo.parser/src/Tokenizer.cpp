@@ -209,7 +209,7 @@ constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
 
 // Every keyword fits in one 64-bit word; an identifier is compared with the
 // single keyword its first and last byte and its length select, so the check
-// costs the same for every identifier and has no branch to mispredict.
+// is the same few steps for every identifier, with no loop over candidates.
 constexpr std::size_t longestKeyword = 8;
 
 constexpr unsigned keywordSlot(unsigned char first, unsigned char last, std::size_t size) {
