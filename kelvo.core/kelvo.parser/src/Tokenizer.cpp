@@ -3,16 +3,20 @@
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 
-#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
-
-#include <cstdint>
 #endif
 
 namespace Kelvo {
@@ -23,9 +27,169 @@ using ErrorCodes::EmptyQuotedIdentifier;
 using ErrorCodes::InvalidCharacter;
 using ErrorCodes::Unterminated;
 
-// Every keyword of the language, sorted by spelling; an identifier is compared
-// only with the entries that share its first letter. Matching is exact and
-// case-sensitive.
+// What the first byte of a token decides; the main loop switches on it.
+enum class Lead : unsigned char {
+    Invalid,   // any byte the language does not use outside strings and comments
+    Blank,     // space, tab, carriage return
+    LineFeed,
+    Comment,   // '#', up to the end of the line
+    Single,    // a token of exactly this byte, typed by ByteTables::single
+    Minus,     // '-' or the arrow "->"
+    Dot,       // '.' or a number such as ".5"
+    Quote,     // a string, or a multi-line string between three quotes
+    At,        // a relative string @"..."
+    Backtick,  // a quoted identifier
+    Digit,
+    Letter,    // letters and '_'
+};
+
+struct ByteTables {
+    std::array<Lead, 256> lead{};
+    std::array<TokenType, 256> single{};
+    // Bytes that continue an identifier: letters, digits and '_'.
+    std::array<bool, 256> identifier{};
+    std::array<bool, 256> digit{};
+    std::array<bool, 256> blank{};
+};
+
+constexpr ByteTables makeByteTables() {
+    ByteTables tables{};
+    for (auto& lead : tables.lead) lead = Lead::Invalid;
+    for (auto& type : tables.single) type = TokenType::Invalid;
+    auto single = [&tables](unsigned char c, TokenType type) {
+        tables.lead[c] = Lead::Single;
+        tables.single[c] = type;
+    };
+    single('(', TokenType::LeftParen);
+    single(')', TokenType::RightParen);
+    single('{', TokenType::LeftBrace);
+    single('}', TokenType::RightBrace);
+    single('[', TokenType::LeftBracket);
+    single(']', TokenType::RightBracket);
+    single(',', TokenType::Comma);
+    single(':', TokenType::Colon);
+    single('+', TokenType::Plus);
+    single('*', TokenType::Star);
+    single('/', TokenType::Slash);
+    for (unsigned char c : {' ', '\t', '\r'}) {
+        tables.lead[c] = Lead::Blank;
+        tables.blank[c] = true;
+    }
+    tables.lead['\n'] = Lead::LineFeed;
+    tables.lead['#'] = Lead::Comment;
+    tables.lead['-'] = Lead::Minus;
+    tables.lead['.'] = Lead::Dot;
+    tables.lead['"'] = Lead::Quote;
+    tables.lead['@'] = Lead::At;
+    tables.lead['`'] = Lead::Backtick;
+    for (int c = '0'; c <= '9'; ++c) {
+        tables.lead[c] = Lead::Digit;
+        tables.digit[c] = true;
+        tables.identifier[c] = true;
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        tables.lead[c] = Lead::Letter;
+        tables.identifier[c] = true;
+        tables.lead[c - 'a' + 'A'] = Lead::Letter;
+        tables.identifier[c - 'a' + 'A'] = true;
+    }
+    tables.lead['_'] = Lead::Letter;
+    tables.identifier['_'] = true;
+    return tables;
+}
+
+constexpr ByteTables bytes = makeByteTables();
+
+inline unsigned char byteAt(const char* at) { return static_cast<unsigned char>(*at); }
+inline bool isDigit(const char* at) { return bytes.digit[byteAt(at)]; }
+
+// ---- Runs of bytes of one class -----------------------------------------
+//
+// The length of an identifier, a digit run or a run of blanks varies from
+// token to token, so a loop over its bytes ends with a mispredicted branch
+// almost every time. Where sixteen bytes can be read, their classes are
+// computed side by side and the run length is the count of leading matches.
+
+#if defined(__SSE2__)
+using Block = __m128i;
+
+inline Block loadBlock(const char* at) { return _mm_loadu_si128(reinterpret_cast<const Block*>(at)); }
+
+// Lanes whose byte lies in [low, high].
+inline Block inRange(Block v, char low, char high) {
+    const Block offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    const Block span = _mm_set1_epi8(static_cast<char>(high - low));
+    return _mm_cmpeq_epi8(_mm_max_epu8(offset, span), span);
+}
+
+inline Block equalTo(Block v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Count of leading lanes set, 16 when all are.
+inline unsigned leadingLanes(Block lanes) {
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(lanes));
+    return static_cast<unsigned>(std::countr_one(mask & 0xffffu));
+}
+
+inline unsigned identifierLanes(Block v) {
+    // Setting bit 5 folds upper-case letters onto lower-case ones and maps no
+    // other byte into 'a'..'z'.
+    const Block letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    return leadingLanes(_mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')), equalTo(v, '_')));
+}
+
+inline unsigned digitLanes(Block v) { return leadingLanes(inRange(v, '0', '9')); }
+
+inline unsigned blankLanes(Block v) {
+    return leadingLanes(
+        _mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
+}
+
+constexpr std::size_t blockSize = 16;
+
+// The end of the run that starts at `p`, given the class of a block and of a
+// single byte.
+template <unsigned (*lanes)(Block), bool (*member)(const char*)>
+inline const char* skipRun(const char* p, const char* end) {
+    while (end - p >= std::ptrdiff_t(blockSize)) {
+        const unsigned run = lanes(loadBlock(p));
+        p += run;
+        if (run < blockSize) return p;
+    }
+    while (p < end && member(p)) ++p;
+    return p;
+}
+#else
+template <bool (*member)(const char*)>
+inline const char* skipRun(const char* p, const char* end) {
+    while (p < end && member(p)) ++p;
+    return p;
+}
+#endif
+
+inline bool identifierByte(const char* at) { return bytes.identifier[byteAt(at)]; }
+inline bool digitByte(const char* at) { return bytes.digit[byteAt(at)]; }
+inline bool blankByte(const char* at) { return bytes.blank[byteAt(at)]; }
+
+#if defined(__SSE2__)
+inline const char* skipIdentifier(const char* p, const char* end) {
+    return skipRun<identifierLanes, identifierByte>(p, end);
+}
+inline const char* skipDigits(const char* p, const char* end) {
+    return skipRun<digitLanes, digitByte>(p, end);
+}
+inline const char* skipBlanks(const char* p, const char* end) {
+    return skipRun<blankLanes, blankByte>(p, end);
+}
+#else
+inline const char* skipIdentifier(const char* p, const char* end) {
+    return skipRun<identifierByte>(p, end);
+}
+inline const char* skipDigits(const char* p, const char* end) { return skipRun<digitByte>(p, end); }
+inline const char* skipBlanks(const char* p, const char* end) { return skipRun<blankByte>(p, end); }
+#endif
+
+// ---- Keywords -------------------------------------------------------------
+
 constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
     {"as", TokenType::As},
     {"becomes", TokenType::Becomes},
@@ -43,63 +207,118 @@ constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
     {"with", TokenType::With},
 }};
 
-constexpr bool keywordsSorted() {
-    for (std::size_t i = 1; i < keywords.size(); ++i) {
-        if (!(keywords[i - 1].first < keywords[i].first)) return false;
+// Every keyword fits in one 64-bit word; an identifier is compared with the
+// single keyword its first and last byte and its length select, so the check
+// is the same few steps for every identifier, with no loop over candidates.
+constexpr std::size_t longestKeyword = 8;
+
+constexpr unsigned keywordSlot(unsigned char first, unsigned char last, std::size_t size) {
+    return (first + (unsigned(last) << 1) + unsigned(size)) & 31u;
+}
+
+// The first `size` bytes of `text` as one word, in memory order.
+constexpr std::uint64_t packWord(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+        word |= std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
+    }
+    return word;
+}
+
+struct KeywordSlot {
+    std::uint64_t word = 0;
+    std::size_t size = 0;  // 0: no keyword lands here
+    TokenType type = TokenType::Identifier;
+};
+
+constexpr std::array<KeywordSlot, 32> makeKeywordSlots() {
+    std::array<KeywordSlot, 32> slots{};
+    for (const auto& [spelling, type] : keywords) {
+        KeywordSlot& slot =
+            slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
+        if (slot.size != 0 || spelling.size() > longestKeyword) return {};
+        slot = {packWord(spelling), spelling.size(), type};
+    }
+    return slots;
+}
+
+constexpr std::array<KeywordSlot, 32> keywordSlots = makeKeywordSlots();
+
+constexpr bool everyKeywordHasItsSlot() {
+    for (const auto& [spelling, type] : keywords) {
+        if (keywordSlots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
+            return false;
+        }
     }
     return true;
 }
-static_assert(keywordsSorted(), "the keyword table must stay sorted for its index");
+static_assert(everyKeywordHasItsSlot(), "keywords must land in distinct slots");
 
-// For each lowercase first letter, the range of keywords that begin with it.
-struct KeywordRange {
-    unsigned char first = 0;
-    unsigned char last = 0;
-};
-
-constexpr std::array<KeywordRange, 26> makeKeywordIndex() {
-    std::array<KeywordRange, 26> index{};
-    for (std::size_t i = keywords.size(); i-- > 0;) {
-        KeywordRange& range = index[keywords[i].first[0] - 'a'];
-        if (range.first == range.last) range.last = static_cast<unsigned char>(i + 1);
-        range.first = static_cast<unsigned char>(i);
-    }
-    return index;
-}
-
-constexpr std::array<KeywordRange, 26> keywordIndex = makeKeywordIndex();
-
-TokenType identifierType(const char* lexeme, std::size_t size) {
-    const unsigned first = static_cast<unsigned char>(lexeme[0]) - 'a';
-    if (first >= 26) return TokenType::Identifier;
-    const KeywordRange range = keywordIndex[first];
-    for (std::size_t i = range.first; i < range.last; ++i) {
-        const std::string_view keyword = keywords[i].first;
-        if (keyword.size() == size && std::equal(keyword.begin(), keyword.end(), lexeme)) {
-            return keywords[i].second;
+// `lexeme` is an identifier of `size` bytes; `end` bounds the readable text.
+inline TokenType identifierType(const char* lexeme, std::size_t size, const char* end) {
+    const KeywordSlot& slot =
+        keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
+    std::uint64_t word;
+    if (end - lexeme >= std::ptrdiff_t(sizeof word)) {
+        std::memcpy(&word, lexeme, sizeof word);
+        // Keep the bytes of the identifier only; a longer identifier keeps
+        // all eight and differs from every slot in size.
+        if (size < sizeof word) {
+            const std::uint64_t mask = (std::uint64_t(1) << (8 * size)) - 1;
+            word &= std::endian::native == std::endian::little ? mask : ~(~std::uint64_t(0) >> (8 * size));
         }
+    } else {
+        if (size > longestKeyword) return TokenType::Identifier;
+        word = packWord(std::string_view(lexeme, size));
     }
-    return TokenType::Identifier;
+    return slot.size == size && slot.word == word ? slot.type : TokenType::Identifier;
 }
 
-enum CharClass : unsigned char {
-    Digit = 1,
-    IdentifierStart = 2,
+// ---- Numbers and strings --------------------------------------------------
+
+// How a number ends: `end` is past its last byte. A malformed exponent ("1e",
+// "2e-x") is left out of the number; `bad_exponent` then points where its
+// digits were expected, and null otherwise.
+struct NumberEnd {
+    const char* end;
+    const char* bad_exponent;
 };
 
-constexpr std::array<unsigned char, 256> makeCharClasses() {
-    std::array<unsigned char, 256> classes{};
-    for (int c = '0'; c <= '9'; ++c) classes[c] = Digit;
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = IdentifierStart;
-    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = IdentifierStart;
-    classes['_'] = IdentifierStart;
-    return classes;
+// `p` follows the first byte of the number: a digit, or a dot before a digit.
+inline NumberEnd scanNumber(const char* p, const char* end) {
+    p = skipDigits(p, end);
+    // One fractional part per number, also after a leading dot: ".5.3" is one
+    // number, "1.2.3" is "1.2" followed by ".3".
+    if (p < end && *p == '.') {
+        ++p;
+        // "1." keeps its dot and takes no exponent.
+        if (p == end || !isDigit(p)) return {p, nullptr};
+        p = skipDigits(p, end);
+    }
+    if (p == end || (*p != 'e' && *p != 'E')) return {p, nullptr};
+    const char* exponent = p + 1;
+    if (exponent < end && *exponent == '-') ++exponent;
+    if (exponent < end && isDigit(exponent)) return {skipDigits(exponent, end), nullptr};
+    return {p, exponent};
 }
 
-constexpr std::array<unsigned char, 256> charClasses = makeCharClasses();
-
-inline bool isDigit(char c) { return charClasses[static_cast<unsigned char>(c)] & Digit; }
-inline bool isIdentifierChar(char c) { return charClasses[static_cast<unsigned char>(c)] != 0; }
+// The closing quote of a one-line string whose content starts at `p`, or the
+// line feed or end of text where it is missing. No escape sequences: the first
+// double quote ends the string.
+inline const char* stringEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= std::ptrdiff_t(blockSize)) {
+        const Block v = loadBlock(p);
+        const unsigned stop = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
+        if (stop != 0) return p + std::countr_zero(stop);
+        p += blockSize;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\n') ++p;
+    return p;
+}
 
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
@@ -126,11 +345,12 @@ Tokenizer::Tokenizer(const char* text, std::size_t length, const std::string& so
 TokenVector Tokenizer::tokenize(const char* text, std::size_t length, const std::string& source_id,
                                 ErrorReporter& reporter) {
     Tokenizer tokenizer(text, length, source_id, reporter);
+    tokenizer.reserveTokens();
     tokenizer.run();
     return std::move(tokenizer.tokens);
 }
 
-void Tokenizer::run() {
+void Tokenizer::reserveTokens() {
     // Dense model text has a token for every four or five bytes. Reserving
     // for that up front spares the moves of regrowth; capacity that is never
     // written costs address space only. Where even the address space is
@@ -140,247 +360,161 @@ void Tokenizer::run() {
         adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Token));
     } catch (const std::exception&) {
     }
-    while (position < length) {
-        // Spaces between tokens are skipped here, before the dispatch on the
-        // byte, since most tokens are followed by one.
-        if (text[position] == ' ') {
-            ++position;
-            continue;
-        }
-        start = position;
-        scanToken();
-    }
-    tokens.emplace_back(TokenType::EndOfInput, std::string(), line, column());
 }
 
 void Tokenizer::reportError(error_code_t code, line_t at_line, col_t at_column) {
     reporter.reportError(Error::create(code, at_line, at_column, source_id));
 }
 
-void Tokenizer::addToken(TokenType type, std::size_t cut) {
-    pushToken(type, text + start, position - start - cut, line, startColumn());
+inline void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size,
+                                 line_t at_line, col_t at_column) {
+    // The token and its lexeme are built in place, without a default state
+    // to overwrite.
+    tokens.emplace_back(type, lexeme, size, at_line, at_column);
 }
 
-void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size, line_t at_line,
-                          col_t at_column) {
-    // The lexeme is written straight into the token held by the vector.
-    Token& token = tokens.emplace_back();
-    token.type = type;
-    token.lexeme.assign(lexeme, size);
-    token.line = at_line;
-    token.column = at_column;
-}
+// The scanning state lives in locals of this one function, so that it stays
+// in registers across the whole pass; only tokens and errors leave it. Every
+// byte advances the column by one and a line feed sets it back to 1, so a
+// column is the distance from the first byte of its line.
+void Tokenizer::run() {
+    const char* const end = text + length;
+    const char* p = text;
+    line_t line = 1;
+    const char* line_start = text;
+    auto columnOf = [&line_start](const char* at) { return col_t(at - line_start) + 1; };
 
-void Tokenizer::consumeCountingLines() {
-    if (text[position++] == '\n') {
-        ++line;
-        line_start = position;
-    }
-}
-
-void Tokenizer::scanToken() {
-    const char c = text[position];
-    consume();
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\r':
-            // Indentation comes in runs; skip them in one go.
-            while (position < length &&
-                   (text[position] == ' ' || text[position] == '\t' || text[position] == '\r')) {
-                consume();
+    while (true) {
+        // Spaces follow most tokens and start most lines. Skipping them
+        // before the dispatch spares it a second, hard-to-predict jump per
+        // token. A plain loop here: its branch is well predicted, while a
+        // computed run length would delay the start of every token.
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* const start = p;
+        const unsigned char c = byteAt(p++);
+        switch (bytes.lead[c]) {
+            case Lead::Blank:
+                // Tabs and carriage returns, and the blanks after them.
+                p = skipBlanks(p, end);
+                break;
+            case Lead::LineFeed:
+                ++line;
+                line_start = p;
+                break;
+            case Lead::Comment:
+                if (const void* feed = std::memchr(p, '\n', std::size_t(end - p))) {
+                    p = static_cast<const char*>(feed);
+                } else {
+                    p = end;
+                }
+                break;
+            case Lead::Single: pushToken(bytes.single[c], start, 1, line, columnOf(start)); break;
+            case Lead::Minus:
+                if (p < end && *p == '>') {
+                    ++p;
+                    pushToken(TokenType::Arrow, start, 2, line, columnOf(start));
+                } else {
+                    pushToken(TokenType::Minus, start, 1, line, columnOf(start));
+                }
+                break;
+            case Lead::Letter: {
+                p = skipIdentifier(p, end);
+                const std::size_t size = std::size_t(p - start);
+                pushToken(identifierType(start, size, end), start, size, line, columnOf(start));
+                break;
             }
-            break;
-        case '\n':
-            ++line;
-            line_start = position;
-            break;
-        case '#':
-            while (position < length && text[position] != '\n') consume();
-            break;
-        case '(': addToken(TokenType::LeftParen); break;
-        case ')': addToken(TokenType::RightParen); break;
-        case '{': addToken(TokenType::LeftBrace); break;
-        case '}': addToken(TokenType::RightBrace); break;
-        case '[': addToken(TokenType::LeftBracket); break;
-        case ']': addToken(TokenType::RightBracket); break;
-        case ',': addToken(TokenType::Comma); break;
-        case ':': addToken(TokenType::Colon); break;
-        case '+': addToken(TokenType::Plus); break;
-        case '*': addToken(TokenType::Star); break;
-        case '/': addToken(TokenType::Slash); break;
-        case '-':
-            if (peek() == '>') {
-                consume();
-                addToken(TokenType::Arrow);
-            } else {
-                addToken(TokenType::Minus);
+            case Lead::Dot:
+                if (p == end || !isDigit(p)) {
+                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
+                    break;
+                }
+                [[fallthrough]];
+            case Lead::Digit: {
+                const NumberEnd number = scanNumber(p, end);
+                p = number.end;
+                if (number.bad_exponent) {
+                    // The number stands without the exponent and the rest of
+                    // the word is dropped.
+                    reportError(ErrorCodes::UnexpectedToken, line, columnOf(number.bad_exponent));
+                    p = number.bad_exponent;
+                    while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
+                }
+                pushToken(TokenType::Number, start, std::size_t(number.end - start), line,
+                          columnOf(start));
+                break;
             }
-            break;
-        case '.':
-            if (isDigit(peek())) {
-                scanNumber();
-            } else {
-                addToken(TokenType::Dot);
+            case Lead::Quote:
+                if (end - p >= 2 && p[0] == '"' && p[1] == '"') {
+                    const line_t opening_line = line;
+                    const col_t opening_column = columnOf(start);
+                    p += 2;
+                    while (p < end && !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
+                        if (*p++ == '\n') {
+                            ++line;
+                            line_start = p;
+                        }
+                    }
+                    if (p == end) {
+                        reportError(Unterminated, line, columnOf(p));
+                        break;
+                    }
+                    p += 3;
+                    pushToken(TokenType::MultilineString, start, std::size_t(p - start),
+                              opening_line, opening_column);
+                    break;
+                }
+                p = stringEnd(p, end);
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                pushToken(TokenType::String, start, std::size_t(p - start), line, columnOf(start));
+                break;
+            case Lead::At:
+                if (p == end) {
+                    reportError(ErrorCodes::UnexpectedEndOfInput, line, columnOf(p));
+                    break;
+                }
+                if (*p != '"') {
+                    // The rest of the line is dropped, its line feed kept.
+                    reportError(InvalidCharacter, line, columnOf(p));
+                    while (p < end && *p != '\n') ++p;
+                    break;
+                }
+                p = stringEnd(p + 1, end);
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line,
+                          columnOf(start));
+                break;
+            case Lead::Backtick: {
+                // Quoted identifiers never span lines and are never keywords.
+                while (p < end && *p != '`' && *p != '\n') ++p;
+                if (p == end || *p == '\n') {
+                    reportError(Unterminated, line, columnOf(p));
+                    break;
+                }
+                ++p;
+                const col_t opening_column = columnOf(start);
+                if (p - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
+                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line,
+                          opening_column);
+                break;
             }
-            break;
-        case '"':
-            if (position + 1 < length && text[position] == '"' && text[position + 1] == '"') {
-                const col_t opening_column = startColumn();
-                consume();
-                consume();
-                scanMultilineString(opening_column);
-            } else {
-                scanString();
-            }
-            break;
-        case '@': scanRelativeString(); break;
-        case '`': scanQuotedIdentifier(); break;
-        default:
-            if (isDigit(c)) {
-                scanNumber();
-            } else if (isIdentifierChar(c)) {
-                scanIdentifier();
-            } else {
-                reportError(InvalidCharacter, line, column());
+            case Lead::Invalid:
+                reportError(InvalidCharacter, line, columnOf(p));
                 // The byte after the offending one is skipped too, but never a
                 // line feed (the line count would go wrong) and never past the end.
-                if (position < length && text[position] != '\n') consume();
-            }
-            break;
-    }
-}
-
-void Tokenizer::scanString() {
-    // No escape sequences: the first double quote ends the string.
-    while (true) {
-        if (position >= length || text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
-        }
-        if (text[position] == '"') {
-            consume();
-            addToken(TokenType::String);
-            return;
-        }
-        consume();
-    }
-}
-
-void Tokenizer::scanMultilineString(col_t opening_column) {
-    const line_t opening_line = line;
-    while (position < length) {
-        if (text[position] == '"' && peekAt(1) == '"' && peekAt(2) == '"') {
-            break;
-        }
-        consumeCountingLines();
-    }
-    if (position >= length) {
-        reportError(Unterminated, line, column());
-        return;
-    }
-    position += 3;
-    pushToken(TokenType::MultilineString, text + start, position - start, opening_line,
-              opening_column);
-}
-
-void Tokenizer::scanRelativeString() {
-    if (position >= length) {
-        reportError(ErrorCodes::UnexpectedEndOfInput, line, column());
-        return;
-    }
-    if (text[position] != '"') {
-        reportError(InvalidCharacter, line, column());
-        while (position < length && text[position] != '\n') consume();
-        return;
-    }
-    consume();
-    while (true) {
-        if (position >= length || text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
-        }
-        if (text[position] == '"') {
-            consume();
-            addToken(TokenType::RelativeString);
-            return;
-        }
-        consume();
-    }
-}
-
-void Tokenizer::scanQuotedIdentifier() {
-    while (position < length && text[position] != '`') {
-        if (text[position] == '\n') {
-            reportError(Unterminated, line, column());
-            return;
-        }
-        consume();
-    }
-    if (position >= length) {
-        reportError(Unterminated, line, column());
-        return;
-    }
-    consume();
-    const col_t opening_column = startColumn();
-    if (position - start == 2) {
-        reportError(EmptyQuotedIdentifier, line, opening_column);
-    }
-    pushToken(TokenType::Identifier, text + start + 1, position - start - 2, line, opening_column);
-}
-
-void Tokenizer::scanIdentifier() {
-    while (position < length && isIdentifierChar(text[position])) consume();
-    const std::size_t size = position - start;
-    pushToken(identifierType(text + start, size), text + start, size, line, startColumn());
-}
-
-void Tokenizer::scanNumber() {
-    auto consumeDigits = [this] {
-        while (position < length && isDigit(text[position])) consume();
-    };
-
-    consumeDigits();
-    if (position >= length) {
-        addToken(TokenType::Number);
-        return;
-    }
-    // One fractional part per number, also after a leading dot: ".5.3" is one
-    // number, "1.2.3" is "1.2" followed by ".3".
-    if (text[position] == '.') {
-        const bool fraction_follows = isDigit(peekAt(1));
-        consume();
-        if (!fraction_follows) {
-            addToken(TokenType::Number);
-            return;
-        }
-        consumeDigits();
-        if (position >= length) {
-            addToken(TokenType::Number);
-            return;
+                if (p < end && *p != '\n') ++p;
+                break;
         }
     }
-    if (text[position] == 'e' || text[position] == 'E') {
-        consume();
-        std::size_t cut = 1;
-        if (peek() == '-') {
-            consume();
-            cut = 2;
-        }
-        if (position < length && isDigit(text[position])) {
-            consumeDigits();
-            addToken(TokenType::Number);
-            return;
-        }
-        reportError(ErrorCodes::UnexpectedToken, line, column());
-        addToken(TokenType::Number, cut);
-        while (position < length && text[position] != ' ' && text[position] != '\t' &&
-               text[position] != '\n') {
-            consume();
-        }
-        return;
-    }
-    addToken(TokenType::Number);
+    pushToken(TokenType::EndOfInput, p, 0, line, columnOf(p));
 }
 
 }  // namespace Kelvo

@@ -300,6 +300,55 @@ TEST(TokenizerTest, LargeText) {
     EXPECT_EQ(result.tokens.back(), End(lines + 1, 1));
 }
 
+// Runs of identifier bytes, digits, blanks and string content are measured
+// many bytes at a time while enough text follows. Whatever its length and
+// however near the end of the text, a run must end exactly at the first byte
+// outside its class; the stop bytes sit just outside the class's byte ranges.
+TEST(TokenizerTest, RunsEndAtTheFirstByteOutsideTheirClass) {
+    struct RunClass {
+        const char* name;
+        std::string open;   // bytes before the run
+        std::string cycle;  // the run repeats these bytes, edges of its class
+        std::string stops;  // each ends the run
+        // The first token for a run of `body` (`open` included) ended by `stop`,
+        // with `tail` spaces after the stop.
+        Token (*first)(const std::string& body, char stop, std::size_t tail);
+    };
+    const std::vector<RunClass> classes = {
+        {"identifier", "", "azAZ_09", "/:@[^`{ \n.\xc1\xe1\xb0\x80",
+         [](const std::string& body, char, std::size_t) { return T(TT::Identifier, body, 1, 1); }},
+        {"digits", "", "0123456789", "/: a\n\xb0\xb9",
+         [](const std::string& body, char, std::size_t) { return T(TT::Number, body, 1, 1); }},
+        {"blanks", "", "\t \r", "x\n",
+         [](const std::string& body, char stop, std::size_t tail) {
+             return stop == 'x' ? T(TT::Identifier, "x", 1, body.size() + 1) : End(2, 1 + tail);
+         }},
+        {"string", "\"", "az #`@'\t09\x80\\", "\"\n",
+         [](const std::string& body, char stop, std::size_t tail) {
+             return stop == '"' ? T(TT::String, body + stop, 1, 1) : End(2, 1 + tail);
+         }},
+    };
+    const std::size_t tails[] = {0, 1, 7, 16, 31};
+    for (const RunClass& run_class : classes) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            std::string body = run_class.open;
+            for (std::size_t i = 0; i < length; ++i) body += run_class.cycle[i % run_class.cycle.size()];
+            for (const char stop : run_class.stops) {
+                for (const std::size_t tail : tails) {
+                    const Result result = run(body + stop + std::string(tail, ' '));
+                    EXPECT_EQ(result.tokens.front(), run_class.first(body, stop, tail))
+                        << run_class.name << " of " << length << ", stop " << int(stop) << ", tail "
+                        << tail;
+                    if (run_class.open == "\"" && stop == '\n') {
+                        EXPECT_EQ(result.errors, (std::vector<ExpectedError>{{10017, 1, body.size() + 1}}))
+                            << "string of " << length << ", tail " << tail;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // On arbitrary bytes every token must point back at its own text: its
 // line and column locate its first byte, and its lexeme is the text there
 // (backtick identifiers without their backticks). Tokens come in text order

@@ -2,6 +2,7 @@
 
 #include <kelvo/Position.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ public:
 
     Token() = default;
     Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column);
+#ifndef SWIG
+    // A token whose lexeme is the `size` bytes at `lexeme`, built in place:
+    // the tokenizer makes every token this way.
+    Token(TokenType _type, const char* _lexeme, std::size_t size, line_t _line, col_t _column)
+        : type(_type), lexeme(_lexeme, size), line(_line), column(_column) {}
+#endif
 
     // Factories for tokens the system makes itself; all sit at line 0, column 0.
     static Token Uninitialized();
