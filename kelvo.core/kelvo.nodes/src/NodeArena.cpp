@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 #include <sys/mman.h>
 
@@ -45,11 +46,10 @@ std::uint64_t packLengthAndType(std::size_t length, TokenType type)
     return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
 
+// Tokens met close together in the text fall in different slots.
 std::size_t recentSlot(Token const& token, std::size_t slots)
 {
-    const std::uint64_t key = token.line * 0x9E3779B97F4A7C15ull ^ token.column * 0xC2B2AE3D27D4EB4Full ^
-                              static_cast<std::uint64_t>(token.type);
-    return static_cast<std::size_t>(key >> 32) % slots;
+    return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
 }
 
 // Most lexemes are a few characters long; copying them inline spares a call.
@@ -160,17 +160,21 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
 
 TokenRecord const* NodeArena::store(Token const& token)
 {
+    static_assert((std::tuple_size_v<decltype(recent)> & (std::tuple_size_v<decltype(recent)> - 1)) == 0);
     TokenRecord const*& slot = recent[recentSlot(token, recent.size())];
     if (slot != nullptr && sameToken(*slot, token)) {
         return slot;
     }
-    // The text follows its record in the same piece.
+    slot = storeFresh(token);
+    return slot;
+}
+
+TokenRecord const* NodeArena::storeFresh(Token const& token)
+{
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
-    char* text = reinterpret_cast<char*>(record + 1);
-    copyText(text, token.lexeme.data(), length);
-    new (record) TokenRecord{text, packLengthAndType(length, token.type), token.line, token.column};
-    slot = record;
+    copyText(reinterpret_cast<char*>(record + 1), token.lexeme.data(), length);
+    new (record) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
     return record;
 }
 
@@ -195,10 +199,17 @@ TokenRef::TokenRef(Token const& token)
     }
     const std::size_t length = token.lexeme.size();
     void* memory = ::operator new(sizeof(TokenRecord) + length);
-    char* text = static_cast<char*>(memory) + sizeof(TokenRecord);
-    copyText(text, token.lexeme.data(), length);
-    auto record = new (memory) TokenRecord{text, packLengthAndType(length, token.type), token.line, token.column};
+    copyText(static_cast<char*>(memory) + sizeof(TokenRecord), token.lexeme.data(), length);
+    auto record = new (memory) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
+}
+
+TokenRef TokenRef::fresh(Token const& token)
+{
+    if (NodeArena* arena = NodeArena::active()) {
+        return shared(arena->storeFresh(token));
+    }
+    return TokenRef(token);
 }
 
 TokenRef TokenRef::shared(TokenRecord const* record) noexcept

@@ -58,7 +58,7 @@ void ParserImpl::spanFrom(Expression& node, const Token& first, const Token& las
 }
 
 ExprPtr ParserImpl::makeConstant(const Token& token) {
-    return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef(token)); });
+    return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef::fresh(token)); });
 }
 
 ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const Token& op) {

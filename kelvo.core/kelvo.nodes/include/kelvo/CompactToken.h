@@ -15,8 +15,8 @@
 
 namespace Kelvo::detail {
 
+// The lexeme's text follows its record in memory.
 struct TokenRecord {
-    const char* text;
     // The lexeme's length above the low byte, the token type in it.
     std::uint64_t length_and_type;
     line_t line;
@@ -24,7 +24,8 @@ struct TokenRecord {
 
     std::size_t length() const { return static_cast<std::size_t>(length_and_type >> 8); }
     TokenType type() const { return static_cast<TokenType>(length_and_type & 0xff); }
-    std::string_view lexeme() const { return {text, length()}; }
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view lexeme() const { return {text(), length()}; }
 };
 
 class TokenRef {
@@ -34,6 +35,8 @@ public:
     // Stores a copy of `token`: in the storage of the parse under way on this
     // thread, or else in a record the reference owns.
     explicit TokenRef(Token const& token);
+    // The same for a token the storage has not kept yet.
+    static TokenRef fresh(Token const& token);
     // Refers to a record that outlives the node holding this reference.
     static TokenRef shared(TokenRecord const* record) noexcept;
 
