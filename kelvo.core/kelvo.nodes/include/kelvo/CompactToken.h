@@ -71,10 +71,6 @@ public:
     std::string_view lexeme() const { return bits == 0 ? std::string_view() : record()->lexeme(); }
     line_t line() const { return bits == 0 ? 0 : record()->line; }
     col_t column() const { return bits == 0 ? 0 : record()->column; }
-    // The record behind a shared reference; empty for an owned or default one.
-    TokenRecord const* sharedRecord() const noexcept {
-        return (bits & owned_bit) != 0 ? nullptr : record();
-    }
 
 private:
     static constexpr std::uintptr_t owned_bit = 1;
