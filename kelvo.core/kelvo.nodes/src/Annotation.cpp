@@ -1,5 +1,7 @@
 #include <kelvo/Annotation.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Expression.h>
@@ -37,7 +39,7 @@ Constant* unaryOperandConstant(Expression* value)
 }  // namespace
 
 Annotation::Annotation(Token name_token, ExprPtr value)
-    : Node(NodeType::Annotation), name_token(std::move(name_token)), value(std::move(value))
+    : Node(NodeType::Annotation), name_token(name_token), value(std::move(value))
 {
 }
 
@@ -45,7 +47,7 @@ Annotation::~Annotation() = default;
 
 AnnotationPtr Annotation::create(Token name_token, ExprPtr value)
 {
-    return std::make_shared<Annotation>(std::move(name_token), std::move(value));
+    return detail::makeNode<Annotation>([&](void* memory) { new (memory) Annotation(std::move(name_token), std::move(value)); });
 }
 
 AnnotationPtr Annotation::asAnnotation() { return shared_from_this(); }
@@ -59,7 +61,7 @@ void Annotation::unbind()
     }
 }
 
-Token Annotation::getNameToken() const { return name_token; }
+Token Annotation::getNameToken() const { return name_token.get(); }
 
 ExprPtr Annotation::getValue() const { return value; }
 
@@ -112,7 +114,7 @@ std::string Annotation::asString() const
 
 AnnotationPtr Annotation::clone() const
 {
-    AnnotationPtr copy = create(name_token, value ? value->clone() : nullptr);
+    AnnotationPtr copy = create(name_token.get(), value ? value->clone() : nullptr);
     copy->owning_document = owning_document;
     copy->owning_model = owning_model;
     copy->owning_assignment = owning_assignment;

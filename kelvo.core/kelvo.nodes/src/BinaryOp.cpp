@@ -8,7 +8,7 @@
 
 namespace Kelvo {
 
-BinaryOp::BinaryOp(ExprPtr l, ExprPtr r, Token op)
+BinaryOp::BinaryOp(ExprPtr l, ExprPtr r, detail::TokenRef op)
     : Expression(NodeType::BinaryOp), operator_token(std::move(op)), lhs(std::move(l)), rhs(std::move(r))
 {
 }
@@ -22,7 +22,7 @@ BinaryOp::~BinaryOp()
 
 BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token)
 {
-    return detail::makeNode<BinaryOp>([&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), std::move(operator_token)); });
+    return detail::makeNode<BinaryOp>([&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), detail::TokenRef(operator_token)); });
 }
 
 BinaryOpPtr BinaryOp::asBinaryOp() { return shared_from_this(); }
@@ -37,8 +37,8 @@ ExprPtr BinaryOp::clone() { return cloneTree(); }
 
 ExprPtr BinaryOp::getLhs() const { return lhs; }
 ExprPtr BinaryOp::getRhs() const { return rhs; }
-Token BinaryOp::getOperatorToken() const { return operator_token; }
-std::string BinaryOp::getOperator() const { return operator_token.lexeme; }
+Token BinaryOp::getOperatorToken() const { return operator_token.get(); }
+std::string BinaryOp::getOperator() const { return std::string(operator_token.lexeme()); }
 
 OpOverloadPtr BinaryOp::getOverload() const { return overload; }
 void BinaryOp::setOverload(OpOverloadPtr o) { overload = std::move(o); }
@@ -51,7 +51,7 @@ void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const
 
 ExprPtr BinaryOp::copyWith(std::vector<ExprPtr> child_copies)
 {
-    return create(std::move(child_copies[0]), std::move(child_copies[1]), operator_token);
+    return create(std::move(child_copies[0]), std::move(child_copies[1]), operator_token.get());
 }
 
 void BinaryOp::takeChildren(std::vector<ExprPtr>& out)

@@ -1,5 +1,7 @@
 #include <kelvo/Deletion.h>
 
+#include "NodeAllocation.h"
+
 namespace Kelvo {
 
 Deletion::Deletion(TokenVector const& segments) : Node(NodeType::Deletion), segments(segments) {}
@@ -8,7 +10,7 @@ Deletion::~Deletion() = default;
 
 DeletionPtr Deletion::create(TokenVector const& segments)
 {
-    return std::make_shared<Deletion>(segments);
+    return detail::makeNode<Deletion>([&](void* memory) { new (memory) Deletion(segments); });
 }
 
 DeletionPtr Deletion::asDeletion() { return shared_from_this(); }

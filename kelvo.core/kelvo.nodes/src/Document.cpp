@@ -1,5 +1,7 @@
 #include <kelvo/Document.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Import.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
@@ -74,7 +76,7 @@ Document::~Document() = default;
 
 DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const& members)
 {
-    return std::make_shared<Document>(source_id, members);
+    return detail::makeNode<Document>([&](void* memory) { new (memory) Document(source_id, members); });
 }
 
 DocPtr Document::asDocument() { return shared_from_this(); }

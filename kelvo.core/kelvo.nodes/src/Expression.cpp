@@ -6,9 +6,8 @@
 
 namespace Kelvo {
 
-// A default token is the uninitialized token; building it in place spares a
-// call and a copy per node.
-Expression::Expression(NodeType node_type) : Node(node_type), begin_token(), end_token() {}
+// A default reference is the uninitialized token.
+Expression::Expression(NodeType node_type) : Node(node_type) {}
 
 Expression::~Expression() = default;
 
@@ -35,10 +34,10 @@ void Expression::unbind()
 TypePtr Expression::getType() const { return type; }
 void Expression::setType(TypePtr t) { type = std::move(t); }
 
-Token Expression::getBeginToken() const { return begin_token; }
-Token Expression::getEndToken() const { return end_token; }
-void Expression::setBeginToken(Token token) { begin_token = std::move(token); }
-void Expression::setEndToken(Token token) { end_token = std::move(token); }
+Token Expression::getBeginToken() const { return begin_token.get(); }
+Token Expression::getEndToken() const { return end_token.get(); }
+void Expression::setBeginToken(Token token) { begin_token = detail::TokenRef(token); }
+void Expression::setEndToken(Token token) { end_token = detail::TokenRef(token); }
 
 ExprPtr Expression::cloneTree()
 {

@@ -10,7 +10,7 @@
 namespace Kelvo {
 
 Import::Import(Token p, TokenVector const& a, std::vector<AnnotationPtr> const& an)
-    : Node(NodeType::Import), path_token(std::move(p)), alias(a), annotations(an)
+    : Node(NodeType::Import), path_token(p), alias(a), annotations(an)
 {
 }
 
@@ -31,22 +31,22 @@ void Import::accept(NodeVisitor& visitor)
 
 void Import::unbind() { document.reset(); }
 
-Token Import::getPathToken() const { return path_token; }
+Token Import::getPathToken() const { return path_token.get(); }
 TokenVector& Import::getAlias() { return alias; }
 std::vector<AnnotationPtr>& Import::getAnnotations() { return annotations; }
 
 std::string Import::getPath() const
 {
-    const std::string& lexeme = path_token.lexeme;
-    if (path_token.type != TokenType::String) {
-        return lexeme;
+    const std::string_view lexeme = path_token.lexeme();
+    if (path_token.type() != TokenType::String) {
+        return std::string(lexeme);
     }
     // A string token made by a factory carries no quotes and may be shorter
     // than two characters; nothing is left of such a lexeme.
     if (lexeme.size() < 2) {
         return std::string();
     }
-    return lexeme.substr(1, lexeme.size() - 2);
+    return std::string(lexeme.substr(1, lexeme.size() - 2));
 }
 
 DocPtr Import::getDocument() const { return document; }

@@ -32,7 +32,7 @@ ModelDeclPtr modelTypeOf(Expression const* expression)
 }  // namespace
 
 MemberAccess::MemberAccess(ExprPtr o, Token m)
-    : Expression(NodeType::MemberAccess), member_token(std::move(m)), object(std::move(o))
+    : Expression(NodeType::MemberAccess), member_token(m), object(std::move(o))
 {
 }
 
@@ -65,7 +65,7 @@ bool MemberAccess::isModelReference()
 }
 
 ExprPtr MemberAccess::getObject() const { return object; }
-Token MemberAccess::getMemberToken() const { return member_token; }
+Token MemberAccess::getMemberToken() const { return member_token.get(); }
 
 NodePtr MemberAccess::getDeclaration() const { return declaration; }
 void MemberAccess::setDeclaration(NodePtr d) { declaration = std::move(d); }
@@ -73,11 +73,11 @@ void MemberAccess::setDeclaration(NodePtr d) { declaration = std::move(d); }
 bool MemberAccess::identifierPath(Token& root, TokenVector& members) const
 {
     // Chains may be arbitrarily long, so they are walked in a loop.
-    TokenVector collected{member_token};
+    TokenVector collected{member_token.get()};
     Expression const* current = object.get();
     while (current != nullptr && current->isMemberAccess()) {
         auto access = static_cast<MemberAccess const*>(current);
-        collected.push_back(access->member_token);
+        collected.push_back(access->member_token.get());
         current = access->object.get();
     }
     if (current == nullptr || !current->isConstant()) {
@@ -213,7 +213,7 @@ void MemberAccess::appendChildren(std::vector<ExprPtr>& out) const { out.push_ba
 
 ExprPtr MemberAccess::copyWith(std::vector<ExprPtr> child_copies)
 {
-    return create(std::move(child_copies[0]), member_token);
+    return create(std::move(child_copies[0]), member_token.get());
 }
 
 void MemberAccess::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(object)); }

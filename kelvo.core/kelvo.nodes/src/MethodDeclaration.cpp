@@ -11,8 +11,8 @@ namespace Kelvo {
 
 MethodDeclaration::MethodDeclaration(Token q, Token n, std::vector<ParamPtr> const& p, TokenVector const& r)
     : Type(NodeType::MethodDeclaration),
-      qualifier_token(std::move(q)),
-      name_token(std::move(n)),
+      qualifier_token(q),
+      name_token(n),
       parameters(p),
       return_type_segments(r)
 {
@@ -46,21 +46,21 @@ void MethodDeclaration::unbind()
     }
 }
 
-std::string MethodDeclaration::toString() { return name_token.lexeme; }
+std::string MethodDeclaration::toString() { return std::string(name_token.lexeme()); }
 
 std::string MethodDeclaration::toKey()
 {
     if (owning_model) {
-        return owning_model->toKey() + "_" + name_token.lexeme;
+        return owning_model->toKey() + "_" + std::string(name_token.lexeme());
     }
-    return name_token.lexeme;
+    return std::string(name_token.lexeme());
 }
 
 bool MethodDeclaration::isAssignableTo(TypePtr const&) { return false; }
 
-Token MethodDeclaration::getQualifierToken() const { return qualifier_token; }
-Token MethodDeclaration::getNameToken() const { return name_token; }
-std::string MethodDeclaration::getName() const { return name_token.lexeme; }
+Token MethodDeclaration::getQualifierToken() const { return qualifier_token.get(); }
+Token MethodDeclaration::getNameToken() const { return name_token.get(); }
+std::string MethodDeclaration::getName() const { return std::string(name_token.lexeme()); }
 std::vector<ParamPtr>& MethodDeclaration::getParameters() { return parameters; }
 TokenVector& MethodDeclaration::getReturnTypeSegments() { return return_type_segments; }
 TypePtr MethodDeclaration::getReturnType() const { return return_type; }
@@ -68,7 +68,7 @@ void MethodDeclaration::setReturnType(TypePtr t) { return_type = std::move(t); }
 ModelDeclPtr MethodDeclaration::getOwningModel() const { return owning_model; }
 void MethodDeclaration::setOwningModel(ModelDeclPtr m) { owning_model = std::move(m); }
 
-bool MethodDeclaration::isStatic() const { return qualifier_token.type == TokenType::Static; }
+bool MethodDeclaration::isStatic() const { return qualifier_token.type() == TokenType::Static; }
 
 std::string MethodDeclaration::getSourceIdOrDefault() const
 {

@@ -1,5 +1,7 @@
 #include <kelvo/ModelDeclaration.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Deletion.h>
 #include <kelvo/Document.h>
@@ -83,9 +85,10 @@ ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const&
                                       std::vector<DeletionPtr> const& deletions,
                                       std::vector<NodePtr> const& members)
 {
-    return std::make_shared<ModelDeclaration>(qualifier_token, name_token, extends_qualifier_token,
-                                              std::move(parent_segments), annotations, traits,
-                                              deletions, members);
+    return detail::makeNode<ModelDeclaration>([&](void* memory) {
+        new (memory) ModelDeclaration(qualifier_token, name_token, extends_qualifier_token,
+                                      std::move(parent_segments), annotations, traits, deletions, members);
+    });
 }
 
 ModelDeclPtr ModelDeclaration::asModelDeclaration() { return shared_from_this(); }
@@ -170,15 +173,15 @@ bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& 
     return extends && extends->isAssignableToIn(other, visited);
 }
 
-Token ModelDeclaration::getQualifierToken() const { return qualifier_token; }
-Token ModelDeclaration::getNameToken() const { return name_token; }
-Token ModelDeclaration::getExtendsQualifierToken() const { return extends_qualifier_token; }
-std::string ModelDeclaration::getName() const { return name_token.lexeme; }
-bool ModelDeclaration::isConst() const { return qualifier_token.type == TokenType::Const; }
-bool ModelDeclaration::isTrait() const { return qualifier_token.type == TokenType::Trait; }
+Token ModelDeclaration::getQualifierToken() const { return qualifier_token.get(); }
+Token ModelDeclaration::getNameToken() const { return name_token.get(); }
+Token ModelDeclaration::getExtendsQualifierToken() const { return extends_qualifier_token.get(); }
+std::string ModelDeclaration::getName() const { return std::string(name_token.lexeme()); }
+bool ModelDeclaration::isConst() const { return qualifier_token.type() == TokenType::Const; }
+bool ModelDeclaration::isTrait() const { return qualifier_token.type() == TokenType::Trait; }
 bool ModelDeclaration::isExternal() const
 {
-    return extends_qualifier_token.type == TokenType::External;
+    return extends_qualifier_token.type() == TokenType::External;
 }
 
 TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments; }
@@ -190,7 +193,7 @@ std::string ModelDeclaration::extendsSegmentsAsString() const
 
 void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)
 {
-    extends_qualifier_token = Token::None();
+    extends_qualifier_token = detail::TokenRef(Token::None());
     parent_segments = new_segments;
 }
 

@@ -6,8 +6,13 @@
 // both in one block instead. The constructor runs inside `build`, a callable
 // written in `create` (where the private constructor is accessible), which
 // receives the raw memory for the node.
+//
+// While a parse is under way on the thread, nodes (with their shared counts)
+// are placed in the storage of that parse, which each of them keeps alive.
 
 #include <cstddef>
+#include "NodeArena.h"
+
 #include <memory>
 #include <new>
 #include <utility>
@@ -18,12 +23,27 @@ template <typename T>
 struct InPlaceNodeAllocator {
     using value_type = T;
 
-    InPlaceNodeAllocator() = default;
+    explicit InPlaceNodeAllocator(NodeArena* arena = nullptr) noexcept : arena(arena) {}
     template <typename U>
-    InPlaceNodeAllocator(const InPlaceNodeAllocator<U>&) noexcept {}
+    InPlaceNodeAllocator(const InPlaceNodeAllocator<U>& other) noexcept : arena(other.arena) {}
 
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    T* allocate(std::size_t n)
+    {
+        if (arena == nullptr) {
+            return std::allocator<T>().allocate(n);
+        }
+        void* memory = arena->allocate(n * sizeof(T), alignof(T));
+        arena->retain();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (arena == nullptr) {
+            std::allocator<T>().deallocate(p, n);
+        } else {
+            arena->release();
+        }
+    }
 
     template <typename U, typename Build>
     void construct(U* p, Build&& build) {
@@ -35,15 +55,17 @@ struct InPlaceNodeAllocator {
     }
 
     template <typename U>
-    bool operator==(const InPlaceNodeAllocator<U>&) const noexcept {
-        return true;
+    bool operator==(const InPlaceNodeAllocator<U>& other) const noexcept {
+        return arena == other.arena;
     }
+
+    NodeArena* arena;
 };
 
 // `build(memory)` must construct exactly one T in `memory` by placement new.
 template <typename T, typename Build>
 std::shared_ptr<T> makeNode(Build&& build) {
-    return std::allocate_shared<T>(InPlaceNodeAllocator<T>(), std::forward<Build>(build));
+    return std::allocate_shared<T>(InPlaceNodeAllocator<T>(NodeArena::active()), std::forward<Build>(build));
 }
 
 }  // namespace Kelvo::detail

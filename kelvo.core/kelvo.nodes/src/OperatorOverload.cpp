@@ -12,7 +12,7 @@
 namespace Kelvo {
 
 OperatorOverload::OperatorOverload(Token o, std::vector<ParamPtr> const& p, TokenVector const& r)
-    : Node(NodeType::OperatorOverload), operator_token(std::move(o)), parameters(p), return_type_segments(r)
+    : Node(NodeType::OperatorOverload), operator_token(o), parameters(p), return_type_segments(r)
 {
 }
 
@@ -43,7 +43,7 @@ void OperatorOverload::unbind()
     }
 }
 
-Token OperatorOverload::getOperatorToken() const { return operator_token; }
+Token OperatorOverload::getOperatorToken() const { return operator_token.get(); }
 std::vector<ParamPtr>& OperatorOverload::getParameters() { return parameters; }
 TokenVector& OperatorOverload::getReturnTypeSegments() { return return_type_segments; }
 TypePtr OperatorOverload::getReturnType() const { return return_type; }
@@ -56,7 +56,7 @@ std::string OperatorOverload::toKey() const
     if (!owning_document) {
         return std::string();
     }
-    std::string key = owning_document->joinNamespace("::") + "::operator_" + operator_token.lexeme;
+    std::string key = owning_document->joinNamespace("::") + "::operator_" + std::string(operator_token.lexeme());
     const std::size_t contributing = std::min<std::size_t>(parameters.size(), 2);
     for (std::size_t i = 0; i < contributing; ++i) {
         key += "::";

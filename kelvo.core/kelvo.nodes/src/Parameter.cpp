@@ -8,7 +8,7 @@
 
 namespace Kelvo {
 
-Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(std::move(n)), type_segments(t)
+Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(n), type_segments(t)
 {
 }
 
@@ -29,8 +29,8 @@ void Parameter::accept(NodeVisitor& visitor)
 
 void Parameter::unbind() { type.reset(); }
 
-std::string Parameter::getName() const { return name_token.lexeme; }
-Token Parameter::getNameToken() const { return name_token; }
+std::string Parameter::getName() const { return std::string(name_token.lexeme()); }
+Token Parameter::getNameToken() const { return name_token.get(); }
 TokenVector& Parameter::getTypeSegments() { return type_segments; }
 TypePtr Parameter::getType() const { return type; }
 void Parameter::setType(TypePtr t) { type = std::move(t); }

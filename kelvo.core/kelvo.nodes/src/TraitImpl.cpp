@@ -1,5 +1,7 @@
 #include <kelvo/TraitImpl.h>
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/ModelDeclaration.h>
 
@@ -13,7 +15,7 @@ TraitImpl::~TraitImpl() = default;
 
 TraitImplPtr TraitImpl::create(TokenVector const& segments)
 {
-    return std::make_shared<TraitImpl>(segments);
+    return detail::makeNode<TraitImpl>([&](void* memory) { new (memory) TraitImpl(segments); });
 }
 
 TraitImplPtr TraitImpl::asTraitImpl() { return shared_from_this(); }

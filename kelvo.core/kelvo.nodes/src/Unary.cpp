@@ -8,10 +8,14 @@
 
 namespace Kelvo {
 
-Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(std::move(op)), operand(std::move(o))
+Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(op), operand(std::move(o))
 {
-    setBeginToken(operator_token);
-    setEndToken(operand ? operand->getEndToken() : Token::Uninitialized());
+    setBeginTokenRef(operator_token.copy());
+    // The operand's record may belong to a storage this node does not keep
+    // alive, so the end token is stored anew.
+    if (operand) {
+        setEndToken(operand->getEndToken());
+    }
 }
 
 Unary::~Unary()
@@ -37,8 +41,8 @@ void Unary::accept(NodeVisitor& visitor)
 ExprPtr Unary::clone() { return cloneTree(); }
 
 ExprPtr Unary::getOperand() const { return operand; }
-Token Unary::getOperatorToken() const { return operator_token; }
-std::string Unary::getOperator() const { return operator_token.lexeme; }
+Token Unary::getOperatorToken() const { return operator_token.get(); }
+std::string Unary::getOperator() const { return std::string(operator_token.lexeme()); }
 
 OpOverloadPtr Unary::getOverload() const { return overload; }
 void Unary::setOverload(OpOverloadPtr o) { overload = std::move(o); }
@@ -47,7 +51,7 @@ void Unary::appendChildren(std::vector<ExprPtr>& out) const { out.push_back(oper
 
 ExprPtr Unary::copyWith(std::vector<ExprPtr> child_copies)
 {
-    return create(operator_token, std::move(child_copies[0]));
+    return create(operator_token.get(), std::move(child_copies[0]));
 }
 
 void Unary::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(operand)); }

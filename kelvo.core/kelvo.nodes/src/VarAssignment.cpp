@@ -69,7 +69,7 @@ void VarAssignment::unbind()
 
 TokenVector& VarAssignment::getSegments() { return segments; }
 TokenVector& VarAssignment::getTypeSegments() { return type_segments; }
-Token VarAssignment::getOperatorToken() const { return operator_token; }
+Token VarAssignment::getOperatorToken() const { return operator_token.get(); }
 std::vector<AnnotationPtr>& VarAssignment::getAnnotations() { return annotations; }
 std::vector<VarAssignPtr>& VarAssignment::getNestedAssignments() { return nested_assignments; }
 ExprPtr VarAssignment::getValue() const { return value; }
@@ -98,7 +98,7 @@ bool VarAssignment::isModelMemberDeclaration() const
 bool VarAssignment::isMemberAssignment() const
 {
     const bool bare = (!getOuterAssignment() && segments.size() <= 1) ||
-                      (operator_token.type == TokenType::None && type_segments.empty());
+                      (operator_token.type() == TokenType::None && type_segments.empty());
     return !bare;
 }
 
@@ -133,10 +133,10 @@ VarAssignPtr VarAssignment::getDeclaration()
     std::unordered_set<VarAssignment const*> seen;
     VarAssignment* line = this;
     while (line != nullptr && seen.insert(line).second) {
-        if (line->operator_token.type == TokenType::Is) {
+        if (line->operator_token.type() == TokenType::Is) {
             return line->shared_from_this();
         }
-        if (line->operator_token.type != TokenType::Becomes || line->lhs_declarations.size() != 1) {
+        if (line->operator_token.type() != TokenType::Becomes || line->lhs_declarations.size() != 1) {
             return nullptr;
         }
         line = line->lhs_declarations.front().get();
@@ -267,7 +267,7 @@ bool VarAssignment::isInheritedSymbol() const
 
 VarAssignPtr VarAssignment::clone()
 {
-    VarAssignPtr copy = create(segments, operator_token, type_segments, {}, {}, nullptr);
+    VarAssignPtr copy = create(segments, operator_token.get(), type_segments, {}, {}, nullptr);
     for (auto const& annotation : annotations) {
         if (annotation) {
             copy->annotations.push_back(annotation->clone());

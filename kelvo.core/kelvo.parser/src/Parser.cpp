@@ -67,7 +67,12 @@ ParserImpl::ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter
       first(tokens.begin()),
       last(tokens.end()),
       source_id(std::move(source_id)),
-      reporter(reporter) {}
+      reporter(reporter) {
+    auto slash = this->source_id.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        source_directory = this->source_id.substr(0, slash + 1);
+    }
+}
 
 void ParserImpl::logEndOfTokens(const char* operation) const {
     KELVO_LOG_END_OF_TOKENS(operation);
@@ -133,17 +138,15 @@ void ParserImpl::makeRelativeString(Token& token) const {
     // The lexeme is "@", a quote, the text and a quote; the text is relative to
     // the directory of the file that holds it.
     const std::string& lexeme = token.lexeme;
-    std::string text;
-    if (lexeme.size() >= 3) {
-        text = lexeme.substr(2, lexeme.size() - 3);
-    }
-    std::string directory;
-    auto slash = source_id.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        directory = source_id.substr(0, slash + 1);
-    }
+    const std::size_t text_length = lexeme.size() >= 3 ? lexeme.size() - 3 : 0;
+    std::string string_lexeme;
+    string_lexeme.reserve(source_directory.size() + text_length + 2);
+    string_lexeme += '"';
+    string_lexeme += source_directory;
+    string_lexeme.append(lexeme, text_length == 0 ? 0 : 2, text_length);
+    string_lexeme += '"';
     token.type = TokenType::String;
-    token.lexeme = "\"" + directory + text + "\"";
+    token.lexeme = std::move(string_lexeme);
 }
 
 ParserImpl::Nesting::Nesting(ParserImpl& parser, const Token& token)

@@ -6,6 +6,8 @@
 
 #include "ParserImpl.h"
 
+#include "NodeArena.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Constant.h>
 #include <kelvo/Deletion.h>
@@ -54,6 +56,8 @@ bool isLiteral(const ExprPtr& value) {
 }  // namespace
 
 DocPtr ParserImpl::parseDocument() {
+    // The nodes of the document and the tokens they keep share one storage.
+    detail::ActiveNodeArena storage;
     std::vector<NodePtr> members;
     while (peekType() != TokenType::EndOfInput) {
         auto before = current;
@@ -65,7 +69,9 @@ DocPtr ParserImpl::parseDocument() {
             advance();
         }
     }
-    return Document::create(source_id, members);
+    DocPtr document = Document::create(source_id, {});
+    document->getMembers().swap(members);
+    return document;
 }
 
 NodePtr ParserImpl::parseDeclaration() {
@@ -181,8 +187,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
     std::vector<AnnotationPtr> annotations;
     std::vector<TraitImplPtr> traits;
     std::vector<DeletionPtr> deletions;
-    std::vector<NodePtr> members;
-    members.reserve(16);
+    Scratch<NodePtr> members(member_lists, member_lists_used);
     bool error_seen = false;
 
     while (peekType() != TokenType::EndOfInput) {
@@ -214,14 +219,14 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
                    (next == TokenType::Is || next == TokenType::Becomes ||
                     next == TokenType::Colon || next == TokenType::Dot)) {
             if (VarAssignPtr assignment = parseAssignment()) {
-                members.push_back(std::move(assignment));
+                members->push_back(std::move(assignment));
             } else {
                 error_seen = true;
             }
         } else if (type == TokenType::Fn || type == TokenType::Static) {
             col_t method_column = peekColumn();
             if (MethodDeclPtr method = parseMethodDeclaration()) {
-                members.push_back(std::move(method));
+                members->push_back(std::move(method));
             } else {
                 skipUntilColumn(method_column);
                 error_seen = true;
@@ -247,11 +252,16 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
     }
 
     // Deletions alone do not make a body.
-    if (members.empty() && annotations.empty() && traits.empty() && !error_seen) {
+    if (members->empty() && annotations.empty() && traits.empty() && !error_seen) {
         reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
-    return ModelDeclaration::create(qualifier, name, extends_qualifier, base_path, annotations,
-                                    traits, deletions, members);
+    ModelDeclPtr model = ModelDeclaration::create(qualifier, name, extends_qualifier, base_path, {},
+                                                  {}, {}, {});
+    model->getAnnotations().swap(annotations);
+    model->getTraits().swap(traits);
+    model->getDeletions().swap(deletions);
+    members.moveTo(model->getMembers());
+    return model;
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& is_token,
@@ -376,14 +386,22 @@ VarAssignPtr ParserImpl::parseAssignment() {
         }
         if (value || !nested.empty() || !annotations.empty() || !type_path.empty() ||
             !isNone(operator_token)) {
-            return VarAssignment::create(path.segments, operator_token, type_path, annotations,
-                                         nested, std::move(value));
+            VarAssignPtr assignment =
+                VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
+            assignment->getSegments().swap(path.segments);
+            assignment->getTypeSegments().swap(type_path);
+            assignment->getAnnotations().swap(annotations);
+            assignment->getNestedAssignments().swap(nested);
+            return assignment;
         }
         return nullptr;
     }
 
     if (peekLine() > line || peekType() == TokenType::EndOfInput) {
-        return VarAssignment::create(path.segments, operator_token, type_path, {}, {}, nullptr);
+        VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, nullptr);
+        assignment->getSegments().swap(path.segments);
+        assignment->getTypeSegments().swap(type_path);
+        return assignment;
     }
 
     reportErrorAt(ErrorCodes::TokenNotAllowed, line, peekColumn());
@@ -420,7 +438,10 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    return MethodDeclaration::create(qualifier, name, parameters, return_type);
+    MethodDeclPtr method = MethodDeclaration::create(qualifier, name, {}, {});
+    method->getParameters().swap(parameters);
+    method->getReturnTypeSegments().swap(return_type);
+    return method;
 }
 
 OpOverloadPtr ParserImpl::parseOperatorOverload() {
@@ -443,7 +464,10 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    return OperatorOverload::create(symbol, parameters, return_type);
+    OpOverloadPtr overload = OperatorOverload::create(symbol, {}, {});
+    overload->getParameters().swap(parameters);
+    overload->getReturnTypeSegments().swap(return_type);
+    return overload;
 }
 
 bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
@@ -506,7 +530,9 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
-        parameters.push_back(Parameter::create(name, type.segments));
+        ParamPtr parameter = Parameter::create(name, {});
+        parameter->getTypeSegments().swap(type.segments);
+        parameters.push_back(std::move(parameter));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {
             return true;
@@ -557,7 +583,10 @@ ImportPtr ParserImpl::parseImport() {
             }
         }
     }
-    return Import::create(path, alias, annotations);
+    ImportPtr import = Import::create(path, {}, {});
+    import->getAlias().swap(alias);
+    import->getAnnotations().swap(annotations);
+    return import;
 }
 
 AnnotationPtr ParserImpl::parseAnnotation() {
@@ -599,7 +628,9 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
             skipUntilColumn(keyword.column);
             return nullptr;
         }
-        return TraitImpl::create(path.segments);
+        TraitImplPtr trait = TraitImpl::create({});
+        trait->getSegments().swap(path.segments);
+        return trait;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
     skipUntilColumn(keyword.column);
@@ -614,7 +645,9 @@ DeletionPtr ParserImpl::parseDeletion() {
             skipUntilColumn(keyword.column);
             return nullptr;
         }
-        return Deletion::create(path.segments);
+        DeletionPtr deletion = Deletion::create({});
+        deletion->getSegments().swap(path.segments);
+        return deletion;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
     skipUntilColumn(keyword.column);
@@ -623,9 +656,22 @@ DeletionPtr ParserImpl::parseDeletion() {
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     ParsedPath path;
-    // Scratch only (nodes copy it): room for the usual short path and a
-    // bracket pair spares the regrowth.
-    path.segments.reserve(4);
+    // The path goes into a node as it is: room for exactly its segments (and
+    // a bracket pair that follows) spares regrowth and slack.
+    std::size_t segments = 0;
+    auto ahead = current;
+    while (ahead != last && ahead->type == TokenType::Identifier && ahead->line == line) {
+        ++segments;
+        ++ahead;
+        if (ahead == last || ahead->type != TokenType::Dot || ahead->line != line) {
+            break;
+        }
+        ++ahead;
+    }
+    if (ahead != last && ahead->type == TokenType::LeftBracket && ahead->line == line) {
+        segments += 2;
+    }
+    path.segments.reserve(segments);
     while (check(TokenType::Identifier, line)) {
         path.segments.push_back(consume());
         if (!check(TokenType::Dot, line)) {

@@ -5,6 +5,8 @@
 
 #include "ParserImpl.h"
 
+#include "NodeAllocation.h"
+
 #include <kelvo/Array.h>
 #include <kelvo/BinaryOp.h>
 #include <kelvo/Call.h>
@@ -40,19 +42,32 @@ ExprPtr ParserImpl::parseValue(line_t line) {
     return value;
 }
 
-namespace {
-
-// Builds a left-associative binary operation spanning both operands.
-ExprPtr makeBinary(ExprPtr left, ExprPtr right, const Token& op) {
-    Token begin = left->getBeginToken();
-    Token end = right->getEndToken();
-    auto node = BinaryOp::create(std::move(left), std::move(right), op);
-    node->setBeginToken(std::move(begin));
-    node->setEndToken(std::move(end));
-    return node;
+void ParserImpl::spanFrom(Expression& node, const Expression& first, const Expression& last) {
+    node.setBeginTokenRef(first.beginTokenRef().copy());
+    node.setEndTokenRef(last.endTokenRef().copy());
 }
 
-}  // namespace
+void ParserImpl::spanFrom(Expression& node, const Expression& first, const Token& last) {
+    node.setBeginTokenRef(first.beginTokenRef().copy());
+    node.setEndTokenRef(detail::TokenRef(last));
+}
+
+void ParserImpl::spanFrom(Expression& node, const Token& first, const Token& last) {
+    node.setBeginTokenRef(detail::TokenRef(first));
+    node.setEndTokenRef(detail::TokenRef(last));
+}
+
+ExprPtr ParserImpl::makeConstant(const Token& token) {
+    return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef::fresh(token)); });
+}
+
+ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const Token& op) {
+    Expression& first = *left;
+    Expression& last = *right;
+    auto node = BinaryOp::create(std::move(left), std::move(right), op);
+    spanFrom(*node, first, last);
+    return node;
+}
 
 ParsedExpr ParserImpl::parseExpression(ExprState& state) {
     ParsedExpr left = parseTerm(state);
@@ -127,17 +142,14 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             }
             const Token& left_paren = consumeExpr(state);
             state.brackets.push_back(TokenType::LeftParen);
-            std::vector<ExprPtr> arguments;
-            // Scratch only (the call copies it): room for the usual few
-            // arguments spares the regrowth.
-            arguments.reserve(4);
+            Scratch<ExprPtr> arguments(expr_lists, expr_lists_used);
             std::size_t height = e.height;
             if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
                 ParsedExpr argument = parseExpression(state);
                 if (!argument) {
                     return {};
                 }
-                arguments.push_back(std::move(argument.expr));
+                arguments->push_back(std::move(argument.expr));
                 height = std::max(height, argument.height);
                 // A comma must stand on the line where the previous argument ends.
                 while (check(TokenType::Comma, state.line)) {
@@ -146,7 +158,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                     if (!argument) {
                         return {};
                     }
-                    arguments.push_back(std::move(argument.expr));
+                    arguments->push_back(std::move(argument.expr));
                     height = std::max(height, argument.height);
                 }
             }
@@ -158,10 +170,10 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             if (!checkHeight(height + 1, left_paren)) {
                 return {};
             }
-            Token begin = e.expr->getBeginToken();
-            auto call = Call::create(std::move(e.expr), arguments);
-            call->setBeginToken(std::move(begin));
-            call->setEndToken(right_paren);
+            Expression& callee = *e.expr;
+            auto call = Call::create(std::move(e.expr), {});
+            arguments.moveTo(call->getArguments());
+            spanFrom(*call, callee, right_paren);
             if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
                 return {};
             }
@@ -177,10 +189,9 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             if (!checkHeight(e.height + 1, dot)) {
                 return {};
             }
-            Token begin = e.expr->getBeginToken();
+            Expression& object = *e.expr;
             auto access = MemberAccess::create(std::move(e.expr), name);
-            access->setBeginToken(std::move(begin));
-            access->setEndToken(name);
+            spanFrom(*access, object, name);
             e = {std::move(access), e.height + 1};
         } else if (check_expr(TokenType::LeftBracket, state.line, state.brackets)) {
             Nesting nesting_level(*this, *current);
@@ -205,10 +216,9 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             if (!checkHeight(height, left_bracket)) {
                 return {};
             }
-            Token begin = e.expr->getBeginToken();
+            Expression& target = *e.expr;
             auto indexing = Indexing::create(std::move(e.expr), std::move(index.expr));
-            indexing->setBeginToken(std::move(begin));
-            indexing->setEndToken(right_bracket);
+            spanFrom(*indexing, target, right_bracket);
             e = {std::move(indexing), height};
         } else {
             return e;
@@ -223,8 +233,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
     }
     const Token& open = consumeExpr(state);
     state.brackets.push_back(opening);
-    std::vector<ExprPtr> elements;
-    elements.reserve(8);
+    Scratch<ExprPtr> elements(expr_lists, expr_lists_used);
     std::size_t height = 0;
     if (!check_expr(closing, state.line, state.brackets)) {
         do {
@@ -232,7 +241,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
             if (!element) {
                 return {};
             }
-            elements.push_back(std::move(element.expr));
+            elements->push_back(std::move(element.expr));
             height = std::max(height, element.height);
         } while (match_expr(TokenType::Comma, state.line, state.brackets));
     }
@@ -248,9 +257,15 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         return {};
     }
     if (opening == TokenType::LeftBrace) {
-        return {Initializer::create(elements, open, close), height + 1};
+        auto initializer = Initializer::create({}, Token(), Token());
+        elements.moveTo(initializer->getElements());
+        spanFrom(*initializer, open, close);
+        return {std::move(initializer), height + 1};
     }
-    return {Array::create(elements, open, close), height + 1};
+    auto array = Array::create({}, Token(), Token());
+    elements.moveTo(array->getElements());
+    spanFrom(*array, open, close);
+    return {std::move(array), height + 1};
 }
 
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
@@ -265,18 +280,18 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::Number:
         case TokenType::True:
         case TokenType::False:
-            return {Constant::create(consumeExpr(state)), 0};
+            return {makeConstant(consumeExpr(state)), 0};
         case TokenType::RelativeString: {
             Token token = consumeExpr(state);
             makeRelativeString(token);
-            return {Constant::create(std::move(token)), 0};
+            return {makeConstant(token), 0};
         }
         case TokenType::MultilineString: {
             const Token& token = consumeExpr(state);
             // The value goes on from the line where the literal ends.
             state.line = token.line +
                          static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
-            return {Constant::create(token), 0};
+            return {makeConstant(token), 0};
         }
         case TokenType::LeftParen: {
             Nesting nesting_level(*this, *current);
@@ -295,8 +310,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             }
             const Token& right_paren = consumeExpr(state);
             // No node stands for the parentheses; the inner expression spans them.
-            e.expr->setBeginToken(left_paren);
-            e.expr->setEndToken(right_paren);
+            spanFrom(*e.expr, left_paren, right_paren);
             if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
                 return {};
             }

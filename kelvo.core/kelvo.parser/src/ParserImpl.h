@@ -4,12 +4,15 @@
 // syntax library; the tests include it to check the token-level operations.
 
 #include <kelvo/Error.h>
+#include <kelvo/Expression.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Node.h>
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,16 @@ private:
                             TokenVector& return_type);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
+    // The first and last token of a node, kept once per parse and shared
+    // between a node and the nodes around it.
+    static void spanFrom(Expression& node, const Expression& first, const Expression& last);
+    static void spanFrom(Expression& node, const Expression& first, const Token& last);
+    static void spanFrom(Expression& node, const Token& first, const Token& last);
+    // A constant of `token`, kept once per parse.
+    static ExprPtr makeConstant(const Token& token);
+    // A binary operation spanning both operands.
+    static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const Token& op);
+
     // One more level of nesting while alive; reports UnexpectedToken at `token` instead
     // when that level would pass the bound.
     class Nesting {
@@ -225,6 +238,37 @@ private:
         ParserImpl& parser;
         bool is_entered;
     };
+    // A list to collect the children of one node in: lists are reused from
+    // node to node (one per level of nesting), and the node takes a copy of
+    // exactly the right size.
+    template <typename T>
+    class Scratch {
+    public:
+        explicit Scratch(std::deque<std::vector<T>>& lists, std::size_t& used) : used(used) {
+            if (lists.size() == used) {
+                lists.emplace_back();
+            }
+            list = &lists[used++];
+        }
+        ~Scratch() {
+            list->clear();
+            --used;
+        }
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        std::vector<T>& operator*() { return *list; }
+        std::vector<T>* operator->() { return list; }
+        // Moves the collected children into `target`.
+        void moveTo(std::vector<T>& target) {
+            target.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+            list->clear();
+        }
+
+    private:
+        std::vector<T>* list;
+        std::size_t& used;
+    };
+
     // Reports UnexpectedToken at `token` when a tree of `height` passes the bound.
     bool checkHeight(std::size_t height, const Token& token);
 
@@ -232,9 +276,14 @@ private:
     TokenVector::iterator first;
     TokenVector::iterator last;
     std::string source_id;
+    std::string source_directory;  // of source_id, with its separator; relative strings start there
     ErrorReporter& reporter;
 
     BracketStack spare_brackets;  // storage handed from one value to the next
+    std::deque<std::vector<ExprPtr>> expr_lists;
+    std::size_t expr_lists_used = 0;
+    std::deque<std::vector<NodePtr>> member_lists;
+    std::size_t member_lists_used = 0;
     std::size_t nesting = 0;      // open brackets and prefix minus of the current value
     std::size_t block_depth = 0;  // attribute lines that enclose the current one
 };

@@ -45,7 +45,7 @@ public:
     AnnotationPtr clone() const;
 
 private:
-    Token name_token;
+    detail::TokenRef name_token;
     ExprPtr value;
     std::weak_ptr<Document> owning_document;
     std::weak_ptr<ModelDeclaration> owning_model;

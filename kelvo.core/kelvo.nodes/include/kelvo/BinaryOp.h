@@ -36,9 +36,9 @@ protected:
     void unbindOwn() override;
 
 private:
-    BinaryOp(ExprPtr lhs, ExprPtr rhs, Token operator_token);
+    BinaryOp(ExprPtr lhs, ExprPtr rhs, detail::TokenRef operator_token);
 
-    Token operator_token;
+    detail::TokenRef operator_token;
     ExprPtr lhs;
     ExprPtr rhs;
     OpOverloadPtr overload;

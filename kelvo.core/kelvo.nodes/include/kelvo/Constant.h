@@ -35,9 +35,12 @@ protected:
     void unbindOwn() override;
 
 private:
-    explicit Constant(Token token);
+    // The parser builds constants straight from its token list.
+    friend class ParserImpl;
 
-    Token token;
+    explicit Constant(detail::TokenRef token);
+
+    detail::TokenRef token;
     NodePtr declaration;
 };
 

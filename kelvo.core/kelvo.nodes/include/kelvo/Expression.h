@@ -1,8 +1,10 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -36,6 +38,15 @@ public:
     void setEndToken(Token token);
 
 protected:
+    // The parser builds nodes from kept tokens without copying them.
+    friend class ParserImpl;
+
+    // The first and last token as kept.
+    detail::TokenRef const& beginTokenRef() const { return begin_token; }
+    detail::TokenRef const& endTokenRef() const { return end_token; }
+    void setBeginTokenRef(detail::TokenRef token) { begin_token = std::move(token); }
+    void setEndTokenRef(detail::TokenRef token) { end_token = std::move(token); }
+
     // The direct sub-expressions in the order in which `copyWith` takes their
     // copies; absent ones are appended as empty pointers.
     virtual void appendChildren(std::vector<ExprPtr>& out) const = 0;
@@ -54,8 +65,8 @@ protected:
 
 private:
     TypePtr type;
-    Token begin_token;
-    Token end_token;
+    detail::TokenRef begin_token;
+    detail::TokenRef end_token;
 };
 
 }  // namespace Kelvo

@@ -35,7 +35,7 @@ public:
 private:
     Import(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations);
 
-    Token path_token;
+    detail::TokenRef path_token;
     TokenVector alias;
     std::vector<AnnotationPtr> annotations;
     DocPtr document;

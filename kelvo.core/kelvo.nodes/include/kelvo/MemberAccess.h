@@ -59,7 +59,7 @@ private:
     // first. False (and nothing filled) for any other access.
     bool identifierPath(Token& root, TokenVector& members) const;
 
-    Token member_token;
+    detail::TokenRef member_token;
     NodePtr declaration;
     ExprPtr object;
 };

@@ -46,8 +46,8 @@ private:
     MethodDeclaration(Token qualifier_token, Token name_token, std::vector<ParamPtr> const& parameters,
                       TokenVector const& return_type_segments);
 
-    Token qualifier_token;
-    Token name_token;
+    detail::TokenRef qualifier_token;
+    detail::TokenRef name_token;
     std::vector<ParamPtr> parameters;
     TokenVector return_type_segments;
     TypePtr return_type;

@@ -115,9 +115,9 @@ private:
     void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);
     void collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path);
 
-    Token qualifier_token;
-    Token name_token;
-    Token extends_qualifier_token;
+    detail::TokenRef qualifier_token;
+    detail::TokenRef name_token;
+    detail::TokenRef extends_qualifier_token;
     TokenVector parent_segments;
     ModelDeclPtr extends;
     std::vector<AnnotationPtr> annotations;

@@ -39,7 +39,7 @@ private:
     OperatorOverload(Token operator_token, std::vector<ParamPtr> const& parameters,
                      TokenVector const& return_type_segments);
 
-    Token operator_token;
+    detail::TokenRef operator_token;
     std::vector<ParamPtr> parameters;
     TokenVector return_type_segments;
     TypePtr return_type;

@@ -28,7 +28,7 @@ public:
 private:
     Parameter(Token name_token, TokenVector const& type_segments);
 
-    Token name_token;
+    detail::TokenRef name_token;
     TokenVector type_segments;
     TypePtr type;
 };

@@ -34,7 +34,7 @@ protected:
 private:
     Unary(Token operator_token, ExprPtr operand);
 
-    Token operator_token;
+    detail::TokenRef operator_token;
     ExprPtr operand;
     OpOverloadPtr overload;
 };

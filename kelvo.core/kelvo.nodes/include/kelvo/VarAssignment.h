@@ -92,7 +92,7 @@ private:
     std::vector<VarAssignment const*> outerChain() const;
 
     TokenVector segments;
-    Token operator_token;
+    detail::TokenRef operator_token;
     TokenVector type_segments;
     std::vector<VarAssignPtr> lhs_declarations;
     TypePtr type;

@@ -1,0 +1,93 @@
+#pragma once
+
+// How nodes keep their tokens. A node answers its tokens by value, but keeps
+// only a pointer to one record per token: the record holds type, position and
+// the lexeme's text. The nodes a parse builds share records that live in the
+// storage of that parse, which those nodes keep alive; any other node owns a
+// record of its own.
+
+#include <kelvo/Position.h>
+#include <kelvo/Token.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace Kelvo::detail {
+
+// The lexeme's text follows its record in memory.
+struct TokenRecord {
+    // The lexeme's length above the low byte, the token type in it.
+    std::uint64_t length_and_type;
+    line_t line;
+    col_t column;
+
+    std::size_t length() const { return static_cast<std::size_t>(length_and_type >> 8); }
+    TokenType type() const { return static_cast<TokenType>(length_and_type & 0xff); }
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view lexeme() const { return {text(), length()}; }
+};
+
+class TokenRef {
+public:
+    // The default token (Uninitialized, empty, line 0, column 0).
+    TokenRef() noexcept = default;
+    // Stores a copy of `token`: in the storage of the parse under way on this
+    // thread, or else in a record the reference owns.
+    explicit TokenRef(Token const& token);
+    // The same for a token the storage has not kept yet.
+    static TokenRef fresh(Token const& token);
+    // Refers to a record that outlives the node holding this reference.
+    static TokenRef shared(TokenRecord const* record) noexcept;
+
+    TokenRef(TokenRef&& other) noexcept : bits(other.bits) { other.bits = 0; }
+    TokenRef& operator=(TokenRef&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            bits = other.bits;
+            other.bits = 0;
+        }
+        return *this;
+    }
+    TokenRef(TokenRef const&) = delete;
+    TokenRef& operator=(TokenRef const&) = delete;
+    ~TokenRef() { release(); }
+
+    // Another reference to the same token, for the same node or another node
+    // kept in the same storage: shares a shared record, copies an owned one.
+    TokenRef copy() const
+    {
+        if ((bits & owned_bit) == 0) {
+            TokenRef ref;
+            ref.bits = bits;
+            return ref;
+        }
+        return copyOwned();
+    }
+
+    Token get() const;
+    TokenType type() const { return bits == 0 ? TokenType::Uninitialized : record()->type(); }
+    std::string_view lexeme() const { return bits == 0 ? std::string_view() : record()->lexeme(); }
+    line_t line() const { return bits == 0 ? 0 : record()->line; }
+    col_t column() const { return bits == 0 ? 0 : record()->column; }
+
+private:
+    static constexpr std::uintptr_t owned_bit = 1;
+    TokenRecord const* record() const noexcept {
+        return reinterpret_cast<TokenRecord const*>(bits & ~owned_bit);
+    }
+    void release() noexcept
+    {
+        if ((bits & owned_bit) != 0) {
+            releaseOwned();
+        }
+        bits = 0;
+    }
+    void releaseOwned() noexcept;
+    TokenRef copyOwned() const;
+
+    std::uintptr_t bits = 0;
+};
+
+}  // namespace Kelvo::detail

@@ -1,0 +1,235 @@
+#include "NodeArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <tuple>
+
+#include <sys/mman.h>
+
+namespace Kelvo::detail {
+
+namespace {
+
+// Blocks grow from 16 KiB, so a small document takes little; a large tree
+// gets blocks of one huge page each, which the system clears and maps in one
+// step rather than page by page.
+constexpr std::size_t huge_page_size = 2 * 1024 * 1024;
+constexpr std::size_t max_block_size = huge_page_size;
+constexpr std::size_t header_size = 2 * sizeof(void*) > alignof(std::max_align_t) ? 2 * sizeof(void*)
+                                                                                  : alignof(std::max_align_t);
+
+void* mapHugeBlock()
+{
+    // Map twice the size and keep the aligned half, so that it can be one huge page.
+    void* raw = mmap(nullptr, 2 * huge_page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + huge_page_size - 1) & ~(std::uintptr_t(huge_page_size) - 1);
+    if (aligned > start) {
+        munmap(raw, aligned - start);
+    }
+    const std::uintptr_t end = start + 2 * huge_page_size;
+    if (end > aligned + huge_page_size) {
+        munmap(reinterpret_cast<void*>(aligned + huge_page_size), end - aligned - huge_page_size);
+    }
+    madvise(reinterpret_cast<void*>(aligned), huge_page_size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+std::uint64_t packLengthAndType(std::size_t length, TokenType type)
+{
+    return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
+}
+
+// Tokens met close together in the text fall in different slots.
+std::size_t recentSlot(Token const& token, std::size_t slots)
+{
+    return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
+}
+
+// Most lexemes are a few characters long; copying them inline spares a call.
+void copyText(char* to, const char* from, std::size_t length)
+{
+    if (length >= 8 && length <= 16) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, length);
+    }
+}
+
+bool sameToken(TokenRecord const& record, Token const& token)
+{
+    return record.line == token.line && record.column == token.column && record.type() == token.type &&
+           record.lexeme() == std::string_view(token.lexeme);
+}
+
+}  // namespace
+
+namespace {
+
+thread_local NodeArena* active_arena = nullptr;
+
+}  // namespace
+
+NodeArena* NodeArena::active() noexcept { return active_arena; }
+
+NodeArena::~NodeArena()
+{
+    while (blocks != nullptr) {
+        Block* next = blocks->next;
+        if (blocks->mapped_size != 0) {
+            munmap(blocks, blocks->mapped_size);
+        } else {
+            std::free(blocks);
+        }
+        blocks = next;
+    }
+}
+
+void* NodeArena::allocate(std::size_t size, std::size_t alignment)
+{
+    auto address = reinterpret_cast<std::uintptr_t>(cursor);
+    std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
+    if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) {
+        cursor = reinterpret_cast<char*>(aligned + size);
+        return reinterpret_cast<void*>(aligned);
+    }
+    return allocateSlow(size, alignment);
+}
+
+void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment)
+{
+    const std::size_t needed = size + alignment + header_size;
+    if (needed > next_block_size / 4) {
+        // A large piece gets a block of its own, behind the current one, so
+        // the rest of the current block stays in use.
+        auto block = static_cast<Block*>(std::malloc(needed));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        block->mapped_size = 0;
+        if (blocks != nullptr) {
+            block->next = blocks->next;
+            blocks->next = block;
+        } else {
+            block->next = nullptr;
+            blocks = block;
+        }
+        auto start = reinterpret_cast<std::uintptr_t>(block) + header_size;
+        return reinterpret_cast<void*>((start + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
+    }
+    Block* block = newBlock(next_block_size);
+    block->next = blocks;
+    blocks = block;
+    cursor = reinterpret_cast<char*>(block) + header_size;
+    limit = reinterpret_cast<char*>(block) + next_block_size;
+    next_block_size = std::min(next_block_size * 2, max_block_size);
+    return allocate(size, alignment);
+}
+
+NodeArena::Block* NodeArena::newBlock(std::size_t size)
+{
+    if (size == huge_page_size) {
+        if (void* memory = mapHugeBlock()) {
+            auto block = static_cast<Block*>(memory);
+            block->mapped_size = huge_page_size;
+            return block;
+        }
+    }
+    auto block = static_cast<Block*>(std::malloc(size));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    block->mapped_size = 0;
+    return block;
+}
+
+TokenRecord const* NodeArena::store(Token const& token)
+{
+    static_assert((std::tuple_size_v<decltype(recent)> & (std::tuple_size_v<decltype(recent)> - 1)) == 0);
+    TokenRecord const*& slot = recent[recentSlot(token, recent.size())];
+    if (slot != nullptr && sameToken(*slot, token)) {
+        return slot;
+    }
+    slot = storeFresh(token);
+    return slot;
+}
+
+TokenRecord const* NodeArena::storeFresh(Token const& token)
+{
+    const std::size_t length = token.lexeme.size();
+    auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
+    copyText(reinterpret_cast<char*>(record + 1), token.lexeme.data(), length);
+    new (record) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    return record;
+}
+
+ActiveNodeArena::ActiveNodeArena() : arena(new NodeArena()), previous(active_arena)
+{
+    active_arena = arena;
+}
+
+ActiveNodeArena::~ActiveNodeArena()
+{
+    active_arena = previous;
+    arena->release();
+}
+
+// Token references.
+
+TokenRef::TokenRef(Token const& token)
+{
+    if (NodeArena* arena = NodeArena::active()) {
+        bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
+        return;
+    }
+    const std::size_t length = token.lexeme.size();
+    void* memory = ::operator new(sizeof(TokenRecord) + length);
+    copyText(static_cast<char*>(memory) + sizeof(TokenRecord), token.lexeme.data(), length);
+    auto record = new (memory) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
+}
+
+TokenRef TokenRef::fresh(Token const& token)
+{
+    if (NodeArena* arena = NodeArena::active()) {
+        return shared(arena->storeFresh(token));
+    }
+    return TokenRef(token);
+}
+
+TokenRef TokenRef::shared(TokenRecord const* record) noexcept
+{
+    TokenRef ref;
+    ref.bits = reinterpret_cast<std::uintptr_t>(record);
+    return ref;
+}
+
+TokenRef TokenRef::copyOwned() const { return TokenRef(get()); }
+
+Token TokenRef::get() const
+{
+    if (bits == 0) {
+        return Token();
+    }
+    TokenRecord const* r = record();
+    return Token(r->type(), std::string(r->lexeme()), r->line, r->column);
+}
+
+void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }
+
+}  // namespace Kelvo::detail

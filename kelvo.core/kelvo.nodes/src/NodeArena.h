@@ -1,0 +1,83 @@
+#pragma once
+
+// Storage for the nodes of one parse. A parse builds its nodes and their token
+// records in a few large blocks instead of one heap block each; every node
+// (through its shared count) holds a reference to the storage, and the last
+// node to go frees it whole. Memory of a node dropped early comes back only
+// then, which suits trees that live and die as one.
+//
+// Only the thread that parses allocates from a storage, and only while the
+// storage is active on that thread; references may be dropped on any thread.
+
+#include <kelvo/CompactToken.h>
+#include <kelvo/Token.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace Kelvo::detail {
+
+class NodeArena {
+public:
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    void retain() noexcept { references.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept
+    {
+        if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+        }
+    }
+
+    void* allocate(std::size_t size, std::size_t alignment);
+    // A record of `token`; the same token stored twice gives the same record.
+    TokenRecord const* store(Token const& token);
+    // A record of a token not stored before; it is left out of the search
+    // for repeats.
+    TokenRecord const* storeFresh(Token const& token);
+
+    // The storage active on this thread, or null.
+    static NodeArena* active() noexcept;
+
+private:
+    friend class ActiveNodeArena;
+
+    NodeArena() = default;
+    ~NodeArena();
+
+    struct Block {
+        Block* next;
+        std::size_t mapped_size;  // 0 for a block from the heap
+    };
+    void* allocateSlow(std::size_t size, std::size_t alignment);
+    // A block of `size` bytes for the chain, from the heap or (for the large
+    // blocks of a large tree) mapped in huge pages.
+    Block* newBlock(std::size_t size);
+
+    std::atomic<std::size_t> references{1};
+    Block* blocks = nullptr;
+    char* cursor = nullptr;
+    char* limit = nullptr;
+    std::size_t next_block_size = 16 * 1024;
+    // The records stored last, by position: a node shares its first and last
+    // token with its children, so these catch nearly every repeat.
+    std::array<TokenRecord const*, 512> recent{};
+};
+
+// Makes a fresh storage active on this thread while alive; nested scopes
+// restore the storage that was active before.
+class ActiveNodeArena {
+public:
+    ActiveNodeArena();
+    ~ActiveNodeArena();
+    ActiveNodeArena(const ActiveNodeArena&) = delete;
+    ActiveNodeArena& operator=(const ActiveNodeArena&) = delete;
+
+private:
+    NodeArena* arena;
+    NodeArena* previous;
+};
+
+}  // namespace Kelvo::detail
