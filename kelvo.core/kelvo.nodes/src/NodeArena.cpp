@@ -13,10 +13,24 @@ namespace Kelvo::detail {
 
 namespace {
 
-// Blocks grow from 16 KiB, so a small document takes little; a large tree
-// gets blocks of one huge page each, which the system clears and maps in one
-// step rather than page by page.
+// The first block is sized from the number of tokens to parse, so a small
+// document takes little; blocks then double, and a large tree gets blocks of
+// one huge page each, which the system clears and maps in one step rather
+// than page by page.
 constexpr std::size_t huge_page_size = 2 * 1024 * 1024;
+constexpr std::size_t min_first_block_size = 1024;
+constexpr std::size_t max_first_block_size = 16 * 1024;
+// A parsed tree takes somewhat less than this per token in the storage.
+constexpr std::size_t storage_per_token = 128;
+
+std::size_t firstBlockSize(std::size_t expected_tokens)
+{
+    const std::size_t wanted = expected_tokens < max_first_block_size / storage_per_token
+                                   ? expected_tokens * storage_per_token
+                                   : max_first_block_size;
+    // Rounded up to whole kibibytes.
+    return std::clamp((wanted + 1023) & ~std::size_t(1023), min_first_block_size, max_first_block_size);
+}
 constexpr std::size_t max_block_size = huge_page_size;
 constexpr std::size_t header_size = 2 * sizeof(void*) > alignof(std::max_align_t) ? 2 * sizeof(void*)
                                                                                   : alignof(std::max_align_t);
@@ -160,8 +174,11 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
 
 TokenRecord const* NodeArena::store(Token const& token)
 {
-    static_assert((std::tuple_size_v<decltype(recent)> & (std::tuple_size_v<decltype(recent)> - 1)) == 0);
-    TokenRecord const*& slot = recent[recentSlot(token, recent.size())];
+    static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
+    if (recent == nullptr) {
+        return storeFresh(token);
+    }
+    TokenRecord const*& slot = (*recent)[recentSlot(token, recent->size())];
     if (slot != nullptr && sameToken(*slot, token)) {
         return slot;
     }
@@ -178,14 +195,17 @@ TokenRecord const* NodeArena::storeFresh(Token const& token)
     return record;
 }
 
-ActiveNodeArena::ActiveNodeArena() : arena(new NodeArena()), previous(active_arena)
+ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
+    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(active_arena)
 {
+    arena->recent = &recent;
     active_arena = arena;
 }
 
 ActiveNodeArena::~ActiveNodeArena()
 {
     active_arena = previous;
+    arena->recent = nullptr;
     arena->release();
 }
 

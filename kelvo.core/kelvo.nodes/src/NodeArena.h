@@ -44,7 +44,7 @@ public:
 private:
     friend class ActiveNodeArena;
 
-    NodeArena() = default;
+    explicit NodeArena(std::size_t first_block_size) : next_block_size(first_block_size) {}
     ~NodeArena();
 
     struct Block {
@@ -60,17 +60,22 @@ private:
     Block* blocks = nullptr;
     char* cursor = nullptr;
     char* limit = nullptr;
-    std::size_t next_block_size = 16 * 1024;
+    std::size_t next_block_size;
     // The records stored last, by position: a node shares its first and last
-    // token with its children, so these catch nearly every repeat.
-    std::array<TokenRecord const*, 512> recent{};
+    // token with its children, so these catch nearly every repeat. Needed only
+    // while the storage is active, so the table lives in the activating scope
+    // rather than in every document's storage.
+    using RecentRecords = std::array<TokenRecord const*, 512>;
+    RecentRecords* recent = nullptr;
 };
 
 // Makes a fresh storage active on this thread while alive; nested scopes
 // restore the storage that was active before.
 class ActiveNodeArena {
 public:
-    ActiveNodeArena();
+    // `expected_tokens` sizes the first block: a load of many small documents
+    // must not pay a large block for each.
+    explicit ActiveNodeArena(std::size_t expected_tokens);
     ~ActiveNodeArena();
     ActiveNodeArena(const ActiveNodeArena&) = delete;
     ActiveNodeArena& operator=(const ActiveNodeArena&) = delete;
@@ -78,6 +83,7 @@ public:
 private:
     NodeArena* arena;
     NodeArena* previous;
+    NodeArena::RecentRecords recent{};
 };
 
 }  // namespace Kelvo::detail

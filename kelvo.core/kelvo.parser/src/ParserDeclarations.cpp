@@ -57,7 +57,7 @@ bool isLiteral(const ExprPtr& value) {
 
 DocPtr ParserImpl::parseDocument() {
     // The nodes of the document and the tokens they keep share one storage.
-    detail::ActiveNodeArena storage;
+    detail::ActiveNodeArena storage(static_cast<std::size_t>(last - first));
     std::vector<NodePtr> members;
     while (peekType() != TokenType::EndOfInput) {
         auto before = current;
