@@ -415,10 +415,17 @@ TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     if (!path) {
         return nullptr;
     }
-    if (SymTreePtr owner = tree.lock()) {
+    if (!tree.expired()) {
         ExprPtr value = path->getLastValue();
         TypePtr value_type = value ? value->getType() : nullptr;
-        TypePtr declared = owner->get_path_type(path);
+        // The path was grown down to this node, so the declared type is this
+        // node's; a path of one element is a root and has its own type.
+        TypePtr declared;
+        if (path->getElements().size() == 1) {
+            declared = path->getLastType();
+        } else if (declaration) {
+            declared = declaration->getType();
+        }
         if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
             return nullptr;
         }
@@ -620,6 +627,7 @@ void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr 
     auto const& elements = path->getElements();
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
     const std::size_t root_elements = rootVariableElements(path);
+    out.reserve(out.size() + path->getMemberCount());
     SymbolTreeNode const* node = this;
     for (std::size_t i = 0; i < count; ++i) {
         auto const& element = elements[i];
