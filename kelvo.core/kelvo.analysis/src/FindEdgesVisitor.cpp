@@ -42,7 +42,26 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     if (!path || !tree) {
         return;
     }
-    for (auto const& inner : tree->find_max_paths_under(path)) {
+    auto const& elements = path->getElements();
+    if (elements.empty() || !elements.front().node) {
+        return;
+    }
+    SymTreeNodePtr root = tree->get_root(elements.front().node);
+    SymTreeNodePtr node = root ? root->find_node(path, 0) : nullptr;
+    if (!node) {
+        return;
+    }
+    // Most symbols are leaves: their only max path is their own.
+    if (node->get_child_count() == 0) {
+        TopoPathPtr inner = node->get_max_path();
+        if (inner && inner != path) {
+            path->addDependent(inner);
+        }
+        return;
+    }
+    found_paths.clear();
+    node->collect_max_paths(found_paths);
+    for (auto const& inner : found_paths) {
         if (inner && inner != path) {
             path->addDependent(inner);
         }

@@ -579,15 +579,21 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
         return;
     }
     // The root of a document-level variable is already the path's first element.
-    const bool is_root_variable =
-        lastNode(path) == declaration && path->getElements().front().node == NodePtr(declaration);
+    const bool ends_at_declaration = lastNode(path) == declaration;
+    const bool is_root_variable = ends_at_declaration && path->getElements().front().node == NodePtr(declaration);
+    TypePtr resolved = declaration->getResolvedType();
+    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+    const bool empty_model = model && model->isEmpty();
+    // A leaf of a non-empty type adds nothing: the path is left as it is
+    // without entering the symbol's elements and trimming them again.
+    if (!empty_model && children.empty() && !ends_at_declaration) {
+        return;
+    }
     const std::size_t before = path->getElements().size();
     if (!is_root_variable) {
         path->append(declaration);
     }
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    if (model && model->isEmpty()) {
+    if (empty_model) {
         out.push_back(TopologicalPath::prefixOf(path, 0));
     }
     for (auto const& entry : children) {
