@@ -8,8 +8,10 @@
 #include <kelvo/Indexing.h>
 #include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
+#include <kelvo/SymbolTreeNode.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
 
 #include <string>
 #include <utility>
@@ -30,7 +32,8 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
         return;
     }
     current_path = path;
-    owner_path = path->getOwnerPath();
+    owner_node.reset();
+    owner_located = false;
     current_document = path->getElements().empty() ? nullptr : path->getElements().back().getOwningDocument();
     value->accept(*this);
 }
@@ -39,11 +42,59 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     if (!path || !tree) {
         return;
     }
-    for (auto const& inner : tree->find_max_paths_under(path)) {
+    auto const& elements = path->getElements();
+    if (elements.empty() || !elements.front().node) {
+        return;
+    }
+    SymTreeNodePtr root = tree->get_root(elements.front().node);
+    SymTreeNodePtr node = root ? root->find_node(path, 0) : nullptr;
+    if (!node) {
+        return;
+    }
+    // Most symbols are leaves: their only max path is their own.
+    if (node->get_child_count() == 0) {
+        TopoPathPtr inner = node->get_max_path();
+        if (inner && inner != path) {
+            path->addDependent(inner);
+        }
+        return;
+    }
+    found_paths.clear();
+    node->collect_max_paths(found_paths);
+    for (auto const& inner : found_paths) {
         if (inner && inner != path) {
             path->addDependent(inner);
         }
     }
+}
+
+SymbolTreeNode* FindEdgesVisitor::ownerNode() {
+    if (owner_located) {
+        return owner_node.get();
+    }
+    owner_located = true;
+    // The owner path is the leading part of the current path; its node is
+    // found along the current path itself.
+    const std::size_t length = current_path->getOwnerLength();
+    auto const& elements = current_path->getElements();
+    if (length == 0 || elements.empty() || !elements.front().node) {
+        return nullptr;
+    }
+    SymTreeNodePtr root = tree->get_root(elements.front().node);
+    if (!root) {
+        return nullptr;
+    }
+    // A single leading element is the root itself (a model, or a variable
+    // whose elements all stand for the root).
+    owner_node = length == 1 ? root : root->find_node(current_path, length - 1);
+    return owner_node.get();
+}
+
+bool FindEdgesVisitor::standsForRoot(Node& node) {
+    if (node.isModelDeclaration() || node.isTraitImpl()) {
+        return true;
+    }
+    return node.isVarAssignment() && !static_cast<VarAssignment&>(node).getSegments().empty();
 }
 
 void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {
@@ -59,11 +110,19 @@ void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
         return;
     }
     NodePtr found = current_document ? current_document->nsLookupConstOrVar(node->getToken().lexeme) : nullptr;
-    if (found) {
-        addEdges(tree->find_max_paths_under(TopologicalPath::create(found)));
-    } else {
-        addEdges(tree->find_member_max_paths(owner_path, node->getToken()));
+    found_paths.clear();
+    if (found && standsForRoot(*found)) {
+        if (SymTreeNodePtr root = tree->get_root(found)) {
+            root->collect_max_paths(found_paths);
+        }
+    } else if (found) {
+        found_paths = tree->find_max_paths_under(TopologicalPath::create(found));
+    } else if (SymbolTreeNode* owner = ownerNode()) {
+        if (SymTreeNodePtr child = owner->get_child(node->getToken().lexeme)) {
+            child->collect_max_paths(found_paths);
+        }
     }
+    addEdges(found_paths);
 }
 
 void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
@@ -90,10 +149,18 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
             }
         }
     }
-    std::vector<TopoPathPtr> paths = found ? tree->find_access_max_paths(TopologicalPath::create(found), node, used)
-                                           : tree->find_access_max_paths(owner_path, node, 0);
-    if (!paths.empty()) {
-        addEdges(paths);
+    found_paths.clear();
+    if (found && standsForRoot(*found)) {
+        if (SymTreeNodePtr root = tree->get_root(found)) {
+            root->find_max_paths_for_member_access(node, found_paths, used);
+        }
+    } else if (found) {
+        found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
+    } else if (SymbolTreeNode* owner = ownerNode()) {
+        owner->find_max_paths_for_member_access(node, found_paths, 0);
+    }
+    if (!found_paths.empty()) {
+        addEdges(found_paths);
     } else if (object) {
         object->accept(*this);
     }

@@ -415,10 +415,17 @@ TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     if (!path) {
         return nullptr;
     }
-    if (SymTreePtr owner = tree.lock()) {
+    if (!tree.expired()) {
         ExprPtr value = path->getLastValue();
         TypePtr value_type = value ? value->getType() : nullptr;
-        TypePtr declared = owner->get_path_type(path);
+        // The path was grown down to this node, so the declared type is this
+        // node's; a path of one element is a root and has its own type.
+        TypePtr declared;
+        if (path->getElements().size() == 1) {
+            declared = path->getLastType();
+        } else if (declaration) {
+            declared = declaration->getType();
+        }
         if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
             return nullptr;
         }
@@ -572,15 +579,21 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
         return;
     }
     // The root of a document-level variable is already the path's first element.
-    const bool is_root_variable =
-        lastNode(path) == declaration && path->getElements().front().node == NodePtr(declaration);
+    const bool ends_at_declaration = lastNode(path) == declaration;
+    const bool is_root_variable = ends_at_declaration && path->getElements().front().node == NodePtr(declaration);
+    TypePtr resolved = declaration->getResolvedType();
+    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+    const bool empty_model = model && model->isEmpty();
+    // A leaf of a non-empty type adds nothing: the path is left as it is
+    // without entering the symbol's elements and trimming them again.
+    if (!empty_model && children.empty() && !ends_at_declaration) {
+        return;
+    }
     const std::size_t before = path->getElements().size();
     if (!is_root_variable) {
         path->append(declaration);
     }
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    if (model && model->isEmpty()) {
+    if (empty_model) {
         out.push_back(TopologicalPath::prefixOf(path, 0));
     }
     for (auto const& entry : children) {
@@ -620,6 +633,7 @@ void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr 
     auto const& elements = path->getElements();
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
     const std::size_t root_elements = rootVariableElements(path);
+    out.reserve(out.size() + path->getMemberCount());
     SymbolTreeNode const* node = this;
     for (std::size_t i = 0; i < count; ++i) {
         auto const& element = elements[i];

@@ -3,6 +3,8 @@
 #include <kelvo/Node.h>
 #include <kelvo/SymbolTree.h>
 
+#include <vector>
+
 namespace Kelvo {
 
 // Finds which assignment paths of a symbol tree the value of one path refers
@@ -27,11 +29,20 @@ public:
 
 private:
     void addEdges(std::vector<TopoPathPtr> const& found);
+    // The tree node of the object on which the current path's last member is
+    // set, looked up on first use: most values name nothing of their object.
+    SymbolTreeNode* ownerNode();
+    // Whether the path made of `node` alone reaches the tree node of `node`
+    // as a root, so that the tree node is found without making the path.
+    static bool standsForRoot(Node& node);
 
     SymTreePtr tree;
     DocPtr current_document;
     TopoPathPtr current_path;
-    TopoPathPtr owner_path;
+    SymTreeNodePtr owner_node;
+    bool owner_located = false;
+    // Reused for every lookup: its capacity outlives the paths.
+    std::vector<TopoPathPtr> found_paths;
 };
 
 }  // namespace Kelvo
