@@ -23,8 +23,20 @@ namespace Kelvo {
 namespace {
 
 // The annotations and member assignments of the body that the last element
-// of a path stands for.
-void bodyOf(TopoPathPtr const& path, std::vector<AnnotationPtr>& annotations, std::vector<VarAssignPtr>& members) {
+// of a path stands for. An assignment's own lists are read in place; those of
+// a model or trait implementation are filtered into the body's storage.
+struct Body {
+    Body() = default;
+    Body(Body const&) = delete;
+    Body& operator=(Body const&) = delete;
+
+    std::vector<AnnotationPtr> const* annotations = &own_annotations;
+    std::vector<VarAssignPtr> const* members = &own_members;
+    std::vector<AnnotationPtr> own_annotations;
+    std::vector<VarAssignPtr> own_members;
+};
+
+void bodyOf(TopoPathPtr const& path, Body& body) {
     if (!path || path->getElements().empty()) {
         return;
     }
@@ -35,12 +47,13 @@ void bodyOf(TopoPathPtr const& path, std::vector<AnnotationPtr>& annotations, st
     auto take_model_like = [&](std::vector<AnnotationPtr> const& anns, std::vector<NodePtr> const& nodes) {
         for (auto const& annotation : anns) {
             if (annotation && annotation->getNameToken().lexeme != "doc") {
-                annotations.push_back(annotation);
+                body.own_annotations.push_back(annotation);
             }
         }
+        body.own_members.reserve(nodes.size());
         for (auto const& member : nodes) {
             if (VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
-                members.push_back(assignment);
+                body.own_members.push_back(std::move(assignment));
             }
         }
     };
@@ -49,8 +62,9 @@ void bodyOf(TopoPathPtr const& path, std::vector<AnnotationPtr>& annotations, st
     } else if (TraitImplPtr trait = node->asTraitImpl()) {
         take_model_like(trait->getAnnotations(), trait->getMembers());
     } else if (VarAssignPtr assignment = node->asVarAssignment()) {
-        annotations = assignment->getAnnotations();
-        members = assignment->getNestedAssignments();
+        // The path holds the assignment, so its lists outlive the body.
+        body.annotations = &assignment->getAnnotations();
+        body.members = &assignment->getNestedAssignments();
     }
 }
 
@@ -162,10 +176,12 @@ namespace {
 // linear.
 constexpr std::size_t scan_limit = 8;
 
+using NameIndex = std::unique_ptr<std::unordered_map<std::string, std::size_t>>;
+
 template <typename T>
-std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries,
-                      std::unordered_map<std::string, std::size_t> const& index, std::string const& name) {
-    if (index.empty()) {
+std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, NameIndex const& index,
+                      std::string const& name) {
+    if (!index) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].first == name) {
                 return i;
@@ -173,38 +189,40 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries,
         }
         return entries.size();
     }
-    auto it = index.find(name);
-    return it == index.end() ? entries.size() : it->second;
+    auto it = index->find(name);
+    return it == index->end() ? entries.size() : it->second;
 }
 
 // Appends an entry whose name is not there yet, keeping the index.
 template <typename T>
-void addNamed(std::vector<std::pair<std::string, T>>& entries, std::unordered_map<std::string, std::size_t>& index,
-              std::string const& name, T value) {
+void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index, std::string const& name, T value) {
     entries.emplace_back(name, std::move(value));
-    if (!index.empty()) {
-        index.emplace(name, entries.size() - 1);
+    if (index) {
+        index->emplace(name, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
+        index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        index->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            index.emplace(entries[i].first, i);
+            index->emplace(entries[i].first, i);
         }
     }
 }
 
 }  // namespace
 
-SymTreeNodePtr SymbolTreeNode::child(std::string const& name) const {
+SymbolTreeNode* SymbolTreeNode::child(std::string const& name) const {
     const std::size_t at = findNamed(children, child_index, name);
-    return at == children.size() ? nullptr : children[at].second;
+    return at == children.size() ? nullptr : children[at].second.get();
 }
 
-SymTreeNodePtr SymbolTreeNode::childOrCreate(std::string const& name) {
-    if (SymTreeNodePtr existing = child(name)) {
+SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string const& name) {
+    if (SymbolTreeNode* existing = child(name)) {
         return existing;
     }
     SymTreeNodePtr created = create(tree, reporter);
-    addNamed(children, child_index, name, created);
-    return created;
+    SymbolTreeNode* node = created.get();
+    addNamed(children, child_index, name, std::move(created));
+    return node;
 }
 
 // ---- first phase -----------------------------------------------------------
@@ -239,11 +257,10 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
         visited.push_back(path);
     }
 
-    std::vector<AnnotationPtr> annotations;
-    std::vector<VarAssignPtr> members;
-    bodyOf(path, annotations, members);
-    grow_branches_from_members(path, annotations, members);
-    grow_branches_from_types(path, members, visited);
+    Body body;
+    bodyOf(path, body);
+    grow_branches_from_members(path, *body.annotations, *body.members);
+    grow_branches_from_types(path, *body.members, visited);
 
     for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
         grow_branches(body, stop, visited);
@@ -269,7 +286,7 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
         if (!member || !member->isValid()) {
             continue;
         }
-        SymTreeNodePtr node = shared_from_this();
+        SymbolTreeNode* node = this;
         for (auto const& segment : member->getSegments()) {
             node = node->childOrCreate(segment.lexeme);
         }
@@ -291,7 +308,7 @@ void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vect
         if (!member || !member->isValid()) {
             continue;
         }
-        SymTreeNodePtr node = shared_from_this();
+        SymbolTreeNode* node = this;
         for (auto const& segment : member->getSegments()) {
             node = node->childOrCreate(segment.lexeme);
         }
@@ -348,15 +365,14 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
         visited.push_back(path);
     }
 
-    std::vector<AnnotationPtr> annotations;
-    std::vector<VarAssignPtr> members;
-    bodyOf(path, annotations, members);
+    Body body;
+    bodyOf(path, body);
     {
         std::unordered_set<TopoPathPtr> created_paths;
         std::unordered_set<SymbolTreeNode*> assigned_nodes;
-        grow_max_paths_from_members(path, members, created_paths, assigned_nodes);
+        grow_max_paths_from_members(path, *body.members, created_paths, assigned_nodes);
     }
-    grow_max_paths_from_types(path, members, visited);
+    grow_max_paths_from_types(path, *body.members, visited);
 
     for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
         grow_max_paths(body, stop, visited);
@@ -373,10 +389,10 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
         if (!member || !member->isValid()) {
             continue;
         }
-        SymTreeNodePtr node = shared_from_this();
+        SymbolTreeNode* node = this;
         bool shadowed = false;
         for (auto const& segment : member->getSegments()) {
-            SymTreeNodePtr next = node->child(segment.lexeme);
+            SymbolTreeNode* next = node->child(segment.lexeme);
             if (!next) {
                 SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
                 return;
@@ -391,7 +407,7 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
             node->grow_max_paths_from_members(TopologicalPath::extend(path, member), member->getNestedAssignments(),
                                               created_paths, assigned_nodes);
         } else if (value) {
-            if (assigned_nodes.count(node.get()) != 0) {
+            if (assigned_nodes.count(node) != 0) {
                 if (reporter && !member->getSegments().empty()) {
                     std::string source_id = "<null>";
                     if (!path->getElements().empty()) {
@@ -400,7 +416,7 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
             } else {
-                assigned_nodes.insert(node.get());
+                assigned_nodes.insert(node);
                 if (!shadowed) {
                     if (TopoPathPtr assigned = node->assign_max_path(TopologicalPath::extend(path, member))) {
                         created_paths.insert(assigned);
@@ -443,10 +459,10 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
         if (!member || !member->isValid()) {
             continue;
         }
-        SymTreeNodePtr node = shared_from_this();
+        SymbolTreeNode* node = this;
         bool valued = false;
         for (auto const& segment : member->getSegments()) {
-            SymTreeNodePtr next = node->child(segment.lexeme);
+            SymbolTreeNode* next = node->child(segment.lexeme);
             if (!next) {
                 SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
                 return;
@@ -526,7 +542,7 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
     }
     auto const& elements = path->getElements();
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
-    SymTreeNodePtr node = shared_from_this();
+    SymbolTreeNode* node = this;
     for (std::size_t i = rootVariableElements(path); i < count; ++i) {
         if (!elements[i].isMember()) {
             continue;
@@ -536,7 +552,7 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
             return nullptr;
         }
     }
-    return node;
+    return node->shared_from_this();
 }
 
 void SymbolTreeNode::collect_max_paths(std::vector<TopoPathPtr>& out) const {
@@ -616,11 +632,11 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
         if (names[i] == "this") {
             continue;
         }
-        SymTreeNodePtr next = node->child(names[i]);
+        SymbolTreeNode const* next = node->child(names[i]);
         if (!next) {
             return;
         }
-        node = next.get();
+        node = next;
     }
     node->collect_max_paths(out);
 }
@@ -648,11 +664,11 @@ void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr 
             out.push_back(element.getType());
             continue;
         }
-        SymTreeNodePtr next = node->child(element.name);
+        SymbolTreeNode const* next = node->child(element.name);
         if (!next) {
             return;
         }
-        node = next.get();
+        node = next;
         out.push_back(node->declaration ? node->declaration->getResolvedType() : nullptr);
     }
 }
@@ -663,7 +679,10 @@ VarAssignPtr SymbolTreeNode::get_declaration() const { return declaration; }
 
 TopoPathPtr SymbolTreeNode::get_max_path() const { return max_path; }
 
-SymTreeNodePtr SymbolTreeNode::get_child(std::string const& name) const { return child(name); }
+SymTreeNodePtr SymbolTreeNode::get_child(std::string const& name) const {
+    SymbolTreeNode* found = child(name);
+    return found ? found->shared_from_this() : nullptr;
+}
 
 std::vector<std::string> SymbolTreeNode::get_child_names() const {
     std::vector<std::string> names;

@@ -81,19 +81,21 @@ public:
 private:
     SymbolTreeNode() = default;
 
-    SymTreeNodePtr child(std::string const& name) const;
-    SymTreeNodePtr childOrCreate(std::string const& name);
+    // Walks through the tree use plain pointers: the tree owns its nodes.
+    SymbolTreeNode* child(std::string const& name) const;
+    SymbolTreeNode* childOrCreate(std::string const& name);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // Children in creation order, with an index by name once there are many.
+    // Children in creation order, with an index by name once there are many
+    // (most nodes never need one, so it is held apart).
     std::vector<std::pair<std::string, SymTreeNodePtr>> children;
-    std::unordered_map<std::string, std::size_t> child_index;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> child_index;
     // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
-    std::unordered_map<std::string, std::size_t> annotation_index;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> annotation_index;
 };
 
 }  // namespace Kelvo
