@@ -112,11 +112,16 @@ void ModelDeclaration::unbind()
             annotation->unbind();
         }
     }
+    // Most symbols are members as well: those are unbound once, here.
+    std::vector<Node const*> unbound_members;
+    unbound_members.reserve(members.size());
     for (auto& member : members) {
         if (member) {
             member->unbind();
+            unbound_members.push_back(member.get());
         }
     }
+    std::sort(unbound_members.begin(), unbound_members.end());
     unbindRetiredMembers(removed_members);
     // The copies that trait binding put into the implementations, and symbols
     // whose nodes were removed from the member list, still hold links back to
@@ -127,7 +132,8 @@ void ModelDeclaration::unbind()
         }
     }
     for (auto& [path, symbol] : new_symbols) {
-        if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration())) {
+        if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration()) &&
+            !std::binary_search(unbound_members.begin(), unbound_members.end(), symbol.get())) {
             symbol->unbind();
         }
     }

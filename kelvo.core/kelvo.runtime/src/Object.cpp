@@ -33,6 +33,11 @@ void DynamicFields::insert_or_assign(const std::string& key, Any value) {
         entries[at].second = std::move(value);
         return;
     }
+    if (entries.empty()) {
+        // Objects mostly hold a few fields: room for them at once spares the
+        // copies of growing one field at a time.
+        entries.reserve(first_capacity);
+    }
     entries.emplace_back(key, std::move(value));
     if (positions) {
         positions->emplace(key, at);
@@ -48,9 +53,11 @@ const Any* DynamicFields::find(const std::string& key) const {
     return at < entries.size() ? &entries[at].second : nullptr;
 }
 
-Object::Object() : typeList{"Kelvo::Core::Object"} {}
+// The type name is built in place: a list built from braces would copy it
+// from a temporary, one allocation more for every object.
+Object::Object() { typeList.emplace_back("Kelvo::Core::Object"); }
 
-Object::Object(std::string name) : typeList{"Kelvo::Core::Object"}, name(std::move(name)) {}
+Object::Object(std::string name) : name(std::move(name)) { typeList.emplace_back("Kelvo::Core::Object"); }
 
 Object::~Object() = default;
 

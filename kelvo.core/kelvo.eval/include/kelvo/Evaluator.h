@@ -43,6 +43,10 @@ private:
     };
     // Walks the first `end` elements of `path`.
     TargetWalk walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end, ObjectPtr& target);
+    // Goes on with a walk of the first `end` elements of `path` from
+    // `current`, the object that its first `begin` elements reached.
+    TargetWalk walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin, std::size_t end,
+                        ObjectPtr current, ObjectPtr& target);
 };
 
 }  // namespace Kelvo::Core

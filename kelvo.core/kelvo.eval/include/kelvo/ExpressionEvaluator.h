@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Kelvo::Core {
 
@@ -68,10 +69,12 @@ private:
     // Evaluates the value of a document-level assignment in place, refusing one
     // that is already being evaluated (values that refer to each other).
     void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
-    void visitNumber(const Kelvo::ConstantPtr& node);
+    void visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token);
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
 
-    std::unordered_set<const Kelvo::VarAssignment*> document_values_in_progress;
+    // The document-level values under evaluation, innermost last; a short
+    // list (the nesting is bounded), so a scan finds a repeat.
+    std::vector<const Kelvo::VarAssignment*> document_values_in_progress;
     // The factory found for each model so far: every instance of a model
     // would otherwise walk its extends chain and build its qualified names
     // again. Dropped when the registry changes size.

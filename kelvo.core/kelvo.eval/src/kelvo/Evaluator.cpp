@@ -104,25 +104,34 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
             continue;
         }
 
-        // The owner's path is a prefix of this one: walked in place.
+        // The owner's path is a prefix of this one: walked once, and the
+        // walk to the target goes on from the owner it reached.
+        const std::size_t target_end = elements.size() - 1;
+        ObjectPtr target;
+        TargetWalk walk = TargetWalk::Reached;
         if (const std::size_t owner_length = path->getOwnerLength(); owner_length == 0) {
             expression_evaluator->this_object = root;
+            if (Kelvo::DocPtr document = last.getOwningDocument()) {
+                expression_evaluator->setCurrentDocument(document);
+            }
+            walk = walkToTarget(root, *path, target_end, target);
         } else {
             ObjectPtr owner;
-            if (const TargetWalk walk = walkToTarget(root, *path, owner_length, owner); walk != TargetWalk::Reached) {
-                if (walk == TargetWalk::Blocked) {
+            if (const TargetWalk owner_walk = walkToTarget(root, *path, owner_length, owner);
+                owner_walk != TargetWalk::Reached) {
+                if (owner_walk == TargetWalk::Blocked) {
                     continue;
                 }
                 return endEarly();
             }
-            expression_evaluator->this_object = std::move(owner);
+            expression_evaluator->this_object = owner;
+            if (Kelvo::DocPtr document = last.getOwningDocument()) {
+                expression_evaluator->setCurrentDocument(document);
+            }
+            walk = owner_length <= target_end ? walkFrom(root, *path, owner_length, target_end, std::move(owner), target)
+                                              : walkToTarget(root, *path, target_end, target);
         }
-        if (Kelvo::DocPtr document = last.getOwningDocument()) {
-            expression_evaluator->setCurrentDocument(document);
-        }
-        ObjectPtr target;
-        if (const TargetWalk walk = walkToTarget(root, *path, elements.size() - 1, target);
-            walk != TargetWalk::Reached) {
+        if (walk != TargetWalk::Reached) {
             if (walk == TargetWalk::Blocked) {
                 continue;
             }
@@ -131,10 +140,9 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
         const std::string& member = last.name;
 
         const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
-        Any value;
-        if (Kelvo::ExprPtr expression = path->getLastValue()) {
-            value = expression_evaluator->evaluate(expression, last.getType());
-        } else {
+        const Kelvo::ExprPtr expression = path->getLastValue();
+        Any value = expression ? expression_evaluator->evaluate(expression, last.getType()) : Any();
+        if (!expression) {
             Kelvo::TypePtr type = path->getLastType();
             if (Kelvo::ModelDeclPtr member_model = type ? type->asModelDeclaration() : nullptr) {
                 value = Any(expression_evaluator->createInstance(member_model, target));
@@ -192,6 +200,19 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
     return target;
 }
 
+namespace {
+
+// True when the element names a const model. Reads the node in place: the
+// element's own test copies it into a new shared pointer.
+bool isConstModel(const Kelvo::TopologicalPath::Element& element)
+{
+    const Kelvo::Node* node = element.node.get();
+    return node && node->getNodeType() == Kelvo::NodeType::ModelDeclaration &&
+           static_cast<const Kelvo::ModelDeclaration*>(node)->isConst();
+}
+
+}  // namespace
+
 Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end,
                                               ObjectPtr& target)
 {
@@ -200,20 +221,29 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
     if (elements.empty()) {
         return TargetWalk::Unreachable;
     }
-    end = std::min(end, elements.size());
     const Kelvo::TopologicalPath::Element& first = elements.front();
     ObjectPtr current = root;
-    if (first.isConstModel()) {
+    if (isConstModel(first)) {
         current = expression_evaluator->createInstance(first.node->asModelDeclaration(), nullptr);
     }
     if (!current) {
         return TargetWalk::Unreachable;
     }
+    return walkFrom(root, path, 1, end, std::move(current), target);
+}
+
+Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin,
+                                          std::size_t end, ObjectPtr current, ObjectPtr& target)
+{
+    target.reset();
+    auto& elements = path.getElements();
+    end = std::min(end, elements.size());
+    const Kelvo::TopologicalPath::Element& first = elements.front();
     // The dotted name of a member object created on the way: the root's type
     // name (or the const model's) and the member names up to that member.
     auto dottedUpTo = [&](std::size_t last) {
         std::string dotted;
-        if (first.isConstModel()) {
+        if (isConstModel(first)) {
             dotted = first.getNameWithNamespace();
         } else if (root && root->type) {
             dotted = root->type->getName();
@@ -226,7 +256,7 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
         }
         return dotted;
     };
-    for (std::size_t i = 1; i < end; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = elements[i];
         if (element.isModelOrTrait()) {
             continue;

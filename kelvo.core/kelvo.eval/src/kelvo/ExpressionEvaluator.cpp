@@ -20,6 +20,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -203,7 +204,8 @@ void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assig
 {
     // A value that is reached again while it is being computed refers to
     // itself; computing it would never end.
-    if (document_values_in_progress.count(assignment.get()) != 0) {
+    if (std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get()) !=
+        document_values_in_progress.end()) {
         if (error_reporter) {
             error_reporter->reportError(Kelvo::CircularDependency::create(
                 use_token.line, use_token.column, currentSourceId(), assignment->getSegmentsAsString()));
@@ -219,19 +221,18 @@ void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assig
         failed = true;
         return;
     }
-    document_values_in_progress.insert(assignment.get());
+    document_values_in_progress.push_back(assignment.get());
     const std::size_t stack_size = value_stack.size();
     assignment->getValue()->accept(*this);
-    document_values_in_progress.erase(assignment.get());
+    document_values_in_progress.pop_back();
     if (!failed && value_stack.size() != stack_size + 1) {
         value_stack.resize(stack_size);
         failed = true;
     }
 }
 
-void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node)
+void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token)
 {
-    const Kelvo::Token token = node->getToken();
     const Kelvo::TypePtr type = node->getType();
     if (!isPrimitive(type)) {
         reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
@@ -278,7 +279,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node)
     const Kelvo::Token token = node->getToken();
     switch (token.type) {
     case Kelvo::TokenType::Number:
-        visitNumber(node);
+        visitNumber(node, token);
         return;
     case Kelvo::TokenType::String:
     case Kelvo::TokenType::MultilineString:

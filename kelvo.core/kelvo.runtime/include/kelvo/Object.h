@@ -53,6 +53,7 @@ private:
     // name faster than a hash map and costs no memory. The index by name is
     // built only once an object grows past `indexed_from` fields.
     static constexpr std::size_t indexed_from = 12;
+    static constexpr std::size_t first_capacity = 4;
     std::size_t position(const std::string& key) const;
 
     Entries entries;
