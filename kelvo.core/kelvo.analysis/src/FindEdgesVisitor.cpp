@@ -23,6 +23,19 @@ FindEdgesVisitor::FindEdgesVisitor(SymTreePtr tree) : tree(std::move(tree)) {}
 
 FindEdgesVisitor::~FindEdgesVisitor() = default;
 
+void FindEdgesVisitor::recordEdgesInto(std::vector<Edge>* edges) { recorded_edges = edges; }
+
+void FindEdgesVisitor::link(TopoPathPtr const& earlier, TopoPathPtr const& later) {
+    if (!earlier) {
+        return;
+    }
+    if (recorded_edges) {
+        recorded_edges->push_back(Edge{earlier.get(), later.get()});
+    } else {
+        earlier->addDependent(later);
+    }
+}
+
 void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
     if (!path || !tree) {
         return;
@@ -51,19 +64,11 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     if (!node) {
         return;
     }
-    // Most symbols are leaves: their only max path is their own.
-    if (node->get_child_count() == 0) {
-        TopoPathPtr inner = node->get_max_path();
-        if (inner && inner != path) {
-            path->addDependent(inner);
-        }
-        return;
-    }
     found_paths.clear();
-    node->collect_max_paths(found_paths);
+    collectMaxPaths(*node);
     for (auto const& inner : found_paths) {
         if (inner && inner != path) {
-            path->addDependent(inner);
+            link(path, inner);
         }
     }
 }
@@ -99,27 +104,41 @@ bool FindEdgesVisitor::standsForRoot(Node& node) {
 
 void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {
     for (auto const& path : found) {
-        if (path) {
-            path->addDependent(current_path);
-        }
+        link(path, current_path);
     }
 }
 
-void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
-    if (!node || node->getToken().type != TokenType::Identifier) {
+void FindEdgesVisitor::collectMaxPaths(SymbolTreeNode const& node) {
+    // A leaf holds at most its own max path: no walk is set up for it.
+    if (node.get_child_count() == 0) {
+        if (TopoPathPtr own = node.get_max_path()) {
+            found_paths.push_back(std::move(own));
+        }
         return;
     }
-    NodePtr found = current_document ? current_document->nsLookupConstOrVar(node->getToken().lexeme) : nullptr;
+    node.collect_max_paths(found_paths);
+}
+
+void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
+    if (!node) {
+        return;
+    }
+    // The token is built on each request: ask for it once.
+    const Token token = node->getToken();
+    if (token.type != TokenType::Identifier) {
+        return;
+    }
+    NodePtr found = current_document ? current_document->nsLookupConstOrVar(token.lexeme) : nullptr;
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            root->collect_max_paths(found_paths);
+            collectMaxPaths(*root);
         }
     } else if (found) {
         found_paths = tree->find_max_paths_under(TopologicalPath::create(found));
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        if (SymTreeNodePtr child = owner->get_child(node->getToken().lexeme)) {
-            child->collect_max_paths(found_paths);
+        if (SymTreeNodePtr child = owner->get_child(token.lexeme)) {
+            collectMaxPaths(*child);
         }
     }
     addEdges(found_paths);

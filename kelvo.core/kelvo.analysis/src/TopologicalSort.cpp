@@ -2,11 +2,13 @@
 
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
+#include <kelvo/Expression.h>
 #include <kelvo/FindEdgesVisitor.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TopologicalPath.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,86 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
     }
 }
 
+// Numbers the paths of the sort: the listed paths in the order of their first
+// position, then any other path an edge names, in the order met.
+class PathNumbers {
+public:
+    explicit PathNumbers(std::vector<TopoPathPtr> const& paths) {
+        std::size_t capacity = 16;
+        while (capacity < paths.size() * 2) {
+            capacity *= 2;
+        }
+        slots.assign(capacity, Slot{nullptr, 0});
+        number_at.reserve(paths.size());
+        first_position.reserve(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Slot& slot = find(paths[i].get());
+            if (!slot.path) {
+                slot = Slot{paths[i].get(), static_cast<std::uint32_t>(by_number.size())};
+                by_number.push_back(paths[i].get());
+                first_position.push_back(i);
+            }
+            number_at.push_back(slot.number);
+        }
+        listed = static_cast<std::uint32_t>(by_number.size());
+    }
+
+    // The number of the path at position `i` of the list.
+    std::uint32_t numberAt(std::size_t i) const { return number_at[i]; }
+    std::uint32_t listedCount() const { return listed; }
+    std::uint32_t count() const { return static_cast<std::uint32_t>(by_number.size()); }
+    Kelvo::TopologicalPath* path(std::uint32_t number) const { return by_number[number]; }
+
+    // The number of `path`, given the next free number if it has none yet.
+    std::uint32_t numberOf(Kelvo::TopologicalPath* path) {
+        if (by_number.size() * 2 >= slots.size()) {
+            grow();
+        }
+        Slot& slot = find(path);
+        if (!slot.path) {
+            slot = Slot{path, static_cast<std::uint32_t>(by_number.size())};
+            by_number.push_back(path);
+        }
+        return slot.number;
+    }
+
+    // The owning pointer of a numbered path.
+    TopoPathPtr shared(std::uint32_t number, std::vector<TopoPathPtr> const& paths) const {
+        return number < listed ? paths[first_position[number]] : by_number[number]->shared_from_this();
+    }
+
+private:
+    struct Slot {
+        Kelvo::TopologicalPath* path;
+        std::uint32_t number;
+    };
+
+    Slot& find(Kelvo::TopologicalPath const* path) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(path) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (slots[at].path && slots[at].path != path) {
+            at = (at + 1) & mask;
+        }
+        return slots[at];
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.size() * 2, Slot{nullptr, 0});
+        for (Slot const& slot : old) {
+            if (slot.path) {
+                find(slot.path) = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots;
+    std::vector<Kelvo::TopologicalPath*> by_number;
+    std::vector<std::uint32_t> number_at;
+    std::vector<std::size_t> first_position;
+    std::uint32_t listed = 0;
+};
+
 }  // namespace
 
 void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr<Kelvo::ErrorReporter> reporter) {
@@ -96,77 +178,106 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
 
     std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
 
+    // Each distinct path gets a number in the order of its first position in
+    // the list; the dependents of one path are taken in that order, so the
+    // result does not rest on pointer values.
+    PathNumbers numbers(paths);
+
+    std::vector<Kelvo::FindEdgesVisitor::Edge> found;
     {
         Kelvo::FindEdgesVisitor visitor(tree);
+        visitor.recordEdgesInto(&found);
         for (auto const& path : paths) {
             visitor.findEdgesOf(path);
             visitor.linkExtensions(path);
         }
     }
+    // Dependents recorded on the paths before the sort count as well.
+    for (std::uint32_t id = 0; id < numbers.listedCount(); ++id) {
+        Kelvo::TopologicalPath* path = numbers.path(id);
+        for (auto const& dependent : path->getDependents()) {
+            found.push_back({path, dependent.get()});
+        }
+    }
 
-    // Position of each path in tree order: the dependents of one path are
-    // taken in that order, so the result does not rest on pointer values.
-    // A path listed twice keeps its first position.
-    std::vector<std::pair<Kelvo::TopologicalPath const*, std::size_t>> position;
-    position.reserve(paths.size());
+    // The edges by earlier path, each path's dependents once and in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    edges.reserve(found.size());
+    for (auto const& edge : found) {
+        if (!edge.earlier || !edge.later) {
+            continue;
+        }
+        if (edge.earlier == edge.later) {
+            // A symbol whose value names a model refers to an object, not to
+            // its own value, so it does not depend on itself.
+            Kelvo::ExprPtr value = edge.earlier->getLastValue();
+            if (value && value->isModelReference()) {
+                continue;
+            }
+        }
+        const std::uint32_t earlier = numbers.numberOf(edge.earlier);
+        edges.emplace_back(earlier, numbers.numberOf(edge.later));
+    }
+    found = {};
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const std::uint32_t count = numbers.count();
+    std::vector<std::uint32_t> first_edge(count + 1, 0);
+    for (auto const& edge : edges) {
+        ++first_edge[edge.first + 1];
+    }
+    for (std::uint32_t id = 0; id < count; ++id) {
+        first_edge[id + 1] += first_edge[id];
+    }
+
+    // In-degrees start from what the paths hold; a path listed twice counts
+    // its edges twice.
+    std::vector<std::int64_t> in_degree(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+        in_degree[id] = numbers.path(id)->getInDegree();
+    }
+    const std::vector<std::int64_t> initial_in_degree = in_degree;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        position.emplace_back(paths[i].get(), i);
-    }
-    std::sort(position.begin(), position.end());
-    auto positionOf = [&](Kelvo::TopologicalPath const* path) {
-        auto found = std::lower_bound(position.begin(), position.end(), std::make_pair(path, std::size_t{0}));
-        return found == position.end() || found->first != path ? paths.size() : found->second;
-    };
-    std::vector<std::pair<std::size_t, Kelvo::TopologicalPath*>> dependents;
-    auto ordered_dependents = [&](TopoPathPtr const& path) -> auto const& {
-        dependents.clear();
-        for (auto const& dependent : path->getDependents()) {
-            dependents.emplace_back(positionOf(dependent.get()), dependent.get());
-        }
-        // Paths outside the list keep their set order among themselves, as before.
-        std::stable_sort(dependents.begin(), dependents.end(),
-                         [](auto const& a, auto const& b) { return a.first < b.first; });
-        return dependents;
-    };
-
-    for (auto const& path : paths) {
-        for (auto const& dependent : path->getDependents()) {
-            dependent->addToInDegree(1);
+        const std::uint32_t id = numbers.numberAt(i);
+        for (std::uint32_t e = first_edge[id]; e < first_edge[id + 1]; ++e) {
+            ++in_degree[edges[e].second];
         }
     }
 
-    std::vector<TopoPathPtr> stack;
-    for (auto const& path : paths) {
-        if (path->getInDegree() == 0) {
-            stack.push_back(path);
+    std::vector<std::uint32_t> stack;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (in_degree[numbers.numberAt(i)] == 0) {
+            stack.push_back(numbers.numberAt(i));
         }
     }
     std::vector<TopoPathPtr> sorted;
     sorted.reserve(paths.size());
-    std::vector<bool> emitted(paths.size(), false);
+    std::vector<bool> emitted(count, false);
     while (!stack.empty()) {
-        TopoPathPtr next = stack.back();
+        const std::uint32_t next = stack.back();
         stack.pop_back();
-        for (auto const& [at, dependent] : ordered_dependents(next)) {
-            if (dependent->getInDegree() != 0) {
-                dependent->addToInDegree(-1);
-                if (dependent->getInDegree() == 0) {
-                    stack.push_back(dependent->shared_from_this());
-                }
+        for (std::uint32_t e = first_edge[next]; e < first_edge[next + 1]; ++e) {
+            const std::uint32_t dependent = edges[e].second;
+            if (in_degree[dependent] != 0 && --in_degree[dependent] == 0) {
+                stack.push_back(dependent);
             }
         }
-        if (const std::size_t at = positionOf(next.get()); at < paths.size()) {
-            emitted[at] = true;
+        emitted[next] = true;
+        sorted.push_back(numbers.shared(next, paths));
+    }
+    for (std::uint32_t id = 0; id < count; ++id) {
+        if (in_degree[id] != initial_in_degree[id]) {
+            numbers.path(id)->addToInDegree(in_degree[id] - initial_in_degree[id]);
         }
-        sorted.push_back(std::move(next));
     }
 
     if (sorted.size() < paths.size()) {
         std::string cyclic;
-        for (auto const& path : paths) {
-            if (emitted[positionOf(path.get())]) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (emitted[numbers.numberAt(i)]) {
                 continue;
             }
+            auto const& path = paths[i];
             if (!cyclic.empty()) {
                 cyclic += ", ";
             }

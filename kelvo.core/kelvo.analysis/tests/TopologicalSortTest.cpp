@@ -1,11 +1,16 @@
 #include "AnalysisTestSupport.h"
 
+#include <kelvo/Expression.h>
 #include <kelvo/FindEdgesVisitor.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TopologicalSort.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace Kelvo;
 using namespace Kelvo::Testing;
@@ -149,4 +154,70 @@ TEST(FindEdgesVisitor, CallsInitializersAndMemberAccesses) {
     EXPECT_EQ(dependents_of("M.x"), (std::vector<std::string>{"M.s", "M.i"}));  // not M.n: initializer
     EXPECT_EQ(dependents_of("M.l.k"), (std::vector<std::string>{"M.i", "M.q"}));  // static call: no object edge
     for (auto& path : paths) path->getDependents().clear();
+}
+
+// The sort keeps the edges in a list: the list must name the same pairs as the
+// dependent sets do, once the self edge of a model reference is left out.
+TEST(FindEdgesVisitor, RecordedEdgesAreTheEdgesOfTheDependentSets) {
+    TestContext test(
+        "N:\n  a is Real: 1\n  b is Real: a + 1\nM:\n  x is Real: 1\n  n is N: {x}\n  m is N\n"
+        "  y is Real: n.b + m.a + x\n  z is Real: y * y\n  r is N: m\n  s is Real: s + 1\n");
+    test.analyze("M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    auto paths = tree->collect_all_max_paths();
+    using Pair = std::pair<std::string, std::string>;
+
+    std::set<Pair> from_sets;
+    {
+        FindEdgesVisitor visitor(tree);
+        for (auto& path : paths) {
+            visitor.findEdgesOf(path);
+            visitor.linkExtensions(path);
+        }
+        for (auto& path : paths)
+            for (auto& dependent : path->getDependents())
+                from_sets.emplace(path->toMemberPathString(), dependent->toMemberPathString());
+        for (auto& path : paths) path->getDependents().clear();
+    }
+
+    std::set<Pair> recorded;
+    {
+        std::vector<FindEdgesVisitor::Edge> edges;
+        FindEdgesVisitor visitor(tree);
+        visitor.recordEdgesInto(&edges);
+        for (auto& path : paths) {
+            visitor.findEdgesOf(path);
+            visitor.linkExtensions(path);
+        }
+        for (auto& edge : edges) {
+            auto value = edge.earlier->getLastValue();
+            if (edge.earlier == edge.later && value && value->isModelReference()) continue;
+            recorded.emplace(edge.earlier->toMemberPathString(), edge.later->toMemberPathString());
+        }
+        for (auto& path : paths) EXPECT_TRUE(path->getDependents().empty());
+    }
+    EXPECT_FALSE(from_sets.empty());
+    EXPECT_TRUE(from_sets.count({"M.y", "M.z"}));
+    EXPECT_TRUE(from_sets.count({"M.s", "M.s"}));
+    EXPECT_EQ(recorded, from_sets);
+}
+
+// A dependency put on a path before the sort is ordered like a found one.
+TEST(TopologicalSort, DependentsRecordedBeforeTheSortCount) {
+    TestContext test("M:\n  a is Real: 1\n  b is Real: 2\n");
+    test.analyze("M");
+    auto paths = test.last->getSymbolTree()->collect_all_max_paths();
+    auto a = pathNamed(paths, "M.a");
+    auto b = pathNamed(paths, "M.b");
+    ASSERT_TRUE(a && b);
+    a->addDependent(b);
+    auto reporter = test.context.getErrorReporter();
+    const std::size_t before = reporter->getErrorCount();
+    Analysis::topologicalSort(test.model("M"), test.last->getSymbolTree(), reporter);
+    EXPECT_TRUE(errorsOf(*reporter, before).empty());
+    std::vector<std::string> order;
+    for (auto& path : test.model("M")->getTopologicalSort()) order.push_back(path->toMemberPathString());
+    EXPECT_EQ(order, (std::vector<std::string>{"M.a", "M.b"}));
+    EXPECT_TRUE(a->getDependents().empty());
 }

@@ -7,12 +7,26 @@
 
 namespace Kelvo {
 
+class TopologicalPath;
+
 // Finds which assignment paths of a symbol tree the value of one path refers
 // to, and records the dependencies on the found paths.
 class FindEdgesVisitor : public NodeVisitor {
 public:
+    // `later` must be evaluated after `earlier`.
+    struct Edge {
+        TopologicalPath* earlier;
+        TopologicalPath* later;
+    };
+
     explicit FindEdgesVisitor(SymTreePtr tree);
     ~FindEdgesVisitor() override;
+
+    // Appends every dependency found from now on to `edges` instead of the
+    // paths' dependent sets, self dependencies included as found (null
+    // stops recording). A caller that orders the paths itself keeps the
+    // edges in a plain list, without a hash set per path.
+    void recordEdgesInto(std::vector<Edge>* edges);
 
     // Adds the current path as dependent of every path its value refers to.
     void findEdgesOf(TopoPathPtr const& path);
@@ -29,6 +43,9 @@ public:
 
 private:
     void addEdges(std::vector<TopoPathPtr> const& found);
+    void link(TopoPathPtr const& earlier, TopoPathPtr const& later);
+    // Appends the max paths of `node` and of every node below it.
+    void collectMaxPaths(SymbolTreeNode const& node);
     // The tree node of the object on which the current path's last member is
     // set, looked up on first use: most values name nothing of their object.
     SymbolTreeNode* ownerNode();
@@ -43,6 +60,7 @@ private:
     bool owner_located = false;
     // Reused for every lookup: its capacity outlives the paths.
     std::vector<TopoPathPtr> found_paths;
+    std::vector<Edge>* recorded_edges = nullptr;
 };
 
 }  // namespace Kelvo
