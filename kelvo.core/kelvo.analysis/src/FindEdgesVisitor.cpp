@@ -64,8 +64,16 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     if (!node) {
         return;
     }
+    // Most symbols are leaves: their only max path is their own.
+    if (node->get_child_count() == 0) {
+        TopoPathPtr inner = node->get_max_path();
+        if (inner && inner != path) {
+            link(path, inner);
+        }
+        return;
+    }
     found_paths.clear();
-    collectMaxPaths(*node);
+    node->collect_max_paths(found_paths);
     for (auto const& inner : found_paths) {
         if (inner && inner != path) {
             link(path, inner);

@@ -6,6 +6,7 @@
 #include <kelvo/FindEdgesVisitor.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TopologicalPath.h>
+#include <kelvo/VarAssignment.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -86,6 +87,103 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         }
     }
 }
+
+// The outer types of paths, as SymbolTree::get_outer_types gives them, for
+// paths taken one after another. Neighbouring paths share their leading
+// elements, so the tree nodes and types along the previous path are kept and
+// the walk of the next one starts where the two part.
+class OuterTypes {
+public:
+    explicit OuterTypes(SymbolTree const& tree) : tree(tree) {}
+
+    // Sets the outer types of `path`.
+    void assign(Kelvo::TopologicalPath& path) {
+        collect(path);
+        path.setOuterTypes(types);
+    }
+
+private:
+    // One element of the last path walked: the tree node reached after it,
+    // how many types the path has up to it, and whether the walk left the
+    // tree at or before it.
+    struct Step {
+        Kelvo::Node* node;
+        std::size_t index;
+        SymbolTreeNode* reached;
+        std::size_t type_count;
+        bool stopped;
+    };
+
+    // `types` holds the types of the last path walked; the types of the
+    // shared leading elements are kept.
+    void collect(Kelvo::TopologicalPath& path) {
+        auto const& elements = path.getElements();
+        SymbolTreeNode* root = nullptr;
+        if (!elements.empty() && elements.front().node) {
+            if (elements.front().node.get() == root_node) {
+                root = walk_root;
+            } else {
+                root = tree.get_root(elements.front().node).get();
+                root_node = elements.front().node.get();
+                walk_root = root;
+                steps.clear();
+            }
+        }
+        if (!root || elements.size() == 1) {
+            // Nothing is walked: the next path starts from its root.
+            steps.clear();
+            types.clear();
+            if (root) {
+                types.push_back(path.getLastType());
+            }
+            return;
+        }
+        // The leading elements of a document-level variable stand for the
+        // root and take their own types.
+        std::size_t root_elements = 0;
+        if (elements.front().node->isVarAssignment()) {
+            while (root_elements < elements.size() && elements[root_elements].node == elements.front().node) {
+                ++root_elements;
+            }
+        }
+        std::size_t shared = 0;
+        if (root_elements == walk_root_elements) {
+            const std::size_t limit = std::min(steps.size(), elements.size());
+            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared].node.get() &&
+                   steps[shared].index == elements[shared].index) {
+                ++shared;
+            }
+        }
+        steps.resize(shared);
+        walk_root_elements = root_elements;
+        SymbolTreeNode* node = shared == 0 ? root : steps[shared - 1].reached;
+        bool stopped = shared != 0 && steps[shared - 1].stopped;
+        types.resize(shared == 0 ? 0 : steps[shared - 1].type_count);
+        for (std::size_t i = shared; i < elements.size(); ++i) {
+            auto const& element = elements[i];
+            if (!stopped && element.isMember()) {
+                if (i < root_elements || (element.node && element.node->isAnnotation())) {
+                    types.push_back(element.getType());
+                } else if (SymTreeNodePtr next = node->get_child(element.name)) {
+                    // The tree owns its nodes: a plain pointer outlives the handle.
+                    node = next.get();
+                    VarAssignPtr const& declaration = node->get_declaration();
+                    types.push_back(declaration ? declaration->getResolvedType() : nullptr);
+                } else {
+                    stopped = true;
+                }
+            }
+            steps.push_back(Step{element.node.get(), element.index, node, types.size(), stopped});
+        }
+    }
+
+    SymbolTree const& tree;
+    Kelvo::Node* root_node = nullptr;
+    SymbolTreeNode* walk_root = nullptr;
+    std::size_t walk_root_elements = 0;
+    std::vector<Step> steps;
+    std::vector<Kelvo::TypePtr> types;
+};
 
 // Numbers the paths of the sort: the listed paths in the order of their first
 // position, then any other path an edge names, in the order met.
@@ -294,8 +392,9 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
     result.insert(result.end(), annotations.begin(), annotations.end());
 
+    OuterTypes outer_types(*tree);
     for (auto const& path : result) {
-        path->setOuterTypes(tree->get_outer_types(path));
+        outer_types.assign(*path);
     }
 
     // The order is fixed now; the edges are no longer needed, and paths on a

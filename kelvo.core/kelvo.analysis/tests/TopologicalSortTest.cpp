@@ -124,6 +124,30 @@ TEST(TopologicalSort, OuterTypesAreSet) {
     EXPECT_EQ(types, (std::vector<std::string>{"N", "Real"}));
 }
 
+// The sort walks neighbouring paths once for their outer types: every path
+// must still get the types the tree gives for it alone.
+TEST(TopologicalSort, OuterTypesAreTheTreesOuterTypes) {
+    TestContext test(
+        "trait Named:\n  name is String: \"n\"\nconst K:\n  k is Real: 1\ng is Real: K.k\n"
+        "N2:\n  r is Real: 2\nN:\n  p is Real: 1\n  q is N2\n  .unit: \"u\"\n"
+        "B:\n  w is Real: 1\nM is B:\n  with Named\n  .unit: \"m\"\n  n is N\n  n.p: 3\n  n.q.r: 4\n"
+        "  o is N\n  m is N: n\n  x is Real: g + n.q.r\n  w: 2\n");
+    auto sorted = sortModel(test, "M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    std::size_t checked = 0;
+    for (auto& path : sorted.paths) {
+        auto expected = tree->get_outer_types(path);
+        ASSERT_EQ(expected.size(), path->getMemberCount()) << path->toString();
+        std::vector<TypePtr> types;
+        for (auto& element : path->getElements())
+            if (element.isMember()) types.push_back(element.outer_type);
+        EXPECT_EQ(types, expected) << path->toString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 12u);
+}
+
 TEST(TopologicalSort, EdgesAreDroppedAfterTheSort) {
     TestContext test("M:\n  a is Real: b\n  b is Real: a\n");
     auto sorted = sortModel(test, "M");
