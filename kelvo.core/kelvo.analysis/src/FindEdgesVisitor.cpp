@@ -47,7 +47,8 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
     current_path = path;
     owner_node.reset();
     owner_located = false;
-    current_document = path->getElements().empty() ? nullptr : path->getElements().back().getOwningDocument();
+    current_document.reset();
+    document_located = false;
     value->accept(*this);
 }
 
@@ -79,6 +80,15 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
             link(path, inner);
         }
     }
+}
+
+Document* FindEdgesVisitor::document() {
+    if (!document_located) {
+        document_located = true;
+        auto const& elements = current_path->getElements();
+        current_document = elements.empty() ? nullptr : elements.back().getOwningDocument();
+    }
+    return current_document.get();
 }
 
 SymbolTreeNode* FindEdgesVisitor::ownerNode() {
@@ -136,7 +146,8 @@ void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     if (token.type != TokenType::Identifier) {
         return;
     }
-    NodePtr found = current_document ? current_document->nsLookupConstOrVar(token.lexeme) : nullptr;
+    Document* scope = document();
+    NodePtr found = scope ? scope->nsLookupConstOrVar(token.lexeme) : nullptr;
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
@@ -165,12 +176,12 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     node->getSegmentNames(names);
     NodePtr found;
     std::size_t used = 0;
-    if (current_document) {
+    if (Document* scope = document()) {
         std::string prefix;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i > 0) prefix += '.';
             prefix += names[i];
-            if ((found = current_document->nsLookupConstOrVar(prefix))) {
+            if ((found = scope->nsLookupConstOrVar(prefix))) {
                 used = i + 1;
                 break;
             }

@@ -34,20 +34,46 @@ std::size_t sharedLength(std::vector<Kelvo::TopologicalPath::Element> const& a,
     return i;
 }
 
+// What an element of a path is written through, for the checks below.
+enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
+
+Through throughOf(Kelvo::TopologicalPath::Element const& element) {
+    if (!element.isMember()) {
+        return Through::Nothing;
+    }
+    Kelvo::TypePtr type = element.getType();
+    Kelvo::ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    if (!model) {
+        return Through::Nothing;
+    }
+    if (element.node && element.node->isVarAssignment()) {
+        return Through::AssignedModel;
+    }
+    if (model->isTrait()) {
+        return Through::TraitModel;
+    }
+    return model->isConst() ? Through::ConstModel : Through::Nothing;
+}
+
 // Writes through a reference, or through a const or trait model.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
     // Paths come in tree order, so neighbours share their leading elements:
-    // whether a prefix is a reference is asked of the tree once per prefix.
+    // what an element is written through, and whether the prefix ending at
+    // it is a reference, is worked out once per shared element.
     enum : signed char { Unknown = -1, No = 0, Yes = 1 };
-    std::vector<signed char> reference_at;  // by prefix length - 1
+    struct Known {
+        Through through = Through::Unknown;
+        signed char reference = Unknown;
+    };
+    std::vector<Known> known;  // by element
     Kelvo::TopologicalPath* previous = nullptr;
     for (auto const& path : paths) {
         auto const& elements = path->getElements();
         const std::size_t n = elements.size();
         const std::size_t shared = previous ? sharedLength(previous->getElements(), elements) : 0;
-        reference_at.resize(std::min(shared, reference_at.size()));
-        reference_at.resize(n, Unknown);
+        known.resize(std::min(shared, known.size()));
+        known.resize(n);
         previous = path.get();
         if (n < 3) {
             continue;
@@ -56,32 +82,30 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         auto sourceId = [&] { return elements.back().getSourceId(); };
         for (std::size_t i = 1; i + 1 < n; ++i) {
             auto const& element = elements[i];
-            if (!element.isMember()) {
-                continue;
+            Known& at = known[i];
+            if (at.through == Through::Unknown) {
+                at.through = throughOf(element);
             }
-            Kelvo::TypePtr type = element.getType();
-            Kelvo::ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            if (!model) {
-                continue;
-            }
-            if (element.node && element.node->isVarAssignment()) {
-                TopoPathPtr reference;
-                if (reference_at[i] == Unknown) {
-                    reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    reference_at[i] = tree.is_reference_at(reference) ? Yes : No;
+            if (at.through == Through::AssignedModel) {
+                if (at.reference == Unknown) {
+                    // As SymbolTree::is_reference_at asks it of the path made
+                    // of the first i + 1 elements, without making that path.
+                    SymTreeNodePtr root = tree.get_root(elements.front().node);
+                    SymTreeNodePtr node = root ? root->find_node(path, i) : nullptr;
+                    TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
+                    Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
+                    at.reference = value && value->isModelReference() ? Yes : No;
                 }
-                if (reference_at[i] == Yes) {
-                    if (!reference) {
-                        reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    }
+                if (at.reference == Yes) {
+                    TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
                     Kelvo::Token token = element.getToken();
                     report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
                                                                           reference->toMemberPathString(), sourceId()));
                 }
-            } else if (model->isConst() || model->isTrait()) {
+            } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 Kelvo::Token token = elements.back().getToken();
-                const auto code =
-                    model->isTrait() ? ErrorCodes::AnnotationThroughTrait : ErrorCodes::AnnotationThroughConst;
+                const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
+                                                                    : ErrorCodes::AnnotationThroughConst;
                 report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
             }
         }

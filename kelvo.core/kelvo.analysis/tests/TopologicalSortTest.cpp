@@ -98,6 +98,22 @@ TEST(TopologicalSort, WriteThroughAReference) {
     EXPECT_EQ(error->getStringParameter(), "M.a");
 }
 
+// Neighbouring paths share what is known of their common leading elements:
+// every write through the same reference is still reported, in tree order,
+// and a plain object beside it is not.
+TEST(TopologicalSort, EveryWriteThroughAReferenceIsReported) {
+    TestContext test(
+        "N:\n  x is Real: 1\n  y is Real: 2\nM:\n  n is N\n  a is N: n\n  a.x: 3\n  a.y: 4\n"
+        "  b is N\n  b.x: 5\n  c is N: b\n  c.y: 6\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20019, 7, 3}, {20019, 8, 3}, {20019, 12, 3}}));
+    std::vector<std::string> references;
+    for (auto& error : test.context.getErrorReporter()->getErrors())
+        if (auto read_only = std::dynamic_pointer_cast<ReferencesAreReadOnly>(error))
+            references.push_back(read_only->getStringParameter());
+    EXPECT_EQ(references, (std::vector<std::string>{"M.a", "M.a", "M.c"}));
+}
+
 TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     TestContext test("E\nM:\n  .unit: \"m\"\n  e is E\n  x is Real: 1\n");
     auto sorted = sortModel(test, "M");

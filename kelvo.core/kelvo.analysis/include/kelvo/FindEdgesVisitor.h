@@ -46,6 +46,9 @@ private:
     void link(TopoPathPtr const& earlier, TopoPathPtr const& later);
     // Appends the max paths of `node` and of every node below it.
     void collectMaxPaths(SymbolTreeNode const& node);
+    // The document whose names the current value uses, looked up on first
+    // use: most values are literals and name nothing.
+    Document* document();
     // The tree node of the object on which the current path's last member is
     // set, looked up on first use: most values name nothing of their object.
     SymbolTreeNode* ownerNode();
@@ -55,6 +58,7 @@ private:
 
     SymTreePtr tree;
     DocPtr current_document;
+    bool document_located = false;
     TopoPathPtr current_path;
     SymTreeNodePtr owner_node;
     bool owner_located = false;
