@@ -62,7 +62,11 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     }
     SymTreeNodePtr root = tree->get_root(elements.front().node);
     SymTreeNodePtr node = root ? root->find_node(path, 0) : nullptr;
-    if (!node) {
+    linkExtensionsAt(path, node.get());
+}
+
+void FindEdgesVisitor::linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode* node) {
+    if (!path || !node) {
         return;
     }
     // Most symbols are leaves: their only max path is their own.

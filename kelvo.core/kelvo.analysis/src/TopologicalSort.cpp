@@ -112,35 +112,18 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
     }
 }
 
-// The outer types of paths, as SymbolTree::get_outer_types gives them, for
-// paths taken one after another. Neighbouring paths share their leading
-// elements, so the tree nodes and types along the previous path are kept and
-// the walk of the next one starts where the two part.
-class OuterTypes {
+// Walks paths down the symbol tree one after another. For each path it finds
+// the tree node that the whole path reaches, as SymbolTreeNode::find_node
+// does, and the outer types, as SymbolTree::get_outer_types gives them.
+// Neighbouring paths share their leading elements, so what was found along
+// the previous path is kept and the walk of the next one starts where the two
+// part: each name is looked up once for a run of paths.
+class TreeWalk {
 public:
-    explicit OuterTypes(SymbolTree const& tree) : tree(tree) {}
+    explicit TreeWalk(SymbolTree const& tree) : tree(tree) {}
 
-    // Sets the outer types of `path`.
-    void assign(Kelvo::TopologicalPath& path) {
-        collect(path);
-        path.setOuterTypes(types);
-    }
-
-private:
-    // One element of the last path walked: the tree node reached after it,
-    // how many types the path has up to it, and whether the walk left the
-    // tree at or before it.
-    struct Step {
-        Kelvo::Node* node;
-        std::size_t index;
-        SymbolTreeNode* reached;
-        std::size_t type_count;
-        bool stopped;
-    };
-
-    // `types` holds the types of the last path walked; the types of the
-    // shared leading elements are kept.
-    void collect(Kelvo::TopologicalPath& path) {
+    // Walks `path`; afterwards node() and types() describe it.
+    void walk(Kelvo::TopologicalPath& path) {
         auto const& elements = path.getElements();
         SymbolTreeNode* root = nullptr;
         if (!elements.empty() && elements.front().node) {
@@ -153,13 +136,11 @@ private:
                 steps.clear();
             }
         }
-        if (!root || elements.size() == 1) {
-            // Nothing is walked: the next path starts from its root.
+        if (!root) {
             steps.clear();
-            types.clear();
-            if (root) {
-                types.push_back(path.getLastType());
-            }
+            types_along.clear();
+            found = nullptr;
+            single_type = false;
             return;
         }
         // The leading elements of a document-level variable stand for the
@@ -180,25 +161,68 @@ private:
         }
         steps.resize(shared);
         walk_root_elements = root_elements;
-        SymbolTreeNode* node = shared == 0 ? root : steps[shared - 1].reached;
-        bool stopped = shared != 0 && steps[shared - 1].stopped;
-        types.resize(shared == 0 ? 0 : steps[shared - 1].type_count);
+        Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
+        SymbolTreeNode* found_node = last ? last->found : root;
+        SymbolTreeNode* typed_node = last ? last->typed : root;
+        types_along.resize(last ? last->type_count : 0);
         for (std::size_t i = shared; i < elements.size(); ++i) {
             auto const& element = elements[i];
-            if (!stopped && element.isMember()) {
-                if (i < root_elements || (element.node && element.node->isAnnotation())) {
-                    types.push_back(element.getType());
-                } else if (SymTreeNodePtr next = node->get_child(element.name)) {
-                    // The tree owns its nodes: a plain pointer outlives the handle.
-                    node = next.get();
-                    VarAssignPtr const& declaration = node->get_declaration();
-                    types.push_back(declaration ? declaration->getResolvedType() : nullptr);
-                } else {
-                    stopped = true;
+            if (i >= root_elements && element.isMember()) {
+                const bool annotation = element.node && element.node->isAnnotation();
+                // The node is found through every member, annotations too;
+                // the types step over annotations and stop where the tree ends.
+                SymbolTreeNode* next = nullptr;
+                if (found_node) {
+                    next = child(*found_node, element.name);
                 }
+                if (typed_node && !annotation) {
+                    typed_node = typed_node == found_node ? next : child(*typed_node, element.name);
+                    if (typed_node) {
+                        VarAssignPtr declaration = typed_node->get_declaration();
+                        types_along.push_back(declaration ? declaration->getResolvedType() : nullptr);
+                    }
+                } else if (typed_node) {
+                    types_along.push_back(element.getType());
+                }
+                found_node = next;
+            } else if (typed_node && element.isMember()) {
+                types_along.push_back(element.getType());
             }
-            steps.push_back(Step{element.node.get(), element.index, node, types.size(), stopped});
+            steps.push_back(Step{element.node.get(), element.index, found_node, typed_node, types_along.size()});
         }
+        found = found_node;
+        single_type = elements.size() == 1;
+        if (single_type) {
+            last_type = path.getLastType();
+        }
+    }
+
+    // The node that the whole path reaches, null when it leaves the tree.
+    SymbolTreeNode* node() const { return found; }
+    // The outer types of the path.
+    std::vector<Kelvo::TypePtr> const& types() {
+        if (single_type) {
+            single.assign(1, last_type);
+            return single;
+        }
+        return types_along;
+    }
+
+private:
+    // One element of the last path walked: the node found after it, the
+    // node the types have reached (null once they stopped) and how many
+    // types the path has up to it.
+    struct Step {
+        Kelvo::Node* node;
+        std::size_t index;
+        SymbolTreeNode* found;
+        SymbolTreeNode* typed;
+        std::size_t type_count;
+    };
+
+    static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) {
+        // The tree owns its nodes: a plain pointer outlives the handle.
+        return node.get_child(name).get();
     }
 
     SymbolTree const& tree;
@@ -206,7 +230,11 @@ private:
     SymbolTreeNode* walk_root = nullptr;
     std::size_t walk_root_elements = 0;
     std::vector<Step> steps;
-    std::vector<Kelvo::TypePtr> types;
+    std::vector<Kelvo::TypePtr> types_along;
+    SymbolTreeNode* found = nullptr;
+    bool single_type = false;
+    Kelvo::TypePtr last_type;
+    std::vector<Kelvo::TypePtr> single;
 };
 
 // Numbers the paths of the sort: the listed paths in the order of their first
@@ -238,6 +266,12 @@ public:
     std::uint32_t listedCount() const { return listed; }
     std::uint32_t count() const { return static_cast<std::uint32_t>(by_number.size()); }
     Kelvo::TopologicalPath* path(std::uint32_t number) const { return by_number[number]; }
+
+    // The number of `path` if it is in the list, listedCount() if not.
+    std::uint32_t listedNumber(Kelvo::TopologicalPath* path) {
+        Slot const& slot = find(path);
+        return slot.path && slot.number < listed ? slot.number : listed;
+    }
 
     // The number of `path`, given the next free number if it has none yet.
     std::uint32_t numberOf(Kelvo::TopologicalPath* path) {
@@ -305,13 +339,25 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     // result does not rest on pointer values.
     PathNumbers numbers(paths);
 
+    // One walk down the tree per path gives both the node whose other paths
+    // follow the path and the path's outer types. Outer types are read only
+    // once the order is fixed, so they are set here; a path whose types do
+    // not fit is left to the pass over the result, which reports it.
     std::vector<Kelvo::FindEdgesVisitor::Edge> found;
+    std::vector<bool> typed(numbers.listedCount(), false);
     {
         Kelvo::FindEdgesVisitor visitor(tree);
         visitor.recordEdgesInto(&found);
-        for (auto const& path : paths) {
+        TreeWalk walk(*tree);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            auto const& path = paths[i];
+            walk.walk(*path);
             visitor.findEdgesOf(path);
-            visitor.linkExtensions(path);
+            visitor.linkExtensionsAt(path, walk.node());
+            if (walk.types().size() == path->getMemberCount()) {
+                path->setOuterTypes(walk.types());
+                typed[numbers.numberAt(i)] = true;
+            }
         }
     }
     // Dependents recorded on the paths before the sort count as well.
@@ -416,9 +462,13 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
     result.insert(result.end(), annotations.begin(), annotations.end());
 
-    OuterTypes outer_types(*tree);
+    TreeWalk walk(*tree);
     for (auto const& path : result) {
-        outer_types.assign(*path);
+        if (const std::uint32_t number = numbers.listedNumber(path.get()); number < typed.size() && typed[number]) {
+            continue;
+        }
+        walk.walk(*path);
+        path->setOuterTypes(walk.types());
     }
 
     // The order is fixed now; the edges are no longer needed, and paths on a

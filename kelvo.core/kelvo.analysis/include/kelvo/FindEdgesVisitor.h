@@ -32,6 +32,9 @@ public:
     void findEdgesOf(TopoPathPtr const& path);
     // Every other path inside the object of `path` is evaluated after it.
     void linkExtensions(TopoPathPtr const& path);
+    // The same, given the tree node that the whole of `path` reaches from its
+    // root (as SymbolTreeNode::find_node finds it); null links nothing.
+    void linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode* node);
 
     void visitConstant(ConstantPtr const& node) override;
     void visitCall(CallPtr const& node) override;
