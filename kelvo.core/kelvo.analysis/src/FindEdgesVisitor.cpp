@@ -141,6 +141,24 @@ void FindEdgesVisitor::collectMaxPaths(SymbolTreeNode const& node) {
     node.collect_max_paths(found_paths);
 }
 
+void FindEdgesVisitor::collectMaxPathsAlong(SymbolTreeNode& start, std::vector<std::string> const& names,
+                                            std::size_t first) {
+    // As SymbolTreeNode::find_max_paths_for_member_access, with the names
+    // the caller has already taken from the access.
+    SymbolTreeNode* node = &start;
+    for (std::size_t i = first; i < names.size(); ++i) {
+        if (names[i] == "this") {
+            continue;
+        }
+        // The tree owns its nodes: a plain pointer outlives the handle.
+        node = node->get_child(names[i]).get();
+        if (!node) {
+            return;
+        }
+    }
+    collectMaxPaths(*node);
+}
+
 void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     if (!node) {
         return;
@@ -194,12 +212,12 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            root->find_max_paths_for_member_access(node, found_paths, used);
+            collectMaxPathsAlong(*root, names, used);
         }
     } else if (found) {
         found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        owner->find_max_paths_for_member_access(node, found_paths, 0);
+        collectMaxPathsAlong(*owner, names, 0);
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);
