@@ -167,7 +167,8 @@ public:
         types_along.resize(last ? last->type_count : 0);
         for (std::size_t i = shared; i < elements.size(); ++i) {
             auto const& element = elements[i];
-            if (i >= root_elements && element.isMember()) {
+            const bool member = element.isMember();
+            if (member && i >= root_elements) {
                 const bool annotation = element.node && element.node->isAnnotation();
                 // The node is found through every member, annotations too;
                 // the types step over annotations and stop where the tree ends.
@@ -185,7 +186,7 @@ public:
                     types_along.push_back(element.getType());
                 }
                 found_node = next;
-            } else if (typed_node && element.isMember()) {
+            } else if (member && typed_node) {
                 types_along.push_back(element.getType());
             }
             steps.push_back(Step{element.node.get(), element.index, found_node, typed_node, types_along.size()});
