@@ -3,6 +3,8 @@
 #include <kelvo/Node.h>
 #include <kelvo/SymbolTree.h>
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Kelvo {
