@@ -247,17 +247,18 @@ public:
         while (capacity < paths.size() * 2) {
             capacity *= 2;
         }
-        slots.assign(capacity, Slot{nullptr, 0});
+        slots.assign(capacity, empty);
         number_at.reserve(paths.size());
         first_position.reserve(paths.size());
+        by_number.reserve(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            Slot& slot = find(paths[i].get());
-            if (!slot.path) {
-                slot = Slot{paths[i].get(), static_cast<std::uint32_t>(by_number.size())};
+            std::uint32_t& slot = find(paths[i].get());
+            if (slot == empty) {
+                slot = static_cast<std::uint32_t>(by_number.size());
                 by_number.push_back(paths[i].get());
                 first_position.push_back(i);
             }
-            number_at.push_back(slot.number);
+            number_at.push_back(slot);
         }
         listed = static_cast<std::uint32_t>(by_number.size());
     }
@@ -270,8 +271,8 @@ public:
 
     // The number of `path` if it is in the list, listedCount() if not.
     std::uint32_t listedNumber(Kelvo::TopologicalPath* path) {
-        Slot const& slot = find(path);
-        return slot.path && slot.number < listed ? slot.number : listed;
+        const std::uint32_t slot = find(path);
+        return slot < listed ? slot : listed;
     }
 
     // The number of `path`, given the next free number if it has none yet.
@@ -279,12 +280,12 @@ public:
         if (by_number.size() * 2 >= slots.size()) {
             grow();
         }
-        Slot& slot = find(path);
-        if (!slot.path) {
-            slot = Slot{path, static_cast<std::uint32_t>(by_number.size())};
+        std::uint32_t& slot = find(path);
+        if (slot == empty) {
+            slot = static_cast<std::uint32_t>(by_number.size());
             by_number.push_back(path);
         }
-        return slot.number;
+        return slot;
     }
 
     // The owning pointer of a numbered path.
@@ -293,31 +294,27 @@ public:
     }
 
 private:
-    struct Slot {
-        Kelvo::TopologicalPath* path;
-        std::uint32_t number;
-    };
+    static constexpr std::uint32_t empty = ~std::uint32_t{0};
 
-    Slot& find(Kelvo::TopologicalPath const* path) {
+    // Open addressing over the numbers alone: a slot holds the number of its
+    // path, so the table costs four bytes a slot.
+    std::uint32_t& find(Kelvo::TopologicalPath const* path) {
         const std::size_t mask = slots.size() - 1;
         std::size_t at = (reinterpret_cast<std::uintptr_t>(path) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-        while (slots[at].path && slots[at].path != path) {
+        while (slots[at] != empty && by_number[slots[at]] != path) {
             at = (at + 1) & mask;
         }
         return slots[at];
     }
 
     void grow() {
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(old.size() * 2, Slot{nullptr, 0});
-        for (Slot const& slot : old) {
-            if (slot.path) {
-                find(slot.path) = slot;
-            }
+        slots.assign(slots.size() * 2, empty);
+        for (std::uint32_t number = 0; number < by_number.size(); ++number) {
+            find(by_number[number]) = number;
         }
     }
 
-    std::vector<Slot> slots;
+    std::vector<std::uint32_t> slots;
     std::vector<Kelvo::TopologicalPath*> by_number;
     std::vector<std::uint32_t> number_at;
     std::vector<std::size_t> first_position;
