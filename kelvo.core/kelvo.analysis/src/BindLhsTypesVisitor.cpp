@@ -101,23 +101,47 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
     if (!node->isValid()) {
         return;
     }
+    const std::size_t restore = enclosing_full.size();
+    const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
     if (!node->isDocumentLevel() && model && !node->getSegments().empty()) {
-        if (!bindLhs(node, model)) {
+        if (!bindLhs(node, model, full)) {
+            enclosing_full.resize(restore);
             return;
         }
     }
     enclosing_assignments.push_back(node);
+    enclosing_ranges.push_back(full);
     auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
         if (assignment) {
             assignment->accept(*this);
         }
     }
+    enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
+    enclosing_full.resize(restore);
 }
 
-VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(TokenVector const& full, std::size_t k)
+std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node)
+{
+    TokenVector const& segments = node.getSegments();
+    VarAssignPtr outer = node.getOuterAssignment();
+    std::size_t begin = enclosing_full.size();
+    if (!outer) {
+        enclosing_full.insert(enclosing_full.end(), segments.begin(), segments.end());
+    } else if (!enclosing_assignments.empty() && outer == enclosing_assignments.back() &&
+               enclosing_ranges.back().second == enclosing_full.size()) {
+        begin = enclosing_ranges.back().first;
+        enclosing_full.insert(enclosing_full.end(), segments.begin(), segments.end());
+    } else {
+        // The outer line is not the one being walked: its path is collected.
+        node.collectFullSegments(enclosing_full);
+    }
+    return {begin, enclosing_full.size()};
+}
+
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k)
 {
     VarAssignPtr found;
     std::size_t j = 0;
@@ -133,7 +157,7 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(TokenVector const& full,
                                ? enclosing->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
-                found = type_model->lookupDeclarationFromSegments(full, j + 1, k);
+                found = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1, base + k);
             }
             ++j;
         }
@@ -141,18 +165,15 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(TokenVector const& full,
     return found;
 }
 
-bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model)
+bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
+                                  std::pair<std::size_t, std::size_t> full_range)
 {
     TokenVector& segments = node->getSegments();
-    // A line directly in its model is its own full path: no copy is needed.
-    TokenVector nested_full;
-    const bool nested = node->getOuterAssignment() != nullptr;
-    if (nested) {
-        nested_full = node->getFullSegments();
-    }
-    const TokenVector& full = nested ? nested_full : segments;
+    TokenVector const& full = enclosing_full;
+    const std::size_t base = full_range.first;
+    const std::size_t full_size = full_range.second - full_range.first;
     const std::size_t n = segments.size();
-    const std::size_t outer = full.size() >= n ? full.size() - n : 0;
+    const std::size_t outer = full_size >= n ? full_size - n : 0;
     const TokenType op = node->getOperatorToken().type;
     std::vector<VarAssignPtr> declarations;
 
@@ -181,26 +202,26 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
         if (last && op == TokenType::Becomes) {
             // The segment names an inherited attribute: the model itself is
             // not searched.
-            if (ModelDeclPtr base = model->getExtends()) {
-                found = base->lookupDeclarationFromSegments(full, 0, k);
+            if (ModelDeclPtr base_model = model->getExtends()) {
+                found = base_model->lookupDeclarationFromSegments(full, base, base + k);
             }
             for (auto const& impl : model->getTraits()) {
                 if (found) {
                     break;
                 }
                 if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
-                    found = trait_model->lookupDeclarationFromSegments(full, 0, k);
+                    found = trait_model->lookupDeclarationFromSegments(full, base, base + k);
                 }
             }
             ModelDeclPtr owner = node->getOwningModel();
             if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
-                found = owner->getExtends()->lookupDeclarationFromSegments(full, 0, k);
+                found = owner->getExtends()->lookupDeclarationFromSegments(full, base, base + k);
             }
         } else {
-            found = model->lookupDeclarationFromSegments(full, 0, k);
+            found = model->lookupDeclarationFromSegments(full, base, base + k);
         }
         if (!found) {
-            found = findInEnclosingBlocks(full, k);
+            found = findInEnclosingBlocks(base, k);
         }
         for (std::size_t q = 0; !found && q < i; ++q) {
             if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {

@@ -23,6 +23,19 @@ FindEdgesVisitor::FindEdgesVisitor(SymTreePtr tree) : tree(std::move(tree)) {}
 
 FindEdgesVisitor::~FindEdgesVisitor() = default;
 
+void FindEdgesVisitor::recordEdgesInto(std::vector<Edge>* edges) { recorded_edges = edges; }
+
+void FindEdgesVisitor::link(TopoPathPtr const& earlier, TopoPathPtr const& later) {
+    if (!earlier) {
+        return;
+    }
+    if (recorded_edges) {
+        recorded_edges->push_back(Edge{earlier.get(), later.get()});
+    } else {
+        earlier->addDependent(later);
+    }
+}
+
 void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
     if (!path || !tree) {
         return;
@@ -34,7 +47,8 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
     current_path = path;
     owner_node.reset();
     owner_located = false;
-    current_document = path->getElements().empty() ? nullptr : path->getElements().back().getOwningDocument();
+    current_document.reset();
+    document_located = false;
     value->accept(*this);
 }
 
@@ -48,14 +62,18 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     }
     SymTreeNodePtr root = tree->get_root(elements.front().node);
     SymTreeNodePtr node = root ? root->find_node(path, 0) : nullptr;
-    if (!node) {
+    linkExtensionsAt(path, node.get());
+}
+
+void FindEdgesVisitor::linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode* node) {
+    if (!path || !node) {
         return;
     }
     // Most symbols are leaves: their only max path is their own.
     if (node->get_child_count() == 0) {
         TopoPathPtr inner = node->get_max_path();
         if (inner && inner != path) {
-            path->addDependent(inner);
+            link(path, inner);
         }
         return;
     }
@@ -63,9 +81,18 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     node->collect_max_paths(found_paths);
     for (auto const& inner : found_paths) {
         if (inner && inner != path) {
-            path->addDependent(inner);
+            link(path, inner);
         }
     }
+}
+
+Document* FindEdgesVisitor::document() {
+    if (!document_located) {
+        document_located = true;
+        auto const& elements = current_path->getElements();
+        current_document = elements.empty() ? nullptr : elements.back().getOwningDocument();
+    }
+    return current_document.get();
 }
 
 SymbolTreeNode* FindEdgesVisitor::ownerNode() {
@@ -99,27 +126,60 @@ bool FindEdgesVisitor::standsForRoot(Node& node) {
 
 void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {
     for (auto const& path : found) {
-        if (path) {
-            path->addDependent(current_path);
-        }
+        link(path, current_path);
     }
 }
 
-void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
-    if (!node || node->getToken().type != TokenType::Identifier) {
+void FindEdgesVisitor::collectMaxPaths(SymbolTreeNode const& node) {
+    // A leaf holds at most its own max path: no walk is set up for it.
+    if (node.get_child_count() == 0) {
+        if (TopoPathPtr own = node.get_max_path()) {
+            found_paths.push_back(std::move(own));
+        }
         return;
     }
-    NodePtr found = current_document ? current_document->nsLookupConstOrVar(node->getToken().lexeme) : nullptr;
+    node.collect_max_paths(found_paths);
+}
+
+void FindEdgesVisitor::collectMaxPathsAlong(SymbolTreeNode& start, std::vector<std::string> const& names,
+                                            std::size_t first) {
+    // As SymbolTreeNode::find_max_paths_for_member_access, with the names
+    // the caller has already taken from the access.
+    SymbolTreeNode* node = &start;
+    for (std::size_t i = first; i < names.size(); ++i) {
+        if (names[i] == "this") {
+            continue;
+        }
+        // The tree owns its nodes: a plain pointer outlives the handle.
+        node = node->get_child(names[i]).get();
+        if (!node) {
+            return;
+        }
+    }
+    collectMaxPaths(*node);
+}
+
+void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
+    if (!node) {
+        return;
+    }
+    // The token is built on each request: ask for it once.
+    const Token token = node->getToken();
+    if (token.type != TokenType::Identifier) {
+        return;
+    }
+    Document* scope = document();
+    NodePtr found = scope ? scope->nsLookupConstOrVar(token.lexeme) : nullptr;
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            root->collect_max_paths(found_paths);
+            collectMaxPaths(*root);
         }
     } else if (found) {
         found_paths = tree->find_max_paths_under(TopologicalPath::create(found));
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        if (SymTreeNodePtr child = owner->get_child(node->getToken().lexeme)) {
-            child->collect_max_paths(found_paths);
+        if (SymTreeNodePtr child = owner->get_child(token.lexeme)) {
+            collectMaxPaths(*child);
         }
     }
     addEdges(found_paths);
@@ -138,12 +198,12 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     node->getSegmentNames(names);
     NodePtr found;
     std::size_t used = 0;
-    if (current_document) {
+    if (Document* scope = document()) {
         std::string prefix;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i > 0) prefix += '.';
             prefix += names[i];
-            if ((found = current_document->nsLookupConstOrVar(prefix))) {
+            if ((found = scope->nsLookupConstOrVar(prefix))) {
                 used = i + 1;
                 break;
             }
@@ -152,12 +212,12 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            root->find_max_paths_for_member_access(node, found_paths, used);
+            collectMaxPathsAlong(*root, names, used);
         }
     } else if (found) {
         found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        owner->find_max_paths_for_member_access(node, found_paths, 0);
+        collectMaxPathsAlong(*owner, names, 0);
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);

@@ -2,11 +2,14 @@
 
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
+#include <kelvo/Expression.h>
 #include <kelvo/FindEdgesVisitor.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TopologicalPath.h>
+#include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,20 +34,46 @@ std::size_t sharedLength(std::vector<Kelvo::TopologicalPath::Element> const& a,
     return i;
 }
 
+// What an element of a path is written through, for the checks below.
+enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
+
+Through throughOf(Kelvo::TopologicalPath::Element const& element) {
+    if (!element.isMember()) {
+        return Through::Nothing;
+    }
+    Kelvo::TypePtr type = element.getType();
+    Kelvo::ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    if (!model) {
+        return Through::Nothing;
+    }
+    if (element.node && element.node->isVarAssignment()) {
+        return Through::AssignedModel;
+    }
+    if (model->isTrait()) {
+        return Through::TraitModel;
+    }
+    return model->isConst() ? Through::ConstModel : Through::Nothing;
+}
+
 // Writes through a reference, or through a const or trait model.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
     // Paths come in tree order, so neighbours share their leading elements:
-    // whether a prefix is a reference is asked of the tree once per prefix.
+    // what an element is written through, and whether the prefix ending at
+    // it is a reference, is worked out once per shared element.
     enum : signed char { Unknown = -1, No = 0, Yes = 1 };
-    std::vector<signed char> reference_at;  // by prefix length - 1
+    struct Known {
+        Through through = Through::Unknown;
+        signed char reference = Unknown;
+    };
+    std::vector<Known> known;  // by element
     Kelvo::TopologicalPath* previous = nullptr;
     for (auto const& path : paths) {
         auto const& elements = path->getElements();
         const std::size_t n = elements.size();
         const std::size_t shared = previous ? sharedLength(previous->getElements(), elements) : 0;
-        reference_at.resize(std::min(shared, reference_at.size()));
-        reference_at.resize(n, Unknown);
+        known.resize(std::min(shared, known.size()));
+        known.resize(n);
         previous = path.get();
         if (n < 3) {
             continue;
@@ -53,37 +82,244 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         auto sourceId = [&] { return elements.back().getSourceId(); };
         for (std::size_t i = 1; i + 1 < n; ++i) {
             auto const& element = elements[i];
-            if (!element.isMember()) {
-                continue;
+            Known& at = known[i];
+            if (at.through == Through::Unknown) {
+                at.through = throughOf(element);
             }
-            Kelvo::TypePtr type = element.getType();
-            Kelvo::ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            if (!model) {
-                continue;
-            }
-            if (element.node && element.node->isVarAssignment()) {
-                TopoPathPtr reference;
-                if (reference_at[i] == Unknown) {
-                    reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    reference_at[i] = tree.is_reference_at(reference) ? Yes : No;
+            if (at.through == Through::AssignedModel) {
+                if (at.reference == Unknown) {
+                    // As SymbolTree::is_reference_at asks it of the path made
+                    // of the first i + 1 elements, without making that path.
+                    SymTreeNodePtr root = tree.get_root(elements.front().node);
+                    SymTreeNodePtr node = root ? root->find_node(path, i) : nullptr;
+                    TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
+                    Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
+                    at.reference = value && value->isModelReference() ? Yes : No;
                 }
-                if (reference_at[i] == Yes) {
-                    if (!reference) {
-                        reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    }
+                if (at.reference == Yes) {
+                    TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
                     Kelvo::Token token = element.getToken();
                     report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
                                                                           reference->toMemberPathString(), sourceId()));
                 }
-            } else if (model->isConst() || model->isTrait()) {
+            } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 Kelvo::Token token = elements.back().getToken();
-                const auto code =
-                    model->isTrait() ? ErrorCodes::AnnotationThroughTrait : ErrorCodes::AnnotationThroughConst;
+                const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
+                                                                    : ErrorCodes::AnnotationThroughConst;
                 report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
             }
         }
     }
 }
+
+// Walks paths down the symbol tree one after another. For each path it finds
+// the tree node that the whole path reaches, as SymbolTreeNode::find_node
+// does, and the outer types, as SymbolTree::get_outer_types gives them.
+// Neighbouring paths share their leading elements, so what was found along
+// the previous path is kept and the walk of the next one starts where the two
+// part: each name is looked up once for a run of paths.
+class TreeWalk {
+public:
+    explicit TreeWalk(SymbolTree const& tree) : tree(tree) {}
+
+    // Walks `path`; afterwards node() and types() describe it.
+    void walk(Kelvo::TopologicalPath& path) {
+        auto const& elements = path.getElements();
+        SymbolTreeNode* root = nullptr;
+        if (!elements.empty() && elements.front().node) {
+            if (elements.front().node.get() == root_node) {
+                root = walk_root;
+            } else {
+                root = tree.get_root(elements.front().node).get();
+                root_node = elements.front().node.get();
+                walk_root = root;
+                steps.clear();
+            }
+        }
+        if (!root) {
+            steps.clear();
+            types_along.clear();
+            found = nullptr;
+            single_type = false;
+            return;
+        }
+        // The leading elements of a document-level variable stand for the
+        // root and take their own types.
+        std::size_t root_elements = 0;
+        if (elements.front().node->isVarAssignment()) {
+            while (root_elements < elements.size() && elements[root_elements].node == elements.front().node) {
+                ++root_elements;
+            }
+        }
+        std::size_t shared = 0;
+        if (root_elements == walk_root_elements) {
+            const std::size_t limit = std::min(steps.size(), elements.size());
+            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared].node.get() &&
+                   steps[shared].index == elements[shared].index) {
+                ++shared;
+            }
+        }
+        steps.resize(shared);
+        walk_root_elements = root_elements;
+        Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
+        SymbolTreeNode* found_node = last ? last->found : root;
+        SymbolTreeNode* typed_node = last ? last->typed : root;
+        types_along.resize(last ? last->type_count : 0);
+        for (std::size_t i = shared; i < elements.size(); ++i) {
+            auto const& element = elements[i];
+            const bool member = element.isMember();
+            if (member && i >= root_elements) {
+                const bool annotation = element.node && element.node->isAnnotation();
+                // The node is found through every member, annotations too;
+                // the types step over annotations and stop where the tree ends.
+                SymbolTreeNode* next = nullptr;
+                if (found_node) {
+                    next = child(*found_node, element.name);
+                }
+                if (typed_node && !annotation) {
+                    typed_node = typed_node == found_node ? next : child(*typed_node, element.name);
+                    if (typed_node) {
+                        VarAssignPtr declaration = typed_node->get_declaration();
+                        types_along.push_back(declaration ? declaration->getResolvedType() : nullptr);
+                    }
+                } else if (typed_node) {
+                    types_along.push_back(element.getType());
+                }
+                found_node = next;
+            } else if (member && typed_node) {
+                types_along.push_back(element.getType());
+            }
+            steps.push_back(Step{element.node.get(), element.index, found_node, typed_node, types_along.size()});
+        }
+        found = found_node;
+        single_type = elements.size() == 1;
+        if (single_type) {
+            last_type = path.getLastType();
+        }
+    }
+
+    // The node that the whole path reaches, null when it leaves the tree.
+    SymbolTreeNode* node() const { return found; }
+    // The outer types of the path.
+    std::vector<Kelvo::TypePtr> const& types() {
+        if (single_type) {
+            single.assign(1, last_type);
+            return single;
+        }
+        return types_along;
+    }
+
+private:
+    // One element of the last path walked: the node found after it, the
+    // node the types have reached (null once they stopped) and how many
+    // types the path has up to it.
+    struct Step {
+        Kelvo::Node* node;
+        std::size_t index;
+        SymbolTreeNode* found;
+        SymbolTreeNode* typed;
+        std::size_t type_count;
+    };
+
+    static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) {
+        // The tree owns its nodes: a plain pointer outlives the handle.
+        return node.get_child(name).get();
+    }
+
+    SymbolTree const& tree;
+    Kelvo::Node* root_node = nullptr;
+    SymbolTreeNode* walk_root = nullptr;
+    std::size_t walk_root_elements = 0;
+    std::vector<Step> steps;
+    std::vector<Kelvo::TypePtr> types_along;
+    SymbolTreeNode* found = nullptr;
+    bool single_type = false;
+    Kelvo::TypePtr last_type;
+    std::vector<Kelvo::TypePtr> single;
+};
+
+// Numbers the paths of the sort: the listed paths in the order of their first
+// position, then any other path an edge names, in the order met.
+class PathNumbers {
+public:
+    explicit PathNumbers(std::vector<TopoPathPtr> const& paths) {
+        std::size_t capacity = 16;
+        while (capacity < paths.size() * 2) {
+            capacity *= 2;
+        }
+        slots.assign(capacity, empty);
+        number_at.reserve(paths.size());
+        first_position.reserve(paths.size());
+        by_number.reserve(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::uint32_t& slot = find(paths[i].get());
+            if (slot == empty) {
+                slot = static_cast<std::uint32_t>(by_number.size());
+                by_number.push_back(paths[i].get());
+                first_position.push_back(i);
+            }
+            number_at.push_back(slot);
+        }
+        listed = static_cast<std::uint32_t>(by_number.size());
+    }
+
+    // The number of the path at position `i` of the list.
+    std::uint32_t numberAt(std::size_t i) const { return number_at[i]; }
+    std::uint32_t listedCount() const { return listed; }
+    std::uint32_t count() const { return static_cast<std::uint32_t>(by_number.size()); }
+    Kelvo::TopologicalPath* path(std::uint32_t number) const { return by_number[number]; }
+
+    // The number of `path` if it is in the list, listedCount() if not.
+    std::uint32_t listedNumber(Kelvo::TopologicalPath* path) {
+        const std::uint32_t slot = find(path);
+        return slot < listed ? slot : listed;
+    }
+
+    // The number of `path`, given the next free number if it has none yet.
+    std::uint32_t numberOf(Kelvo::TopologicalPath* path) {
+        if (by_number.size() * 2 >= slots.size()) {
+            grow();
+        }
+        std::uint32_t& slot = find(path);
+        if (slot == empty) {
+            slot = static_cast<std::uint32_t>(by_number.size());
+            by_number.push_back(path);
+        }
+        return slot;
+    }
+
+    // The owning pointer of a numbered path.
+    TopoPathPtr shared(std::uint32_t number, std::vector<TopoPathPtr> const& paths) const {
+        return number < listed ? paths[first_position[number]] : by_number[number]->shared_from_this();
+    }
+
+private:
+    static constexpr std::uint32_t empty = ~std::uint32_t{0};
+
+    // Open addressing over the numbers alone: a slot holds the number of its
+    // path, so the table costs four bytes a slot.
+    std::uint32_t& find(Kelvo::TopologicalPath const* path) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(path) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (slots[at] != empty && by_number[slots[at]] != path) {
+            at = (at + 1) & mask;
+        }
+        return slots[at];
+    }
+
+    void grow() {
+        slots.assign(slots.size() * 2, empty);
+        for (std::uint32_t number = 0; number < by_number.size(); ++number) {
+            find(by_number[number]) = number;
+        }
+    }
+
+    std::vector<std::uint32_t> slots;
+    std::vector<Kelvo::TopologicalPath*> by_number;
+    std::vector<std::uint32_t> number_at;
+    std::vector<std::size_t> first_position;
+    std::uint32_t listed = 0;
+};
 
 }  // namespace
 
@@ -96,77 +332,118 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
 
     std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
 
+    // Each distinct path gets a number in the order of its first position in
+    // the list; the dependents of one path are taken in that order, so the
+    // result does not rest on pointer values.
+    PathNumbers numbers(paths);
+
+    // One walk down the tree per path gives both the node whose other paths
+    // follow the path and the path's outer types. Outer types are read only
+    // once the order is fixed, so they are set here; a path whose types do
+    // not fit is left to the pass over the result, which reports it.
+    std::vector<Kelvo::FindEdgesVisitor::Edge> found;
+    std::vector<bool> typed(numbers.listedCount(), false);
     {
         Kelvo::FindEdgesVisitor visitor(tree);
-        for (auto const& path : paths) {
+        visitor.recordEdgesInto(&found);
+        TreeWalk walk(*tree);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            auto const& path = paths[i];
+            walk.walk(*path);
             visitor.findEdgesOf(path);
-            visitor.linkExtensions(path);
+            visitor.linkExtensionsAt(path, walk.node());
+            if (walk.types().size() == path->getMemberCount()) {
+                path->setOuterTypes(walk.types());
+                typed[numbers.numberAt(i)] = true;
+            }
+        }
+    }
+    // Dependents recorded on the paths before the sort count as well.
+    for (std::uint32_t id = 0; id < numbers.listedCount(); ++id) {
+        Kelvo::TopologicalPath* path = numbers.path(id);
+        for (auto const& dependent : path->getDependents()) {
+            found.push_back({path, dependent.get()});
         }
     }
 
-    // Position of each path in tree order: the dependents of one path are
-    // taken in that order, so the result does not rest on pointer values.
-    // A path listed twice keeps its first position.
-    std::vector<std::pair<Kelvo::TopologicalPath const*, std::size_t>> position;
-    position.reserve(paths.size());
+    // The edges by earlier path, each path's dependents once and in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    edges.reserve(found.size());
+    for (auto const& edge : found) {
+        if (!edge.earlier || !edge.later) {
+            continue;
+        }
+        if (edge.earlier == edge.later) {
+            // A symbol whose value names a model refers to an object, not to
+            // its own value, so it does not depend on itself.
+            Kelvo::ExprPtr value = edge.earlier->getLastValue();
+            if (value && value->isModelReference()) {
+                continue;
+            }
+        }
+        const std::uint32_t earlier = numbers.numberOf(edge.earlier);
+        edges.emplace_back(earlier, numbers.numberOf(edge.later));
+    }
+    found = {};
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const std::uint32_t count = numbers.count();
+    std::vector<std::uint32_t> first_edge(count + 1, 0);
+    for (auto const& edge : edges) {
+        ++first_edge[edge.first + 1];
+    }
+    for (std::uint32_t id = 0; id < count; ++id) {
+        first_edge[id + 1] += first_edge[id];
+    }
+
+    // In-degrees start from what the paths hold; a path listed twice counts
+    // its edges twice.
+    std::vector<std::int64_t> in_degree(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+        in_degree[id] = numbers.path(id)->getInDegree();
+    }
+    const std::vector<std::int64_t> initial_in_degree = in_degree;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        position.emplace_back(paths[i].get(), i);
-    }
-    std::sort(position.begin(), position.end());
-    auto positionOf = [&](Kelvo::TopologicalPath const* path) {
-        auto found = std::lower_bound(position.begin(), position.end(), std::make_pair(path, std::size_t{0}));
-        return found == position.end() || found->first != path ? paths.size() : found->second;
-    };
-    std::vector<std::pair<std::size_t, Kelvo::TopologicalPath*>> dependents;
-    auto ordered_dependents = [&](TopoPathPtr const& path) -> auto const& {
-        dependents.clear();
-        for (auto const& dependent : path->getDependents()) {
-            dependents.emplace_back(positionOf(dependent.get()), dependent.get());
-        }
-        // Paths outside the list keep their set order among themselves, as before.
-        std::stable_sort(dependents.begin(), dependents.end(),
-                         [](auto const& a, auto const& b) { return a.first < b.first; });
-        return dependents;
-    };
-
-    for (auto const& path : paths) {
-        for (auto const& dependent : path->getDependents()) {
-            dependent->addToInDegree(1);
+        const std::uint32_t id = numbers.numberAt(i);
+        for (std::uint32_t e = first_edge[id]; e < first_edge[id + 1]; ++e) {
+            ++in_degree[edges[e].second];
         }
     }
 
-    std::vector<TopoPathPtr> stack;
-    for (auto const& path : paths) {
-        if (path->getInDegree() == 0) {
-            stack.push_back(path);
+    std::vector<std::uint32_t> stack;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (in_degree[numbers.numberAt(i)] == 0) {
+            stack.push_back(numbers.numberAt(i));
         }
     }
     std::vector<TopoPathPtr> sorted;
     sorted.reserve(paths.size());
-    std::vector<bool> emitted(paths.size(), false);
+    std::vector<bool> emitted(count, false);
     while (!stack.empty()) {
-        TopoPathPtr next = stack.back();
+        const std::uint32_t next = stack.back();
         stack.pop_back();
-        for (auto const& [at, dependent] : ordered_dependents(next)) {
-            if (dependent->getInDegree() != 0) {
-                dependent->addToInDegree(-1);
-                if (dependent->getInDegree() == 0) {
-                    stack.push_back(dependent->shared_from_this());
-                }
+        for (std::uint32_t e = first_edge[next]; e < first_edge[next + 1]; ++e) {
+            const std::uint32_t dependent = edges[e].second;
+            if (in_degree[dependent] != 0 && --in_degree[dependent] == 0) {
+                stack.push_back(dependent);
             }
         }
-        if (const std::size_t at = positionOf(next.get()); at < paths.size()) {
-            emitted[at] = true;
+        emitted[next] = true;
+        sorted.push_back(numbers.shared(next, paths));
+    }
+    for (std::uint32_t id = 0; id < count; ++id) {
+        if (in_degree[id] != initial_in_degree[id]) {
+            numbers.path(id)->addToInDegree(in_degree[id] - initial_in_degree[id]);
         }
-        sorted.push_back(std::move(next));
     }
 
     if (sorted.size() < paths.size()) {
         std::string cyclic;
-        for (auto const& path : paths) {
-            if (emitted[positionOf(path.get())]) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (emitted[numbers.numberAt(i)]) {
                 continue;
             }
+            auto const& path = paths[i];
             if (!cyclic.empty()) {
                 cyclic += ", ";
             }
@@ -183,8 +460,13 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
     result.insert(result.end(), annotations.begin(), annotations.end());
 
+    TreeWalk walk(*tree);
     for (auto const& path : result) {
-        path->setOuterTypes(tree->get_outer_types(path));
+        if (const std::uint32_t number = numbers.listedNumber(path.get()); number < typed.size() && typed[number]) {
+            continue;
+        }
+        walk.walk(*path);
+        path->setOuterTypes(walk.types());
     }
 
     // The order is fixed now; the edges are no longer needed, and paths on a

@@ -1,11 +1,16 @@
 #include "AnalysisTestSupport.h"
 
+#include <kelvo/Expression.h>
 #include <kelvo/FindEdgesVisitor.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TopologicalSort.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace Kelvo;
 using namespace Kelvo::Testing;
@@ -93,6 +98,22 @@ TEST(TopologicalSort, WriteThroughAReference) {
     EXPECT_EQ(error->getStringParameter(), "M.a");
 }
 
+// Neighbouring paths share what is known of their common leading elements:
+// every write through the same reference is still reported, in tree order,
+// and a plain object beside it is not.
+TEST(TopologicalSort, EveryWriteThroughAReferenceIsReported) {
+    TestContext test(
+        "N:\n  x is Real: 1\n  y is Real: 2\nM:\n  n is N\n  a is N: n\n  a.x: 3\n  a.y: 4\n"
+        "  b is N\n  b.x: 5\n  c is N: b\n  c.y: 6\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20019, 7, 3}, {20019, 8, 3}, {20019, 12, 3}}));
+    std::vector<std::string> references;
+    for (auto& error : test.context.getErrorReporter()->getErrors())
+        if (auto read_only = std::dynamic_pointer_cast<ReferencesAreReadOnly>(error))
+            references.push_back(read_only->getStringParameter());
+    EXPECT_EQ(references, (std::vector<std::string>{"M.a", "M.a", "M.c"}));
+}
+
 TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     TestContext test("E\nM:\n  .unit: \"m\"\n  e is E\n  x is Real: 1\n");
     auto sorted = sortModel(test, "M");
@@ -117,6 +138,30 @@ TEST(TopologicalSort, OuterTypesAreSet) {
     for (auto& element : path->getElements())
         if (element.isMember()) types.push_back(element.outer_type ? element.outer_type->toString() : "<none>");
     EXPECT_EQ(types, (std::vector<std::string>{"N", "Real"}));
+}
+
+// The sort walks neighbouring paths once for their outer types: every path
+// must still get the types the tree gives for it alone.
+TEST(TopologicalSort, OuterTypesAreTheTreesOuterTypes) {
+    TestContext test(
+        "trait Named:\n  name is String: \"n\"\nconst K:\n  k is Real: 1\ng is Real: K.k\n"
+        "N2:\n  r is Real: 2\nN:\n  p is Real: 1\n  q is N2\n  .unit: \"u\"\n"
+        "B:\n  w is Real: 1\nM is B:\n  with Named\n  .unit: \"m\"\n  n is N\n  n.p: 3\n  n.q.r: 4\n"
+        "  o is N\n  m is N: n\n  x is Real: g + n.q.r\n  w: 2\n");
+    auto sorted = sortModel(test, "M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    std::size_t checked = 0;
+    for (auto& path : sorted.paths) {
+        auto expected = tree->get_outer_types(path);
+        ASSERT_EQ(expected.size(), path->getMemberCount()) << path->toString();
+        std::vector<TypePtr> types;
+        for (auto& element : path->getElements())
+            if (element.isMember()) types.push_back(element.outer_type);
+        EXPECT_EQ(types, expected) << path->toString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 12u);
 }
 
 TEST(TopologicalSort, EdgesAreDroppedAfterTheSort) {
@@ -149,4 +194,70 @@ TEST(FindEdgesVisitor, CallsInitializersAndMemberAccesses) {
     EXPECT_EQ(dependents_of("M.x"), (std::vector<std::string>{"M.s", "M.i"}));  // not M.n: initializer
     EXPECT_EQ(dependents_of("M.l.k"), (std::vector<std::string>{"M.i", "M.q"}));  // static call: no object edge
     for (auto& path : paths) path->getDependents().clear();
+}
+
+// The sort keeps the edges in a list: the list must name the same pairs as the
+// dependent sets do, once the self edge of a model reference is left out.
+TEST(FindEdgesVisitor, RecordedEdgesAreTheEdgesOfTheDependentSets) {
+    TestContext test(
+        "N:\n  a is Real: 1\n  b is Real: a + 1\nM:\n  x is Real: 1\n  n is N: {x}\n  m is N\n"
+        "  y is Real: n.b + m.a + x\n  z is Real: y * y\n  r is N: m\n  s is Real: s + 1\n");
+    test.analyze("M");
+    auto tree = test.last->getSymbolTree();
+    ASSERT_TRUE(tree);
+    auto paths = tree->collect_all_max_paths();
+    using Pair = std::pair<std::string, std::string>;
+
+    std::set<Pair> from_sets;
+    {
+        FindEdgesVisitor visitor(tree);
+        for (auto& path : paths) {
+            visitor.findEdgesOf(path);
+            visitor.linkExtensions(path);
+        }
+        for (auto& path : paths)
+            for (auto& dependent : path->getDependents())
+                from_sets.emplace(path->toMemberPathString(), dependent->toMemberPathString());
+        for (auto& path : paths) path->getDependents().clear();
+    }
+
+    std::set<Pair> recorded;
+    {
+        std::vector<FindEdgesVisitor::Edge> edges;
+        FindEdgesVisitor visitor(tree);
+        visitor.recordEdgesInto(&edges);
+        for (auto& path : paths) {
+            visitor.findEdgesOf(path);
+            visitor.linkExtensions(path);
+        }
+        for (auto& edge : edges) {
+            auto value = edge.earlier->getLastValue();
+            if (edge.earlier == edge.later && value && value->isModelReference()) continue;
+            recorded.emplace(edge.earlier->toMemberPathString(), edge.later->toMemberPathString());
+        }
+        for (auto& path : paths) EXPECT_TRUE(path->getDependents().empty());
+    }
+    EXPECT_FALSE(from_sets.empty());
+    EXPECT_TRUE(from_sets.count({"M.y", "M.z"}));
+    EXPECT_TRUE(from_sets.count({"M.s", "M.s"}));
+    EXPECT_EQ(recorded, from_sets);
+}
+
+// A dependency put on a path before the sort is ordered like a found one.
+TEST(TopologicalSort, DependentsRecordedBeforeTheSortCount) {
+    TestContext test("M:\n  a is Real: 1\n  b is Real: 2\n");
+    test.analyze("M");
+    auto paths = test.last->getSymbolTree()->collect_all_max_paths();
+    auto a = pathNamed(paths, "M.a");
+    auto b = pathNamed(paths, "M.b");
+    ASSERT_TRUE(a && b);
+    a->addDependent(b);
+    auto reporter = test.context.getErrorReporter();
+    const std::size_t before = reporter->getErrorCount();
+    Analysis::topologicalSort(test.model("M"), test.last->getSymbolTree(), reporter);
+    EXPECT_TRUE(errorsOf(*reporter, before).empty());
+    std::vector<std::string> order;
+    for (auto& path : test.model("M")->getTopologicalSort()) order.push_back(path->toMemberPathString());
+    EXPECT_EQ(order, (std::vector<std::string>{"M.a", "M.b"}));
+    EXPECT_TRUE(a->getDependents().empty());
 }

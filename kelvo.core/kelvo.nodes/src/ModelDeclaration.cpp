@@ -366,7 +366,8 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
 
 VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
 {
-    for (ModelDeclaration* model : extendsChain()) {
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         for (auto& member : model->members) {
             if (!member || !member->isVarAssignment()) {
                 continue;
@@ -649,7 +650,8 @@ VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol
 
 VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
 {
-    for (ModelDeclaration* model : extendsChain()) {
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(symbol_path)) {
             return declaration;
         }
@@ -664,7 +666,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     // Positions beyond the segments are left out of the key.
     const std::string key =
         first_ix > last_ix ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
-    for (ModelDeclaration* model : extendsChain()) {
+    // The chain is walked in place: this lookup runs for every line and level.
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(key)) {
             return declaration;
         }

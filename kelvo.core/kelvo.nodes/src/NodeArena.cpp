@@ -247,7 +247,7 @@ Token TokenRef::get() const
         return Token();
     }
     TokenRecord const* r = record();
-    return Token(r->type(), std::string(r->lexeme()), r->line, r->column);
+    return Token(r->type(), r->text(), r->length(), r->line, r->column);
 }
 
 void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }

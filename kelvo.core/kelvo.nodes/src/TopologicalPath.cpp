@@ -153,7 +153,8 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
     switch (node->getNodeType()) {
     case NodeType::VarAssignment: {
-        TokenVector& segments = node->asVarAssignment()->getSegments();
+        // The kind says what the node is: no shared handle is needed to read it.
+        TokenVector& segments = static_cast<VarAssignment&>(*node).getSegments();
         for (std::size_t i = 0; i < segments.size(); ++i) {
             elements.push_back(Element{node, nullptr, segments[i].lexeme, i});
         }

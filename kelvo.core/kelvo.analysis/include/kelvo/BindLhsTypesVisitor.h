@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -24,13 +25,22 @@ public:
 private:
     // Steps 3 to 5 of the walk: binds the left-hand declarations of a model
     // member line; false when the line was rejected and its block is skipped.
-    bool bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model);
-    // The declaration of full[j + 1 .. k] in the types along the enclosing lines.
-    VarAssignPtr findInEnclosingBlocks(TokenVector const& full, std::size_t k);
+    // `full` is the line's full path: enclosing_full[full.first, full.second).
+    bool bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model, std::pair<std::size_t, std::size_t> full);
+    // The declaration of full[j + 1 .. k] in the types along the enclosing
+    // lines, the full path starting at `base` of enclosing_full.
+    VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);
+    // Places the full path of a line at the end of enclosing_full and returns
+    // its range; a line inside the innermost enclosing line extends that
+    // line's path instead of collecting its outer lines again.
+    std::pair<std::size_t, std::size_t> placeFullPath(VarAssignment& node);
 
     std::shared_ptr<ErrorReporter> reporter;
     ModelDeclPtr current_model;
     std::vector<VarAssignPtr> enclosing_assignments;
+    // The full paths of the enclosing lines, each a range of enclosing_full.
+    std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
+    TokenVector enclosing_full;
 };
 
 }  // namespace Kelvo

@@ -3,21 +3,40 @@
 #include <kelvo/Node.h>
 #include <kelvo/SymbolTree.h>
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Kelvo {
+
+class TopologicalPath;
 
 // Finds which assignment paths of a symbol tree the value of one path refers
 // to, and records the dependencies on the found paths.
 class FindEdgesVisitor : public NodeVisitor {
 public:
+    // `later` must be evaluated after `earlier`.
+    struct Edge {
+        TopologicalPath* earlier;
+        TopologicalPath* later;
+    };
+
     explicit FindEdgesVisitor(SymTreePtr tree);
     ~FindEdgesVisitor() override;
+
+    // Appends every dependency found from now on to `edges` instead of the
+    // paths' dependent sets, self dependencies included as found (null
+    // stops recording). A caller that orders the paths itself keeps the
+    // edges in a plain list, without a hash set per path.
+    void recordEdgesInto(std::vector<Edge>* edges);
 
     // Adds the current path as dependent of every path its value refers to.
     void findEdgesOf(TopoPathPtr const& path);
     // Every other path inside the object of `path` is evaluated after it.
     void linkExtensions(TopoPathPtr const& path);
+    // The same, given the tree node that the whole of `path` reaches from its
+    // root (as SymbolTreeNode::find_node finds it); null links nothing.
+    void linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode* node);
 
     void visitConstant(ConstantPtr const& node) override;
     void visitCall(CallPtr const& node) override;
@@ -29,6 +48,16 @@ public:
 
 private:
     void addEdges(std::vector<TopoPathPtr> const& found);
+    void link(TopoPathPtr const& earlier, TopoPathPtr const& later);
+    // Appends the max paths of `node` and of every node below it.
+    void collectMaxPaths(SymbolTreeNode const& node);
+    // Appends the max paths under the node that `names` from `first` on
+    // lead to from `start` ("this" stays in place); none when they leave
+    // the tree.
+    void collectMaxPathsAlong(SymbolTreeNode& start, std::vector<std::string> const& names, std::size_t first);
+    // The document whose names the current value uses, looked up on first
+    // use: most values are literals and name nothing.
+    Document* document();
     // The tree node of the object on which the current path's last member is
     // set, looked up on first use: most values name nothing of their object.
     SymbolTreeNode* ownerNode();
@@ -38,11 +67,13 @@ private:
 
     SymTreePtr tree;
     DocPtr current_document;
+    bool document_located = false;
     TopoPathPtr current_path;
     SymTreeNodePtr owner_node;
     bool owner_located = false;
     // Reused for every lookup: its capacity outlives the paths.
     std::vector<TopoPathPtr> found_paths;
+    std::vector<Edge>* recorded_edges = nullptr;
 };
 
 }  // namespace Kelvo
