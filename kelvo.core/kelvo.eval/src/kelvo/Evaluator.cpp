@@ -84,10 +84,10 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
             continue;
         }
         auto& elements = path->getElements();
-        if (Kelvo::NodePtr first = elements.front().node) {
-            if (Kelvo::VarAssignPtr assignment = first->asVarAssignment(); assignment && assignment->isDocumentLevel()) {
-                continue;
-            }
+        if (const Kelvo::Node* first = elements.front().node.get();
+            first && first->getNodeType() == Kelvo::NodeType::VarAssignment &&
+            static_cast<const Kelvo::VarAssignment*>(first)->isDocumentLevel()) {
+            continue;
         }
         const Kelvo::TopologicalPath::Element& last = elements.back();
 

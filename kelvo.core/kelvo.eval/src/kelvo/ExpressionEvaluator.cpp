@@ -48,9 +48,10 @@ bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveT
 // value, a Real where an Int is bound): it has no number to give.
 bool isNumber(const Any& value) { return value.isInt() || value.isReal(); }
 
+// Only for a type that isPrimitive() accepted; read in place.
 Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type)
 {
-    return type->asPrimitiveType()->getKind();
+    return static_cast<const Kelvo::PrimitiveType&>(*type).getKind();
 }
 
 }  // namespace
@@ -139,7 +140,13 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
     return instance;
 }
 
-void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) { current_document = document; }
+void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document)
+{
+    // Most paths in a row belong to the same document.
+    if (current_document != document) {
+        current_document = document;
+    }
+}
 
 std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances()
 {
