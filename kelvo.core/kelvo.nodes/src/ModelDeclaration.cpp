@@ -112,16 +112,11 @@ void ModelDeclaration::unbind()
             annotation->unbind();
         }
     }
-    // Most symbols are members as well: those are unbound once, here.
-    std::vector<Node const*> unbound_members;
-    unbound_members.reserve(members.size());
     for (auto& member : members) {
         if (member) {
             member->unbind();
-            unbound_members.push_back(member.get());
         }
     }
-    std::sort(unbound_members.begin(), unbound_members.end());
     unbindRetiredMembers(removed_members);
     // The copies that trait binding put into the implementations, and symbols
     // whose nodes were removed from the member list, still hold links back to
@@ -131,10 +126,19 @@ void ModelDeclaration::unbind()
             trait->unbind();
         }
     }
-    for (auto& [path, symbol] : new_symbols) {
-        if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration()) &&
-            !std::binary_search(unbound_members.begin(), unbound_members.end(), symbol.get())) {
-            symbol->unbind();
+    if (!new_symbols.empty()) {
+        // Most symbols are members as well, unbound above already.
+        std::vector<Node const*> unbound_members;
+        unbound_members.reserve(members.size());
+        for (auto const& member : members) {
+            unbound_members.push_back(member.get());
+        }
+        std::sort(unbound_members.begin(), unbound_members.end());
+        for (auto& [path, symbol] : new_symbols) {
+            if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration()) &&
+                !std::binary_search(unbound_members.begin(), unbound_members.end(), symbol.get())) {
+                symbol->unbind();
+            }
         }
     }
     // Pass1 and extended-symbol binding record these afresh in every analysis;
