@@ -115,21 +115,29 @@ AnnotationVector Object::findAnnotations(const std::string& annotation_name) con
 
 void Object::extractNestedObjectFieldsTo(ObjectSet& output) {
     // Depth-first, each object entered once; an explicit stack keeps deep
-    // graphs off the native stack. Children are walked in field order.
-    std::vector<std::pair<ObjectVector, std::size_t>> stack;
-    stack.emplace_back();
-    extractObjectFieldsTo(stack.back().first);
+    // graphs off the native stack. Children are walked in field order. The
+    // children of every object on the stack share one list: an object's
+    // children follow those of its holder, and leave the list with it.
+    struct Frame {
+        std::size_t start;
+        std::size_t next;
+    };
+    ObjectVector pending;
+    std::vector<Frame> stack;
+    extractObjectFieldsTo(pending);
+    stack.push_back(Frame{0, 0});
     while (!stack.empty()) {
-        auto& [fields, next] = stack.back();
-        if (next == fields.size()) {
+        Frame& frame = stack.back();
+        if (frame.next == pending.size()) {
+            pending.resize(frame.start);
             stack.pop_back();
             continue;
         }
-        ObjectPtr field = fields[next++];
+        ObjectPtr field = std::move(pending[frame.next++]);
         if (!field || !output.insert(field).second) continue;
-        ObjectVector children;
-        field->extractObjectFieldsTo(children);
-        stack.emplace_back(std::move(children), 0);
+        const std::size_t start = pending.size();
+        field->extractObjectFieldsTo(pending);
+        stack.push_back(Frame{start, start});
     }
 }
 
