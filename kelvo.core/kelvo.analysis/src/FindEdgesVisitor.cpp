@@ -1,5 +1,7 @@
 #include <kelvo/FindEdgesVisitor.h>
 
+#include "MaxPathsAlong.h"
+
 #include <kelvo/Array.h>
 #include <kelvo/BinaryOp.h>
 #include <kelvo/Call.h>
@@ -69,14 +71,6 @@ void FindEdgesVisitor::linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode*
     if (!path || !node) {
         return;
     }
-    // Most symbols are leaves: their only max path is their own.
-    if (node->get_child_count() == 0) {
-        TopoPathPtr inner = node->get_max_path();
-        if (inner && inner != path) {
-            link(path, inner);
-        }
-        return;
-    }
     found_paths.clear();
     node->collect_max_paths(found_paths);
     for (auto const& inner : found_paths) {
@@ -130,35 +124,6 @@ void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {
     }
 }
 
-void FindEdgesVisitor::collectMaxPaths(SymbolTreeNode const& node) {
-    // A leaf holds at most its own max path: no walk is set up for it.
-    if (node.get_child_count() == 0) {
-        if (TopoPathPtr own = node.get_max_path()) {
-            found_paths.push_back(std::move(own));
-        }
-        return;
-    }
-    node.collect_max_paths(found_paths);
-}
-
-void FindEdgesVisitor::collectMaxPathsAlong(SymbolTreeNode& start, std::vector<std::string> const& names,
-                                            std::size_t first) {
-    // As SymbolTreeNode::find_max_paths_for_member_access, with the names
-    // the caller has already taken from the access.
-    SymbolTreeNode* node = &start;
-    for (std::size_t i = first; i < names.size(); ++i) {
-        if (names[i] == "this") {
-            continue;
-        }
-        // The tree owns its nodes: a plain pointer outlives the handle.
-        node = node->get_child(names[i]).get();
-        if (!node) {
-            return;
-        }
-    }
-    collectMaxPaths(*node);
-}
-
 void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     if (!node) {
         return;
@@ -173,13 +138,13 @@ void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            collectMaxPaths(*root);
+            root->collect_max_paths(found_paths);
         }
     } else if (found) {
         found_paths = tree->find_max_paths_under(TopologicalPath::create(found));
     } else if (SymbolTreeNode* owner = ownerNode()) {
         if (SymTreeNodePtr child = owner->get_child(token.lexeme)) {
-            collectMaxPaths(*child);
+            child->collect_max_paths(found_paths);
         }
     }
     addEdges(found_paths);
@@ -212,12 +177,12 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     found_paths.clear();
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            collectMaxPathsAlong(*root, names, used);
+            detail::collectMaxPathsAlong(*root, names, used, found_paths);
         }
     } else if (found) {
         found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        collectMaxPathsAlong(*owner, names, 0);
+        detail::collectMaxPathsAlong(*owner, names, 0, found_paths);
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);

@@ -1,5 +1,6 @@
 #include <kelvo/SymbolTreeNode.h>
 
+#include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
 
 #include <kelvo/Annotation.h>
@@ -556,6 +557,13 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
 }
 
 void SymbolTreeNode::collect_max_paths(std::vector<TopoPathPtr>& out) const {
+    // Most nodes are leaves: their only max path is their own.
+    if (children.empty()) {
+        if (max_path) {
+            out.push_back(max_path);
+        }
+        return;
+    }
     // Pre-order without recursion: a deep tree must not exhaust the stack.
     std::vector<SymbolTreeNode const*> pending{this};
     while (!pending.empty()) {
@@ -627,18 +635,23 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
     }
     std::vector<std::string> names;
     member_access->getSegmentNames(names);
-    SymbolTreeNode const* node = this;
+    detail::collectMaxPathsAlong(*this, names, start, out);
+}
+
+void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names,
+                                  std::size_t start, std::vector<TopoPathPtr>& out) {
+    SymbolTreeNode const* at = &node;
     for (std::size_t i = start; i < names.size(); ++i) {
         if (names[i] == "this") {
             continue;
         }
-        SymbolTreeNode const* next = node->child(names[i]);
-        if (!next) {
+        // The tree owns its nodes: a plain pointer outlives the handle.
+        at = at->get_child(names[i]).get();
+        if (!at) {
             return;
         }
-        node = next;
     }
-    node->collect_max_paths(out);
+    at->collect_max_paths(out);
 }
 
 void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path,

@@ -4,7 +4,6 @@
 #include <kelvo/SymbolTree.h>
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 namespace Kelvo {
@@ -49,12 +48,6 @@ public:
 private:
     void addEdges(std::vector<TopoPathPtr> const& found);
     void link(TopoPathPtr const& earlier, TopoPathPtr const& later);
-    // Appends the max paths of `node` and of every node below it.
-    void collectMaxPaths(SymbolTreeNode const& node);
-    // Appends the max paths under the node that `names` from `first` on
-    // lead to from `start` ("this" stays in place); none when they leave
-    // the tree.
-    void collectMaxPathsAlong(SymbolTreeNode& start, std::vector<std::string> const& names, std::size_t first);
     // The document whose names the current value uses, looked up on first
     // use: most values are literals and name nothing.
     Document* document();
