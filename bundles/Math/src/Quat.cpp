@@ -1,6 +1,5 @@
 #include "MathFields.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -101,11 +100,16 @@ std::shared_ptr<Quat> Quat::angle_axis(double angle, const std::shared_ptr<Vec3>
 
 std::shared_ptr<Quat> Quat::from_to(const std::shared_ptr<Vec3>& _from, const std::shared_ptr<Vec3>& to) {
     const Vec3& f = require(_from, "Quat::from_to", "_from", kVec3);
-    const Vec3& t = require(to, "Quat::from_to", "to", kVec3);
-    const double a = f.length();
-    const double b = t.length();
+    require(to, "Quat::from_to", "to", kVec3);
+    // The cross product of nearly (anti)parallel vectors is a difference of
+    // nearly equal products: its rounding leaves a part along _from, which
+    // tilts the axis out of the plane across _from and, near a half turn, sends
+    // _from far from `to`. Only the part across the unit _from is kept.
     const auto axis = f.cross(to);
-    const double c = axis->length();
+    const auto u = f.normal();
+    const double along = u->dot(axis);
+    const auto across = makeVec3(axis->x() - u->x() * along, axis->y() - u->y() * along, axis->z() - u->z() * along);
+    const double c = across->length();
     const double d = f.dot(to);
     if (c < Detail::kEpsilon) {
         if (d > 0.0) {
@@ -115,8 +119,9 @@ std::shared_ptr<Quat> Quat::from_to(const std::shared_ptr<Vec3>& _from, const st
         const auto o = f.get_orthogonal_unit_vector();
         return makeQuat(o->x(), o->y(), o->z(), 0.0);
     }
-    const double angle = std::acos(std::clamp(d / (b * a), -1.0, 1.0));
-    return angle_axis(angle, axis);
+    // Sine and cosine both carry the factor |_from|·|to|; atan2 keeps every
+    // digit of the angle near 0 and π, where an arc cosine loses half of them.
+    return angle_axis(std::atan2(c, d), across);
 }
 
 std::shared_ptr<Quat> Quat::normal(const std::shared_ptr<Quat>& q) {

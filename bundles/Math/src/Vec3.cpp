@@ -1,6 +1,5 @@
 #include "MathFields.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Kelvo::Math {
@@ -76,10 +75,11 @@ double Vec3::angle_between_vectors(const std::shared_ptr<Vec3>& vector1, const s
     }
     const auto u1 = v1.normal();
     const auto u2 = v2.normal();
-    // The clamp keeps rounding of (anti)parallel vectors inside the domain of arccos.
-    const double c = std::clamp(u1->dot(u2), -1.0, 1.0);
-    const double a = std::acos(c);
+    // The angle from its sine and cosine: the arc cosine of the dot product
+    // alone loses half the digits near 0 and π, where the cosine is flat.
+    // atan2 of a non-negative sine lies in [0, π] whatever the rounding.
     const auto n = u1->cross(u2);
+    const double a = std::atan2(n->length(), u1->dot(u2));
     const double s = n->x() * ref.x() + n->y() * ref.y() + n->z() * ref.z();
     return s < 0.0 ? -a : a;
 }
