@@ -135,6 +135,28 @@ TEST(SnapRotation, CircleIntersection) {
     EXPECT_V3_NEAR(arr(2.0 * pair.second), (V3{1.5, 1.3228756555322954, 0}), 1e-15);
 }
 
+// Circles that nearly touch, from outside or inside: the meeting points lie a
+// hair off the line of centres, and that hair keeps its digits. The reference
+// is worked in extended precision, where these sides add and subtract exactly.
+TEST(SnapRotation, CircleIntersectionWhereTheCirclesNearlyTouch) {
+    const double cases[][3] = {{1.0, 1.0, 2.0 - 0x1p-30}, {1.0, 0.5, 1.5 - 0x1p-32}, {3.0, 1.0, 2.0 + 0x1p-29},
+                               {0.75, 2.0, 1.25 + 1e-9}};
+    for (const auto& c : cases) {
+        const long double r1 = c[0], r2 = c[1], d = c[2];
+        SCOPED_TRACE(testing::Message() << c[0] << " " << c[1] << " " << c[2]);
+        // The triangle of the two centres and a meeting point: its height h
+        // over d from its area (Heron), the foot x from the first centre.
+        const long double s = (r1 + r2 + d) / 2;
+        const long double h = 2 * std::sqrt(s * (s - r1) * (s - r2) * (s - d)) / d;
+        const long double x = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+        std::pair<std::shared_ptr<Vec3>, std::shared_ptr<Vec3>> pair;
+        ASSERT_TRUE(try_solve_for_circle_intersection(c[0], c[1], vec(c[2], 0, 0), vec(0, 0, 1), pair, nullptr));
+        // Offset along x, axis z: the pair lies on −y first, then on +y.
+        EXPECT_V3_NEAR(arr(pair.first), (V3{double(x / r1), double(-h / r1), 0}), 1e-15);
+        EXPECT_V3_NEAR(arr(pair.second), (V3{double(x / r1), double(h / r1), 0}), 1e-15);
+    }
+}
+
 // Two wheels turning about parallel z axes through (0, 0, 0) and (3, 0, 0),
 // carrying A at (0, 2, 0) and B at (3, 2, 0): the points can meet at
 // (1.5, ∓1.3228756555322954, 0).

@@ -24,6 +24,20 @@ bool strictlyBelow(const SnapFramePtr& frame, const SnapFramePtr& ancestor) {
     }
     return false;
 }
+
+// Half the chord that the line through `point` along the unit vector d cuts
+// from the circle of `radius` about the origin; false when the line passes
+// wide of it. The square of the half chord is taken as (r − p)(r + p), p the
+// line's distance from the centre: written as the difference of the squares
+// of the point's length and of its part along d, it cancels where the line
+// touches the circle.
+bool halfChordOnCircle(const Vec3Ptr& point, const Vec3Ptr& d, double radius, double& result) {
+    const double distance = length(inPlane(point, d));
+    const double squared = (radius - distance) * (radius + distance);
+    if (!(squared >= 0.0)) return false;  // not a number fails too
+    result = std::sqrt(squared);
+    return true;
+}
 }  // namespace
 
 void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
@@ -131,24 +145,19 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     // the carried point ends at turn(e + t·d). Otherwise the slide carries the
     // rotation axis along, and the point ends at turn(e) + t·d.
     const bool slideTurns = strictlyBelow(t->m_frame, r->m_frame);
-    double discriminant = 0.0;
+    double halfChord = 0.0;
     double roots[2];
-    if (slideTurns) {
+    if (slideTurns && halfChordOnCircle(e, d, length(b), halfChord)) {
         const double ed = dot(e, d);
-        discriminant = ed * ed - (dot(e, e) - dot(b, b));
-        if (discriminant >= 0.0) {
-            roots[0] = std::sqrt(discriminant) - ed;
-            roots[1] = -ed - std::sqrt(discriminant);
-        }
-    } else {
+        roots[0] = halfChord - ed;
+        roots[1] = -ed - halfChord;
+    } else if (!slideTurns && halfChordOnCircle(b, d, length(e), halfChord)) {
         const double bd = dot(b, d);
-        discriminant = bd * bd - (dot(b, b) - dot(e, e));
-        if (discriminant >= 0.0) {
-            roots[0] = bd + std::sqrt(discriminant);
-            roots[1] = bd - std::sqrt(discriminant);
-        }
+        roots[0] = bd + halfChord;
+        roots[1] = bd - halfChord;
+    } else {
+        return fail(" Translational dof does not cut circle of rotational dof.");
     }
-    if (discriminant < 0.0) return fail(" Translational dof does not cut circle of rotational dof.");
 
     for (const double root : roots) {
         // The point before the turn and where the turn must bring it.

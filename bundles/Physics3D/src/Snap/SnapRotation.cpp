@@ -37,6 +37,19 @@ double wrapForRange(double x) {
     while (x > kPi) x -= kTwoPi;
     return x;
 }
+
+// The height over `base` of the triangle with sides base, s1 and s2: twice its
+// area over the base, the area by Heron's formula in Kahan's arrangement. With
+// the sides sorted, every factor is a sum of like terms or a difference that
+// is exact, so a flat triangle keeps every digit of its small height. Zero or
+// not a number when the sides make no triangle.
+double heightOver(double base, double s1, double s2) {
+    double sides[3] = {base, s1, s2};
+    std::sort(sides, sides + 3, [](double l, double r) { return l > r; });
+    const double a = sides[0], b = sides[1], c = sides[2];
+    const double product = (a + (b + c)) * (c - (a - b)) * (c + (a - b)) * (a + (b - c));
+    return product > 0.0 ? std::sqrt(product) / (2.0 * base) : 0.0;
+}
 }  // namespace
 
 bool Snap::angleWithinRange(const RotationalRange& range, const Vec3Ptr& x, const Vec3Ptr& y, const Vec3Ptr& r,
@@ -179,10 +192,13 @@ bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offs
         KELVO_SNAP_TRACE(kCircles, "Rotate frames did not reach, too far apart");
         return false;
     }
+    // x: where the meeting points project onto the line of centres; k: their
+    // distance from it, the height over d of the triangle of the centres and
+    // a meeting point. As r1² − x², k² would vanish by cancellation where the
+    // circles touch.
     const double x = (r1 * r1 - r2 * r2 + d * d) / (2.0 * d);
-    const double h2 = r1 * r1 - x * x;
-    if (h2 <= 0.0) return fail("Unsolvable second degree equation");
-    const double k = std::sqrt(h2);
+    const double k = heightOver(d, r1, r2);
+    if (!(k > 0.0)) return fail("Unsolvable second degree equation");
     const auto w = unit(n->cross(axis));
     pair.first = unit(x * n + k * w);
     pair.second = unit(x * n - k * w);
