@@ -133,6 +133,42 @@ TEST(SnapDriver, MatesThatAreNotSnappedOrCannotBeSatisfied) {
     }
 }
 
+// A mate that a host built without a name is named by what it joins: each
+// connector's name, or its owner's where the connector has none either.
+TEST(SnapDriver, AWarningNamesAnUnnamedMateByWhatItJoins) {
+    struct Case {
+        const char* mate;
+        const char* onBase;
+        const char* onArm;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ball", "b", "a", "ball"},
+        {"", "b", "a", "(b, a)"},
+        {"", "", "a", "(base, a)"},
+        {"", "", "", "(base, arm)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Graph g;
+        auto root = g.system("root");
+        auto base = g.body("base", root, placement({1, 0, 0}));
+        auto arm = g.body("arm", root, placement({5, 0, 0}));
+        auto onBase = g.connector("onBase", base, {0, 0, 0});
+        auto onArm = g.connector("onArm", arm, {0, 0, 0});
+        auto mate = g.mate<Ball>("mate", root, {onBase, onArm});
+        // Fields keep their names; the objects lose theirs, as a host's may.
+        onBase->setName(c.onBase);
+        onArm->setName(c.onArm);
+        mate->setName(c.mate);
+        LogCapture log;
+        Snap snap;
+        snap.snap(root.get());
+        EXPECT_EQ(log.count("warning|"), 1u);
+        EXPECT_TRUE(log.contains("warning|SNAP could not satisfy mate: " + c.expected));
+    }
+}
+
 // base ─hinge─ a ─prismatic─ b ─cylindrical─ c ─ball─ d, each connector posed
 // differently, with given joint values on some joints.
 struct Chain {

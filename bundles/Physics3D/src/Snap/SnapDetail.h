@@ -14,6 +14,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,21 @@ std::string nameOf(const std::shared_ptr<T>& object) {
 template <class T>
 std::string ownerNameOf(const std::shared_ptr<T>& object) {
     return object ? nameOf(object->getOwner()) : std::string();
+}
+
+// What a warning calls a mate: its name, or, for a mate without one (as hosts
+// often build them), what it joins: "(a, b)" with each of the two connectors'
+// names, or its owner's name where the connector has none. Never empty.
+inline std::string mateLabel(const MatePtr& mate) {
+    if (std::string name = nameOf(mate); !name.empty()) return name;
+    const auto charges = mate ? mate->charges() : std::vector<ConnectorPtr>{};
+    std::string joined;
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, charges.size()); ++i) {
+        std::string part = nameOf(charges[i]);
+        if (part.empty()) part = ownerNameOf(charges[i]);
+        joined += (i == 0 ? "" : ", ") + (part.empty() ? std::string("unnamed") : part);
+    }
+    return "(" + joined + ")";
 }
 
 inline const Kelvo::Core::Object* identity(const Kelvo::Core::Object* object) { return object; }

@@ -293,7 +293,7 @@ void Snap::excludeMates() {
             }
         }
         if (excluded) {
-            KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}", nameOf(mate),
+            KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}", mateLabel(mate),
                             nameOf(missing));
             m_mateIndex.erase(mate.get());
             continue;
@@ -493,7 +493,7 @@ void Snap::reportUnsatisfied() {
         if (!snapMate->m_mate->enable_snap()) continue;
         // A mate that holds is fine, whichever run satisfied it.
         if (mateHolds(snapMate, 1e-6)) continue;
-        KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", nameOf(snapMate->m_mate));
+        KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", mateLabel(snapMate->m_mate));
     }
 }
 
