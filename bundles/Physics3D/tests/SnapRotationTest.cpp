@@ -54,8 +54,8 @@ SnapMatePtr snapMateOf(const Snap& snap, const std::string& name) {
     return nullptr;
 }
 
-SnapDOFPtr dof(Snap& snap, int type, const std::shared_ptr<MateConnector>& connector, const ObjectPtr& body,
-               const SnapMatePtr& snapMate) {
+SnapDOFPtr dof(Snap& snap, Kelvo::Physics3D::Snap::DofKind type, const std::shared_ptr<MateConnector>& connector,
+               const ObjectPtr& body, const SnapMatePtr& snapMate) {
     return std::make_shared<SnapDOF>(type, 0, connector, snap.frameOfObject(body.get()), snapMate);
 }
 

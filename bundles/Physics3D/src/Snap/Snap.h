@@ -18,6 +18,7 @@
 #include <kelvo/Math/AffineTransform.h>
 #include <kelvo/Math/Vec3.h>
 #include <kelvo/Object.h>
+#include <kelvo/Physics3D/FindObjectFieldsOfType.h>
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,7 @@ class SnapFrame;
 class SnapMate;
 class SnapDOF;
 class SnapConstraint;
+class RangesByFirstCharge;
 using SnapFramePtr = std::shared_ptr<SnapFrame>;
 using SnapMatePtr = std::shared_ptr<SnapMate>;
 using SnapDOFPtr = std::shared_ptr<SnapDOF>;
@@ -68,17 +70,21 @@ using SnapConstraintPtr = std::shared_ptr<SnapConstraint>;
 using RotationalRanges = std::vector<Kelvo::Physics3D::Interactions::RotationalRange*>;
 using LinearRanges = std::vector<Kelvo::Physics3D::Interactions::LinearRange*>;
 
-// DOF kinds.
-inline constexpr std::int32_t kRotational = 0;
-inline constexpr std::int32_t kTranslational = 1;
-// Constraint sources.
-inline constexpr std::int32_t kPlacedByConstrain = 1;
-inline constexpr std::int32_t kStaysInPlace = 2;
+// What a degree of freedom lets its frame do about or along its axis.
+enum class DofKind : std::int32_t { Rotational, Translational };
+inline constexpr DofKind kRotational = DofKind::Rotational;
+inline constexpr DofKind kTranslational = DofKind::Translational;
+
+// Why a frame may no longer be moved by later mates.
+enum class ConstraintSource : std::int32_t {
+    PlacedByConstrain = 1,  // a mate placed it
+    StaysInPlace = 2,       // the model placed it, its body is fixed, or the driver forced it
+};
 
 class SnapConstraint : public std::enable_shared_from_this<SnapConstraint> {
 public:
-    explicit SnapConstraint(std::int32_t source) : m_source(source) {}
-    std::int32_t m_source;
+    explicit SnapConstraint(ConstraintSource source) : m_source(source) {}
+    ConstraintSource m_source;
 };
 
 class SnapFrame : public std::enable_shared_from_this<SnapFrame> {
@@ -130,12 +136,11 @@ public:
 
 class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
 public:
-    SnapDOF(std::int32_t type, std::int32_t axisIndex, ConnectorPtr connector, SnapFramePtr frame,
-            SnapMatePtr snapMate)
+    SnapDOF(DofKind type, std::int32_t axisIndex, ConnectorPtr connector, SnapFramePtr frame, SnapMatePtr snapMate)
         : m_type(type), m_axisIndex(axisIndex), m_connector(std::move(connector)), m_frame(std::move(frame)),
           m_snapMate(std::move(snapMate)) {}
 
-    std::int32_t m_type;
+    DofKind m_type;
     std::int32_t m_axisIndex;
     ConnectorPtr m_connector;
     SnapFramePtr m_frame;
@@ -149,10 +154,12 @@ public:
 // chains of parents never meet.
 SnapFramePtr commonAncestor(const SnapFramePtr& a, const SnapFramePtr& b);
 
-// The objects of class T among a model object's single object fields, each once,
-// in the order of first appearance.
+// The objects of class T among a model object's object fields, each once, in
+// the order of first appearance.
 template <class T>
-std::vector<std::shared_ptr<T>> childrenOfType(const Kelvo::Core::Object& object);
+std::vector<std::shared_ptr<T>> childrenOfType(const Kelvo::Core::Object& object) {
+    return Kelvo::Physics3D::findObjectFieldsOfType<T>(object);
+}
 
 // True when the unit directions of u and v have a dot product of at least 0.9999.
 bool sameDirection(const Vec3Ptr& u, const Vec3Ptr& v);
@@ -193,7 +200,8 @@ public:
     SnapFramePtr frameOf(const ConnectorPtr& connector, bool ownerOnly = false) const;
     // The frame of a body or system object; empty when it has none.
     SnapFramePtr frameOfObject(const Kelvo::Core::Object* object) const;
-    // Links every frame to its parent frame and sets the depths (driver step).
+    // Links every frame to its parent frame and sets the depths; the frame of
+    // `m_system` becomes the root.
     void linkFrames();
 
     // ---- Constraints and degrees of freedom
@@ -214,8 +222,7 @@ public:
                                  const Vec3Ptr& y, const Vec3Ptr& r, double offset);
     bool dofWithinRanges(const SnapDOFPtr& dof, double angle) const;
     bool rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
-                                  const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
-                                  const ConnectorPtr& a, const ConnectorPtr& b) const;
+                                  const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const;
     bool alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b, const Vec3Ptr& h,
                                 const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
                                 const SnapMatePtr& snapMate) const;
@@ -225,14 +232,61 @@ public:
     void translateFrame(double distance, const SnapDOFPtr& dof);
     bool rotateTranslateWithinRanges(double angle, double distance, const TransformPtr& carried,
                                      const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
-                                     const SnapDOFPtr& t, const ConnectorPtr& carriedConnector,
-                                     const ConnectorPtr& targetConnector) const;
+                                     const SnapDOFPtr& t, const ConnectorPtr& carriedConnector) const;
     bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range,
                                 const SnapMatePtr& snapMate, double distance) const;
 
-    // ---- Driver helpers
-    void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapFramePtr>& list);
-    void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list);
+    // The outermost system of the run: set by `snap`, read by `linkFrames`.
+    Kelvo::Physics3D::System* m_system = nullptr;
+
+private:
+    // Mates and frames in the order in which buildFrames found them (mates
+    // the exclusion dropped are gone); m_mateIndex and m_frameIndex index them
+    // by the identity of the model object.
+    std::vector<SnapMatePtr> m_mateList;
+    std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>> m_frameList;
+
+public:
+    // Read-only views of the two lists, for inspection.
+    const std::vector<SnapMatePtr>& m_mates = m_mateList;
+    const std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>>& m_frames = m_frameList;
+
+private:
+    struct MateCandidates;
+
+    // ---- Driver steps
+    void buildTree(Kelvo::Physics3D::System* system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
+    void traceCommonAncestors() const;
+    void holdPlacedFrames(const std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
+    void solveMates();
+    bool forcePendingDof();
+    bool forcePendingFrame();
+    void reportUnsatisfied() const;
+
+    // ---- Collection helpers
+    void storeFrame(const Kelvo::Core::Object* object, const SnapFramePtr& frame);
+    void addMates(Kelvo::Physics3D::System& system, const RangesByFirstCharge& ranges);
+    void addFrames(Kelvo::Physics3D::System& system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
+    // Sets the mate's common ancestor; false, with the object that lacks a
+    // frame in `missing`, when the mate cannot be solved.
+    bool settleCommonAncestor(SnapMate& snapMate, Kelvo::Core::ObjectPtr& missing) const;
+    void excludeMates();
+    void indexWays();
+
+    // ---- Visits
+    void runSweeps(std::int32_t topLevel);
+    void runPasses();
+    void visitMate(const SnapMatePtr& snapMate);
+    MateCandidates findMateCandidates(const SnapMatePtr& snapMate) const;
+    bool placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& candidates);
+    bool recordPending(const SnapMatePtr& snapMate, const MateCandidates& candidates);
+    void moveFreedoms(const SnapMatePtr& snapMate, const MateCandidates& candidates);
+    void satisfiedBy(const SnapMatePtr& snapMate, const std::vector<SnapDOFPtr>& dofs);
+    void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
+                        std::vector<SnapFramePtr>& list) const;
+    void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) const;
+
+    // ---- Redirected and adaptive connectors
     bool hasAdaptiveConnector(const MatePtr& mate) const;
     bool hasUnresolvedRedirect(const MatePtr& mate) const;
     bool resolveRedirects(const MatePtr& mate);
@@ -243,36 +297,39 @@ public:
     // True when the mate's connectors meet as its kind demands, to `tolerance`.
     bool mateHolds(const SnapMatePtr& snapMate, double tolerance) const;
 
-    // ---- State of one run
-    Kelvo::Physics3D::System* m_system = nullptr;
-    SnapFramePtr m_rootFrame;
-    // Mates and frames keep the order in which buildFrames found them; the maps
-    // index them by the identity of the model object.
-    std::vector<SnapMatePtr> m_mates;
-    std::unordered_map<const Kelvo::Core::Object*, std::uint32_t> m_mateIndex;
-    std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>> m_frames;
-    std::unordered_map<const Kelvo::Core::Object*, std::size_t> m_frameIndex;
-    std::unordered_map<const SnapFrame*, Kelvo::Core::ObjectPtr> m_frameOwners;
-    std::unordered_map<const SnapFrame*, SnapConstraintPtr> m_constraints;
-    std::set<std::shared_ptr<Kelvo::Physics3D::Charges::RedirectedMateConnector>> m_resolvedRedirects;
+    // ---- Steps of the solvers
+    struct TwoTurnGeometry;
+    bool turnBoth(const TwoTurnGeometry& on, bool aligned, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
+                  const SnapMatePtr& snapMate);
+    struct TurnAndSlide;
+    bool turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate);
 
-private:
+    // ---- Steps of constrain
+    struct JointValues;
+    static JointValues jointValuesOf(const SnapMate& snapMate);
+    void placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+                   const ConnectorPtr& toConnector);
+    void offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
+                              const JointValues& values);
+    void applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValues& values, double side,
+                          const SnapMatePtr& snapMate);
+
+    // ---- Bookkeeping
     // Records a constraint for the frame unless it has one; true when added.
-    bool addConstraint(const SnapFramePtr& frame, const SnapConstraintPtr& constraint);
+    bool addConstraint(const SnapFramePtr& frame, ConstraintSource source);
     bool hasConstraint(const SnapFrame* frame) const { return m_constraints.count(frame) != 0; }
     void useDof(const SnapDOFPtr& dof);
     // The frame's state changed: the mates whose way passes through it are
     // visited again.
     void frameChanged(const SnapFrame* frame);
     void markDirty(std::uint32_t mateIndex);
-    void indexWays();
-    void excludeMates();
-    void runSweeps(std::int32_t topLevel);
-    bool runPasses(std::int32_t level);
-    void visitMate(const SnapMatePtr& snapMate);
-    void reportUnsatisfied();
 
-    std::vector<SnapFramePtr> m_allFrames;          // every frame made, for the release at the end
+    SnapFramePtr m_rootFrame;
+    std::unordered_map<const Kelvo::Core::Object*, std::uint32_t> m_mateIndex;
+    std::unordered_map<const Kelvo::Core::Object*, std::size_t> m_frameIndex;
+    std::unordered_map<const SnapFrame*, SnapConstraintPtr> m_constraints;
+    std::set<std::shared_ptr<Kelvo::Physics3D::Charges::RedirectedMateConnector>> m_resolvedRedirects;
+    std::vector<SnapFramePtr> m_allFrames;  // every frame made, for the release at the end
     // A dirty mate waits either in the queue of the running passes (its level is
     // in the level table) or in the set of its level.
     std::vector<std::set<std::uint32_t>> m_dirtyByLevel;
@@ -280,7 +337,7 @@ private:
     // Mates holding a pending DOF or frame, in mate order, for the forcing steps.
     std::set<std::uint32_t> m_pendingDofMates;
     std::set<std::uint32_t> m_pendingFrameMates;
-    std::int32_t m_level = -1;                       // level of the running passes, -1 outside
+    std::int32_t m_level = -1;  // level of the running passes, -1 outside
     std::int64_t m_passCounter = 0;
     std::int64_t m_sweepCounter = 0;
     std::unordered_map<const Kelvo::Core::Object*, std::vector<std::uint32_t>> m_matesByConnector;

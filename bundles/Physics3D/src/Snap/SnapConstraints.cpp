@@ -22,8 +22,6 @@ using Kelvo::Physics3D::Interactions::Prismatic;
 namespace {
 constexpr const char* kConstrain = "Kelvo::Physics3D::Snap::Snap::constrain";
 constexpr const char* kUpdateDOFs = "Kelvo::Physics3D::Snap::Snap::updateDOFs";
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 // The joint value that a range asks for when the zero position lies outside it:
 // the end nearer to zero. For a rotational range the arc is taken as it is
@@ -126,12 +124,12 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snapMate, const Conn
     const auto& mate = snapMate->m_mate;
     const auto& ca = snapMate->m_commonAncestor;
     auto rotational = [&] {
-        auto dof = std::make_shared<SnapDOF>(kRotational, 0, connector, frame, snapMate);
+        auto dof = std::make_shared<SnapDOF>(DofKind::Rotational, 0, connector, frame, snapMate);
         dof->m_rotationalRanges = snapMate->m_rotationalRanges;
         made.push_back(std::move(dof));
     };
     auto translational = [&] {
-        auto dof = std::make_shared<SnapDOF>(kTranslational, 0, connector, frame, snapMate);
+        auto dof = std::make_shared<SnapDOF>(DofKind::Translational, 0, connector, frame, snapMate);
         dof->m_linearRanges = snapMate->m_linearRanges;
         made.push_back(std::move(dof));
     };
@@ -168,14 +166,84 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snapMate, const Conn
     return made;
 }
 
+// The joint values a mate gives: its initial angle and position where the
+// model assigned them, else the range ends nearest to zero where a range
+// excludes zero.
+struct Snap::JointValues {
+    bool angleDefault = true;
+    bool positionDefault = true;
+    double angle = 0.0;     // the joint angle to turn to, when turnAsked
+    double position = 0.0;  // the joint position to slide to, when slideAsked
+    bool turnAsked = false;
+    bool slideAsked = false;
+};
+
+Snap::JointValues Snap::jointValuesOf(const SnapMate& snapMate) {
+    Snap::JointValues values;
+    double initialAngle = 0.0;
+    double initialPosition = 0.0;
+    const auto& mate = snapMate.m_mate;
+    if (const auto hinge = std::dynamic_pointer_cast<Hinge>(mate)) {
+        initialAngle = hinge->initial_angle();
+        values.angleDefault = hinge->isDefault("initial_angle");
+    } else if (const auto prismatic = std::dynamic_pointer_cast<Prismatic>(mate)) {
+        initialPosition = prismatic->initial_position();
+        values.positionDefault = prismatic->isDefault("initial_position");
+    } else if (const auto cylindrical = std::dynamic_pointer_cast<Cylindrical>(mate)) {
+        initialAngle = cylindrical->initial_angle();
+        values.angleDefault = cylindrical->isDefault("initial_angle");
+        initialPosition = cylindrical->initial_position();
+        values.positionDefault = cylindrical->isDefault("initial_position");
+    }
+    double rangeTurn = 0.0;
+    if (values.angleDefault) {
+        for (const auto* range : snapMate.m_rotationalRanges) {
+            if (rangeAngle(range->start(), range->end(), rangeTurn)) break;
+            rangeTurn = 0.0;
+        }
+    }
+    double rangeSlide = 0.0;
+    if (values.positionDefault) {
+        for (const auto* range : snapMate.m_linearRanges) {
+            if (rangePosition(range->start(), range->end(), rangeSlide)) break;
+            rangeSlide = 0.0;
+        }
+    }
+    values.turnAsked = !values.angleDefault || rangeTurn != 0.0;
+    values.angle = values.angleDefault ? rangeTurn : initialAngle;
+    values.slideAsked = !values.positionDefault || rangeSlide != 0.0;
+    values.position = values.positionDefault ? rangeSlide : initialPosition;
+    return values;
+}
+
 void Snap::constrain(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
                      const ConnectorPtr& toConnector) {
     KELVO_SNAP_TRACE(kConstrain, "Constraining from {} to {} by {}", nameOf(fromConnector), nameOf(toConnector),
                      nameOf(frame->m_transform));
+    placeOnto(frame, snapMate, fromConnector, toConnector);
+    const auto dofs = updateDOFs(snapMate, fromConnector, frame);
+    const auto far = branchRoot(toConnector, fromConnector);
+    addConstraint(frame, ConstraintSource::PlacedByConstrain);
+    if (dofs.empty()) return;
+    const JointValues values = jointValuesOf(*snapMate);
+    offerFarSideFreedoms(snapMate, toConnector, far, values);
+    // Joint values follow the joint convention: the angle turns the second
+    // connector's normal away from the first's about the first's axis, the
+    // position moves the second connector along the first's axis. Moving the
+    // frame that carries the first connector therefore counts negatively.
+    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const double side = (!connectors.empty() && connectors[0] == fromConnector) ? -1.0 : 1.0;
+    applyJointValues(dofs, values, side, snapMate);
+    frameChanged(frame.get());
+}
+
+// Places the frame so that fromConnector's connector frame coincides with
+// toConnector's.
+void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+                     const ConnectorPtr& toConnector) {
     const auto& ca = snapMate->m_commonAncestor;
     const auto fromFrame = frameOf(fromConnector, false);
     const auto toFrame = frameOf(toConnector, false);
-
     // The two connector frames, each in the coordinates of its own frame.
     const auto a = AffineTransform::from_axes(fromConnector->main_axis(), fromConnector->normal(),
                                               fromConnector->position());
@@ -190,92 +258,48 @@ void Snap::constrain(const SnapFramePtr& frame, const SnapMatePtr& snapMate, con
     // sat before.
     const auto o = frame->m_parent ? frame->m_parent->inverseRelativeTransform(ca) : AffineTransform::create();
     frame->updateTransform((o * q) * p);
+}
 
-    auto constraint = std::make_shared<SnapConstraint>(kPlacedByConstrain);
-    auto dofs = updateDOFs(snapMate, fromConnector, frame);
-    const auto far = branchRoot(toConnector, fromConnector);
-    addConstraint(frame, constraint);
-    if (dofs.empty()) return;
-
-    const auto& mate = snapMate->m_mate;
-    bool angleDefault = true;
-    bool positionDefault = true;
-    double initialAngle = 0.0;
-    double initialPosition = 0.0;
-    if (const auto hinge = std::dynamic_pointer_cast<Hinge>(mate)) {
-        initialAngle = hinge->initial_angle();
-        angleDefault = hinge->isDefault("initial_angle");
-    } else if (const auto prismatic = std::dynamic_pointer_cast<Prismatic>(mate)) {
-        initialPosition = prismatic->initial_position();
-        positionDefault = prismatic->isDefault("initial_position");
-    } else if (const auto cylindrical = std::dynamic_pointer_cast<Cylindrical>(mate)) {
-        initialAngle = cylindrical->initial_angle();
-        angleDefault = cylindrical->isDefault("initial_angle");
-        initialPosition = cylindrical->initial_position();
-        positionDefault = cylindrical->isDefault("initial_position");
+// The far side: freedoms of the other branch join only when the value they
+// would carry is not given.
+void Snap::offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector,
+                                const SnapFramePtr& far, const JointValues& values) {
+    const auto& ca = snapMate->m_commonAncestor;
+    if (!far || far == ca || isDetermined(far, ca)) return;
+    for (const auto& dof : updateDOFs(snapMate, toConnector, far)) {
+        const bool given = dof->m_type == kRotational ? !values.angleDefault : !values.positionDefault;
+        if (given) useDof(dof);
     }
+}
 
-    // The far side: freedoms of the other branch join only when the value they
-    // would carry is not given.
-    if (far && far != ca && !isDetermined(far, ca)) {
-        for (const auto& dof : updateDOFs(snapMate, toConnector, far)) {
-            const bool given = dof->m_type == kRotational ? !angleDefault : !positionDefault;
-            if (given) useDof(dof);
-        }
-    }
-
-    // Joint values follow the joint convention: the angle turns the second
-    // connector's normal away from the first's about the first's axis, the
-    // position moves the second connector along the first's axis. Moving the
-    // frame that carries the first connector therefore counts negatively.
-    const auto connectors = connectorsOf(*mate);
-    const double side = (!connectors.empty() && connectors[0] == fromConnector) ? -1.0 : 1.0;
-
-    double rangeTurn = 0.0;
-    if (angleDefault) {
-        for (const auto* range : snapMate->m_rotationalRanges) {
-            if (rangeAngle(range->start(), range->end(), rangeTurn)) break;
-            rangeTurn = 0.0;
-        }
-    }
-    double rangeSlide = 0.0;
-    if (positionDefault) {
-        for (const auto* range : snapMate->m_linearRanges) {
-            if (rangePosition(range->start(), range->end(), rangeSlide)) break;
-            rangeSlide = 0.0;
-        }
-    }
-
-    // Turns and slides apply to the side being placed only, so that the
-    // joint's relative value is the one asked for.
-    if (!angleDefault || rangeTurn != 0.0) {
-        const double jointAngle = angleDefault ? rangeTurn : initialAngle;
+// Turns and slides apply to the side being placed only, so that the joint's
+// relative value is the one asked for.
+void Snap::applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValues& values, double side,
+                            const SnapMatePtr& snapMate) {
+    if (values.turnAsked) {
         bool turned = false;
         for (const auto& dof : dofs) {
             if (dof->m_type != kRotational || dof->m_used) continue;
-            rotateFrame(side * jointAngle, dof);
-            if (!angleDefault) useDof(dof);
+            rotateFrame(side * values.angle, dof);
+            if (!values.angleDefault) useDof(dof);
             turned = true;
         }
         if (!turned) {
             KELVO_SNAP_TRACE(kConstrain, "Initial angle of {} could not be satisfied. Could not find a DOF to rotate",
-                             nameOf(mate));
+                             nameOf(snapMate->m_mate));
         }
     }
-    if (!positionDefault || rangeSlide != 0.0) {
-        const double jointPosition = positionDefault ? rangeSlide : initialPosition;
-        for (const auto& dof : dofs) {
-            if (dof->m_type != kTranslational || dof->m_used) continue;
-            // The connector's axis carried into the coordinates of the parent of
-            // the moving frame, where translate adds its vector.
-            const auto& dofFrame = dof->m_frame;
-            const auto t = frameOf(dof->m_connector, false)->relativeTransform(dofFrame->m_parent);
-            const auto direction = unit(vectorBy(t, dof->m_connector->main_axis()));
-            dofFrame->translate((side * jointPosition) * direction);
-            useDof(dof);
-        }
+    if (!values.slideAsked) return;
+    for (const auto& dof : dofs) {
+        if (dof->m_type != kTranslational || dof->m_used) continue;
+        // The connector's axis carried into the coordinates of the parent of
+        // the moving frame, where translate adds its vector.
+        const auto& dofFrame = dof->m_frame;
+        const auto t = frameOf(dof->m_connector, false)->relativeTransform(dofFrame->m_parent);
+        const auto direction = unit(vectorBy(t, dof->m_connector->main_axis()));
+        dofFrame->translate((side * values.position) * direction);
+        useDof(dof);
     }
-    frameChanged(frame.get());
 }
 
 }  // namespace Kelvo::Physics3D::Snap

@@ -35,6 +35,9 @@ namespace Kelvo::Physics3D::Snap::Detail {
 
 using Kelvo::Math::Quat;
 
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kTwoPi = 6.283185307179586;
+
 // The name of an object, empty for an empty pointer: log lines never
 // dereference a missing owner, connector or transform.
 inline std::string nameOf(const Kelvo::Core::Object* object) { return object ? object->getName() : std::string(); }
@@ -61,8 +64,6 @@ inline std::string mateLabel(const MatePtr& mate) {
     }
     return "(" + joined + ")";
 }
-
-inline const Kelvo::Core::Object* identity(const Kelvo::Core::Object* object) { return object; }
 
 // The mate's charges as connectors; an entry that is no connector is empty.
 inline std::vector<ConnectorPtr> connectorsOf(const Kelvo::Physics3D::Interactions::Mate& mate) {

@@ -33,6 +33,7 @@ using namespace Detail;
 using Kelvo::Physics3D::Bodies::RigidBody;
 using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
 using Kelvo::Physics3D::Charges::RedirectedMateConnector;
+using Kelvo::Core::ObjectPtr;
 
 namespace {
 constexpr const char* kSnap = "Kelvo::Physics3D::Snap::Snap::snap";
@@ -88,15 +89,15 @@ Snap::~Snap() {
         frame->m_dofs.clear();
         frame->m_parent.reset();
     }
-    for (const auto& snapMate : m_mates) {
+    for (const auto& snapMate : m_mateList) {
         snapMate->m_pendingDof.reset();
         snapMate->m_pendingFrame.reset();
         snapMate->m_commonAncestor.reset();
     }
 }
 
-bool Snap::addConstraint(const SnapFramePtr& frame, const SnapConstraintPtr& constraint) {
-    const bool added = m_constraints.emplace(frame.get(), constraint).second;
+bool Snap::addConstraint(const SnapFramePtr& frame, ConstraintSource source) {
+    const bool added = m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(source)).second;
     if (added) frameChanged(frame.get());
     return added;
 }
@@ -113,8 +114,8 @@ void Snap::frameChanged(const SnapFrame* frame) {
 }
 
 void Snap::markDirty(std::uint32_t index) {
-    if (index >= m_mates.size()) return;
-    const auto& snapMate = m_mates[index];
+    if (index >= m_mateList.size()) return;
+    const auto& snapMate = m_mateList[index];
     if (snapMate->m_dirty || !snapMate->m_commonAncestor) return;
     snapMate->m_dirty = true;
     const std::int32_t depth = snapMate->m_commonAncestor->m_depth;
@@ -126,13 +127,14 @@ void Snap::markDirty(std::uint32_t index) {
 }
 
 void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
-                          std::vector<SnapFramePtr>& list) {
+                          std::vector<SnapFramePtr>& list) const {
     for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
         if (!hasConstraint(f.get())) list.push_back(f);
     }
 }
 
-void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) {
+void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
+                    std::vector<SnapDOFPtr>& list) const {
     for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
         if (!hasConstraint(f.get())) return;
         for (const auto& dof : f->m_dofs) {
@@ -252,61 +254,62 @@ bool Snap::mateHolds(const SnapMatePtr& snapMate, double tolerance) const {
     return 1.0 - dot(n0, n1) <= tolerance;
 }
 
+// ---- Collection
+
+void Snap::buildTree(System* system, std::vector<RigidBody*>& fixed) {
+    RotationalRanges rotational;
+    LinearRanges linear;
+    collectRanges(system, rotational, linear);
+    buildFrames(system, fixed, rotational, linear);
+    m_rootFrame = frameOfObject(system);
+    linkFrames();
+    excludeMates();
+}
+
+bool Snap::settleCommonAncestor(SnapMate& snapMate, ObjectPtr& missing) const {
+    const auto connectors = connectorsOf(*snapMate.m_mate);
+    for (const auto& connector : connectors) {
+        missing = connector->getOwner();
+        if (!frameOfObject(missing.get())) return false;
+        if (const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connector)) {
+            missing = redirected->redirected_parent();
+            if (!frameOfObject(missing.get())) return false;
+        }
+    }
+    const auto f0 = frameOf(connectors[0], false);
+    const auto f1 = frameOf(connectors[1], false);
+    snapMate.m_commonAncestor = commonAncestor(f0, f1);
+    if (snapMate.m_commonAncestor) return true;
+    // Name the side whose chain does not reach the snapped system.
+    auto reachesRoot = [this](SnapFramePtr f) {
+        while (f && f->m_parent) f = f->m_parent;
+        return f == m_rootFrame;
+    };
+    missing = reachesRoot(f0) ? connectors[1]->getOwner() : connectors[0]->getOwner();
+    return false;
+}
+
 void Snap::excludeMates() {
     // A mate whose connectors have no frame cannot be solved: it leaves the
     // run with a warning. So does one whose redirected parent has no frame, or
     // whose frames hang in trees that never meet.
     std::vector<SnapMatePtr> kept;
-    for (const auto& snapMate : m_mates) {
-        const auto& mate = snapMate->m_mate;
-        const auto connectors = connectorsOf(*mate);
-        Kelvo::Core::ObjectPtr missing;
-        bool excluded = false;
-        for (const auto& connector : connectors) {
-            const auto owner = connector->getOwner();
-            if (!frameOfObject(owner.get())) {
-                missing = owner;
-                excluded = true;
-                break;
-            }
-            if (const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(connector)) {
-                const auto parent = redirected->redirected_parent();
-                if (!frameOfObject(parent.get())) {
-                    missing = parent;
-                    excluded = true;
-                    break;
-                }
-            }
-        }
-        if (!excluded) {
-            const auto f0 = frameOf(connectors[0], false);
-            const auto f1 = frameOf(connectors[1], false);
-            snapMate->m_commonAncestor = commonAncestor(f0, f1);
-            if (!snapMate->m_commonAncestor) {
-                // Name the side whose chain does not reach the snapped system.
-                auto reachesRoot = [this](SnapFramePtr f) {
-                    while (f && f->m_parent) f = f->m_parent;
-                    return f == m_rootFrame;
-                };
-                missing = reachesRoot(f0) ? connectors[1]->getOwner() : connectors[0]->getOwner();
-                excluded = true;
-            }
-        }
-        if (excluded) {
-            KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}", mateLabel(mate),
-                            nameOf(missing));
-            m_mateIndex.erase(mate.get());
+    for (const auto& snapMate : m_mateList) {
+        ObjectPtr missing;
+        if (!settleCommonAncestor(*snapMate, missing)) {
+            KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}",
+                            mateLabel(snapMate->m_mate), nameOf(missing));
+            m_mateIndex.erase(snapMate->m_mate.get());
             continue;
         }
         kept.push_back(snapMate);
     }
-    m_mates = std::move(kept);
-    for (std::uint32_t i = 0; i < m_mates.size(); ++i) {
-        m_mates[i]->m_index = i;
-        m_mateIndex[m_mates[i]->m_mate.get()] = i;
+    m_mateList = std::move(kept);
+    for (std::uint32_t i = 0; i < m_mateList.size(); ++i) {
+        m_mateList[i]->m_index = i;
+        m_mateIndex[m_mateList[i]->m_mate.get()] = i;
     }
 }
-
 void Snap::indexWays() {
     auto addWay = [](SnapFramePtr f, const SnapFramePtr& stop, std::uint32_t index) {
         for (; f && f != stop; f = f->m_parent) {
@@ -314,11 +317,11 @@ void Snap::indexWays() {
         }
     };
     std::int32_t top = 0;
-    for (const auto& snapMate : m_mates) top = std::max(top, snapMate->m_commonAncestor->m_depth);
+    for (const auto& snapMate : m_mateList) top = std::max(top, snapMate->m_commonAncestor->m_depth);
     // Every mate starts dirty: the first sweep visits them all.
     m_dirtyByLevel.assign(static_cast<std::size_t>(top) + 1, {});
-    for (std::uint32_t i = 0; i < m_mates.size(); ++i) {
-        const auto& snapMate = m_mates[i];
+    for (std::uint32_t i = 0; i < m_mateList.size(); ++i) {
+        const auto& snapMate = m_mateList[i];
         const auto& ca = snapMate->m_commonAncestor;
         snapMate->m_dirty = true;
         m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
@@ -346,6 +349,15 @@ void Snap::indexWays() {
     }
 }
 
+// ---- Visits
+
+// The frames a mate may still place and the freedoms it may still move, on
+// the way of each of its two connectors.
+struct Snap::MateCandidates {
+    std::vector<SnapFramePtr> frames[2];
+    std::vector<SnapDOFPtr> dofs[2];
+};
+
 void Snap::visitMate(const SnapMatePtr& snapMate) {
     snapMate->m_dirty = false;
     snapMate->m_pendingFrame.reset();
@@ -356,97 +368,111 @@ void Snap::visitMate(const SnapMatePtr& snapMate) {
     if (!mate->enable_snap() || snapMate->m_satisfied) return;
     if (hasUnresolvedRedirect(mate) && !resolveRedirects(mate)) return;
     const bool adaptive = hasAdaptiveConnector(mate);
-
-    KELVO_SNAP_TRACE(kSnap, "Find candidates for {}", nameOf(mate));
-    const auto connectors = connectorsOf(*mate);
-    const auto& first = connectors[0];
-    const auto& second = connectors[1];
-    std::vector<SnapFramePtr> c0, c1;
-    std::vector<SnapDOFPtr> d0, d1;
-    findCandidates(first, snapMate, c0);
-    findCandidates(second, snapMate, c1);
-    findDofs(first, snapMate, d0);
-    findDofs(second, snapMate, d1);
-    KELVO_SNAP_TRACE(kSnap, "Candidates for {}: {} {}", nameOf(mate), c0.size(), c1.size());
-    KELVO_SNAP_TRACE(kSnap, "Dofs for {}: {} {}", nameOf(mate), d0.size(), d1.size());
-
-    if (!adaptive && c0.size() == 1 && c1.empty() && d0.empty() && d1.empty()) {
-        constrain(c0.front(), snapMate, first, second);
-        snapMate->m_satisfied = true;
-        c0.front()->m_placed = true;
-        return;
-    }
-    if (!adaptive && c0.empty() && d0.empty() && c1.size() == 1 && d1.empty()) {
-        constrain(c1.front(), snapMate, second, first);
-        snapMate->m_satisfied = true;
-        c1.front()->m_placed = true;
-        return;
-    }
-    if (!c0.empty() || !c1.empty()) {
-        if (!d0.empty() || !d1.empty()) {
-            snapMate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
-            m_pendingDofMates.insert(snapMate->m_index);
-        } else {
-            snapMate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
-            m_pendingFrameMates.insert(snapMate->m_index);
-        }
-        return;
-    }
-
-    // Degree-of-freedom step.
-    auto progress = [this](int amount) {
-        m_passCounter += amount;
-        m_sweepCounter += amount;
-    };
+    const MateCandidates candidates = findMateCandidates(snapMate);
+    if (!adaptive && placeFreeFrame(snapMate, candidates)) return;
+    if (recordPending(snapMate, candidates)) return;
     if (adaptive) {
         if (snapAdaptiveMate(mate)) snapMate->m_satisfied = true;
         return;
     }
+    moveFreedoms(snapMate, candidates);
+}
+
+Snap::MateCandidates Snap::findMateCandidates(const SnapMatePtr& snapMate) const {
+    const auto& mate = snapMate->m_mate;
+    KELVO_SNAP_TRACE(kSnap, "Find candidates for {}", nameOf(mate));
+    const auto connectors = connectorsOf(*mate);
+    MateCandidates found;
+    findCandidates(connectors[0], snapMate, found.frames[0]);
+    findCandidates(connectors[1], snapMate, found.frames[1]);
+    findDofs(connectors[0], snapMate, found.dofs[0]);
+    findDofs(connectors[1], snapMate, found.dofs[1]);
+    KELVO_SNAP_TRACE(kSnap, "Candidates for {}: {} {}", nameOf(mate), found.frames[0].size(), found.frames[1].size());
+    KELVO_SNAP_TRACE(kSnap, "Dofs for {}: {} {}", nameOf(mate), found.dofs[0].size(), found.dofs[1].size());
+    return found;
+}
+
+// One free frame on one side and no freedom anywhere: the mate places it.
+bool Snap::placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
+    const auto& [c0, c1] = candidates.frames;
+    const auto& [d0, d1] = candidates.dofs;
+    if (!d0.empty() || !d1.empty()) return false;
+    std::size_t side = 0;
+    if (c0.size() == 1 && c1.empty()) {
+        side = 0;
+    } else if (c0.empty() && c1.size() == 1) {
+        side = 1;
+    } else {
+        return false;
+    }
+    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto& frame = candidates.frames[side].front();
+    constrain(frame, snapMate, connectors[side], connectors[1 - side]);
+    snapMate->m_satisfied = true;
+    frame->m_placed = true;
+    return true;
+}
+
+// Free frames remain on the mate's way: it waits for them, and names the
+// freedom or frame that the driver forces when nothing else moves.
+bool Snap::recordPending(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
+    const auto& [c0, c1] = candidates.frames;
+    const auto& [d0, d1] = candidates.dofs;
+    if (c0.empty() && c1.empty()) return false;
+    if (!d0.empty() || !d1.empty()) {
+        snapMate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
+        m_pendingDofMates.insert(snapMate->m_index);
+    } else {
+        snapMate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
+        m_pendingFrameMates.insert(snapMate->m_index);
+    }
+    return true;
+}
+
+void Snap::satisfiedBy(const SnapMatePtr& snapMate, const std::vector<SnapDOFPtr>& dofs) {
+    snapMate->m_satisfied = true;
+    for (const auto& dof : dofs) useDof(dof);
+    const auto moved = static_cast<std::int64_t>(dofs.size());
+    m_passCounter += moved;
+    m_sweepCounter += moved;
+}
+
+// Every frame on the mate's way is placed: the mate turns or slides the
+// freedoms that earlier joints left.
+void Snap::moveFreedoms(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
+    const auto& mate = snapMate->m_mate;
+    const auto& [d0, d1] = candidates.dofs;
     if (d0.size() == 1 && d0.front()->m_type == kRotational && d1.size() == 1) {
         if (d1.front()->m_type == kRotational && rotateFrames(d0.front(), d1.front(), snapMate)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and {}", nameOf(mate),
                              nameOf(d0.front()->m_connector), nameOf(d1.front()->m_connector));
-            snapMate->m_satisfied = true;
-            useDof(d0.front());
-            useDof(d1.front());
-            progress(2);
+            satisfiedBy(snapMate, {d0.front(), d1.front()});
         }
         return;
     }
-    auto rotateTranslate = [&](const std::vector<SnapDOFPtr>& dofs, bool firstSide) {
+    if ((d0.size() == 2 && d1.empty()) || (d1.size() == 2 && d0.empty())) {
+        const bool firstSide = !d0.empty();
+        const auto& dofs = firstSide ? d0 : d1;
         const auto& r = dofs[0]->m_type == kRotational ? dofs[0] : dofs[1];
         const auto& t = dofs[1]->m_type == kTranslational ? dofs[1] : dofs[0];
         if (r->m_type != kRotational || t->m_type != kTranslational) return;
         if (rotateTranslateFrames(r, t, snapMate, firstSide)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and translating {}", nameOf(mate),
                              nameOf(r->m_connector), nameOf(t->m_connector));
-            snapMate->m_satisfied = true;
-            useDof(r);
-            useDof(t);
-            progress(2);
+            satisfiedBy(snapMate, {r, t});
         }
-    };
-    if (d0.size() == 2 && d1.empty()) {
-        rotateTranslate(d0, true);
-        return;
-    }
-    if (d1.size() == 2 && d0.empty()) {
-        rotateTranslate(d1, false);
         return;
     }
     if (d0.size() + d1.size() == 1) {
         const auto& x = d0.empty() ? d1.front() : d0.front();
         if (x->m_type == kRotational && rotateOneFrame(x, snapMate)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} ", nameOf(mate), nameOf(x->m_connector));
-            snapMate->m_satisfied = true;
-            useDof(x);
-            progress(1);
+            satisfiedBy(snapMate, {x});
         }
     }
 }
 
-bool Snap::runPasses(std::int32_t level) {
-    bool progressed = false;
+void Snap::runPasses() {
     while (true) {
         const std::size_t constraintsBefore = m_constraints.size();
         m_passCounter = 0;
@@ -458,13 +484,10 @@ bool Snap::runPasses(std::int32_t level) {
             cursor = *next;
             started = true;
             m_queue.erase(next);
-            visitMate(m_mates[cursor]);
+            visitMate(m_mateList[cursor]);
         }
         if (m_constraints.size() == constraintsBefore && m_passCounter == 0) break;
-        progressed = true;
     }
-    (void)level;
-    return progressed;
 }
 
 void Snap::runSweeps(std::int32_t topLevel) {
@@ -476,20 +499,104 @@ void Snap::runSweeps(std::int32_t topLevel) {
             m_queue.insert(waiting.begin(), waiting.end());
             waiting.clear();
             m_level = level;
-            runPasses(level);
+            runPasses();
         }
         m_level = -1;
         // Mates still waiting go back to their levels for the next sweep.
         for (const std::uint32_t index : m_queue) {
-            m_dirtyByLevel[static_cast<std::size_t>(m_mates[index]->m_commonAncestor->m_depth)].insert(index);
+            m_dirtyByLevel[static_cast<std::size_t>(m_mateList[index]->m_commonAncestor->m_depth)].insert(index);
         }
         m_queue.clear();
         if (m_constraints.size() == constraintsBefore && m_sweepCounter == 0) break;
     }
 }
 
-void Snap::reportUnsatisfied() {
-    for (const auto& snapMate : m_mates) {
+// ---- The driver
+
+void Snap::traceCommonAncestors() const {
+    for (const auto& snapMate : m_mateList) {
+        const auto connectors = connectorsOf(*snapMate->m_mate);
+        const auto f0 = frameOf(connectors[0], false);
+        const auto f1 = frameOf(connectors[1], false);
+        KELVO_SNAP_TRACE(kSnap, "Common ancestor of {} and {} is {}", ownerNameOf(f0->m_transform),
+                         ownerNameOf(f1->m_transform), ownerNameOf(snapMate->m_commonAncestor->m_transform));
+    }
+    KELVO_SNAP_TRACE(kSnap, "Collection counts: {}, {}, {}", m_mateList.size(), m_frameList.size(),
+                     m_constraints.size());
+}
+
+// Fixed bodies and frames the model placed stay where they are.
+void Snap::holdPlacedFrames(const std::vector<RigidBody*>& fixed) {
+    for (RigidBody* body : fixed) {
+        if (const auto frame = frameOfObject(body)) frame->m_fixed = true;
+    }
+    for (const auto& entry : m_frameList) {
+        const auto& frame = entry.second;
+        if (!frame->m_defaultTransform || frame->m_fixed) {
+            m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(ConstraintSource::StaysInPlace));
+        }
+    }
+}
+
+// Force one pending degree of freedom to stay. The other mates would record
+// their pending items again when revisited; as long as their way did not
+// change (then they are revisited) they keep them, which spares a visit of
+// every waiting mate per forcing.
+bool Snap::forcePendingDof() {
+    while (!m_pendingDofMates.empty()) {
+        const std::uint32_t index = *m_pendingDofMates.begin();
+        m_pendingDofMates.erase(m_pendingDofMates.begin());
+        const auto& snapMate = m_mateList[index];
+        const auto dof = std::move(snapMate->m_pendingDof);
+        snapMate->m_pendingDof.reset();
+        if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !dof) continue;
+        KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
+        useDof(dof);
+        markDirty(index);
+        return true;
+    }
+    return false;
+}
+
+// Force one pending frame to stay where it is.
+bool Snap::forcePendingFrame() {
+    while (!m_pendingFrameMates.empty()) {
+        const std::uint32_t index = *m_pendingFrameMates.begin();
+        m_pendingFrameMates.erase(m_pendingFrameMates.begin());
+        const auto& snapMate = m_mateList[index];
+        const auto frame = std::move(snapMate->m_pendingFrame);
+        snapMate->m_pendingFrame.reset();
+        if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !frame) continue;
+        KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
+        addConstraint(frame, ConstraintSource::StaysInPlace);
+        frame->m_placed = true;
+        // The placement it keeps is written back as the solver's own, so that
+        // a later run finds the frame placed and the assembly as it left it.
+        const auto kept = complete(frame->m_transform);
+        frame->updateTransform(AffineTransform::_from(
+            vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
+            Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(),
+                            kept->rotation()->w())));
+        frameChanged(frame.get());
+        markDirty(index);
+        return true;
+    }
+    return false;
+}
+
+// Sweeps until nothing moves, then forces one pending freedom, or else one
+// pending frame, and sweeps again.
+void Snap::solveMates() {
+    const std::int32_t topLevel = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
+    while (true) {
+        if (topLevel >= 0) runSweeps(topLevel);
+        if (forcePendingDof()) continue;
+        if (m_mateList.empty() || !forcePendingFrame()) break;
+    }
+}
+
+void Snap::reportUnsatisfied() const {
+    for (const auto& snapMate : m_mateList) {
         if (!snapMate->m_mate->enable_snap()) continue;
         // A mate that holds is fine, whichever run satisfied it.
         if (mateHolds(snapMate, 1e-6)) continue;
@@ -498,88 +605,16 @@ void Snap::reportUnsatisfied() {
 }
 
 void Snap::snap(System* system) {
-    KELVO_SNAP_TRACE(kSnap, "Snapping {} {} {} {}", nameOf(system), m_mates.size(), m_frames.size(),
+    KELVO_SNAP_TRACE(kSnap, "Snapping {} {} {} {}", nameOf(system), m_mateList.size(), m_frameList.size(),
                      m_constraints.size());
     m_system = system;
     if (!system) return;
-    RotationalRanges rotational;
-    LinearRanges linear;
     std::vector<RigidBody*> fixed;
-    collectRanges(system, rotational, linear);
-    buildFrames(system, fixed, rotational, linear);
-    m_rootFrame = frameOfObject(system);
-    linkFrames();
-    excludeMates();
-    for (const auto& snapMate : m_mates) {
-        const auto connectors = connectorsOf(*snapMate->m_mate);
-        const auto f0 = frameOf(connectors[0], false);
-        const auto f1 = frameOf(connectors[1], false);
-        KELVO_SNAP_TRACE(kSnap, "Common ancestor of {} and {} is {}", ownerNameOf(f0->m_transform),
-                         ownerNameOf(f1->m_transform), ownerNameOf(snapMate->m_commonAncestor->m_transform));
-    }
-    KELVO_SNAP_TRACE(kSnap, "Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
-
-    for (RigidBody* body : fixed) {
-        if (const auto frame = frameOfObject(body)) frame->m_fixed = true;
-    }
-    for (const auto& entry : m_frames) {
-        const auto& frame = entry.second;
-        if (!frame->m_defaultTransform || frame->m_fixed) {
-            m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(kStaysInPlace));
-        }
-    }
+    buildTree(system, fixed);
+    traceCommonAncestors();
+    holdPlacedFrames(fixed);
     indexWays();
-    const std::int32_t topLevel = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
-
-    while (true) {
-        if (topLevel >= 0) runSweeps(topLevel);
-
-        // Force one pending degree of freedom to stay, then sweep again. The
-        // other mates would record their pending items again when revisited;
-        // as long as their way did not change (then they are revisited) they
-        // keep them, which spares a visit of every waiting mate per forcing.
-        bool forced = false;
-        while (!m_pendingDofMates.empty()) {
-            const std::uint32_t index = *m_pendingDofMates.begin();
-            m_pendingDofMates.erase(m_pendingDofMates.begin());
-            const auto& snapMate = m_mates[index];
-            const auto dof = std::move(snapMate->m_pendingDof);
-            snapMate->m_pendingDof.reset();
-            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !dof) continue;
-            KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
-            useDof(dof);
-            markDirty(index);
-            forced = true;
-            break;
-        }
-        if (forced) continue;
-        if (m_mates.empty()) break;
-
-        // Else force one pending frame to stay where it is.
-        while (!m_pendingFrameMates.empty()) {
-            const std::uint32_t index = *m_pendingFrameMates.begin();
-            m_pendingFrameMates.erase(m_pendingFrameMates.begin());
-            const auto& snapMate = m_mates[index];
-            const auto frame = std::move(snapMate->m_pendingFrame);
-            snapMate->m_pendingFrame.reset();
-            if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !frame) continue;
-            KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
-            addConstraint(frame, std::make_shared<SnapConstraint>(kStaysInPlace));
-            frame->m_placed = true;
-            // The placement it keeps is written back as the solver's own, so that
-            // a later run finds the frame placed and the assembly as it left it.
-            const auto kept = complete(frame->m_transform);
-            frame->updateTransform(AffineTransform::_from(
-                vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
-                Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(),
-                                kept->rotation()->w())));
-            frameChanged(frame.get());
-            markDirty(index);
-            forced = true;
-            break;
-        }
-        if (!forced) break;
-    }
+    solveMates();
     reportUnsatisfied();
 }
 

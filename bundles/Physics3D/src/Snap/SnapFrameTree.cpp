@@ -64,24 +64,47 @@ bool sameCharges(const Range& range, const std::vector<ConnectorPtr>& connectors
 }
 }  // namespace
 
-template <class T>
-std::vector<std::shared_ptr<T>> childrenOfType(const Kelvo::Core::Object& object) {
-    Kelvo::Core::ObjectVector fields;
-    object.extractObjectFieldsTo(fields);
-    std::vector<std::shared_ptr<T>> children;
-    std::unordered_set<const T*> seen;
-    for (const auto& field : fields) {
-        auto child = std::dynamic_pointer_cast<T>(field);
-        if (child && seen.insert(child.get()).second) children.push_back(std::move(child));
+// Ranges by the identity of their first charge, so that binding does not
+// compare every mate with every range.
+class RangesByFirstCharge {
+public:
+    RangesByFirstCharge(const RotationalRanges& rotational, const LinearRanges& linear) {
+        index(rotational, m_rotational);
+        index(linear, m_linear);
     }
-    return children;
-}
 
-template std::vector<std::shared_ptr<Body>> childrenOfType<Body>(const Kelvo::Core::Object&);
-template std::vector<std::shared_ptr<LinearRange>> childrenOfType<LinearRange>(const Kelvo::Core::Object&);
-template std::vector<std::shared_ptr<Mate>> childrenOfType<Mate>(const Kelvo::Core::Object&);
-template std::vector<std::shared_ptr<RotationalRange>> childrenOfType<RotationalRange>(const Kelvo::Core::Object&);
-template std::vector<std::shared_ptr<System>> childrenOfType<System>(const Kelvo::Core::Object&);
+    // Appends the ranges whose charges are exactly `connectors`, in order, in
+    // the order in which they were collected.
+    void bind(const std::vector<ConnectorPtr>& connectors, RotationalRanges& rotational, LinearRanges& linear) const {
+        bindFrom(m_rotational, connectors, rotational);
+        bindFrom(m_linear, connectors, linear);
+    }
+
+private:
+    template <class Range>
+    using Index = std::unordered_map<const Kelvo::Core::Object*, std::vector<Range*>>;
+
+    template <class Range>
+    static void index(const std::vector<Range*>& ranges, Index<Range>& output) {
+        for (Range* range : ranges) {
+            const auto charges = range->charges();
+            if (!charges.empty()) output[charges.front().get()].push_back(range);
+        }
+    }
+
+    template <class Range>
+    static void bindFrom(const Index<Range>& index, const std::vector<ConnectorPtr>& connectors,
+                         std::vector<Range*>& output) {
+        const auto found = index.find(connectors.front().get());
+        if (found == index.end()) return;
+        for (Range* range : found->second) {
+            if (sameCharges(*range, connectors)) output.push_back(range);
+        }
+    }
+
+    Index<RotationalRange> m_rotational;
+    Index<LinearRange> m_linear;
+};
 
 // ---- SnapFrame
 
@@ -158,96 +181,75 @@ void Snap::collectRanges(System* system, RotationalRanges& rotational, LinearRan
 
 void Snap::buildFrames(System* system, std::vector<RigidBody*>& fixed, const RotationalRanges& rotational,
                        const LinearRanges& linear) {
-    // Ranges by the identity of their first charge, so that binding does not
-    // compare every mate with every range.
-    std::unordered_map<const Kelvo::Core::Object*, std::vector<RotationalRange*>> rotationalByFirst;
-    std::unordered_map<const Kelvo::Core::Object*, std::vector<LinearRange*>> linearByFirst;
-    for (RotationalRange* range : rotational) {
-        const auto charges = range->charges();
-        if (!charges.empty()) rotationalByFirst[charges.front().get()].push_back(range);
-    }
-    for (LinearRange* range : linear) {
-        const auto charges = range->charges();
-        if (!charges.empty()) linearByFirst[charges.front().get()].push_back(range);
-    }
-
-    auto storeFrame = [this](const Kelvo::Core::Object* object, const SnapFramePtr& frame) {
-        m_allFrames.push_back(frame);
-        const auto [found, inserted] = m_frameIndex.emplace(object, m_frames.size());
-        if (inserted) {
-            m_frames.emplace_back(object, frame);
-        } else {
-            m_frames[found->second].second = frame;
-        }
-    };
-
+    const RangesByFirstCharge ranges(rotational, linear);
     for (System* current : systemsOfTree(system)) {
         // Child systems come in their turn from systemsOfTree.
-        const auto mates = childrenOfType<Mate>(*current);
-        const auto bodies = childrenOfType<Body>(*current);
+        addMates(*current, ranges);
+        addFrames(*current, fixed);
+    }
+}
 
-        for (const auto& mate : mates) {
-            const auto connectors = connectorsOf(*mate);
-            bool usable = connectors.size() >= 2;
-            for (const auto& connector : connectors) {
-                if (!usable) break;
-                usable = connector && connector->main_axis() && connector->position() && connector->normal();
-            }
-            if (!usable) continue;
-            auto snapMate = std::make_shared<SnapMate>(mate);
-            const Kelvo::Core::Object* first = connectors.front().get();
-            if (const auto found = rotationalByFirst.find(first); found != rotationalByFirst.end()) {
-                for (RotationalRange* range : found->second) {
-                    if (sameCharges(*range, connectors)) snapMate->m_rotationalRanges.push_back(range);
-                }
-            }
-            if (const auto found = linearByFirst.find(first); found != linearByFirst.end()) {
-                for (LinearRange* range : found->second) {
-                    if (sameCharges(*range, connectors)) snapMate->m_linearRanges.push_back(range);
-                }
-            }
-            const auto [found, inserted] = m_mateIndex.emplace(mate.get(), static_cast<std::uint32_t>(m_mates.size()));
-            if (inserted) {
-                snapMate->m_index = found->second;
-                m_mates.push_back(std::move(snapMate));
-            } else {
-                snapMate->m_index = found->second;
-                m_mates[found->second] = std::move(snapMate);
-            }
+void Snap::addMates(System& system, const RangesByFirstCharge& ranges) {
+    for (const auto& mate : childrenOfType<Mate>(system)) {
+        const auto connectors = connectorsOf(*mate);
+        bool usable = connectors.size() >= 2;
+        for (const auto& connector : connectors) {
+            if (!usable) break;
+            usable = connector && connector->main_axis() && connector->position() && connector->normal();
         }
-
-        for (const auto& body : bodies) {
-            // A body without kinematics or placement has no frame; its mates are
-            // excluded by the driver.
-            const auto kinematics = body->kinematics();
-            const auto transform = kinematics ? kinematics->local_transform() : nullptr;
-            if (!transform) continue;
-            storeFrame(body.get(), std::make_shared<SnapFrame>(transform));
-            if (const auto rigid = std::dynamic_pointer_cast<RigidBody>(body); rigid && !rigid->is_dynamic()) {
-                fixed.push_back(rigid.get());
-            }
+        if (!usable) continue;
+        auto snapMate = std::make_shared<SnapMate>(mate);
+        ranges.bind(connectors, snapMate->m_rotationalRanges, snapMate->m_linearRanges);
+        const auto [found, inserted] = m_mateIndex.emplace(mate.get(), static_cast<std::uint32_t>(m_mateList.size()));
+        snapMate->m_index = found->second;
+        if (inserted) {
+            m_mateList.push_back(std::move(snapMate));
+        } else {
+            m_mateList[found->second] = std::move(snapMate);
         }
+    }
+}
 
-        // A system without a placement of its own sits at the identity of its
-        // parent and cannot be moved: it gets a private identity placement and
-        // stays where it is.
-        auto transform = current->local_transform();
-        const bool placeable = transform != nullptr;
-        if (!placeable) transform = AffineTransform::create();
-        auto frame = std::make_shared<SnapFrame>(transform);
-        if (!placeable) frame->m_fixed = true;
-        storeFrame(current, frame);
-
-        for (const auto& body : current->kinematically_controlled()) {
-            if (body) fixed.push_back(body.get());
+void Snap::addFrames(System& system, std::vector<RigidBody*>& fixed) {
+    for (const auto& body : childrenOfType<Body>(system)) {
+        // A body without kinematics or placement has no frame; its mates are
+        // excluded by the driver.
+        const auto kinematics = body->kinematics();
+        const auto transform = kinematics ? kinematics->local_transform() : nullptr;
+        if (!transform) continue;
+        storeFrame(body.get(), std::make_shared<SnapFrame>(transform));
+        if (const auto rigid = std::dynamic_pointer_cast<RigidBody>(body); rigid && !rigid->is_dynamic()) {
+            fixed.push_back(rigid.get());
         }
+    }
+    // A system without a placement of its own sits at the identity of its
+    // parent and cannot be moved: it gets a private identity placement and
+    // stays where it is.
+    auto transform = system.local_transform();
+    const bool placeable = transform != nullptr;
+    if (!placeable) transform = AffineTransform::create();
+    auto frame = std::make_shared<SnapFrame>(transform);
+    if (!placeable) frame->m_fixed = true;
+    storeFrame(&system, frame);
+    for (const auto& body : system.kinematically_controlled()) {
+        if (body) fixed.push_back(body.get());
+    }
+}
+
+void Snap::storeFrame(const Kelvo::Core::Object* object, const SnapFramePtr& frame) {
+    m_allFrames.push_back(frame);
+    const auto [found, inserted] = m_frameIndex.emplace(object, m_frameList.size());
+    if (inserted) {
+        m_frameList.emplace_back(object, frame);
+    } else {
+        m_frameList[found->second].second = frame;
     }
 }
 
 SnapFramePtr Snap::frameOfObject(const Kelvo::Core::Object* object) const {
     if (!object) return nullptr;
     const auto found = m_frameIndex.find(object);
-    return found == m_frameIndex.end() ? nullptr : m_frames[found->second].second;
+    return found == m_frameIndex.end() ? nullptr : m_frameList[found->second].second;
 }
 
 SnapFramePtr Snap::frameOf(const ConnectorPtr& connector, bool ownerOnly) const {
@@ -263,9 +265,8 @@ SnapFramePtr Snap::frameOf(const ConnectorPtr& connector, bool ownerOnly) const 
 }
 
 void Snap::linkFrames() {
-    for (const auto& [object, frame] : m_frames) {
+    for (const auto& [object, frame] : m_frameList) {
         const auto owner = object->getOwner();
-        m_frameOwners[frame.get()] = owner;
         frame->m_parent = nullptr;
         // The nearest system or body up the owner chain; other objects are
         // passed over, and a chain that comes back on itself ends the walk.
@@ -287,7 +288,7 @@ void Snap::linkFrames() {
     // Depths; a chain of parents that closes on itself is cut where it closes,
     // so that every walk up the tree ends.
     std::unordered_map<const SnapFrame*, int> state;  // 1 on the current path, 2 done
-    for (const auto& entry : m_frames) {
+    for (const auto& entry : m_frameList) {
         std::vector<SnapFrame*> path;
         SnapFrame* current = entry.second.get();
         while (current && state[current] == 0) {

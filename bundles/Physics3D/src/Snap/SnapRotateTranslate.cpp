@@ -69,8 +69,7 @@ bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& s
 
 bool Snap::rotateTranslateWithinRanges(double angleValue, double distance, const TransformPtr& carried,
                                        const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
-                                       const SnapDOFPtr& t, const ConnectorPtr& carriedConnector,
-                                       const ConnectorPtr& targetConnector) const {
+                                       const SnapDOFPtr& t, const ConnectorPtr& carriedConnector) const {
     if (!t->m_linearRanges.empty()) {
         const auto tConnectors = connectorsOf(*t->m_snapMate->m_mate);
         const double signedDistance = tConnectors[1] == t->m_connector ? distance : -distance;
@@ -95,9 +94,23 @@ bool Snap::rotateTranslateWithinRanges(double angleValue, double distance, const
             if (!angleWithinRange(*range, n0, n1, r0, offset)) return false;
         }
     }
-    (void)targetConnector;
     return dofWithinRanges(r, angleValue);
 }
+
+// Where the turn and the slide of rotateTranslateFrames act, in the common
+// ancestor's coordinates and in the plane across the turn's unit axis g: the
+// carried point e and the target b, both from the turn's centre; the unit
+// direction d of the slide in that plane and the axis length per unit of
+// plane length (alongAxis); whether the slide rides on the turning frame
+// (slideTurns); and the placements of the carried and target connectors'
+// frames with the carried connector.
+struct Snap::TurnAndSlide {
+    Vec3Ptr g, e, b, d;
+    double alongAxis = 0.0;
+    bool slideTurns = false;
+    TransformPtr carried, target;
+    ConnectorPtr carriedConnector;
+};
 
 bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate, bool first) {
     const auto& mate = snapMate->m_mate;
@@ -121,54 +134,58 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     }
     const auto tr = frameOf(r->m_connector, false)->relativeTransform(z);
     const auto tt = frameOf(t->m_connector, false)->relativeTransform(z);
-    const auto tc = fk->relativeTransform(z);
-    const auto tg = fg->relativeTransform(z);
-
+    TurnAndSlide on;
+    on.carried = fk->relativeTransform(z);
+    on.target = fg->relativeTransform(z);
+    on.carriedConnector = k;
     const auto o = pointBy(tr, r->m_connector->position());
-    const auto g = unit(vectorBy(tr, r->m_connector->main_axis()));
-    const auto m = pointBy(tc, k->position());
-    const auto l = unit(vectorBy(tt, t->m_connector->main_axis()));
-    const auto kVector = m - o;
-    const auto f = inPlane(o, g);
-    const auto e = inPlane(kVector, g);
-    const auto dRaw = inPlane(l, g);
+    on.g = unit(vectorBy(tr, r->m_connector->main_axis()));
+    on.e = inPlane(pointBy(on.carried, k->position()) - o, on.g);
+    const auto dRaw = inPlane(unit(vectorBy(tt, t->m_connector->main_axis())), on.g);
     if (length(dRaw) < kLengthTolerance) return fail("There is no vector to move along in the circle plane.");
-    const auto d = unit(dRaw);
+    on.d = unit(dRaw);
     // A slide of s along the axis moves the carried point by s·|dRaw| in the plane.
-    const double alongAxis = 1.0 / length(dRaw);
-    const auto c = pointBy(tg, gConnector->position());
-    const auto b = inPlane(c, g) - f;
-    if (length(b) < kLengthTolerance) return fail("Vector to rotate has zero radius.");
-
+    on.alongAxis = 1.0 / length(dRaw);
+    on.b = inPlane(pointBy(on.target, gConnector->position()), on.g) - inPlane(o, on.g);
+    if (length(on.b) < kLengthTolerance) return fail("Vector to rotate has zero radius.");
     // The order in which the frames hang decides how turn and slide compose.
     // Slider below the turning frame: the slide runs along the turning arm, and
     // the carried point ends at turn(e + t·d). Otherwise the slide carries the
     // rotation axis along, and the point ends at turn(e) + t·d.
-    const bool slideTurns = strictlyBelow(t->m_frame, r->m_frame);
+    on.slideTurns = strictlyBelow(t->m_frame, r->m_frame);
+    return turnAndSlide(on, r, t, snapMate);
+}
+
+bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t,
+                        const SnapMatePtr& snapMate) {
+    const auto& mate = snapMate->m_mate;
     double halfChord = 0.0;
     double roots[2];
-    if (slideTurns && halfChordOnCircle(e, d, length(b), halfChord)) {
-        const double ed = dot(e, d);
+    if (on.slideTurns && halfChordOnCircle(on.e, on.d, length(on.b), halfChord)) {
+        const double ed = dot(on.e, on.d);
         roots[0] = halfChord - ed;
         roots[1] = -ed - halfChord;
-    } else if (!slideTurns && halfChordOnCircle(b, d, length(e), halfChord)) {
-        const double bd = dot(b, d);
+    } else if (!on.slideTurns && halfChordOnCircle(on.b, on.d, length(on.e), halfChord)) {
+        const double bd = dot(on.b, on.d);
         roots[0] = bd + halfChord;
         roots[1] = bd - halfChord;
     } else {
-        return fail(" Translational dof does not cut circle of rotational dof.");
+        KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}", nameOf(mate));
+        KELVO_SNAP_TRACE(kRotateTranslate, "{}", " Translational dof does not cut circle of rotational dof.");
+        return false;
     }
-
     for (const double root : roots) {
         // The point before the turn and where the turn must bring it.
-        const auto before = slideTurns ? e + root * d : e;
-        const auto after = slideTurns ? b : b - root * d;
-        const double theta = angle(unit(before), after, g);
+        const auto before = on.slideTurns ? on.e + root * on.d : on.e;
+        const auto after = on.slideTurns ? on.b : on.b - root * on.d;
+        const double theta = angle(unit(before), after, on.g);
         // The moved point, turned, must land on the target side.
-        if (!(dot(rotated(before, theta, g), after) > 0.0)) continue;
-        const double slide = root * alongAxis;
-        if (!rotateTranslateWithinRanges(theta, slide, tc, tg, snapMate, r, t, k, gConnector)) continue;
-        if (slideTurns) {
+        if (!(dot(rotated(before, theta, on.g), after) > 0.0)) continue;
+        const double slide = root * on.alongAxis;
+        if (!rotateTranslateWithinRanges(theta, slide, on.carried, on.target, snapMate, r, t, on.carriedConnector)) {
+            continue;
+        }
+        if (on.slideTurns) {
             rotateFrame(theta, r);
             translateFrame(slide, t);
         } else {

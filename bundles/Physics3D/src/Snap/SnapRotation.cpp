@@ -27,16 +27,6 @@ constexpr const char* kRotateFrame = "Kelvo::Physics3D::Snap::Snap::rotateFrame"
 constexpr const char* kRotateOneFrame = "Kelvo::Physics3D::Snap::Snap::rotateOneFrame";
 constexpr const char* kRotateFrames = "Kelvo::Physics3D::Snap::Snap::rotateFrames";
 constexpr const char* kCircles = "Kelvo::Physics3D::Snap::try_solve_for_circle_intersection";
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-// Brings an angle into [-π, π] as the range test does; terminates for any input.
-double wrapForRange(double x) {
-    if (!(std::abs(x) <= 64.0 * kPi)) x = std::fmod(x, kTwoPi);
-    while (x < -kPi) x += kTwoPi;
-    while (x > kPi) x -= kTwoPi;
-    return x;
-}
 
 // The height over `base` of the triangle with sides base, s1 and s2: twice its
 // area over the base, the area by Heron's formula in Kahan's arrangement. With
@@ -58,8 +48,8 @@ bool Snap::angleWithinRange(const RotationalRange& range, const Vec3Ptr& x, cons
     const double end = range.end();
     // A bound that is not finite sets no limit.
     if (!std::isfinite(start) || !std::isfinite(end)) return true;
-    const double b = wrapForRange(angle(x, y, r) + offset);
-    const double mid = wrapForRange((start + end) / 2.0);
+    const double b = wrapAngle(angle(x, y, r) + offset);
+    const double mid = wrapAngle((start + end) / 2.0);
     const double half = end - (start + end) / 2.0;
     double d = std::abs(b - mid);
     while (d > kPi) d = std::abs(d - kTwoPi);
@@ -225,19 +215,26 @@ bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c
 }
 
 bool Snap::rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
-                                    const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
-                                    const ConnectorPtr& a, const ConnectorPtr& b) const {
+                                    const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const {
     // The joint angle is read from the connectors in the frames that carry them;
     // each DOF turns its connector about its own axis.
     const auto a1 = vectorBy(frameOf(d1->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
                              d1->m_connector->main_axis());
     const auto a2 = vectorBy(frameOf(d2->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
                              d2->m_connector->main_axis());
-    (void)a;
-    (void)b;
     if (!jointAngleWithinRanges(snapMate, tA, tB, theta1, a1, theta2, a2)) return false;
     return dofWithinRanges(d1, theta1) && dofWithinRanges(d2, theta2);
 }
+
+// Where the two parallel turns of rotateFrames act, in the common ancestor's
+// coordinates: the centres h and g of the turns, the radius vectors c and
+// bRadius from them to the mate's connectors (all in the plane across a1), the
+// axes a1 and a2 of the turns, the connectors' main axes mA and mB, and the
+// placements tA and tB of the frames that carry the connectors.
+struct Snap::TwoTurnGeometry {
+    Vec3Ptr h, g, c, bRadius, a1, a2, mA, mB;
+    TransformPtr tA, tB;
+};
 
 bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snapMate) {
     const auto& mate = snapMate->m_mate;
@@ -261,61 +258,67 @@ bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMa
     }
     const auto t1 = frameOf(d1->m_connector, false)->relativeTransform(z);
     const auto t2 = frameOf(d2->m_connector, false)->relativeTransform(z);
-    const auto tA = fa->relativeTransform(z);
-    const auto tB = fb->relativeTransform(z);
-    const auto p1 = pointBy(t1, d1->m_connector->position());
-    const auto p2 = pointBy(t2, d2->m_connector->position());
-    const auto a1 = unit(vectorBy(t1, d1->m_connector->main_axis()));
-    const auto a2 = unit(vectorBy(t2, d2->m_connector->main_axis()));
-    if (std::abs(dot(a1, a2)) < kParallelLimit) {
+    TwoTurnGeometry on;
+    on.tA = fa->relativeTransform(z);
+    on.tB = fb->relativeTransform(z);
+    on.a1 = unit(vectorBy(t1, d1->m_connector->main_axis()));
+    on.a2 = unit(vectorBy(t2, d2->m_connector->main_axis()));
+    if (std::abs(dot(on.a1, on.a2)) < kParallelLimit) {
         return fail("Rotation axes of the rotational degrees of freedom are not parallel.");
     }
-    const auto mA = unit(vectorBy(tA, a->main_axis()));
-    const auto mB = unit(vectorBy(tB, b->main_axis()));
-    const bool aligned = dot(mA, mB) >= kParallelLimit && std::abs(dot(mA, a2)) >= kParallelLimit;
+    on.mA = unit(vectorBy(on.tA, a->main_axis()));
+    on.mB = unit(vectorBy(on.tB, b->main_axis()));
+    const bool aligned = dot(on.mA, on.mB) >= kParallelLimit && std::abs(dot(on.mA, on.a2)) >= kParallelLimit;
     const bool slides = std::dynamic_pointer_cast<Cylindrical>(mate) || std::dynamic_pointer_cast<Prismatic>(mate);
     if (!aligned && !slides) return fail("The mate type can't be solved for this current situation");
+    on.h = inPlane(pointBy(t1, d1->m_connector->position()), on.a1);
+    on.g = inPlane(pointBy(t2, d2->m_connector->position()), on.a1);
+    on.c = inPlane(pointBy(on.tA, a->position()), on.a1) - on.h;
+    on.bRadius = inPlane(pointBy(on.tB, b->position()), on.a1) - on.g;
+    return turnBoth(on, aligned, d1, d2, snapMate);
+}
 
-    const auto h = inPlane(p1, a1);
-    const auto g = inPlane(p2, a1);
-    const auto f = g - h;
-    const auto e = inPlane(pointBy(tA, a->position()), a1);
-    const auto d = inPlane(pointBy(tB, b->position()), a1);
-    const auto c = e - h;
-    const auto bRadius = d - g;
-
+bool Snap::turnBoth(const TwoTurnGeometry& on, bool aligned, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
+                    const SnapMatePtr& snapMate) {
     struct Candidate {
         double theta1 = 0.0, theta2 = 0.0;
         bool valid = false;
     };
     Candidate candidates[2];
     if (aligned) {
+        // The connectors meet where the two circles cross.
         std::pair<Vec3Ptr, Vec3Ptr> pair;
-        if (!try_solve_for_circle_intersection(length(c), length(bRadius), g - h, a1, pair, mate)) return false;
+        if (!try_solve_for_circle_intersection(length(on.c), length(on.bRadius), on.g - on.h, on.a1, pair,
+                                               snapMate->m_mate)) {
+            return false;
+        }
         const Vec3Ptr directions[2] = {pair.first, pair.second};
         for (int i = 0; i < 2; ++i) {
-            const auto x = h + length(c) * directions[i];
-            const auto t = unit(x - g);
-            candidates[i] = {angle(c, directions[i], a1), angle(bRadius, t, a2), true};
+            const auto x = on.h + length(on.c) * directions[i];
+            candidates[i] = {angle(on.c, directions[i], on.a1), angle(on.bRadius, unit(x - on.g), on.a2), true};
         }
     } else {
-        const auto qA = inPlane(mA, a1);
-        const auto qB = inPlane(mB, a2);
+        // A sliding mate: both connector axes turn onto the line through the centres.
+        const auto f = on.g - on.h;
+        const auto qA = inPlane(on.mA, on.a1);
+        const auto qB = inPlane(on.mB, on.a2);
         const Vec3Ptr lines[2] = {f, -f};
         for (int i = 0; i < 2; ++i) {
-            const double th1 = angle(qA, lines[i], a1);
-            const double th2 = angle(qB, lines[i], a2);
-            candidates[i] = {th1, th2, alignedAlongCenterLine(th1, th2, c, bRadius, h, g, a1, a2, snapMate)};
+            const double th1 = angle(qA, lines[i], on.a1);
+            const double th2 = angle(qB, lines[i], on.a2);
+            const bool valid = alignedAlongCenterLine(th1, th2, on.c, on.bRadius, on.h, on.g, on.a1, on.a2, snapMate);
+            candidates[i] = {th1, th2, valid};
         }
     }
     for (const auto& candidate : candidates) {
         if (!candidate.valid) continue;
-        if (!rotateFramesWithinRanges(candidate.theta1, candidate.theta2, tA, tB, snapMate, d1, d2, a, b)) continue;
+        if (!rotateFramesWithinRanges(candidate.theta1, candidate.theta2, on.tA, on.tB, snapMate, d1, d2)) continue;
         rotateFrame(candidate.theta1, d1);
         rotateFrame(candidate.theta2, d2);
         return true;
     }
-    KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotate frames for mate: {}, due to range limits", nameOf(mate));
+    KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotate frames for mate: {}, due to range limits",
+                     nameOf(snapMate->m_mate));
     return false;
 }
 
