@@ -259,6 +259,9 @@ private:
     void traceCommonAncestors() const;
     void holdPlacedFrames(const std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
     void solveMates();
+    template <class Item>
+    std::shared_ptr<Item> takePending(std::set<std::uint32_t>& waiting, std::shared_ptr<Item> SnapMate::*pending,
+                                      std::uint32_t& index);
     bool forcePendingDof();
     bool forcePendingFrame();
     void reportUnsatisfied() const;

@@ -538,50 +538,54 @@ void Snap::holdPlacedFrames(const std::vector<RigidBody*>& fixed) {
     }
 }
 
+// Takes the item the first waiting mate recorded (its pending DOF or frame)
+// and the mate's index; mates that no longer ask for it are passed over. Empty
+// when none is left.
+template <class Item>
+std::shared_ptr<Item> Snap::takePending(std::set<std::uint32_t>& waiting, std::shared_ptr<Item> SnapMate::*pending,
+                                        std::uint32_t& index) {
+    while (!waiting.empty()) {
+        index = *waiting.begin();
+        waiting.erase(waiting.begin());
+        SnapMate& snapMate = *m_mateList[index];
+        auto item = std::move(snapMate.*pending);
+        (snapMate.*pending).reset();
+        if (snapMate.m_mate->enable_snap() && !snapMate.m_satisfied && item) return item;
+    }
+    return nullptr;
+}
+
 // Force one pending degree of freedom to stay. The other mates would record
 // their pending items again when revisited; as long as their way did not
 // change (then they are revisited) they keep them, which spares a visit of
 // every waiting mate per forcing.
 bool Snap::forcePendingDof() {
-    while (!m_pendingDofMates.empty()) {
-        const std::uint32_t index = *m_pendingDofMates.begin();
-        m_pendingDofMates.erase(m_pendingDofMates.begin());
-        const auto& snapMate = m_mateList[index];
-        const auto dof = std::move(snapMate->m_pendingDof);
-        snapMate->m_pendingDof.reset();
-        if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !dof) continue;
-        KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
-        useDof(dof);
-        markDirty(index);
-        return true;
-    }
-    return false;
+    std::uint32_t index = 0;
+    const auto dof = takePending(m_pendingDofMates, &SnapMate::m_pendingDof, index);
+    if (!dof) return false;
+    KELVO_SNAP_TRACE(kSnap, "Forcing DOF of {}", ownerNameOf(dof->m_frame->m_transform));
+    useDof(dof);
+    markDirty(index);
+    return true;
 }
 
 // Force one pending frame to stay where it is.
 bool Snap::forcePendingFrame() {
-    while (!m_pendingFrameMates.empty()) {
-        const std::uint32_t index = *m_pendingFrameMates.begin();
-        m_pendingFrameMates.erase(m_pendingFrameMates.begin());
-        const auto& snapMate = m_mateList[index];
-        const auto frame = std::move(snapMate->m_pendingFrame);
-        snapMate->m_pendingFrame.reset();
-        if (!snapMate->m_mate->enable_snap() || snapMate->m_satisfied || !frame) continue;
-        KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
-        addConstraint(frame, ConstraintSource::StaysInPlace);
-        frame->m_placed = true;
-        // The placement it keeps is written back as the solver's own, so that
-        // a later run finds the frame placed and the assembly as it left it.
-        const auto kept = complete(frame->m_transform);
-        frame->updateTransform(AffineTransform::_from(
-            vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
-            Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(),
-                            kept->rotation()->w())));
-        frameChanged(frame.get());
-        markDirty(index);
-        return true;
-    }
-    return false;
+    std::uint32_t index = 0;
+    const auto frame = takePending(m_pendingFrameMates, &SnapMate::m_pendingFrame, index);
+    if (!frame) return false;
+    KELVO_SNAP_TRACE(kSnap, "Forcing {}", ownerNameOf(frame->m_transform));
+    addConstraint(frame, ConstraintSource::StaysInPlace);
+    frame->m_placed = true;
+    // The placement it keeps is written back as the solver's own, so that a
+    // later run finds the frame placed and the assembly as it left it.
+    const auto kept = complete(frame->m_transform);
+    frame->updateTransform(AffineTransform::_from(
+        vec(kept->position()->x(), kept->position()->y(), kept->position()->z()),
+        Quat::from_xyzw(kept->rotation()->x(), kept->rotation()->y(), kept->rotation()->z(), kept->rotation()->w())));
+    frameChanged(frame.get());
+    markDirty(index);
+    return true;
 }
 
 // Sweeps until nothing moves, then forces one pending freedom, or else one
