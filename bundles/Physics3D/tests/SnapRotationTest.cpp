@@ -364,6 +364,43 @@ TEST(SnapRotation, RotateTranslateComposesInTheOrderTheFramesHang) {
     }
 }
 
+// The slide's line passes a hair (2^-30) inside the circle the turn must
+// reach: the slide is where the line cuts the circle, h = √(2^-30·(2 + 2^-30))
+// from the foot of the perpendicular, and the turn then is atan(h). A squared
+// distance taken as a difference of squared lengths would keep few of h's
+// digits.
+TEST(SnapRotation, RotateTranslateWhereTheSlideNearlyTouchesTheCircle) {
+    struct Case {
+        const char* what;
+        bool sliderOnArm;
+        V3 carried, target;
+        double slideFromFoot;  // the slide is slideFromFoot + h
+    };
+    const double r = 1 + 0x1p-30;
+    const Case cases[] = {
+        // The carried point (4, 1) slides on the arm to (h, 1), then turns onto (0, r).
+        {"slider on arm", true, {4, 1, 0}, {0, r, 0}, -4.0},
+        // The disk's axis moves to (4 + h, 0), from where (0, r) turns onto (4, 1).
+        {"disk on carriage", false, {0, r, 0}, {4, 1, 0}, 4.0},
+    };
+    const double h = std::sqrt(0x1p-30 * (2 + 0x1p-30));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Graph g;
+        SliderCrank m(g, c.sliderOnArm, c.carried, c.target);
+        Snap snap;
+        prepare(snap, m.root);
+        const auto pin = snapMateOf(snap, "pin");
+        auto r = dof(snap, kRotational, m.pivot, m.turning, pin);
+        auto t = dof(snap, kTranslational, m.guide, m.sliding, snapMateOf(snap, "rail"));
+        ASSERT_TRUE(snap.rotateTranslateFrames(r, t, pin, /*first=*/true));
+        EXPECT_NEAR(m.sliding->kinematics()->local_transform()->position()->x(), c.slideFromFoot + h, 1e-15);
+        const auto q = m.turning->kinematics()->local_transform()->rotation();
+        EXPECT_NEAR(2 * std::atan2(q->z(), q->w()), std::atan(h), 1e-15);
+        EXPECT_V3_NEAR(worldConnector(m.tip).origin, c.target, 2e-15);
+    }
+}
+
 TEST(SnapRotation, RotateTranslateFailures) {
     struct Case {
         const char* what;
