@@ -354,6 +354,7 @@ void Snap::indexWays() {
 // The frames a mate may still place and the freedoms it may still move, on
 // the way of each of its two connectors.
 struct Snap::MateCandidates {
+    std::vector<ConnectorPtr> connectors;
     std::vector<SnapFramePtr> frames[2];
     std::vector<SnapDOFPtr> dofs[2];
 };
@@ -381,12 +382,10 @@ void Snap::visitMate(const SnapMatePtr& snapMate) {
 Snap::MateCandidates Snap::findMateCandidates(const SnapMatePtr& snapMate) const {
     const auto& mate = snapMate->m_mate;
     KELVO_SNAP_TRACE(kSnap, "Find candidates for {}", nameOf(mate));
-    const auto connectors = connectorsOf(*mate);
     MateCandidates found;
-    findCandidates(connectors[0], snapMate, found.frames[0]);
-    findCandidates(connectors[1], snapMate, found.frames[1]);
-    findDofs(connectors[0], snapMate, found.dofs[0]);
-    findDofs(connectors[1], snapMate, found.dofs[1]);
+    found.connectors = connectorsOf(*mate);
+    for (std::size_t side = 0; side < 2; ++side) findCandidates(found.connectors[side], snapMate, found.frames[side]);
+    for (std::size_t side = 0; side < 2; ++side) findDofs(found.connectors[side], snapMate, found.dofs[side]);
     KELVO_SNAP_TRACE(kSnap, "Candidates for {}: {} {}", nameOf(mate), found.frames[0].size(), found.frames[1].size());
     KELVO_SNAP_TRACE(kSnap, "Dofs for {}: {} {}", nameOf(mate), found.dofs[0].size(), found.dofs[1].size());
     return found;
@@ -405,9 +404,8 @@ bool Snap::placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& can
     } else {
         return false;
     }
-    const auto connectors = connectorsOf(*snapMate->m_mate);
     const auto& frame = candidates.frames[side].front();
-    constrain(frame, snapMate, connectors[side], connectors[1 - side]);
+    constrain(frame, snapMate, candidates.connectors[side], candidates.connectors[1 - side]);
     snapMate->m_satisfied = true;
     frame->m_placed = true;
     return true;
