@@ -13,6 +13,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
@@ -86,6 +87,9 @@ void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
     }
     replaceTypeReference(node->getExtends(), node->getExtendsSegments());
+    for (const auto& trait : node->getTraits()) {
+        if (trait) replaceTypeReference(trait->getTraitModel(), trait->getSegments());
+    }
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }

@@ -11,8 +11,8 @@ namespace Kelvo::Refactor {
 
 // Finds the declaration of one model and the written names that refer to it:
 // the declaration's name becomes the new bare name, every reference the new
-// qualified name. Indexing, initializers, annotations, imports and trait lists
-// are not looked into.
+// qualified name. Indexing, initializers, annotations and imports are not
+// looked into.
 class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
 public:
     MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace, std::string new_name);
