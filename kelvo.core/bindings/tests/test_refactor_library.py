@@ -1,8 +1,10 @@
 """Refactoring over the standard library.
 
-For each model, attribute, method and namespace of a deterministic sample, the
-operation's replace operations are applied to a copy of the library (moving the
-documents of a renamed namespace to its new folder, as an editor does), the copy
+For each model (renamed, and moved when it is alone in its document),
+attribute, method and namespace of a deterministic sample, the operation's
+replace operations are applied to a copy of the library (moving the documents
+of a moved model or a renamed namespace to the new folder, as an editor does;
+a new top namespace gets a bundle configuration), the copy
 is analysed again and must report exactly the errors of the original; then the
 inverse operation, applied the same way, must give back the original text, or
 the original text with some references now written more qualified.
@@ -23,8 +25,8 @@ from kelvo import core_native as k
 
 LIBRARY = pathlib.Path(kelvo.BUNDLES_DIR)
 WHOLE = os.environ.get("KELVO_REFACTOR_WHOLE_LIBRARY") == "1"
-STRIDE = {"model": 1, "attribute": 1, "method": 1, "namespace": 1} if WHOLE else \
-    {"model": 13, "attribute": 19, "method": 9, "namespace": 3}
+STRIDE = {"model": 1, "move": 1, "attribute": 1, "method": 1, "namespace": 1} if WHOLE else \
+    {"model": 13, "move": 11, "attribute": 19, "method": 9, "namespace": 3}
 T = k.RefactorToolkit
 CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    version: "1.0"\n'
 
@@ -81,8 +83,8 @@ def edited_texts(analysed, texts, ops, moves):
     for relative, text in texts.items():
         ops_here = by_file.get(relative, [])
         placed[remap(relative, moves)] = (relative, apply_ops(text, ops_here), bool(ops_here))
-    for folder in set(moves.values()):
-        bundle = folder.split("/")[0]
+    for destination in set(moves.values()):
+        bundle = destination.split("/")[0]
         placed.setdefault(f"{bundle}/config.kelvo", (None, CONFIG.format(name=bundle).encode(), True))
     return placed
 
@@ -102,6 +104,9 @@ def write_tree(placed, source, target):
 
 
 def remap(relative, moves):
+    """Where a document lands: `moves` maps a file to a file, or a folder to a folder."""
+    if relative in moves:
+        return moves[relative]
     folder, name = relative.rpartition("/")[::2]
     return f"{moves[folder]}/{name}" if folder in moves and name != "config.kelvo" else relative
 
@@ -141,15 +146,15 @@ def attribute_lines(model):
 
 def library_cases(analysed):
     """Each case: kind, label, forward (documents -> ops), moves, inverse, moves back."""
-    cases = {"model": [], "attribute": [], "method": [], "namespace": []}
+    cases = {"model": [], "move": [], "attribute": [], "method": [], "namespace": []}
     namespaces = set()
     for document in analysed.documents:
         ns = list(document.getNamespace())
         namespaces.add(tuple(ns))
-        for member in document.getMembers():
-            if member is None or not member.isModelDeclaration():
-                continue
-            model = member.asModelDeclaration()
+        models = [m.asModelDeclaration() for m in document.getMembers() if m is not None and m.isModelDeclaration()]
+        if len(models) == 1:
+            cases["move"].extend(move_cases(analysed, document, models[0], len(cases["move"])))
+        for model in models:
             qualified = model.getNameWithNamespace(".")
             name = model.getName()
             # Every third new name needs backticks.
@@ -183,6 +188,28 @@ def library_cases(analysed):
                 f"{old} -> {raw}", lambda d, o=old, n=given: T.renameNamespace(d, o, n), {"/".join(ns): "/".join(new)},
                 lambda d, o=raw, n=old: T.renameNamespace(d, o, n), {"/".join(new): "/".join(ns)}))
     return cases
+
+
+def move_cases(analysed, document, model, count):
+    """The editor moves the model's document with it, so only a model alone in
+    its document is moved: beside its namespace, and one deeper under a new name."""
+    ns, name = list(document.getNamespace()), model.getName()
+    relative = analysed.relative(document.getSourceId())
+    file_name = relative.rpartition("/")[2]
+    qualified = model.getNameWithNamespace(".")
+    beside = ns[:-1] + [ns[-1] + "M"]
+    deeper, new = ns + ["Moved"], f"{name} moved" if count % 3 == 0 else f"{name}Moved"
+    return [
+        (f"{qualified} -> {'.'.join(beside)}", lambda d: T.moveModel(d, qualified, ".".join(beside)),
+         {relative: "/".join(beside + [file_name])},
+         lambda d: T.moveModel(d, ".".join(beside + [name]), ".".join(ns)),
+         {"/".join(beside + [file_name]): relative}),
+        (f"{qualified} -> {'.'.join(deeper + [new])}",
+         lambda d: T.moveAndRenameModel(d, qualified, ".".join(deeper), written(new)),
+         {relative: "/".join(deeper + [file_name])},
+         lambda d: T.moveAndRenameModel(d, ".".join(deeper + [new]), ".".join(ns), name),
+         {"/".join(deeper + [file_name]): relative}),
+    ]
 
 
 def namespace_targets(ns):
@@ -224,7 +251,7 @@ def check(library, case, scratch):
     return None
 
 
-@pytest.mark.parametrize("kind", ["model", "attribute", "method", "namespace"])
+@pytest.mark.parametrize("kind", ["model", "move", "attribute", "method", "namespace"])
 def test_operation_keeps_the_library_valid_and_its_inverse_restores_it(library, kind, tmp_path, capsys):
     cases = library[2][kind][::STRIDE[kind]]
     assert cases, kind

@@ -570,8 +570,8 @@ std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expect
 
 // Each operation gives exactly the expected places, and applied (with the
 // editor's move of documents, and a bundle for a new top namespace), the
-// bundle reloads with no error: chains of narrowings, trait lists and
-// namespace renames that change the depth of a namespace.
+// bundle reloads with no error: chains of narrowings, trait lists, a model
+// moved beside its namespace and namespace renames that change depth.
 TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
 {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
@@ -597,6 +597,13 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
          {{"Lib/Look/shiny.kelvo", "Lib/shiny.kelvo"}},
          {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Shiny"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Shiny"},
           {"Lib/user.kelvo", 2, 10, 20, "Lib.Shiny"}}},
+        // Foo's own "C.Deep" would not reach A.B.C from A.E; "Other" still reaches A.
+        {"MoveBeside", &kDepthBundle, kDepthScene, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); },
+         {{"A/B/foo.kelvo", "A/E/foo.kelvo"}},
+         {{"scene", 2, 10, 17, "A.E.Foo"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.E.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 15, "A.E.Foo"}, {"A/B/foo.kelvo", 1, 1, 4, "Foo"},
+          {"A/B/foo.kelvo", 4, 10, 16, "A.B.C.Deep"}, {"A/probe.kelvo", 2, 10, 15, "A.E.Foo"},
+          {"A/probe.kelvo", 3, 10, 17, "A.E.Foo"}}},
         {"NamespaceWithATrait", &kLibBundle, "",
          [](const auto& d) { return Toolkit::renameNamespace(d, "Lib.Look", "Lib.Seen"); },
          {{"Lib/Look/", "Lib/Seen/"}},

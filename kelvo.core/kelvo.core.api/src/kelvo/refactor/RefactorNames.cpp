@@ -1,5 +1,7 @@
 #include "kelvo/refactor/RefactorNames.h"
 
+#include <kelvo/Utils.h>
+
 #include <array>
 #include <stdexcept>
 #include <string_view>
@@ -60,6 +62,21 @@ std::string bareName(const std::string& text, const char* what)
     if (segments.empty()) refuse(text, what, "a name cannot be empty");
     if (segments.size() > 1) refuse(text, what, "a name cannot contain a dot");
     return std::move(segments.front());
+}
+
+std::vector<std::string> splitNamespace(const std::string& ns)
+{
+    return ns.empty() ? std::vector<std::string>{} : Utils::split(ns, ".");
+}
+
+bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
+                  const std::vector<std::string>& document_ns)
+{
+    std::size_t common = 0;
+    while (common < model_ns.size() && common < document_ns.size() && model_ns[common] == document_ns[common]) {
+        ++common;
+    }
+    return written <= model_ns.size() && model_ns.size() - written <= common;
 }
 
 bool isPrimitiveTypeName(const std::string& name)

@@ -4,6 +4,7 @@
 // each segment plain or between backticks. A name that model text cannot
 // express is refused before anything is computed.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ std::vector<std::string> namespaceSegments(const std::string& text, const char* 
 // One bare name, plain or between backticks, without its backticks. Throws
 // std::invalid_argument as above, and for a name with more than one segment.
 std::string bareName(const std::string& text, const char* what);
+
+// The segments of a namespace the toolkit was given, none for the empty text.
+std::vector<std::string> splitNamespace(const std::string& ns);
+
+// Whether a type path written with the last `written` segments of the model's
+// namespace before its name reaches the model from a document: the segments
+// left out must lead both namespaces, as the namespace lookups of analysis
+// offer them.
+bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
+                  const std::vector<std::string>& document_ns);
 
 // Whether a one-token type path names a built-in type rather than a model.
 bool isPrimitiveTypeName(const std::string& name);

@@ -18,36 +18,11 @@
 
 namespace Kelvo::Refactor {
 
-namespace {
-
-std::vector<std::string> segmentsOf(const std::string& ns)
-{
-    return ns.empty() ? std::vector<std::string>{} : Utils::split(ns, ".");
-}
-
-std::size_t commonLeadingCount(const std::vector<std::string>& a, const std::vector<std::string>& b)
-{
-    std::size_t count = 0;
-    while (count < a.size() && count < b.size() && a[count] == b[count]) ++count;
-    return count;
-}
-
-// Whether a reference written with the last `written` segments of the model's
-// namespace resolves from a document: the segments left out must lead both
-// namespaces, as the namespace lookups of analysis offer them.
-bool resolves(std::size_t written, const std::vector<std::string>& model_ns,
-              const std::vector<std::string>& document_ns)
-{
-    return written <= model_ns.size() && model_ns.size() - written <= commonLeadingCount(model_ns, document_ns);
-}
-
-}  // namespace
-
 RenameNamespaceVisitor::RenameNamespaceVisitor(std::string old_namespace, std::string new_namespace)
     : old_namespace(std::move(old_namespace)),
       new_namespace(std::move(new_namespace)),
-      old_segments(segmentsOf(this->old_namespace)),
-      new_segments(segmentsOf(this->new_namespace))
+      old_segments(splitNamespace(this->old_namespace)),
+      new_segments(splitNamespace(this->new_namespace))
 {
 }
 
@@ -97,7 +72,7 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
     // depth where that still reaches the model, and is qualified fully where not.
     const std::size_t written = path.size() - 1;  // namespace segments before the name
     std::size_t depth = written == model_ns.size() ? new_model_ns.size() : written;
-    if (!resolves(depth, new_model_ns, new_document_ns)) depth = new_model_ns.size();
+    if (!reachesModel(depth, new_model_ns, new_document_ns)) depth = new_model_ns.size();
     if (depth == written && (written == 0 || !model_moves)) return;
     const std::string prefix = Utils::join(new_model_ns, ".", new_model_ns.size() - depth);
     if (written > 0 && depth > 0) {
