@@ -282,13 +282,16 @@ TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls)
               (std::vector<ReplaceOp>{op("shape", 6, 15, 19, "build"), op("shape", 6, 15, 19, "build")}));
 }
 
-// Without analysis the namespace-lookup cache is empty: every reference with a
-// namespace part logs one error line and yields nothing.
-TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
+namespace {
+
+// What renameNamespace logs on the unanalysed document parsed from `text`;
+// its operations go to `ops`.
+std::string namespaceRenameLog(const std::string& text, const std::string& old_namespace,
+                               const std::string& new_namespace, std::vector<ReplaceOp>& ops)
 {
     KelvoContext context(std::vector<std::string>{});
-    auto parsed = parseFromString("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", context);
-    ASSERT_TRUE(parsed.first);
+    auto parsed = parseFromString(text, context);
+    EXPECT_TRUE(parsed.first);
 
     std::ostringstream captured;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
@@ -298,10 +301,22 @@ TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
         ~RestoreLogger() { spdlog::set_default_logger(previous); }
     } restore;
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("refactor_test", sink));
-    const auto ops = Toolkit::renameNamespace({parsed.first}, "A.B", "A.X");
+    ops = Toolkit::renameNamespace({parsed.first}, old_namespace, new_namespace);
+    return captured.str();
+}
+
+}  // namespace
+
+// Without analysis the namespace-lookup cache is empty: every reference with a
+// namespace part logs one error line and yields nothing.
+TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
+{
+    std::vector<ReplaceOp> ops;
+    const std::string log =
+        namespaceRenameLog("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", "A.B", "A.X", ops);
 
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
-    EXPECT_EQ(captured.str(),
+    EXPECT_EQ(log,
               "error|Namespace lookup failed in replace type migration: A.B.Foo from <no file>\n"
               "error|Namespace lookup failed in replace type migration: B.Foo from <no file>\n");
 }
@@ -585,11 +600,13 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
         std::vector<std::pair<std::string, std::string>> new_files;
     };
     const std::vector<Case> cases = {
-        {"NarrowingChain", &kLibBundle, "", [](const auto& d) { return Toolkit::renameAttribute(d, "Lib.Base.k", "kk"); },
+        {"NarrowingChain", &kLibBundle, "",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lib.Base.k", "kk"); },
          {},
          {{"Lib/chain.kelvo", 8, 5, 6, "kk"}, {"Lib/chain.kelvo", 10, 5, 6, "kk"},
           {"Lib/chain.kelvo", 12, 5, 6, "kk"}, {"Lib/chain.kelvo", 13, 16, 17, "kk"}}},
-        {"RenameTrait", &kLibBundle, "", [](const auto& d) { return Toolkit::renameModel(d, "Lib.Look.Shiny", "Bright"); },
+        {"RenameTrait", &kLibBundle, "",
+         [](const auto& d) { return Toolkit::renameModel(d, "Lib.Look.Shiny", "Bright"); },
          {},
          {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Look.Bright"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Bright"},
           {"Lib/user.kelvo", 2, 10, 20, "Lib.Look.Bright"}}},
@@ -598,7 +615,8 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
          {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Shiny"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Shiny"},
           {"Lib/user.kelvo", 2, 10, 20, "Lib.Shiny"}}},
         // Foo's own "C.Deep" would not reach A.B.C from A.E; "Other" still reaches A.
-        {"MoveBeside", &kDepthBundle, kDepthScene, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); },
+        {"MoveBeside", &kDepthBundle, kDepthScene,
+         [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); },
          {{"A/B/foo.kelvo", "A/E/foo.kelvo"}},
          {{"scene", 2, 10, 17, "A.E.Foo"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.E.Foo"},
           {"A/B/C/deep.kelvo", 5, 10, 15, "A.E.Foo"}, {"A/B/foo.kelvo", 1, 1, 4, "Foo"},
@@ -611,7 +629,8 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
         {"NamespaceDeeper", &kDepthBundle, kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
          {{"A/B/foo.kelvo", "A/B/D/foo.kelvo"}},
-         {{"scene", 2, 10, 13, "A.B.D"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"}, {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
+         {{"scene", 2, 10, 13, "A.B.D"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
           {"A/probe.kelvo", 2, 10, 11, "A.B.D"}, {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
         {"NamespaceToATopNamespace", &kDepthBundle, kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
@@ -712,18 +731,9 @@ TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused)
 // logged for them, while a model path the document cannot resolve still is.
 TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup)
 {
-    KelvoContext context(std::vector<std::string>{});
-    auto parsed = parseFromString(
-        "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", context);
-    ASSERT_TRUE(parsed.first);
-    std::ostringstream captured;
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
-    sink->set_pattern("%l|%v");
-    struct RestoreLogger {
-        std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
-        ~RestoreLogger() { spdlog::set_default_logger(previous); }
-    } restore;
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("refactor_test", sink));
-    EXPECT_EQ(Toolkit::renameNamespace({parsed.first}, "A", "B"), std::vector<ReplaceOp>{});
-    EXPECT_EQ(captured.str(), "error|Namespace lookup failed in replace type migration: A.Foo from <no file>\n");
+    std::vector<ReplaceOp> ops;
+    const std::string log = namespaceRenameLog(
+        "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", "A", "B", ops);
+    EXPECT_EQ(ops, std::vector<ReplaceOp>{});
+    EXPECT_EQ(log, "error|Namespace lookup failed in replace type migration: A.Foo from <no file>\n");
 }
