@@ -150,7 +150,8 @@ def library_cases(analysed):
     namespaces = set()
     for document in analysed.documents:
         ns = list(document.getNamespace())
-        namespaces.add(tuple(ns))
+        # A bundle folder that holds only folders is a namespace too.
+        namespaces.update(tuple(ns[:depth]) for depth in range(1, len(ns) + 1))
         models = [m.asModelDeclaration() for m in document.getMembers() if m is not None and m.isModelDeclaration()]
         if len(models) == 1:
             cases["move"].extend(move_cases(analysed, document, models[0], len(cases["move"])))

@@ -1,8 +1,10 @@
 #pragma once
 
-// The names a refactoring is asked to write, taken from the caller's text:
-// each segment plain or between backticks. A name that model text cannot
-// express is refused before anything is computed.
+// Names for the refactoring visitors: the names a refactoring is asked to
+// write, taken from the caller's text (each segment plain or between
+// backticks; a name that model text cannot express is refused before anything
+// is computed), and which written forms of a type path reach a model from a
+// given namespace.
 
 #include <cstddef>
 #include <string>
