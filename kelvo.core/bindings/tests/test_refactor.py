@@ -57,8 +57,9 @@ def test_each_operation_gives_the_exact_replace_operations(analysed):
           (EDGE, 1, 1, 1, 5, "Segment"), (EDGE, 3, 25, 3, 29, "Segment")]),
         (T.renameNamespace(documents, "Geo.Shapes", "Geo.Forms"),
          [(SCENE_ID, 2, 10, 2, 20, "Geo.Forms"), (SCENE_ID, 3, 13, 3, 23, "Geo.Forms"),
-          (SCENE_ID, 5, 10, 5, 20, "Geo.Forms"), (SOLID, 3, 14, 3, 20, "Forms"), (SOLID, 4, 12, 4, 18, "Forms"),
-          (SOLID, 6, 18, 6, 28, "Geo.Forms")]),
+          (SCENE_ID, 5, 10, 5, 20, "Geo.Forms"), (SOLID, 2, 13, 2, 18, "Geo.Forms.Shape"),
+          (SOLID, 3, 14, 3, 20, "Forms"), (SOLID, 4, 12, 4, 18, "Forms"), (SOLID, 6, 39, 6, 44, "Geo.Forms.Shape"),
+          (SOLID, 6, 18, 6, 28, "Geo.Forms"), (SOLID, 7, 13, 7, 17, "Geo.Forms.Edge")]),
         (T.renameAttribute(documents, "Geo.Shapes.Shape.area", "surface"),
          [(SCENE_ID, 4, 22, 4, 26, "surface"), (SOLID, 5, 26, 5, 30, "surface"),
           (SHAPE, 5, 5, 5, 9, "surface"), (SHAPE, 11, 5, 11, 9, "surface")]),
@@ -93,3 +94,13 @@ def test_replace_op_is_a_plain_record():
     assert op != other
     ops = k.ReplaceOpVector([op, other])
     assert ops[0] == op and len(ops) == 2
+
+
+def test_a_name_that_cannot_be_written_raises(analysed):
+    _, documents = analysed
+    for name, reason in [("a`b", "a name cannot contain a backtick"), ("", "a name cannot be empty"),
+                         ("`x.y`", "a name cannot contain a dot")]:
+        with pytest.raises(RuntimeError, match=reason):
+            k.RefactorToolkit.renameModel(documents, "Geo.Shapes.Shape", name)
+    ops = k.RefactorToolkit.renameMethod(documents, "Geo.Shapes.Shape.scale", "`grow it`")
+    assert [o.new_content for o in ops] == ["`grow it`", "`grow it`"]

@@ -213,21 +213,31 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName)
     }
 }
 
-TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenNumberOfSegments)
+TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResolves)
 {
     struct Case {
         const char* new_namespace;
         std::vector<ReplaceOp> expected;
     };
+    // Fully qualified references stay fully qualified; "Shapes.Shape" in
+    // Geo.Shapes.Solid keeps one segment, which still reaches Geo.Forms or
+    // Forms from there; a bare "Shape" no longer does and is qualified.
+    // "Geo.Shapes.Solid.Prism" lives in a nested namespace and is left alone.
     const std::vector<Case> cases = {
-        // "Geo.Shapes.Solid.Prism" lives in a nested namespace and is left alone.
         {"Geo.Forms",
          {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 6, 13, 23, "Geo.Forms"),
-          op("scene", 9, 10, 20, "Geo.Forms"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
-          op("solid", 6, 18, 28, "Geo.Forms")}},
-        // Too few segments for a two-segment namespace part: only "Shapes." prefixes change.
-        {"Forms", {op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms")}},
-        {"", {op("solid", 3, 14, 20, ""), op("solid", 4, 12, 18, "")}},
+          op("scene", 9, 10, 20, "Geo.Forms"), op("solid", 2, 13, 18, "Geo.Forms.Shape"),
+          op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"), op("solid", 6, 39, 44, "Geo.Forms.Shape"),
+          op("solid", 6, 18, 28, "Geo.Forms"), op("solid", 7, 13, 17, "Geo.Forms.Edge")}},
+        {"Forms",
+         {op("scene", 2, 10, 20, "Forms"), op("scene", 6, 13, 23, "Forms"), op("scene", 9, 10, 20, "Forms"),
+          op("solid", 2, 13, 18, "Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
+          op("solid", 6, 39, 44, "Forms.Shape"), op("solid", 6, 18, 28, "Forms"),
+          op("solid", 7, 13, 17, "Forms.Edge")}},
+        // No namespace left: the name alone, without a dot before it.
+        {"",
+         {op("scene", 2, 10, 27, "Circle"), op("scene", 6, 13, 29, "Shape"), op("scene", 9, 10, 25, "Edge"),
+          op("solid", 3, 14, 26, "Shape"), op("solid", 4, 12, 23, "Edge"), op("solid", 6, 18, 34, "Shape")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", c.new_namespace), c.expected)
@@ -272,13 +282,16 @@ TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls)
               (std::vector<ReplaceOp>{op("shape", 6, 15, 19, "build"), op("shape", 6, 15, 19, "build")}));
 }
 
-// Without analysis the namespace-lookup cache is empty: every reference with a
-// namespace part logs one error line and yields nothing.
-TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
+namespace {
+
+// What renameNamespace logs on the unanalysed document parsed from `text`;
+// its operations go to `ops`.
+std::string namespaceRenameLog(const std::string& text, const std::string& old_namespace,
+                               const std::string& new_namespace, std::vector<ReplaceOp>& ops)
 {
     KelvoContext context(std::vector<std::string>{});
-    auto parsed = parseFromString("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", context);
-    ASSERT_TRUE(parsed.first);
+    auto parsed = parseFromString(text, context);
+    EXPECT_TRUE(parsed.first);
 
     std::ostringstream captured;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
@@ -288,10 +301,22 @@ TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
         ~RestoreLogger() { spdlog::set_default_logger(previous); }
     } restore;
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("refactor_test", sink));
-    const auto ops = Toolkit::renameNamespace({parsed.first}, "A.B", "A.X");
+    ops = Toolkit::renameNamespace({parsed.first}, old_namespace, new_namespace);
+    return captured.str();
+}
+
+}  // namespace
+
+// Without analysis the namespace-lookup cache is empty: every reference with a
+// namespace part logs one error line and yields nothing.
+TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
+{
+    std::vector<ReplaceOp> ops;
+    const std::string log =
+        namespaceRenameLog("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", "A.B", "A.X", ops);
 
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
-    EXPECT_EQ(captured.str(),
+    EXPECT_EQ(log,
               "error|Namespace lookup failed in replace type migration: A.B.Foo from <no file>\n"
               "error|Namespace lookup failed in replace type migration: B.Foo from <no file>\n");
 }
@@ -475,4 +500,240 @@ TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip)
             EXPECT_EQ(Utils::readFile(copy), Utils::readFile(entry.path())) << copy;
         }
     }
+}
+
+namespace {
+
+const std::string kBundleConfig = "config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n";
+
+std::string configOf(const std::string& bundle)
+{
+    std::string text = kBundleConfig;
+    return text.replace(text.find("{}"), 2, bundle);
+}
+
+// Bundle A: Other in A, Foo in A.B, Deep and Probe in A.B.C, Probe in A.
+// Foo reaches models outside its namespace with short names, and Foo is
+// named with every depth from A, A.B.C and a model string.
+const std::vector<std::pair<std::string, std::string>> kDepthBundle = {
+    {"A/config.kelvo", configOf("A")},
+    {"A/other.kelvo", "Other:\n    n is Int: 1\n"},
+    {"A/B/foo.kelvo",
+     "Foo:\n"                  // 1
+     "    size is Real: 1\n"   // 2
+     "    o is Other\n"        // 3
+     "    d is C.Deep[]\n"},   // 4
+    {"A/B/C/deep.kelvo",
+     "Deep:\n"                 // 1
+     "    n is Int: 2\n"       // 2
+     "Probe:\n"                // 3
+     "    h is Foo\n"          // 4
+     "    g is B.Foo\n"},      // 5
+    {"A/probe.kelvo",
+     "Probe:\n"                // 1
+     "    g is B.Foo\n"        // 2
+     "    f is A.B.Foo\n"},    // 3
+};
+const std::string kDepthScene = "Scene:\n    s is A.B.Foo[]\n";
+
+// Bundle Lib: a chain of `becomes` lines, a trait and its implementation.
+const std::vector<std::pair<std::string, std::string>> kLibBundle = {
+    {"Lib/config.kelvo", configOf("Lib")},
+    {"Lib/chain.kelvo",
+     "K1:\n"                     // 1
+     "    x is Real: 1\n"        // 2
+     "K2 is K1:\n"               // 3
+     "    y is Real: 2\n"        // 4
+     "K3 is K2:\n"               // 5
+     "    z is Real: 3\n"        // 6
+     "Base:\n"                   // 7
+     "    k is K1\n"             // 8
+     "Mid is Base:\n"            // 9
+     "    k becomes K2\n"        // 10
+     "Leaf is Mid:\n"            // 11
+     "    k becomes K3\n"        // 12
+     "    v is Real: k.z\n"},    // 13
+    {"Lib/Look/shiny.kelvo", "trait Shiny\n"},
+    {"Lib/Look/lamp.kelvo",
+     "Lamp:\n"                   // 1
+     "    with Shiny\n"          // 2
+     "    on is Bool: false\n"}, // 3
+    {"Lib/user.kelvo",
+     "User:\n"                   // 1
+     "    with Look.Shiny\n"     // 2
+     "    l is Look.Lamp\n"},    // 3
+};
+
+// Expected operation on a file of the scratch bundle (or the model string, "scene").
+struct At {
+    std::string file;
+    std::uint64_t line, from, end;
+    std::string text;
+};
+
+std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expected)
+{
+    std::vector<ReplaceOp> ops;
+    for (const auto& at : expected) {
+        const std::string id = at.file == "scene" ? kSceneId : (root / at.file).string();
+        ops.push_back(ReplaceOp{id, at.line, at.from, at.line, at.end, at.text});
+    }
+    return ops;
+}
+
+}  // namespace
+
+// Each operation gives exactly the expected places, and applied (with the
+// editor's move of documents, and a bundle for a new top namespace), the
+// bundle reloads with no error: chains of narrowings, trait lists, a model
+// moved beside its namespace and namespace renames that change depth.
+TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
+{
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        const std::vector<std::pair<std::string, std::string>>* bundle;
+        std::string scene;
+        Run run;
+        std::vector<std::pair<std::string, std::string>> moves;
+        std::vector<At> expected;
+        std::vector<std::pair<std::string, std::string>> new_files;
+    };
+    const std::vector<Case> cases = {
+        {"NarrowingChain", &kLibBundle, "",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lib.Base.k", "kk"); },
+         {},
+         {{"Lib/chain.kelvo", 8, 5, 6, "kk"}, {"Lib/chain.kelvo", 10, 5, 6, "kk"},
+          {"Lib/chain.kelvo", 12, 5, 6, "kk"}, {"Lib/chain.kelvo", 13, 16, 17, "kk"}}},
+        {"RenameTrait", &kLibBundle, "",
+         [](const auto& d) { return Toolkit::renameModel(d, "Lib.Look.Shiny", "Bright"); },
+         {},
+         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Look.Bright"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Bright"},
+          {"Lib/user.kelvo", 2, 10, 20, "Lib.Look.Bright"}}},
+        {"MoveTrait", &kLibBundle, "", [](const auto& d) { return Toolkit::moveModel(d, "Lib.Look.Shiny", "Lib"); },
+         {{"Lib/Look/shiny.kelvo", "Lib/shiny.kelvo"}},
+         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Shiny"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Shiny"},
+          {"Lib/user.kelvo", 2, 10, 20, "Lib.Shiny"}}},
+        // Foo's own "C.Deep" would not reach A.B.C from A.E; "Other" still reaches A.
+        {"MoveBeside", &kDepthBundle, kDepthScene,
+         [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); },
+         {{"A/B/foo.kelvo", "A/E/foo.kelvo"}},
+         {{"scene", 2, 10, 17, "A.E.Foo"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.E.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 15, "A.E.Foo"}, {"A/B/foo.kelvo", 1, 1, 4, "Foo"},
+          {"A/B/foo.kelvo", 4, 10, 16, "A.B.C.Deep"}, {"A/probe.kelvo", 2, 10, 15, "A.E.Foo"},
+          {"A/probe.kelvo", 3, 10, 17, "A.E.Foo"}}},
+        {"NamespaceWithATrait", &kLibBundle, "",
+         [](const auto& d) { return Toolkit::renameNamespace(d, "Lib.Look", "Lib.Seen"); },
+         {{"Lib/Look/", "Lib/Seen/"}},
+         {{"Lib/user.kelvo", 2, 10, 14, "Seen"}, {"Lib/user.kelvo", 3, 10, 14, "Seen"}}},
+        {"NamespaceDeeper", &kDepthBundle, kDepthScene,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
+         {{"A/B/foo.kelvo", "A/B/D/foo.kelvo"}},
+         {{"scene", 2, 10, 13, "A.B.D"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
+          {"A/probe.kelvo", 2, 10, 11, "A.B.D"}, {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
+        {"NamespaceToATopNamespace", &kDepthBundle, kDepthScene,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
+         {{"A/B/foo.kelvo", "X/foo.kelvo"}},
+         {{"scene", 2, 10, 13, "X"}, {"A/B/C/deep.kelvo", 4, 10, 13, "X.Foo"}, {"A/B/C/deep.kelvo", 5, 10, 11, "X"},
+          {"A/B/foo.kelvo", 3, 10, 15, "A.Other"}, {"A/B/foo.kelvo", 4, 10, 11, "A.B.C"},
+          {"A/probe.kelvo", 2, 10, 11, "X"}, {"A/probe.kelvo", 3, 10, 13, "X"}},
+         {{"X/config.kelvo", configOf("X")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const fs::path source = scratch.root / "source";
+        for (const auto& [relative, text] : *c.bundle) scratch.write("source/" + relative, text);
+        const Loaded original = load(source, c.scene);
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+
+        const auto ops = c.run(original.documents);
+        EXPECT_EQ(ops, opsAt(source, c.expected));
+        const fs::path edited = scratch.root / "edited";
+        writeEditedBundle(source, edited, ops, c.moves);
+        for (const auto& [relative, text] : c.new_files) scratch.write("edited/" + relative, text);
+        const Loaded reloaded = load(edited, applyOps(c.scene, kSceneId, ops));
+        EXPECT_EQ(reloaded.errors, std::vector<ErrorAt>{});
+    }
+}
+
+// A new name given in backticks is the name inside them, written with
+// backticks only where it needs them.
+TEST_F(RefactorToolkitTest, NewNamesInBackticksAreNotQuotedAgain)
+{
+    EXPECT_EQ(Toolkit::renameModel(loaded.documents, "Geo.Shapes.Edge", "`Foo Bar`"),
+              (std::vector<ReplaceOp>{op("scene", 9, 10, 25, "Geo.Shapes.`Foo Bar`"),
+                                      op("scene", 9, 27, 42, "Geo.Shapes.`Foo Bar`"),
+                                      op("solid", 4, 12, 23, "Geo.Shapes.`Foo Bar`"),
+                                      op("solid", 7, 13, 17, "Geo.Shapes.`Foo Bar`"), op("edge", 1, 1, 5, "`Foo Bar`"),
+                                      op("edge", 3, 25, 29, "Geo.Shapes.`Foo Bar`")}));
+    EXPECT_EQ(Toolkit::moveModel(loaded.documents, "Geo.Shapes.Edge", "Geo.`2nd`"),
+              Toolkit::moveModel(loaded.documents, "Geo.Shapes.Edge", "Geo.2nd"));
+    EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Shape.make", "`build`"),
+              (std::vector<ReplaceOp>{op("scene", 6, 48, 52, "build"), op("shape", 6, 15, 19, "build")}));
+}
+
+// A name that no form of model text expresses is refused, with the reason,
+// by every operation that writes it.
+TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused)
+{
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&, const std::string&)>;
+    const std::vector<std::pair<const char*, Run>> name_operations = {
+        {"renameModel", [](const auto& d, const auto& n) { return Toolkit::renameModel(d, "Geo.Shapes.Edge", n); }},
+        {"moveAndRenameModel",
+         [](const auto& d, const auto& n) { return Toolkit::moveAndRenameModel(d, "Geo.Shapes.Edge", "Geo", n); }},
+        {"renameAttribute",
+         [](const auto& d, const auto& n) { return Toolkit::renameAttribute(d, "Geo.Shapes.Shape.area", n); }},
+        {"renameMethod",
+         [](const auto& d, const auto& n) { return Toolkit::renameMethod(d, "Geo.Shapes.Shape.make", n); }},
+    };
+    const std::vector<std::pair<const char*, Run>> namespace_operations = {
+        {"moveModel", [](const auto& d, const auto& n) { return Toolkit::moveModel(d, "Geo.Shapes.Edge", n); }},
+        {"moveAndRenameModel",
+         [](const auto& d, const auto& n) { return Toolkit::moveAndRenameModel(d, "Geo.Shapes.Edge", n, "E"); }},
+        {"renameNamespace", [](const auto& d, const auto& n) { return Toolkit::renameNamespace(d, "Geo.Shapes", n); }},
+    };
+    const std::vector<std::pair<std::string, std::string>> bad_names = {
+        {"", "Cannot write the new name \"\": a name cannot be empty"},
+        {"``", "Cannot write the new name \"``\": a name cannot be empty"},
+        {"a`b", "Cannot write the new name \"a`b\": a name cannot contain a backtick"},
+        {"`a`b`", "Cannot write the new name \"`a`b`\": a name cannot contain a backtick"},
+        {"`ab", "Cannot write the new name \"`ab\": a backtick is not closed"},
+        {"a.b", "Cannot write the new name \"a.b\": a name cannot contain a dot"},
+        {"`a.b`", "Cannot write the new name \"`a.b`\": a name cannot contain a dot"},
+        {"a\nb", "Cannot write the new name \"a\nb\": a name cannot contain a line break"},
+    };
+    const std::vector<std::pair<std::string, std::string>> bad_namespaces = {
+        {"Geo..X", "Cannot write the new namespace \"Geo..X\": a name cannot be empty"},
+        {"Geo.", "Cannot write the new namespace \"Geo.\": a name cannot be empty"},
+        {"Geo.`x`y", "Cannot write the new namespace \"Geo.`x`y\": a name cannot contain a backtick"},
+        {"Geo.`x.y`", "Cannot write the new namespace \"Geo.`x.y`\": a name cannot contain a dot"},
+    };
+    const auto expectRefused = [&](const char* operation, const Run& run, const std::string& name,
+                                   const std::string& message) {
+        try {
+            run(loaded.documents, name);
+            ADD_FAILURE() << operation << " accepted \"" << name << "\"";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), message) << operation;
+        }
+    };
+    for (const auto& [operation, run] : name_operations) {
+        for (const auto& [name, message] : bad_names) expectRefused(operation, run, name, message);
+    }
+    for (const auto& [operation, run] : namespace_operations) {
+        for (const auto& [name, message] : bad_namespaces) expectRefused(operation, run, name, message);
+    }
+}
+
+// Built-in types, in arrays or not, are no namespace lookup: nothing is
+// logged for them, while a model path the document cannot resolve still is.
+TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup)
+{
+    std::vector<ReplaceOp> ops;
+    const std::string log = namespaceRenameLog(
+        "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", "A", "B", ops);
+    EXPECT_EQ(ops, std::vector<ReplaceOp>{});
+    EXPECT_EQ(log, "error|Namespace lookup failed in replace type migration: A.Foo from <no file>\n");
 }

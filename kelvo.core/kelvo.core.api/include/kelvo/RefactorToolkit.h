@@ -13,6 +13,12 @@ namespace Kelvo::Refactor {
 // documents are only read; null entries are skipped. The operations come in
 // document order, then in the order the walk meets the places, unsorted and
 // unmerged: the editor applies them (from last to first within a document).
+//
+// New names and namespaces are given plain or with a segment between
+// backticks ("`my part`"); the operations write backticks where a name needs
+// them. A new name that model text cannot express (empty, or containing a
+// backtick, a dot or a line break) is refused with std::invalid_argument
+// before anything is computed.
 class Toolkit {
 public:
     // "A.B.Foo" -> "A.B.<new_name>".

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/MoveAndRenameModelVisitor.h"
 
+#include "kelvo/refactor/RefactorNames.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/Array.h>
@@ -13,6 +14,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
@@ -25,7 +27,8 @@ MoveAndRenameModelVisitor::MoveAndRenameModelVisitor(std::string old_name_with_n
                                                      std::string new_name)
     : old_name_with_namespace(std::move(old_name_with_namespace)),
       new_namespace(std::move(new_namespace)),
-      new_name(std::move(new_name))
+      new_name(std::move(new_name)),
+      new_namespace_segments(splitNamespace(this->new_namespace))
 {
 }
 
@@ -44,15 +47,19 @@ bool MoveAndRenameModelVisitor::matches(const ModelDeclPtr& model) const
 void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, const TokenVector& path)
 {
     if (!bound_type || path.empty()) return;
-    if (matches(bound_type->asModelDeclaration())) {
+    const ModelDeclPtr model = bound_type->asModelDeclaration();
+    if (matches(model)) {
         replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1,
                                          getNewNameWithNamespace()));
         return;
     }
     const ArrayTypePtr array_type = bound_type->asArrayType();
-    if (!array_type) return;
-    const TypePtr element = array_type->getElementType();
-    if (!element || !matches(element->asModelDeclaration())) return;
+    const TypePtr element = array_type ? array_type->getElementType() : nullptr;
+    const ModelDeclPtr element_model = element ? element->asModelDeclaration() : nullptr;
+    if (!matches(element_model)) {
+        if (inside_moving_model) qualifyFromNewNamespace(model ? model : element_model, path);
+        return;
+    }
     // The brackets stay: the span ends before "[" "]".
     std::size_t end_index = path.size() - 1;
     if (path.back().type == TokenType::RightBracket) {
@@ -60,6 +67,16 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
         end_index = path.size() - 3;
     }
     replace_ops.push_back(pathSpanOp(current_document, path, end_index, getNewNameWithNamespace()));
+}
+
+void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const ModelDeclPtr& target, TokenVector path)
+{
+    if (!target) return;
+    const DocPtr owner = target->getOwningDocument();
+    if (!owner) return;
+    while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
+    if (reachesModel(path.size() - 1, owner->getNamespace(), new_namespace_segments)) return;
+    replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, qualifiedName(*target)));
 }
 
 void MoveAndRenameModelVisitor::replaceIdentifierPath(const MemberAccessPtr& path)
@@ -82,13 +99,20 @@ void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node)
 
 void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
+    const bool enclosing_moves = inside_moving_model;
     if (matches(node)) {
         replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
+        const DocPtr owner = node->getOwningDocument();
+        inside_moving_model = owner && owner->getNamespace() != new_namespace_segments;
     }
     replaceTypeReference(node->getExtends(), node->getExtendsSegments());
+    for (const auto& trait : node->getTraits()) {
+        if (trait) replaceTypeReference(trait->getTraitModel(), trait->getSegments());
+    }
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }
+    inside_moving_model = enclosing_moves;
 }
 
 void MoveAndRenameModelVisitor::visitVarAssignment(VarAssignPtr const& node)

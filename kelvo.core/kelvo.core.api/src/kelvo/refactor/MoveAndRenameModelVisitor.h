@@ -11,8 +11,10 @@ namespace Kelvo::Refactor {
 
 // Finds the declaration of one model and the written names that refer to it:
 // the declaration's name becomes the new bare name, every reference the new
-// qualified name. Indexing, initializers, annotations, imports and trait lists
-// are not looked into.
+// qualified name. When the model changes namespace, the type references
+// written inside it that would no longer reach their models from there are
+// qualified fully. Indexing, initializers, annotations and imports are not
+// looked into.
 class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
 public:
     MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace, std::string new_name);
@@ -39,12 +41,19 @@ private:
     void replaceTypeReference(const TypePtr& bound_type, const TokenVector& path);
     // The qualifier of a static call, or a const model named in an expression.
     void replaceIdentifierPath(const MemberAccessPtr& path);
+    // A type reference written inside the model that moves, to another model:
+    // qualified fully when its written form would not reach that model from
+    // the new namespace.
+    void qualifyFromNewNamespace(const ModelDeclPtr& target, TokenVector path);
 
     std::string old_name_with_namespace;
     std::string new_namespace;
     std::string new_name;
+    std::vector<std::string> new_namespace_segments;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
+    // Set while the members of the model are walked when it changes namespace.
+    bool inside_moving_model = false;
 };
 
 }  // namespace Kelvo::Refactor

@@ -25,9 +25,13 @@ RenameAttributeVisitor::RenameAttributeVisitor(std::string old_name_with_path, s
 
 std::vector<ReplaceOp> RenameAttributeVisitor::getReplaceOps() const { return replace_ops; }
 
-bool RenameAttributeVisitor::matches(const VarAssignPtr& declaration) const
+bool RenameAttributeVisitor::matches(const VarAssignPtr& bound) const
 {
-    if (!declaration) return false;
+    if (!bound) return false;
+    // A `becomes` line narrows an attribute that a base model declares; a
+    // chain of them leads back to the `is` line whose member path counts.
+    const VarAssignPtr original = bound->getDeclaration();
+    const VarAssignPtr& declaration = original ? original : bound;
     const ModelDeclPtr owner = declaration->getOwningModel();
     if (!owner) return false;
     return qualifiedName(*owner) + "." + declaration->getFullPathAsString() == old_name_with_path;

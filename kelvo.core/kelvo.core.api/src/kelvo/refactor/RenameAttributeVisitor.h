@@ -31,8 +31,9 @@ public:
     std::vector<ReplaceOp> getReplaceOps() const;
 
 private:
-    // An attribute declaration with an owning model whose member path is old_name_with_path.
-    bool matches(const VarAssignPtr& declaration) const;
+    // A declaration bound to a written name, followed through `becomes` lines
+    // to the attribute's declaration, whose member path is old_name_with_path.
+    bool matches(const VarAssignPtr& bound) const;
     bool matchesNode(const NodePtr& declaration) const;
 
     std::string old_name_with_path;

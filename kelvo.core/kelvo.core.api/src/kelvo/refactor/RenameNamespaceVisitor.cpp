@@ -1,5 +1,6 @@
 #include "kelvo/refactor/RenameNamespaceVisitor.h"
 
+#include "kelvo/refactor/RefactorNames.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/Document.h>
@@ -7,6 +8,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
@@ -17,46 +19,69 @@
 namespace Kelvo::Refactor {
 
 RenameNamespaceVisitor::RenameNamespaceVisitor(std::string old_namespace, std::string new_namespace)
-    : old_namespace(std::move(old_namespace)), new_namespace(std::move(new_namespace))
+    : old_namespace(std::move(old_namespace)),
+      new_namespace(std::move(new_namespace)),
+      old_segments(splitNamespace(this->old_namespace)),
+      new_segments(splitNamespace(this->new_namespace))
 {
 }
 
 std::vector<ReplaceOp> RenameNamespaceVisitor::getReplaceOps() const { return replace_ops; }
 
-bool RenameNamespaceVisitor::matchesOldNamespace(const TokenVector& path) const
+const std::vector<std::string>& RenameNamespaceVisitor::renamed(const std::vector<std::string>& ns) const
+{
+    return ns == old_segments ? new_segments : ns;
+}
+
+ModelDeclPtr RenameNamespaceVisitor::lookupModel(const TokenVector& path, bool log_failure) const
 {
     const std::string key = Node::segmentsAsString(path);
     const NodePtr found = current_document ? current_document->nsLookup(key) : nullptr;
     if (!found) {
-        SPDLOG_ERROR("Namespace lookup failed in replace type migration: {} from {}", key,
-                     sourceIdOf(current_document));
-        return false;
+        if (log_failure) {
+            SPDLOG_ERROR("Namespace lookup failed in replace type migration: {} from {}", key,
+                         sourceIdOf(current_document));
+        }
+        return nullptr;
     }
     const ModelDeclPtr model = found->asModelDeclaration();
-    if (!model) return false;
-    const DocPtr owner = model->getOwningDocument();
-    if (!owner) {
+    if (!model) return nullptr;
+    if (!model->getOwningDocument()) {
         SPDLOG_ERROR("Unbound owning document for {}", key);
-        return false;
+        return nullptr;
     }
-    return owner->joinNamespace(".") == old_namespace;
+    return model;
 }
 
 void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
 {
-    if (path.size() <= 1) return;
-    if (path.back().type == TokenType::RightBracket) {
-        path.resize(path.size() - 2);
+    const bool log_failure = path.size() > 1;
+    // Array brackets, however deep, are no part of the name.
+    while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
+    if (path.empty() || (path.size() == 1 && isPrimitiveTypeName(path.front().lexeme))) return;
+    const ModelDeclPtr model = lookupModel(path, log_failure);
+    if (!model || !current_document) return;
+    const std::vector<std::string>& model_ns = model->getOwningDocument()->getNamespace();
+    const std::vector<std::string>& document_ns = current_document->getNamespace();
+    const std::vector<std::string>& new_model_ns = renamed(model_ns);
+    const std::vector<std::string>& new_document_ns = renamed(document_ns);
+    const bool model_moves = &new_model_ns != &model_ns;
+    if (!model_moves && &new_document_ns == &document_ns) return;
+
+    // A reference written fully qualified stays so; a shorter one keeps its
+    // depth where that still reaches the model, and is qualified fully where not.
+    const std::size_t written = path.size() - 1;  // namespace segments before the name
+    std::size_t depth = written == model_ns.size() ? new_model_ns.size() : written;
+    if (!reachesModel(depth, new_model_ns, new_document_ns)) depth = new_model_ns.size();
+    if (depth == written && (written == 0 || !model_moves)) return;
+    const std::string prefix = Utils::join(new_model_ns, ".", new_model_ns.size() - depth);
+    if (written > 0 && depth > 0) {
+        replace_ops.push_back(pathSpanOp(current_document, path, written - 1, prefix));
+    } else {
+        // No namespace part written, or none left: the span takes the name too.
+        const std::string& name = path.back().lexeme;
+        replace_ops.push_back(pathSpanOp(current_document, path, written, depth > 0 ? prefix + "." + name : name));
     }
-    if (!matchesOldNamespace(path)) return;
-    if (path.size() <= 1) return;
-    // The first n-1 tokens are the namespace part; it keeps as many segments
-    // as were written, taken from the end of the new namespace.
-    const std::size_t namespace_length = path.size() - 1;
-    const std::vector<std::string> pieces = Utils::split(new_namespace, ".");
-    if (pieces.size() < namespace_length) return;
-    const std::string new_content = Utils::join(pieces, ".", pieces.size() - namespace_length);
-    replace_ops.push_back(pathSpanOp(current_document, path, namespace_length - 1, new_content));
 }
 
 void RenameNamespaceVisitor::visitDocument(DocPtr const& node)
@@ -71,6 +96,9 @@ void RenameNamespaceVisitor::visitDocument(DocPtr const& node)
 void RenameNamespaceVisitor::visitModelDeclaration(ModelDeclPtr const& node)
 {
     replaceTypeNamespace(node->getExtendsSegments());
+    for (const auto& trait : node->getTraits()) {
+        if (trait) replaceTypeNamespace(trait->getSegments());
+    }
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }
