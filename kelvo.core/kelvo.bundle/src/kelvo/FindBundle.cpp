@@ -63,6 +63,8 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
             if (visit(*config_file)) return;
             continue;
         }
+        // The search path itself is the host's setting: a query on it that
+        // fails throws, as its listing does.
         if (!fs::exists(directory)) {
             continue;
         }
