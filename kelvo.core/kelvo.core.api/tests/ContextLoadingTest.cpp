@@ -211,6 +211,27 @@ TEST(KelvoContext, ImportsGoThroughPluginsByExactExtension)
     EXPECT_EQ(context.getDocuments()[1]->path, part);
 }
 
+// A plugin that reads the file it is given cannot get the text of a directory:
+// the import reports the file as not found, with the reason, and loading goes on.
+TEST(KelvoContext, ImportThatCannotBeReadForItsPluginIsNotFound)
+{
+    ScratchDir dir;
+    fs::create_directories(dir.root / "folder.step");
+    const std::string folder = (dir.root / "folder.step").string();
+    KelvoContext context(std::vector<std::string>{});
+    auto step = std::make_shared<RecordingPlugin>(std::vector<std::string>{".step"}, true);
+    registerPlugin(step, context);
+
+    std::shared_ptr<Kelvo::Core::Object> root;
+    ASSERT_NO_THROW(root = loadModelFromString("import \"" + folder + "\"\nM:\n    x is Int: 1\n", std::nullopt, context));
+    EXPECT_TRUE(root);
+    EXPECT_TRUE(step->keys.empty());
+    ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{10023, 1, 8, "<no file>"}}));
+    auto error = std::dynamic_pointer_cast<Kelvo::StringParameterError>(context.getErrors().front());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->getStringParameter(), folder + " (Is a directory)");
+}
+
 TEST(KelvoContext, PluginRegistryKeepsTheFirstPluginPerExtension)
 {
     KelvoContext context(std::vector<std::string>{});

@@ -1,16 +1,20 @@
 #pragma once
 
 // Helpers for the context API tests: a scratch directory that builds bundle
-// trees on disk, and errors reduced to what the tests compare.
+// trees on disk, errors reduced to what the tests compare, and the log.
 
 #include <kelvo/testing/ErrorAt.h>
 #include <kelvo/Error.h>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,26 @@ public:
     }
 
     std::filesystem::path root;
+};
+
+// Everything the default logger writes while this lives, as "level|text" lines.
+class CapturedLog {
+public:
+    CapturedLog() : previous(spdlog::default_logger())
+    {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text);
+        sink->set_pattern("%l|%v");
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("captured", sink));
+    }
+    ~CapturedLog() { spdlog::set_default_logger(previous); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::shared_ptr<spdlog::logger> previous;
 };
 
 }  // namespace Kelvo::Testing

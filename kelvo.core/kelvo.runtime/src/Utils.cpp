@@ -1,5 +1,6 @@
 #include <kelvo/Utils.h>
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 #include <stdexcept>
@@ -32,13 +33,34 @@ std::string join(const std::vector<std::string>& strings, const std::string& sep
     return joined;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    const auto failure = [&](const char* what) {
-        return std::runtime_error(what + std::string("\"") + path.string() + "\"");
-    };
+namespace {
+
+// Where reading a file stopped, and the file system's reason.
+enum class ReadStop { None, Open, Read };
+
+struct ReadOutcome {
+    ReadStop stop = ReadStop::None;
+    std::string reason;
+};
+
+ReadOutcome failedAt(ReadStop stop, int error) {
+    return {stop, std::error_code(error != 0 ? error : EIO, std::generic_category()).message()};
+}
+
+// Reads the whole regular file into `content`, a leading UTF-8 byte-order mark
+// dropped. Never throws for a file-system failure.
+ReadOutcome readWhole(const std::filesystem::path& path, std::string& content) {
+    std::error_code status_error;
+    const auto status = std::filesystem::status(path, status_error);
+    if (status_error) return {ReadStop::Open, status_error.message()};
+    // A directory opens on some platforms but cannot be read; a pipe or a
+    // device would make the read wait for a writer.
+    if (std::filesystem::is_directory(status)) return failedAt(ReadStop::Open, EISDIR);
+    if (!std::filesystem::is_regular_file(status)) return {ReadStop::Open, "not a regular file"};
+
+    errno = 0;
     std::ifstream file(path);
-    // A directory opens on some platforms but cannot be read.
-    if (!file.is_open() || std::filesystem::is_directory(path)) throw failure("Failed to open file ");
+    if (!file.is_open()) return failedAt(ReadStop::Open, errno);
 
     char head[3] = {};
     std::size_t got = 0;
@@ -48,12 +70,11 @@ std::string readFile(const std::filesystem::path& path) {
         head[got++] = static_cast<char>(c);
         if (c == '\n') break;
     }
-    std::string content;
     const bool bom = got == 3 && static_cast<unsigned char>(head[0]) == 0xEF &&
                      static_cast<unsigned char>(head[1]) == 0xBB &&
                      static_cast<unsigned char>(head[2]) == 0xBF;
     if (!bom) content.assign(head, got);
-    if (file.bad()) throw failure("Failed to read file ");
+    if (file.bad()) return failedAt(ReadStop::Read, errno);
     file.clear();
 
     // Read in blocks: large model files would otherwise be copied a character
@@ -67,8 +88,26 @@ std::string readFile(const std::filesystem::path& path) {
         content.append(block, static_cast<std::size_t>(read));
     }
     // A read that stops part-way must not pass for the whole file.
-    if (file.bad()) throw failure("Failed to read file ");
-    return content;
+    if (file.bad()) return failedAt(ReadStop::Read, errno);
+    return {};
+}
+
+}  // namespace
+
+std::string readFile(const std::filesystem::path& path) {
+    std::string content;
+    const ReadOutcome outcome = readWhole(path, content);
+    if (outcome.stop == ReadStop::None) return content;
+    const char* what = outcome.stop == ReadStop::Open ? "Failed to open file " : "Failed to read file ";
+    throw std::runtime_error(what + std::string("\"") + path.string() + "\"");
+}
+
+std::optional<std::string> tryReadFile(const std::filesystem::path& path, std::string& reason) {
+    std::string content;
+    ReadOutcome outcome = readWhole(path, content);
+    if (outcome.stop == ReadStop::None) return content;
+    reason = std::move(outcome.reason);
+    return std::nullopt;
 }
 
 }  // namespace Kelvo::Utils

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,35 @@ TEST_F(ReadFile, UnopenableFilesThrowWithThePath) {
             EXPECT_EQ(error.what(), "Failed to open file \"" + path.string() + "\"");
         }
     }
+}
+
+// What cannot be read gives the file system's reason instead of an exception;
+// a pipe is refused before it is opened, since opening it would wait for a
+// writer.
+TEST_F(ReadFile, UnreadableFilesGiveTheReasonWithoutThrowing) {
+    const fs::path pipe = dir / "pipe.kelvo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(dir / "loop_b", dir / "loop_a");
+    fs::create_symlink(dir / "loop_a", dir / "loop_b");
+    const struct {
+        fs::path path;
+        std::string reason;
+    } cases[] = {
+        {dir / "missing.kelvo", "No such file or directory"},
+        {dir, "Is a directory"},
+        {pipe, "not a regular file"},
+        {dir / "loop_a", "Too many levels of symbolic links"},
+        {std::string(300, 'a') + ".kelvo", "File name too long"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(Kelvo::Utils::tryReadFile(c.path, reason), std::nullopt) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        EXPECT_THROW(readFile(c.path), std::runtime_error) << c.path;
+    }
+    std::string reason;
+    EXPECT_EQ(Kelvo::Utils::tryReadFile(write("ok", "\xEF\xBB\xBFtext"), reason), "text");
+    EXPECT_EQ(reason, "");
 }
 
 TEST(Uuid, FormatAndFreshness) {

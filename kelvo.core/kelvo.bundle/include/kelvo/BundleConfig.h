@@ -3,6 +3,7 @@
 #include <kelvo/Token.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,17 @@ struct BundleConfig {
 // std::runtime_error on a malformed file and when a file cannot be read.
 BundleConfig readBundleConfig(const std::filesystem::path& config_file);
 
+// As readBundleConfig, for a configuration file met while searching for
+// bundles: one that cannot be read (not a regular file, no permission) gives
+// nothing and a logged warning naming it; a malformed one still throws.
+std::optional<BundleConfig> readBundleConfigIfReadable(const std::filesystem::path& config_file);
+
 // Appends to `bundle.kelvo_files` every ".kelvo" file below `directory`, in
 // name order, depth first; the bundle's own configuration file is skipped.
 // A directory link that leads back to a directory on the current walk is not
-// entered again.
+// entered again. Broken entries (dangling links, link loops, directories that
+// cannot be listed, model files that are not regular files) are skipped with a
+// logged warning naming them.
 void traverseBundleDirectory(BundleConfig& bundle, const std::filesystem::path& directory);
 
 }  // namespace Kelvo::Bundle

@@ -47,10 +47,12 @@ std::string literalText(const VarAssignPtr& assignment, const std::string& what,
 
 }  // namespace
 
-BundleConfig readBundleConfig(const fs::path& config_file)
+namespace {
+
+// The bundle record that the configuration text declares, with its model files.
+BundleConfig bundleFromText(const fs::path& config_file, const std::string& text)
 {
     const std::string source_id = config_file.string();
-    const std::string text = Kelvo::Utils::readFile(config_file);
     // Syntax errors of a configuration file are not reported anywhere: the
     // checks below run on whatever the parser built.
     Kelvo::ErrorReporter discarded;
@@ -112,7 +114,76 @@ BundleConfig readBundleConfig(const fs::path& config_file)
     return bundle;
 }
 
+}  // namespace
+
+BundleConfig readBundleConfig(const fs::path& config_file)
+{
+    return bundleFromText(config_file, Kelvo::Utils::readFile(config_file));
+}
+
+std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file)
+{
+    std::string reason;
+    std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);
+    if (!text) {
+        SPDLOG_WARN("Skipping {}: {}; the bundle there is not loaded", config_file.string(), reason);
+        return std::nullopt;
+    }
+    return bundleFromText(config_file, *text);
+}
+
 namespace {
+
+// A directory's entry: its name and type (links followed). A broken entry (a
+// dangling link, a link loop, one that cannot be looked at) has the type
+// file_type::none and the file system's reason.
+struct ListedEntry {
+    std::string name;
+    fs::file_type type;
+    std::string problem;
+};
+
+ListedEntry describe(const fs::directory_entry& entry)
+{
+    ListedEntry listed{entry.path().filename().native(), fs::file_type::none, {}};
+    // The listing mostly knows the type already, which spares a status call
+    // per file.
+    std::error_code ec;
+    if (entry.is_directory(ec)) {
+        listed.type = fs::file_type::directory;
+    } else if (!ec && entry.is_regular_file(ec)) {
+        listed.type = fs::file_type::regular;
+    } else if (!ec) {
+        listed.type = entry.status(ec).type();
+    }
+    if (ec) {
+        listed.type = fs::file_type::none;
+        listed.problem = ec.message();
+    }
+    return listed;
+}
+
+// The entries of a directory, sorted by name. A directory that cannot be
+// listed (or not to its end) gives what was listed, with a warning.
+std::vector<ListedEntry> listEntries(const fs::path& directory)
+{
+    std::vector<ListedEntry> entries;
+    const fs::path listed = directory.empty() ? fs::path(".") : directory;
+    std::error_code ec;
+    fs::directory_iterator it(listed, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(describe(*it));
+    }
+    if (ec) {
+        SPDLOG_WARN("Skipping {}{}: {}", entries.empty() ? "" : "the rest of ", directory.string(), ec.message());
+    }
+    // Listing order is the file system's; sort by name so that the document
+    // order of a bundle is the same everywhere. A file name is one path
+    // element, so its text orders it as its path would.
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    return entries;
+}
 
 void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::path>& on_walk)
 {
@@ -123,7 +194,7 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
     std::error_code ec;
     fs::path identity = fs::canonical(directory, ec);
     if (ec) {
-        identity = fs::absolute(directory).lexically_normal();
+        identity = fs::absolute(directory, ec).lexically_normal();
     }
     if (std::find(on_walk.begin(), on_walk.end(), identity) != on_walk.end()) {
         SPDLOG_DEBUG("Skipping {}: it leads back into the walk", directory.string());
@@ -131,32 +202,30 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
     }
     on_walk.push_back(identity);
 
-    // Each name with whether it is a directory (links followed): the listing
-    // mostly knows the type already, which spares a status call per file.
-    std::vector<std::pair<std::string, bool>> entries;
-    const fs::path listed = directory.empty() ? fs::path(".") : directory;
-    for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
-        entries.emplace_back(entry.path().filename().native(), entry.is_directory());
-    }
-    // Listing order is the file system's; sort by name so that the document
-    // order of a bundle is the same everywhere. A file name is one path
-    // element, so its text orders it as its path would.
-    std::sort(entries.begin(), entries.end());
-
-    for (const auto& [file_name, is_directory] : entries) {
+    for (const auto& [file_name, type, problem] : listEntries(directory)) {
         const fs::path name(file_name);
         const fs::path path = directory / name;
         if (path == bundle.config_file_path) {
             continue;
         }
-        if (is_directory) {
+        if (type == fs::file_type::directory) {
             traverse(bundle, path, on_walk);
             continue;
         }
-        if (name.extension() == ".kelvo") {
-            SPDLOG_DEBUG("Found kelvo file for bundle {}: {}", bundle.name, path.string());
-            bundle.kelvo_files.push_back(path);
+        // A broken entry might have been a directory or a model file: say so.
+        if (type == fs::file_type::none) {
+            SPDLOG_WARN("Skipping {} in bundle {}: {}", path.string(), bundle.name, problem);
+            continue;
         }
+        if (name.extension() != ".kelvo") {
+            continue;
+        }
+        if (type != fs::file_type::regular) {
+            SPDLOG_WARN("Skipping {} in bundle {}: not a regular file", path.string(), bundle.name);
+            continue;
+        }
+        SPDLOG_DEBUG("Found kelvo file for bundle {}: {}", bundle.name, path.string());
+        bundle.kelvo_files.push_back(path);
     }
     on_walk.pop_back();
 }

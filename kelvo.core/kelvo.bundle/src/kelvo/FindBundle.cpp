@@ -21,7 +21,9 @@ std::string dependencyText(const Kelvo::Token& token)
     return Kelvo::Constant::create(token)->asString();
 }
 
-// The entries of a directory, sorted by name for a deterministic order.
+// The entries of a search path, sorted by name for a deterministic order. The
+// search paths are the host's setting: one that exists but cannot be listed
+// (an ordinary file, say) throws the file system's error.
 std::vector<fs::path> sortedEntries(const fs::path& directory)
 {
     std::vector<fs::path> entries;
@@ -33,22 +35,81 @@ std::vector<fs::path> sortedEntries(const fs::path& directory)
     return entries;
 }
 
+// Whether an entry of a search path is a directory (links followed). A broken
+// entry (a dangling link, a link loop, one that cannot be looked at) is not,
+// and is skipped with a warning.
+bool isDirectoryEntry(const fs::path& entry)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(entry, ec);
+    if (ec) {
+        SPDLOG_WARN("Skipping {}: {}", entry.string(), ec.message());
+        return false;
+    }
+    return fs::is_directory(status);
+}
+
+// Calls `visit` with each configuration file on the search paths, in order:
+// a search path that is a bundle directory gives its own, any other one those
+// of its immediate subdirectories. `visit` returns true to end the walk. With
+// `trace`, the walk logs where it looks.
+template <class Visit>
+void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, Visit visit)
+{
+    for (const std::string& search_path : search_paths) {
+        if (trace) SPDLOG_TRACE("Looking for bundles in {}", search_path);
+        const fs::path directory(search_path);
+        if (auto config_file = findKelvoConfigInDirectory(directory)) {
+            if (visit(*config_file)) return;
+            continue;
+        }
+        // The search path itself is the host's setting: a query on it that
+        // fails throws, as its listing does.
+        if (!fs::exists(directory)) {
+            continue;
+        }
+        for (const fs::path& entry : sortedEntries(directory)) {
+            if (trace) SPDLOG_TRACE("Iterating {}", entry.string());
+            if (!isDirectoryEntry(entry)) {
+                continue;
+            }
+            if (auto config_file = findKelvoConfigInDirectory(entry)) {
+                if (visit(*config_file)) return;
+            }
+        }
+    }
+}
+
 bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_file)
 {
     return std::any_of(bundles.begin(), bundles.end(),
                        [&](const BundleConfig& bundle) { return bundle.config_file_path == config_file; });
 }
 
+// The file system's answer whether `path` exists (as any kind of entry). A
+// query that fails for another reason than absence counts as absence, with a
+// warning naming the path.
+bool existsOrWarn(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::none) {
+        SPDLOG_WARN("Skipping {}: {}", path.string(), ec.message());
+        return false;
+    }
+    return fs::exists(status);
+}
+
 }  // namespace
 
 std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory)
 {
-    if (!fs::exists(directory)) {
+    if (!existsOrWarn(directory)) {
         SPDLOG_DEBUG("Directory not found {}, ignoring...", directory.string());
         return std::nullopt;
     }
     fs::path config_file = directory / config_file_name;
-    if (fs::exists(config_file)) {
+    if (existsOrWarn(config_file)) {
         SPDLOG_DEBUG("config.kelvo found in {}", directory.string());
         return config_file;
     }
@@ -83,45 +144,30 @@ std::pair<std::string, std::string> splitDependency(const std::string& dependenc
 std::optional<BundleConfig> FindBundle::findBundle(std::string bundle_name,
                                                    const std::vector<std::string>& search_paths)
 {
-    auto matches = [&](const fs::path& config_file) -> std::optional<BundleConfig> {
-        BundleConfig bundle = readBundleConfig(config_file);
+    std::optional<BundleConfig> found;
+    walkSearchPaths(search_paths, false, [&](const fs::path& config_file) {
+        std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file);
+        if (!bundle) {
+            return false;
+        }
         SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
-        if (bundle.name == bundle_name) {
-            return bundle;
+        if (bundle->name != bundle_name) {
+            return false;
         }
-        return std::nullopt;
-    };
-
-    for (const std::string& search_path : search_paths) {
-        const fs::path directory(search_path);
-        if (auto config_file = findKelvoConfigInDirectory(directory)) {
-            if (auto found = matches(*config_file)) {
-                return found;
-            }
-            continue;
-        }
-        if (!fs::exists(directory)) {
-            continue;
-        }
-        for (const fs::path& entry : sortedEntries(directory)) {
-            if (!fs::is_directory(fs::status(entry))) {
-                continue;
-            }
-            if (auto config_file = findKelvoConfigInDirectory(entry)) {
-                if (auto found = matches(*config_file)) {
-                    return found;
-                }
-            }
-        }
+        found = std::move(bundle);
+        return true;
+    });
+    if (!found) {
+        SPDLOG_DEBUG("No bundle found with name: {}", bundle_name);
     }
-    SPDLOG_DEBUG("No bundle found with name: {}", bundle_name);
-    return std::nullopt;
+    return found;
 }
 
 std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
 {
     std::optional<fs::path> start;
-    if (fs::is_directory(fs::status(path))) {
+    std::error_code ec;
+    if (fs::is_directory(fs::status(path, ec))) {
         start = path;
     } else if (path.has_parent_path()) {
         start = path.parent_path();
@@ -129,7 +175,9 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
     if (start) {
         if (auto config_file = findKelvoConfigUpwards(*start)) {
             SPDLOG_DEBUG("Found bundle: {}", config_file->string());
-            return readBundleConfig(*config_file);
+            if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(*config_file)) {
+                return bundle;
+            }
         }
     }
     SPDLOG_DEBUG("No bundle found from: {}", path.string());
@@ -139,34 +187,16 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
 std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths)
 {
     std::vector<BundleConfig> result;
-    auto take = [&](const fs::path& config_file) {
+    walkSearchPaths(search_paths, true, [&](const fs::path& config_file) {
         if (isListed(result, config_file)) {
-            return;
+            return false;
         }
         SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
-        result.push_back(readBundleConfig(config_file));
-    };
-
-    for (const std::string& search_path : search_paths) {
-        SPDLOG_TRACE("Looking for bundles in {}", search_path);
-        const fs::path directory(search_path);
-        if (auto config_file = findKelvoConfigInDirectory(directory)) {
-            take(*config_file);
-            continue;
+        if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file)) {
+            result.push_back(std::move(*bundle));
         }
-        if (!fs::exists(directory)) {
-            continue;
-        }
-        for (const fs::path& entry : sortedEntries(directory)) {
-            SPDLOG_TRACE("Iterating {}", entry.string());
-            if (!fs::is_directory(fs::status(entry))) {
-                continue;
-            }
-            if (auto config_file = findKelvoConfigInDirectory(entry)) {
-                take(*config_file);
-            }
-        }
-    }
+        return false;
+    });
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -50,6 +51,24 @@ Kelvo::Bundle::BundleConfig contextBundle(const Kelvo::Bundle::BundleConfig& bun
     record.version = bundle.version;
     record.dependencies = bundle.dependencies;
     return record;
+}
+
+// Whether the file that an import names exists. A path that the file system
+// cannot look at (a name too long, a link loop, no permission) does not, and
+// `reason` tells why; for a plain absence it stays empty.
+bool importedFileExists(const std::string& written, std::string& reason)
+{
+    // The file system would see the path only up to a NUL character.
+    if (written.find('\0') != std::string::npos) {
+        reason = std::make_error_code(std::errc::invalid_argument).message();
+        return false;
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(written), ec);
+    if (status.type() == fs::file_type::none) {
+        reason = ec.message();
+    }
+    return fs::exists(status);
 }
 
 }  // namespace
@@ -128,7 +147,14 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
         if (isListed(bundle.name, file)) {
             continue;
         }
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(Kelvo::Utils::readFile(file), file, record));
+        // One unreadable file does not stop the bundle, nor every other load.
+        std::string reason;
+        std::optional<std::string> text = Kelvo::Utils::tryReadFile(file, reason);
+        if (!text) {
+            SPDLOG_WARN("Skipping {} of bundle {}: {}", file.string(), bundle.name, reason);
+            continue;
+        }
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(*text), file, record));
     }
 }
 
@@ -163,6 +189,9 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file)
             return entry->document;
         }
     }
+    // A model file of the bundle that could not be read was skipped: the
+    // reason why is the better error.
+    Kelvo::Utils::readFile(absolute);
     throw std::runtime_error(
         fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
 }
@@ -258,17 +287,21 @@ void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports)
 
 void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle)
 {
-    const fs::path path(import->getPath());
+    const std::string written = import->getPath();
+    const fs::path path(written);
     const Kelvo::Token at = import->getPathToken();
-
-    std::error_code ec;
-    const bool exists = fs::exists(path, ec);
-    if (ec) {
-        throw fs::filesystem_error("exists", path, ec);
-    }
-    if (!exists) {
+    // The path is the model's text: a file-system failure on it (a name too
+    // long, a link loop, no permission) is that import's error, not an
+    // exception, with the reason after the path.
+    auto notFound = [&](const std::string& reason) {
+        const std::string name = reason.empty() ? path.string() : fmt::format("{} ({})", path.string(), reason);
         error_reporter->reportError(
-            Kelvo::ImportedFileNotFound::create(at.line, at.column, import->getSourceId(), path.string()));
+            Kelvo::ImportedFileNotFound::create(at.line, at.column, import->getSourceId(), name));
+    };
+
+    std::string reason;
+    if (!importedFileExists(written, reason)) {
+        notFound(reason);
         return;
     }
 
@@ -283,7 +316,12 @@ void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelv
     std::string key;
     std::string source;
     if (plugin->second->keyShouldBeSource()) {
-        source = Kelvo::Utils::readFile(path);
+        std::optional<std::string> text = Kelvo::Utils::tryReadFile(path, reason);
+        if (!text) {
+            notFound(reason);
+            return;
+        }
+        source = std::move(*text);
         key = source;
     } else {
         key = path.string();

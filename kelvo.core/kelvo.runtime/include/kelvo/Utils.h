@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@ std::string join(const std::vector<std::string>& strings, const std::string& sep
 // The whole file, without a leading UTF-8 byte-order mark. Throws std::runtime_error
 // when the file cannot be opened or read completely.
 std::string readFile(const std::filesystem::path& path);
+
+// As readFile, without throwing: the text, or nothing with the reason in `reason`
+// (the file system's message, such as "Permission denied"). Only a regular file
+// (links followed) is read: a directory, a pipe or a device is refused, so a read
+// never waits on one.
+std::optional<std::string> tryReadFile(const std::filesystem::path& path, std::string& reason);
 
 }  // namespace Kelvo::Utils

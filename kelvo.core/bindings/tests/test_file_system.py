@@ -1,0 +1,65 @@
+"""What the file system refuses is never an exception out of a load: a path in
+the model text is that import's positioned error, and a broken entry below a
+search path is skipped while the standard bundles load as always."""
+import os
+
+import pytest
+
+import kelvo
+from kelvo import core_native as k
+
+PROBE = "Probe:\n    p is Math.Vec3: {1, 2, 3}\n    q is Math.Quat\n"
+
+
+def errors(context):
+    return [(e.getErrorCode(), e.getLine(), e.getColumn(), e.getSourceId()) for e in context.getErrors()]
+
+
+def test_import_path_too_long_for_the_file_system_is_the_imports_error():
+    path = "a" * 300 + ".kelvo"
+    context = k.KelvoContext([])
+    root = k.loadModelFromString(f'import "{path}"\nM:\n    x is Real: 1.0\n', None, context)
+    assert root is not None and root.getDynamic("x").asReal() == 1.0
+    assert errors(context) == [(10023, 1, 8, "<no file>")]
+    assert context.getErrors()[0].getStringParameter() == path + " (File name too long)"
+
+
+def _broken_search_path(root):
+    """A symlink loop, a dangling link, a config.kelvo that is a directory and,
+    for a user other than root, a directory nobody may list."""
+    os.symlink(root / "loop_b", root / "loop_a")
+    os.symlink(root / "loop_a", root / "loop_b")
+    os.symlink(root / "nowhere", root / "dangling")
+    (root / "Odd" / "config.kelvo").mkdir(parents=True)
+    (root / "Odd" / "odd.kelvo").write_text("Odd:\n    o is Int: 1\n")
+    closed = root / "Closed"
+    closed.mkdir()
+    (closed / "config.kelvo").write_text('config is BundleConfig:\n    name: "Closed"\n')
+    (closed / "shut.kelvo").write_text("Shut:\n    s is Int: 1\n")
+    closed.chmod(0)
+    return closed
+
+
+@pytest.mark.parametrize("position", ["before", "after"])
+def test_broken_entries_beside_the_standard_bundles(tmp_path, position):
+    closed = _broken_search_path(tmp_path)
+    try:
+        paths = [str(tmp_path), kelvo.BUNDLES_DIR]
+        context = k.KelvoContext(paths if position == "before" else paths[::-1])
+        root = k.loadModelFromString(PROBE, None, context)
+        assert errors(context) == []
+        assert root is not None and root.getNumber("p.y") == 2.0 and root.getNumber("q.w") == 1.0
+    finally:
+        closed.chmod(0o700)
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root lists any directory")
+def test_unlistable_bundle_directory_is_skipped(tmp_path):
+    closed = _broken_search_path(tmp_path)
+    try:
+        context = k.KelvoContext([str(tmp_path)])
+        document, documents = k.parseFromString("M:\n    x is Int: 1\n", context)
+        assert [d.getSourceId() for d in documents] == ["<no file>"]
+        assert errors(context) == []
+    finally:
+        closed.chmod(0o700)
