@@ -223,20 +223,26 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
     // Geo.Shapes.Solid keeps one segment, which still reaches Geo.Forms or
     // Forms from there; a bare "Shape" no longer does and is qualified.
     // "Geo.Shapes.Solid.Prism" lives in a nested namespace and is left alone.
+    // Static call qualifiers and the const model Unit in values are rewritten
+    // like types, after the declared type of their line.
     const std::vector<Case> cases = {
         {"Geo.Forms",
          {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 6, 13, 23, "Geo.Forms"),
-          op("scene", 9, 10, 20, "Geo.Forms"), op("solid", 2, 13, 18, "Geo.Forms.Shape"),
-          op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"), op("solid", 6, 39, 44, "Geo.Forms.Shape"),
-          op("solid", 6, 18, 28, "Geo.Forms"), op("solid", 7, 13, 17, "Geo.Forms.Edge")}},
+          op("scene", 6, 31, 41, "Geo.Forms"), op("scene", 8, 16, 26, "Geo.Forms"),
+          op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"),
+          op("solid", 2, 13, 18, "Geo.Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
+          op("solid", 6, 39, 44, "Geo.Forms.Shape"), op("solid", 6, 18, 28, "Geo.Forms"),
+          op("solid", 7, 13, 17, "Geo.Forms.Edge")}},
         {"Forms",
-         {op("scene", 2, 10, 20, "Forms"), op("scene", 6, 13, 23, "Forms"), op("scene", 9, 10, 20, "Forms"),
+         {op("scene", 2, 10, 20, "Forms"), op("scene", 6, 13, 23, "Forms"), op("scene", 6, 31, 41, "Forms"),
+          op("scene", 8, 16, 26, "Forms"), op("scene", 9, 10, 20, "Forms"), op("scene", 9, 27, 37, "Forms"),
           op("solid", 2, 13, 18, "Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
           op("solid", 6, 39, 44, "Forms.Shape"), op("solid", 6, 18, 28, "Forms"),
           op("solid", 7, 13, 17, "Forms.Edge")}},
         // No namespace left: the name alone, without a dot before it.
         {"",
-         {op("scene", 2, 10, 27, "Circle"), op("scene", 6, 13, 29, "Shape"), op("scene", 9, 10, 25, "Edge"),
+         {op("scene", 2, 10, 27, "Circle"), op("scene", 6, 13, 29, "Shape"), op("scene", 6, 31, 47, "Shape"),
+          op("scene", 8, 16, 31, "Unit"), op("scene", 9, 10, 25, "Edge"), op("scene", 9, 27, 42, "Edge"),
           op("solid", 3, 14, 26, "Shape"), op("solid", 4, 12, 23, "Edge"), op("solid", 6, 18, 34, "Shape")}},
     };
     for (const auto& c : cases) {
@@ -323,8 +329,8 @@ TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
 
 // Applying the operations (and moving the document where a model changes
 // namespace) gives a bundle that analyses without errors, in which the new
-// name resolves and the old one is gone. A namespace rename has no round
-// trip: it leaves values and nested namespaces to the editor by design.
+// name resolves and the old one is gone. A namespace rename moves the
+// documents of that namespace only; a nested namespace stays where it is.
 TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
 {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
@@ -353,6 +359,9 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
          "Geo.Shapes.Shape", "", "surface", "area"},
         {"RenameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "Geo.Shapes.Shape.make", "build"); },
          {}, "Geo.Shapes.Shape", "", "build", "make"},
+        {"RenameNamespace", [](const auto& d) { return Toolkit::renameNamespace(d, "Geo.Shapes", "Geo.Forms"); },
+         {{"Geo/Shapes/shape.kelvo", "Geo/Forms/shape.kelvo"}, {"Geo/Shapes/edge.kelvo", "Geo/Forms/edge.kelvo"}},
+         "Geo.Forms.Shape", "Geo.Shapes.Shape", "", ""},
     };
     const Loaded original = load(bundleRoot(), kScene);
     ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
@@ -378,9 +387,9 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
     }
 }
 
-// Indexing expressions and initializers are looked into by the attribute
-// visitor only; the model and method visitors pass them over.
-TEST(RefactorUnvisited, IndexingIsSearchedForAttributesOnly)
+// A call inside an index or an initializer is found by every visitor that
+// renames what it names, and the renamed text analyses cleanly.
+TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed)
 {
     const std::string text =
         "Foo:\n"                                   // 1
@@ -389,7 +398,8 @@ TEST(RefactorUnvisited, IndexingIsSearchedForAttributesOnly)
         "    static fn m(v: Int) -> Int\n"         // 4
         "Bar:\n"                                   // 5
         "    f is Foo\n"                           // 6
-        "    y is Real: f.xs[Foo.m(f.a)]\n";       // 7
+        "    y is Real: f.xs[Foo.m(f.a)]\n"        // 7
+        "    g is Foo: {Foo.m(1), [0.5]}\n";       // 8
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     auto analysis = analyze(context, nullptr);
@@ -397,12 +407,24 @@ TEST(RefactorUnvisited, IndexingIsSearchedForAttributesOnly)
     ASSERT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
     const std::vector<DocPtr> documents{parsed.first};
 
-    EXPECT_EQ(Toolkit::renameAttribute(documents, "Foo.a", "c"),
-              (std::vector<ReplaceOp>{{kSceneId, 2, 5, 2, 6, "c"}, {kSceneId, 7, 29, 7, 30, "c"}}));
-    EXPECT_EQ(Toolkit::renameMethod(documents, "Foo.m", "n"), (std::vector<ReplaceOp>{{kSceneId, 4, 15, 4, 16, "n"}}));
-    // The static call's qualifier inside the index stays; the declared type does not.
-    EXPECT_EQ(Toolkit::renameModel(documents, "Foo", "Baz"),
-              (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 4, "Baz"}, {kSceneId, 6, 10, 6, 13, "Baz"}}));
+    const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>> cases = {
+        {Toolkit::renameAttribute(documents, "Foo.a", "c"),
+         {{kSceneId, 2, 5, 2, 6, "c"}, {kSceneId, 7, 29, 7, 30, "c"}}},
+        {Toolkit::renameMethod(documents, "Foo.m", "n"),
+         {{kSceneId, 4, 15, 4, 16, "n"}, {kSceneId, 7, 25, 7, 26, "n"}, {kSceneId, 8, 20, 8, 21, "n"}}},
+        // Static call qualifiers are renamed with the declared types.
+        {Toolkit::renameModel(documents, "Foo", "Baz"),
+         {{kSceneId, 1, 1, 1, 4, "Baz"}, {kSceneId, 6, 10, 6, 13, "Baz"}, {kSceneId, 7, 21, 7, 24, "Baz"},
+          {kSceneId, 8, 10, 8, 13, "Baz"}, {kSceneId, 8, 16, 8, 19, "Baz"}}},
+    };
+    for (const auto& [ops, expected] : cases) {
+        EXPECT_EQ(ops, expected);
+        const std::string renamed = applyOps(text, kSceneId, ops);
+        KelvoContext fresh(std::vector<std::string>{});
+        parseFromString(renamed, fresh);
+        ASSERT_TRUE(analyze(fresh, nullptr));
+        EXPECT_EQ(errorsOf(fresh.getErrors()), std::vector<ErrorAt>{}) << renamed;
+    }
 }
 
 // A name written in backticks is replaced with its backticks, and a new name
@@ -564,6 +586,35 @@ const std::vector<std::pair<std::string, std::string>> kLibBundle = {
      "    l is Look.Lamp\n"},    // 3
 };
 
+// Bundle A again, naming models and a document-level assignment in values:
+// static calls, a const model, indexing, an array and an initializer, each
+// written from A.B itself, from A.B.C, from A and from a model string.
+const std::vector<std::pair<std::string, std::string>> kValueBundle = {
+    {"A/config.kelvo", configOf("A")},
+    {"A/B/lib.kelvo",
+     "const Origin:\n"                           // 1
+     "    x is Real: 1\n"                        // 2
+     "    n is Int: 0\n"                         // 3
+     "Tool:\n"                                   // 4
+     "    size is Real: 2\n"                     // 5
+     "    static fn make(v: Real) -> Tool\n"     // 6
+     "gain is Real: 3\n"},                       // 7
+    {"A/B/holder.kelvo",
+     "Holder:\n"                                         // 1
+     "    t is Tool: Tool.make(Origin.x * gain)\n"       // 2
+     "    o is Real: -Origin.x\n"},                      // 3
+    {"A/B/C/deep.kelvo",
+     "Deep:\n"                                                 // 1
+     "    k is Real: Tool.make(gain).size + B.Origin.x\n"},    // 2
+    {"A/user.kelvo",
+     "User:\n"                                               // 1
+     "    t is B.Tool: B.Tool.make(B.Origin.x)\n"            // 2
+     "    xs is Real[]: [B.Tool.make(1).size, B.gain]\n"     // 3
+     "    y is Real: xs[B.Origin.n]\n"                       // 4
+     "    u is B.Tool: {B.Origin.x}\n"},                     // 5
+};
+const std::string kValueScene = "Scene:\n    s is Real: A.B.Tool.make(A.B.gain).size\n";
+
 // Expected operation on a file of the scratch bundle (or the model string, "scene").
 struct At {
     std::string file;
@@ -586,7 +637,8 @@ std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expect
 // Each operation gives exactly the expected places, and applied (with the
 // editor's move of documents, and a bundle for a new top namespace), the
 // bundle reloads with no error: chains of narrowings, trait lists, a model
-// moved beside its namespace and namespace renames that change depth.
+// moved beside its namespace, namespace renames that change depth, and
+// models and namespaces named in values.
 TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
 {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
@@ -639,6 +691,49 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
           {"A/B/foo.kelvo", 3, 10, 15, "A.Other"}, {"A/B/foo.kelvo", 4, 10, 11, "A.B.C"},
           {"A/probe.kelvo", 2, 10, 11, "X"}, {"A/probe.kelvo", 3, 10, 13, "X"}},
          {{"X/config.kelvo", configOf("X")}}},
+        // Names in values keep their written depth where it still resolves.
+        {"ValuesNamespaceDeeper", &kValueBundle, kValueScene,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
+         {{"A/B/lib.kelvo", "A/B/D/lib.kelvo"}, {"A/B/holder.kelvo", "A/B/D/holder.kelvo"}},
+         {{"scene", 2, 16, 19, "A.B.D"}, {"scene", 2, 30, 33, "A.B.D"},
+          {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.D.Tool"}, {"A/B/C/deep.kelvo", 2, 26, 30, "A.B.D.gain"},
+          {"A/B/C/deep.kelvo", 2, 39, 40, "D"},
+          {"A/user.kelvo", 2, 10, 11, "A.B.D"}, {"A/user.kelvo", 2, 18, 19, "A.B.D"},
+          {"A/user.kelvo", 2, 30, 31, "A.B.D"}, {"A/user.kelvo", 3, 20, 21, "A.B.D"},
+          {"A/user.kelvo", 3, 41, 42, "A.B.D"}, {"A/user.kelvo", 4, 19, 20, "A.B.D"},
+          {"A/user.kelvo", 5, 10, 11, "A.B.D"}, {"A/user.kelvo", 5, 19, 20, "A.B.D"}}},
+        {"ValuesNamespaceToATopNamespace", &kValueBundle, kValueScene,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
+         {{"A/B/lib.kelvo", "X/lib.kelvo"}, {"A/B/holder.kelvo", "X/holder.kelvo"}},
+         {{"scene", 2, 16, 19, "X"}, {"scene", 2, 30, 33, "X"},
+          {"A/B/C/deep.kelvo", 2, 16, 20, "X.Tool"}, {"A/B/C/deep.kelvo", 2, 26, 30, "X.gain"},
+          {"A/B/C/deep.kelvo", 2, 39, 40, "X"},
+          {"A/user.kelvo", 2, 10, 11, "X"}, {"A/user.kelvo", 2, 18, 19, "X"}, {"A/user.kelvo", 2, 30, 31, "X"},
+          {"A/user.kelvo", 3, 20, 21, "X"}, {"A/user.kelvo", 3, 41, 42, "X"}, {"A/user.kelvo", 4, 19, 20, "X"},
+          {"A/user.kelvo", 5, 10, 11, "X"}, {"A/user.kelvo", 5, 19, 20, "X"}},
+         {{"X/config.kelvo", configOf("X")}}},
+        {"ValuesRenameModel", &kValueBundle, kValueScene,
+         [](const auto& d) { return Toolkit::renameModel(d, "A.B.Tool", "Gadget"); },
+         {},
+         {{"scene", 2, 16, 24, "A.B.Gadget"}, {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.Gadget"},
+          {"A/B/holder.kelvo", 2, 10, 14, "A.B.Gadget"}, {"A/B/holder.kelvo", 2, 16, 20, "A.B.Gadget"},
+          {"A/B/lib.kelvo", 4, 1, 5, "Gadget"}, {"A/B/lib.kelvo", 6, 32, 36, "A.B.Gadget"},
+          {"A/user.kelvo", 2, 10, 16, "A.B.Gadget"}, {"A/user.kelvo", 2, 18, 24, "A.B.Gadget"},
+          {"A/user.kelvo", 3, 20, 26, "A.B.Gadget"}, {"A/user.kelvo", 5, 10, 16, "A.B.Gadget"}}},
+        {"ValuesRenameConstModel", &kValueBundle, kValueScene,
+         [](const auto& d) { return Toolkit::renameModel(d, "A.B.Origin", "Zero"); },
+         {},
+         {{"A/B/C/deep.kelvo", 2, 39, 47, "A.B.Zero"}, {"A/B/holder.kelvo", 2, 26, 32, "A.B.Zero"},
+          {"A/B/holder.kelvo", 3, 17, 23, "A.B.Zero"}, {"A/B/lib.kelvo", 1, 7, 13, "Zero"},
+          {"A/user.kelvo", 2, 30, 38, "A.B.Zero"}, {"A/user.kelvo", 4, 19, 27, "A.B.Zero"},
+          {"A/user.kelvo", 5, 19, 27, "A.B.Zero"}}},
+        // The moved model's short names for its neighbours are qualified fully.
+        {"ValuesMoveModel", &kValueBundle, kValueScene,
+         [](const auto& d) { return Toolkit::moveModel(d, "A.B.Holder", "A.E"); },
+         {{"A/B/holder.kelvo", "A/E/holder.kelvo"}},
+         {{"A/B/holder.kelvo", 1, 1, 7, "Holder"}, {"A/B/holder.kelvo", 2, 10, 14, "A.B.Tool"},
+          {"A/B/holder.kelvo", 2, 16, 20, "A.B.Tool"}, {"A/B/holder.kelvo", 2, 26, 32, "A.B.Origin"},
+          {"A/B/holder.kelvo", 2, 37, 41, "A.B.gain"}, {"A/B/holder.kelvo", 3, 17, 23, "A.B.Origin"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

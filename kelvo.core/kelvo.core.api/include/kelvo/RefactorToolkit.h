@@ -31,7 +31,8 @@ public:
     static std::vector<ReplaceOp> moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
                                                      std::string model_name_with_namespace,
                                                      std::string new_namespace, std::string new_name);
-    // Rewrites the namespace part of written type references to models of old_namespace.
+    // Rewrites the namespace part of written references to models of old_namespace, as
+    // types and in values (static call qualifiers, const models, document-level assignments).
     static std::vector<ReplaceOp> renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
                                                   std::string new_namespace);
     // old_name_with_path: the owning model's qualified name, ".", the attribute's path ("A.B.Foo.a.b").

@@ -1,22 +1,18 @@
 #include "kelvo/refactor/MoveAndRenameModelVisitor.h"
 
+#include "kelvo/refactor/ExpressionNames.h"
 #include "kelvo/refactor/RefactorNames.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
-#include <kelvo/Array.h>
 #include <kelvo/ArrayType.h>
-#include <kelvo/BinaryOp.h>
-#include <kelvo/Call.h>
-#include <kelvo/Constant.h>
 #include <kelvo/Document.h>
-#include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
-#include <kelvo/Unary.h>
+#include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
 #include <utility>
@@ -57,7 +53,8 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
     const TypePtr element = array_type ? array_type->getElementType() : nullptr;
     const ModelDeclPtr element_model = element ? element->asModelDeclaration() : nullptr;
     if (!matches(element_model)) {
-        if (inside_moving_model) qualifyFromNewNamespace(model ? model : element_model, path);
+        const ModelDeclPtr target = model ? model : element_model;
+        if (inside_moving_model && target) qualifyFromNewNamespace(target->getOwningDocument(), path);
         return;
     }
     // The brackets stay: the span ends before "[" "]".
@@ -69,23 +66,24 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
     replace_ops.push_back(pathSpanOp(current_document, path, end_index, getNewNameWithNamespace()));
 }
 
-void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const ModelDeclPtr& target, TokenVector path)
+void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path)
 {
-    if (!target) return;
-    const DocPtr owner = target->getOwningDocument();
-    if (!owner) return;
+    if (!declaring_document) return;
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
-    if (reachesModel(path.size() - 1, owner->getNamespace(), new_namespace_segments)) return;
-    replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, qualifiedName(*target)));
+    if (path.empty()) return;
+    std::vector<std::string> qualified = declaring_document->getNamespace();
+    if (reachesModel(path.size() - 1, qualified, new_namespace_segments)) return;
+    qualified.push_back(path.back().lexeme);
+    replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, Utils::join(qualified, ".", 0)));
 }
 
-void MoveAndRenameModelVisitor::replaceIdentifierPath(const MemberAccessPtr& path)
+void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, const NodePtr& member)
 {
-    TokenVector segments;
-    path->getSegments(segments, true);
-    if (segments.empty()) return;
-    replace_ops.push_back(pathSpanOp(current_document, segments, segments.size() - 1,
-                                     getNewNameWithNamespace()));
+    if (matches(member->asModelDeclaration())) {
+        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, getNewNameWithNamespace()));
+    } else if (inside_moving_model) {
+        qualifyFromNewNamespace(declaringDocument(member), path);
+    }
 }
 
 void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node)
@@ -121,7 +119,9 @@ void MoveAndRenameModelVisitor::visitVarAssignment(VarAssignPtr const& node)
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
     }
-    if (auto value = node->getValue()) value->accept(*this);
+    forEachNamedMember(node->getValue(), current_document, [this](const TokenVector& path, const NodePtr& member) {
+        replaceNamedMember(path, member);
+    });
 }
 
 void MoveAndRenameModelVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
@@ -130,63 +130,6 @@ void MoveAndRenameModelVisitor::visitMethodDeclaration(MethodDeclPtr const& node
     for (const auto& parameter : node->getParameters()) {
         if (parameter) parameter->accept(*this);
     }
-}
-
-void MoveAndRenameModelVisitor::visitConstant(ConstantPtr const& node)
-{
-    const TypePtr type = node->getType();
-    const ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-    if (model && model->isConst() && matches(model)) {
-        replace_ops.push_back(tokenSpanOp(current_document, node->getToken(), getNewNameWithNamespace()));
-    }
-}
-
-void MoveAndRenameModelVisitor::visitCall(CallPtr const& node)
-{
-    const MethodDeclPtr method = node->getMethodDeclaration();
-    const ExprPtr callee = node->getCallee();
-    const MemberAccessPtr callee_access = callee ? callee->asMemberAccess() : nullptr;
-    if (method && method->isStatic() && matches(method->getOwningModel()) && callee_access) {
-        const ExprPtr qualifier = callee_access->getObject();
-        if (const MemberAccessPtr qualifier_path = qualifier ? qualifier->asMemberAccess() : nullptr) {
-            if (qualifier_path->isIdentifierPath()) replaceIdentifierPath(qualifier_path);
-        } else if (const ConstantPtr qualifier_name = qualifier ? qualifier->asConstant() : nullptr) {
-            replace_ops.push_back(
-                tokenSpanOp(current_document, qualifier_name->getToken(), getNewNameWithNamespace()));
-        }
-    }
-    for (const auto& argument : node->getArguments()) {
-        if (argument) argument->accept(*this);
-    }
-}
-
-void MoveAndRenameModelVisitor::visitMemberAccess(MemberAccessPtr const& node)
-{
-    const TypePtr type = node->getType();
-    const ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-    if (node->isIdentifierPath() && model && model->isConst() && matches(model)) {
-        replaceIdentifierPath(node);
-        return;
-    }
-    if (auto object = node->getObject()) object->accept(*this);
-}
-
-void MoveAndRenameModelVisitor::visitArray(ArrayPtr const& node)
-{
-    for (const auto& element : node->getElements()) {
-        if (element) element->accept(*this);
-    }
-}
-
-void MoveAndRenameModelVisitor::visitUnary(UnaryPtr const& node)
-{
-    if (auto operand = node->getOperand()) operand->accept(*this);
-}
-
-void MoveAndRenameModelVisitor::visitBinaryOp(BinaryOpPtr const& node)
-{
-    if (auto lhs = node->getLhs()) lhs->accept(*this);
-    if (auto rhs = node->getRhs()) rhs->accept(*this);
 }
 
 void MoveAndRenameModelVisitor::visitParameter(ParamPtr const& node)

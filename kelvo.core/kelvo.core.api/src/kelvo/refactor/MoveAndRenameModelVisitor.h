@@ -9,12 +9,12 @@
 
 namespace Kelvo::Refactor {
 
-// Finds the declaration of one model and the written names that refer to it:
-// the declaration's name becomes the new bare name, every reference the new
-// qualified name. When the model changes namespace, the type references
-// written inside it that would no longer reach their models from there are
-// qualified fully. Indexing, initializers, annotations and imports are not
-// looked into.
+// Finds the declaration of one model and the written names that refer to it,
+// as types and in values (static call qualifiers, a const model's name): the
+// declaration's name becomes the new bare name, every reference the new
+// qualified name. When the model changes namespace, the references written
+// inside it to other document members that would no longer reach them from
+// there are qualified fully. Imports are not looked into.
 class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
 public:
     MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace, std::string new_name);
@@ -23,12 +23,6 @@ public:
     void visitModelDeclaration(ModelDeclPtr const& node) override;
     void visitVarAssignment(VarAssignPtr const& node) override;
     void visitMethodDeclaration(MethodDeclPtr const& node) override;
-    void visitConstant(ConstantPtr const& node) override;
-    void visitCall(CallPtr const& node) override;
-    void visitMemberAccess(MemberAccessPtr const& node) override;
-    void visitArray(ArrayPtr const& node) override;
-    void visitUnary(UnaryPtr const& node) override;
-    void visitBinaryOp(BinaryOpPtr const& node) override;
     void visitParameter(ParamPtr const& node) override;
     void visitOperatorOverload(OpOverloadPtr const& node) override;
 
@@ -39,12 +33,13 @@ private:
     bool matches(const ModelDeclPtr& model) const;
     // One written type reference with the type analysis bound to it.
     void replaceTypeReference(const TypePtr& bound_type, const TokenVector& path);
-    // The qualifier of a static call, or a const model named in an expression.
-    void replaceIdentifierPath(const MemberAccessPtr& path);
-    // A type reference written inside the model that moves, to another model:
-    // qualified fully when its written form would not reach that model from
-    // the new namespace.
-    void qualifyFromNewNamespace(const ModelDeclPtr& target, TokenVector path);
+    // A document member named in a value: the model, or another member
+    // named from inside the model that moves.
+    void replaceNamedMember(const TokenVector& path, const NodePtr& member);
+    // A reference written inside the model that moves, to a member of
+    // `declaring_document`: qualified fully when its written form would not
+    // reach that member from the new namespace.
+    void qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path);
 
     std::string old_name_with_namespace;
     std::string new_namespace;

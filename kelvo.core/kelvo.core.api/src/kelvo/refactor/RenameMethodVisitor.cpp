@@ -7,6 +7,8 @@
 #include <kelvo/Call.h>
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
 #include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
@@ -85,6 +87,19 @@ void RenameMethodVisitor::visitMemberAccess(MemberAccessPtr const& node)
 }
 
 void RenameMethodVisitor::visitArray(ArrayPtr const& node)
+{
+    for (const auto& element : node->getElements()) {
+        if (element) element->accept(*this);
+    }
+}
+
+void RenameMethodVisitor::visitIndexing(IndexingPtr const& node)
+{
+    if (auto target = node->getTarget()) target->accept(*this);
+    if (auto index = node->getIndex()) index->accept(*this);
+}
+
+void RenameMethodVisitor::visitInitializer(InitializerPtr const& node)
 {
     for (const auto& element : node->getElements()) {
         if (element) element->accept(*this);

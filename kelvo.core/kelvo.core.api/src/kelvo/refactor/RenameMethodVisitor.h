@@ -8,8 +8,8 @@
 
 namespace Kelvo::Refactor {
 
-// Renames a method at its declaration and at the calls analysis bound to it.
-// Constants, indexing expressions and initializers are not looked into.
+// Renames a method at its declaration and at the calls analysis bound to it,
+// wherever a value holds them. Constants are not looked into.
 class RenameMethodVisitor : public Kelvo::NodeVisitor {
 public:
     RenameMethodVisitor(std::string old_name_with_path, std::string new_name);
@@ -21,6 +21,8 @@ public:
     void visitCall(CallPtr const& node) override;
     void visitMemberAccess(MemberAccessPtr const& node) override;
     void visitArray(ArrayPtr const& node) override;
+    void visitIndexing(IndexingPtr const& node) override;
+    void visitInitializer(InitializerPtr const& node) override;
     void visitUnary(UnaryPtr const& node) override;
     void visitBinaryOp(BinaryOpPtr const& node) override;
 

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/RenameNamespaceVisitor.h"
 
+#include "kelvo/refactor/ExpressionNames.h"
 #include "kelvo/refactor/RefactorNames.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
@@ -60,21 +61,26 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
     if (path.empty() || (path.size() == 1 && isPrimitiveTypeName(path.front().lexeme))) return;
     const ModelDeclPtr model = lookupModel(path, log_failure);
-    if (!model || !current_document) return;
-    const std::vector<std::string>& model_ns = model->getOwningDocument()->getNamespace();
+    if (model) replaceReference(path, model->getOwningDocument());
+}
+
+void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const DocPtr& declaring_document)
+{
+    if (!declaring_document || !current_document || path.empty()) return;
+    const std::vector<std::string>& member_ns = declaring_document->getNamespace();
     const std::vector<std::string>& document_ns = current_document->getNamespace();
-    const std::vector<std::string>& new_model_ns = renamed(model_ns);
+    const std::vector<std::string>& new_member_ns = renamed(member_ns);
     const std::vector<std::string>& new_document_ns = renamed(document_ns);
-    const bool model_moves = &new_model_ns != &model_ns;
-    if (!model_moves && &new_document_ns == &document_ns) return;
+    const bool member_moves = &new_member_ns != &member_ns;
+    if (!member_moves && &new_document_ns == &document_ns) return;
 
     // A reference written fully qualified stays so; a shorter one keeps its
-    // depth where that still reaches the model, and is qualified fully where not.
+    // depth where that still reaches the member, and is qualified fully where not.
     const std::size_t written = path.size() - 1;  // namespace segments before the name
-    std::size_t depth = written == model_ns.size() ? new_model_ns.size() : written;
-    if (!reachesModel(depth, new_model_ns, new_document_ns)) depth = new_model_ns.size();
-    if (depth == written && (written == 0 || !model_moves)) return;
-    const std::string prefix = Utils::join(new_model_ns, ".", new_model_ns.size() - depth);
+    std::size_t depth = written == member_ns.size() ? new_member_ns.size() : written;
+    if (!reachesModel(depth, new_member_ns, new_document_ns)) depth = new_member_ns.size();
+    if (depth == written && (written == 0 || !member_moves)) return;
+    const std::string prefix = Utils::join(new_member_ns, ".", new_member_ns.size() - depth);
     if (written > 0 && depth > 0) {
         replace_ops.push_back(pathSpanOp(current_document, path, written - 1, prefix));
     } else {
@@ -110,6 +116,9 @@ void RenameNamespaceVisitor::visitVarAssignment(VarAssignPtr const& node)
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
     }
+    forEachNamedMember(node->getValue(), current_document, [this](const TokenVector& path, const NodePtr& member) {
+        replaceReference(path, declaringDocument(member));
+    });
 }
 
 void RenameNamespaceVisitor::visitMethodDeclaration(MethodDeclPtr const& node)

@@ -9,15 +9,17 @@
 
 namespace Kelvo::Refactor {
 
-// Rewrites written type references (extends clauses, trait lists, declared
-// types, parameter and return types) that the move of the documents of
+// Rewrites written references that the move of the documents of
 // old_namespace to new_namespace would leave resolving elsewhere or nowhere:
-// references to models of old_namespace, and references written in the
-// moved documents. A reference keeps the number of namespace segments it was
-// written with where that form still resolves to its model, and is written
-// fully qualified where it would not. References are resolved through the
-// namespace-lookup cache of the document they are written in; values are not
-// looked into.
+// references to members of documents of old_namespace, and references
+// written in the moved documents. References are the type references
+// (extends clauses, trait lists, declared types, parameter and return types)
+// and the names of document members in values (static call qualifiers,
+// const models, assignments declared at document level). A reference keeps
+// the number of namespace segments it was written with where that form still
+// resolves to its member, and is written fully qualified where it would not.
+// References are resolved through the namespace-lookup cache of the document
+// they are written in.
 class RenameNamespaceVisitor : public Kelvo::NodeVisitor {
 public:
     RenameNamespaceVisitor(std::string old_namespace, std::string new_namespace);
@@ -34,6 +36,9 @@ public:
 private:
     // Takes its own copy: the tree is never changed.
     void replaceTypeNamespace(TokenVector path);
+    // One written reference, its name path without brackets, to a member of
+    // `declaring_document`.
+    void replaceReference(const TokenVector& path, const DocPtr& declaring_document);
     // The model a path names, or null; a failed lookup of a path that has a
     // namespace part or brackets is logged.
     ModelDeclPtr lookupModel(const TokenVector& path, bool log_failure) const;
