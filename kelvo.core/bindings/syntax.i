@@ -67,6 +67,21 @@
 %kelvo_vector_elements(Kelvo::Expression, fromPolymorphicPtr)
 %kelvo_vector_elements(Kelvo::Type, fromPolymorphicPtr)
 
+// The list classes come before the node classes, so that every parameter
+// that takes a list of nodes (spelled with the pointer aliases) takes any
+// Python sequence of them as well.
+%template(NodeVector) std::vector<std::shared_ptr<Kelvo::Node>>;
+%template(DocumentVector) std::vector<std::shared_ptr<Kelvo::Document>>;
+%template(ExpressionVector) std::vector<std::shared_ptr<Kelvo::Expression>>;
+%template(TypeVector) std::vector<std::shared_ptr<Kelvo::Type>>;
+%template(AnnotationVector) std::vector<std::shared_ptr<Kelvo::Annotation>>;
+%template(DeletionVector) std::vector<std::shared_ptr<Kelvo::Deletion>>;
+%template(ImportVector) std::vector<std::shared_ptr<Kelvo::Import>>;
+%template(ParameterVector) std::vector<std::shared_ptr<Kelvo::Parameter>>;
+%template(TraitImplVector) std::vector<std::shared_ptr<Kelvo::TraitImpl>>;
+%template(VarAssignmentVector) std::vector<std::shared_ptr<Kelvo::VarAssignment>>;
+%template(TopologicalPathVector) std::vector<std::shared_ptr<Kelvo::TopologicalPath>>;
+
 %include <kelvo/Node.h>
 %include <kelvo/Type.h>
 %include <kelvo/Expression.h>
@@ -92,15 +107,3 @@
 %include <kelvo/Indexing.h>
 %include <kelvo/MemberAccess.h>
 %include <kelvo/TopologicalPath.h>
-
-%template(NodeVector) std::vector<std::shared_ptr<Kelvo::Node>>;
-%template(DocumentVector) std::vector<std::shared_ptr<Kelvo::Document>>;
-%template(ExpressionVector) std::vector<std::shared_ptr<Kelvo::Expression>>;
-%template(TypeVector) std::vector<std::shared_ptr<Kelvo::Type>>;
-%template(AnnotationVector) std::vector<std::shared_ptr<Kelvo::Annotation>>;
-%template(DeletionVector) std::vector<std::shared_ptr<Kelvo::Deletion>>;
-%template(ImportVector) std::vector<std::shared_ptr<Kelvo::Import>>;
-%template(ParameterVector) std::vector<std::shared_ptr<Kelvo::Parameter>>;
-%template(TraitImplVector) std::vector<std::shared_ptr<Kelvo::TraitImpl>>;
-%template(VarAssignmentVector) std::vector<std::shared_ptr<Kelvo::VarAssignment>>;
-%template(TopologicalPathVector) std::vector<std::shared_ptr<Kelvo::TopologicalPath>>;

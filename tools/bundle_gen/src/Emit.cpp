@@ -649,8 +649,10 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     emitSwigPrologue(out, bundle, own, options);
     emitSwigProxyKinds(out, own);
     emitSwigForwardDeclarations(out, own);
-    emitSwigClassDeclarations(out, own);
+    // The list classes come before the classes: a parameter that takes a list
+    // takes any Python sequence only where its list class is already known.
     emitSwigLists(out, bundle, own);
+    emitSwigClassDeclarations(out, own);
     return out.str();
 }
 
