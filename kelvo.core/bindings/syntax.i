@@ -67,20 +67,19 @@
 %kelvo_vector_elements(Kelvo::Expression, fromPolymorphicPtr)
 %kelvo_vector_elements(Kelvo::Type, fromPolymorphicPtr)
 
-// The list classes come before the node classes, so that every parameter
-// that takes a list of nodes (spelled with the pointer aliases) takes any
-// Python sequence of them as well.
-%template(NodeVector) std::vector<std::shared_ptr<Kelvo::Node>>;
-%template(DocumentVector) std::vector<std::shared_ptr<Kelvo::Document>>;
-%template(ExpressionVector) std::vector<std::shared_ptr<Kelvo::Expression>>;
-%template(TypeVector) std::vector<std::shared_ptr<Kelvo::Type>>;
-%template(AnnotationVector) std::vector<std::shared_ptr<Kelvo::Annotation>>;
-%template(DeletionVector) std::vector<std::shared_ptr<Kelvo::Deletion>>;
-%template(ImportVector) std::vector<std::shared_ptr<Kelvo::Import>>;
-%template(ParameterVector) std::vector<std::shared_ptr<Kelvo::Parameter>>;
-%template(TraitImplVector) std::vector<std::shared_ptr<Kelvo::TraitImpl>>;
-%template(VarAssignmentVector) std::vector<std::shared_ptr<Kelvo::VarAssignment>>;
-%template(TopologicalPathVector) std::vector<std::shared_ptr<Kelvo::TopologicalPath>>;
+// Node-list parameters (spelled with the pointer aliases) take any Python
+// sequence of nodes, although the list classes come after them.
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Node>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Document>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Expression>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Type>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Annotation>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Deletion>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Import>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Parameter>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::TraitImpl>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::VarAssignment>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::TopologicalPath>)
 
 %include <kelvo/Node.h>
 %include <kelvo/Type.h>
@@ -107,3 +106,15 @@
 %include <kelvo/Indexing.h>
 %include <kelvo/MemberAccess.h>
 %include <kelvo/TopologicalPath.h>
+
+%template(NodeVector) std::vector<std::shared_ptr<Kelvo::Node>>;
+%template(DocumentVector) std::vector<std::shared_ptr<Kelvo::Document>>;
+%template(ExpressionVector) std::vector<std::shared_ptr<Kelvo::Expression>>;
+%template(TypeVector) std::vector<std::shared_ptr<Kelvo::Type>>;
+%template(AnnotationVector) std::vector<std::shared_ptr<Kelvo::Annotation>>;
+%template(DeletionVector) std::vector<std::shared_ptr<Kelvo::Deletion>>;
+%template(ImportVector) std::vector<std::shared_ptr<Kelvo::Import>>;
+%template(ParameterVector) std::vector<std::shared_ptr<Kelvo::Parameter>>;
+%template(TraitImplVector) std::vector<std::shared_ptr<Kelvo::TraitImpl>>;
+%template(VarAssignmentVector) std::vector<std::shared_ptr<Kelvo::VarAssignment>>;
+%template(TopologicalPathVector) std::vector<std::shared_ptr<Kelvo::TopologicalPath>>;

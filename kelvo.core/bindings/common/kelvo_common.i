@@ -326,6 +326,42 @@ def __setitem__(self, index, value):
 %template(NAME) std::pair< A, B >;
 %enddef
 
+// Parameters that take a list of T take any Python sequence, also where they
+// are declared before the list class (which would leave them taking only the
+// list class). Only arguments are set here: results keep their form.
+%define %kelvo_list_parameter(T...)
+%typemap(in, noblock=1) const std::vector< T >& (int res = SWIG_OLDOBJ) {
+    {
+        std::vector< T >* ptr = nullptr;
+        res = swig::asptr($input, &ptr);
+        if (!SWIG_IsOK(res)) {
+            %argument_fail(res, "$type", $symname, $argnum);
+        }
+        if (!ptr) {
+            %argument_nullref("$type", $symname, $argnum);
+        }
+        $1 = ptr;
+    }
+}
+%typemap(freearg, noblock=1) const std::vector< T >& {
+    if (SWIG_IsNewObj(res$argnum)) delete $1;
+}
+%typemap(in, noblock=1) std::vector< T > {
+    {
+        std::vector< T >* ptr = nullptr;
+        const int res = swig::asptr($input, &ptr);
+        if (!SWIG_IsOK(res) || !ptr) {
+            %argument_fail(SWIG_IsOK(res) ? SWIG_TypeError : res, "$type", $symname, $argnum);
+        }
+        $1 = *ptr;
+        if (SWIG_IsNewObj(res)) delete ptr;
+    }
+}
+%typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_VECTOR) const std::vector< T >&, std::vector< T > {
+    $1 = SWIG_IsOK(swig::asptr($input, (std::vector< T >**)0)) ? 1 : 0;
+}
+%enddef
+
 %kelvo_value_list(double)
 %kelvo_value_list(int64_t)
 %kelvo_value_list(uint64_t)

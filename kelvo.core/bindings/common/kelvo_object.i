@@ -23,12 +23,10 @@
     std::vector<Kelvo::Core::Any> asArrayCopy() const { return $self->asArray(); }
     bool __ne__(const Kelvo::Core::Any& rhs) const { return !$self->equal(rhs); }
 }
-// The list class comes before the class: the constructor from a list and
-// fromArray take any Python sequence of values only when their parameter
-// type is known as a list class where they are declared.
-namespace Kelvo { namespace Core { class Any; } }
-%template(AnyVector) std::vector<Kelvo::Core::Any>;
+// The constructor from a list and fromArray take any Python sequence of values.
+%kelvo_list_parameter(Kelvo::Core::Any)
 %include <kelvo/Any.h>
+%template(AnyVector) std::vector<Kelvo::Core::Any>;
 %kelvo_vector_elements(Kelvo::Core::Object, fromObjectPtr)
 %template(ObjectVector) std::vector<std::shared_ptr<Kelvo::Core::Object>>;
 // What extractEntriesTo appends to: (field name, value) pairs.

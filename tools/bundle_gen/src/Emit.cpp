@@ -594,6 +594,24 @@ void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const 
 
 }
 
+// Whether the model has a list class: every model class does, a trait only
+// when a list holds it, an opaque trait never.
+bool hasListClass(const BundleModel& bundle, const ModelInfo& model) {
+    return !model.opaque && (!model.is_trait || listedAnywhere(bundle, model));
+}
+
+// Parameters that take a list of a class of the bundle take any Python
+// sequence, although the list classes come after the classes.
+void emitSwigListParameters(std::ostringstream& out, const BundleModel& bundle,
+                            const std::vector<const ModelInfo*>& own) {
+    for (const ModelInfo* model : own) {
+        if (hasListClass(bundle, *model)) {
+            out << "%kelvo_list_parameter(std::shared_ptr<" << model->qualifiedName() << ">)\n";
+        }
+    }
+    out << "\n";
+}
+
 // The list class of each model class (and of each trait a list holds).
 void emitSwigLists(std::ostringstream& out, const BundleModel& bundle, const std::vector<const ModelInfo*>& own) {
     out << R"(
@@ -628,10 +646,8 @@ void emitSwigLists(std::ostringstream& out, const BundleModel& bundle, const std
 )";
     for (const ModelInfo* model : own) {
         const std::string q = model->qualifiedName();
-        if (model->opaque) continue;
+        if (!hasListClass(bundle, *model)) continue;
         if (model->is_trait) {
-            // A trait has a list class only when a list field holds it.
-            if (!listedAnywhere(bundle, *model)) continue;
             out << "%{\nnamespace swig {\ntemplate <> struct traits_from<std::shared_ptr<" << q << "> > {\n"
                 << "    static PyObject* from(const std::shared_ptr<" << q << ">& value) {\n"
                 << "        return kelvo_swig::fromObjectPtr<" << kObject << ">(std::dynamic_pointer_cast<" << kObject
@@ -649,10 +665,9 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     emitSwigPrologue(out, bundle, own, options);
     emitSwigProxyKinds(out, own);
     emitSwigForwardDeclarations(out, own);
-    // The list classes come before the classes: a parameter that takes a list
-    // takes any Python sequence only where its list class is already known.
-    emitSwigLists(out, bundle, own);
+    emitSwigListParameters(out, bundle, own);
     emitSwigClassDeclarations(out, own);
+    emitSwigLists(out, bundle, own);
     return out.str();
 }
 
