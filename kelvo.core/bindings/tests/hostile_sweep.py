@@ -75,6 +75,8 @@ class Sweep:
         self.by_name, self.by_cpp = class_tables(self.modules)
         self.pool = {}
         self.fill_pool()
+        self.node_classes = {getattr(core, "NodeType_" + cls.__name__): cls for cls in proxy_classes(core)
+                             if issubclass(cls, core.Node) and hasattr(core, "NodeType_" + cls.__name__)}
 
     # ---- objects for well-typed arguments ----------------------------------
 
@@ -181,7 +183,11 @@ class Sweep:
     # ---- most derived elements ---------------------------------------------
 
     def most_derived_class(self, obj):
+        """The proxy class of obj's most derived class: by its type list for an
+        object, by its node kind for a syntax-tree node."""
         try:
+            if isinstance(obj, core.Node):
+                return self.node_classes.get(obj.getNodeType())
             names = list(obj.getTypeList())
         except Exception:
             return None
@@ -199,7 +205,7 @@ class Sweep:
         else:
             return
         for element in elements:
-            if isinstance(element, core.Object):
+            if isinstance(element, (core.Object, core.Node)):
                 expected = self.most_derived_class(element)
                 if expected is not None and type(element) is not expected:
                     report("base %s: %s in place of %s" % (label, type(element).__name__, expected.__name__))
