@@ -37,6 +37,10 @@ function(kelvo_add_python_module module interface)
   target_compile_options(${target} PRIVATE -O1 -g0 -Wno-unused-parameter)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Python3::Module)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # The signatures in the docstrings name Python's types, not the C++ ones.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py ${KELVO_PYTHON_DIR}/${module}.py
+    VERBATIM)
   # No module may lean on another for a Kelvo symbol: fail the build, not the import.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>

@@ -15,43 +15,11 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace kelvo_swig {
-// A Python str as a path; false with TypeError "Expected a string" otherwise.
-inline bool toPath(PyObject* input, std::filesystem::path& out) {
-    if (!PyUnicode_Check(input)) {
-        PyErr_SetString(PyExc_TypeError, "Expected a string");
-        return false;
-    }
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(input, &size);
-    if (!data) return false;
-    out = std::filesystem::path(std::string(data, static_cast<std::size_t>(size)));
-    return true;
-}
-inline PyObject* fromPath(const std::filesystem::path& path) {
-    const std::string text = path.string();
-    return PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-}  // namespace kelvo_swig
 %}
 
 %include <std_pair.i>
 
-// ---- std::filesystem::path as str ------------------------------------------
-%typemap(in) std::filesystem::path {
-    if (!kelvo_swig::toPath($input, $1)) SWIG_fail;
-}
-%typemap(in) const std::filesystem::path& (std::filesystem::path temp) {
-    if (!kelvo_swig::toPath($input, temp)) SWIG_fail;
-    $1 = &temp;
-}
-%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::filesystem::path, const std::filesystem::path& {
-    $1 = PyUnicode_Check($input) ? 1 : 0;
-}
-%typemap(out) std::filesystem::path { $result = kelvo_swig::fromPath($1); }
-%typemap(out) const std::filesystem::path& { $result = kelvo_swig::fromPath(*$1); }
-
+// ---- Lists of paths as lists of str ----------------------------------------
 %typemap(in) const std::vector<std::filesystem::path>& (std::vector<std::filesystem::path> temp) {
     PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
     if (!items) SWIG_fail;
@@ -168,7 +136,7 @@ inline PyObject* fromPath(const std::filesystem::path& path) {
 %feature("kwargs") Kelvo::Core::Api::KelvoContext::setNestedDeclarationsAllowed;
 %include <kelvo/KelvoContext.h>
 
-%template(DocDocListPair) std::pair<std::shared_ptr<Kelvo::Document>, std::vector<std::shared_ptr<Kelvo::Document>>>;
+%kelvo_pair(DocDocListPair, std::shared_ptr<Kelvo::Document>, std::vector<std::shared_ptr<Kelvo::Document>>)
 
 %feature("kwargs") Kelvo::Core::Api::parseFromFile;
 %feature("kwargs") Kelvo::Core::Api::parseFromString;

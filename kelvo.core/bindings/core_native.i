@@ -21,26 +21,61 @@
 %include <kelvo/Token.h>
 %template(TokenVector) std::vector<Kelvo::Token>;
 
-%shared_ptr(Kelvo::Error)
+%{
+namespace kelvo_swig {
+// What a compiler prints for the error: "car.kelvo:4:9: error 20001 TypeNotFound: a.b.c",
+// the code named after the diagnostics table, its text last when it has one.
+inline std::string errorText(Kelvo::Error& error) {
+    struct ParameterText : Kelvo::ErrorVisitor {
+        std::string visit(const Kelvo::Error&) override { return {}; }
+        std::string visit(const Kelvo::CycleFoundError& cycle) override {
+            return cycle.getModelName() + ": " + cycle.getCyclicNodesAsString();
+        }
+        std::string visit(const Kelvo::StringParameterError& error) override { return error.getStringParameter(); }
+    } parameter;
+    std::string text = error.getSourceId() + ":" + std::to_string(error.getLine()) + ":" +
+                       std::to_string(error.getColumn()) + ": error " + std::to_string(error.getErrorCode());
+    for (const auto& code : Kelvo::ErrorCodes::table) {
+        if (code.code == error.getErrorCode()) {
+            text += std::string(" ") + code.name;
+            break;
+        }
+    }
+    const std::string detail = error.accept(parameter);
+    return detail.empty() ? text : text + ": " + detail;
+}
+}  // namespace kelvo_swig
+%}
+
+// Every error class prints (str and repr alike) as a compiler's diagnostic.
+%define %kelvo_error_class(T)
+%shared_ptr(T)
+%extend T {
+    std::string __str__() { return kelvo_swig::errorText(*$self); }
+    std::string __repr__() { return kelvo_swig::errorText(*$self); }
+}
+%enddef
+
+%kelvo_error_class(Kelvo::Error)
 %kelvo_polymorphic_base(Kelvo::Error)
-%shared_ptr(Kelvo::StringParameterError)
-%shared_ptr(Kelvo::CycleFoundError)
-%shared_ptr(Kelvo::TypeNotFound)
-%shared_ptr(Kelvo::VariableNotFound)
-%shared_ptr(Kelvo::MethodNotFound)
-%shared_ptr(Kelvo::MemberNotFound)
-%shared_ptr(Kelvo::SymbolAlreadyDefined)
-%shared_ptr(Kelvo::SymbolAlreadyAssigned)
-%shared_ptr(Kelvo::ExpectedTrait)
-%shared_ptr(Kelvo::ReferencesAreReadOnly)
-%shared_ptr(Kelvo::NoPluginForImportedFile)
-%shared_ptr(Kelvo::ImportedFileNotFound)
-%shared_ptr(Kelvo::MissingAssignmentError)
-%shared_ptr(Kelvo::CircularDependency)
-%shared_ptr(Kelvo::ModelDeclarationNotFound)
-%shared_ptr(Kelvo::FileNotFound)
-%shared_ptr(Kelvo::ModelNotInitializable)
-%shared_ptr(Kelvo::DependencyNotSatisfied)
+%kelvo_error_class(Kelvo::StringParameterError)
+%kelvo_error_class(Kelvo::CycleFoundError)
+%kelvo_error_class(Kelvo::TypeNotFound)
+%kelvo_error_class(Kelvo::VariableNotFound)
+%kelvo_error_class(Kelvo::MethodNotFound)
+%kelvo_error_class(Kelvo::MemberNotFound)
+%kelvo_error_class(Kelvo::SymbolAlreadyDefined)
+%kelvo_error_class(Kelvo::SymbolAlreadyAssigned)
+%kelvo_error_class(Kelvo::ExpectedTrait)
+%kelvo_error_class(Kelvo::ReferencesAreReadOnly)
+%kelvo_error_class(Kelvo::NoPluginForImportedFile)
+%kelvo_error_class(Kelvo::ImportedFileNotFound)
+%kelvo_error_class(Kelvo::MissingAssignmentError)
+%kelvo_error_class(Kelvo::CircularDependency)
+%kelvo_error_class(Kelvo::ModelDeclarationNotFound)
+%kelvo_error_class(Kelvo::FileNotFound)
+%kelvo_error_class(Kelvo::ModelNotInitializable)
+%kelvo_error_class(Kelvo::DependencyNotSatisfied)
 %feature("director") Kelvo::ErrorVisitor;
 %include <kelvo/Error.h>
 %kelvo_vector_elements(Kelvo::Error, fromPolymorphicPtr)

@@ -67,6 +67,20 @@
 %kelvo_vector_elements(Kelvo::Expression, fromPolymorphicPtr)
 %kelvo_vector_elements(Kelvo::Type, fromPolymorphicPtr)
 
+// Node-list parameters (spelled with the pointer aliases) take any Python
+// sequence of nodes, although the list classes come after them.
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Node>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Document>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Expression>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Type>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Annotation>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Deletion>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Import>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::Parameter>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::TraitImpl>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::VarAssignment>)
+%kelvo_list_parameter(std::shared_ptr<Kelvo::TopologicalPath>)
+
 %include <kelvo/Node.h>
 %include <kelvo/Type.h>
 %include <kelvo/Expression.h>

@@ -18,151 +18,18 @@
 %include <exception.i>
 
 %{
+#include <kelvo/Object.h>
+
 #include <cxxabi.h>
 #include <filesystem>
+#include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 %}
-
-// Every native exception reaches Python as RuntimeError with its message.
-%exception {
-    try {
-        $action
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_RuntimeError, error.what());
-        SWIG_fail;
-    } catch (...) {
-        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
-        SWIG_fail;
-    }
-}
-
-// A method called on None (through its class or the function table) raises
-// instead of running on an empty object. Destructors go on: they release the
-// proxy's holder whatever it holds.
-%typemap(check) SWIGTYPE* self, const SWIGTYPE* self {
-    if (!$1 && std::string_view("$symname").rfind("delete_", 0) != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
-        SWIG_fail;
-    }
-}
-
-// front, back and pop_back of an empty list raise IndexError instead of reading
-// outside the list; every other list method checks its indices itself.
-%define %kelvo_nonempty_list_method(METHOD)
-%exception std::vector::METHOD {
-    if (arg1->empty()) {
-        PyErr_SetString(PyExc_IndexError, "METHOD of an empty list");
-        SWIG_fail;
-    }
-    try {
-        $action
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_RuntimeError, error.what());
-        SWIG_fail;
-    } catch (...) {
-        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
-        SWIG_fail;
-    }
-}
-%enddef
-%kelvo_nonempty_list_method(front)
-%kelvo_nonempty_list_method(back)
-%kelvo_nonempty_list_method(pop_back)
-
-// Elements of lists of values reach Python as copies: a view into the list's
-// storage would point at freed memory once the list grows, shrinks or clears.
-%typemap(out, noblock=1) const SWIGTYPE & __getitem__, const SWIGTYPE & front, const SWIGTYPE & back {
-    %set_output(SWIG_NewPointerObj(%as_voidptr(new $*1_ltype(*$1)), $descriptor, SWIG_POINTER_OWN | %newpointer_flags));
-}
-
-// An empty shared pointer reaches Python as None, whatever carries it. The
-// shared classes' own typemaps do so for direct results; these cover the
-// rest: elements of lists, pairs and tuples (the conversion traits), and
-// results of pointer classes that a module does not declare as shared.
-%fragment("KelvoSharedPtrTraits", "header", fragment="StdTraits") {
-namespace kelvo_swig {
-template <class T> inline bool isEmptySharedPtr(const T&) { return false; }
-template <class T> inline bool isEmptySharedPtr(const std::shared_ptr<T>& pointer) { return !pointer; }
-}  // namespace kelvo_swig
-namespace swig {
-template <class T> struct traits_from<std::shared_ptr<T> > {
-    static PyObject* from(const std::shared_ptr<T>& value) {
-        if (!value) return SWIG_Py_Void();
-        return traits_from_ptr<std::shared_ptr<T> >::from(new std::shared_ptr<T>(value), 1);
-    }
-};
-}  // namespace swig
-}
-%fragment("KelvoSharedPtrTraits");
-
-%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") SWIGTYPE {
-    if (kelvo_swig::isEmptySharedPtr($1)) {
-        $result = SWIG_Py_Void();
-    } else {
-        %set_output(SWIG_NewPointerObj((new $1_ltype($1)), $&descriptor, SWIG_POINTER_OWN | %newpointer_flags));
-    }
-}
-%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") const SWIGTYPE & {
-    if (kelvo_swig::isEmptySharedPtr(*$1)) {
-        $result = SWIG_Py_Void();
-    } else {
-        %set_output(SWIG_NewPointerObj(%as_voidptr($1), $descriptor, $owner | %newpointer_flags));
-    }
-}
-
-// A result that points into another object (a reference or pointer result, a
-// member read as an attribute) keeps that object alive while Python holds it:
-// the view gets the owner (the method's self, else its first argument) as an
-// attribute. Results that own their value need no owner.
-%{
-namespace kelvo_swig {
-inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
-    if (!view || !owner || view == Py_None || view == owner) return;
-    SwigPyObject* held = SWIG_Python_GetSwigThis(view);
-    if (!held || (held->own & SWIG_POINTER_OWN)) return;
-    static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
-    if (PyObject_SetAttr(view, attribute, owner) != 0) PyErr_Clear();
-}
-}  // namespace kelvo_swig
-// Wrappers of functions without arguments declare no argument array; theirs is empty.
-static PyObject* const swig_obj[1] = {nullptr};
-%}
-%typemap(ret, noblock=1) SWIGTYPE &, const SWIGTYPE &, SWIGTYPE *, SWIGTYPE *const& {
-    kelvo_swig::keepOwnerAlive($result, $self);
-}
-
-// File paths arrive as Python strings only.
-%typemap(in) std::filesystem::path (std::filesystem::path temp) {
-    if (!PyUnicode_Check($input)) {
-        PyErr_SetString(PyExc_TypeError, "Expected a string");
-        SWIG_fail;
-    }
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize($input, &size);
-    if (!text) SWIG_fail;
-    $1 = std::filesystem::path(std::string(text, static_cast<std::size_t>(size)));
-}
-%typemap(in) const std::filesystem::path& (std::filesystem::path temp) {
-    if (!PyUnicode_Check($input)) {
-        PyErr_SetString(PyExc_TypeError, "Expected a string");
-        SWIG_fail;
-    }
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize($input, &size);
-    if (!text) SWIG_fail;
-    temp = std::filesystem::path(std::string(text, static_cast<std::size_t>(size)));
-    $1 = &temp;
-}
-%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::filesystem::path, const std::filesystem::path& {
-    $1 = PyUnicode_Check($input) ? 1 : 0;
-}
-%typemap(out) std::filesystem::path {
-    $result = SWIG_From_std_string($1.string());
-}
 
 %{
 namespace kelvo_swig {
@@ -226,6 +93,353 @@ PyObject* fromPolymorphicPtr(const std::shared_ptr<T>& value, swig_type_info* fa
 
 }  // namespace kelvo_swig
 %}
+
+// Every native exception reaches Python as RuntimeError with its message.
+%define %kelvo_native_errors_as_runtime_error
+    try {
+        $action
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        SWIG_fail;
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
+        SWIG_fail;
+    }
+%enddef
+%exception {
+    %kelvo_native_errors_as_runtime_error
+}
+
+// A method called on None (through its class or the function table) raises
+// instead of running on an empty object. Destructors go on: they release the
+// proxy's holder whatever it holds.
+%typemap(check) SWIGTYPE* self, const SWIGTYPE* self {
+    if (!$1 && std::string_view("$symname").rfind("delete_", 0) != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
+        SWIG_fail;
+    }
+}
+
+// front, back and pop_back of an empty list raise IndexError instead of reading
+// outside the list; every other list method checks its indices itself.
+%define %kelvo_nonempty_list_method(METHOD)
+%exception std::vector::METHOD {
+    if (arg1->empty()) {
+        PyErr_SetString(PyExc_IndexError, "METHOD of an empty list");
+        SWIG_fail;
+    }
+    %kelvo_native_errors_as_runtime_error
+}
+%enddef
+%kelvo_nonempty_list_method(front)
+%kelvo_nonempty_list_method(back)
+%kelvo_nonempty_list_method(pop_back)
+
+// Elements of lists of values reach Python as copies: a view into the list's
+// storage would point at freed memory once the list grows, shrinks or clears.
+%typemap(out, noblock=1) const SWIGTYPE & __getitem__, const SWIGTYPE & front, const SWIGTYPE & back {
+    %set_output(SWIG_NewPointerObj(%as_voidptr(new $*1_ltype(*$1)), $descriptor, SWIG_POINTER_OWN | %newpointer_flags));
+}
+
+// An empty shared pointer reaches Python as None, whatever carries it. The
+// shared classes' own typemaps do so for direct results; these cover the
+// rest: elements of lists, pairs and tuples (the conversion traits), and
+// results of pointer classes that a module does not declare as shared.
+// Elements that are model objects (or traits that model objects implement)
+// become the proxy of their most derived class, whichever module declared
+// the list: a list of another module's class is converted here too.
+%fragment("KelvoSharedPtrTraits", "header", fragment="StdTraits") {
+namespace kelvo_swig {
+template <class T> inline bool isEmptySharedPtr(const T&) { return false; }
+template <class T> inline bool isEmptySharedPtr(const std::shared_ptr<T>& pointer) { return !pointer; }
+}  // namespace kelvo_swig
+namespace swig {
+template <class T> struct traits_from<std::shared_ptr<T> > {
+    static PyObject* from(const std::shared_ptr<T>& value) {
+        if (!value) return SWIG_Py_Void();
+        if constexpr (std::is_base_of_v<Kelvo::Core::Object, T>) {
+            return kelvo_swig::fromObjectPtr<T>(value, swig::type_info<std::shared_ptr<T> >());
+        } else if constexpr (std::is_polymorphic_v<T>) {
+            if (auto object = std::dynamic_pointer_cast<Kelvo::Core::Object>(value)) {
+                return kelvo_swig::fromObjectPtr<Kelvo::Core::Object>(object, swig::type_info<std::shared_ptr<T> >());
+            }
+        }
+        return traits_from_ptr<std::shared_ptr<T> >::from(new std::shared_ptr<T>(value), 1);
+    }
+};
+}  // namespace swig
+}
+%fragment("KelvoSharedPtrTraits");
+
+%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") SWIGTYPE {
+    if (kelvo_swig::isEmptySharedPtr($1)) {
+        $result = SWIG_Py_Void();
+    } else {
+        %set_output(SWIG_NewPointerObj((new $1_ltype($1)), $&descriptor, SWIG_POINTER_OWN | %newpointer_flags));
+    }
+}
+%typemap(out, noblock=1, fragment="KelvoSharedPtrTraits") const SWIGTYPE & {
+    if (kelvo_swig::isEmptySharedPtr(*$1)) {
+        $result = SWIG_Py_Void();
+    } else {
+        %set_output(SWIG_NewPointerObj(%as_voidptr($1), $descriptor, $owner | %newpointer_flags));
+    }
+}
+
+// Lists of plain values (numbers, strings, pairs) are read from any Python
+// sequence through one pass over a snapshot of it: an element that cannot be
+// read, a sequence whose length or items raise, and a proxy without a C++
+// object behind it all end in an exception rather than in reading past what
+// Python handed over. Only checking (while choosing an overload) leaves no
+// Python error behind.
+%fragment("KelvoSequenceReading", "header", fragment="StdTraits") {
+namespace kelvo_swig {
+// A proxy made without its C++ object (by __new__ alone, or after a failed
+// constructor): reading it as a sequence would call back into this reading.
+inline bool isEmptyProxy(PyObject* input) {
+    static PyObject* const marker = PyUnicode_InternFromString("thisown");
+    return !SWIG_Python_GetSwigThis(input) && PyObject_HasAttr(reinterpret_cast<PyObject*>(Py_TYPE(input)), marker);
+}
+
+// Whether `input` can be read as a sequence; sets TypeError when it cannot
+// and `report` asks for it.
+inline bool isReadableSequence(PyObject* input, bool report) {
+    if (isEmptyProxy(input)) {
+        if (report) PyErr_SetString(PyExc_TypeError, "the proxy has no C++ object behind it");
+        return false;
+    }
+    return PySequence_Check(input);
+}
+
+// The value of a list class proxy, a new list read from a sequence, or an error.
+template <class Seq>
+int readSequence(PyObject* input, Seq** out) {
+    using Value = typename Seq::value_type;
+    if (input == Py_None || SWIG_Python_GetSwigThis(input)) {
+        Seq* held = nullptr;
+        swig_type_info* descriptor = swig::type_info<Seq>();
+        if (!descriptor || !SWIG_IsOK(SWIG_ConvertPtr(input, (void**)&held, descriptor, 0))) return SWIG_ERROR;
+        if (out) *out = held;
+        return SWIG_OLDOBJ;
+    }
+    if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
+    PyObject* items = PySequence_Fast(input, "Expected a sequence");
+    if (!items) {
+        if (!out) PyErr_Clear();
+        return SWIG_ERROR;
+    }
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(items);
+    std::unique_ptr<Seq> read(out ? new Seq() : nullptr);
+    int result = SWIG_OK;
+    for (Py_ssize_t i = 0; i < size && SWIG_IsOK(result); ++i) {
+        Value value{};
+        result = swig::asval(PySequence_Fast_GET_ITEM(items, i), read ? &value : static_cast<Value*>(nullptr));
+        if (read && SWIG_IsOK(result)) read->insert(read->end(), std::move(value));
+    }
+    Py_DECREF(items);
+    if (!SWIG_IsOK(result)) {
+        if (!out) {
+            PyErr_Clear();
+        } else if (!PyErr_Occurred()) {
+            PyErr_Format(PyExc_TypeError, "Expected a list of %s", swig::type_name<Value>());
+        }
+        return SWIG_ERROR;
+    }
+    if (!out) return SWIG_OK;
+    *out = read.release();
+    return SWIG_NEWOBJ;
+}
+
+// A pair proxy's value, or a new pair read from a sequence of two.
+template <class Pair>
+int readPair(PyObject* input, Pair** out) {
+    if (input == Py_None || SWIG_Python_GetSwigThis(input)) {
+        Pair* held = nullptr;
+        swig_type_info* descriptor = swig::type_info<Pair>();
+        if (!descriptor || !SWIG_IsOK(SWIG_ConvertPtr(input, (void**)&held, descriptor, 0))) return SWIG_ERROR;
+        if (out) *out = held;
+        return SWIG_OLDOBJ;
+    }
+    if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
+    PyObject* items = PySequence_Fast(input, "Expected a pair");
+    if (!items) {
+        if (!out) PyErr_Clear();
+        return SWIG_ERROR;
+    }
+    std::unique_ptr<Pair> read(out ? new Pair() : nullptr);
+    int result = PySequence_Fast_GET_SIZE(items) == 2 ? SWIG_OK : SWIG_ERROR;
+    if (SWIG_IsOK(result)) {
+        result = swig::asval(PySequence_Fast_GET_ITEM(items, 0), read ? &read->first : static_cast<typename Pair::first_type*>(nullptr));
+    }
+    if (SWIG_IsOK(result)) {
+        result = swig::asval(PySequence_Fast_GET_ITEM(items, 1), read ? &read->second : static_cast<typename Pair::second_type*>(nullptr));
+    }
+    Py_DECREF(items);
+    if (!SWIG_IsOK(result)) {
+        if (!out) PyErr_Clear();
+        return SWIG_ERROR;
+    }
+    if (!out) return SWIG_OK;
+    *out = read.release();
+    return SWIG_NEWOBJ;
+}
+}  // namespace kelvo_swig
+}
+%fragment("KelvoSequenceReading");
+
+// Makes lists of T (a plain value) read through readSequence.
+%define %kelvo_value_list(T...)
+%{
+namespace swig {
+template <> struct traits_asptr<std::vector< T > > {
+    // A template, compiled only in the modules that read such lists.
+    template <class Seq = std::vector< T > >
+    static int asptr(PyObject* input, Seq** out) { return kelvo_swig::readSequence(input, out); }
+};
+}  // namespace swig
+%}
+%enddef
+
+// Makes pairs of A and B read through readPair; indices other than 0, 1, -1
+// and -2 raise IndexError, indices that are not integers TypeError.
+%define %kelvo_pair(NAME, A, B...)
+%{
+namespace swig {
+template <> struct traits_asptr<std::pair< A, B > > {
+    template <class Pair = std::pair< A, B > >
+    static int asptr(PyObject* input, Pair** out) { return kelvo_swig::readPair(input, out); }
+};
+}  // namespace swig
+%}
+%extend std::pair< A, B > {
+%pythoncode %{
+def __getitem__(self, index):
+    return (self.first, self.second)[index]
+
+def __setitem__(self, index, value):
+    if (0, 1)[index]:
+        self.second = value
+    else:
+        self.first = value
+%}
+}
+%template(NAME) std::pair< A, B >;
+%enddef
+
+// Parameters that take a list of T take any Python sequence, also where they
+// are declared before the list class (which would leave them taking only the
+// list class). Only arguments are set here: results keep their form.
+%define %kelvo_list_parameter(T...)
+%typemap(in, noblock=1) const std::vector< T >& (int res = SWIG_OLDOBJ) {
+    {
+        std::vector< T >* ptr = nullptr;
+        res = swig::asptr($input, &ptr);
+        if (!SWIG_IsOK(res)) {
+            %argument_fail(res, "$type", $symname, $argnum);
+        }
+        if (!ptr) {
+            %argument_nullref("$type", $symname, $argnum);
+        }
+        $1 = ptr;
+    }
+}
+%typemap(freearg, noblock=1) const std::vector< T >& {
+    if (SWIG_IsNewObj(res$argnum)) delete $1;
+}
+%typemap(in, noblock=1) std::vector< T > {
+    {
+        std::vector< T >* ptr = nullptr;
+        const int res = swig::asptr($input, &ptr);
+        if (!SWIG_IsOK(res) || !ptr) {
+            %argument_fail(SWIG_IsOK(res) ? SWIG_TypeError : res, "$type", $symname, $argnum);
+        }
+        $1 = *ptr;
+        if (SWIG_IsNewObj(res)) delete ptr;
+    }
+}
+%typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_VECTOR) const std::vector< T >&, std::vector< T > {
+    $1 = SWIG_IsOK(swig::asptr($input, (std::vector< T >**)0)) ? 1 : 0;
+}
+%enddef
+
+%kelvo_value_list(double)
+%kelvo_value_list(int64_t)
+%kelvo_value_list(uint64_t)
+%kelvo_value_list(bool)
+%kelvo_value_list(std::string)
+
+// A by-value member set to None raises instead of copying from nothing.
+// (Members of class type arrive as a pointer, the others as a value.)
+%{
+namespace kelvo_swig {
+template <class T> inline bool isNullInput(T* input) { return !input; }
+template <class T> inline bool isNullInput(const T&) { return false; }
+template <class T> inline const T& inputValue(T* input) { return *input; }
+template <class T> inline const T& inputValue(const T& input) { return input; }
+}  // namespace kelvo_swig
+%}
+%typemap(memberin) SWIGTYPE {
+    if (kelvo_swig::isNullInput($input)) {
+        PyErr_SetString(PyExc_TypeError, "$symname: expected a value, got None");
+        SWIG_fail;
+    }
+    $1 = kelvo_swig::inputValue($input);
+}
+
+// A result that points into another object (a reference or pointer result, a
+// member read as an attribute) keeps that object alive while Python holds it:
+// the view gets the owner (the method's self, else its first argument) as an
+// attribute. Results that own their value need no owner.
+%{
+namespace kelvo_swig {
+inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
+    if (!view || !owner || view == Py_None || view == owner) return;
+    SwigPyObject* held = SWIG_Python_GetSwigThis(view);
+    if (!held || (held->own & SWIG_POINTER_OWN)) return;
+    static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
+    if (PyObject_SetAttr(view, attribute, owner) != 0) PyErr_Clear();
+}
+}  // namespace kelvo_swig
+// Wrappers of functions without arguments declare no argument array; theirs is empty.
+static PyObject* const swig_obj[1] = {nullptr};
+%}
+%typemap(ret, noblock=1) SWIGTYPE &, const SWIGTYPE &, SWIGTYPE *, SWIGTYPE *const& {
+    kelvo_swig::keepOwnerAlive($result, $self);
+}
+
+// File paths arrive as Python strings only and leave as str.
+%{
+namespace kelvo_swig {
+// A Python str as a path; false with TypeError "Expected a string" otherwise.
+inline bool toPath(PyObject* input, std::filesystem::path& out) {
+    if (!PyUnicode_Check(input)) {
+        PyErr_SetString(PyExc_TypeError, "Expected a string");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(input, &size);
+    if (!data) return false;
+    out = std::filesystem::path(std::string(data, static_cast<std::size_t>(size)));
+    return true;
+}
+inline PyObject* fromPath(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    return PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+}  // namespace kelvo_swig
+%}
+%typemap(in) std::filesystem::path {
+    if (!kelvo_swig::toPath($input, $1)) SWIG_fail;
+}
+%typemap(in) const std::filesystem::path& (std::filesystem::path temp) {
+    if (!kelvo_swig::toPath($input, temp)) SWIG_fail;
+    $1 = &temp;
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::filesystem::path, const std::filesystem::path& {
+    $1 = PyUnicode_Check($input) ? 1 : 0;
+}
+%typemap(out) std::filesystem::path { $result = kelvo_swig::fromPath($1); }
+%typemap(out) const std::filesystem::path& { $result = kelvo_swig::fromPath(*$1); }
 
 // Declares T as a shared model class whose returned pointers become the most derived proxy.
 %define %kelvo_object_class(T)

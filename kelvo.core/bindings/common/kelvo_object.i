@@ -23,13 +23,16 @@
     std::vector<Kelvo::Core::Any> asArrayCopy() const { return $self->asArray(); }
     bool __ne__(const Kelvo::Core::Any& rhs) const { return !$self->equal(rhs); }
 }
+// The constructor from a list and fromArray take any Python sequence of values.
+%kelvo_list_parameter(Kelvo::Core::Any)
 %include <kelvo/Any.h>
 %template(AnyVector) std::vector<Kelvo::Core::Any>;
 %kelvo_vector_elements(Kelvo::Core::Object, fromObjectPtr)
 %template(ObjectVector) std::vector<std::shared_ptr<Kelvo::Core::Object>>;
 // What extractEntriesTo appends to: (field name, value) pairs.
 %include <std_pair.i>
-%template(Entry) std::pair<std::string, Kelvo::Core::Any>;
+%kelvo_pair(Entry, std::string, Kelvo::Core::Any)
+%kelvo_value_list(std::pair<std::string, Kelvo::Core::Any>)
 %template(EntryVector) std::vector<std::pair<std::string, Kelvo::Core::Any>>;
 
 %ignore Kelvo::Core::Object::type;

@@ -1,16 +1,23 @@
 """Child process of the surface sweep: calls every no-argument method of every
 proxy class of one module (and of what those calls return, one level deep),
-or of every node of a parsed model with an error in it.
+or of every node of a parsed model with an error in it; or calls every
+constructor, method and function of one module with hostile arguments.
 
 Before each call it prints the line "call <Class>.<method>" and flushes, so
 that when the interpreter dies the parent names the call from the last line.
-Exceptions raised by the calls are expected and ignored.
+Exceptions raised by the calls are expected and ignored. A returned list
+whose object elements are not proxies of their most derived class is
+reported in a line "base <call>: <what came back>".
 
     python surface_sweep.py module <module> [<first class index>]
     python surface_sweep.py parsed-model
+    python surface_sweep.py hostile <module> [<first class index>]
 """
 import ctypes
 import importlib
+import math
+import pkgutil
+import re
 import sys
 
 # Dunder methods that are part of the surface; the other underscore names are
@@ -20,7 +27,7 @@ SURFACE_DUNDERS = ("__len__", "__bool__", "__str__", "__repr__", "__hash__")
 MACHINERY = ("disown", "thisown", "this")
 # Elements of a returned list or tuple visited, at most (all of them for the
 # nodes of a parsed model, which must be reached).
-ELEMENTS_VISITED = {"module": 4, "parsed-model": None}
+ELEMENTS_VISITED = {"module": 4, "parsed-model": None, "hostile": None}
 elements_visited = 4
 
 
@@ -160,6 +167,9 @@ if __name__ == "__main__":
     elements_visited = ELEMENTS_VISITED[sys.argv[1]]
     if sys.argv[1] == "module":
         sweep_module(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
+    elif sys.argv[1] == "hostile":
+        import hostile_sweep
+        hostile_sweep.sweep(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
     else:
         sweep_parsed_model()
     report("done")

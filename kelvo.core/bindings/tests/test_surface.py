@@ -171,6 +171,24 @@ def test_every_function_and_method_documents_its_signature():
     assert all(parameter in doc for parameter in ("kelvo_string", "modelname", "kelvo_context"))
 
 
+def test_signatures_name_python_types():
+    assert k.loadModelFromFile.__doc__.strip() == \
+        "loadModelFromFile(kelvo_file: str, modelname: str | None, kelvo_context: KelvoContext) -> Object | None"
+    from kelvo import math_native, robotics_native
+    assert "-> list[Signals_Input]" in robotics_native.Signals_RobotInput.targets.__doc__
+    assert "(self, i: int) -> float" in k.DoubleVector.__getitem__.__doc__
+    assert "first: Document | None" in k.DocDocListPair.first.__doc__
+    cpp_words = []
+    for module in native_modules():
+        for cls in [module] + [c for c in vars(module).values() if isinstance(c, type)]:
+            for name, value in vars(cls).items():
+                doc = "" if isinstance(value, type) else getattr(value, "__doc__", None) or ""
+                if "::" in doc or " const &" in doc:
+                    cpp_words.append("%s.%s.%s: %s" % (module.__name__, getattr(cls, "__name__", ""), name, doc))
+    assert cpp_words == []
+    assert math_native.Functions.min.__doc__.strip().startswith("min(values: list[float]) -> float")
+
+
 # ---- kelvo.testing_native ----------------------------------------------------
 
 def test_testing_module_sets_owner_and_default_fields_on_objects_of_any_module():

@@ -1,7 +1,12 @@
-"""No call a host can make without arguments crashes or hangs the interpreter:
-every proxy class of every kelvo.*_native module in the package tree (found
-at run time, so modules added later are swept too), what their methods
-return, and the nodes of a parsed model with an error in it.
+"""No call a host can make crashes or hangs the interpreter: without
+arguments, every proxy class of every kelvo.*_native module in the package
+tree (found at run time, so modules added later are swept too), what their
+methods return, and the nodes of a parsed model with an error in it; with
+hostile arguments (None, objects of the wrong class, proxies without a C++
+object, sequences that raise, NaN, infinities, huge integers, out-of-range
+indices, an object handed to itself), every constructor, method and function
+of every module. Returned lists hand out their objects as proxies of their
+most derived class.
 
 The calls run in a child process (surface_sweep.py), one per module; a crash
 or a hang ends the child, and the last call it announced names the class and
@@ -41,28 +46,42 @@ def run_child(*args):
     lines = out.splitlines()
     last_call = next((line[len("call "):] for line in reversed(lines) if line.startswith("call ")), "(start)")
     last_class = next((int(line.split()[1]) for line in reversed(lines) if line.startswith("class ")), None)
-    return finished, last_call, last_class, failure
+    return finished, last_call, last_class, failure, out
 
 
 def test_native_modules_are_found():
     assert {"kelvo.core_native", "kelvo.math_native"} <= set(native_modules())
 
 
-@pytest.mark.parametrize("module", native_modules())
-def test_no_argument_calls_of_every_class(module):
+def sweep_module(mode, module):
+    """What failed in the sweep of one module: each crash or hang (the sweep
+    goes on after the class it happened in) and each base-class element."""
     failures = []
     first = 0
     while True:
-        finished, last_call, last_class, failure = run_child("module", module, str(first))
+        finished, last_call, last_class, failure, output = run_child(mode, module, str(first))
+        failures += [line for line in output.splitlines() if line.startswith("base ")]
         if finished:
             break
         failures.append("%s: %s (%s)" % (module, last_call, failure))
         if last_class is None or last_class < first:
             break  # the module itself does not load
         first = last_class + 1
+    return failures
+
+
+@pytest.mark.parametrize("module", native_modules())
+def test_no_argument_calls_of_every_class(module):
+    failures = sweep_module("module", module)
+    assert not failures, "\n".join(failures)
+
+
+@pytest.mark.parametrize("module", native_modules())
+def test_hostile_arguments_to_every_call_and_most_derived_list_elements(module):
+    failures = sweep_module("hostile", module)
     assert not failures, "\n".join(failures)
 
 
 def test_no_argument_calls_on_the_nodes_of_a_parsed_model_with_an_error():
-    finished, last_call, _, failure = run_child("parsed-model")
+    finished, last_call, _, failure, _ = run_child("parsed-model")
     assert finished, "%s (%s)" % (last_call, failure)

@@ -1,5 +1,6 @@
 #include <kelvo/Document.h>
 
+#include "MemberCycle.h"
 #include "NodeAllocation.h"
 
 #include <kelvo/Import.h>
@@ -134,7 +135,11 @@ std::string Document::joinNamespaceWithPrefix(std::string const& separator,
     return prefix + separator + joinNamespace(separator);
 }
 
-void Document::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+void Document::appendToMembers(NodePtr member)
+{
+    detail::refuseMemberCycle(*this, member);
+    members.push_back(std::move(member));
+}
 
 std::vector<NodePtr>& Document::getMembers() { return members; }
 

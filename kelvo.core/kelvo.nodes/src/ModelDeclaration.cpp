@@ -1,5 +1,6 @@
 #include <kelvo/ModelDeclaration.h>
 
+#include "MemberCycle.h"
 #include "NodeAllocation.h"
 
 #include <kelvo/Annotation.h>
@@ -277,10 +278,15 @@ void ModelDeclaration::appendToDeletions(DeletionPtr deletion)
     deletions.push_back(std::move(deletion));
 }
 
-void ModelDeclaration::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+void ModelDeclaration::appendToMembers(NodePtr member)
+{
+    detail::refuseMemberCycle(*this, member);
+    members.push_back(std::move(member));
+}
 
 void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more)
 {
+    detail::refuseMemberCycles(*this, more);
     if (&more == &members) {
         const std::vector<NodePtr> copy = more;
         members.insert(members.end(), copy.begin(), copy.end());

@@ -1,5 +1,6 @@
 #include <kelvo/TraitImpl.h>
 
+#include "MemberCycle.h"
 #include "NodeAllocation.h"
 
 #include <kelvo/Annotation.h>
@@ -70,7 +71,11 @@ void TraitImpl::appendToAnnotations(AnnotationPtr annotation)
     annotations.push_back(std::move(annotation));
 }
 
-void TraitImpl::appendToMembers(NodePtr member) { members.push_back(std::move(member)); }
+void TraitImpl::appendToMembers(NodePtr member)
+{
+    detail::refuseMemberCycle(*this, member);
+    members.push_back(std::move(member));
+}
 
 std::string TraitImpl::getSourceIdOrDefault() const
 {

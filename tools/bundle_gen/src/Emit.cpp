@@ -142,42 +142,53 @@ void closeNamespace(std::ostringstream& out, const ModelInfo& model) {
 
 // ---- Headers ------------------------------------------------------------------
 
-std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
+// Namespace blocks declaring each class ahead, by namespace.
+using ForwardDeclarations = std::map<std::string, std::set<std::string>>;
+
+void noteAhead(ForwardDeclarations& ahead, const TypeRef& type) {
+    if (type.isObject()) ahead[type.model->cppNamespace()].insert(type.model->name);
+}
+
+void noteMethodTypesAhead(ForwardDeclarations& ahead, const ModelInfo& model) {
+    for (const auto& method : model.methods) {
+        for (const auto& param : method.params) noteAhead(ahead, param.type);
+        if (method.result) noteAhead(ahead, *method.result);
+    }
+}
+
+void emitForwardDeclarations(std::ostringstream& out, const ForwardDeclarations& ahead) {
+    for (const auto& [ns, names] : ahead) {
+        out << "namespace " << ns << " {\n";
+        for (const auto& name : names) out << "class " << name << ";\n";
+        out << "}  // namespace " << ns << "\n";
+    }
+    out << "\n";
+}
+
+std::string emitTraitHeader(const ModelInfo& model) {
     std::ostringstream out;
     out << banner(model.bundle + "/" + model.source_file);
     out << "#pragma once\n\n";
-    if (model.is_trait) {
-        if (model.base) out << "#include <" << model.base->headerPath() << ">\n\n";
-        if (!model.methods.empty()) {
-            // The operations a trait promises: every implementing class answers them.
-            out << "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n";
-            std::map<std::string, std::set<std::string>> ahead;
-            for (const auto& method : model.methods) {
-                for (const auto& param : method.params) {
-                    if (param.type.isObject()) ahead[param.type.model->cppNamespace()].insert(param.type.model->name);
-                }
-                if (method.result && method.result->isObject()) {
-                    ahead[method.result->model->cppNamespace()].insert(method.result->model->name);
-                }
-            }
-            for (const auto& [ns, names] : ahead) {
-                out << "namespace " << ns << " {\n";
-                for (const auto& name : names) out << "class " << name << ";\n";
-                out << "}  // namespace " << ns << "\n";
-            }
-            out << "\n";
-        }
-        openNamespace(out, model);
-        out << "\n// Trait interface: implemented by the native classes of the models that use it.\n";
-        out << "class " << model.name;
-        if (model.base) out << " : public " << model.base->qualifiedName();
-        out << " {\npublic:\n    virtual ~" << model.name << "();\n";
-        for (const auto& method : model.methods) out << "    " << traitMethodDeclaration(method) << "\n";
-        out << "};\n\n";
-        closeNamespace(out, model);
-        return out.str();
+    if (model.base) out << "#include <" << model.base->headerPath() << ">\n\n";
+    if (!model.methods.empty()) {
+        // The operations a trait promises: every implementing class answers them.
+        out << "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n";
+        ForwardDeclarations ahead;
+        noteMethodTypesAhead(ahead, model);
+        emitForwardDeclarations(out, ahead);
     }
+    openNamespace(out, model);
+    out << "\n// Trait interface: implemented by the native classes of the models that use it.\n";
+    out << "class " << model.name;
+    if (model.base) out << " : public " << model.base->qualifiedName();
+    out << " {\npublic:\n    virtual ~" << model.name << "();\n";
+    for (const auto& method : model.methods) out << "    " << traitMethodDeclaration(method) << "\n";
+    out << "};\n\n";
+    closeNamespace(out, model);
+    return out.str();
+}
 
+void emitClassHeaderIncludes(std::ostringstream& out, const BundleModel& bundle, const ModelInfo& model) {
     out << "#include <kelvo/Object.h>\n\n#include <cstdint>\n#include <memory>\n#include <string>\n"
            "#include <unordered_map>\n#include <vector>\n";
     if (model.base) out << "#include <" << model.base->headerPath() << ">\n";
@@ -185,30 +196,15 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "\n";
 
     // Every class of the bundle and every other class named here, declared ahead.
-    std::map<std::string, std::set<std::string>> ahead;
+    ForwardDeclarations ahead;
     for (const ModelInfo* other : bundle.ownModels()) ahead[other->cppNamespace()].insert(other->name);
-    auto note = [&](const TypeRef& type) {
-        if (type.isObject()) ahead[type.model->cppNamespace()].insert(type.model->name);
-    };
-    for (const auto& field : model.fields) note(field.type);
-    for (const auto& method : model.methods) {
-        for (const auto& param : method.params) note(param.type);
-        if (method.result) note(*method.result);
-    }
-    for (const auto& [ns, names] : ahead) {
-        out << "namespace " << ns << " {\n";
-        for (const auto& name : names) out << "class " << name << ";\n";
-        out << "}  // namespace " << ns << "\n";
-    }
-    out << "\n";
+    for (const auto& field : model.fields) noteAhead(ahead, field.type);
+    noteMethodTypesAhead(ahead, model);
+    emitForwardDeclarations(out, ahead);
+}
 
-    openNamespace(out, model);
-    out << "\n";
-    out << "class " << model.name << " : public " << baseName(model);
-    for (const ModelInfo* trait : model.traits) out << ", public " << trait->qualifiedName();
-    out << " {\npublic:\n";
-    out << "    " << model.name << "();\n    ~" << model.name << "() override;\n";
-
+// Field accessors, operations and the bundle's native-only declarations.
+void emitClassOperations(std::ostringstream& out, const ModelInfo& model) {
     if (!model.fields.empty()) {
         out << "\n    // Fields, in declaration order.\n";
         for (const auto& field : model.fields) {
@@ -225,7 +221,9 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
         out << "\n    // Native-only declarations of the bundle's side table.\n";
         for (const auto& line : model.native_class_lines) out << "    " << line << "\n";
     }
+}
 
+void emitClassReflection(std::ostringstream& out, const ModelInfo& model) {
     out << "\n    // Reflection by field name.\n";
     if (model.hand_written_init) out << "    void on_init() override;\n";
     out << "    void setDynamic(const std::string& key, " << kAny << " value) override;\n";
@@ -234,7 +232,11 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "    " << kAny << " getDynamic(const std::string& key) const override;\n";
     out << "    " << kAny << " callDynamic(const std::string& key, const Kelvo::Core::AnyVector& args) override;\n";
     out << "    void triggerOnInit() override;\n";
+}
 
+// The stored fields (a narrowing field reads its base's storage), the native
+// method table and the end of the class.
+void emitClassStorage(std::ostringstream& out, const ModelInfo& model) {
     bool has_storage = false;
     for (const auto& field : model.fields) has_storage |= !field.narrowed;
     if (has_storage) {
@@ -253,6 +255,24 @@ std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
     out << "    // Methods by name; created empty when the module loads.\n";
     out << "    static std::unordered_map<std::string, NativeMethod> methods;\n";
     out << "};\n";
+}
+
+std::string emitHeader(const BundleModel& bundle, const ModelInfo& model) {
+    if (model.is_trait) return emitTraitHeader(model);
+    std::ostringstream out;
+    out << banner(model.bundle + "/" + model.source_file);
+    out << "#pragma once\n\n";
+    emitClassHeaderIncludes(out, bundle, model);
+
+    openNamespace(out, model);
+    out << "\n";
+    out << "class " << model.name << " : public " << baseName(model);
+    for (const ModelInfo* trait : model.traits) out << ", public " << trait->qualifiedName();
+    out << " {\npublic:\n";
+    out << "    " << model.name << "();\n    ~" << model.name << "() override;\n";
+    emitClassOperations(out, model);
+    emitClassReflection(out, model);
+    emitClassStorage(out, model);
     if (!model.native_namespace_lines.empty()) {
         out << "\n";
         for (const auto& line : model.native_namespace_lines) out << line << "\n";
@@ -455,9 +475,10 @@ bool listedAnywhere(const BundleModel& bundle, const ModelInfo& model) {
     return false;
 }
 
-std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
-    const auto own = baseFirst(bundle.ownModels());
-    std::ostringstream out;
+// The module line, the headers the wrapper compiles with, the shared settings
+// and imports, and the renames that keep fields hidden in Object reachable.
+void emitSwigPrologue(std::ostringstream& out, const BundleModel& bundle, const std::vector<const ModelInfo*>& own,
+                      const EmitOptions& options) {
     out << banner("the model files of bundle " + bundle.ownBundle());
     out << "%module(package=\"kelvo\") " << options.module << "\n\n%{\n";
     for (const ModelInfo* model : own) out << "#include <" << model->headerPath() << ">\n";
@@ -482,6 +503,11 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     }
     out << "\n";
 
+}
+
+// How each class reaches Python: a capsule (opaque traits), the implementing
+// object's proxy (traits) or the most derived proxy (model classes).
+void emitSwigProxyKinds(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
     for (const ModelInfo* model : own) {
         if (model->opaque) {
             // No proxy class: Python holds the trait pointer in a capsule that owns a
@@ -517,6 +543,10 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         }
     }
     out << "\n";
+}
+
+// Every class declared ahead, one line each, so that declarations can name any.
+void emitSwigForwardDeclarations(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
     for (const ModelInfo* model : own) {
         out << "namespace Kelvo { namespace " << model->bundle << " { ";
         for (const auto& group : model->groups) out << "namespace " << group << " { ";
@@ -526,6 +556,10 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     }
     out << "\n";
 
+}
+
+// The declarations SWIG wraps: the Python-facing part of each class.
+void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
     for (const ModelInfo* model : own) {
         if (model->opaque) continue;
         out << "namespace Kelvo { namespace " << model->bundle << " {\n";
@@ -558,6 +592,28 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         out << "}}\n\n";
     }
 
+}
+
+// Whether the model has a list class: every model class does, a trait only
+// when a list holds it, an opaque trait never.
+bool hasListClass(const BundleModel& bundle, const ModelInfo& model) {
+    return !model.opaque && (!model.is_trait || listedAnywhere(bundle, model));
+}
+
+// Parameters that take a list of a class of the bundle take any Python
+// sequence, although the list classes come after the classes.
+void emitSwigListParameters(std::ostringstream& out, const BundleModel& bundle,
+                            const std::vector<const ModelInfo*>& own) {
+    for (const ModelInfo* model : own) {
+        if (hasListClass(bundle, *model)) {
+            out << "%kelvo_list_parameter(std::shared_ptr<" << model->qualifiedName() << ">)\n";
+        }
+    }
+    out << "\n";
+}
+
+// The list class of each model class (and of each trait a list holds).
+void emitSwigLists(std::ostringstream& out, const BundleModel& bundle, const std::vector<const ModelInfo*>& own) {
     out << R"(
 // List classes keep the Python sequence protocol (len, indexing and slices,
 // assignment, deletion, iteration, append, pop, clear, push_back, front, back)
@@ -590,10 +646,8 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
 )";
     for (const ModelInfo* model : own) {
         const std::string q = model->qualifiedName();
-        if (model->opaque) continue;
+        if (!hasListClass(bundle, *model)) continue;
         if (model->is_trait) {
-            // A trait has a list class only when a list field holds it.
-            if (!listedAnywhere(bundle, *model)) continue;
             out << "%{\nnamespace swig {\ntemplate <> struct traits_from<std::shared_ptr<" << q << "> > {\n"
                 << "    static PyObject* from(const std::shared_ptr<" << q << ">& value) {\n"
                 << "        return kelvo_swig::fromObjectPtr<" << kObject << ">(std::dynamic_pointer_cast<" << kObject
@@ -603,6 +657,17 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
         }
         out << "%kelvo_bundle_list(" << model->pythonListName() << ", " << q << ")\n";
     }
+}
+
+std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
+    const auto own = baseFirst(bundle.ownModels());
+    std::ostringstream out;
+    emitSwigPrologue(out, bundle, own, options);
+    emitSwigProxyKinds(out, own);
+    emitSwigForwardDeclarations(out, own);
+    emitSwigListParameters(out, bundle, own);
+    emitSwigClassDeclarations(out, own);
+    emitSwigLists(out, bundle, own);
     return out.str();
 }
 

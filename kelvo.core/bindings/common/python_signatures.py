@@ -1,0 +1,177 @@
+"""Rewrites the signature lines of a SWIG proxy module's docstrings in Python's
+words: `loadModelFromFile(kelvo_file: str, modelname: str | None,
+kelvo_context: KelvoContext) -> Object | None` in place of the C++ types.
+
+    python python_signatures.py <module.py> [<directory of the other modules>]
+
+Class names come from the proxies' "Proxy of C++ <name> class." lines of the
+module and of the other modules beside it; a bundle class not found there is
+named the way the bundle generator names it (groups and name joined by "_").
+"""
+import pathlib
+import re
+import sys
+
+SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
+# The docstring of a data member: `doc=r"""<name> : <type>"""`.
+MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
+PROXY_OF = re.compile(r'Proxy of C\+\+ (.+?) class\.')
+CLASS_LINE = re.compile(r"^class (\w+)\(")
+# Splits at commas outside template brackets.
+TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)")
+
+SCALARS = [
+    (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
+    (re.compile(r"^(double|float)$"), "float"),
+    (re.compile(r"^bool$"), "bool"),
+    (re.compile(r"^((unsigned )?(long|int|short)( long)?|(std::)?u?int\d+_t|(std::)?size_t|ptrdiff_t"
+                r"|Kelvo::(line_t|col_t|error_code_t))$"), "int"),
+    (re.compile(r"^PySliceObject$"), "slice"),
+    (re.compile(r"^PyObject$"), "object"),
+    (re.compile(r"^void$"), "None"),
+]
+# Pointer aliases of the syntax tree that do not end in the class name.
+POINTER_ALIASES = {"Doc": "Document", "ModelDecl": "ModelDeclaration", "VarDecl": "VarDeclaration",
+                   "VarAssign": "VarAssignment", "MethodDecl": "MethodDeclaration", "Param": "Parameter",
+                   "OpOverload": "OperatorOverload", "Expr": "Expression", "TopoPath": "TopologicalPath"}
+
+
+def class_names(sources):
+    """C++ class name -> Python class name, from the proxies' docstrings."""
+    names = {}
+    for text in sources:
+        current = None
+        for line in text.splitlines():
+            found = CLASS_LINE.match(line)
+            if found:
+                current = found.group(1)
+                continue
+            proxy = PROXY_OF.search(line)
+            if proxy and current:
+                names.setdefault(re.sub(r"\s+", " ", proxy.group(1)), current)
+                current = None
+    return names
+
+
+def without_allocators(cpp):
+    """The type without allocator arguments and without the parentheses SWIG
+    puts around template arguments of data members."""
+    text = cpp.replace("<(", "<").replace(")>", ">").replace(",(", ",")
+    while re.search(r",\s*std::allocator<", text):
+        start = re.search(r",\s*std::allocator<", text).start()
+        depth, end = 0, text.index("<", start)
+        for end in range(end, len(text)):
+            depth += {"<": 1, ">": -1}.get(text[end], 0)
+            if depth == 0:
+                break
+        text = text[:start] + text[end + 1:]
+    return text.replace("<", "< ").replace(">", " >")
+
+
+class Namer:
+    def __init__(self, names):
+        self.names = names
+        self.python_names = set(names.values())
+        # List classes read as lists of their elements.
+        self.lists = {python: cpp for cpp, python in names.items() if cpp.startswith("std::vector<")}
+
+    def type_text(self, cpp):
+        text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
+        text = re.sub(r"\s*\*$", "", text).strip()
+        template = re.fullmatch(r"(std::\w+)<\s*(.*?)\s*>", text)
+        if template:
+            return self.template_text(template.group(1), template.group(2))
+        member = re.fullmatch(r"(std::vector<.*>)::(value_type|size_type|difference_type)", text)
+        if member:
+            return "int" if member.group(2) != "value_type" else self.element_text(member.group(1))
+        for pattern, python in SCALARS:
+            if pattern.match(text):
+                return python
+        return self.class_text(text)
+
+    def template_text(self, template, argument):
+        if template == "std::shared_ptr":
+            return self.class_text(argument) + " | None"
+        if template == "std::optional":
+            return self.type_text(argument) + " | None"
+        if template == "std::vector":
+            return "list[%s]" % self.element_text("std::vector< %s >" % argument)
+        if template in ("std::set", "std::unordered_set"):
+            return "set[%s]" % self.type_text(argument)
+        if template in ("std::map", "std::unordered_map"):
+            return "dict[%s]" % ", ".join(self.type_text(part) for part in TOP_LEVEL_COMMA.split(argument))
+        if template == "std::pair":
+            return "tuple[%s]" % ", ".join(self.type_text(part) for part in TOP_LEVEL_COMMA.split(argument))
+        return self.class_text(template + "< " + argument + " >")
+
+    def element_text(self, vector):
+        element = re.fullmatch(r"std::vector<\s*(.*?)\s*>", vector).group(1)
+        return self.type_text(element).replace(" | None", "")
+
+    def class_text(self, text):
+        if text in self.lists:
+            return "list[%s]" % self.element_text(re.sub(r"\s+", " ", self.lists[text]))
+        if text in self.python_names:
+            return text
+        if text in self.names:
+            return self.class_text(self.names[text])
+        alias = re.fullmatch(r"(?:(.*)::)?(\w+)Ptr", text)
+        if alias:
+            name = POINTER_ALIASES.get(alias.group(2), alias.group(2))
+            return self.class_text((alias.group(1) + "::" if alias.group(1) else "") + name) + " | None"
+        parts = text.split("::")
+        if len(parts) > 1 and (parts[-1] in self.lists or parts[-1] in self.python_names):
+            return self.class_text(parts[-1])  # an alias of a list class, or a class named with its namespace
+        if len(parts) > 3 and parts[0] == "Kelvo":
+            return "_".join(parts[2:])  # a bundle class: its groups and name
+        return parts[-1]
+
+    def parameter_text(self, parameter):
+        if " " not in parameter or ": " in parameter:  # a name alone, or rewritten already
+            return parameter
+        cpp, name = parameter.rsplit(" ", 1)
+        if name == "self":
+            return "self"
+        return "%s: %s" % (name, self.type_text(cpp))
+
+    def signature_line(self, line):
+        found = SIGNATURE.match(line)
+        if not found or "Proxy of C++" in line:
+            return line
+        indent, name, parameters, result = found.groups()
+        parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
+        text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
+        if result and name != "__init__":  # a constructor's result is its own class
+            text += " -> " + self.type_text(result)
+        return text
+
+
+def rewrite(module_path, others):
+    source = module_path.read_text()
+    namer = Namer(class_names([source] + [path.read_text() for path in others]))
+    in_docstring = False
+    lines = []
+    for line in source.splitlines(keepends=True):
+        body = line.rstrip("\n")
+        quotes = body.count('"""')
+        prefix = ""
+        if not in_docstring and quotes and body.lstrip().startswith('r"""'):
+            prefix, body = body.split('r"""', 1)[0] + 'r"""', body.split('r"""', 1)[1]
+        if in_docstring or prefix:
+            suffix = ""
+            if body.endswith('"""'):
+                body, suffix = body[:-3], '"""'
+            body = namer.signature_line(body)
+            line = prefix + body + suffix + "\n"
+        line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2), namer.type_text(m.group(3)),
+                                                         m.group(4)), line)
+        if quotes % 2 == 1:
+            in_docstring = not in_docstring
+        lines.append(line)
+    module_path.write_text("".join(lines))
+
+
+if __name__ == "__main__":
+    module = pathlib.Path(sys.argv[1])
+    directory = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else module.parent
+    rewrite(module, sorted(path for path in directory.glob("*_native.py") if path != module))

@@ -1,0 +1,298 @@
+"""Hostile-argument part of the surface sweep (run in the child process of
+surface_sweep.py): every constructor, static method, method and function of
+one module is called once per overload with well-typed arguments, then once
+per parameter position and hostile value, the other positions well-typed.
+
+Well-typed arguments come from the parameter types in the signature
+docstrings; objects for them come from a pool of default-constructed
+objects and of the nodes of a parsed model. Every list a call returns is
+checked for elements that are not proxies of their most derived class, and
+every list field of a model class is filled with an object of a derived class
+and read back, so that lists of another module's classes are checked too.
+"""
+import importlib
+import inspect
+import math
+import pkgutil
+import re
+
+import kelvo
+from surface_sweep import MACHINERY, MODEL_WITH_ERROR, SURFACE_DUNDERS, is_proxy, proxy_classes, report
+
+core = importlib.import_module("kelvo.core_native")
+
+SIGNATURE = re.compile(r"^\s*(\w+)\((.*)\)(?: -> (.*))?$", re.M)
+# Splits a parameter list at commas outside brackets.
+PARAMETER_SEPARATOR = re.compile(r",\s*(?![^\[]*\])")
+# Past the end of every list the sweep meets, and cheap as a list size.
+OUT_OF_RANGE = 1000
+# Elements of a returned list checked, at most: the class of an element does
+# not depend on its place.
+ELEMENTS_CHECKED = 16
+
+
+class RaisingItems:
+    """A sequence whose items cannot be read."""
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        raise ZeroDivisionError("item %r" % (index,))
+
+
+class RaisingLength:
+    """A sequence whose length cannot be read."""
+
+    def __len__(self):
+        raise ZeroDivisionError("length")
+
+    def __getitem__(self, index):
+        return 1
+
+
+def native_modules():
+    return [importlib.import_module("kelvo." + info.name) for info in sorted(pkgutil.iter_modules(kelvo.__path__),
+                                                                          key=lambda info: info.name)
+            if info.name.endswith("_native") and not info.name.startswith("_")]
+
+
+def class_tables(modules):
+    """Proxy classes by Python name and by C++ name, over every module."""
+    by_name, by_cpp = {}, {}
+    for module in modules:
+        for cls in proxy_classes(module):
+            by_name.setdefault(cls.__name__, cls)
+            found = re.search(r"Proxy of C\+\+ (\S+) class", cls.__doc__ or "")
+            if found:
+                by_cpp.setdefault(found.group(1), cls)
+    return by_name, by_cpp
+
+
+class Sweep:
+    def __init__(self):
+        self.modules = native_modules()
+        self.by_name, self.by_cpp = class_tables(self.modules)
+        self.pool = {}
+        self.fill_pool()
+        self.node_classes = {getattr(core, "NodeType_" + cls.__name__): cls for cls in proxy_classes(core)
+                             if issubclass(cls, core.Node) and hasattr(core, "NodeType_" + cls.__name__)}
+
+    # ---- objects for well-typed arguments ----------------------------------
+
+    def add_to_pool(self, value):
+        if is_proxy(value) and value is not None:
+            self.pool.setdefault(type(value), value)
+
+    def fill_pool(self):
+        for cls in sorted(set(self.by_name.values()), key=lambda c: (c.__module__, c.__name__)):
+            try:
+                self.add_to_pool(cls())
+            except Exception:
+                pass
+        context = core.KelvoContext()
+        pending = [core.parseFromString(MODEL_WITH_ERROR, context)[0]]
+        seen = set()
+        while pending:
+            node = pending.pop()
+            if node is None or type(node) in seen:
+                continue
+            seen.add(type(node))
+            self.add_to_pool(node)
+            for name in ("getMembers", "getTraits", "getAnnotations", "getDeletions", "getImports", "getValue",
+                         "getType", "getParameters", "getReturnType", "getArguments", "getLhs", "getRhs",
+                         "getElements", "getOperand", "getReceiver", "getDeclarations"):
+                value = getattr(node, name, None)
+                try:
+                    found = value() if callable(value) else None
+                except Exception:
+                    continue
+                pending.extend(found if isinstance(found, (tuple, list)) or hasattr(found, "__len__") else [found])
+        self.context = context
+
+    def instance_of(self, cls):
+        if cls in self.pool:
+            return self.pool[cls]
+        return next((value for kind, value in sorted(self.pool.items(), key=lambda item: item[0].__name__)
+                     if issubclass(kind, cls)), None)
+
+    def class_of_type(self, text):
+        """The proxy class a parameter or result type names, or None."""
+        return self.by_name.get(text.replace(" | None", ""))
+
+    def sample(self, text):
+        """A well-typed value for a parameter of type `text`."""
+        cls = self.class_of_type(text)
+        if cls is not None:
+            return self.instance_of(cls)
+        # Names of no class are enumerations, whose values are ints.
+        return {"str": "x", "bool": True, "float": 0.5, "int": 0, "slice": slice(0, 1)}.get(
+            text, [] if text.startswith("list[") else 0)
+
+    # ---- hostile values ----------------------------------------------------
+
+    def hostile_values(self, text, owner):
+        """One value of each hostile kind for a parameter of type `text`."""
+        cls = self.class_of_type(text) or core.Object
+        values = [None, core.Any(1), core.StringVector(["x"]), cls.__new__(cls),
+                  core.DoubleVector.__new__(core.DoubleVector), RaisingItems(), RaisingLength(),
+                  math.nan, math.inf, -math.inf, 2 ** 70, -1, OUT_OF_RANGE, "x", [None], ["x", 1.5]]
+        if owner is not None:
+            values.append(owner)  # an object handed to itself: cycles
+        return values
+
+    # ---- calls -------------------------------------------------------------
+
+    def overloads(self, function):
+        """(parameter types, result type) of each overload in the docstring;
+        a function written in Python takes ints (its parameters are indices
+        and values)."""
+        if inspect.isfunction(function) or inspect.ismethod(function):
+            if not SIGNATURE.search(function.__doc__ or ""):
+                parameters = list(inspect.signature(function).parameters.values())
+                if all(p.kind == p.POSITIONAL_OR_KEYWORD for p in parameters):
+                    return [(["int"] * len(parameters), "")]
+        found = []
+        for line in (getattr(function, "__doc__", None) or "").splitlines():
+            match = SIGNATURE.match(line)
+            if match:
+                parameters = [p.strip() for p in PARAMETER_SEPARATOR.split(match.group(2)) if p.strip()]
+                found.append(([p.split(": ", 1)[1] for p in parameters if ": " in p], match.group(3) or ""))
+        return found
+
+    def call(self, label, function, args):
+        report("call " + label)
+        try:
+            result = function(*args)
+        except Exception:
+            return
+        self.check_elements(label, result)
+
+    def sweep_callable(self, label, function, owner=None, documented=None):
+        """Calls function per overload (read from the docstring of
+        `documented`, else its own) as the module docstring says."""
+        for types, _ in self.overloads(documented or function):
+            typed = [self.sample(text) for text in types]
+            self.call("%s%r" % (label, tuple(map(kind_name, typed))), function, typed)
+            for position, text in enumerate(types):
+                for value in self.hostile_values(text, owner):
+                    args = list(typed)
+                    args[position] = value
+                    self.call("%s arg %d = %s" % (label, position, kind_name(value)), function, args)
+
+    # ---- most derived elements ---------------------------------------------
+
+    def most_derived_class(self, obj):
+        """The proxy class of obj's most derived class: by its type list for an
+        object, by its node kind for a syntax-tree node."""
+        try:
+            if isinstance(obj, core.Node):
+                return self.node_classes.get(obj.getNodeType())
+            names = list(obj.getTypeList())
+        except Exception:
+            return None
+        return next((self.by_cpp[name] for name in reversed(names) if name in self.by_cpp), None)
+
+    def check_elements(self, label, result):
+        if isinstance(result, (tuple, list)):
+            elements = result[:ELEMENTS_CHECKED]
+        elif is_proxy(result) and hasattr(result, "__len__") and hasattr(result, "__getitem__") \
+                and not isinstance(result, core.Object):
+            try:
+                elements = list(result[:ELEMENTS_CHECKED])
+            except Exception:
+                return
+        else:
+            return
+        for element in elements:
+            if isinstance(element, (core.Object, core.Node)):
+                expected = self.most_derived_class(element)
+                if expected is not None and type(element) is not expected:
+                    report("base %s: %s in place of %s" % (label, type(element).__name__, expected.__name__))
+
+    def fill_list_fields(self, cls, obj):
+        """Fills each list field of obj with an object of a class derived from
+        the element class, then reads the field through its accessor."""
+        for name in operation_names(cls):
+            for _, result in self.overloads(getattr(cls, name)):
+                element = re.fullmatch(r"list\[(\w+)\]", result.strip())
+                element_class = self.by_name.get(element.group(1)) if element else None
+                derived = self.derived_instance(element_class) if element_class else None
+                if derived is None:
+                    continue
+                label = "%s.%s filled with %s" % (cls.__name__, name, type(derived).__name__)
+                report("call " + label)
+                try:
+                    obj.setDynamic(name, core.Any(core.AnyVector([core.Any(derived)])))
+                    self.check_elements(label, getattr(obj, name)())
+                except Exception:
+                    pass
+
+    def derived_instance(self, cls):
+        """An object of the class most derived from cls that the pool holds."""
+        candidates = [value for kind, value in self.pool.items() if issubclass(kind, cls)]
+        candidates.sort(key=lambda value: (-len(type(value).__mro__), type(value).__name__))
+        return candidates[0] if candidates else None
+
+
+def operation_names(cls):
+    return [name for name in sorted(vars(cls)) if callable(getattr(cls, name, None)) and name not in MACHINERY
+            and (not name.startswith("_") or name in SURFACE_DUNDERS + ("__getitem__", "__setitem__",
+                                                                        "__delitem__", "__init__"))]
+
+
+def kind_name(value):
+    return type(value).__name__ if not isinstance(value, float) else repr(value)
+
+
+def module_functions(module):
+    return sorted((name, value) for name, value in vars(module).items()
+                  if callable(value) and not isinstance(value, type) and not name.startswith("_")
+                  and getattr(value, "__module__", None) == module.__name__)
+
+
+def sweep_class(sweep, cls):
+    sweep.sweep_callable(cls.__name__, cls, documented=cls.__init__)
+    obj = sweep.instance_of(cls)
+    for name in operation_names(cls):
+        if name == "__init__":
+            continue
+        attribute = vars(cls)[name]
+        if isinstance(attribute, staticmethod):
+            sweep.sweep_callable("%s.%s" % (cls.__name__, name), getattr(cls, name))
+        elif obj is not None:
+            sweep.sweep_callable("%s.%s" % (cls.__name__, name), getattr(obj, name), owner=obj)
+    if obj is not None:
+        sweep_data_members(sweep, cls, obj)
+    if obj is not None and isinstance(obj, core.Object):
+        sweep.fill_list_fields(cls, obj)
+
+
+def sweep_data_members(sweep, cls, obj):
+    """Sets every data member that can be set to a well-typed value, then to
+    each hostile value."""
+    for name, member in sorted(vars(cls).items()):
+        if not isinstance(member, property) or member.fset is None or name in MACHINERY:
+            continue
+        declared = re.search(r": (.*)$", member.__doc__ or "")
+        text = declared.group(1) if declared else "int"
+        for value in [sweep.sample(text)] + sweep.hostile_values(text, obj):
+            report("call %s.%s = %s" % (cls.__name__, name, kind_name(value)))
+            try:
+                setattr(obj, name, value)
+            except Exception:
+                pass
+
+
+def sweep(module_name, first):
+    module = importlib.import_module(module_name)
+    hostile = Sweep()
+    # Index 0 stands for the module's functions, the classes follow.
+    if first == 0:
+        report("class 0 (functions)")
+        for name, function in module_functions(module):
+            hostile.sweep_callable(name, function)
+    for index, cls in enumerate(proxy_classes(module), start=1):
+        if index >= first:
+            report("class %d %s" % (index, cls.__name__))
+            sweep_class(hostile, cls)
