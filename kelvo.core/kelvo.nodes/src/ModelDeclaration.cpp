@@ -271,7 +271,13 @@ void ModelDeclaration::appendToAnnotations(AnnotationPtr annotation)
     annotations.push_back(std::move(annotation));
 }
 
-void ModelDeclaration::appendToTraits(TraitImplPtr trait) { traits.push_back(std::move(trait)); }
+void ModelDeclaration::appendToTraits(TraitImplPtr trait)
+{
+    // A trait implementation is walked like a member: one that holds this
+    // model below it would close a cycle as well.
+    detail::refuseMemberCycle(*this, trait);
+    traits.push_back(std::move(trait));
+}
 
 void ModelDeclaration::appendToDeletions(DeletionPtr deletion)
 {

@@ -68,6 +68,19 @@ TEST(MemberCycleTest, AppendingANodeAboveTheOwnerIsRefused)
     }
 }
 
+// Trait implementations are walked like members: one that holds the model it
+// is appended to closes the same cycle.
+TEST(MemberCycleTest, AppendingATraitImplementationThatHoldsTheModelIsRefused)
+{
+    Tree tree;
+    auto impl = TraitImpl::create({Token(TokenType::Identifier, "U", 1, 1)});
+    impl->appendToMembers(tree.outer);
+    EXPECT_THROW(tree.inner->appendToTraits(impl), std::invalid_argument);
+    EXPECT_EQ(tree.inner->getTraits().size(), 1u);
+    tree.outer->appendToTraits(TraitImpl::create({Token(TokenType::Identifier, "V", 1, 1)}));
+    EXPECT_EQ(tree.outer->getTraits().size(), 1u);
+}
+
 TEST(MemberCycleTest, NodesElsewhereInTheTreeAreAccepted)
 {
     Tree tree;
