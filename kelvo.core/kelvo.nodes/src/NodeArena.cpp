@@ -61,7 +61,7 @@ std::uint64_t packLengthAndType(std::size_t length, TokenType type)
 }
 
 // Tokens met close together in the text fall in different slots.
-std::size_t recentSlot(Token const& token, std::size_t slots)
+std::size_t recentSlot(TokenView const& token, std::size_t slots)
 {
     return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
 }
@@ -85,10 +85,10 @@ void copyText(char* to, const char* from, std::size_t length)
     }
 }
 
-bool sameToken(TokenRecord const& record, Token const& token)
+bool sameToken(TokenRecord const& record, TokenView const& token)
 {
     return record.line == token.line && record.column == token.column && record.type() == token.type &&
-           record.lexeme() == std::string_view(token.lexeme);
+           record.lexeme() == token.lexeme;
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
     return block;
 }
 
-TokenRecord const* NodeArena::store(Token const& token)
+TokenRecord const* NodeArena::store(TokenView token)
 {
     static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
     if (recent == nullptr) {
@@ -186,7 +186,7 @@ TokenRecord const* NodeArena::store(Token const& token)
     return slot;
 }
 
-TokenRecord const* NodeArena::storeFresh(Token const& token)
+TokenRecord const* NodeArena::storeFresh(TokenView token)
 {
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
@@ -211,7 +211,7 @@ ActiveNodeArena::~ActiveNodeArena()
 
 // Token references.
 
-TokenRef::TokenRef(Token const& token)
+TokenRef::TokenRef(TokenView token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
@@ -224,7 +224,7 @@ TokenRef::TokenRef(Token const& token)
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
-TokenRef TokenRef::fresh(Token const& token)
+TokenRef TokenRef::fresh(TokenView token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         return shared(arena->storeFresh(token));

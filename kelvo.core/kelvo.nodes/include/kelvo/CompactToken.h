@@ -15,6 +15,23 @@
 
 namespace Kelvo::detail {
 
+// A token read in place: the lexeme is text kept elsewhere (the source of a
+// parse, or a Token that outlives the view).
+struct TokenView {
+    TokenType type = TokenType::Uninitialized;
+    line_t line = 0;
+    col_t column = 0;
+    std::string_view lexeme;
+
+    TokenView() = default;
+    TokenView(TokenType type, line_t line, col_t column, std::string_view lexeme)
+        : type(type), line(line), column(column), lexeme(lexeme) {}
+    // Views the token; it must outlive the view.
+    TokenView(Token const& token) : type(token.type), line(token.line), column(token.column), lexeme(token.lexeme) {}
+
+    Token toToken() const { return Token(type, lexeme.data(), lexeme.size(), line, column); }
+};
+
 // The lexeme's text follows its record in memory.
 struct TokenRecord {
     // The lexeme's length above the low byte, the token type in it.
@@ -34,9 +51,10 @@ public:
     TokenRef() noexcept = default;
     // Stores a copy of `token`: in the storage of the parse under way on this
     // thread, or else in a record the reference owns.
-    explicit TokenRef(Token const& token);
+    explicit TokenRef(TokenView token);
+    explicit TokenRef(Token const& token) : TokenRef(TokenView(token)) {}
     // The same for a token the storage has not kept yet.
-    static TokenRef fresh(Token const& token);
+    static TokenRef fresh(TokenView token);
     // Refers to a record that outlives the node holding this reference.
     static TokenRef shared(TokenRecord const* record) noexcept;
 
