@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <tuple>
 
@@ -251,5 +252,107 @@ Token TokenRef::get() const
 }
 
 void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }
+
+// Segment lists.
+
+SegmentList::SegmentList(TokenVector const& tokens) : built(tokens.empty() ? nullptr : new TokenVector(tokens)) {}
+
+SegmentList::SegmentList(TokenVector&& tokens)
+    : built(tokens.empty() ? nullptr : new TokenVector(std::move(tokens)))
+{
+}
+
+SegmentList::SegmentList(TokenView const* views, std::size_t size) : count(size)
+{
+    if (size == 0) {
+        return;
+    }
+    NodeArena* arena = NodeArena::active();
+    void* memory = arena != nullptr ? arena->allocate(size * sizeof(TokenRef), alignof(TokenRef))
+                                    : ::operator new(size * sizeof(TokenRef));
+    refs_in_storage = arena != nullptr;
+    refs = static_cast<TokenRef*>(memory);
+    for (std::size_t i = 0; i < size; ++i) {
+        new (refs + i) TokenRef(views[i]);
+    }
+}
+
+SegmentList::SegmentList(SegmentList&& other) noexcept
+    : refs(other.refs),
+      count(other.count),
+      refs_in_storage(other.refs_in_storage),
+      built(other.built.exchange(nullptr, std::memory_order_acq_rel))
+{
+    other.refs = nullptr;
+    other.count = 0;
+}
+
+SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        refs = other.refs;
+        count = other.count;
+        refs_in_storage = other.refs_in_storage;
+        built.store(other.built.exchange(nullptr, std::memory_order_acq_rel), std::memory_order_release);
+        other.refs = nullptr;
+        other.count = 0;
+    }
+    return *this;
+}
+
+SegmentList::~SegmentList() { release(); }
+
+void SegmentList::release() noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        refs[i].~TokenRef();
+    }
+    if (!refs_in_storage) {
+        ::operator delete(static_cast<void*>(refs));
+    }
+    refs = nullptr;
+    count = 0;
+    delete built.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+TokenVector& SegmentList::tokens()
+{
+    if (TokenVector* list = built.load(std::memory_order_acquire)) {
+        return *list;
+    }
+    auto list = std::make_unique<TokenVector>();
+    list->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        list->push_back(refs[i].get());
+    }
+    // Two threads may both build the list; one keeps it, the other drops its own.
+    TokenVector* expected = nullptr;
+    if (built.compare_exchange_strong(expected, list.get(), std::memory_order_acq_rel)) {
+        return *list.release();
+    }
+    return *expected;
+}
+
+SegmentList SegmentList::copy() const
+{
+    if (TokenVector const* list = built.load(std::memory_order_acquire)) {
+        return SegmentList(*list);
+    }
+    SegmentList result;
+    if (count == 0) {
+        return result;
+    }
+    NodeArena* arena = NodeArena::active();
+    void* memory = arena != nullptr ? arena->allocate(count * sizeof(TokenRef), alignof(TokenRef))
+                                    : ::operator new(count * sizeof(TokenRef));
+    result.refs_in_storage = arena != nullptr;
+    result.refs = static_cast<TokenRef*>(memory);
+    for (std::size_t i = 0; i < count; ++i) {
+        new (result.refs + i) TokenRef((*this)[i]);
+    }
+    result.count = count;
+    return result;
+}
 
 }  // namespace Kelvo::detail

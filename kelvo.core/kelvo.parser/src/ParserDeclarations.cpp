@@ -55,6 +55,15 @@ bool isLiteral(const ExprPtr& value) {
 
 }  // namespace
 
+detail::SegmentList ParserImpl::compact(const PathTokens& path) {
+    return detail::SegmentList(path.data(), path.size());
+}
+
+ModelDeclPtr ParserImpl::withExtends(ModelDeclPtr model, const PathTokens& base_path) {
+    model->parent_segments = compact(base_path);
+    return model;
+}
+
 DocPtr ParserImpl::parseDocument() {
     // The nodes of the document and the tokens they keep share one storage.
     detail::ActiveNodeArena storage(static_cast<std::size_t>(last - first));
@@ -160,8 +169,9 @@ NodePtr ParserImpl::parseDeclaration() {
             return nullptr;
         }
         // A model that extends its base and adds nothing.
-        return ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, base.segments, {}, {},
-                                        {}, {});
+        return withExtends(
+            ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, {}, {}, {}, {}, {}),
+            base.segments);
     }
 
     if (match(TokenType::Colon, name.line)) {
@@ -176,7 +186,7 @@ NodePtr ParserImpl::parseDeclaration() {
 
 ModelDeclPtr ParserImpl::parseModelBody(TokenView qualifier, TokenView name,
                                         TokenView extends_qualifier,
-                                        const TokenVector& base_path) {
+                                        const PathTokens& base_path) {
     col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
     if (peekColumn() <= block_column || peekLine() == name.line) {
         reportErrorAtCurrent(ErrorCodes::ExpectedIndentedBlock);
@@ -255,8 +265,9 @@ ModelDeclPtr ParserImpl::parseModelBody(TokenView qualifier, TokenView name,
     if (members->empty() && annotations.empty() && traits.empty() && !error_seen) {
         reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
-    ModelDeclPtr model = ModelDeclaration::create(qualifier.toToken(), name.toToken(), extends_qualifier.toToken(), base_path, {},
-                                                  {}, {}, {});
+    ModelDeclPtr model = withExtends(ModelDeclaration::create(qualifier.toToken(), name.toToken(),
+                                                              extends_qualifier.toToken(), {}, {}, {}, {}, {}),
+                                     base_path);
     model->getAnnotations().swap(annotations);
     model->getTraits().swap(traits);
     model->getDeletions().swap(deletions);
@@ -265,7 +276,7 @@ ModelDeclPtr ParserImpl::parseModelBody(TokenView qualifier, TokenView name,
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(TokenView name, TokenView is_token,
-                                               const TokenVector& type_path, TokenView colon) {
+                                               const PathTokens& type_path, TokenView colon) {
     ExprPtr value;
     if (peekLine() > name.line && peekColumn() > name.column) {
         // A block where a value was expected.
@@ -286,7 +297,10 @@ VarAssignPtr ParserImpl::parseValueDeclaration(TokenView name, TokenView is_toke
         reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
-    return VarAssignment::create({name.toToken()}, is_token.toToken(), type_path, {}, {}, std::move(value));
+    VarAssignPtr assignment = VarAssignment::create({}, is_token.toToken(), {}, {}, {}, std::move(value));
+    assignment->segments = detail::SegmentList(&name, 1);
+    assignment->type_segments = compact(type_path);
+    return assignment;
 }
 
 VarAssignPtr ParserImpl::parseAssignment() {
@@ -309,7 +323,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     }
 
     Token operator_token = Token::None();
-    TokenVector type_path;
+    PathTokens type_path;
     if (check2(TokenType::Is, TokenType::Becomes, line)) {
         operator_token = consume().toToken();
         ParsedPath type = parseTypePath(line);
@@ -388,8 +402,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
             !isNone(operator_token)) {
             VarAssignPtr assignment =
                 VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
-            assignment->getSegments().swap(path.segments);
-            assignment->getTypeSegments().swap(type_path);
+            assignment->segments = compact(path.segments);
+            assignment->type_segments = compact(type_path);
             assignment->getAnnotations().swap(annotations);
             assignment->getNestedAssignments().swap(nested);
             return assignment;
@@ -399,8 +413,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
 
     if (peekLine() > line || peekType() == TokenType::EndOfInput) {
         VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, nullptr);
-        assignment->getSegments().swap(path.segments);
-        assignment->getTypeSegments().swap(type_path);
+        assignment->segments = compact(path.segments);
+        assignment->type_segments = compact(type_path);
         return assignment;
     }
 
@@ -434,13 +448,13 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
-    TokenVector return_type;
+    PathTokens return_type;
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
     MethodDeclPtr method = MethodDeclaration::create(qualifier, name.toToken(), {}, {});
     method->getParameters().swap(parameters);
-    method->getReturnTypeSegments().swap(return_type);
+    method->return_type_segments = compact(return_type);
     return method;
 }
 
@@ -460,18 +474,18 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
-    TokenVector return_type;
+    PathTokens return_type;
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
     OpOverloadPtr overload = OperatorOverload::create(symbol.toToken(), {}, {});
     overload->getParameters().swap(parameters);
-    overload->getReturnTypeSegments().swap(return_type);
+    overload->return_type_segments = compact(return_type);
     return overload;
 }
 
 bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                                    TokenVector& return_type) {
+                                    PathTokens& return_type) {
     TokenView left_paren = consume();
     if (!parseParameters(left_paren, line, parameters)) {
         return false;
@@ -531,7 +545,7 @@ bool ParserImpl::parseParameters(TokenView left_paren, line_t line,
             return false;
         }
         ParamPtr parameter = Parameter::create(name.toToken(), {});
-        parameter->getTypeSegments().swap(type.segments);
+        parameter->type_segments = compact(type.segments);
         parameters.push_back(std::move(parameter));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {
@@ -554,7 +568,7 @@ ImportPtr ParserImpl::parseImport() {
         return nullptr;
     }
 
-    TokenVector alias;
+    PathTokens alias;
     if (check(TokenType::As, line)) {
         TokenView as = consume();
         ParsedPath parsed = parseSymbolPath(line);
@@ -584,7 +598,7 @@ ImportPtr ParserImpl::parseImport() {
         }
     }
     ImportPtr import = Import::create(path, {}, {});
-    import->getAlias().swap(alias);
+    import->alias = compact(alias);
     import->getAnnotations().swap(annotations);
     return import;
 }
@@ -629,7 +643,7 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
             return nullptr;
         }
         TraitImplPtr trait = TraitImpl::create({});
-        trait->getSegments().swap(path.segments);
+        trait->segments = compact(path.segments);
         return trait;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
@@ -646,7 +660,7 @@ DeletionPtr ParserImpl::parseDeletion() {
             return nullptr;
         }
         DeletionPtr deletion = Deletion::create({});
-        deletion->getSegments().swap(path.segments);
+        deletion->segments = compact(path.segments);
         return deletion;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
@@ -676,7 +690,7 @@ ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     }
     path.segments.reserve(segments);
     while (check(TokenType::Identifier, line)) {
-        path.segments.push_back(consume().toToken());
+        path.segments.push_back(consume());
         if (!check(TokenType::Dot, line)) {
             break;
         }
@@ -696,8 +710,8 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
     if (check(TokenType::LeftBracket, line)) {
         TokenView left_bracket = consume();
         if (check(TokenType::RightBracket, line)) {
-            path.segments.push_back(left_bracket.toToken());
-            path.segments.push_back(consume().toToken());
+            path.segments.push_back(left_bracket);
+            path.segments.push_back(consume());
         } else {
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
             path.error = true;

@@ -44,9 +44,12 @@ struct ParsedExpr {
     explicit operator bool() const { return expr != nullptr; }
 };
 
+// The segments of a dotted path, viewed in the token list.
+using PathTokens = std::vector<TokenView>;
+
 // A dotted path read from one line, and whether reading it reported an error.
 struct ParsedPath {
-    TokenVector segments;
+    PathTokens segments;
     bool error = false;
 };
 
@@ -187,9 +190,9 @@ public:
     ImportPtr parseImport();
     OpOverloadPtr parseOperatorOverload();
     ModelDeclPtr parseModelBody(TokenView qualifier, TokenView name,
-                                TokenView extends_qualifier, const TokenVector& base_path);
+                                TokenView extends_qualifier, const PathTokens& base_path);
     VarAssignPtr parseValueDeclaration(TokenView name, TokenView is_token,
-                                       const TokenVector& type_path, TokenView colon);
+                                       const PathTokens& type_path, TokenView colon);
     VarAssignPtr parseAssignment();
     MethodDeclPtr parseMethodDeclaration();
     bool parseParameters(TokenView left_paren, line_t line, std::vector<ParamPtr>& parameters);
@@ -223,7 +226,7 @@ private:
     // The parameter list, ")" and optional "->" type shared by methods and
     // operator overloads; `line` is the line of the construct.
     bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                            TokenVector& return_type);
+                            PathTokens& return_type);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
     // The first and last token of a node, kept once per parse and shared
@@ -231,6 +234,10 @@ private:
     static void spanFrom(Expression& node, const Expression& first, const Expression& last);
     static void spanFrom(Expression& node, const Expression& first, TokenView last);
     static void spanFrom(Expression& node, TokenView first, TokenView last);
+    // A path as a node keeps it.
+    static detail::SegmentList compact(const PathTokens& path);
+    // `model`, extending the type at `base_path`.
+    static ModelDeclPtr withExtends(ModelDeclPtr model, const PathTokens& base_path);
     // A constant of `token`, kept once per parse.
     static ExprPtr makeConstant(TokenView token);
     // A binary operation spanning both operands.

@@ -10,6 +10,7 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -106,6 +107,54 @@ private:
     TokenRef copyOwned() const;
 
     std::uintptr_t bits = 0;
+};
+
+// A dotted path of a node (its segments, a type, an alias). A parse keeps
+// one reference per segment; the TokenVector that the node's accessor hands
+// out by reference is built when first asked for and kept for the node's
+// life, and from then on it is the path: changes made through it are what
+// every later read sees. A path given as a TokenVector is kept as one.
+class SegmentList {
+public:
+    SegmentList() noexcept = default;
+    SegmentList(TokenVector const& tokens);
+    SegmentList(TokenVector&& tokens);
+    SegmentList(TokenView const* views, std::size_t count);
+    SegmentList(SegmentList&& other) noexcept;
+    SegmentList& operator=(SegmentList&& other) noexcept;
+    SegmentList(SegmentList const&) = delete;
+    SegmentList& operator=(SegmentList const&) = delete;
+    ~SegmentList();
+
+    // The public form.
+    TokenVector& tokens();
+    // An independent list with the same segments.
+    SegmentList copy() const;
+
+    std::size_t size() const
+    {
+        TokenVector const* list = built.load(std::memory_order_acquire);
+        return list != nullptr ? list->size() : count;
+    }
+    bool empty() const { return size() == 0; }
+    TokenView operator[](std::size_t index) const
+    {
+        if (TokenVector const* list = built.load(std::memory_order_acquire)) {
+            return (*list)[index];
+        }
+        TokenRef const& ref = refs[index];
+        return {ref.type(), ref.line(), ref.column(), ref.lexeme()};
+    }
+    TokenView front() const { return (*this)[0]; }
+    TokenView back() const { return (*this)[size() - 1]; }
+
+private:
+    void release() noexcept;
+
+    TokenRef* refs = nullptr;
+    std::size_t count = 0;
+    bool refs_in_storage = false;  // the references live in the storage of a parse
+    std::atomic<TokenVector*> built{nullptr};
 };
 
 }  // namespace Kelvo::detail
