@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -173,7 +174,7 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
     return block;
 }
 
-TokenRecord const* NodeArena::store(TokenView token)
+TokenRecord const* NodeArena::store(TokenView const& token)
 {
     static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
     if (recent == nullptr) {
@@ -187,7 +188,7 @@ TokenRecord const* NodeArena::store(TokenView token)
     return slot;
 }
 
-TokenRecord const* NodeArena::storeFresh(TokenView token)
+TokenRecord const* NodeArena::storeFresh(TokenView const& token)
 {
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
@@ -212,7 +213,7 @@ ActiveNodeArena::~ActiveNodeArena()
 
 // Token references.
 
-TokenRef::TokenRef(TokenView token)
+TokenRef::TokenRef(TokenView const& token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
@@ -225,7 +226,7 @@ TokenRef::TokenRef(TokenView token)
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
-TokenRef TokenRef::fresh(TokenView token)
+TokenRef TokenRef::fresh(TokenView const& token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         return shared(arena->storeFresh(token));
@@ -262,9 +263,18 @@ SegmentList::SegmentList(TokenVector&& tokens)
 {
 }
 
-SegmentList::SegmentList(TokenView const* views, std::size_t size) : count(size)
+SegmentList::SegmentList(TokenView const* views, std::size_t size)
 {
     if (size == 0) {
+        return;
+    }
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        auto list = std::make_unique<TokenVector>();
+        list->reserve(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            list->push_back(views[i].toToken());
+        }
+        built.store(list.release(), std::memory_order_release);
         return;
     }
     NodeArena* arena = NodeArena::active();
@@ -275,16 +285,20 @@ SegmentList::SegmentList(TokenView const* views, std::size_t size) : count(size)
     for (std::size_t i = 0; i < size; ++i) {
         new (refs + i) TokenRef(views[i]);
     }
+    count = static_cast<std::uint32_t>(size);
 }
 
+// Moves and release run while only one thread holds the list: plain loads
+// and stores suffice, and spare the locked exchanges.
 SegmentList::SegmentList(SegmentList&& other) noexcept
     : refs(other.refs),
       count(other.count),
       refs_in_storage(other.refs_in_storage),
-      built(other.built.exchange(nullptr, std::memory_order_acq_rel))
+      built(other.built.load(std::memory_order_relaxed))
 {
     other.refs = nullptr;
     other.count = 0;
+    other.built.store(nullptr, std::memory_order_relaxed);
 }
 
 SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
@@ -294,9 +308,10 @@ SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
         refs = other.refs;
         count = other.count;
         refs_in_storage = other.refs_in_storage;
-        built.store(other.built.exchange(nullptr, std::memory_order_acq_rel), std::memory_order_release);
+        built.store(other.built.load(std::memory_order_relaxed), std::memory_order_relaxed);
         other.refs = nullptr;
         other.count = 0;
+        other.built.store(nullptr, std::memory_order_relaxed);
     }
     return *this;
 }
@@ -305,15 +320,17 @@ SegmentList::~SegmentList() { release(); }
 
 void SegmentList::release() noexcept
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        refs[i].~TokenRef();
-    }
     if (!refs_in_storage) {
+        for (std::size_t i = 0; i < count; ++i) {
+            refs[i].~TokenRef();
+        }
         ::operator delete(static_cast<void*>(refs));
     }
+    // References kept in the storage of a parse share its records: they own nothing.
     refs = nullptr;
     count = 0;
-    delete built.exchange(nullptr, std::memory_order_acq_rel);
+    delete built.load(std::memory_order_relaxed);
+    built.store(nullptr, std::memory_order_relaxed);
 }
 
 TokenVector& SegmentList::tokens()

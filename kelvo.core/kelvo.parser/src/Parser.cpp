@@ -106,7 +106,7 @@ void ParserImpl::reportErrorAtCurrent(error_code_t code) {
     reportErrorAt(code, peekLine(), peekColumn());
 }
 
-void ParserImpl::reportErrorAtToken(error_code_t code, TokenView token) {
+void ParserImpl::reportErrorAtToken(error_code_t code, const TokenView& token) {
     reportErrorAt(code, token.line, token.column);
 }
 
@@ -140,7 +140,7 @@ void ParserImpl::skipLineThenUntilColumn(col_t column) {
     skipUntilColumn(column);
 }
 
-bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, TokenView closing) {
+bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, const TokenView& closing) {
     if (brackets.empty() || brackets.back() != opening) {
         reportErrorAtToken(ErrorCodes::UnexpectedToken, closing);
         return false;
@@ -164,7 +164,7 @@ void ParserImpl::makeRelativeString(Token& token) const {
     token.lexeme = std::move(string_lexeme);
 }
 
-ParserImpl::Nesting::Nesting(ParserImpl& parser, TokenView token)
+ParserImpl::Nesting::Nesting(ParserImpl& parser, const TokenView& token)
     : parser(parser), is_entered(parser.nesting < max_nesting) {
     if (is_entered) {
         ++parser.nesting;
@@ -179,7 +179,7 @@ ParserImpl::Nesting::~Nesting() {
     }
 }
 
-bool ParserImpl::checkHeight(std::size_t height, TokenView token) {
+bool ParserImpl::checkHeight(std::size_t height, const TokenView& token) {
     if (height > max_nesting) {
         reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
         return false;

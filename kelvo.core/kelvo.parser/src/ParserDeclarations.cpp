@@ -29,11 +29,11 @@ namespace Kelvo {
 
 namespace {
 
-col_t endColumn(TokenView token) {
+col_t endColumn(const TokenView& token) {
     return token.column + token.lexeme.size();
 }
 
-bool isNone(TokenView token) {
+bool isNone(const TokenView& token) {
     return token.type == TokenType::None;
 }
 
@@ -184,7 +184,7 @@ NodePtr ParserImpl::parseDeclaration() {
     return emptyModel();
 }
 
-ModelDeclPtr ParserImpl::parseModelBody(TokenView qualifier, TokenView name,
+ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenView& name,
                                         TokenView extends_qualifier,
                                         const PathTokens& base_path) {
     col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
@@ -275,8 +275,8 @@ ModelDeclPtr ParserImpl::parseModelBody(TokenView qualifier, TokenView name,
     return model;
 }
 
-VarAssignPtr ParserImpl::parseValueDeclaration(TokenView name, TokenView is_token,
-                                               const PathTokens& type_path, TokenView colon) {
+VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
+                                               const PathTokens& type_path, const TokenView& colon) {
     ExprPtr value;
     if (peekLine() > name.line && peekColumn() > name.column) {
         // A block where a value was expected.
@@ -519,7 +519,7 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
     return true;
 }
 
-bool ParserImpl::parseParameters(TokenView left_paren, line_t line,
+bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line,
                                  std::vector<ParamPtr>& parameters) {
     for (;;) {
         if (peekType() == TokenType::EndOfInput || peekLine() != left_paren.line ||

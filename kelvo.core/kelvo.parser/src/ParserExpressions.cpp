@@ -47,21 +47,21 @@ void ParserImpl::spanFrom(Expression& node, const Expression& first, const Expre
     node.setEndTokenRef(last.endTokenRef().copy());
 }
 
-void ParserImpl::spanFrom(Expression& node, const Expression& first, TokenView last) {
+void ParserImpl::spanFrom(Expression& node, const Expression& first, const TokenView& last) {
     node.setBeginTokenRef(first.beginTokenRef().copy());
     node.setEndTokenRef(detail::TokenRef(last));
 }
 
-void ParserImpl::spanFrom(Expression& node, TokenView first, TokenView last) {
+void ParserImpl::spanFrom(Expression& node, const TokenView& first, const TokenView& last) {
     node.setBeginTokenRef(detail::TokenRef(first));
     node.setEndTokenRef(detail::TokenRef(last));
 }
 
-ExprPtr ParserImpl::makeConstant(TokenView token) {
+ExprPtr ParserImpl::makeConstant(const TokenView& token) {
     return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef::fresh(token)); });
 }
 
-ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, TokenView op) {
+ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const TokenView& op) {
     Expression& first = *left;
     Expression& last = *right;
     auto node = BinaryOp::create(std::move(left), std::move(right), op.toToken());

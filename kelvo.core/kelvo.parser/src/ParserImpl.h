@@ -174,7 +174,7 @@ public:
     // Error reporting.
     void reportErrorAt(error_code_t code, line_t line, col_t column);
     void reportErrorAtCurrent(error_code_t code);
-    void reportErrorAtToken(error_code_t code, TokenView token);
+    void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
 
     // Recovery: drop the lines (from the current one on) that stand right of
@@ -182,20 +182,20 @@ public:
     void skipUntilColumn(col_t column);
     void skipLineThenUntilColumn(col_t column);
 
-    bool popBracket(BracketStack& brackets, TokenType opening, TokenView closing);
+    bool popBracket(BracketStack& brackets, TokenType opening, const TokenView& closing);
     void makeRelativeString(Token& token) const;
 
     // Declarations.
     NodePtr parseDeclaration();
     ImportPtr parseImport();
     OpOverloadPtr parseOperatorOverload();
-    ModelDeclPtr parseModelBody(TokenView qualifier, TokenView name,
+    ModelDeclPtr parseModelBody(const TokenView& qualifier, const TokenView& name,
                                 TokenView extends_qualifier, const PathTokens& base_path);
-    VarAssignPtr parseValueDeclaration(TokenView name, TokenView is_token,
-                                       const PathTokens& type_path, TokenView colon);
+    VarAssignPtr parseValueDeclaration(const TokenView& name, const TokenView& is_token,
+                                       const PathTokens& type_path, const TokenView& colon);
     VarAssignPtr parseAssignment();
     MethodDeclPtr parseMethodDeclaration();
-    bool parseParameters(TokenView left_paren, line_t line, std::vector<ParamPtr>& parameters);
+    bool parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters);
     AnnotationPtr parseAnnotation();
     TraitImplPtr parseTraitImpl();
     DeletionPtr parseDeletion();
@@ -232,22 +232,22 @@ private:
     // The first and last token of a node, kept once per parse and shared
     // between a node and the nodes around it.
     static void spanFrom(Expression& node, const Expression& first, const Expression& last);
-    static void spanFrom(Expression& node, const Expression& first, TokenView last);
-    static void spanFrom(Expression& node, TokenView first, TokenView last);
+    static void spanFrom(Expression& node, const Expression& first, const TokenView& last);
+    static void spanFrom(Expression& node, const TokenView& first, const TokenView& last);
     // A path as a node keeps it.
     static detail::SegmentList compact(const PathTokens& path);
     // `model`, extending the type at `base_path`.
     static ModelDeclPtr withExtends(ModelDeclPtr model, const PathTokens& base_path);
     // A constant of `token`, kept once per parse.
-    static ExprPtr makeConstant(TokenView token);
+    static ExprPtr makeConstant(const TokenView& token);
     // A binary operation spanning both operands.
-    static ExprPtr makeBinary(ExprPtr left, ExprPtr right, TokenView op);
+    static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const TokenView& op);
 
     // One more level of nesting while alive; reports UnexpectedToken at `token` instead
     // when that level would pass the bound.
     class Nesting {
     public:
-        Nesting(ParserImpl& parser, TokenView token);
+        Nesting(ParserImpl& parser, const TokenView& token);
         ~Nesting();
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
@@ -289,7 +289,7 @@ private:
     };
 
     // Reports UnexpectedToken at `token` when a tree of `height` passes the bound.
-    bool checkHeight(std::size_t height, TokenView token);
+    bool checkHeight(std::size_t height, const TokenView& token);
 
     std::unique_ptr<detail::LexedText> own_tokens;  // made from Token objects
     const detail::LexedText* tokens;

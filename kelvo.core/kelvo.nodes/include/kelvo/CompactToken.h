@@ -52,10 +52,10 @@ public:
     TokenRef() noexcept = default;
     // Stores a copy of `token`: in the storage of the parse under way on this
     // thread, or else in a record the reference owns.
-    explicit TokenRef(TokenView token);
+    explicit TokenRef(TokenView const& token);
     explicit TokenRef(Token const& token) : TokenRef(TokenView(token)) {}
     // The same for a token the storage has not kept yet.
-    static TokenRef fresh(TokenView token);
+    static TokenRef fresh(TokenView const& token);
     // Refers to a record that outlives the node holding this reference.
     static TokenRef shared(TokenRecord const* record) noexcept;
 
@@ -152,7 +152,7 @@ private:
     void release() noexcept;
 
     TokenRef* refs = nullptr;
-    std::size_t count = 0;
+    std::uint32_t count = 0;       // a longer path is kept as a TokenVector
     bool refs_in_storage = false;  // the references live in the storage of a parse
     std::atomic<TokenVector*> built{nullptr};
 };
