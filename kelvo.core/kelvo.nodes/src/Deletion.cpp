@@ -17,6 +17,6 @@ DeletionPtr Deletion::asDeletion() { return shared_from_this(); }
 
 void Deletion::accept(NodeVisitor& visitor) { visitor.visitDeletion(shared_from_this()); }
 
-TokenVector& Deletion::getSegments() { return segments; }
+TokenVector& Deletion::getSegments() { return segments.tokens(); }
 
 }  // namespace Kelvo

@@ -21,7 +21,7 @@ namespace {
 bool isNamed(Node& member, std::string const& name)
 {
     if (member.isVarAssignment()) {
-        return detail::segmentsEqual(static_cast<VarAssignment&>(member).getSegments(), name);
+        return detail::segmentsEqual(static_cast<VarAssignment&>(member).compactSegments(), name);
     }
     if (member.isModelDeclaration()) {
         return member.asModelDeclaration()->getName() == name;

@@ -32,7 +32,7 @@ void Import::accept(NodeVisitor& visitor)
 void Import::unbind() { document.reset(); }
 
 Token Import::getPathToken() const { return path_token.get(); }
-TokenVector& Import::getAlias() { return alias; }
+TokenVector& Import::getAlias() { return alias.tokens(); }
 std::vector<AnnotationPtr>& Import::getAnnotations() { return annotations; }
 
 std::string Import::getPath() const

@@ -62,7 +62,7 @@ Token MethodDeclaration::getQualifierToken() const { return qualifier_token.get(
 Token MethodDeclaration::getNameToken() const { return name_token.get(); }
 std::string MethodDeclaration::getName() const { return std::string(name_token.lexeme()); }
 std::vector<ParamPtr>& MethodDeclaration::getParameters() { return parameters; }
-TokenVector& MethodDeclaration::getReturnTypeSegments() { return return_type_segments; }
+TokenVector& MethodDeclaration::getReturnTypeSegments() { return return_type_segments.tokens(); }
 TypePtr MethodDeclaration::getReturnType() const { return return_type; }
 void MethodDeclaration::setReturnType(TypePtr t) { return_type = std::move(t); }
 ModelDeclPtr MethodDeclaration::getOwningModel() const { return owning_model; }

@@ -37,7 +37,7 @@ bool isCalled(NodePtr const& member, std::string const& name)
         return member->asMethodDeclaration()->getName() == name;
     }
     if (member->isVarAssignment()) {
-        auto& segments = member->asVarAssignment()->getSegments();
+        auto& segments = member->asVarAssignment()->compactSegments();
         return !segments.empty() && segments.back().lexeme == name;
     }
     return false;
@@ -195,7 +195,7 @@ bool ModelDeclaration::isExternal() const
     return extends_qualifier_token.type() == TokenType::External;
 }
 
-TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments; }
+TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments.tokens(); }
 
 std::string ModelDeclaration::extendsSegmentsAsString() const
 {
@@ -205,7 +205,8 @@ std::string ModelDeclaration::extendsSegmentsAsString() const
 void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)
 {
     extends_qualifier_token = detail::TokenRef(Token::None());
-    parent_segments = new_segments;
+    // Into the list already handed out, so that references to it stay valid.
+    parent_segments.tokens() = new_segments;
 }
 
 std::string ModelDeclaration::getNameWithNamespace(std::string const& separator) const
@@ -389,7 +390,7 @@ VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
                 continue;
             }
             VarAssignPtr assignment = member->asVarAssignment();
-            auto& segments = assignment->getSegments();
+            auto& segments = assignment->compactSegments();
             if (assignment->hasDeclaredType() && segments.size() == 1 &&
                 segments.front().lexeme == name) {
                 return assignment;

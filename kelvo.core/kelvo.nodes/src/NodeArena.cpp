@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <tuple>
 
@@ -61,7 +63,7 @@ std::uint64_t packLengthAndType(std::size_t length, TokenType type)
 }
 
 // Tokens met close together in the text fall in different slots.
-std::size_t recentSlot(Token const& token, std::size_t slots)
+std::size_t recentSlot(TokenView const& token, std::size_t slots)
 {
     return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
 }
@@ -85,10 +87,10 @@ void copyText(char* to, const char* from, std::size_t length)
     }
 }
 
-bool sameToken(TokenRecord const& record, Token const& token)
+bool sameToken(TokenRecord const& record, TokenView const& token)
 {
     return record.line == token.line && record.column == token.column && record.type() == token.type &&
-           record.lexeme() == std::string_view(token.lexeme);
+           record.lexeme() == token.lexeme;
 }
 
 }  // namespace
@@ -172,7 +174,7 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
     return block;
 }
 
-TokenRecord const* NodeArena::store(Token const& token)
+TokenRecord const* NodeArena::store(TokenView const& token)
 {
     static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
     if (recent == nullptr) {
@@ -186,7 +188,7 @@ TokenRecord const* NodeArena::store(Token const& token)
     return slot;
 }
 
-TokenRecord const* NodeArena::storeFresh(Token const& token)
+TokenRecord const* NodeArena::storeFresh(TokenView const& token)
 {
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
@@ -211,7 +213,7 @@ ActiveNodeArena::~ActiveNodeArena()
 
 // Token references.
 
-TokenRef::TokenRef(Token const& token)
+TokenRef::TokenRef(TokenView const& token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
@@ -224,7 +226,7 @@ TokenRef::TokenRef(Token const& token)
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
-TokenRef TokenRef::fresh(Token const& token)
+TokenRef TokenRef::fresh(TokenView const& token)
 {
     if (NodeArena* arena = NodeArena::active()) {
         return shared(arena->storeFresh(token));
@@ -251,5 +253,123 @@ Token TokenRef::get() const
 }
 
 void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }
+
+// Segment lists.
+
+SegmentList::SegmentList(TokenVector const& tokens) : built(tokens.empty() ? nullptr : new TokenVector(tokens)) {}
+
+SegmentList::SegmentList(TokenVector&& tokens)
+    : built(tokens.empty() ? nullptr : new TokenVector(std::move(tokens)))
+{
+}
+
+SegmentList::SegmentList(TokenView const* views, std::size_t size)
+{
+    if (size == 0) {
+        return;
+    }
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        auto list = std::make_unique<TokenVector>();
+        list->reserve(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            list->push_back(views[i].toToken());
+        }
+        built.store(list.release(), std::memory_order_release);
+        return;
+    }
+    NodeArena* arena = NodeArena::active();
+    void* memory = arena != nullptr ? arena->allocate(size * sizeof(TokenRef), alignof(TokenRef))
+                                    : ::operator new(size * sizeof(TokenRef));
+    refs_in_storage = arena != nullptr;
+    refs = static_cast<TokenRef*>(memory);
+    for (std::size_t i = 0; i < size; ++i) {
+        new (refs + i) TokenRef(views[i]);
+    }
+    count = static_cast<std::uint32_t>(size);
+}
+
+// Moves and release run while only one thread holds the list: plain loads
+// and stores suffice, and spare the locked exchanges.
+SegmentList::SegmentList(SegmentList&& other) noexcept
+    : refs(other.refs),
+      count(other.count),
+      refs_in_storage(other.refs_in_storage),
+      built(other.built.load(std::memory_order_relaxed))
+{
+    other.refs = nullptr;
+    other.count = 0;
+    other.built.store(nullptr, std::memory_order_relaxed);
+}
+
+SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        refs = other.refs;
+        count = other.count;
+        refs_in_storage = other.refs_in_storage;
+        built.store(other.built.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.refs = nullptr;
+        other.count = 0;
+        other.built.store(nullptr, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
+SegmentList::~SegmentList() { release(); }
+
+void SegmentList::release() noexcept
+{
+    if (!refs_in_storage) {
+        for (std::size_t i = 0; i < count; ++i) {
+            refs[i].~TokenRef();
+        }
+        ::operator delete(static_cast<void*>(refs));
+    }
+    // References kept in the storage of a parse share its records: they own nothing.
+    refs = nullptr;
+    count = 0;
+    delete built.load(std::memory_order_relaxed);
+    built.store(nullptr, std::memory_order_relaxed);
+}
+
+TokenVector& SegmentList::tokens()
+{
+    if (TokenVector* list = built.load(std::memory_order_acquire)) {
+        return *list;
+    }
+    auto list = std::make_unique<TokenVector>();
+    list->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        list->push_back(refs[i].get());
+    }
+    // Two threads may both build the list; one keeps it, the other drops its own.
+    TokenVector* expected = nullptr;
+    if (built.compare_exchange_strong(expected, list.get(), std::memory_order_acq_rel)) {
+        return *list.release();
+    }
+    return *expected;
+}
+
+SegmentList SegmentList::copy() const
+{
+    if (TokenVector const* list = built.load(std::memory_order_acquire)) {
+        return SegmentList(*list);
+    }
+    SegmentList result;
+    if (count == 0) {
+        return result;
+    }
+    NodeArena* arena = NodeArena::active();
+    void* memory = arena != nullptr ? arena->allocate(count * sizeof(TokenRef), alignof(TokenRef))
+                                    : ::operator new(count * sizeof(TokenRef));
+    result.refs_in_storage = arena != nullptr;
+    result.refs = static_cast<TokenRef*>(memory);
+    for (std::size_t i = 0; i < count; ++i) {
+        new (result.refs + i) TokenRef((*this)[i]);
+    }
+    result.count = count;
+    return result;
+}
 
 }  // namespace Kelvo::detail

@@ -33,10 +33,10 @@ public:
 
     void* allocate(std::size_t size, std::size_t alignment);
     // A record of `token`; the same token stored twice gives the same record.
-    TokenRecord const* store(Token const& token);
+    TokenRecord const* store(TokenView const& token);
     // A record of a token not stored before; it is left out of the search
     // for repeats.
-    TokenRecord const* storeFresh(Token const& token);
+    TokenRecord const* storeFresh(TokenView const& token);
 
     // The storage active on this thread, or null.
     static NodeArena* active() noexcept;

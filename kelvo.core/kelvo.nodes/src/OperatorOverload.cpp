@@ -45,7 +45,7 @@ void OperatorOverload::unbind()
 
 Token OperatorOverload::getOperatorToken() const { return operator_token.get(); }
 std::vector<ParamPtr>& OperatorOverload::getParameters() { return parameters; }
-TokenVector& OperatorOverload::getReturnTypeSegments() { return return_type_segments; }
+TokenVector& OperatorOverload::getReturnTypeSegments() { return return_type_segments.tokens(); }
 TypePtr OperatorOverload::getReturnType() const { return return_type; }
 void OperatorOverload::setReturnType(TypePtr t) { return_type = std::move(t); }
 DocPtr OperatorOverload::getOwningDocument() const { return owning_document; }

@@ -31,7 +31,7 @@ void Parameter::unbind() { type.reset(); }
 
 std::string Parameter::getName() const { return std::string(name_token.lexeme()); }
 Token Parameter::getNameToken() const { return name_token.get(); }
-TokenVector& Parameter::getTypeSegments() { return type_segments; }
+TokenVector& Parameter::getTypeSegments() { return type_segments.tokens(); }
 TypePtr Parameter::getType() const { return type; }
 void Parameter::setType(TypePtr t) { type = std::move(t); }
 

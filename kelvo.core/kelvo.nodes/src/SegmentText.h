@@ -1,6 +1,7 @@
 #pragma once
 
-// The dotted text of a segment list, read in place. The public helpers of
+// The dotted text of a segment list (a TokenVector or a node's compact
+// list), read in place. The public helpers of
 // Node take their list by value, which copies every token; the lookups that
 // run for each member and each assignment use these instead.
 
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Kelvo::detail {
 
 // Appends the lexemes of the first `count` segments joined with ".".
-inline void appendSegments(std::string& out, TokenVector const& segments, std::size_t count)
+template <typename Segments>
+void appendSegments(std::string& out, Segments const& segments, std::size_t count)
 {
     count = std::min(count, segments.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -24,7 +27,8 @@ inline void appendSegments(std::string& out, TokenVector const& segments, std::s
     }
 }
 
-inline std::string joinSegments(TokenVector const& segments, std::size_t count)
+template <typename Segments>
+std::string joinSegments(Segments const& segments, std::size_t count)
 {
     std::string text;
     appendSegments(text, segments, count);
@@ -32,7 +36,8 @@ inline std::string joinSegments(TokenVector const& segments, std::size_t count)
 }
 
 // Whether the dotted text of all segments equals `name`, without building it.
-inline bool segmentsEqual(TokenVector const& segments, std::string const& name)
+template <typename Segments>
+bool segmentsEqual(Segments const& segments, std::string const& name)
 {
     std::size_t at = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -42,7 +47,7 @@ inline bool segmentsEqual(TokenVector const& segments, std::string const& name)
             }
             ++at;
         }
-        const std::string& lexeme = segments[i].lexeme;
+        const std::string_view lexeme = segments[i].lexeme;
         if (name.compare(at, lexeme.size(), lexeme) != 0 || name.size() - at < lexeme.size()) {
             return false;
         }

@@ -48,7 +48,7 @@ void TraitImpl::unbindOwn()
     }
 }
 
-TokenVector& TraitImpl::getSegments() { return segments; }
+TokenVector& TraitImpl::getSegments() { return segments.tokens(); }
 
 ModelDeclPtr TraitImpl::getTraitModel() const { return trait_model; }
 

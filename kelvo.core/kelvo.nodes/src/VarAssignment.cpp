@@ -67,8 +67,8 @@ void VarAssignment::unbind()
     }
 }
 
-TokenVector& VarAssignment::getSegments() { return segments; }
-TokenVector& VarAssignment::getTypeSegments() { return type_segments; }
+TokenVector& VarAssignment::getSegments() { return segments.tokens(); }
+TokenVector& VarAssignment::getTypeSegments() { return type_segments.tokens(); }
 Token VarAssignment::getOperatorToken() const { return operator_token.get(); }
 std::vector<AnnotationPtr>& VarAssignment::getAnnotations() { return annotations; }
 std::vector<VarAssignPtr>& VarAssignment::getNestedAssignments() { return nested_assignments; }
@@ -172,7 +172,10 @@ void VarAssignment::collectFullSegments(TokenVector& out) const
 {
     auto chain = outerChain();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        out.insert(out.end(), (*it)->segments.begin(), (*it)->segments.end());
+        const detail::SegmentList& line_segments = (*it)->segments;
+        for (std::size_t i = 0; i < line_segments.size(); ++i) {
+            out.push_back(line_segments[i].toToken());
+        }
     }
 }
 
@@ -215,13 +218,13 @@ std::string VarAssignment::getFullPathAsStringSkipLast() const
 {
     VarAssignPtr outer = getOuterAssignment();
     if (!outer) {
-        return Node::segmentsAsStringSkipLast(segments);
+        return detail::joinSegments(segments, segments.empty() ? 0 : segments.size() - 1);
     }
     std::string result = outer->getFullPathAsString();
     if (segments.size() > 1) {
         result += '.';
     }
-    result += Node::segmentsAsStringSkipLast(segments);
+    detail::appendSegments(result, segments, segments.empty() ? 0 : segments.size() - 1);
     return result;
 }
 
@@ -238,7 +241,9 @@ std::string VarAssignment::getNameWithNamespace(std::string const& separator) co
     if (getOwningModel() || !document || segments.size() != 1) {
         return std::string();
     }
-    return document->joinNamespace(separator) + separator + segments.front().lexeme;
+    std::string name = document->joinNamespace(separator) + separator;
+    name += segments.front().lexeme;
+    return name;
 }
 
 std::string VarAssignment::getSourceIdOrDefault() const
@@ -267,7 +272,9 @@ bool VarAssignment::isInheritedSymbol() const
 
 VarAssignPtr VarAssignment::clone()
 {
-    VarAssignPtr copy = create(segments, operator_token.get(), type_segments, {}, {}, nullptr);
+    VarAssignPtr copy = create({}, operator_token.get(), {}, {}, {}, nullptr);
+    copy->segments = segments.copy();
+    copy->type_segments = type_segments.copy();
     for (auto const& annotation : annotations) {
         if (annotation) {
             copy->annotations.push_back(annotation->clone());

@@ -64,19 +64,20 @@ const std::string& modelText(std::size_t size) {
     return text;
 }
 
+// The tokenizer as the parse runs it: the compact token list.
 void BM_Tokenize(benchmark::State& state) {
     const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
     std::size_t tokens = 0;
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
-        Kelvo::TokenVector result =
-            Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", reporter);
-        benchmark::DoNotOptimize(result.data());
+        Kelvo::detail::LexedText result =
+            Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo", reporter);
+        benchmark::DoNotOptimize(&result);
         // Releasing the tokens is the caller's cost, not the tokenizer's.
         state.PauseTiming();
         tokens = result.size();
         if (reporter.getErrorCount() != 0) state.SkipWithError("the generated text has errors");
-        Kelvo::TokenVector().swap(result);
+        result = Kelvo::detail::LexedText(nullptr, 0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -85,12 +86,28 @@ void BM_Tokenize(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
+// The tokenizer's public entry, which hands out a list of Token objects.
+void BM_TokenizeToTokens(benchmark::State& state) {
+    const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
+    for (auto _ : state) {
+        Kelvo::ErrorReporter reporter;
+        Kelvo::TokenVector result =
+            Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", reporter);
+        benchmark::DoNotOptimize(result.data());
+        state.PauseTiming();
+        if (reporter.getErrorCount() != 0) state.SkipWithError("the generated text has errors");
+        Kelvo::TokenVector().swap(result);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Tokens to tree: the parser alone, on a token list made once beforehand.
 void BM_TokensToTree(benchmark::State& state) {
     const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
     Kelvo::ErrorReporter token_reporter;
-    Kelvo::TokenVector tokens =
-        Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", token_reporter);
+    const Kelvo::detail::LexedText tokens =
+        Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo", token_reporter);
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
         Kelvo::ParserImpl parser(tokens, "bench.kelvo", reporter);
@@ -140,6 +157,7 @@ void BM_ReleaseTree(benchmark::State& state) {
 // Sizes in MiB: each step is ten times the last, so a linear tokenizer or
 // parser keeps the same bytes per second across the rows.
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeToTokens)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TokensToTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -21,12 +21,17 @@ namespace Kelvo {
 
 DocPtr Parser::parse(const std::string& text, const std::string& source_id,
                      ErrorReporter& reporter) {
-    TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), source_id, reporter);
+    detail::LexedText tokens = detail::lexText(text.data(), text.size(), source_id, reporter);
     // Every loop of the grammar stops at EndOfInput; make sure there is one.
-    if (tokens.empty() || tokens.back().type != TokenType::EndOfInput) {
-        line_t line = tokens.empty() ? 1 : tokens.back().line;
-        col_t column = tokens.empty() ? 1 : tokens.back().column + tokens.back().lexeme.size();
-        tokens.emplace_back(TokenType::EndOfInput, std::string(), line, column);
+    if (tokens.empty() || tokens.type(tokens.size() - 1) != TokenType::EndOfInput) {
+        line_t line = 1;
+        col_t column = 1;
+        if (!tokens.empty()) {
+            const TokenView back = tokens.view(tokens.size() - 1);
+            line = back.line;
+            column = back.column + back.lexeme.size();
+        }
+        tokens.push(TokenType::EndOfInput, text.data() + text.size(), 0, line, column);
     }
     ParserImpl parser(tokens, source_id, reporter);
     DocPtr document = parser.parseDocument();
@@ -34,7 +39,7 @@ DocPtr Parser::parse(const std::string& text, const std::string& source_id,
     return document;
 }
 
-Document::QuotedNames Parser::findQuotedNames(const std::string& text, const TokenVector& tokens) {
+Document::QuotedNames Parser::findQuotedNames(const std::string& text, const detail::LexedText& tokens) {
     Document::QuotedNames quoted;
     if (text.find('`') == std::string::npos) {
         return quoted;
@@ -42,11 +47,13 @@ Document::QuotedNames Parser::findQuotedNames(const std::string& text, const Tok
     // Tokens come in text order: walk the line starts along with them.
     line_t line = 1;
     std::size_t line_start = 0;
-    for (const Token& token : tokens) {
-        if (token.type != TokenType::Identifier || token.line == 0 || token.column == 0) {
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        const line_t token_line = tokens.line(index);
+        const col_t token_column = tokens.column(index);
+        if (tokens.type(index) != TokenType::Identifier || token_line == 0 || token_column == 0) {
             continue;
         }
-        while (line < token.line) {
+        while (line < token_line) {
             const std::size_t feed = text.find('\n', line_start);
             if (feed == std::string::npos) {
                 return quoted;
@@ -54,23 +61,32 @@ Document::QuotedNames Parser::findQuotedNames(const std::string& text, const Tok
             line_start = feed + 1;
             ++line;
         }
-        const std::size_t offset = line_start + token.column - 1;
+        const std::size_t offset = line_start + token_column - 1;
         if (offset < text.size() && text[offset] == '`') {
-            quoted.emplace_back(token.line, token.column);
+            quoted.emplace_back(token_line, token_column);
         }
     }
     return quoted;
 }
 
+ParserImpl::ParserImpl(const detail::LexedText& tokens, std::string source_id, ErrorReporter& reporter)
+    : tokens(&tokens), last(tokens.size()), source_id(std::move(source_id)), reporter(reporter) {
+    findSourceDirectory();
+}
+
 ParserImpl::ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter& reporter)
-    : current(tokens.begin()),
-      first(tokens.begin()),
-      last(tokens.end()),
+    : own_tokens(std::make_unique<detail::LexedText>(detail::LexedText::fromTokens(tokens))),
+      tokens(own_tokens.get()),
+      last(own_tokens->size()),
       source_id(std::move(source_id)),
       reporter(reporter) {
-    auto slash = this->source_id.find_last_of("/\\");
+    findSourceDirectory();
+}
+
+void ParserImpl::findSourceDirectory() {
+    auto slash = source_id.find_last_of("/\\");
     if (slash != std::string::npos) {
-        source_directory = this->source_id.substr(0, slash + 1);
+        source_directory = source_id.substr(0, slash + 1);
     }
 }
 
@@ -78,9 +94,8 @@ void ParserImpl::logEndOfTokens(const char* operation) const {
     KELVO_LOG_END_OF_TOKENS(operation);
 }
 
-const Token& ParserImpl::invalidToken() {
-    static const Token invalid = Token::Invalid();
-    return invalid;
+TokenView ParserImpl::invalidToken() {
+    return TokenView(TokenType::Invalid, 0, 0, {});
 }
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
@@ -91,7 +106,7 @@ void ParserImpl::reportErrorAtCurrent(error_code_t code) {
     reportErrorAt(code, peekLine(), peekColumn());
 }
 
-void ParserImpl::reportErrorAtToken(error_code_t code, const Token& token) {
+void ParserImpl::reportErrorAtToken(error_code_t code, const TokenView& token) {
     reportErrorAt(code, token.line, token.column);
 }
 
@@ -100,14 +115,14 @@ void ParserImpl::reportUnexpectedAfterPrevious() {
         reportErrorAt(ErrorCodes::UnexpectedToken, 0, 0);
         return;
     }
-    const Token& before = *(current - 1);
+    const TokenView before = tokens->view(current - 1);
     reportErrorAt(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
 }
 
 void ParserImpl::skipUntilColumn(col_t column) {
-    while (!atEnd() && current->type != TokenType::EndOfInput && current->column > column) {
-        line_t line = current->line;
-        while (!atEnd() && current->type != TokenType::EndOfInput && current->line == line) {
+    while (!atEnd() && currentType() != TokenType::EndOfInput && tokens->column(current) > column) {
+        line_t line = currentLine();
+        while (!atEnd() && currentType() != TokenType::EndOfInput && currentLine() == line) {
             ++current;
         }
     }
@@ -118,14 +133,14 @@ void ParserImpl::skipLineThenUntilColumn(col_t column) {
         KELVO_LOG_END_OF_TOKENS("ParserImpl::skipLineThenUntilColumn");
         return;
     }
-    line_t line = current->line;
-    while (!atEnd() && current->type != TokenType::EndOfInput && current->line == line) {
+    line_t line = currentLine();
+    while (!atEnd() && currentType() != TokenType::EndOfInput && currentLine() == line) {
         ++current;
     }
     skipUntilColumn(column);
 }
 
-bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, const Token& closing) {
+bool ParserImpl::popBracket(BracketStack& brackets, TokenType opening, const TokenView& closing) {
     if (brackets.empty() || brackets.back() != opening) {
         reportErrorAtToken(ErrorCodes::UnexpectedToken, closing);
         return false;
@@ -149,7 +164,7 @@ void ParserImpl::makeRelativeString(Token& token) const {
     token.lexeme = std::move(string_lexeme);
 }
 
-ParserImpl::Nesting::Nesting(ParserImpl& parser, const Token& token)
+ParserImpl::Nesting::Nesting(ParserImpl& parser, const TokenView& token)
     : parser(parser), is_entered(parser.nesting < max_nesting) {
     if (is_entered) {
         ++parser.nesting;
@@ -164,7 +179,7 @@ ParserImpl::Nesting::~Nesting() {
     }
 }
 
-bool ParserImpl::checkHeight(std::size_t height, const Token& token) {
+bool ParserImpl::checkHeight(std::size_t height, const TokenView& token) {
     if (height > max_nesting) {
         reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
         return false;

@@ -29,11 +29,11 @@ namespace Kelvo {
 
 namespace {
 
-col_t endColumn(const Token& token) {
+col_t endColumn(const TokenView& token) {
     return token.column + token.lexeme.size();
 }
 
-bool isNone(const Token& token) {
+bool isNone(const TokenView& token) {
     return token.type == TokenType::None;
 }
 
@@ -54,6 +54,15 @@ bool isLiteral(const ExprPtr& value) {
 }
 
 }  // namespace
+
+detail::SegmentList ParserImpl::compact(const PathTokens& path) {
+    return detail::SegmentList(path.data(), path.size());
+}
+
+ModelDeclPtr ParserImpl::withExtends(ModelDeclPtr model, const PathTokens& base_path) {
+    model->parent_segments = compact(base_path);
+    return model;
+}
 
 DocPtr ParserImpl::parseDocument() {
     // The nodes of the document and the tokens they keep share one storage.
@@ -95,7 +104,7 @@ NodePtr ParserImpl::parseDeclaration() {
 
     Token qualifier = Token::None();
     if (peekType() == TokenType::Const || peekType() == TokenType::Trait) {
-        qualifier = consume();
+        qualifier = consume().toToken();
         if (peekLine() != qualifier.line) {
             reportErrorAtToken(ErrorCodes::MisplacedQualifier, qualifier);
             skipUntilColumn(1);
@@ -108,9 +117,9 @@ NodePtr ParserImpl::parseDeclaration() {
         return nullptr;
     }
 
-    const Token& name = consume();
+    TokenView name = consume();
     auto emptyModel = [&]() {
-        return ModelDeclaration::create(qualifier, name, Token::None(), {}, {}, {}, {}, {});
+        return ModelDeclaration::create(qualifier, name.toToken(), Token::None(), {}, {}, {}, {}, {});
     };
     // A name alone on its line declares an empty model.
     if (peekLine() > name.line) {
@@ -118,10 +127,10 @@ NodePtr ParserImpl::parseDeclaration() {
     }
 
     if (peekType() == TokenType::Is) {
-        const Token& is_token = consume();
+        TokenView is_token = consume();
         Token extends_qualifier = Token::None();
         if (check(TokenType::External, is_token.line)) {
-            extends_qualifier = consume();
+            extends_qualifier = consume().toToken();
         }
         ParsedPath base = parseTypePath(is_token.line);
         col_t recovery_column = isNone(qualifier) ? name.column : qualifier.column;
@@ -136,7 +145,7 @@ NodePtr ParserImpl::parseDeclaration() {
         }
         bool is_array = base.segments.back().type == TokenType::RightBracket;
         if (check(TokenType::Colon, is_token.line)) {
-            const Token& colon = consume();
+            TokenView colon = consume();
             if (peekLine() > name.line && !is_array) {
                 return parseModelBody(qualifier, name, extends_qualifier, base.segments);
             }
@@ -154,14 +163,15 @@ NodePtr ParserImpl::parseDeclaration() {
             return nullptr;
         }
         if (is_array) {
-            const Token& bracket = base.segments.back();
+            TokenView bracket = base.segments.back();
             reportErrorAt(ErrorCodes::ExpectedColon, bracket.line, bracket.column + 1);
             skipUntilColumn(recovery_column);
             return nullptr;
         }
         // A model that extends its base and adds nothing.
-        return ModelDeclaration::create(qualifier, name, extends_qualifier, base.segments, {}, {},
-                                        {}, {});
+        return withExtends(
+            ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, {}, {}, {}, {}, {}),
+            base.segments);
     }
 
     if (match(TokenType::Colon, name.line)) {
@@ -174,9 +184,9 @@ NodePtr ParserImpl::parseDeclaration() {
     return emptyModel();
 }
 
-ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& name,
-                                        const Token& extends_qualifier,
-                                        const TokenVector& base_path) {
+ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenView& name,
+                                        TokenView extends_qualifier,
+                                        const PathTokens& base_path) {
     col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
     if (peekColumn() <= block_column || peekLine() == name.line) {
         reportErrorAtCurrent(ErrorCodes::ExpectedIndentedBlock);
@@ -237,7 +247,7 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
             error_seen = true;
         } else {
             // A name followed by nothing that makes a line of a model body.
-            const Token& identifier = consume();
+            TokenView identifier = consume();
             if (peekLine() == identifier.line) {
                 reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
             } else {
@@ -255,8 +265,9 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
     if (members->empty() && annotations.empty() && traits.empty() && !error_seen) {
         reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
-    ModelDeclPtr model = ModelDeclaration::create(qualifier, name, extends_qualifier, base_path, {},
-                                                  {}, {}, {});
+    ModelDeclPtr model = withExtends(ModelDeclaration::create(qualifier.toToken(), name.toToken(),
+                                                              extends_qualifier.toToken(), {}, {}, {}, {}, {}),
+                                     base_path);
     model->getAnnotations().swap(annotations);
     model->getTraits().swap(traits);
     model->getDeletions().swap(deletions);
@@ -264,8 +275,8 @@ ModelDeclPtr ParserImpl::parseModelBody(const Token& qualifier, const Token& nam
     return model;
 }
 
-VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& is_token,
-                                               const TokenVector& type_path, const Token& colon) {
+VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
+                                               const PathTokens& type_path, const TokenView& colon) {
     ExprPtr value;
     if (peekLine() > name.line && peekColumn() > name.column) {
         // A block where a value was expected.
@@ -286,7 +297,10 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const Token& name, const Token& i
         reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
-    return VarAssignment::create({name}, is_token, type_path, {}, {}, std::move(value));
+    VarAssignPtr assignment = VarAssignment::create({}, is_token.toToken(), {}, {}, {}, std::move(value));
+    assignment->segments = detail::SegmentList(&name, 1);
+    assignment->type_segments = compact(type_path);
+    return assignment;
 }
 
 VarAssignPtr ParserImpl::parseAssignment() {
@@ -309,9 +323,9 @@ VarAssignPtr ParserImpl::parseAssignment() {
     }
 
     Token operator_token = Token::None();
-    TokenVector type_path;
+    PathTokens type_path;
     if (check2(TokenType::Is, TokenType::Becomes, line)) {
-        operator_token = consume();
+        operator_token = consume().toToken();
         ParsedPath type = parseTypePath(line);
         if (type.error) {
             skipUntilColumn(column);
@@ -332,7 +346,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     if (peekType() == TokenType::Colon) {
         // A colon on a later line is not part of this line.
         if (peekLine() == line) {
-            const Token& colon = consume();
+            TokenView colon = consume();
             TokenType type = peekType();
             if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line &&
                 peekColumn() > column) {
@@ -388,8 +402,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
             !isNone(operator_token)) {
             VarAssignPtr assignment =
                 VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
-            assignment->getSegments().swap(path.segments);
-            assignment->getTypeSegments().swap(type_path);
+            assignment->segments = compact(path.segments);
+            assignment->type_segments = compact(type_path);
             assignment->getAnnotations().swap(annotations);
             assignment->getNestedAssignments().swap(nested);
             return assignment;
@@ -399,8 +413,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
 
     if (peekLine() > line || peekType() == TokenType::EndOfInput) {
         VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, nullptr);
-        assignment->getSegments().swap(path.segments);
-        assignment->getTypeSegments().swap(type_path);
+        assignment->segments = compact(path.segments);
+        assignment->type_segments = compact(type_path);
         return assignment;
     }
 
@@ -413,7 +427,7 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     line_t line = peekLine();
     Token qualifier = Token::None();
     if (check(TokenType::Static, line)) {
-        qualifier = consume();
+        qualifier = consume().toToken();
     }
     if (peekLine() != line) {
         reportErrorAt(ErrorCodes::UnexpectedEndOfLine, line, endColumn(previous()));
@@ -423,30 +437,30 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
         reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
         return nullptr;
     }
-    const Token& fn = consume();
+    TokenView fn = consume();
     if (!check(TokenType::Identifier, line)) {
         reportErrorAt(ErrorCodes::ExpectedName, line, fn.column + 3);
         return nullptr;
     }
-    const Token& name = consume();
+    TokenView name = consume();
     if (!check(TokenType::LeftParen, line)) {
         reportErrorAt(ErrorCodes::TokenNotAllowed, line, endColumn(name));
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
-    TokenVector return_type;
+    PathTokens return_type;
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    MethodDeclPtr method = MethodDeclaration::create(qualifier, name, {}, {});
+    MethodDeclPtr method = MethodDeclaration::create(qualifier, name.toToken(), {}, {});
     method->getParameters().swap(parameters);
-    method->getReturnTypeSegments().swap(return_type);
+    method->return_type_segments = compact(return_type);
     return method;
 }
 
 OpOverloadPtr ParserImpl::parseOperatorOverload() {
     line_t line = peekLine();
-    const Token& keyword = consume();
+    TokenView keyword = consume();
     TokenType type = peekType();
     bool is_operator = type == TokenType::Minus || type == TokenType::Plus ||
                        type == TokenType::Slash || type == TokenType::Star;
@@ -454,25 +468,25 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
         reportErrorAt(ErrorCodes::ExpectedOperatorSymbol, line, keyword.column + 9);
         return nullptr;
     }
-    const Token& symbol = consume();
+    TokenView symbol = consume();
     if (!check(TokenType::LeftParen, line)) {
         reportErrorAt(ErrorCodes::TokenNotAllowed, line, endColumn(symbol));
         return nullptr;
     }
     std::vector<ParamPtr> parameters;
-    TokenVector return_type;
+    PathTokens return_type;
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    OpOverloadPtr overload = OperatorOverload::create(symbol, {}, {});
+    OpOverloadPtr overload = OperatorOverload::create(symbol.toToken(), {}, {});
     overload->getParameters().swap(parameters);
-    overload->getReturnTypeSegments().swap(return_type);
+    overload->return_type_segments = compact(return_type);
     return overload;
 }
 
 bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                                    TokenVector& return_type) {
-    const Token& left_paren = consume();
+                                    PathTokens& return_type) {
+    TokenView left_paren = consume();
     if (!parseParameters(left_paren, line, parameters)) {
         return false;
     }
@@ -491,7 +505,7 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
     consume();
     // The return type may follow on a later line.
     if (peekType() == TokenType::Arrow) {
-        const Token& arrow = consume();
+        TokenView arrow = consume();
         ParsedPath type = parseTypePath(arrow.line);
         if (type.error) {
             return false;
@@ -505,14 +519,14 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
     return true;
 }
 
-bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
+bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line,
                                  std::vector<ParamPtr>& parameters) {
     for (;;) {
         if (peekType() == TokenType::EndOfInput || peekLine() != left_paren.line ||
             peekType() == TokenType::RightParen) {
             return true;
         }
-        const Token& name = consume();
+        TokenView name = consume();
         if (name.type != TokenType::Identifier) {
             reportErrorAt(ErrorCodes::ExpectedName, line, name.column);
             return false;
@@ -521,7 +535,7 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             reportErrorAt(ErrorCodes::ExpectedColon, line, endColumn(name));
             return false;
         }
-        const Token& colon = consume();
+        TokenView colon = consume();
         ParsedPath type = parseTypePath(colon.line);
         if (type.error) {
             return false;
@@ -530,8 +544,8 @@ bool ParserImpl::parseParameters(const Token& left_paren, line_t line,
             reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
-        ParamPtr parameter = Parameter::create(name, {});
-        parameter->getTypeSegments().swap(type.segments);
+        ParamPtr parameter = Parameter::create(name.toToken(), {});
+        parameter->type_segments = compact(type.segments);
         parameters.push_back(std::move(parameter));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {
@@ -545,7 +559,7 @@ ImportPtr ParserImpl::parseImport() {
     consume();
     Token path;
     if (check(TokenType::String, line) || check(TokenType::RelativeString, line)) {
-        path = consume();
+        path = consume().toToken();
         if (path.type == TokenType::RelativeString) {
             makeRelativeString(path);
         }
@@ -554,9 +568,9 @@ ImportPtr ParserImpl::parseImport() {
         return nullptr;
     }
 
-    TokenVector alias;
+    PathTokens alias;
     if (check(TokenType::As, line)) {
-        const Token& as = consume();
+        TokenView as = consume();
         ParsedPath parsed = parseSymbolPath(line);
         if (parsed.error) {
             return nullptr;
@@ -584,19 +598,19 @@ ImportPtr ParserImpl::parseImport() {
         }
     }
     ImportPtr import = Import::create(path, {}, {});
-    import->getAlias().swap(alias);
+    import->alias = compact(alias);
     import->getAnnotations().swap(annotations);
     return import;
 }
 
 AnnotationPtr ParserImpl::parseAnnotation() {
-    const Token& dot = consume();
+    TokenView dot = consume();
     if (!check(TokenType::Identifier, dot.line)) {
         reportErrorAt(ErrorCodes::ExpectedName, dot.line, dot.column + 1);
         skipUntilColumn(dot.column);
         return nullptr;
     }
-    const Token& name = consume();
+    TokenView name = consume();
     if (!check(TokenType::Colon, dot.line)) {
         reportErrorAt(ErrorCodes::ExpectedColon, dot.line, endColumn(name));
         skipUntilColumn(dot.column);
@@ -617,11 +631,11 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         reportErrorAtToken(ErrorCodes::AnnotationValueNotLiteral, value->getBeginToken());
         return nullptr;
     }
-    return Annotation::create(name, std::move(value));
+    return Annotation::create(name.toToken(), std::move(value));
 }
 
 TraitImplPtr ParserImpl::parseTraitImpl() {
-    const Token& keyword = consume();
+    TokenView keyword = consume();
     if (check(TokenType::Identifier, keyword.line)) {
         ParsedPath path = parseSymbolPath(keyword.line);
         if (path.error) {
@@ -629,7 +643,7 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
             return nullptr;
         }
         TraitImplPtr trait = TraitImpl::create({});
-        trait->getSegments().swap(path.segments);
+        trait->segments = compact(path.segments);
         return trait;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
@@ -638,7 +652,7 @@ TraitImplPtr ParserImpl::parseTraitImpl() {
 }
 
 DeletionPtr ParserImpl::parseDeletion() {
-    const Token& keyword = consume();
+    TokenView keyword = consume();
     if (check(TokenType::Identifier, keyword.line)) {
         ParsedPath path = parseSymbolPath(keyword.line);
         if (path.error) {
@@ -646,7 +660,7 @@ DeletionPtr ParserImpl::parseDeletion() {
             return nullptr;
         }
         DeletionPtr deletion = Deletion::create({});
-        deletion->getSegments().swap(path.segments);
+        deletion->segments = compact(path.segments);
         return deletion;
     }
     reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
@@ -659,16 +673,19 @@ ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     // The path goes into a node as it is: room for exactly its segments (and
     // a bracket pair that follows) spares regrowth and slack.
     std::size_t segments = 0;
-    auto ahead = current;
-    while (ahead != last && ahead->type == TokenType::Identifier && ahead->line == line) {
+    auto isAhead = [this, line](std::size_t at, TokenType type) {
+        return at != last && tokens->type(at) == type && tokens->line(at) == line;
+    };
+    std::size_t ahead = current;
+    while (isAhead(ahead, TokenType::Identifier)) {
         ++segments;
         ++ahead;
-        if (ahead == last || ahead->type != TokenType::Dot || ahead->line != line) {
+        if (!isAhead(ahead, TokenType::Dot)) {
             break;
         }
         ++ahead;
     }
-    if (ahead != last && ahead->type == TokenType::LeftBracket && ahead->line == line) {
+    if (isAhead(ahead, TokenType::LeftBracket)) {
         segments += 2;
     }
     path.segments.reserve(segments);
@@ -677,7 +694,7 @@ ParsedPath ParserImpl::parseSymbolPath(line_t line) {
         if (!check(TokenType::Dot, line)) {
             break;
         }
-        const Token& dot = consume();
+        TokenView dot = consume();
         if (!check(TokenType::Identifier, line)) {
             reportErrorAt(ErrorCodes::ExpectedName, dot.line, dot.column + 1);
             path.error = true;
@@ -691,7 +708,7 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
     ParsedPath path = parseSymbolPath(line);
     // Only one pair of brackets is read: an array of the named type.
     if (check(TokenType::LeftBracket, line)) {
-        const Token& left_bracket = consume();
+        TokenView left_bracket = consume();
         if (check(TokenType::RightBracket, line)) {
             path.segments.push_back(left_bracket);
             path.segments.push_back(consume());

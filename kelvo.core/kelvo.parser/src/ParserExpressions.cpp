@@ -21,11 +21,11 @@
 
 namespace Kelvo {
 
-const Token& ParserImpl::consumeExpr(ExprState& state) {
+TokenView ParserImpl::consumeExpr(ExprState& state) {
     if (atEnd()) {
         return consume();
     }
-    const Token& token = consume();
+    TokenView token = consume();
     state.line = token.line;
     return token;
 }
@@ -47,24 +47,24 @@ void ParserImpl::spanFrom(Expression& node, const Expression& first, const Expre
     node.setEndTokenRef(last.endTokenRef().copy());
 }
 
-void ParserImpl::spanFrom(Expression& node, const Expression& first, const Token& last) {
+void ParserImpl::spanFrom(Expression& node, const Expression& first, const TokenView& last) {
     node.setBeginTokenRef(first.beginTokenRef().copy());
     node.setEndTokenRef(detail::TokenRef(last));
 }
 
-void ParserImpl::spanFrom(Expression& node, const Token& first, const Token& last) {
+void ParserImpl::spanFrom(Expression& node, const TokenView& first, const TokenView& last) {
     node.setBeginTokenRef(detail::TokenRef(first));
     node.setEndTokenRef(detail::TokenRef(last));
 }
 
-ExprPtr ParserImpl::makeConstant(const Token& token) {
+ExprPtr ParserImpl::makeConstant(const TokenView& token) {
     return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef::fresh(token)); });
 }
 
-ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const Token& op) {
+ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const TokenView& op) {
     Expression& first = *left;
     Expression& last = *right;
-    auto node = BinaryOp::create(std::move(left), std::move(right), op);
+    auto node = BinaryOp::create(std::move(left), std::move(right), op.toToken());
     spanFrom(*node, first, last);
     return node;
 }
@@ -75,7 +75,7 @@ ParsedExpr ParserImpl::parseExpression(ExprState& state) {
         return {};
     }
     while (check2_expr(TokenType::Minus, TokenType::Plus, state.line, state.brackets)) {
-        const Token& op = consumeExpr(state);
+        TokenView op = consumeExpr(state);
         ParsedExpr right = parseTerm(state);
         if (!right) {
             return {};
@@ -95,7 +95,7 @@ ParsedExpr ParserImpl::parseTerm(ExprState& state) {
         return {};
     }
     while (check2_expr(TokenType::Star, TokenType::Slash, state.line, state.brackets)) {
-        const Token& op = consumeExpr(state);
+        TokenView op = consumeExpr(state);
         ParsedExpr right = parseUnary(state);
         if (!right) {
             return {};
@@ -113,11 +113,11 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!check_expr(TokenType::Minus, state.line, state.brackets)) {
         return parsePostfix(state);
     }
-    Nesting nesting_level(*this, *current);
+    Nesting nesting_level(*this, tokens->view(current));
     if (!nesting_level.entered()) {
         return {};
     }
-    const Token& op = consumeExpr(state);
+    TokenView op = consumeExpr(state);
     ParsedExpr operand = parseUnary(state);
     if (!operand) {
         return {};
@@ -126,7 +126,7 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!checkHeight(height, op)) {
         return {};
     }
-    return {Unary::create(op, std::move(operand.expr)), height};
+    return {Unary::create(op.toToken(), std::move(operand.expr)), height};
 }
 
 ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
@@ -136,11 +136,11 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
     }
     for (;;) {
         if (check_expr(TokenType::LeftParen, state.line, state.brackets)) {
-            Nesting nesting_level(*this, *current);
+            Nesting nesting_level(*this, tokens->view(current));
             if (!nesting_level.entered()) {
                 return {};
             }
-            const Token& left_paren = consumeExpr(state);
+            TokenView left_paren = consumeExpr(state);
             state.brackets.push_back(TokenType::LeftParen);
             Scratch<ExprPtr> arguments(expr_lists, expr_lists_used);
             std::size_t height = e.height;
@@ -166,7 +166,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            const Token& right_paren = consumeExpr(state);
+            TokenView right_paren = consumeExpr(state);
             if (!checkHeight(height + 1, left_paren)) {
                 return {};
             }
@@ -179,26 +179,26 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
             }
             e = {std::move(call), height + 1};
         } else if (check_expr(TokenType::Dot, state.line, state.brackets)) {
-            const Token& dot = consumeExpr(state);
+            TokenView dot = consumeExpr(state);
             // The member name must stand on the dot's line.
             if (!check(TokenType::Identifier, state.line)) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            const Token& name = consumeExpr(state);
+            TokenView name = consumeExpr(state);
             if (!checkHeight(e.height + 1, dot)) {
                 return {};
             }
             Expression& object = *e.expr;
-            auto access = MemberAccess::create(std::move(e.expr), name);
+            auto access = MemberAccess::create(std::move(e.expr), name.toToken());
             spanFrom(*access, object, name);
             e = {std::move(access), e.height + 1};
         } else if (check_expr(TokenType::LeftBracket, state.line, state.brackets)) {
-            Nesting nesting_level(*this, *current);
+            Nesting nesting_level(*this, tokens->view(current));
             if (!nesting_level.entered()) {
                 return {};
             }
-            const Token& left_bracket = consumeExpr(state);
+            TokenView left_bracket = consumeExpr(state);
             ParsedExpr index = parseExpression(state);
             if (!index) {
                 return {};
@@ -211,7 +211,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            const Token& right_bracket = consumeExpr(state);
+            TokenView right_bracket = consumeExpr(state);
             std::size_t height = 1 + std::max(e.height, index.height);
             if (!checkHeight(height, left_bracket)) {
                 return {};
@@ -227,11 +227,11 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenType closing) {
-    Nesting nesting_level(*this, *current);
+    Nesting nesting_level(*this, tokens->view(current));
     if (!nesting_level.entered()) {
         return {};
     }
-    const Token& open = consumeExpr(state);
+    TokenView open = consumeExpr(state);
     state.brackets.push_back(opening);
     Scratch<ExprPtr> elements(expr_lists, expr_lists_used);
     std::size_t height = 0;
@@ -249,7 +249,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         reportUnexpectedAfterPrevious();
         return {};
     }
-    const Token& close = consumeExpr(state);
+    TokenView close = consumeExpr(state);
     if (!popBracket(state.brackets, opening, close)) {
         return {};
     }
@@ -282,23 +282,23 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::False:
             return {makeConstant(consumeExpr(state)), 0};
         case TokenType::RelativeString: {
-            Token token = consumeExpr(state);
+            Token token = consumeExpr(state).toToken();
             makeRelativeString(token);
             return {makeConstant(token), 0};
         }
         case TokenType::MultilineString: {
-            const Token& token = consumeExpr(state);
+            TokenView token = consumeExpr(state);
             // The value goes on from the line where the literal ends.
             state.line = token.line +
                          static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
             return {makeConstant(token), 0};
         }
         case TokenType::LeftParen: {
-            Nesting nesting_level(*this, *current);
+            Nesting nesting_level(*this, tokens->view(current));
             if (!nesting_level.entered()) {
                 return {};
             }
-            const Token& left_paren = consumeExpr(state);
+            TokenView left_paren = consumeExpr(state);
             state.brackets.push_back(TokenType::LeftParen);
             ParsedExpr e = parseExpression(state);
             if (!e) {
@@ -308,7 +308,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
                 reportUnexpectedAfterPrevious();
                 return {};
             }
-            const Token& right_paren = consumeExpr(state);
+            TokenView right_paren = consumeExpr(state);
             // No node stands for the parentheses; the inner expression spans them.
             spanFrom(*e.expr, left_paren, right_paren);
             if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {

@@ -10,13 +10,18 @@
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
+#include "LexedText.h"
+
 #include <cstddef>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Kelvo {
+
+using detail::TokenView;
 
 // The brackets open around the current position of an expression.
 using BracketStack = std::vector<TokenType>;
@@ -39,9 +44,12 @@ struct ParsedExpr {
     explicit operator bool() const { return expr != nullptr; }
 };
 
+// The segments of a dotted path, viewed in the token list.
+using PathTokens = std::vector<TokenView>;
+
 // A dotted path read from one line, and whether reading it reported an error.
 struct ParsedPath {
-    TokenVector segments;
+    PathTokens segments;
     bool error = false;
 };
 
@@ -53,7 +61,10 @@ public:
     // height of every expression tree. Real models stay far below it.
     static constexpr std::size_t max_nesting = 256;
 
-    // The tokens must end with an EndOfInput token; the parser never consumes it.
+    // The tokens must end with an EndOfInput token; the parser never consumes
+    // it. The list must outlive the parser.
+    ParserImpl(const detail::LexedText& tokens, std::string source_id, ErrorReporter& reporter);
+    // The same over Token objects, which are copied into the parser's own list.
     ParserImpl(TokenVector& tokens, std::string source_id, ErrorReporter& reporter);
 
     DocPtr parseDocument();
@@ -61,68 +72,68 @@ public:
     // Token-level operations. At the end of the list (only reached when an
     // operation is misused) each logs and answers a neutral value. They run
     // for every token, so the common case is inline; the tokens handed out by
-    // reference live in the token list, which outlives the parser.
+    // view have their lexemes in the text of the token list, which outlives the parser.
     void advance() {
         if (atEnd()) return logEndOfTokens("ParserImpl::advance");
         ++current;
     }
-    const Token& consume() {
+    TokenView consume() {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::consume");
             return invalidToken();
         }
-        return *current++;
+        return tokens->view(current++);
     }
     TokenType peekType() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekType");
             return TokenType::EndOfInput;
         }
-        return current->type;
+        return tokens->type(current);
     }
     TokenType peekNextType() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekNextType");
             return TokenType::EndOfInput;
         }
-        auto next = current + 1;
-        return next == last ? TokenType::EndOfInput : next->type;
+        const std::size_t next = current + 1;
+        return next == last ? TokenType::EndOfInput : tokens->type(next);
     }
     line_t peekLine() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekLine");
             return 0;
         }
-        return current->line;
+        return tokens->line(current);
     }
     col_t peekColumn() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekColumn");
             return 0;
         }
-        return current->column;
+        return tokens->column(current);
     }
-    const Token& previous() const { return current == first ? invalidToken() : *(current - 1); }
+    TokenView previous() const { return current == first ? invalidToken() : tokens->view(current - 1); }
     bool check(TokenType type, line_t line) const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::check");
             return false;
         }
-        return current->type == type && current->line == line;
+        return currentType() == type && currentLine() == line;
     }
     bool check2(TokenType type1, TokenType type2, line_t line) const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::check2");
             return false;
         }
-        return (current->type == type1 || current->type == type2) && current->line == line;
+        return (currentType() == type1 || currentType() == type2) && currentLine() == line;
     }
     bool match(TokenType type, line_t line) {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::match");
             return false;
         }
-        if (current->type != type || current->line != line) return false;
+        if (currentType() != type || currentLine() != line) return false;
         ++current;
         return true;
     }
@@ -131,7 +142,7 @@ public:
             logEndOfTokens("ParserImpl::check_expr");
             return false;
         }
-        return current->type == type && (current->line == line || !brackets.empty());
+        return currentType() == type && (currentLine() == line || !brackets.empty());
     }
     bool check2_expr(TokenType type1, TokenType type2, line_t line,
                      const BracketStack& brackets) const {
@@ -139,23 +150,23 @@ public:
             logEndOfTokens("ParserImpl::check2_expr");
             return false;
         }
-        return (current->type == type1 || current->type == type2) &&
-               (current->line == line || !brackets.empty());
+        return (currentType() == type1 || currentType() == type2) &&
+               (currentLine() == line || !brackets.empty());
     }
     bool check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::check_not_expr");
             return false;
         }
-        return current->type != type && (current->line == line || !brackets.empty());
+        return currentType() != type && (currentLine() == line || !brackets.empty());
     }
     bool match_expr(TokenType type, line_t& line, const BracketStack& brackets) {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::match_expr");
             return false;
         }
-        if (current->type != type || (current->line != line && brackets.empty())) return false;
-        line = current->line;
+        if (currentType() != type || (currentLine() != line && brackets.empty())) return false;
+        line = currentLine();
         ++current;
         return true;
     }
@@ -163,7 +174,7 @@ public:
     // Error reporting.
     void reportErrorAt(error_code_t code, line_t line, col_t column);
     void reportErrorAtCurrent(error_code_t code);
-    void reportErrorAtToken(error_code_t code, const Token& token);
+    void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
 
     // Recovery: drop the lines (from the current one on) that stand right of
@@ -171,20 +182,20 @@ public:
     void skipUntilColumn(col_t column);
     void skipLineThenUntilColumn(col_t column);
 
-    bool popBracket(BracketStack& brackets, TokenType opening, const Token& closing);
+    bool popBracket(BracketStack& brackets, TokenType opening, const TokenView& closing);
     void makeRelativeString(Token& token) const;
 
     // Declarations.
     NodePtr parseDeclaration();
     ImportPtr parseImport();
     OpOverloadPtr parseOperatorOverload();
-    ModelDeclPtr parseModelBody(const Token& qualifier, const Token& name,
-                                const Token& extends_qualifier, const TokenVector& base_path);
-    VarAssignPtr parseValueDeclaration(const Token& name, const Token& is_token,
-                                       const TokenVector& type_path, const Token& colon);
+    ModelDeclPtr parseModelBody(const TokenView& qualifier, const TokenView& name,
+                                TokenView extends_qualifier, const PathTokens& base_path);
+    VarAssignPtr parseValueDeclaration(const TokenView& name, const TokenView& is_token,
+                                       const PathTokens& type_path, const TokenView& colon);
     VarAssignPtr parseAssignment();
     MethodDeclPtr parseMethodDeclaration();
-    bool parseParameters(const Token& left_paren, line_t line, std::vector<ParamPtr>& parameters);
+    bool parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters);
     AnnotationPtr parseAnnotation();
     TraitImplPtr parseTraitImpl();
     DeletionPtr parseDeletion();
@@ -203,32 +214,40 @@ public:
 
 private:
     bool atEnd() const { return current == last; }
+    // The directory part of source_id, with its separator.
+    void findSourceDirectory();
+    TokenType currentType() const { return tokens->type(current); }
+    line_t currentLine() const { return tokens->line(current); }
     // Logs a misuse that ran the parser past the last token.
     [[gnu::cold]] void logEndOfTokens(const char* operation) const;
     // The token answered where there is none.
-    static const Token& invalidToken();
-    const Token& consumeExpr(ExprState& state);
+    static TokenView invalidToken();
+    TokenView consumeExpr(ExprState& state);
     // The parameter list, ")" and optional "->" type shared by methods and
     // operator overloads; `line` is the line of the construct.
     bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                            TokenVector& return_type);
+                            PathTokens& return_type);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
     // The first and last token of a node, kept once per parse and shared
     // between a node and the nodes around it.
     static void spanFrom(Expression& node, const Expression& first, const Expression& last);
-    static void spanFrom(Expression& node, const Expression& first, const Token& last);
-    static void spanFrom(Expression& node, const Token& first, const Token& last);
+    static void spanFrom(Expression& node, const Expression& first, const TokenView& last);
+    static void spanFrom(Expression& node, const TokenView& first, const TokenView& last);
+    // A path as a node keeps it.
+    static detail::SegmentList compact(const PathTokens& path);
+    // `model`, extending the type at `base_path`.
+    static ModelDeclPtr withExtends(ModelDeclPtr model, const PathTokens& base_path);
     // A constant of `token`, kept once per parse.
-    static ExprPtr makeConstant(const Token& token);
+    static ExprPtr makeConstant(const TokenView& token);
     // A binary operation spanning both operands.
-    static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const Token& op);
+    static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const TokenView& op);
 
     // One more level of nesting while alive; reports UnexpectedToken at `token` instead
     // when that level would pass the bound.
     class Nesting {
     public:
-        Nesting(ParserImpl& parser, const Token& token);
+        Nesting(ParserImpl& parser, const TokenView& token);
         ~Nesting();
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
@@ -270,11 +289,13 @@ private:
     };
 
     // Reports UnexpectedToken at `token` when a tree of `height` passes the bound.
-    bool checkHeight(std::size_t height, const Token& token);
+    bool checkHeight(std::size_t height, const TokenView& token);
 
-    TokenVector::iterator current;
-    TokenVector::iterator first;
-    TokenVector::iterator last;
+    std::unique_ptr<detail::LexedText> own_tokens;  // made from Token objects
+    const detail::LexedText* tokens;
+    std::size_t current = 0;
+    static constexpr std::size_t first = 0;
+    std::size_t last;
     std::string source_id;
     std::string source_directory;  // of source_id, with its separator; relative strings start there
     ErrorReporter& reporter;

@@ -1,5 +1,7 @@
 #include <kelvo/Tokenizer.h>
 
+#include "LexedText.h"
+
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 
@@ -336,48 +338,114 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
-}  // namespace
+// Reports the errors of one scan.
+class ErrorSink {
+public:
+    ErrorSink(const std::string& source_id, ErrorReporter& reporter) : source_id(source_id), reporter(reporter) {}
+    void operator()(error_code_t code, line_t at_line, col_t at_column) const {
+        reporter.reportError(Error::create(code, at_line, at_column, source_id));
+    }
 
-Tokenizer::Tokenizer(const char* text, std::size_t length, const std::string& source_id,
-                     ErrorReporter& reporter)
-    : reporter(reporter), text(text), length(text ? length : 0), source_id(source_id) {}
+private:
+    const std::string& source_id;
+    ErrorReporter& reporter;
+};
+
+// Collects Token objects.
+class TokenSink {
+public:
+    explicit TokenSink(std::size_t length) {
+        // Dense model text has a token for every four or five bytes. Reserving
+        // for that up front spares the moves of regrowth; capacity that is never
+        // written costs address space only. Where even the address space is
+        // refused, the list simply grows as it fills.
+        try {
+            tokens.reserve(length / 4 + 1);
+            adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Token));
+        } catch (const std::exception&) {
+        }
+    }
+    void push(TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
+        // The token and its lexeme are built in place, without a default state
+        // to overwrite.
+        tokens.emplace_back(type, lexeme, size, at_line, at_column);
+    }
+    TokenVector tokens;
+};
+
+template <typename Sink>
+void scanText(const char* text, std::size_t length, const ErrorSink& reportError, Sink& sink);
+
+}  // namespace
 
 TokenVector Tokenizer::tokenize(const char* text, std::size_t length, const std::string& source_id,
                                 ErrorReporter& reporter) {
-    Tokenizer tokenizer(text, length, source_id, reporter);
-    tokenizer.reserveTokens();
-    tokenizer.run();
-    return std::move(tokenizer.tokens);
+    if (text == nullptr) length = 0;
+    TokenSink sink(length);
+    scanText(text, length, ErrorSink(source_id, reporter), sink);
+    return std::move(sink.tokens);
 }
 
-void Tokenizer::reserveTokens() {
-    // Dense model text has a token for every four or five bytes. Reserving
-    // for that up front spares the moves of regrowth; capacity that is never
-    // written costs address space only. Where even the address space is
-    // refused, the list simply grows as it fills.
+namespace detail {
+
+LexedText lexText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter) {
+    if (text == nullptr) length = 0;
+    LexedText tokens(text, length / 4 + 1);
+    tokens.adviseHugePages();
+    scanText(text, length, ErrorSink(source_id, reporter), tokens);
+    return tokens;
+}
+
+LexedText::LexedText(const char* text, std::size_t expected_tokens) : text(text) {
     try {
-        tokens.reserve(length / 4 + 1);
-        adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Token));
+        tokens.reserve(expected_tokens);
     } catch (const std::exception&) {
     }
 }
 
-void Tokenizer::reportError(error_code_t code, line_t at_line, col_t at_column) {
-    reporter.reportError(Error::create(code, at_line, at_column, source_id));
+void LexedText::adviseHugePages() {
+    Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow));
 }
 
-inline void Tokenizer::pushToken(TokenType type, const char* lexeme, std::size_t size,
-                                 line_t at_line, col_t at_column) {
-    // The token and its lexeme are built in place, without a default state
-    // to overwrite.
-    tokens.emplace_back(type, lexeme, size, at_line, at_column);
+void LexedText::pushWide(TokenType type, std::uint64_t offset, std::size_t size, line_t line, col_t column) {
+    tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, 0, wide_marker});
+    wides.push_back({type, offset, size, line, column});
 }
+
+LexedText LexedText::fromTokens(TokenVector const& list) {
+    std::size_t total = 0;
+    for (const Token& token : list) total += token.lexeme.size();
+    auto owned = std::make_unique<char[]>(total + 1);
+    LexedText result(owned.get(), list.size());
+    char* at = owned.get();
+    for (const Token& token : list) {
+        std::memcpy(at, token.lexeme.data(), token.lexeme.size());
+        result.push(token.type, at, token.lexeme.size(), token.line, token.column);
+        at += token.lexeme.size();
+    }
+    result.owned_text = std::move(owned);
+    return result;
+}
+
+TokenVector LexedText::toTokens() const {
+    TokenVector list;
+    list.reserve(tokens.size());
+    for (std::size_t index = 0; index < tokens.size(); ++index) list.push_back(view(index).toToken());
+    return list;
+}
+
+}  // namespace detail
+
+namespace {
 
 // The scanning state lives in locals of this one function, so that it stays
 // in registers across the whole pass; only tokens and errors leave it. Every
 // byte advances the column by one and a line feed sets it back to 1, so a
 // column is the distance from the first byte of its line.
-void Tokenizer::run() {
+template <typename Sink>
+void scanText(const char* const text, const std::size_t length, const ErrorSink& reportError, Sink& sink) {
+    auto pushToken = [&sink](TokenType type, const char* lexeme, std::size_t size, line_t at_line,
+                             col_t at_column) { sink.push(type, lexeme, size, at_line, at_column); };
     const char* const end = text + length;
     const char* p = text;
     line_t line = 1;
@@ -516,5 +584,7 @@ void Tokenizer::run() {
     }
     pushToken(TokenType::EndOfInput, p, 0, line, columnOf(p));
 }
+
+}  // namespace
 
 }  // namespace Kelvo

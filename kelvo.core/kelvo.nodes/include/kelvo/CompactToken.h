@@ -10,10 +10,28 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
 namespace Kelvo::detail {
+
+// A token read in place: the lexeme is text kept elsewhere (the source of a
+// parse, or a Token that outlives the view).
+struct TokenView {
+    TokenType type = TokenType::Uninitialized;
+    line_t line = 0;
+    col_t column = 0;
+    std::string_view lexeme;
+
+    TokenView() = default;
+    TokenView(TokenType type, line_t line, col_t column, std::string_view lexeme)
+        : type(type), line(line), column(column), lexeme(lexeme) {}
+    // Views the token; it must outlive the view.
+    TokenView(Token const& token) : type(token.type), line(token.line), column(token.column), lexeme(token.lexeme) {}
+
+    Token toToken() const { return Token(type, lexeme.data(), lexeme.size(), line, column); }
+};
 
 // The lexeme's text follows its record in memory.
 struct TokenRecord {
@@ -34,9 +52,10 @@ public:
     TokenRef() noexcept = default;
     // Stores a copy of `token`: in the storage of the parse under way on this
     // thread, or else in a record the reference owns.
-    explicit TokenRef(Token const& token);
+    explicit TokenRef(TokenView const& token);
+    explicit TokenRef(Token const& token) : TokenRef(TokenView(token)) {}
     // The same for a token the storage has not kept yet.
-    static TokenRef fresh(Token const& token);
+    static TokenRef fresh(TokenView const& token);
     // Refers to a record that outlives the node holding this reference.
     static TokenRef shared(TokenRecord const* record) noexcept;
 
@@ -88,6 +107,54 @@ private:
     TokenRef copyOwned() const;
 
     std::uintptr_t bits = 0;
+};
+
+// A dotted path of a node (its segments, a type, an alias). A parse keeps
+// one reference per segment; the TokenVector that the node's accessor hands
+// out by reference is built when first asked for and kept for the node's
+// life, and from then on it is the path: changes made through it are what
+// every later read sees. A path given as a TokenVector is kept as one.
+class SegmentList {
+public:
+    SegmentList() noexcept = default;
+    SegmentList(TokenVector const& tokens);
+    SegmentList(TokenVector&& tokens);
+    SegmentList(TokenView const* views, std::size_t count);
+    SegmentList(SegmentList&& other) noexcept;
+    SegmentList& operator=(SegmentList&& other) noexcept;
+    SegmentList(SegmentList const&) = delete;
+    SegmentList& operator=(SegmentList const&) = delete;
+    ~SegmentList();
+
+    // The public form.
+    TokenVector& tokens();
+    // An independent list with the same segments.
+    SegmentList copy() const;
+
+    std::size_t size() const
+    {
+        TokenVector const* list = built.load(std::memory_order_acquire);
+        return list != nullptr ? list->size() : count;
+    }
+    bool empty() const { return size() == 0; }
+    TokenView operator[](std::size_t index) const
+    {
+        if (TokenVector const* list = built.load(std::memory_order_acquire)) {
+            return (*list)[index];
+        }
+        TokenRef const& ref = refs[index];
+        return {ref.type(), ref.line(), ref.column(), ref.lexeme()};
+    }
+    TokenView front() const { return (*this)[0]; }
+    TokenView back() const { return (*this)[size() - 1]; }
+
+private:
+    void release() noexcept;
+
+    TokenRef* refs = nullptr;
+    std::uint32_t count = 0;       // a longer path is kept as a TokenVector
+    bool refs_in_storage = false;  // the references live in the storage of a parse
+    std::atomic<TokenVector*> built{nullptr};
 };
 
 }  // namespace Kelvo::detail

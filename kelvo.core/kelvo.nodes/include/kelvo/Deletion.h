@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 
 #include <memory>
@@ -20,7 +21,8 @@ public:
     TokenVector& getSegments();
 
 private:
-    TokenVector segments;
+    friend class ParserImpl;  // hands its paths over in the compact form
+    detail::SegmentList segments;
 };
 
 }  // namespace Kelvo

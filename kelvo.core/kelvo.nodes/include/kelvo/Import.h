@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
@@ -33,10 +34,11 @@ public:
     std::string getSourceId() const;
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     Import(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations);
 
     detail::TokenRef path_token;
-    TokenVector alias;
+    detail::SegmentList alias;
     std::vector<AnnotationPtr> annotations;
     DocPtr document;
 };

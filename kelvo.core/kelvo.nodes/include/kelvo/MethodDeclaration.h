@@ -43,13 +43,14 @@ public:
     std::string getSourceIdOrDefault() const;
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     MethodDeclaration(Token qualifier_token, Token name_token, std::vector<ParamPtr> const& parameters,
                       TokenVector const& return_type_segments);
 
     detail::TokenRef qualifier_token;
     detail::TokenRef name_token;
     std::vector<ParamPtr> parameters;
-    TokenVector return_type_segments;
+    detail::SegmentList return_type_segments;
     TypePtr return_type;
     ModelDeclPtr owning_model;
 };

@@ -105,6 +105,7 @@ public:
     bool isExtendedSymbol(std::string const& symbol_path);
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     using Visited = VisitedSet<ModelDeclaration>;
 
     // The models of the extends chain, this one first, each once.
@@ -118,7 +119,7 @@ private:
     detail::TokenRef qualifier_token;
     detail::TokenRef name_token;
     detail::TokenRef extends_qualifier_token;
-    TokenVector parent_segments;
+    detail::SegmentList parent_segments;
     ModelDeclPtr extends;
     std::vector<AnnotationPtr> annotations;
     std::vector<TraitImplPtr> traits;

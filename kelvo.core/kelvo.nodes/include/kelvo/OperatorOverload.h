@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
@@ -36,12 +37,13 @@ public:
     std::string toKey() const;
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     OperatorOverload(Token operator_token, std::vector<ParamPtr> const& parameters,
                      TokenVector const& return_type_segments);
 
     detail::TokenRef operator_token;
     std::vector<ParamPtr> parameters;
-    TokenVector return_type_segments;
+    detail::SegmentList return_type_segments;
     TypePtr return_type;
     DocPtr owning_document;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
@@ -26,10 +27,11 @@ public:
     void setType(TypePtr type);
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     Parameter(Token name_token, TokenVector const& type_segments);
 
     detail::TokenRef name_token;
-    TokenVector type_segments;
+    detail::SegmentList type_segments;
     TypePtr type;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 
 #include <memory>
@@ -40,9 +41,10 @@ public:
     std::string getSourceIdOrDefault() const;
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     void unbindOwn();
 
-    TokenVector segments;
+    detail::SegmentList segments;
     ModelDeclPtr trait_model;
     TraitImplPtr extends;
     std::vector<AnnotationPtr> annotations;

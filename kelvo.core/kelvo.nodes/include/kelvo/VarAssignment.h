@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/CompactToken.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
@@ -31,6 +32,10 @@ public:
     void unbind() override;
 
     TokenVector& getSegments();
+#ifndef SWIG
+    // The segments read in place, without building the list above.
+    detail::SegmentList const& compactSegments() const { return segments; }
+#endif
     TokenVector& getTypeSegments();
     Token getOperatorToken() const;
     std::vector<AnnotationPtr>& getAnnotations();
@@ -83,6 +88,7 @@ public:
     VarAssignPtr clone();
 
 private:
+    friend class ParserImpl;  // hands its paths over in the compact form
     VarAssignment(TokenVector const& segments, Token const& operator_token, TokenVector const& type_segments,
                   std::vector<AnnotationPtr> const& annotations, std::vector<VarAssignPtr> const& nested_assignments,
                   ExprPtr value);
@@ -91,9 +97,9 @@ private:
     // already met so that a corrupted outer chain cannot loop.
     std::vector<VarAssignment const*> outerChain() const;
 
-    TokenVector segments;
+    detail::SegmentList segments;
     detail::TokenRef operator_token;
-    TokenVector type_segments;
+    detail::SegmentList type_segments;
     std::vector<VarAssignPtr> lhs_declarations;
     TypePtr type;
     std::vector<AnnotationPtr> annotations;

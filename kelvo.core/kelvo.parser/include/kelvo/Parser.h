@@ -10,6 +10,10 @@ namespace Kelvo {
 
 class ErrorReporter;
 
+namespace detail {
+class LexedText;
+}
+
 class Parser {
 public:
     // Parses one model text into a document. Syntax errors go to `reporter`
@@ -21,7 +25,7 @@ public:
 private:
     // The positions of the identifier tokens that `text` writes between
     // backticks, in text order.
-    static Document::QuotedNames findQuotedNames(const std::string& text, const TokenVector& tokens);
+    static Document::QuotedNames findQuotedNames(const std::string& text, const detail::LexedText& tokens);
 };
 
 }  // namespace Kelvo
