@@ -172,10 +172,38 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
 }
 
+struct TopologicalPath::Chunk {
+    // The chunk of the elements in front of these (null when there are none)
+    // and how many of its elements come first.
+    ChunkPtr parent;
+    std::size_t parent_length = 0;
+    std::vector<Element> elements;
+};
+
 TopoPathPtr TopologicalPath::makeEmpty()
 {
     // A sort makes a path per symbol and more; path and count in one block.
     return detail::makeNode<TopologicalPath>([](void* memory) { new (memory) TopologicalPath(); });
+}
+
+TopologicalPath::ChunkPtr TopologicalPath::share() const
+{
+    if (elements.empty()) {
+        return head;
+    }
+    auto chunk = std::make_shared<Chunk>();
+    chunk->parent = head;
+    chunk->parent_length = head_length;
+    if (handed_out) {
+        // The vector handed out stays this path's own: share a copy of it.
+        chunk->elements = elements;
+        return chunk;
+    }
+    chunk->elements = std::move(elements);
+    elements.clear();
+    head_length += chunk->elements.size();
+    head = chunk;
+    return head;
 }
 
 TopoPathPtr TopologicalPath::create(NodePtr const& node)
@@ -187,26 +215,35 @@ TopoPathPtr TopologicalPath::create(NodePtr const& node)
 
 TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node)
 {
-    TopoPathPtr result = makeEmpty();
-    if (path) {
-        // Room for the node's elements too: an assignment adds one per segment.
-        const std::size_t added =
-            node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
-        result->elements.reserve(path->elements.size() + added);
-        result->elements.insert(result->elements.end(), path->elements.begin(), path->elements.end());
-        result->member_count = path->member_count;
+    if (!path) {
+        return create(node);
     }
-    result->member_count += expandNode(result->elements, node);
+    TopoPathPtr result = makePrefix(*path, path->size());
+    result->appendElements(node);
     return result;
 }
 
 TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t count)
 {
     TopoPathPtr result = makeEmpty();
-    count = std::min(count, path.elements.size());
-    result->elements.assign(path.elements.begin(), path.elements.begin() + static_cast<std::ptrdiff_t>(count));
-    result->member_count = static_cast<std::size_t>(
-        std::count_if(result->elements.begin(), result->elements.end(), [](Element const& e) { return e.isMember(); }));
+    count = std::min(count, path.size());
+    if (count == 0) {
+        return result;
+    }
+    result->head = path.share();
+    result->head_length = count;
+    if (path.outer_types) {
+        result->outer_types = std::make_unique<std::vector<TypePtr>>(
+            path.outer_types->begin(), path.outer_types->begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    if (count == path.size()) {
+        result->member_count = path.member_count;
+    } else {
+        std::vector<Element const*> kept;
+        result->elementsInto(kept);
+        result->member_count = static_cast<std::size_t>(
+            std::count_if(kept.begin(), kept.end(), [](Element const* e) { return e->isMember(); }));
+    }
     return result;
 }
 
@@ -215,7 +252,7 @@ TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count
     if (!path) {
         return makeEmpty();
     }
-    return makePrefix(*path, count == 0 ? path->elements.size() : count);
+    return makePrefix(*path, count == 0 ? path->size() : count);
 }
 
 TopoPathPtr TopologicalPath::fromElements(TopoPathPtr const& path, std::size_t count)
@@ -236,19 +273,27 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
         }
         if (first == nullptr) {
             first = path.get();
-            shortest = path->elements.size();
+            shortest = path->size();
         } else {
-            shortest = std::min(shortest, path->elements.size());
+            shortest = std::min(shortest, path->size());
         }
     }
     if (first == nullptr) {
         return makeEmpty();
     }
+    std::vector<std::vector<Element const*>> lists;
+    for (auto const& path : paths) {
+        if (path) {
+            lists.emplace_back();
+            path->elementsInto(lists.back());
+        }
+    }
+    std::vector<Element const*> reference;
+    first->elementsInto(reference);
     std::size_t agreed = 0;
     for (; agreed < shortest; ++agreed) {
-        Element const& reference = first->elements[agreed];
-        const bool all_match = std::all_of(paths.begin(), paths.end(), [&](TopoPathPtr const& path) {
-            return !path || path->elements[agreed].matches(reference);
+        const bool all_match = std::all_of(lists.begin(), lists.end(), [&](std::vector<Element const*> const& list) {
+            return list[agreed]->matches(*reference[agreed]);
         });
         if (!all_match) {
             break;
@@ -263,75 +308,193 @@ TopoPathPtr TopologicalPath::getOwnerPath() const
     return length == 0 ? makeEmpty() : makePrefix(*this, length);
 }
 
+template <typename Visit>
+void TopologicalPath::visitBackward(Visit&& visit) const
+{
+    for (std::size_t k = elements.size(); k-- > 0;) {
+        if (!visit(head_length + k, elements[k])) {
+            return;
+        }
+    }
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = end; i-- > chunk->parent_length;) {
+            if (!visit(i, chunk->elements[i - chunk->parent_length])) {
+                return;
+            }
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+}
+
 std::size_t TopologicalPath::getOwnerLength() const
 {
-    const std::size_t n = elements.size();
-    if (n == 0 || (n == 1 && elements[0].node && elements[0].node->isVarAssignment())) {
+    const std::size_t n = size();
+    if (n == 0 || (n == 1 && elementAt(0).node && elementAt(0).node->isVarAssignment())) {
         return 0;
     }
+    // From the end: the first type step after a member, then the first
+    // member before that step; the first element takes no part.
     bool member_seen = false;
-    std::size_t stop = 0;  // 0: the scan found no type step after a member
-    for (std::size_t k = n - 1; k >= 1; --k) {
-        if (elements[k].isModelOrTrait() && member_seen) {
-            stop = k;
-            break;
+    std::size_t stop = 0;  // 0: no type step after a member
+    std::size_t owner_member = 0;
+    visitBackward([&](std::size_t k, Element const& element) {
+        if (k == 0) {
+            return false;
         }
-        if (elements[k].isMember()) {
-            member_seen = true;
+        if (stop == 0) {
+            if (element.isModelOrTrait() && member_seen) {
+                stop = k;
+            } else if (element.isMember()) {
+                member_seen = true;
+            }
+            return true;
         }
-    }
+        if (element.isMember()) {
+            owner_member = k;
+            return false;
+        }
+        return true;
+    });
     if (stop == 0) {
         return member_seen ? 1 : n;
     }
-    for (std::size_t j = stop; j >= 1; --j) {
-        if (elements[j].isMember()) {
-            return j + 1;
-        }
-    }
-    return stop + 1;
+    return owner_member != 0 ? owner_member + 1 : stop + 1;
 }
 
 // ---- path operations -------------------------------------------------------
 
-std::vector<TopologicalPath::Element>& TopologicalPath::getElements() { return elements; }
+std::vector<TopologicalPath::Element>& TopologicalPath::getElements()
+{
+    ownAll();
+    handed_out = true;
+    return elements;
+}
+
+void TopologicalPath::ownAll()
+{
+    if (head) {
+        std::vector<Element const*> all;
+        elementsInto(all);
+        std::vector<Element> owned;
+        owned.reserve(all.size());
+        for (Element const* element : all) {
+            owned.push_back(*element);
+        }
+        elements = std::move(owned);
+        head.reset();
+        head_length = 0;
+    }
+    if (outer_types) {
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            elements[i].outer_type = (*outer_types)[i];
+        }
+        outer_types.reset();
+    }
+}
+
+std::size_t TopologicalPath::size() const { return head_length + elements.size(); }
+
+TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const
+{
+    if (i >= head_length) {
+        return elements[i - head_length];
+    }
+    Chunk const* chunk = head.get();
+    while (i < chunk->parent_length) {
+        chunk = chunk->parent.get();
+    }
+    return chunk->elements[i - chunk->parent_length];
+}
+
+TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
+{
+    return outer_types ? (*outer_types)[i] : elementAt(i).outer_type;
+}
+
+void TopologicalPath::elementsInto(std::vector<Element const*>& out) const
+{
+    out.assign(size(), nullptr);
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = chunk->parent_length; i < end; ++i) {
+            out[i] = &chunk->elements[i - chunk->parent_length];
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = &elements[i];
+    }
+}
+
+TopologicalPath::Element const& TopologicalPath::lastElement() const { return elementAt(size() - 1); }
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
 
-void TopologicalPath::append(NodePtr const& node) { member_count += expandNode(elements, node); }
+void TopologicalPath::appendElements(NodePtr const& node)
+{
+    const std::size_t before = elements.size();
+    // Room for the node's elements alone: an assignment adds one per segment.
+    const std::size_t added =
+        node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
+    elements.reserve(before + added);
+    member_count += expandNode(elements, node);
+    if (outer_types) {
+        outer_types->resize(outer_types->size() + elements.size() - before);
+    }
+}
+
+void TopologicalPath::append(NodePtr const& node) { appendElements(node); }
 
 void TopologicalPath::trimTrailingRepeats()
 {
-    if (elements.empty()) {
+    if (size() == 0) {
         return;
     }
-    const NodePtr last = elements.back().node;
-    while (!elements.empty() && elements.back().node == last) {
-        if (elements.back().isMember()) {
+    const NodePtr last = lastElement().node;
+    while (size() > 0 && lastElement().node == last) {
+        if (lastElement().isMember()) {
             --member_count;
         }
-        elements.pop_back();
+        if (!elements.empty()) {
+            elements.pop_back();
+        } else {
+            --head_length;
+        }
+        if (outer_types) {
+            outer_types->pop_back();
+        }
+    }
+    if (head_length == 0) {
+        head.reset();
     }
 }
 
 bool TopologicalPath::hasLoop() const
 {
-    if (elements.empty()) {
+    const std::size_t n = size();
+    if (n == 0) {
         return false;
     }
-    NodePtr const& last = elements.back().node;
-    return std::any_of(elements.begin(), elements.end() - 1, [&](Element const& e) { return e.node == last; });
+    NodePtr const& last = lastElement().node;
+    bool found = false;
+    visitBackward([&](std::size_t i, Element const& element) {
+        found = i + 1 < n && element.node == last;
+        return !found;
+    });
+    return found;
 }
 
-TypePtr TopologicalPath::getLastType() const { return elements.empty() ? nullptr : elements.back().getType(); }
+TypePtr TopologicalPath::getLastType() const { return size() == 0 ? nullptr : lastElement().getType(); }
 
-ExprPtr TopologicalPath::getLastValue() const { return elements.empty() ? nullptr : elements.back().getValue(); }
+ExprPtr TopologicalPath::getLastValue() const { return size() == 0 ? nullptr : lastElement().getValue(); }
 
 bool TopologicalPath::lastHasDeclaredType() const
 {
-    if (elements.empty()) {
+    if (size() == 0) {
         return false;
     }
-    NodePtr const& node = elements.back().node;
+    NodePtr const& node = lastElement().node;
     return node && node->isVarAssignment() && node->asVarAssignment()->hasDeclaredType();
 }
 
@@ -342,31 +505,53 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
                      member_count, toString());
         return;
     }
+    if (!head && !outer_types) {
+        std::size_t next = 0;
+        for (auto& element : elements) {
+            if (element.isMember() && next < types.size()) {
+                element.outer_type = types[next++];
+            }
+        }
+        return;
+    }
+    // Elements held in common stay as they are: the types are kept apart.
+    std::vector<Element const*> all;
+    elementsInto(all);
+    if (!outer_types) {
+        outer_types = std::make_unique<std::vector<TypePtr>>(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            (*outer_types)[i] = all[i]->outer_type;
+        }
+    }
     std::size_t next = 0;
-    for (auto& element : elements) {
-        if (element.isMember() && next < types.size()) {
-            element.outer_type = types[next++];
+    for (std::size_t i = 0; i < all.size() && next < types.size(); ++i) {
+        if (all[i]->isMember()) {
+            (*outer_types)[i] = types[next++];
         }
     }
 }
 
 std::string TopologicalPath::toString() const
 {
+    std::vector<Element const*> all;
+    elementsInto(all);
     std::string result;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
         if (i > 0) {
             result += '.';
         }
-        result += elements[i].getNameWithNamespace();
+        result += all[i]->getNameWithNamespace();
     }
     return result;
 }
 
 std::string TopologicalPath::toMemberPathString() const
 {
+    std::vector<Element const*> all;
+    elementsInto(all);
     std::string result;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        Element const& element = elements[i];
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Element const& element = *all[i];
         if (i == 0 && element.isModelOrTrait()) {
             result = element.getNameWithNamespace();
         } else if (element.isMember()) {
@@ -392,10 +577,18 @@ void TopologicalPath::addDependent(TopoPathPtr const& other)
             return;
         }
     }
-    dependents.insert(other);
+    getDependents().insert(other);
 }
 
-std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents() { return dependents; }
+std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents()
+{
+    if (!dependents) {
+        dependents = std::make_unique<std::unordered_set<TopoPathPtr>>();
+    }
+    return *dependents;
+}
+
+std::unordered_set<TopoPathPtr>* TopologicalPath::recordedDependents() { return dependents.get(); }
 
 std::int64_t TopologicalPath::getInDegree() const { return in_degree; }
 void TopologicalPath::addToInDegree(std::int64_t delta) { in_degree += delta; }
