@@ -178,6 +178,16 @@ struct TopologicalPath::Chunk {
     ChunkPtr parent;
     std::size_t parent_length = 0;
     std::vector<Element> elements;
+    // The typing last made for this chunk: sibling paths mostly agree on the
+    // types of what they hold in common, and then share it.
+    mutable TypingPtr last_typing;
+};
+
+struct TopologicalPath::Typing {
+    // The typing of the chunk before (null when there is none).
+    TypingPtr parent;
+    // One per element of the chunk.
+    std::vector<TypePtr> types;
 };
 
 TopoPathPtr TopologicalPath::makeEmpty()
@@ -201,6 +211,15 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const
     }
     chunk->elements = std::move(elements);
     elements.clear();
+    if (head_types) {
+        // The handed-over elements carry their outer types in place.
+        auto typing = std::make_shared<Typing>();
+        typing->parent = head_types;
+        for (Element const& element : chunk->elements) {
+            typing->types.push_back(element.outer_type);
+        }
+        head_types = std::move(typing);
+    }
     head_length += chunk->elements.size();
     head = chunk;
     return head;
@@ -232,10 +251,7 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     }
     result->head = path.share();
     result->head_length = count;
-    if (path.outer_types) {
-        result->outer_types = std::make_unique<std::vector<TypePtr>>(
-            path.outer_types->begin(), path.outer_types->begin() + static_cast<std::ptrdiff_t>(count));
-    }
+    result->head_types = path.head_types;
     if (count == path.size()) {
         result->member_count = path.member_count;
     } else {
@@ -376,21 +392,19 @@ void TopologicalPath::ownAll()
     if (head) {
         std::vector<Element const*> all;
         elementsInto(all);
+        std::vector<TypePtr> types;
+        outerTypesInto(types);
         std::vector<Element> owned;
         owned.reserve(all.size());
-        for (Element const* element : all) {
-            owned.push_back(*element);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            owned.push_back(*all[i]);
+            owned.back().outer_type = std::move(types[i]);
         }
         elements = std::move(owned);
         head.reset();
         head_length = 0;
     }
-    if (outer_types) {
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            elements[i].outer_type = (*outer_types)[i];
-        }
-        outer_types.reset();
-    }
+    head_types.reset();
 }
 
 std::size_t TopologicalPath::size() const { return head_length + elements.size(); }
@@ -409,7 +423,68 @@ TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const
 
 TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
 {
-    return outer_types ? (*outer_types)[i] : elementAt(i).outer_type;
+    if (i >= head_length) {
+        return elements[i - head_length].outer_type;
+    }
+    Chunk const* chunk = head.get();
+    Typing const* typing = head_types.get();
+    while (i < chunk->parent_length) {
+        chunk = chunk->parent.get();
+        typing = typing ? typing->parent.get() : nullptr;
+    }
+    const std::size_t k = i - chunk->parent_length;
+    return typing ? typing->types[k] : chunk->elements[k].outer_type;
+}
+
+void TopologicalPath::outerTypesInto(std::vector<TypePtr>& out) const
+{
+    out.assign(size(), nullptr);
+    std::size_t end = head_length;
+    Typing const* typing = head_types.get();
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = chunk->parent_length; i < end; ++i) {
+            const std::size_t k = i - chunk->parent_length;
+            out[i] = typing ? typing->types[k] : chunk->elements[k].outer_type;
+        }
+        end = std::min(end, chunk->parent_length);
+        typing = typing ? typing->parent.get() : nullptr;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = elements[i].outer_type;
+    }
+}
+
+TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr> const& types) const
+{
+    // The head chunks from the first, each with the end of the part this path uses.
+    std::vector<std::pair<Chunk const*, std::size_t>> chain;
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk; chunk = chunk->parent.get()) {
+        chain.emplace_back(chunk, end);
+        end = std::min(end, chunk->parent_length);
+    }
+    TypingPtr typing;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Chunk const& chunk = *it->first;
+        const std::size_t begin = chunk.parent_length;
+        const std::size_t used_end = std::max(begin, it->second);
+        TypingPtr const& last = chunk.last_typing;
+        // Only the part this path uses has to agree.
+        const bool agrees = last && last->parent == typing &&
+                            std::equal(types.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       types.begin() + static_cast<std::ptrdiff_t>(used_end), last->types.begin());
+        if (!agrees) {
+            auto made = std::make_shared<Typing>();
+            made->parent = typing;
+            made->types.reserve(chunk.elements.size());
+            for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+                made->types.push_back(begin + k < used_end ? types[begin + k] : chunk.elements[k].outer_type);
+            }
+            chunk.last_typing = std::move(made);
+        }
+        typing = chunk.last_typing;
+    }
+    return typing;
 }
 
 void TopologicalPath::elementsInto(std::vector<Element const*>& out) const
@@ -439,9 +514,6 @@ void TopologicalPath::appendElements(NodePtr const& node)
         node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
     elements.reserve(before + added);
     member_count += expandNode(elements, node);
-    if (outer_types) {
-        outer_types->resize(outer_types->size() + elements.size() - before);
-    }
 }
 
 void TopologicalPath::append(NodePtr const& node) { appendElements(node); }
@@ -461,12 +533,10 @@ void TopologicalPath::trimTrailingRepeats()
         } else {
             --head_length;
         }
-        if (outer_types) {
-            outer_types->pop_back();
-        }
     }
     if (head_length == 0) {
         head.reset();
+        head_types.reset();
     }
 }
 
@@ -505,7 +575,7 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
                      member_count, toString());
         return;
     }
-    if (!head && !outer_types) {
+    if (!head) {
         std::size_t next = 0;
         for (auto& element : elements) {
             if (element.isMember() && next < types.size()) {
@@ -514,21 +584,22 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
         }
         return;
     }
-    // Elements held in common stay as they are: the types are kept apart.
+    // The head elements are held in common and stay as they are: their
+    // types go to a typing of the head, the own elements take theirs in place.
     std::vector<Element const*> all;
     elementsInto(all);
-    if (!outer_types) {
-        outer_types = std::make_unique<std::vector<TypePtr>>(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            (*outer_types)[i] = all[i]->outer_type;
-        }
-    }
+    std::vector<TypePtr> values;
+    outerTypesInto(values);
     std::size_t next = 0;
     for (std::size_t i = 0; i < all.size() && next < types.size(); ++i) {
         if (all[i]->isMember()) {
-            (*outer_types)[i] = types[next++];
+            values[i] = types[next++];
         }
     }
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        elements[k].outer_type = values[head_length + k];
+    }
+    head_types = typingOf(values);
 }
 
 std::string TopologicalPath::toString() const

@@ -440,6 +440,26 @@ TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother)
     EXPECT_EQ(TopologicalPath::extend(typed, annotation)->getElements()[3].outer_type, real);
     EXPECT_EQ(typed->getElements()[3].outer_type, real);
 
+    // Paths that hold elements in common and are given other types for them
+    // each keep theirs, whichever was typed first or last.
+    auto source = route({M, a, T});
+    auto first = TopologicalPath::extend(source, b);
+    auto second = TopologicalPath::extend(source, isLine(path({"c"})));
+    auto third = TopologicalPath::extend(source, isLine(path({"d"})));
+    first->setOuterTypes({2, real});
+    second->setOuterTypes({2, integer});
+    third->setOuterTypes({real, integer});
+    first->setOuterTypes({2, real});
+    auto outerTypes = [](TopoPathPtr const& p) {
+        std::vector<TypePtr> out;
+        for (auto const& e : p->getElements()) out.push_back(e.outer_type);
+        return out;
+    };
+    EXPECT_EQ(outerTypes(first), (std::vector<TypePtr>{nullptr, real, nullptr, real}));
+    EXPECT_EQ(outerTypes(second), (std::vector<TypePtr>{nullptr, integer, nullptr, integer}));
+    EXPECT_EQ(outerTypes(third), (std::vector<TypePtr>{nullptr, real, nullptr, integer}));
+    EXPECT_EQ(outerTypes(source), (std::vector<TypePtr>{nullptr, nullptr, nullptr}));
+
     // The vector handed out stays the path's own after paths are made from it.
     auto p = route({M, a, T});
     auto& handed = p->getElements();

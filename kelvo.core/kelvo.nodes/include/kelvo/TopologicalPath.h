@@ -101,6 +101,11 @@ private:
     // once made: a path that changes a shared element takes its own copy.
     struct Chunk;
     using ChunkPtr = std::shared_ptr<Chunk const>;
+    // Outer types of the elements of a chunk and of the chunks before it,
+    // set on a path that holds that chunk; paths given the same types hold
+    // the same record.
+    struct Typing;
+    using TypingPtr = std::shared_ptr<Typing const>;
 
     TopologicalPath() = default;
     static TopoPathPtr makeEmpty();
@@ -111,6 +116,10 @@ private:
     // The chunk that holds this path's elements, made from its own elements
     // when they are not shared yet; its first size() elements are this path's.
     ChunkPtr share() const;
+    // The record of `types` (outer types by position) for the head chunks.
+    TypingPtr typingOf(std::vector<TypePtr> const& types) const;
+    // The outer type of every element in order.
+    void outerTypesInto(std::vector<TypePtr>& out) const;
     // Makes every element this path's own, with its outer types in place.
     void ownAll();
     void appendElements(NodePtr const& node);
@@ -122,12 +131,13 @@ private:
     // The path is the first `head_length` elements of `head`, then `elements`.
     // Sharing happens at extension and prefixing: the path hands its own
     // elements over to a chunk that both keep (not once getElements() has
-    // handed the vector out). A path with a head keeps the outer types it
-    // was given apart, one per element.
+    // handed the vector out). Outer types set on the head elements are kept
+    // in `head_types`, chunk by chunk like the head (null: the elements'
+    // own); those of the path's own elements are set in place.
     mutable ChunkPtr head;
     mutable std::size_t head_length = 0;
     mutable std::vector<Element> elements;
-    std::unique_ptr<std::vector<TypePtr>> outer_types;
+    mutable TypingPtr head_types;
     bool handed_out = false;
     std::size_t member_count = 0;
     // Most paths never get dependents: the set is made on first use.
