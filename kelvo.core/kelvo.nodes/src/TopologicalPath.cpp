@@ -456,6 +456,24 @@ void TopologicalPath::outerTypesInto(std::vector<TypePtr>& out) const
 
 TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr> const& types) const
 {
+    // Mostly the last typing of the head agrees all the way down.
+    std::size_t reach = head_length;
+    Typing const* expected = head->last_typing.get();
+    for (Chunk const* chunk = head.get(); chunk && expected; chunk = chunk->parent.get()) {
+        TypingPtr const& last = chunk->last_typing;
+        const std::size_t begin = chunk->parent_length;
+        if (last.get() != expected ||
+            !std::equal(types.begin() + static_cast<std::ptrdiff_t>(begin),
+                        types.begin() + static_cast<std::ptrdiff_t>(std::max(begin, reach)), last->types.begin())) {
+            expected = nullptr;
+            break;
+        }
+        expected = last->parent.get();
+        reach = std::min(reach, begin);
+        if (!chunk->parent && !expected) {
+            return head->last_typing;
+        }
+    }
     // The head chunks from the first, each with the end of the part this path uses.
     std::vector<std::pair<Chunk const*, std::size_t>> chain;
     std::size_t end = head_length;
@@ -586,9 +604,10 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
     }
     // The head elements are held in common and stay as they are: their
     // types go to a typing of the head, the own elements take theirs in place.
-    std::vector<Element const*> all;
+    // Every sorted path comes here: the lists are kept for the next one.
+    thread_local std::vector<Element const*> all;
+    thread_local std::vector<TypePtr> values;
     elementsInto(all);
-    std::vector<TypePtr> values;
     outerTypesInto(values);
     std::size_t next = 0;
     for (std::size_t i = 0; i < all.size() && next < types.size(); ++i) {
@@ -600,6 +619,7 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
         elements[k].outer_type = values[head_length + k];
     }
     head_types = typingOf(values);
+    values.clear();
 }
 
 std::string TopologicalPath::toString() const
