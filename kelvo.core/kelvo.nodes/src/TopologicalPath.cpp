@@ -392,13 +392,13 @@ void TopologicalPath::ownAll()
     if (head) {
         std::vector<Element const*> all;
         elementsInto(all);
-        std::vector<TypePtr> types;
+        std::vector<TypePtr const*> types;
         outerTypesInto(types);
         std::vector<Element> owned;
         owned.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
             owned.push_back(*all[i]);
-            owned.back().outer_type = std::move(types[i]);
+            owned.back().outer_type = *types[i];
         }
         elements = std::move(owned);
         head.reset();
@@ -436,7 +436,7 @@ TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
     return typing ? typing->types[k] : chunk->elements[k].outer_type;
 }
 
-void TopologicalPath::outerTypesInto(std::vector<TypePtr>& out) const
+void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const
 {
     out.assign(size(), nullptr);
     std::size_t end = head_length;
@@ -444,38 +444,56 @@ void TopologicalPath::outerTypesInto(std::vector<TypePtr>& out) const
     for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
         for (std::size_t i = chunk->parent_length; i < end; ++i) {
             const std::size_t k = i - chunk->parent_length;
-            out[i] = typing ? typing->types[k] : chunk->elements[k].outer_type;
+            out[i] = typing ? &typing->types[k] : &chunk->elements[k].outer_type;
         }
         end = std::min(end, chunk->parent_length);
         typing = typing ? typing->parent.get() : nullptr;
     }
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        out[head_length + i] = elements[i].outer_type;
+        out[head_length + i] = &elements[i].outer_type;
     }
 }
 
-TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr> const& types) const
+namespace {
+
+// Whether `types` from `begin` on agree with `own`, one by one, for `count` entries.
+template <typename Own>
+bool typesAgree(std::vector<TypePtr const*> const& types, std::size_t begin, std::size_t count, Own own)
 {
-    // Mostly the last typing of the head agrees all the way down.
-    std::size_t reach = head_length;
-    Typing const* expected = head->last_typing.get();
-    for (Chunk const* chunk = head.get(); chunk && expected; chunk = chunk->parent.get()) {
-        TypingPtr const& last = chunk->last_typing;
-        const std::size_t begin = chunk->parent_length;
-        if (last.get() != expected ||
-            !std::equal(types.begin() + static_cast<std::ptrdiff_t>(begin),
-                        types.begin() + static_cast<std::ptrdiff_t>(std::max(begin, reach)), last->types.begin())) {
-            expected = nullptr;
-            break;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (*types[begin + k] != own(k)) {
+            return false;
         }
-        expected = last->parent.get();
-        reach = std::min(reach, begin);
-        if (!chunk->parent && !expected) {
-            return head->last_typing;
+    }
+    return true;
+}
+
+}  // namespace
+
+TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*> const& types) const
+{
+    // A missing typing stands for the types the chunk's elements hold
+    // themselves, down to the first chunk. Mostly the head's last typing
+    // agrees all the way down.
+    if (TypingPtr const& last = head->last_typing) {
+        std::size_t reach = head_length;
+        Typing const* typing = last.get();
+        bool agrees = true;
+        for (Chunk const* chunk = head.get(); chunk && agrees; chunk = chunk->parent.get()) {
+            const std::size_t begin = chunk->parent_length;
+            const std::size_t used = std::max(begin, reach) - begin;
+            agrees = typing ? typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return typing->types[k]; })
+                            : typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk->elements[k].outer_type; });
+            typing = typing ? typing->parent.get() : nullptr;
+            reach = std::min(reach, begin);
+        }
+        if (agrees) {
+            return last;
         }
     }
     // The head chunks from the first, each with the end of the part this path uses.
-    std::vector<std::pair<Chunk const*, std::size_t>> chain;
+    thread_local std::vector<std::pair<Chunk const*, std::size_t>> chain;
+    chain.clear();
     std::size_t end = head_length;
     for (Chunk const* chunk = head.get(); chunk; chunk = chunk->parent.get()) {
         chain.emplace_back(chunk, end);
@@ -485,22 +503,25 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr> const&
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Chunk const& chunk = *it->first;
         const std::size_t begin = chunk.parent_length;
-        const std::size_t used_end = std::max(begin, it->second);
+        const std::size_t used = std::max(begin, it->second) - begin;
         TypingPtr const& last = chunk.last_typing;
         // Only the part this path uses has to agree.
-        const bool agrees = last && last->parent == typing &&
-                            std::equal(types.begin() + static_cast<std::ptrdiff_t>(begin),
-                                       types.begin() + static_cast<std::ptrdiff_t>(used_end), last->types.begin());
-        if (!agrees) {
-            auto made = std::make_shared<Typing>();
-            made->parent = typing;
-            made->types.reserve(chunk.elements.size());
-            for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
-                made->types.push_back(begin + k < used_end ? types[begin + k] : chunk.elements[k].outer_type);
-            }
-            chunk.last_typing = std::move(made);
+        if (last && last->parent == typing &&
+            typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return last->types[k]; })) {
+            typing = last;
+            continue;
         }
-        typing = chunk.last_typing;
+        if (!typing && typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+            continue;  // the elements' own types, as below
+        }
+        auto made = std::make_shared<Typing>();
+        made->parent = typing;
+        made->types.reserve(chunk.elements.size());
+        for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+            made->types.push_back(k < used ? *types[begin + k] : chunk.elements[k].outer_type);
+        }
+        chunk.last_typing = made;
+        typing = std::move(made);
     }
     return typing;
 }
@@ -606,20 +627,21 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
     // types go to a typing of the head, the own elements take theirs in place.
     // Every sorted path comes here: the lists are kept for the next one.
     thread_local std::vector<Element const*> all;
-    thread_local std::vector<TypePtr> values;
+    thread_local std::vector<TypePtr const*> values;
     elementsInto(all);
     outerTypesInto(values);
     std::size_t next = 0;
     for (std::size_t i = 0; i < all.size() && next < types.size(); ++i) {
         if (all[i]->isMember()) {
-            values[i] = types[next++];
+            values[i] = &types[next++];
         }
     }
+    // The typing is made before the own elements change: the entries may point at them.
+    TypingPtr typing = typingOf(values);
     for (std::size_t k = 0; k < elements.size(); ++k) {
-        elements[k].outer_type = values[head_length + k];
+        elements[k].outer_type = *values[head_length + k];
     }
-    head_types = typingOf(values);
-    values.clear();
+    head_types = std::move(typing);
 }
 
 std::string TopologicalPath::toString() const

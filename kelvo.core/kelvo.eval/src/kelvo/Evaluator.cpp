@@ -234,7 +234,8 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
                                           std::size_t end, ObjectPtr current, ObjectPtr& target)
 {
     target.reset();
-    std::vector<const Kelvo::TopologicalPath::Element*> elements;
+    // Walks do not nest: one list serves them all.
+    auto& elements = walk_elements;
     path.elementsInto(elements);
     end = std::min(end, elements.size());
     const Kelvo::TopologicalPath::Element& first = *elements.front();

@@ -117,9 +117,9 @@ private:
     // when they are not shared yet; its first size() elements are this path's.
     ChunkPtr share() const;
     // The record of `types` (outer types by position) for the head chunks.
-    TypingPtr typingOf(std::vector<TypePtr> const& types) const;
-    // The outer type of every element in order.
-    void outerTypesInto(std::vector<TypePtr>& out) const;
+    TypingPtr typingOf(std::vector<TypePtr const*> const& types) const;
+    // Where the outer type of every element is, in order.
+    void outerTypesInto(std::vector<TypePtr const*>& out) const;
     // Makes every element this path's own, with its outer types in place.
     void ownAll();
     void appendElements(NodePtr const& node);
