@@ -189,10 +189,10 @@ TypePtr BindExpressionTypesVisitor::ownerType(NodePtr* node_out) const {
         return nullptr;
     }
     TopoPathPtr owner = visit_path->getOwnerPath();
-    if (!owner || owner->getElements().empty()) {
+    if (!owner || owner->size() == 0) {
         return nullptr;
     }
-    auto const& last = owner->getElements().back();
+    auto const& last = owner->lastElement();
     if (node_out) {
         *node_out = last.node;
     }
@@ -350,9 +350,9 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!visit_path) {
         visit_path = TopologicalPath::create(nullptr);
     }
-    const std::size_t before = visit_path->getElements().size();
+    const std::size_t before = visit_path->size();
     visit_path->append(node);
-    const bool appended = visit_path->getElements().size() > before;
+    const bool appended = visit_path->size() > before;
 
     auto const& annotations = node->getAnnotations();
     for (auto const& annotation : annotations) {

@@ -58,11 +58,10 @@ void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
     if (!path || !tree) {
         return;
     }
-    auto const& elements = path->getElements();
-    if (elements.empty() || !elements.front().node) {
+    if (path->size() == 0 || !path->elementAt(0).node) {
         return;
     }
-    SymTreeNodePtr root = tree->get_root(elements.front().node);
+    SymTreeNodePtr root = tree->get_root(path->elementAt(0).node);
     SymTreeNodePtr node = root ? root->find_node(path, 0) : nullptr;
     linkExtensionsAt(path, node.get());
 }
@@ -83,8 +82,7 @@ void FindEdgesVisitor::linkExtensionsAt(TopoPathPtr const& path, SymbolTreeNode*
 Document* FindEdgesVisitor::document() {
     if (!document_located) {
         document_located = true;
-        auto const& elements = current_path->getElements();
-        current_document = elements.empty() ? nullptr : elements.back().getOwningDocument();
+        current_document = current_path->size() == 0 ? nullptr : current_path->lastElement().getOwningDocument();
     }
     return current_document.get();
 }
@@ -97,11 +95,10 @@ SymbolTreeNode* FindEdgesVisitor::ownerNode() {
     // The owner path is the leading part of the current path; its node is
     // found along the current path itself.
     const std::size_t length = current_path->getOwnerLength();
-    auto const& elements = current_path->getElements();
-    if (length == 0 || elements.empty() || !elements.front().node) {
+    if (length == 0 || current_path->size() == 0 || !current_path->elementAt(0).node) {
         return nullptr;
     }
-    SymTreeNodePtr root = tree->get_root(elements.front().node);
+    SymTreeNodePtr root = tree->get_root(current_path->elementAt(0).node);
     if (!root) {
         return nullptr;
     }

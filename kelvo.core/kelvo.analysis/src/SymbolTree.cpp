@@ -35,10 +35,10 @@ void SymbolTree::check_missing_assignments() {
 }
 
 SymTreeNodePtr SymbolTree::rootOf(TopoPathPtr const& path) const {
-    if (!path || path->getElements().empty() || !path->getElements().front().node) {
+    if (!path || path->size() == 0 || !path->elementAt(0).node) {
         return nullptr;
     }
-    auto it = root_index.find(path->getElements().front().node.get());
+    auto it = root_index.find(path->elementAt(0).node.get());
     return it == root_index.end() ? nullptr : roots[it->second].second;
 }
 
@@ -114,7 +114,7 @@ std::vector<TypePtr> SymbolTree::get_outer_types(TopoPathPtr const& path) const 
     if (!root) {
         return out;
     }
-    if (path->getElements().size() == 1) {
+    if (path->size() == 1) {
         out.push_back(path->getLastType());
         return out;
     }
@@ -127,7 +127,7 @@ TypePtr SymbolTree::get_path_type(TopoPathPtr const& path) const {
     if (!root) {
         return nullptr;
     }
-    if (path->getElements().size() == 1) {
+    if (path->size() == 1) {
         return path->getLastType();
     }
     SymTreeNodePtr node = root->find_node(path, 0);

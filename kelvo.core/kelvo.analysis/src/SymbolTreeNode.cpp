@@ -38,10 +38,10 @@ struct Body {
 };
 
 void bodyOf(TopoPathPtr const& path, Body& body) {
-    if (!path || path->getElements().empty()) {
+    if (!path || path->size() == 0) {
         return;
     }
-    NodePtr const& node = path->getElements().back().node;
+    NodePtr const& node = path->lastElement().node;
     if (!node) {
         return;
     }
@@ -70,10 +70,10 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
 }
 
 NodePtr lastNode(TopoPathPtr const& path) {
-    if (!path || path->getElements().empty()) {
+    if (!path || path->size() == 0) {
         return nullptr;
     }
-    return path->getElements().back().node;
+    return path->lastElement().node;
 }
 
 bool endsAt(TopoPathPtr const& path, Node const* node) {
@@ -96,12 +96,10 @@ bool onPath(TopoPathPtr const& path, NodePtr const& node) {
     if (!path) {
         return false;
     }
-    for (auto const& element : path->getElements()) {
-        if (element.node == node) {
-            return true;
-        }
-    }
-    return false;
+    std::vector<TopologicalPath::Element const*> elements;
+    path->elementsInto(elements);
+    return std::any_of(elements.begin(), elements.end(),
+                       [&](TopologicalPath::Element const* element) { return element->node == node; });
 }
 
 // The bodies a body continues in, in growing order: a model's valid trait
@@ -146,12 +144,13 @@ ModelDeclPtr stopFor(VarAssignPtr const& member) {
 // The number of leading elements of a path that belong to its root node when
 // that root is a document-level variable: the root's tree node stands for them.
 std::size_t rootVariableElements(TopoPathPtr const& path) {
-    auto const& elements = path->getElements();
-    if (elements.empty() || !elements[0].node || !elements[0].node->isVarAssignment()) {
+    const std::size_t n = path->size();
+    if (n == 0 || !path->elementAt(0).node || !path->elementAt(0).node->isVarAssignment()) {
         return 0;
     }
+    NodePtr const& root = path->elementAt(0).node;
     std::size_t count = 0;
-    while (count < elements.size() && elements[count].node == elements[0].node) {
+    while (count < n && path->elementAt(count).node == root) {
         ++count;
     }
     return count;
@@ -229,11 +228,11 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string const& name) {
 // ---- first phase -----------------------------------------------------------
 
 void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->getElements().empty()) {
+    if (!path || path->size() == 0) {
         return;
     }
     NodePtr last = lastNode(path);
-    if (path->getElements().size() == 1 && last && last->isVarAssignment()) {
+    if (path->size() == 1 && last && last->isVarAssignment()) {
         declaration = last->asVarAssignment();
         return;
     }
@@ -245,8 +244,8 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
             TopoPathPtr common = TopologicalPath::commonPrefix(paths);
             Token position;
-            if (common && !common->getElements().empty()) {
-                position = common->getElements().back().getToken();
+            if (common && common->size() != 0) {
+                position = common->lastElement().getToken();
             }
             if (reporter) {
                 reporter->reportError(CircularDependency::create(position.line, position.column,
@@ -348,11 +347,11 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
 // ---- second phase ----------------------------------------------------------
 
 void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->getElements().empty()) {
+    if (!path || path->size() == 0) {
         return;
     }
     NodePtr last = lastNode(path);
-    if (path->getElements().size() == 1 && last && last->isVarAssignment()) {
+    if (path->size() == 1 && last && last->isVarAssignment()) {
         max_path = TopologicalPath::prefixOf(path, 0);
         return;
     }
@@ -411,8 +410,8 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
             if (assigned_nodes.count(node) != 0) {
                 if (reporter && !member->getSegments().empty()) {
                     std::string source_id = "<null>";
-                    if (!path->getElements().empty()) {
-                        source_id = path->getElements().back().getSourceId();
+                    if (path->size() != 0) {
+                        source_id = path->lastElement().getSourceId();
                     }
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
@@ -438,7 +437,7 @@ TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
         // The path was grown down to this node, so the declared type is this
         // node's; a path of one element is a root and has its own type.
         TypePtr declared;
-        if (path->getElements().size() == 1) {
+        if (path->size() == 1) {
             declared = path->getLastType();
         } else if (declaration) {
             declared = declaration->getType();
@@ -508,7 +507,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     if (model && model->isEmpty()) {
         return;
     }
-    const std::size_t before = path->getElements().size();
+    const std::size_t before = path->size();
     path->append(declaration);
     if (!children.empty()) {
         for (auto const& entry : children) {
@@ -516,13 +515,12 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
         }
     } else if (reporter) {
         Token position;
-        auto const& elements = path->getElements();
-        if (elements.size() >= 2) {
-            position = elements[1].getToken();
+        if (path->size() >= 2) {
+            position = path->elementAt(1).getToken();
         } else {
             TopoPathPtr owner = path->getOwnerPath();
-            if (owner && !owner->getElements().empty()) {
-                position = owner->getElements().back().getToken();
+            if (owner && owner->size() != 0) {
+                position = owner->lastElement().getToken();
             }
         }
         ModelDeclPtr owning_model = declaration->getOwningModel();
@@ -530,7 +528,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
         reporter->reportError(
             MissingAssignmentError::create(position.line, position.column, source_id, path->toMemberPathString()));
     }
-    if (path->getElements().size() > before) {
+    if (path->size() > before) {
         path->trimTrailingRepeats();
     }
 }
@@ -541,14 +539,15 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
     if (!path) {
         return nullptr;
     }
-    auto const& elements = path->getElements();
+    std::vector<TopologicalPath::Element const*> elements;
+    path->elementsInto(elements);
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
     SymbolTreeNode* node = this;
     for (std::size_t i = rootVariableElements(path); i < count; ++i) {
-        if (!elements[i].isMember()) {
+        if (!elements[i]->isMember()) {
             continue;
         }
-        node = node->child(elements[i].name);
+        node = node->child(elements[i]->name);
         if (!node) {
             return nullptr;
         }
@@ -604,7 +603,7 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
     }
     // The root of a document-level variable is already the path's first element.
     const bool ends_at_declaration = lastNode(path) == declaration;
-    const bool is_root_variable = ends_at_declaration && path->getElements().front().node == NodePtr(declaration);
+    const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
     TypePtr resolved = declaration->getResolvedType();
     ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
     const bool empty_model = model && model->isEmpty();
@@ -613,7 +612,7 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
     if (!empty_model && children.empty() && !ends_at_declaration) {
         return;
     }
-    const std::size_t before = path->getElements().size();
+    const std::size_t before = path->size();
     if (!is_root_variable) {
         path->append(declaration);
     }
@@ -623,7 +622,7 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
     for (auto const& entry : children) {
         entry.second->collect_empty_model_paths(out, path);
     }
-    if (path->getElements().size() > before) {
+    if (path->size() > before) {
         path->trimTrailingRepeats();
     }
 }
@@ -659,13 +658,14 @@ void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr 
     if (!path) {
         return;
     }
-    auto const& elements = path->getElements();
+    std::vector<TopologicalPath::Element const*> elements;
+    path->elementsInto(elements);
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;
     const std::size_t root_elements = rootVariableElements(path);
     out.reserve(out.size() + path->getMemberCount());
     SymbolTreeNode const* node = this;
     for (std::size_t i = 0; i < count; ++i) {
-        auto const& element = elements[i];
+        auto const& element = *elements[i];
         if (!element.isMember()) {
             continue;
         }

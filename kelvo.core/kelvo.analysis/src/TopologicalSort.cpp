@@ -23,12 +23,13 @@ void report(std::shared_ptr<Kelvo::ErrorReporter> const& reporter, std::shared_p
     }
 }
 
+using ElementList = std::vector<Kelvo::TopologicalPath::Element const*>;
+
 // The number of leading elements on which two paths agree.
-std::size_t sharedLength(std::vector<Kelvo::TopologicalPath::Element> const& a,
-                         std::vector<Kelvo::TopologicalPath::Element> const& b) {
+std::size_t sharedLength(ElementList const& a, ElementList const& b) {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
-    while (i < n && a[i].node == b[i].node && a[i].index == b[i].index) {
+    while (i < n && (a[i] == b[i] || (a[i]->node == b[i]->node && a[i]->index == b[i]->index))) {
         ++i;
     }
     return i;
@@ -67,21 +68,23 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         signed char reference = Unknown;
     };
     std::vector<Known> known;  // by element
-    Kelvo::TopologicalPath* previous = nullptr;
+    ElementList previous;
+    ElementList elements;
     for (auto const& path : paths) {
-        auto const& elements = path->getElements();
+        path->elementsInto(elements);
         const std::size_t n = elements.size();
-        const std::size_t shared = previous ? sharedLength(previous->getElements(), elements) : 0;
+        const std::size_t shared = sharedLength(previous, elements);
         known.resize(std::min(shared, known.size()));
         known.resize(n);
-        previous = path.get();
+        std::swap(previous, elements);
+        ElementList const& current = previous;
         if (n < 3) {
             continue;
         }
         // Named only when an error is reported: most paths report none.
-        auto sourceId = [&] { return elements.back().getSourceId(); };
+        auto sourceId = [&] { return current.back()->getSourceId(); };
         for (std::size_t i = 1; i + 1 < n; ++i) {
-            auto const& element = elements[i];
+            auto const& element = *current[i];
             Known& at = known[i];
             if (at.through == Through::Unknown) {
                 at.through = throughOf(element);
@@ -90,7 +93,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
                 if (at.reference == Unknown) {
                     // As SymbolTree::is_reference_at asks it of the path made
                     // of the first i + 1 elements, without making that path.
-                    SymTreeNodePtr root = tree.get_root(elements.front().node);
+                    SymTreeNodePtr root = tree.get_root(current.front()->node);
                     SymTreeNodePtr node = root ? root->find_node(path, i) : nullptr;
                     TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
                     Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
@@ -103,7 +106,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
                                                                           reference->toMemberPathString(), sourceId()));
                 }
             } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
-                Kelvo::Token token = elements.back().getToken();
+                Kelvo::Token token = current.back()->getToken();
                 const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
                                                                     : ErrorCodes::AnnotationThroughConst;
                 report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
@@ -124,14 +127,14 @@ public:
 
     // Walks `path`; afterwards node() and types() describe it.
     void walk(Kelvo::TopologicalPath& path) {
-        auto const& elements = path.getElements();
+        path.elementsInto(elements);
         SymbolTreeNode* root = nullptr;
-        if (!elements.empty() && elements.front().node) {
-            if (elements.front().node.get() == root_node) {
+        if (!elements.empty() && elements.front()->node) {
+            if (elements.front()->node.get() == root_node) {
                 root = walk_root;
             } else {
-                root = tree.get_root(elements.front().node).get();
-                root_node = elements.front().node.get();
+                root = tree.get_root(elements.front()->node).get();
+                root_node = elements.front()->node.get();
                 walk_root = root;
                 steps.clear();
             }
@@ -146,16 +149,16 @@ public:
         // The leading elements of a document-level variable stand for the
         // root and take their own types.
         std::size_t root_elements = 0;
-        if (elements.front().node->isVarAssignment()) {
-            while (root_elements < elements.size() && elements[root_elements].node == elements.front().node) {
+        if (elements.front()->node->isVarAssignment()) {
+            while (root_elements < elements.size() && elements[root_elements]->node == elements.front()->node) {
                 ++root_elements;
             }
         }
         std::size_t shared = 0;
         if (root_elements == walk_root_elements) {
             const std::size_t limit = std::min(steps.size(), elements.size());
-            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared].node.get() &&
-                   steps[shared].index == elements[shared].index) {
+            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
+                   steps[shared].index == elements[shared]->index) {
                 ++shared;
             }
         }
@@ -166,7 +169,7 @@ public:
         SymbolTreeNode* typed_node = last ? last->typed : root;
         types_along.resize(last ? last->type_count : 0);
         for (std::size_t i = shared; i < elements.size(); ++i) {
-            auto const& element = elements[i];
+            auto const& element = *elements[i];
             const bool member = element.isMember();
             if (member && i >= root_elements) {
                 const bool annotation = element.node && element.node->isAnnotation();
@@ -227,6 +230,7 @@ private:
     }
 
     SymbolTree const& tree;
+    ElementList elements;  // of the path being walked
     Kelvo::Node* root_node = nullptr;
     SymbolTreeNode* walk_root = nullptr;
     std::size_t walk_root_elements = 0;
@@ -361,8 +365,10 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     // Dependents recorded on the paths before the sort count as well.
     for (std::uint32_t id = 0; id < numbers.listedCount(); ++id) {
         Kelvo::TopologicalPath* path = numbers.path(id);
-        for (auto const& dependent : path->getDependents()) {
-            found.push_back({path, dependent.get()});
+        if (auto* dependents = path->recordedDependents()) {
+            for (auto const& dependent : *dependents) {
+                found.push_back({path, dependent.get()});
+            }
         }
     }
 
@@ -472,7 +478,9 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     // The order is fixed now; the edges are no longer needed, and paths on a
     // cycle would otherwise keep each other alive.
     for (auto const& path : paths) {
-        path->getDependents().clear();
+        if (auto* dependents = path->recordedDependents()) {
+            dependents->clear();
+        }
     }
 
     model->setTopologicalSort(result);

@@ -172,10 +172,57 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
 }
 
+struct TopologicalPath::Chunk {
+    // The chunk of the elements in front of these (null when there are none)
+    // and how many of its elements come first.
+    ChunkPtr parent;
+    std::size_t parent_length = 0;
+    std::vector<Element> elements;
+    // The typing last made for this chunk: sibling paths mostly agree on the
+    // types of what they hold in common, and then share it.
+    mutable TypingPtr last_typing;
+};
+
+struct TopologicalPath::Typing {
+    // The typing of the chunk before (null when there is none).
+    TypingPtr parent;
+    // One per element of the chunk.
+    std::vector<TypePtr> types;
+};
+
 TopoPathPtr TopologicalPath::makeEmpty()
 {
     // A sort makes a path per symbol and more; path and count in one block.
     return detail::makeNode<TopologicalPath>([](void* memory) { new (memory) TopologicalPath(); });
+}
+
+TopologicalPath::ChunkPtr TopologicalPath::share() const
+{
+    if (elements.empty()) {
+        return head;
+    }
+    auto chunk = std::make_shared<Chunk>();
+    chunk->parent = head;
+    chunk->parent_length = head_length;
+    if (handed_out) {
+        // The vector handed out stays this path's own: share a copy of it.
+        chunk->elements = elements;
+        return chunk;
+    }
+    chunk->elements = std::move(elements);
+    elements.clear();
+    if (head_types) {
+        // The handed-over elements carry their outer types in place.
+        auto typing = std::make_shared<Typing>();
+        typing->parent = head_types;
+        for (Element const& element : chunk->elements) {
+            typing->types.push_back(element.outer_type);
+        }
+        head_types = std::move(typing);
+    }
+    head_length += chunk->elements.size();
+    head = chunk;
+    return head;
 }
 
 TopoPathPtr TopologicalPath::create(NodePtr const& node)
@@ -187,26 +234,32 @@ TopoPathPtr TopologicalPath::create(NodePtr const& node)
 
 TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node)
 {
-    TopoPathPtr result = makeEmpty();
-    if (path) {
-        // Room for the node's elements too: an assignment adds one per segment.
-        const std::size_t added =
-            node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
-        result->elements.reserve(path->elements.size() + added);
-        result->elements.insert(result->elements.end(), path->elements.begin(), path->elements.end());
-        result->member_count = path->member_count;
+    if (!path) {
+        return create(node);
     }
-    result->member_count += expandNode(result->elements, node);
+    TopoPathPtr result = makePrefix(*path, path->size());
+    result->appendElements(node);
     return result;
 }
 
 TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t count)
 {
     TopoPathPtr result = makeEmpty();
-    count = std::min(count, path.elements.size());
-    result->elements.assign(path.elements.begin(), path.elements.begin() + static_cast<std::ptrdiff_t>(count));
-    result->member_count = static_cast<std::size_t>(
-        std::count_if(result->elements.begin(), result->elements.end(), [](Element const& e) { return e.isMember(); }));
+    count = std::min(count, path.size());
+    if (count == 0) {
+        return result;
+    }
+    result->head = path.share();
+    result->head_length = count;
+    result->head_types = path.head_types;
+    if (count == path.size()) {
+        result->member_count = path.member_count;
+    } else {
+        std::vector<Element const*> kept;
+        result->elementsInto(kept);
+        result->member_count = static_cast<std::size_t>(
+            std::count_if(kept.begin(), kept.end(), [](Element const* e) { return e->isMember(); }));
+    }
     return result;
 }
 
@@ -215,7 +268,7 @@ TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count
     if (!path) {
         return makeEmpty();
     }
-    return makePrefix(*path, count == 0 ? path->elements.size() : count);
+    return makePrefix(*path, count == 0 ? path->size() : count);
 }
 
 TopoPathPtr TopologicalPath::fromElements(TopoPathPtr const& path, std::size_t count)
@@ -236,19 +289,27 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
         }
         if (first == nullptr) {
             first = path.get();
-            shortest = path->elements.size();
+            shortest = path->size();
         } else {
-            shortest = std::min(shortest, path->elements.size());
+            shortest = std::min(shortest, path->size());
         }
     }
     if (first == nullptr) {
         return makeEmpty();
     }
+    std::vector<std::vector<Element const*>> lists;
+    for (auto const& path : paths) {
+        if (path) {
+            lists.emplace_back();
+            path->elementsInto(lists.back());
+        }
+    }
+    std::vector<Element const*> reference;
+    first->elementsInto(reference);
     std::size_t agreed = 0;
     for (; agreed < shortest; ++agreed) {
-        Element const& reference = first->elements[agreed];
-        const bool all_match = std::all_of(paths.begin(), paths.end(), [&](TopoPathPtr const& path) {
-            return !path || path->elements[agreed].matches(reference);
+        const bool all_match = std::all_of(lists.begin(), lists.end(), [&](std::vector<Element const*> const& list) {
+            return list[agreed]->matches(*reference[agreed]);
         });
         if (!all_match) {
             break;
@@ -263,75 +324,286 @@ TopoPathPtr TopologicalPath::getOwnerPath() const
     return length == 0 ? makeEmpty() : makePrefix(*this, length);
 }
 
+template <typename Visit>
+void TopologicalPath::visitBackward(Visit&& visit) const
+{
+    for (std::size_t k = elements.size(); k-- > 0;) {
+        if (!visit(head_length + k, elements[k])) {
+            return;
+        }
+    }
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = end; i-- > chunk->parent_length;) {
+            if (!visit(i, chunk->elements[i - chunk->parent_length])) {
+                return;
+            }
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+}
+
 std::size_t TopologicalPath::getOwnerLength() const
 {
-    const std::size_t n = elements.size();
-    if (n == 0 || (n == 1 && elements[0].node && elements[0].node->isVarAssignment())) {
+    const std::size_t n = size();
+    if (n == 0 || (n == 1 && elementAt(0).node && elementAt(0).node->isVarAssignment())) {
         return 0;
     }
+    // From the end: the first type step after a member, then the first
+    // member before that step; the first element takes no part.
     bool member_seen = false;
-    std::size_t stop = 0;  // 0: the scan found no type step after a member
-    for (std::size_t k = n - 1; k >= 1; --k) {
-        if (elements[k].isModelOrTrait() && member_seen) {
-            stop = k;
-            break;
+    std::size_t stop = 0;  // 0: no type step after a member
+    std::size_t owner_member = 0;
+    visitBackward([&](std::size_t k, Element const& element) {
+        if (k == 0) {
+            return false;
         }
-        if (elements[k].isMember()) {
-            member_seen = true;
+        if (stop == 0) {
+            if (element.isModelOrTrait() && member_seen) {
+                stop = k;
+            } else if (element.isMember()) {
+                member_seen = true;
+            }
+            return true;
         }
-    }
+        if (element.isMember()) {
+            owner_member = k;
+            return false;
+        }
+        return true;
+    });
     if (stop == 0) {
         return member_seen ? 1 : n;
     }
-    for (std::size_t j = stop; j >= 1; --j) {
-        if (elements[j].isMember()) {
-            return j + 1;
-        }
-    }
-    return stop + 1;
+    return owner_member != 0 ? owner_member + 1 : stop + 1;
 }
 
 // ---- path operations -------------------------------------------------------
 
-std::vector<TopologicalPath::Element>& TopologicalPath::getElements() { return elements; }
+std::vector<TopologicalPath::Element>& TopologicalPath::getElements()
+{
+    ownAll();
+    handed_out = true;
+    return elements;
+}
+
+void TopologicalPath::ownAll()
+{
+    if (head) {
+        std::vector<Element const*> all;
+        elementsInto(all);
+        std::vector<TypePtr const*> types;
+        outerTypesInto(types);
+        std::vector<Element> owned;
+        owned.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            owned.push_back(*all[i]);
+            owned.back().outer_type = *types[i];
+        }
+        elements = std::move(owned);
+        head.reset();
+        head_length = 0;
+    }
+    head_types.reset();
+}
+
+std::size_t TopologicalPath::size() const { return head_length + elements.size(); }
+
+TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const
+{
+    if (i >= head_length) {
+        return elements[i - head_length];
+    }
+    Chunk const* chunk = head.get();
+    while (i < chunk->parent_length) {
+        chunk = chunk->parent.get();
+    }
+    return chunk->elements[i - chunk->parent_length];
+}
+
+TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
+{
+    if (i >= head_length) {
+        return elements[i - head_length].outer_type;
+    }
+    Chunk const* chunk = head.get();
+    Typing const* typing = head_types.get();
+    while (i < chunk->parent_length) {
+        chunk = chunk->parent.get();
+        typing = typing ? typing->parent.get() : nullptr;
+    }
+    const std::size_t k = i - chunk->parent_length;
+    return typing ? typing->types[k] : chunk->elements[k].outer_type;
+}
+
+void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const
+{
+    out.assign(size(), nullptr);
+    std::size_t end = head_length;
+    Typing const* typing = head_types.get();
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = chunk->parent_length; i < end; ++i) {
+            const std::size_t k = i - chunk->parent_length;
+            out[i] = typing ? &typing->types[k] : &chunk->elements[k].outer_type;
+        }
+        end = std::min(end, chunk->parent_length);
+        typing = typing ? typing->parent.get() : nullptr;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = &elements[i].outer_type;
+    }
+}
+
+namespace {
+
+// Whether `types` from `begin` on agree with `own`, one by one, for `count` entries.
+template <typename Own>
+bool typesAgree(std::vector<TypePtr const*> const& types, std::size_t begin, std::size_t count, Own own)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        if (*types[begin + k] != own(k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*> const& types) const
+{
+    // A missing typing stands for the types the chunk's elements hold
+    // themselves, down to the first chunk. Mostly the head's last typing
+    // agrees all the way down.
+    if (TypingPtr const& last = head->last_typing) {
+        std::size_t reach = head_length;
+        Typing const* typing = last.get();
+        bool agrees = true;
+        for (Chunk const* chunk = head.get(); chunk && agrees; chunk = chunk->parent.get()) {
+            const std::size_t begin = chunk->parent_length;
+            const std::size_t used = std::max(begin, reach) - begin;
+            agrees = typing ? typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return typing->types[k]; })
+                            : typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk->elements[k].outer_type; });
+            typing = typing ? typing->parent.get() : nullptr;
+            reach = std::min(reach, begin);
+        }
+        if (agrees) {
+            return last;
+        }
+    }
+    // The head chunks from the first, each with the end of the part this path uses.
+    thread_local std::vector<std::pair<Chunk const*, std::size_t>> chain;
+    chain.clear();
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk; chunk = chunk->parent.get()) {
+        chain.emplace_back(chunk, end);
+        end = std::min(end, chunk->parent_length);
+    }
+    TypingPtr typing;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Chunk const& chunk = *it->first;
+        const std::size_t begin = chunk.parent_length;
+        const std::size_t used = std::max(begin, it->second) - begin;
+        TypingPtr const& last = chunk.last_typing;
+        // Only the part this path uses has to agree.
+        if (last && last->parent == typing &&
+            typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return last->types[k]; })) {
+            typing = last;
+            continue;
+        }
+        if (!typing && typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+            continue;  // the elements' own types, as below
+        }
+        auto made = std::make_shared<Typing>();
+        made->parent = typing;
+        made->types.reserve(chunk.elements.size());
+        for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+            made->types.push_back(k < used ? *types[begin + k] : chunk.elements[k].outer_type);
+        }
+        chunk.last_typing = made;
+        typing = std::move(made);
+    }
+    return typing;
+}
+
+void TopologicalPath::elementsInto(std::vector<Element const*>& out) const
+{
+    out.assign(size(), nullptr);
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+        for (std::size_t i = chunk->parent_length; i < end; ++i) {
+            out[i] = &chunk->elements[i - chunk->parent_length];
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = &elements[i];
+    }
+}
+
+TopologicalPath::Element const& TopologicalPath::lastElement() const { return elementAt(size() - 1); }
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
 
-void TopologicalPath::append(NodePtr const& node) { member_count += expandNode(elements, node); }
+void TopologicalPath::appendElements(NodePtr const& node)
+{
+    const std::size_t before = elements.size();
+    // Room for the node's elements alone: an assignment adds one per segment.
+    const std::size_t added =
+        node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
+    elements.reserve(before + added);
+    member_count += expandNode(elements, node);
+}
+
+void TopologicalPath::append(NodePtr const& node) { appendElements(node); }
 
 void TopologicalPath::trimTrailingRepeats()
 {
-    if (elements.empty()) {
+    if (size() == 0) {
         return;
     }
-    const NodePtr last = elements.back().node;
-    while (!elements.empty() && elements.back().node == last) {
-        if (elements.back().isMember()) {
+    const NodePtr last = lastElement().node;
+    while (size() > 0 && lastElement().node == last) {
+        if (lastElement().isMember()) {
             --member_count;
         }
-        elements.pop_back();
+        if (!elements.empty()) {
+            elements.pop_back();
+        } else {
+            --head_length;
+        }
+    }
+    if (head_length == 0) {
+        head.reset();
+        head_types.reset();
     }
 }
 
 bool TopologicalPath::hasLoop() const
 {
-    if (elements.empty()) {
+    const std::size_t n = size();
+    if (n == 0) {
         return false;
     }
-    NodePtr const& last = elements.back().node;
-    return std::any_of(elements.begin(), elements.end() - 1, [&](Element const& e) { return e.node == last; });
+    NodePtr const& last = lastElement().node;
+    bool found = false;
+    visitBackward([&](std::size_t i, Element const& element) {
+        found = i + 1 < n && element.node == last;
+        return !found;
+    });
+    return found;
 }
 
-TypePtr TopologicalPath::getLastType() const { return elements.empty() ? nullptr : elements.back().getType(); }
+TypePtr TopologicalPath::getLastType() const { return size() == 0 ? nullptr : lastElement().getType(); }
 
-ExprPtr TopologicalPath::getLastValue() const { return elements.empty() ? nullptr : elements.back().getValue(); }
+ExprPtr TopologicalPath::getLastValue() const { return size() == 0 ? nullptr : lastElement().getValue(); }
 
 bool TopologicalPath::lastHasDeclaredType() const
 {
-    if (elements.empty()) {
+    if (size() == 0) {
         return false;
     }
-    NodePtr const& node = elements.back().node;
+    NodePtr const& node = lastElement().node;
     return node && node->isVarAssignment() && node->asVarAssignment()->hasDeclaredType();
 }
 
@@ -342,31 +614,57 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
                      member_count, toString());
         return;
     }
+    if (!head) {
+        std::size_t next = 0;
+        for (auto& element : elements) {
+            if (element.isMember() && next < types.size()) {
+                element.outer_type = types[next++];
+            }
+        }
+        return;
+    }
+    // The head elements are held in common and stay as they are: their
+    // types go to a typing of the head, the own elements take theirs in place.
+    // Every sorted path comes here: the lists are kept for the next one.
+    thread_local std::vector<Element const*> all;
+    thread_local std::vector<TypePtr const*> values;
+    elementsInto(all);
+    outerTypesInto(values);
     std::size_t next = 0;
-    for (auto& element : elements) {
-        if (element.isMember() && next < types.size()) {
-            element.outer_type = types[next++];
+    for (std::size_t i = 0; i < all.size() && next < types.size(); ++i) {
+        if (all[i]->isMember()) {
+            values[i] = &types[next++];
         }
     }
+    // The typing is made before the own elements change: the entries may point at them.
+    TypingPtr typing = typingOf(values);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        elements[k].outer_type = *values[head_length + k];
+    }
+    head_types = std::move(typing);
 }
 
 std::string TopologicalPath::toString() const
 {
+    std::vector<Element const*> all;
+    elementsInto(all);
     std::string result;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
         if (i > 0) {
             result += '.';
         }
-        result += elements[i].getNameWithNamespace();
+        result += all[i]->getNameWithNamespace();
     }
     return result;
 }
 
 std::string TopologicalPath::toMemberPathString() const
 {
+    std::vector<Element const*> all;
+    elementsInto(all);
     std::string result;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        Element const& element = elements[i];
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Element const& element = *all[i];
         if (i == 0 && element.isModelOrTrait()) {
             result = element.getNameWithNamespace();
         } else if (element.isMember()) {
@@ -392,10 +690,18 @@ void TopologicalPath::addDependent(TopoPathPtr const& other)
             return;
         }
     }
-    dependents.insert(other);
+    getDependents().insert(other);
 }
 
-std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents() { return dependents; }
+std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents()
+{
+    if (!dependents) {
+        dependents = std::make_unique<std::unordered_set<TopoPathPtr>>();
+    }
+    return *dependents;
+}
+
+std::unordered_set<TopoPathPtr>* TopologicalPath::recordedDependents() { return dependents.get(); }
 
 std::int64_t TopologicalPath::getInDegree() const { return in_degree; }
 void TopologicalPath::addToInDegree(std::int64_t delta) { in_degree += delta; }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -361,4 +363,110 @@ TEST_F(TopologicalPathTest, DependentsAndSelfReferences)
     // Self dependencies keep paths alive; drop the edges so the test does not leak.
     numeric->getDependents().clear();
     no_value->getDependents().clear();
+}
+
+// Paths made from one another may hold their leading elements in common.
+// Whatever changes one of them, through its own operations or through the
+// vector it hands out, before or after the others were made from it, leaves
+// every other path as it was.
+TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother)
+{
+    auto integer = PrimitiveType::create(PrimitiveType::Int);
+    auto annotation = Annotation::create(ident("unit"), nullptr);
+    // Every element of a path as text, read from a copy so that reading
+    // leaves the path as it is.
+    auto describe = [](TopoPathPtr const& p) {
+        std::vector<std::string> out;
+        const TopoPathPtr copy = TopologicalPath::prefixOf(p, 0);
+        for (auto const& e : copy->getElements()) {
+            out.push_back(e.name + "#" + std::to_string(e.index) + "@" +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(e.node.get())) + ":" +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(e.outer_type.get())));
+        }
+        return out;
+    };
+    // A source path and paths made from it and from one another.
+    auto family = [&] {
+        auto source = route({M, a, T});
+        auto with_b = TopologicalPath::extend(source, b);
+        auto with_unit = TopologicalPath::extend(with_b, annotation);
+        return std::vector<TopoPathPtr>{source,
+                                        with_b,
+                                        with_unit,
+                                        TopologicalPath::prefixOf(source, 2),
+                                        TopologicalPath::prefixOf(with_b, 0),
+                                        TopologicalPath::commonPrefix({with_b, with_unit}),
+                                        with_unit->getOwnerPath()};
+    };
+    struct Change {
+        const char* name;
+        std::function<void(TopoPathPtr const&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"fields through the vector",
+         [&](TopoPathPtr const& p) {
+             for (auto& e : p->getElements()) {
+                 e = TopologicalPath::Element{g, integer, "changed", 7};
+             }
+         }},
+        {"vector emptied", [](TopoPathPtr const& p) { p->getElements().clear(); }},
+        {"outer types", [&](TopoPathPtr const& p) { p->setOuterTypes({p->getMemberCount(), integer}); }},
+        {"grown and trimmed into the common part",
+         [&](TopoPathPtr const& p) {
+             p->append(g);
+             for (int i = 0; i < 3; ++i) p->trimTrailingRepeats();
+         }},
+    };
+    for (auto const& change : changes) {
+        for (std::size_t changed = 0; changed < family().size(); ++changed) {
+            SCOPED_TRACE(std::string(change.name) + " on path " + std::to_string(changed));
+            auto paths = family();
+            // Outer types set before the others are read: they belong to the source alone.
+            paths[1]->setOuterTypes({paths[1]->getMemberCount(), real});
+            std::vector<std::vector<std::string>> before;
+            for (auto const& p : paths) before.push_back(describe(p));
+            change.apply(paths[changed]);
+            for (std::size_t other = 0; other < paths.size(); ++other) {
+                if (other != changed) EXPECT_EQ(describe(paths[other]), before[other]) << "path " << other;
+            }
+        }
+    }
+
+    // Outer types set on a path that holds elements in common go along with
+    // the paths made from it afterwards.
+    auto typed = family()[1];
+    typed->setOuterTypes({typed->getMemberCount(), real});
+    EXPECT_EQ(TopologicalPath::prefixOf(typed, 2)->getElements()[1].outer_type, real);
+    EXPECT_EQ(TopologicalPath::extend(typed, annotation)->getElements()[3].outer_type, real);
+    EXPECT_EQ(typed->getElements()[3].outer_type, real);
+
+    // Paths that hold elements in common and are given other types for them
+    // each keep theirs, whichever was typed first or last.
+    auto source = route({M, a, T});
+    auto first = TopologicalPath::extend(source, b);
+    auto second = TopologicalPath::extend(source, isLine(path({"c"})));
+    auto third = TopologicalPath::extend(source, isLine(path({"d"})));
+    first->setOuterTypes({2, real});
+    second->setOuterTypes({2, integer});
+    third->setOuterTypes({real, integer});
+    first->setOuterTypes({2, real});
+    auto outerTypes = [](TopoPathPtr const& p) {
+        std::vector<TypePtr> out;
+        for (auto const& e : p->getElements()) out.push_back(e.outer_type);
+        return out;
+    };
+    EXPECT_EQ(outerTypes(first), (std::vector<TypePtr>{nullptr, real, nullptr, real}));
+    EXPECT_EQ(outerTypes(second), (std::vector<TypePtr>{nullptr, integer, nullptr, integer}));
+    EXPECT_EQ(outerTypes(third), (std::vector<TypePtr>{nullptr, real, nullptr, integer}));
+    EXPECT_EQ(outerTypes(source), (std::vector<TypePtr>{nullptr, nullptr, nullptr}));
+
+    // The vector handed out stays the path's own after paths are made from it.
+    auto p = route({M, a, T});
+    auto& handed = p->getElements();
+    auto q = TopologicalPath::extend(p, b);
+    handed[1].name = "renamed";
+    EXPECT_EQ(&p->getElements(), &handed);
+    EXPECT_EQ(p->getElements()[1].name, "renamed");
+    EXPECT_EQ(q->getElements()[1].name, "a");
+    EXPECT_EQ(names(TopologicalPath::extend(p, b)), (std::vector<std::string>{"", "renamed", "", "b"}));
 }

@@ -5,9 +5,11 @@
 #include <kelvo/ExpressionEvaluator.h>
 #include <kelvo/Node.h>
 #include <kelvo/Object.h>
+#include <kelvo/TopologicalPath.h>
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Kelvo::Core {
 
@@ -47,6 +49,8 @@ private:
     // `current`, the object that its first `begin` elements reached.
     TargetWalk walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin, std::size_t end,
                         ObjectPtr current, ObjectPtr& target);
+    // The elements of the path being walked; the list is kept for its room.
+    std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
 };
 
 }  // namespace Kelvo::Core

@@ -80,20 +80,19 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
     };
 
     for (const TopoPathPtr& path : paths) {
-        if (!path || !path->isEvaluable() || path->getElements().empty()) {
+        if (!path || !path->isEvaluable() || path->size() == 0) {
             continue;
         }
-        auto& elements = path->getElements();
-        if (const Kelvo::Node* first = elements.front().node.get();
+        if (const Kelvo::Node* first = path->elementAt(0).node.get();
             first && first->getNodeType() == Kelvo::NodeType::VarAssignment &&
             static_cast<const Kelvo::VarAssignment*>(first)->isDocumentLevel()) {
             continue;
         }
-        const Kelvo::TopologicalPath::Element& last = elements.back();
+        const Kelvo::TopologicalPath::Element& last = path->lastElement();
 
         if (last.node && last.node->isAnnotation()) {
             ObjectPtr target;
-            if (const TargetWalk walk = walkToTarget(root, *path, elements.size() - 1, target);
+            if (const TargetWalk walk = walkToTarget(root, *path, path->size() - 1, target);
                 walk != TargetWalk::Reached) {
                 if (walk == TargetWalk::Blocked) {
                     continue;
@@ -106,7 +105,7 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
 
         // The owner's path is a prefix of this one: walked once, and the
         // walk to the target goes on from the owner it reached.
-        const std::size_t target_end = elements.size() - 1;
+        const std::size_t target_end = path->size() - 1;
         ObjectPtr target;
         TargetWalk walk = TargetWalk::Reached;
         if (const std::size_t owner_length = path->getOwnerLength(); owner_length == 0) {
@@ -194,7 +193,7 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
 {
     ObjectPtr target;
     if (path) {
-        const std::size_t size = path->getElements().size();
+        const std::size_t size = path->size();
         walkToTarget(root, *path, size > skip_count ? size - skip_count : 0, target);
     }
     return target;
@@ -217,11 +216,10 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
                                               ObjectPtr& target)
 {
     target.reset();
-    auto& elements = path.getElements();
-    if (elements.empty()) {
+    if (path.size() == 0) {
         return TargetWalk::Unreachable;
     }
-    const Kelvo::TopologicalPath::Element& first = elements.front();
+    const Kelvo::TopologicalPath::Element& first = path.elementAt(0);
     ObjectPtr current = root;
     if (isConstModel(first)) {
         current = expression_evaluator->createInstance(first.node->asModelDeclaration(), nullptr);
@@ -236,9 +234,11 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
                                           std::size_t end, ObjectPtr current, ObjectPtr& target)
 {
     target.reset();
-    auto& elements = path.getElements();
+    // Walks do not nest: one list serves them all.
+    auto& elements = walk_elements;
+    path.elementsInto(elements);
     end = std::min(end, elements.size());
-    const Kelvo::TopologicalPath::Element& first = elements.front();
+    const Kelvo::TopologicalPath::Element& first = *elements.front();
     // The dotted name of a member object created on the way: the root's type
     // name (or the const model's) and the member names up to that member.
     auto dottedUpTo = [&](std::size_t last) {
@@ -249,21 +249,22 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
             dotted = root->type->getName();
         }
         for (std::size_t i = 1; i <= last; ++i) {
-            if (!elements[i].isModelOrTrait()) {
+            if (!elements[i]->isModelOrTrait()) {
                 dotted += ".";
-                dotted += elements[i].name;
+                dotted += elements[i]->name;
             }
         }
         return dotted;
     };
     for (std::size_t i = begin; i < end; ++i) {
-        const Kelvo::TopologicalPath::Element& element = elements[i];
+        const Kelvo::TopologicalPath::Element& element = *elements[i];
         if (element.isModelOrTrait()) {
             continue;
         }
         Any member = current->getDynamic(element.name);
         if (member.isUndefined()) {
-            Kelvo::ModelDeclPtr member_model = element.outer_type ? element.outer_type->asModelDeclaration() : nullptr;
+            const Kelvo::TypePtr outer_type = path.outerTypeAt(i);
+            Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
             if (!member_model) {
                 SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
                 return TargetWalk::Unreachable;

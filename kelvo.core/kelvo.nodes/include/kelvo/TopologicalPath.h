@@ -55,8 +55,25 @@ public:
     // The number of leading elements that getOwnerPath() keeps.
     std::size_t getOwnerLength() const;
 
+    // The whole element vector, owned by this path from the first call on: a
+    // change through it shows in this path only.
     std::vector<Element>& getElements();
     std::size_t getMemberCount() const;
+
+#ifndef SWIG
+    // Reading the elements in place, without building the vector.
+    std::size_t size() const;
+    Element const& elementAt(std::size_t i) const;
+    // The last element; the path must not be empty.
+    Element const& lastElement() const;
+    // The outer type of element i as getElements() would show it.
+    TypePtr outerTypeAt(std::size_t i) const;
+    // Every element in order (the list is cleared first).
+    void elementsInto(std::vector<Element const*>& out) const;
+    // The dependents, null while none was ever recorded (getDependents()
+    // makes the set).
+    std::unordered_set<TopoPathPtr>* recordedDependents();
+#endif
 
     void append(NodePtr const& node);
     // Removes the trailing elements that hold the same node as the last one.
@@ -80,16 +97,51 @@ public:
     void setEvaluable(bool value);
 
 private:
+    // Leading elements that several paths share. A chunk is never changed
+    // once made: a path that changes a shared element takes its own copy.
+    struct Chunk;
+    using ChunkPtr = std::shared_ptr<Chunk const>;
+    // Outer types of the elements of a chunk and of the chunks before it,
+    // set on a path that holds that chunk; paths given the same types hold
+    // the same record.
+    struct Typing;
+    using TypingPtr = std::shared_ptr<Typing const>;
+
     TopologicalPath() = default;
     static TopoPathPtr makeEmpty();
 
     static TopoPathPtr makePrefix(TopologicalPath const& path, std::size_t count);
     // Appends the elements of one node; returns how many are member elements.
     static std::size_t expandNode(std::vector<Element>& elements, NodePtr const& node);
+    // The chunk that holds this path's elements, made from its own elements
+    // when they are not shared yet; its first size() elements are this path's.
+    ChunkPtr share() const;
+    // The record of `types` (outer types by position) for the head chunks.
+    TypingPtr typingOf(std::vector<TypePtr const*> const& types) const;
+    // Where the outer type of every element is, in order.
+    void outerTypesInto(std::vector<TypePtr const*>& out) const;
+    // Makes every element this path's own, with its outer types in place.
+    void ownAll();
+    void appendElements(NodePtr const& node);
+    // Calls visit(i, element) from the last element to the first while it
+    // returns true.
+    template <typename Visit>
+    void visitBackward(Visit&& visit) const;
 
-    std::vector<Element> elements;
+    // The path is the first `head_length` elements of `head`, then `elements`.
+    // Sharing happens at extension and prefixing: the path hands its own
+    // elements over to a chunk that both keep (not once getElements() has
+    // handed the vector out). Outer types set on the head elements are kept
+    // in `head_types`, chunk by chunk like the head (null: the elements'
+    // own); those of the path's own elements are set in place.
+    mutable ChunkPtr head;
+    mutable std::size_t head_length = 0;
+    mutable std::vector<Element> elements;
+    mutable TypingPtr head_types;
+    bool handed_out = false;
     std::size_t member_count = 0;
-    std::unordered_set<TopoPathPtr> dependents;
+    // Most paths never get dependents: the set is made on first use.
+    std::unique_ptr<std::unordered_set<TopoPathPtr>> dependents;
     std::int64_t in_degree = 0;
     bool evaluable = true;
 };
