@@ -345,7 +345,9 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
         const NodePtr found = reloaded.scene->nsLookup(c.new_model);
         const ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
         ASSERT_TRUE(model) << c.new_model;
-        if (!c.old_model.empty()) EXPECT_FALSE(reloaded.scene->nsLookup(c.old_model)) << c.old_model;
+        if (!c.old_model.empty()) {
+            EXPECT_FALSE(reloaded.scene->nsLookup(c.old_model)) << c.old_model;
+        }
         if (!c.new_member.empty()) {
             EXPECT_TRUE(model->findFirstMember(c.new_member));
             EXPECT_FALSE(model->findFirstMember(c.old_member));
