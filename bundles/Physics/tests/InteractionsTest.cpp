@@ -60,7 +60,9 @@ TEST(InteractionArrays, AFailingSetKeepsWhatWasAppendedBeforeTheFault) {
         lock->setDynamic("bodies", objects({body, body, body}));
         EXPECT_EQ(thrownBy([&] { lock->setDynamic("bodies", Any(c.value)); }), c.message);
         ASSERT_EQ(lock->bodies().size(), c.kept);
-        if (c.kept) EXPECT_EQ(lock->bodies()[0], body);
+        if (c.kept) {
+            EXPECT_EQ(lock->bodies()[0], body);
+        }
     }
 }
 

@@ -577,76 +577,19 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
     }
     MemberAccessPtr access = callee->asMemberAccess();
     ConstantPtr constant = callee->asConstant();
-
-    // A static call through a model's qualified name.
     if (access) {
-        if (access->isIdentifierPath() && current_document) {
-            NodePtr found = current_document->nsLookup(access->toPathString(true, false));
-            if (ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr) {
-                NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme,
-                                                              NodeType::MethodDeclaration);
-                MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
-                if (method && method->isStatic()) {
-                    node->setType(method->getReturnType());
-                    node->setMethodDeclaration(method);
-                    access->setType(method);
-                } else {
-                    report(MethodNotFound::create(access->getMemberToken(), access->toPathString(false, false),
-                                                  currentSourceId()));
-                    node->setValid(false);
-                }
-            }
-        }
+        bindStaticCall(node, access);
     } else if (!constant) {
-        reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
-        callee->setValid(false);
-        node->setValid(false);
+        rejectCallee(node, callee);
     }
-
     // A method of an object or of the owner model. It runs only when the
     // static stage bound nothing: a static method without a return type
     // leaves the call untyped, and must not be looked up a second time.
     if (node->isValid() && !node->getMethodDeclaration()) {
         if (access) {
-            ExprPtr object = access->getObject();
-            if (object) {
-                object->accept(*this);
-            }
-            if (object && object->isValid() && object->getType()) {
-                if (ModelDeclPtr model = object->getType()->asModelDeclaration()) {
-                    NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme,
-                                                                  NodeType::MethodDeclaration);
-                    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
-                        node->setType(method->getReturnType());
-                        node->setMethodDeclaration(method);
-                    } else {
-                        reportErrorAtToken(ErrorCodes::MemberNotFound, access->getMemberToken());
-                        node->setValid(false);
-                    }
-                } else {
-                    reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
-                    callee->setValid(false);
-                    node->setValid(false);
-                }
-            }
+            bindObjectMethodCall(node, access);
         } else if (constant) {
-            Token const token = constant->getToken();
-            if (token.type == TokenType::Identifier) {
-                if (ModelDeclPtr owner = ownerScope()) {
-                    NodePtr member = owner->findFirstMemberOfType(token.lexeme, NodeType::MethodDeclaration);
-                    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
-                        node->setType(method->getReturnType());
-                        node->setMethodDeclaration(method);
-                    } else {
-                        reportErrorAtToken(ErrorCodes::VariableNotFound, token);
-                        node->setValid(false);
-                    }
-                }
-            } else {
-                reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
-                callee->setValid(false);
-                node->setValid(false);
-            }
+            bindOwnerMethodCall(node, constant);
         }
     }
 
@@ -655,29 +598,118 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
     std::vector<ParamPtr> parameters;
     if (method) {
         parameters = method->getParameters();
-        if (arguments.size() > parameters.size()) {
-            ExprPtr surplus = arguments[parameters.size()];
-            reportErrorAtToken(ErrorCodes::WrongArgumentCount, surplus ? surplus->getBeginToken() : callee->getEndToken());
-            node->setValid(false);
-        } else if (arguments.size() < parameters.size()) {
-            Token const end = (arguments.empty() || !arguments.back()) ? callee->getEndToken()
-                                                                        : arguments.back()->getEndToken();
-            const col_t column = end.column + static_cast<col_t>(end.lexeme.size()) + (arguments.empty() ? 1 : 0);
-            report(Error::create(ErrorCodes::WrongArgumentCount, end.line, column, currentSourceId()));
-            node->setValid(false);
-        }
+        checkArgumentCount(node, callee, arguments, parameters.size());
     }
-
     if (!node->isValid()) {
         return;
     }
+    bindArguments(node, arguments, parameters);
+}
+
+void BindExpressionTypesVisitor::bindMethod(CallPtr const& node, MethodDeclPtr const& method) {
+    node->setType(method->getReturnType());
+    node->setMethodDeclaration(method);
+}
+
+void BindExpressionTypesVisitor::rejectCallee(CallPtr const& node, ExprPtr const& callee) {
+    reportErrorAtToken(ErrorCodes::UnexpectedToken, callee->getBeginToken());
+    callee->setValid(false);
+    node->setValid(false);
+}
+
+// A static call through a model's qualified name.
+void BindExpressionTypesVisitor::bindStaticCall(CallPtr const& node, MemberAccessPtr const& access) {
+    if (!access->isIdentifierPath() || !current_document) {
+        return;
+    }
+    NodePtr found = current_document->nsLookup(access->toPathString(true, false));
+    ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
+    if (!model) {
+        return;
+    }
+    NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme, NodeType::MethodDeclaration);
+    MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+    if (method && method->isStatic()) {
+        bindMethod(node, method);
+        access->setType(method);
+    } else {
+        report(MethodNotFound::create(access->getMemberToken(), access->toPathString(false, false),
+                                      currentSourceId()));
+        node->setValid(false);
+    }
+}
+
+// A method of the object that the member access reads.
+void BindExpressionTypesVisitor::bindObjectMethodCall(CallPtr const& node, MemberAccessPtr const& access) {
+    ExprPtr object = access->getObject();
+    if (!object) {
+        return;
+    }
+    object->accept(*this);
+    if (!object->isValid() || !object->getType()) {
+        return;
+    }
+    ModelDeclPtr model = object->getType()->asModelDeclaration();
+    if (!model) {
+        rejectCallee(node, access);
+        return;
+    }
+    NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme, NodeType::MethodDeclaration);
+    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+        bindMethod(node, method);
+    } else {
+        reportErrorAtToken(ErrorCodes::MemberNotFound, access->getMemberToken());
+        node->setValid(false);
+    }
+}
+
+// A method of the model whose members are being typed, called by its bare name.
+void BindExpressionTypesVisitor::bindOwnerMethodCall(CallPtr const& node, ConstantPtr const& constant) {
+    Token const token = constant->getToken();
+    if (token.type != TokenType::Identifier) {
+        rejectCallee(node, constant);
+        return;
+    }
+    ModelDeclPtr owner = ownerScope();
+    if (!owner) {
+        return;
+    }
+    NodePtr member = owner->findFirstMemberOfType(token.lexeme, NodeType::MethodDeclaration);
+    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+        bindMethod(node, method);
+    } else {
+        reportErrorAtToken(ErrorCodes::VariableNotFound, token);
+        node->setValid(false);
+    }
+}
+
+void BindExpressionTypesVisitor::checkArgumentCount(CallPtr const& node, ExprPtr const& callee,
+                                                    std::vector<ExprPtr> const& arguments,
+                                                    std::size_t parameter_count) {
+    if (arguments.size() > parameter_count) {
+        ExprPtr surplus = arguments[parameter_count];
+        reportErrorAtToken(ErrorCodes::WrongArgumentCount, surplus ? surplus->getBeginToken() : callee->getEndToken());
+        node->setValid(false);
+    } else if (arguments.size() < parameter_count) {
+        Token const end = (arguments.empty() || !arguments.back()) ? callee->getEndToken()
+                                                                    : arguments.back()->getEndToken();
+        const col_t column = end.column + static_cast<col_t>(end.lexeme.size()) + (arguments.empty() ? 1 : 0);
+        report(Error::create(ErrorCodes::WrongArgumentCount, end.line, column, currentSourceId()));
+        node->setValid(false);
+    }
+}
+
+// Types each argument and checks it against its parameter, when the call's
+// method is known.
+void BindExpressionTypesVisitor::bindArguments(CallPtr const& node, std::vector<ExprPtr> const& arguments,
+                                               std::vector<ParamPtr> const& parameters) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         ExprPtr const& argument = arguments[i];
         if (!argument) {
             continue;
         }
         argument->accept(*this);
-        if (method && i < parameters.size() && parameters[i] && parameters[i]->getType() && argument->getType() &&
+        if (i < parameters.size() && parameters[i] && parameters[i]->getType() && argument->getType() &&
             !argument->getType()->isAssignableTo(parameters[i]->getType())) {
             reportErrorAtToken(ErrorCodes::TypeMismatch, argument->getBeginToken());
             argument->setValid(false);

@@ -25,7 +25,7 @@ namespace Kelvo::Testing {
 struct SourceText {
     std::string text;
     std::string source_id = "test.kelvo";
-    std::string ns;
+    std::string ns{};
     std::string bundle = "main";
 };
 

@@ -379,7 +379,9 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
         const NodePtr found = reloaded.scene->nsLookup(c.new_model);
         const ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
         ASSERT_TRUE(model) << c.new_model;
-        if (!c.old_model.empty()) EXPECT_FALSE(reloaded.scene->nsLookup(c.old_model)) << c.old_model;
+        if (!c.old_model.empty()) {
+            EXPECT_FALSE(reloaded.scene->nsLookup(c.old_model)) << c.old_model;
+        }
         if (!c.new_member.empty()) {
             EXPECT_TRUE(model->findFirstMember(c.new_member));
             EXPECT_FALSE(model->findFirstMember(c.old_member));
@@ -649,7 +651,7 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
         Run run;
         std::vector<std::pair<std::string, std::string>> moves;
         std::vector<At> expected;
-        std::vector<std::pair<std::string, std::string>> new_files;
+        std::vector<std::pair<std::string, std::string>> new_files = {};
     };
     const std::vector<Case> cases = {
         {"NarrowingChain", &kLibBundle, "",

@@ -143,8 +143,8 @@ public:
 
 ObjectPtr makeWidget() { return std::make_shared<Widget>(); }
 Any makeValue(std::vector<Any> args) { return Any(args.at(0).asReal() * 10); }
-Any negateV(Any operand) { return Any(ObjectPtr(std::make_shared<Object>())); }
-Any addV(Any lhs, Any rhs) { return lhs; }
+Any negateV([[maybe_unused]] Any operand) { return Any(ObjectPtr(std::make_shared<Object>())); }
+Any addV(Any lhs, [[maybe_unused]] Any rhs) { return lhs; }
 
 TEST(Evaluator, RegisteredFunctionsUseTheDeclarationKeys)
 {

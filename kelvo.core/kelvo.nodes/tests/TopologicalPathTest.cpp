@@ -427,7 +427,9 @@ TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother)
             for (auto const& p : paths) before.push_back(describe(p));
             change.apply(paths[changed]);
             for (std::size_t other = 0; other < paths.size(); ++other) {
-                if (other != changed) EXPECT_EQ(describe(paths[other]), before[other]) << "path " << other;
+                if (other != changed) {
+                    EXPECT_EQ(describe(paths[other]), before[other]) << "path " << other;
+                }
             }
         }
     }

@@ -94,7 +94,7 @@ void Object::extractObjectFieldsTo(ObjectVector& output) const {
     }
 }
 
-Any Object::callDynamic(const std::string& key, const AnyVector& args) {
+Any Object::callDynamic(const std::string& key, [[maybe_unused]] const AnyVector& args) {
     SPDLOG_ERROR("{} was not found and will return Any::Undefined", key);
     return Any();
 }

@@ -92,6 +92,21 @@ std::string traitMethodDeclaration(const MethodInfo& method) {
     return "virtual " + declaration + " = 0;";
 }
 
+// True when a trait of the model or of one of its bases declares an operation
+// of this name: the field of that name answers it, and its accessor overrides it.
+bool answersTraitOperation(const ModelInfo& model, const std::string& name) {
+    for (const ModelInfo* owner = &model; owner; owner = owner->base) {
+        for (const ModelInfo* trait : owner->traits) {
+            for (const ModelInfo* promise = trait; promise; promise = promise->base) {
+                for (const auto& method : promise->methods) {
+                    if (method.name == name) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The scalar conversion of one Any for a field kind.
 std::string convertScalar(TypeRef::Kind kind, const std::string& any) {
     switch (kind) {
@@ -208,7 +223,8 @@ void emitClassOperations(std::ostringstream& out, const ModelInfo& model) {
     if (!model.fields.empty()) {
         out << "\n    // Fields, in declaration order.\n";
         for (const auto& field : model.fields) {
-            out << "    " << valueType(field.type) << " " << field.name << "() const;";
+            out << "    " << valueType(field.type) << " " << field.name << "() const"
+                << (answersTraitOperation(model, field.name) ? " override;" : ";");
             if (field.narrowed) out << "  // narrows the inherited " << field.name;
             out << "\n";
         }

@@ -138,7 +138,9 @@ TEST(BundleReflection, RegistryDescribesTheBundle) {
     ASSERT_FALSE(ownClasses().empty()) << bundleName();
     for (const auto& info : classes()) {
         EXPECT_EQ(info.name.rfind("Kelvo::", 0), 0u) << info.name;
-        if (!info.base.empty()) EXPECT_NE(find(info.base), nullptr) << info.name << " base " << info.base;
+        if (!info.base.empty()) {
+            EXPECT_NE(find(info.base), nullptr) << info.name << " base " << info.base;
+        }
         EXPECT_NE(info.python_list_name.find("_Vector"), std::string::npos);
     }
 }
@@ -271,7 +273,9 @@ TEST(BundleReflection, NarrowedFieldsHoldOnlyTheNarrowerClass) {
             const FieldInfo* wide = narrowedFrom(*info, name);
             ASSERT_NE(wide, nullptr);
             // A narrowed list narrows each element: the same checks on a one-element list.
-            auto value = [&](const Any& element) { return field->array ? Any(AnyVector{element}) : element; };
+            auto value = [array = field->array](const Any& element) {
+                return array ? Any(AnyVector{element}) : element;
+            };
             const ObjectPtr object = info->create();
             const ObjectPtr narrow = fitting(field->declared_class);
             object->setDynamic(name, value(Any(narrow)));

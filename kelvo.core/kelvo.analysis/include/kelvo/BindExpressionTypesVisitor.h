@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Kelvo {
 class Error;
@@ -53,6 +54,17 @@ private:
     // operands that accepts the operand types (`rhs` empty for a unary one).
     OpOverloadPtr findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs);
     void setCurrentDocument(DocPtr document);
+    // The steps of typing a call: its method by the callee's kind, then the
+    // argument count and the arguments.
+    void bindMethod(CallPtr const& node, MethodDeclPtr const& method);
+    void rejectCallee(CallPtr const& node, ExprPtr const& callee);
+    void bindStaticCall(CallPtr const& node, MemberAccessPtr const& access);
+    void bindObjectMethodCall(CallPtr const& node, MemberAccessPtr const& access);
+    void bindOwnerMethodCall(CallPtr const& node, ConstantPtr const& constant);
+    void checkArgumentCount(CallPtr const& node, ExprPtr const& callee, std::vector<ExprPtr> const& arguments,
+                            std::size_t parameter_count);
+    void bindArguments(CallPtr const& node, std::vector<ExprPtr> const& arguments,
+                       std::vector<ParamPtr> const& parameters);
     // Whether no model of any document reaches itself through base models and
     // nested models; decided once per pass.
     bool modelGraphIsAcyclic();

@@ -1,26 +1,14 @@
 #include <kelvo/KelvoCoreApi.h>
 
 #include <kelvo/AnalysisContext.h>
-#include <kelvo/BindExpressionTypesVisitor.h>
-#include <kelvo/BindExtendedSymbolsVisitor.h>
-#include <kelvo/BindImplicitRhsVisitor.h>
-#include <kelvo/BindLhsTypesVisitor.h>
-#include <kelvo/BindOwningModelAndDocumentVisitor.h>
-#include <kelvo/BindTraitsVisitor.h>
+#include <kelvo/AnalysisPasses.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/Evaluator.h>
 #include <kelvo/EvaluatorContext.h>
-#include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
-#include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
-#include <kelvo/InvalidateNestedDeclarationsVisitor.h>
-#include <kelvo/Pass1Visitor.h>
-#include <kelvo/Pass2Visitor.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Object.h>
-#include <kelvo/SymbolTree.h>
 #include <kelvo/TopologicalSort.h>
-#include <kelvo/ValidateTraitsVisitor.h>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -31,20 +19,20 @@ namespace Kelvo::Core::Api {
 
 namespace {
 
-DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context)
+// The parsed document of every entry of the context, in order; an empty
+// pointer for an entry without one.
+std::vector<Kelvo::DocPtr> documentsOf(KelvoContext& kelvo_context)
 {
     std::vector<Kelvo::DocPtr> all;
     for (const auto& entry : kelvo_context.getDocuments()) {
         all.push_back(entry ? entry->document : nullptr);
     }
-    return {std::move(document), std::move(all)};
+    return all;
 }
 
-void visitAll(std::vector<std::shared_ptr<Kelvo::DocumentContext>>& documents, Kelvo::NodeVisitor& visitor)
+DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context)
 {
-    for (auto& entry : documents) {
-        entry->document->accept(visitor);
-    }
+    return {std::move(document), documentsOf(kelvo_context)};
 }
 
 }  // namespace
@@ -53,70 +41,9 @@ std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_co
 {
     kelvo_context.createAnalysisContext();
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = kelvo_context.getAnalysisContext();
-    auto& documents = kelvo_context.getDocuments();
-    auto reporter = analysis_context->getErrorReporter();
-
-    analysis_context->cacheNsLookups();
-
-    {
-        Kelvo::BindOwningModelAndDocumentVisitor visitor;
-        for (auto& entry : documents) {
-            if (!entry || !entry->document) {
-                SPDLOG_ERROR("Corrupt kelvo context");
-                return nullptr;
-            }
-            entry->document->accept(visitor);
-        }
-    }
-    if (!kelvo_context.isNestedDeclarationsAllowed()) {
-        Kelvo::InvalidateNestedDeclarationsVisitor visitor(reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::InvalidateLocalDuplicateSymbolsVisitor visitor(reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::Pass1Visitor visitor(analysis_context.get());
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::BindExtendedSymbolsVisitor visitor;
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::BindImplicitRhsVisitor visitor;
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::ValidateTraitsVisitor visitor(reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::BindTraitsVisitor visitor(reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::Pass2Visitor visitor(analysis_context.get());
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::BindLhsTypesVisitor visitor(reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::InvalidateGlobalDuplicateSymbolsVisitor visitor(analysis_context->countSymbols(), reporter);
-        visitAll(documents, visitor);
-    }
-    {
-        Kelvo::BindExpressionTypesVisitor visitor(analysis_context, kelvo_context.getErrorReporter());
-        visitAll(documents, visitor);
-    }
-    if (model) {
-        analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
-        if (SymTreePtr tree = analysis_context->getSymbolTree()) {
-            tree->check_missing_assignments();
-        }
+    if (!Kelvo::Analysis::runAnalysisPasses(analysis_context, documentsOf(kelvo_context),
+                                            kelvo_context.isNestedDeclarationsAllowed(), model)) {
+        return nullptr;
     }
     return analysis_context;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kelvo::Core {
@@ -43,6 +44,22 @@ private:
         // A member on the way has no model type: evaluation cannot go on.
         Unreachable,
     };
+    // Evaluates one sorted path of the model into the object graph under
+    // `root`: an annotation is attached to its target, an assignment sets
+    // its member on its target.
+    TargetWalk evalPath(const ObjectPtr& root, Kelvo::TopologicalPath& path);
+    // Walks to the object that holds the assigned member, and makes that
+    // object's owner and document the context of the value's evaluation.
+    TargetWalk walkToAssignmentTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, ObjectPtr& target);
+    // Evaluates the path's value and sets it as a member of `target`.
+    void assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& target);
+    Any evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target);
+    // Names a member object after its place and makes `target` its owner.
+    static void adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member);
+    void reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before);
+    // Registers the root and every object reachable from it or from a
+    // constant instance with the evaluator context.
+    void registerObjects(const ObjectPtr& root);
     // Walks the first `end` elements of `path`.
     TargetWalk walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end, ObjectPtr& target);
     // Goes on with a walk of the first `end` elements of `path` from

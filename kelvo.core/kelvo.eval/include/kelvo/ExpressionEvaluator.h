@@ -71,6 +71,15 @@ private:
     void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
     void visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token);
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
+    // The steps of a call: its arguments, each with its parameter's type when
+    // the counts agree (false on failure), then the method of the model or of
+    // the receiver. A call step gives no value on a failure it has reported,
+    // and Undefined when the method gives no result.
+    bool evaluateArguments(std::vector<Kelvo::ExprPtr>& arguments, std::vector<ParamPtr>& parameters, AnyVector& args);
+    std::optional<Any> callStaticMethod(Kelvo::MethodDeclaration& method, const AnyVector& args,
+                                        const Kelvo::Token& callee_end);
+    std::optional<Any> callObjectMethod(const Kelvo::ExprPtr& callee, Kelvo::MethodDeclaration& method,
+                                        const AnyVector& args, const Kelvo::Token& callee_end);
 
     // The document-level values under evaluation, innermost last; a short
     // list (the nesting is bounded), so a scan finds a repeat.

@@ -62,6 +62,23 @@ Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
 
 Evaluator::~Evaluator() = default;
 
+namespace {
+
+// Paths that evaluation of a model leaves alone: those analysis marked as
+// not evaluable, and those of document-level values, which are evaluated in
+// place where they are used.
+bool isSkipped(const TopoPathPtr& path)
+{
+    if (!path || !path->isEvaluable() || path->size() == 0) {
+        return true;
+    }
+    const Kelvo::Node* first = path->elementAt(0).node.get();
+    return first && first->getNodeType() == Kelvo::NodeType::VarAssignment &&
+           static_cast<const Kelvo::VarAssignment*>(first)->isDocumentLevel();
+}
+
+}  // namespace
+
 ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
 {
     if (!model) {
@@ -74,111 +91,126 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
     ObjectPtr root = expression_evaluator->createInstance(model, nullptr);
     root->setName(model->getName());
 
-    auto endEarly = [&]() -> ObjectPtr {
-        releaseOwners(root, expression_evaluator->getConstInstances());
-        return nullptr;
-    };
-
     for (const TopoPathPtr& path : paths) {
-        if (!path || !path->isEvaluable() || path->size() == 0) {
+        if (isSkipped(path)) {
             continue;
         }
-        if (const Kelvo::Node* first = path->elementAt(0).node.get();
-            first && first->getNodeType() == Kelvo::NodeType::VarAssignment &&
-            static_cast<const Kelvo::VarAssignment*>(first)->isDocumentLevel()) {
-            continue;
-        }
-        const Kelvo::TopologicalPath::Element& last = path->lastElement();
-
-        if (last.node && last.node->isAnnotation()) {
-            ObjectPtr target;
-            if (const TargetWalk walk = walkToTarget(root, *path, path->size() - 1, target);
-                walk != TargetWalk::Reached) {
-                if (walk == TargetWalk::Blocked) {
-                    continue;
-                }
-                return endEarly();
-            }
-            target->appendToAnnotations(last.node->asAnnotation());
-            continue;
-        }
-
-        // The owner's path is a prefix of this one: walked once, and the
-        // walk to the target goes on from the owner it reached.
-        const std::size_t target_end = path->size() - 1;
-        ObjectPtr target;
-        TargetWalk walk = TargetWalk::Reached;
-        if (const std::size_t owner_length = path->getOwnerLength(); owner_length == 0) {
-            expression_evaluator->this_object = root;
-            if (Kelvo::DocPtr document = last.getOwningDocument()) {
-                expression_evaluator->setCurrentDocument(document);
-            }
-            walk = walkToTarget(root, *path, target_end, target);
-        } else {
-            ObjectPtr owner;
-            if (const TargetWalk owner_walk = walkToTarget(root, *path, owner_length, owner);
-                owner_walk != TargetWalk::Reached) {
-                if (owner_walk == TargetWalk::Blocked) {
-                    continue;
-                }
-                return endEarly();
-            }
-            expression_evaluator->this_object = owner;
-            if (Kelvo::DocPtr document = last.getOwningDocument()) {
-                expression_evaluator->setCurrentDocument(document);
-            }
-            walk = owner_length <= target_end ? walkFrom(root, *path, owner_length, target_end, std::move(owner), target)
-                                              : walkToTarget(root, *path, target_end, target);
-        }
-        if (walk != TargetWalk::Reached) {
-            if (walk == TargetWalk::Blocked) {
-                continue;
-            }
-            return endEarly();
-        }
-        const std::string& member = last.name;
-
-        const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
-        const Kelvo::ExprPtr expression = path->getLastValue();
-        Any value = expression ? expression_evaluator->evaluate(expression, last.getType()) : Any();
-        if (!expression) {
-            Kelvo::TypePtr type = path->getLastType();
-            if (Kelvo::ModelDeclPtr member_model = type ? type->asModelDeclaration() : nullptr) {
-                value = Any(expression_evaluator->createInstance(member_model, target));
-            }
-        }
-
-        if (value.isObject()) {
-            ObjectPtr object = value.asObject();
-            if (object && (!object->type || !object->type->isConst())) {
-                if (object->getName().empty()) {
-                    object->setName(target->getName() + "." + member);
-                }
-                // An object never becomes its own owner or the owner of one of
-                // its owners: owner walks must end.
-                if (!object->owner && !isSelfOrAncestor(object.get(), target)) {
-                    object->owner = target;
-                }
-            }
-        }
-
-        if (value.isUndefined()) {
-            SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path->toString());
-            // A load must not end without errors while an assigned member is
-            // missing: when nothing explains the gap, report it here.
-            if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
-                const Kelvo::Token token = last.getToken();
-                error_reporter->reportError(Kelvo::MissingAssignmentError::create(
-                    token.line, token.column, last.getSourceId(), path->toString()));
-            }
-            continue;
-        }
-        target->setDynamic(member, std::move(value));
-        if (path->lastHasDeclaredType()) {
-            target->defaultFields.insert(member);
+        // A blocked path is skipped; an unreachable one ends the evaluation.
+        if (evalPath(root, *path) == TargetWalk::Unreachable) {
+            releaseOwners(root, expression_evaluator->getConstInstances());
+            return nullptr;
         }
     }
+    registerObjects(root);
+    return root;
+}
 
+Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::TopologicalPath& path)
+{
+    const Kelvo::TopologicalPath::Element& last = path.lastElement();
+    ObjectPtr target;
+    if (last.node && last.node->isAnnotation()) {
+        const TargetWalk walk = walkToTarget(root, path, path.size() - 1, target);
+        if (walk == TargetWalk::Reached) {
+            target->appendToAnnotations(last.node->asAnnotation());
+        }
+        return walk;
+    }
+    const TargetWalk walk = walkToAssignmentTarget(root, path, target);
+    if (walk == TargetWalk::Reached) {
+        assignMember(path, target);
+    }
+    return walk;
+}
+
+Evaluator::TargetWalk Evaluator::walkToAssignmentTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path,
+                                                        ObjectPtr& target)
+{
+    const Kelvo::TopologicalPath::Element& last = path.lastElement();
+    const std::size_t target_end = path.size() - 1;
+    const std::size_t owner_length = path.getOwnerLength();
+    if (owner_length == 0) {
+        expression_evaluator->this_object = root;
+        if (Kelvo::DocPtr document = last.getOwningDocument()) {
+            expression_evaluator->setCurrentDocument(document);
+        }
+        return walkToTarget(root, path, target_end, target);
+    }
+    // The owner's path is a prefix of this one: walked once, and the walk to
+    // the target goes on from the owner it reached.
+    ObjectPtr owner;
+    if (const TargetWalk owner_walk = walkToTarget(root, path, owner_length, owner); owner_walk != TargetWalk::Reached) {
+        return owner_walk;
+    }
+    expression_evaluator->this_object = owner;
+    if (Kelvo::DocPtr document = last.getOwningDocument()) {
+        expression_evaluator->setCurrentDocument(document);
+    }
+    return owner_length <= target_end ? walkFrom(root, path, owner_length, target_end, std::move(owner), target)
+                                      : walkToTarget(root, path, target_end, target);
+}
+
+void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& target)
+{
+    const Kelvo::TopologicalPath::Element& last = path.lastElement();
+    const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
+    Any value = evalAssignedValue(path, target);
+    if (value.isObject()) {
+        adoptMemberObject(value.asObject(), target, last.name);
+    }
+    if (value.isUndefined()) {
+        reportMissingValue(path, errors_before);
+        return;
+    }
+    target->setDynamic(last.name, std::move(value));
+    if (path.lastHasDeclaredType()) {
+        target->defaultFields.insert(last.name);
+    }
+}
+
+Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target)
+{
+    if (const Kelvo::ExprPtr expression = path.getLastValue()) {
+        return expression_evaluator->evaluate(expression, path.lastElement().getType());
+    }
+    // A member declared with a model type and no value: a new instance.
+    Kelvo::TypePtr type = path.getLastType();
+    if (Kelvo::ModelDeclPtr member_model = type ? type->asModelDeclaration() : nullptr) {
+        return Any(expression_evaluator->createInstance(member_model, target));
+    }
+    return Any();
+}
+
+void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member)
+{
+    if (!object || (object->type && object->type->isConst())) {
+        return;
+    }
+    if (object->getName().empty()) {
+        object->setName(target->getName() + "." + member);
+    }
+    // An object never becomes its own owner or the owner of one of its
+    // owners: owner walks must end.
+    if (!object->owner && !isSelfOrAncestor(object.get(), target)) {
+        object->owner = target;
+    }
+}
+
+void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before)
+{
+    SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    // A load must not end without errors while an assigned member is missing:
+    // when nothing explains the gap, report it here.
+    if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
+        const Kelvo::TopologicalPath::Element& last = path.lastElement();
+        const Kelvo::Token token = last.getToken();
+        error_reporter->reportError(
+            Kelvo::MissingAssignmentError::create(token.line, token.column, last.getSourceId(), path.toString()));
+    }
+}
+
+void Evaluator::registerObjects(const ObjectPtr& root)
+{
     evaluator_context->registerObject(root);
     root->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
     for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
@@ -186,7 +218,6 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
             instance->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
         }
     }
-    return root;
 }
 
 ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count)

@@ -476,64 +476,80 @@ void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node)
         reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
         return;
     }
-    std::vector<Kelvo::ExprPtr>& arguments = node->getArguments();
-    std::vector<ParamPtr>& parameters = method->getParameters();
-    const bool typed = parameters.size() == arguments.size();
     AnyVector args;
+    if (!evaluateArguments(node->getArguments(), method->getParameters(), args)) {
+        return;
+    }
+    std::optional<Any> result = method->isStatic() ? callStaticMethod(*method, args, callee_end)
+                                                   : callObjectMethod(callee, *method, args, callee_end);
+    if (!result) {
+        return;
+    }
+    if (result->isUndefined()) {
+        reportError(NoResult, callee_end);
+        return;
+    }
+    applyReturnType(*result, method->getReturnType());
+    value_stack.push_back(std::move(*result));
+}
+
+bool ExpressionEvaluator::evaluateArguments(std::vector<Kelvo::ExprPtr>& arguments, std::vector<ParamPtr>& parameters,
+                                            AnyVector& args)
+{
+    const bool typed = parameters.size() == arguments.size();
     args.reserve(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         Kelvo::TypePtr expected = typed && parameters[i] ? parameters[i]->getType() : nullptr;
         if (!acceptWith(arguments[i], expected)) {
-            return;
+            return false;
         }
         args.push_back(popValue());
     }
+    return true;
+}
 
-    Any result;
-    if (method->isStatic()) {
-        Kelvo::ModelDeclPtr owner = method->getOwningModel();
-        if (!owner) {
-            SPDLOG_ERROR("Missing owning model on method declaration {}", method->getName());
-            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
-            return;
+std::optional<Any> ExpressionEvaluator::callStaticMethod(Kelvo::MethodDeclaration& method, const AnyVector& args,
+                                                         const Kelvo::Token& callee_end)
+{
+    Kelvo::ModelDeclPtr owner = method.getOwningModel();
+    if (!owner) {
+        SPDLOG_ERROR("Missing owning model on method declaration {}", method.getName());
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        return std::nullopt;
+    }
+    const std::string key = owner->getNameWithNamespace("::") + "::" + method.getName();
+    if (evaluator_context) {
+        if (auto function = evaluator_context->findStaticMethod(key)) {
+            return (*function)(args);
         }
-        const std::string key = owner->getNameWithNamespace("::") + "::" + method->getName();
-        if (evaluator_context) {
-            if (auto function = evaluator_context->findStaticMethod(key)) {
-                result = (*function)(args);
-            }
+    }
+    return Any();
+}
+
+std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& callee, Kelvo::MethodDeclaration& method,
+                                                         const AnyVector& args, const Kelvo::Token& callee_end)
+{
+    ObjectPtr receiver;
+    if (callee && callee->isConstant() && callee->asConstant()->getToken().type == Kelvo::TokenType::Identifier) {
+        receiver = this_object;
+    } else if (callee && callee->isMemberAccess()) {
+        if (!acceptWith(callee->asMemberAccess()->getObject(), nullptr)) {
+            return std::nullopt;
         }
+        // A receiver that is no object (a number, after an analysis error)
+        // answers no method: the call gives no result.
+        const Any value = popValue();
+        if (!value.isObject()) {
+            reportError(NoResult, callee_end);
+            return std::nullopt;
+        }
+        receiver = value.asObject();
     } else {
-        ObjectPtr receiver;
-        if (callee && callee->isConstant() && callee->asConstant()->getToken().type == Kelvo::TokenType::Identifier) {
-            receiver = this_object;
-        } else if (callee && callee->isMemberAccess()) {
-            if (!acceptWith(callee->asMemberAccess()->getObject(), nullptr)) {
-                return;
-            }
-            // A receiver that is no object (a number, after an analysis
-            // error) answers no method: the call gives no result.
-            const Any value = popValue();
-            if (!value.isObject()) {
-                reportError(NoResult, callee_end);
-                return;
-            }
-            receiver = value.asObject();
-        } else {
-            SPDLOG_ERROR("Corrupt call");
-            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
-            return;
-        }
-        if (receiver) {
-            result = receiver->callDynamic(method->getName(), args);
-        }
+        SPDLOG_ERROR("Corrupt call");
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        return std::nullopt;
     }
-    if (result.isUndefined()) {
-        reportError(NoResult, callee_end);
-        return;
-    }
-    applyReturnType(result, method->getReturnType());
-    value_stack.push_back(std::move(result));
+    return receiver ? receiver->callDynamic(method.getName(), args) : Any();
 }
 
 void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)

@@ -182,28 +182,28 @@ private:
 // overrides the kinds it handles and walks into children itself.
 class NodeVisitor {
 public:
-    virtual void visitDocument(DocPtr const& node) {}
-    virtual void visitModelDeclaration(ModelDeclPtr const& node) {}
-    virtual void visitVarDeclaration(VarDeclPtr const& node) {}
-    virtual void visitVarAssignment(VarAssignPtr const& node) {}
-    virtual void visitMethodDeclaration(MethodDeclPtr const& node) {}
-    virtual void visitConstant(ConstantPtr const& node) {}
-    virtual void visitCall(CallPtr const& node) {}
-    virtual void visitMemberAccess(MemberAccessPtr const& node) {}
-    virtual void visitArray(ArrayPtr const& node) {}
-    virtual void visitUnary(UnaryPtr const& node) {}
-    virtual void visitBinaryOp(BinaryOpPtr const& node) {}
-    virtual void visitPrimitiveType(PrimitiveTypePtr const& node) {}
-    virtual void visitArrayType(ArrayTypePtr const& node) {}
-    virtual void visitParameter(ParamPtr const& node) {}
-    virtual void visitIndexing(IndexingPtr const& node) {}
-    virtual void visitOperatorOverload(OpOverloadPtr const& node) {}
-    virtual void visitAnnotation(AnnotationPtr const& node) {}
-    virtual void visitImport(ImportPtr const& node) {}
-    virtual void visitTraitImpl(TraitImplPtr const& node) {}
-    virtual void visitInitializer(InitializerPtr const& node) {}
-    virtual void visitInitializerType(InitializerTypePtr const& node) {}
-    virtual void visitDeletion(DeletionPtr const& node) {}
+    virtual void visitDocument([[maybe_unused]] DocPtr const& node) {}
+    virtual void visitModelDeclaration([[maybe_unused]] ModelDeclPtr const& node) {}
+    virtual void visitVarDeclaration([[maybe_unused]] VarDeclPtr const& node) {}
+    virtual void visitVarAssignment([[maybe_unused]] VarAssignPtr const& node) {}
+    virtual void visitMethodDeclaration([[maybe_unused]] MethodDeclPtr const& node) {}
+    virtual void visitConstant([[maybe_unused]] ConstantPtr const& node) {}
+    virtual void visitCall([[maybe_unused]] CallPtr const& node) {}
+    virtual void visitMemberAccess([[maybe_unused]] MemberAccessPtr const& node) {}
+    virtual void visitArray([[maybe_unused]] ArrayPtr const& node) {}
+    virtual void visitUnary([[maybe_unused]] UnaryPtr const& node) {}
+    virtual void visitBinaryOp([[maybe_unused]] BinaryOpPtr const& node) {}
+    virtual void visitPrimitiveType([[maybe_unused]] PrimitiveTypePtr const& node) {}
+    virtual void visitArrayType([[maybe_unused]] ArrayTypePtr const& node) {}
+    virtual void visitParameter([[maybe_unused]] ParamPtr const& node) {}
+    virtual void visitIndexing([[maybe_unused]] IndexingPtr const& node) {}
+    virtual void visitOperatorOverload([[maybe_unused]] OpOverloadPtr const& node) {}
+    virtual void visitAnnotation([[maybe_unused]] AnnotationPtr const& node) {}
+    virtual void visitImport([[maybe_unused]] ImportPtr const& node) {}
+    virtual void visitTraitImpl([[maybe_unused]] TraitImplPtr const& node) {}
+    virtual void visitInitializer([[maybe_unused]] InitializerPtr const& node) {}
+    virtual void visitInitializerType([[maybe_unused]] InitializerTypePtr const& node) {}
+    virtual void visitDeletion([[maybe_unused]] DeletionPtr const& node) {}
     virtual ~NodeVisitor() = default;
 
 protected:
