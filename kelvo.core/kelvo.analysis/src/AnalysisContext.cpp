@@ -283,9 +283,9 @@ void AnalysisContext::cacheNsLookups()
                 if (auto model = member->asModelDeclaration()) {
                     offers[d].push_back({model->getName(), member});
                 } else if (auto assignment = member->asVarAssignment()) {
-                    auto& segments = assignment->getSegments();
+                    auto& segments = assignment->compactSegments();
                     if (segments.empty()) continue;
-                    offers[d].push_back({segments.front().lexeme, member});
+                    offers[d].push_back({std::string(segments.front().lexeme), member});
                 }
             }
         }
@@ -338,11 +338,7 @@ TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& 
 {
     if (fullname.empty()) return nullptr;
     if (fullname.size() == 1) {
-        const std::string& lexeme = fullname.front().lexeme;
-        if (lexeme == "Real") return real_type;
-        if (lexeme == "Bool") return bool_type;
-        if (lexeme == "String") return string_type;
-        if (lexeme == "Int") return int_type;
+        if (TypePtr primitive = primitiveType(fullname.front().lexeme)) return primitive;
     }
     // Strip every trailing bracket pair first and wrap afterwards, so that
     // deeply nested array types cost no recursion.
@@ -362,6 +358,32 @@ TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& 
         type = ArrayType::create(type);
     }
     return type;
+}
+
+TypePtr AnalysisContext::findType(Document& document, const detail::SegmentList& fullname)
+{
+    if (fullname.empty()) return nullptr;
+    if (fullname.size() == 1) {
+        if (TypePtr primitive = primitiveType(fullname.front().lexeme)) return primitive;
+    }
+    if (fullname.size() > 2 && fullname.back().type == TokenType::RightBracket) {
+        // Array types are rare: they take the path of the public form.
+        std::vector<Token> tokens;
+        tokens.reserve(fullname.size());
+        for (detail::TokenView segment : fullname) tokens.push_back(segment.toToken());
+        return findType(document, tokens);
+    }
+    NodePtr node = document.nsLookup(detail::joinSegments(fullname, fullname.size()));
+    return node ? node->asModelDeclaration() : nullptr;
+}
+
+TypePtr AnalysisContext::primitiveType(std::string_view name) const
+{
+    if (name == "Real") return real_type;
+    if (name == "Bool") return bool_type;
+    if (name == "String") return string_type;
+    if (name == "Int") return int_type;
+    return nullptr;
 }
 
 ModelDeclPtr AnalysisContext::findModelDeclaration(Document& document,

@@ -82,16 +82,24 @@ ModelDeclPtr asModel(TypePtr const& type)
     return type && type->isModelDeclaration() ? type->asModelDeclaration() : nullptr;
 }
 
-std::string joinUpTo(TokenVector const& segments, std::size_t last)
+// The names of `path[first..last]` joined with ".".
+std::string joinRange(TokenVector const& path, std::size_t first, std::size_t last)
 {
     std::string name;
-    for (std::size_t i = 0; i <= last && i < segments.size(); ++i) {
-        if (i > 0) {
+    for (std::size_t i = first; i <= last && i < path.size(); ++i) {
+        if (i > first) {
             name += '.';
         }
-        name += segments[i].lexeme;
+        name += path[i].lexeme;
     }
     return name;
+}
+
+void appendTokens(TokenVector& out, detail::SegmentList const& segments)
+{
+    for (detail::TokenView segment : segments) {
+        out.push_back(segment.toToken());
+    }
 }
 
 }  // namespace
@@ -104,7 +112,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
     const std::size_t restore = enclosing_full.size();
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
-    if (!node->isDocumentLevel() && model && !node->getSegments().empty()) {
+    if (!node->isDocumentLevel() && model && !node->compactSegments().empty()) {
         if (!bindLhs(node, model, full)) {
             enclosing_full.resize(restore);
             return;
@@ -125,15 +133,15 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
 
 std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node)
 {
-    TokenVector const& segments = node.getSegments();
+    detail::SegmentList const& segments = node.compactSegments();
     VarAssignPtr outer = node.getOuterAssignment();
     std::size_t begin = enclosing_full.size();
     if (!outer) {
-        enclosing_full.insert(enclosing_full.end(), segments.begin(), segments.end());
+        appendTokens(enclosing_full, segments);
     } else if (!enclosing_assignments.empty() && outer == enclosing_assignments.back() &&
                enclosing_ranges.back().second == enclosing_full.size()) {
         begin = enclosing_ranges.back().first;
-        enclosing_full.insert(enclosing_full.end(), segments.begin(), segments.end());
+        appendTokens(enclosing_full, segments);
     } else {
         // The outer line is not the one being walked: its path is collected.
         node.collectFullSegments(enclosing_full);
@@ -168,20 +176,21 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range)
 {
-    TokenVector& segments = node->getSegments();
+    // The full path ends with the line's own segments: they are read there.
     TokenVector const& full = enclosing_full;
     const std::size_t base = full_range.first;
     const std::size_t full_size = full_range.second - full_range.first;
-    const std::size_t n = segments.size();
+    const std::size_t n = node->compactSegments().size();
     const std::size_t outer = full_size >= n ? full_size - n : 0;
+    const std::size_t own_first = base + outer;
     const TokenType op = node->getOperatorToken().type;
     std::vector<VarAssignPtr> declarations;
 
     auto not_found = [&](std::size_t i) {
         if (reporter) {
-            reporter->reportError(VariableNotFound::create(segments[i].line, segments[i].column,
+            reporter->reportError(VariableNotFound::create(full[own_first + i].line, full[own_first + i].column,
                                                            node->getSourceIdOrDefault(),
-                                                           joinUpTo(segments, i)));
+                                                           joinRange(full, own_first, own_first + i)));
         }
         node->setValid(false);
     };
@@ -225,7 +234,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
         }
         for (std::size_t q = 0; !found && q < i; ++q) {
             if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
-                found = type_model->lookupDeclarationFromSegments(segments, q + 1, i);
+                found = type_model->lookupDeclarationFromSegments(full, own_first + q + 1, own_first + i);
             }
         }
         if (!found) {
@@ -240,7 +249,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     if (op != TokenType::Becomes) {
         return true;
     }
-    TokenVector& type_segments = node->getTypeSegments();
+    detail::SegmentList const& type_segments = node->compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     if (detail::isInheritedSymbol(*node)) {

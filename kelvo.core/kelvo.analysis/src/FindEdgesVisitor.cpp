@@ -112,7 +112,7 @@ bool FindEdgesVisitor::standsForRoot(Node& node) {
     if (node.isModelDeclaration() || node.isTraitImpl()) {
         return true;
     }
-    return node.isVarAssignment() && !static_cast<VarAssignment&>(node).getSegments().empty();
+    return node.isVarAssignment() && !static_cast<VarAssignment&>(node).compactSegments().empty();
 }
 
 void FindEdgesVisitor::addEdges(std::vector<TopoPathPtr> const& found) {

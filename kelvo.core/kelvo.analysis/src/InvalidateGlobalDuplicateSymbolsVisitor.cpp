@@ -59,7 +59,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& docume
             position = model->getNameToken();
         } else if (auto assignment = member->asVarAssignment()) {
             key = assignment->getNameWithNamespace(".");
-            if (!assignment->getSegments().empty()) position = assignment->getSegments().front();
+            if (!assignment->compactSegments().empty()) position = assignment->compactSegments().front().toToken();
         }
         if (!key.empty()) {
             auto it = counts.find(key);

@@ -62,7 +62,8 @@ void Pass1Visitor::reportTypeNotFound(TokenVector const& path, std::string const
 }
 
 // Type lookups happen at the current document; without one nothing is found.
-TypePtr Pass1Visitor::findType(TokenVector const& path)
+template <typename Path>
+TypePtr Pass1Visitor::findType(Path const& path)
 {
     if (!analysis_context || !current_document || path.empty()) {
         return nullptr;
@@ -206,7 +207,7 @@ void Pass1Visitor::visitParameter(ParamPtr const& node)
 void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node)
 {
     if (node->hasDeclaredType()) {
-        TypePtr type = findType(node->getTypeSegments());
+        TypePtr type = findType(node->compactTypeSegments());
         const bool own_model =
             type && current_model && type.get() == static_cast<Type*>(current_model.get());
         if (!type || own_model) {

@@ -180,7 +180,7 @@ using NameIndex = std::unique_ptr<std::unordered_map<std::string, std::size_t>>;
 
 template <typename T>
 std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, NameIndex const& index,
-                      std::string const& name) {
+                      std::string_view name) {
     if (!index) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].first == name) {
@@ -189,16 +189,16 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, Nam
         }
         return entries.size();
     }
-    auto it = index->find(name);
+    auto it = index->find(std::string(name));
     return it == index->end() ? entries.size() : it->second;
 }
 
 // Appends an entry whose name is not there yet, keeping the index.
 template <typename T>
-void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index, std::string const& name, T value) {
-    entries.emplace_back(name, std::move(value));
+void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index, std::string_view name, T value) {
+    entries.emplace_back(std::string(name), std::move(value));
     if (index) {
-        index->emplace(name, entries.size() - 1);
+        index->emplace(entries.back().first, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
         index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
         index->reserve(entries.size() * 2);
@@ -210,12 +210,12 @@ void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index,
 
 }  // namespace
 
-SymbolTreeNode* SymbolTreeNode::child(std::string const& name) const {
+SymbolTreeNode* SymbolTreeNode::child(std::string_view name) const {
     const std::size_t at = findNamed(children, child_index, name);
     return at == children.size() ? nullptr : children[at].second.get();
 }
 
-SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string const& name) {
+SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
     if (SymbolTreeNode* existing = child(name)) {
         return existing;
     }
@@ -287,7 +287,7 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
             continue;
         }
         SymbolTreeNode* node = this;
-        for (auto const& segment : member->getSegments()) {
+        for (detail::TokenView segment : member->compactSegments()) {
             node = node->childOrCreate(segment.lexeme);
         }
         if (member->hasDeclaredType() && !node->declaration) {
@@ -309,7 +309,7 @@ void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vect
             continue;
         }
         SymbolTreeNode* node = this;
-        for (auto const& segment : member->getSegments()) {
+        for (detail::TokenView segment : member->compactSegments()) {
             node = node->childOrCreate(segment.lexeme);
         }
         TypePtr type = member->getType();
@@ -391,7 +391,7 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
         }
         SymbolTreeNode* node = this;
         bool shadowed = false;
-        for (auto const& segment : member->getSegments()) {
+        for (detail::TokenView segment : member->compactSegments()) {
             SymbolTreeNode* next = node->child(segment.lexeme);
             if (!next) {
                 SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
@@ -461,7 +461,7 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
         }
         SymbolTreeNode* node = this;
         bool valued = false;
-        for (auto const& segment : member->getSegments()) {
+        for (detail::TokenView segment : member->compactSegments()) {
             SymbolTreeNode* next = node->child(segment.lexeme);
             if (!next) {
                 SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());

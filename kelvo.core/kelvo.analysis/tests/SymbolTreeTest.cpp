@@ -93,6 +93,33 @@ TEST(SymbolTree, PrecedenceOfValues) {
     EXPECT_EQ(nodeAt(test, "M", {"n", "a"})->get_max_path()->toMemberPathString(), "M.n.a");
 }
 
+// Paths changed through the nodes' accessors before the analysis are the
+// paths it binds, grows and reports, with the changed tokens' positions.
+TEST(SymbolTree, AnalysisReadsPathsChangedThroughTheirAccessors) {
+    TestContext test("N:\n  a is Real: 1\n  b is Real: 2\nM:\n  n is N\n  n.a: 5\n  y is Real: 3\n  w: 4\n");
+    auto members = test.model("M")->getMembers();
+    VarAssignPtr assigned = members.at(1)->asVarAssignment();
+    VarAssignPtr declared = members.at(2)->asVarAssignment();
+    VarAssignPtr unknown = members.at(3)->asVarAssignment();
+    assigned->getSegments().back().lexeme = "b";
+    declared->getSegments().front().lexeme = "z";
+    declared->getTypeSegments().front().lexeme = "Int";
+    unknown->getSegments().front() = Token(TokenType::Identifier, "q", 9, 7);
+
+    EXPECT_EQ(test.analyze("M"), (std::vector<ErrorAt>{{20002, 9, 7}}));
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "b"})), "5");
+    EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "a"})), "1");
+    ASSERT_EQ(assigned->getLhsDeclarations().size(), 2u);
+    EXPECT_EQ(assigned->getLhsDeclarations().back()->getSegmentsAsString(), "b");
+    EXPECT_EQ(nodeAt(test, "M", {"y"}), nullptr);
+    auto z = nodeAt(test, "M", {"z"});
+    ASSERT_TRUE(z && z->get_max_path());
+    EXPECT_EQ(z->get_max_path()->toMemberPathString(), "M.z");
+    EXPECT_EQ(z->get_max_path()->lastElement().getToken().lexeme, "z");
+    ASSERT_TRUE(declared->getType());
+    EXPECT_EQ(declared->getType()->toString(), "Int");
+}
+
 TEST(SymbolTree, RootsAreTheModelConstModelsAndGlobals) {
     TestContext test("const C:\n  a is Real: 1\ng is Real: 2\nN:\n  b is Real\nM:\n  x is Real: 1\n");
     test.analyze("M");

@@ -417,7 +417,7 @@ std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name)
             } else if (member->isVarAssignment()) {
                 VarAssignPtr assignment = member->asVarAssignment();
                 if (assignment->isModelMemberDeclaration() &&
-                    assignment->getSegments().front().lexeme == name) {
+                    assignment->compactSegments().front().lexeme == name) {
                     found.push_back(member);
                 }
             }
@@ -503,7 +503,7 @@ void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found
         if (member->isVarAssignment()) {
             VarAssignPtr assignment = member->asVarAssignment();
             if (assignment->isModelMemberDeclaration()) {
-                found.emplace(assignment->getSegments().front().lexeme, member);
+                found.emplace(std::string(assignment->compactSegments().front().lexeme), member);
             }
         } else if (member->isMethodDeclaration()) {
             found.emplace(member->asMethodDeclaration()->getName(), member);

@@ -33,8 +33,8 @@ Token TopologicalPath::Element::getToken() const
         }
         return Token::None();
     case NodeType::VarAssignment: {
-        TokenVector& segments = node->asVarAssignment()->getSegments();
-        return index < segments.size() ? segments[index] : Token::None();
+        detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
+        return index < segments.size() ? segments[index].toToken() : Token::None();
     }
     case NodeType::Annotation:
         return node->asAnnotation()->getNameToken();
@@ -154,9 +154,9 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     switch (node->getNodeType()) {
     case NodeType::VarAssignment: {
         // The kind says what the node is: no shared handle is needed to read it.
-        TokenVector& segments = static_cast<VarAssignment&>(*node).getSegments();
+        detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            elements.push_back(Element{node, nullptr, segments[i].lexeme, i});
+            elements.push_back(Element{node, nullptr, std::string(segments[i].lexeme), i});
         }
         return segments.size();
     }
@@ -550,7 +550,7 @@ void TopologicalPath::appendElements(NodePtr const& node)
     const std::size_t before = elements.size();
     // Room for the node's elements alone: an assignment adds one per segment.
     const std::size_t added =
-        node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).getSegments().size() : 1;
+        node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).compactSegments().size() : 1;
     elements.reserve(before + added);
     member_count += expandNode(elements, node);
 }

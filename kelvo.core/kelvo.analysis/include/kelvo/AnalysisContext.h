@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/BundleLookup.h>
+#include <kelvo/CompactToken.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,8 +72,15 @@ public:
     Kelvo::TypePtr findType(Kelvo::Document& document, const std::vector<Kelvo::Token>& fullname);
     Kelvo::ModelDeclPtr findModelDeclaration(Kelvo::Document& document,
                                              const std::vector<Kelvo::Token>& fullname);
+#ifndef SWIG
+    // The same for a node's path read in place.
+    Kelvo::TypePtr findType(Kelvo::Document& document, const Kelvo::detail::SegmentList& fullname);
+#endif
 
 private:
+    // The primitive type a one-segment name stands for; empty for any other name.
+    Kelvo::TypePtr primitiveType(std::string_view name) const;
+
     Kelvo::PrimitiveTypePtr real_type;
     Kelvo::PrimitiveTypePtr string_type;
     Kelvo::PrimitiveTypePtr bool_type;

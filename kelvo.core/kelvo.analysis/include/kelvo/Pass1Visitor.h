@@ -39,7 +39,9 @@ public:
 
 private:
     void reportTypeNotFound(TokenVector const& path, std::string const& source_id);
-    TypePtr findType(TokenVector const& path);
+    // `path` is a TokenVector or a node's path read in place.
+    template <typename Path>
+    TypePtr findType(Path const& path);
     void visitParameters(std::vector<ParamPtr> const& parameters);
 
     Analysis::AnalysisContext* analysis_context;

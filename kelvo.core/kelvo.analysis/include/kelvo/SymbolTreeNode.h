@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -82,8 +83,8 @@ private:
     SymbolTreeNode() = default;
 
     // Walks through the tree use plain pointers: the tree owns its nodes.
-    SymbolTreeNode* child(std::string const& name) const;
-    SymbolTreeNode* childOrCreate(std::string const& name);
+    SymbolTreeNode* child(std::string_view name) const;
+    SymbolTreeNode* childOrCreate(std::string_view name);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;

@@ -449,8 +449,8 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node)
             return;
         }
         Any value = popValue();
-        if (attribute && !attribute->getSegments().empty()) {
-            instance->setDynamic(attribute->getSegments().front().lexeme, std::move(value));
+        if (attribute && !attribute->compactSegments().empty()) {
+            instance->setDynamic(std::string(attribute->compactSegments().front().lexeme), std::move(value));
         }
     }
     value_stack.emplace_back(std::move(instance));

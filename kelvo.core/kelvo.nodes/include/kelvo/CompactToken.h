@@ -148,6 +148,26 @@ public:
     TokenView front() const { return (*this)[0]; }
     TokenView back() const { return (*this)[size() - 1]; }
 
+    // Walks the segments in place, each read as a TokenView.
+    class const_iterator {
+    public:
+        const_iterator(SegmentList const* list, std::size_t index) : list(list), index(index) {}
+        TokenView operator*() const { return (*list)[index]; }
+        const_iterator& operator++()
+        {
+            ++index;
+            return *this;
+        }
+        bool operator==(const_iterator const& other) const { return index == other.index; }
+        bool operator!=(const_iterator const& other) const { return index != other.index; }
+
+    private:
+        SegmentList const* list;
+        std::size_t index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
 private:
     void release() noexcept;
 

@@ -37,6 +37,9 @@ public:
     detail::SegmentList const& compactSegments() const { return segments; }
 #endif
     TokenVector& getTypeSegments();
+#ifndef SWIG
+    detail::SegmentList const& compactTypeSegments() const { return type_segments; }
+#endif
     Token getOperatorToken() const;
     std::vector<AnnotationPtr>& getAnnotations();
     std::vector<VarAssignPtr>& getNestedAssignments();
