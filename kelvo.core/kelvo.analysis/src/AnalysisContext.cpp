@@ -3,6 +3,7 @@
 #include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/NamespaceIndex.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/PrimitiveType.h>
@@ -259,70 +260,38 @@ void AnalysisContext::cacheNsLookups()
 {
     auto documents = findAllDocuments();
 
-    // What each document offers, taken once: its named members in member
-    // order, and the number of its namespace among the distinct namespaces
-    // (the prefixes under which a target sees a source depend on the two
-    // namespaces alone).
-    struct Offer {
-        std::string name;
-        NodePtr member;
-    };
-    std::vector<std::vector<Offer>> offers(documents.size());
-    std::vector<std::size_t> namespace_of(documents.size());
-    std::vector<Document*> namespace_example;
-    {
-        std::map<std::vector<std::string>, std::size_t> namespace_index;
-        for (std::size_t d = 0; d < documents.size(); ++d) {
-            auto inserted = namespace_index.emplace(documents[d]->getNamespace(), namespace_example.size());
-            if (inserted.second) {
-                namespace_example.push_back(documents[d].get());
-            }
-            namespace_of[d] = inserted.first->second;
-            for (auto& member : documents[d]->getMembers()) {
-                if (!member) continue;
-                if (auto model = member->asModelDeclaration()) {
-                    offers[d].push_back({model->getName(), member});
-                } else if (auto assignment = member->asVarAssignment()) {
-                    auto& segments = assignment->compactSegments();
-                    if (segments.empty()) continue;
-                    offers[d].push_back({std::string(segments.front().lexeme), member});
-                }
+    // What every document offers, taken once into one index: its named
+    // members in member order, under the number of its namespace.
+    auto index = std::make_shared<NamespaceIndex>();
+    std::map<std::vector<std::string>, std::size_t> namespace_numbers;
+    for (auto& document : documents) {
+        auto [entry, inserted] = namespace_numbers.try_emplace(document->getNamespace(), 0);
+        if (inserted) {
+            entry->second = index->addNamespace(document->getNamespace());
+        }
+        for (auto& member : document->getMembers()) {
+            if (!member) continue;
+            if (auto model = member->asModelDeclaration()) {
+                index->addOffer(model->getName(), member, entry->second);
+            } else if (auto assignment = member->asVarAssignment()) {
+                auto& segments = assignment->compactSegments();
+                if (segments.empty()) continue;
+                index->addOffer(std::string(segments.front().lexeme), member, entry->second);
             }
         }
     }
 
+    // What a document sees depends on its namespace alone: the first document
+    // of each namespace takes the index, the others share its cache.
+    std::shared_ptr<const NamespaceIndex> shared_index = std::move(index);
     std::unordered_map<std::string, DocPtr> first_of_namespace;
-    std::vector<std::vector<std::string>> paths_of(namespace_example.size());
-    std::vector<bool> paths_known(namespace_example.size());
-    std::string key;
     for (auto& target : documents) {
         std::string ns = target->joinNamespace(".");
         if (auto it = first_of_namespace.find(ns); it != first_of_namespace.end()) {
             target->copyNsCacheFrom(*it->second);
             continue;
         }
-        std::fill(paths_known.begin(), paths_known.end(), false);
-        for (std::size_t s = 0; s < documents.size(); ++s) {
-            if (offers[s].empty()) continue;
-            const std::size_t source_namespace = namespace_of[s];
-            if (!paths_known[source_namespace]) {
-                paths_of[source_namespace] = resolveNsPaths(*target, *namespace_example[source_namespace]);
-                paths_known[source_namespace] = true;
-            }
-            const auto& paths = paths_of[source_namespace];
-            for (auto& offer : offers[s]) {
-                for (auto& path : paths) {
-                    if (path.empty()) {
-                        key = offer.name;
-                    } else {
-                        key.assign(path);
-                        key += '.';
-                        key += offer.name;
-                    }
-                    target->cacheNsLookup(key, offer.member, documents[s]);
-                }
-            }
-        }
+        target->cacheNsLookupsFrom(shared_index);
         first_of_namespace.emplace(std::move(ns), target);
     }
 }

@@ -263,3 +263,53 @@ TEST(AnalysisContextTest, DestructionUnbindsItsDocuments)
     }
     EXPECT_EQ(doc->nsLookup("M"), nullptr);
 }
+
+// The shared lookup must agree with filling a document's cache key by key:
+// each source offers its named members under every path the target resolves
+// to it, in document then member order; clashes and duplicates included.
+TEST(AnalysisContextTest, LookupsAgreeWithCachingEveryKeyInOrder)
+{
+    const std::string body = "Body:\n  a is Real: 1\n";
+    CachedContext cached({{body + "Dup:\n  d is Real: 1\n", "ab1", "A.B"},
+                          {"Dup:\n  e is Real: 2\ng is Real: 1\n", "ab2", "A.B"},
+                          {body + "g is Real: 2\n", "a", "A"},
+                          {body + "C:\n  c is Real: 1\n", "ac", "A.C"},
+                          {body + "B:\n  b is Real: 1\n", "xb", "X.B"},
+                          {"g is Real: 3\nFree:\n  f is Real: 1\n", "root", ""}});
+    auto& context = *cached.context;
+    const auto documents = context.findAllDocuments();
+    for (auto& target : documents) {
+        auto reference = Document::create("reference", {});
+        reference->copyNamespace(*target);
+        std::vector<std::string> keys = {"Missing", "A.Missing", "B", "A", "A.B", "X", ""};
+        for (auto& source : documents) {
+            for (auto& member : source->getMembers()) {
+                std::string name;
+                if (auto model = member->asModelDeclaration()) name = model->getName();
+                if (auto assignment = member->asVarAssignment()) name = assignment->getSegments().front().lexeme;
+                for (auto& prefix : context.resolveNsPaths(*target, *source)) {
+                    keys.push_back(prefix.empty() ? name : prefix + "." + name);
+                    reference->cacheNsLookup(keys.back(), member, source);
+                }
+            }
+        }
+        for (auto& key : keys) {
+            EXPECT_EQ(target->nsLookup(key), reference->nsLookup(key))
+                << target->joinNamespace(".") << " looks up " << key;
+        }
+    }
+}
+
+TEST(AnalysisContextTest, CachingAgainKeepsEntriesCachedBefore)
+{
+    CachedContext cached({{"M:\n  x is Real: 1\n", "m", "A.B"}});
+    auto doc = cached.test.document(0);
+    auto extra = doc->nsLookup("M");
+    ASSERT_NE(extra, nullptr);
+    doc->cacheNsLookup("Extra", extra, nullptr);
+    cached.context->cacheNsLookups();
+    EXPECT_EQ(doc->nsLookup("Extra"), extra);
+    EXPECT_EQ(doc->nsLookup("A.B.M"), extra);
+    cached.context->clearNsLookups();
+    EXPECT_EQ(doc->nsLookup("Extra"), nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include <kelvo/Import.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/NamespaceIndex.h>
 #include <kelvo/VarAssignment.h>
 
 #include "RetiredMembers.h"
@@ -44,15 +45,6 @@ std::vector<std::string> splitAtDots(std::string const& text)
     }
 }
 
-std::size_t commonLeadingCount(std::vector<std::string> const& a, std::vector<std::string> const& b)
-{
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) {
-        ++n;
-    }
-    return n;
-}
-
 std::string joinRange(std::vector<std::string> const& parts, std::size_t first,
                       std::string const& separator)
 {
@@ -67,6 +59,14 @@ std::string joinRange(std::vector<std::string> const& parts, std::size_t first,
 }
 
 }  // namespace
+
+struct Document::NsLayer {
+    std::shared_ptr<const NamespaceIndex> index;
+    // The namespace the keys resolve against, as it was when the layer was laid.
+    std::vector<std::string> target;
+    std::shared_ptr<const NsCache> cache_below;
+    std::shared_ptr<const NsLayer> layer_below;
+};
 
 Document::Document(std::string const& source_id, std::vector<NodePtr> const& members)
     : Node(NodeType::Document), source_id(source_id), members(members)
@@ -209,29 +209,57 @@ std::vector<ImportPtr> Document::findImports()
 
 void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document)
 {
+    if (nsLookup(key)) {
+        if (!source_document) {
+            // Without the offering document there is nothing to weigh the candidate by.
+            return;
+        }
+        const std::size_t j = detail::commonLeadingCount(ns, source_document->ns);
+        const std::size_t k = detail::commonLeadingCount(splitAtDots(key), ns);
+        if (j <= k) {
+            return;
+        }
+    }
     if (ns_cache.use_count() > 1) {
         ns_cache = std::make_shared<NsCache>(*ns_cache);
     }
-    // One hash per call: the node is moved in only when the key is new.
-    auto [it, inserted] = ns_cache->try_emplace(key, std::move(node));
-    if (inserted) {
-        return;
+    (*ns_cache)[key] = std::move(node);
+}
+
+void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index)
+{
+    auto layer = std::make_shared<NsLayer>();
+    layer->index = index;
+    layer->target = ns;
+    if (!ns_cache->empty()) {
+        layer->cache_below = std::move(ns_cache);
     }
-    if (!source_document) {
-        // Without the offering document there is nothing to weigh the candidate by.
-        return;
+    layer->layer_below = std::move(ns_layer);
+    ns_cache = std::make_shared<NsCache>();
+    ns_layer = std::move(layer);
+}
+
+NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key)
+{
+    if (auto it = cache.find(key); it != cache.end()) {
+        return it->second;
     }
-    const std::size_t j = commonLeadingCount(ns, source_document->ns);
-    const std::size_t k = commonLeadingCount(splitAtDots(key), ns);
-    if (j > k) {
-        it->second = std::move(node);
+    if (!layer) {
+        return nullptr;
     }
+    auto found = layer->index->lookup(layer->target, key);
+    if (found.closer) {
+        return found.closer;
+    }
+    static const NsCache no_entries;
+    NodePtr below = nsLookupIn(layer->cache_below ? *layer->cache_below : no_entries,
+                               layer->layer_below.get(), key);
+    return below ? below : found.first;
 }
 
 NodePtr Document::nsLookup(std::string const& key) const
 {
-    auto it = ns_cache->find(key);
-    return it == ns_cache->end() ? nullptr : it->second;
+    return nsLookupIn(*ns_cache, ns_layer.get(), key);
 }
 
 NodePtr Document::nsLookupConstOrVar(std::string const& key) const
@@ -253,6 +281,7 @@ void Document::copyNsCacheFrom(Document& other)
 {
     if (&other != this) {
         ns_cache = other.ns_cache;
+        ns_layer = other.ns_layer;
     }
 }
 
@@ -260,6 +289,7 @@ void Document::clearNsCache()
 {
     // Another document may share the cache: drop this document's hold only.
     ns_cache = std::make_shared<NsCache>();
+    ns_layer.reset();
 }
 
 }  // namespace Kelvo

@@ -13,6 +13,8 @@
 namespace Kelvo {
 
 // Root of the syntax tree of one model file or model string.
+class NamespaceIndex;
+
 class Document : public Node, public std::enable_shared_from_this<Document> {
 public:
     Document(std::string const& source_id, std::vector<NodePtr> const& members);
@@ -65,6 +67,12 @@ public:
     NodePtr nsLookupConstOrVar(std::string const& key) const;
     void copyNsCacheFrom(Document& other);
     void clearNsCache();
+#ifndef SWIG
+    // Adds every member of the index to the cache, as cacheNsLookup would add
+    // each key this document's namespace sees, weighed in the order offered.
+    // The keys are resolved when looked up, so the index can be shared.
+    void cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index);
+#endif
 
 private:
     std::string source_id;
@@ -77,8 +85,13 @@ private:
     std::vector<NodePtr> removed_members;
     using NsCache = std::unordered_map<std::string, NodePtr>;
     // Documents of one namespace share one cache; a write to a shared cache
-    // copies it first, so a copy costs nothing until it diverges.
+    // copies it first, so a copy costs nothing until it diverges. Single
+    // entries sit in the map, which takes precedence; members added from an
+    // index sit in layers below it, each over the cache that was there before.
+    struct NsLayer;
     std::shared_ptr<NsCache> ns_cache = std::make_shared<NsCache>();
+    std::shared_ptr<const NsLayer> ns_layer;
+    static NodePtr nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key);
 };
 
 }  // namespace Kelvo
