@@ -149,8 +149,8 @@ TEST(DriveTrainTraits, ComponentsStandAsSignalSourcesByTheirTraits) {
         {"IntOutput", make<P::Signals::IntOutput>, "GearBox", make<DT::GearBox>, true},
         {"FractionInput", make<P::Signals::FractionInput>, "GearBox", make<DT::GearBox>, false},
         {"Torque1DOutput", make<P::Signals::Torque1DOutput>, "ManualClutch", make<DT::ManualClutch>, true},
-        {"RelativeVelocity1DOutput", make<P::Signals::RelativeVelocity1DOutput>, "ManualClutch",
-         make<DT::ManualClutch>, true},
+        {"RelativeVelocity1DOutput", make<P::Signals::RelativeVelocity1DOutput>, "ManualClutch", make<DT::ManualClutch>,
+         true},
         {"FractionInput", make<P::Signals::FractionInput>, "ManualClutch", make<DT::ManualClutch>, true},
         {"FractionOutput", make<P::Signals::FractionOutput>, "ManualClutch", make<DT::ManualClutch>, true},
         {"BoolInput", make<P::Signals::BoolInput>, "ManualClutch", make<DT::ManualClutch>, false},
@@ -288,8 +288,7 @@ TEST(DriveTrainTorqueConverter, PairListsKeepEmptyEntriesAndShareTheirPairs) {
     EXPECT_EQ(objects[0], factor_a);
 
     // A value that is not a list empties the list first.
-    EXPECT_EQ(thrownBy(converter, "velocity_ratio_geometry_factor_list", Any(1.0)),
-              "Any does not represent an Array");
+    EXPECT_EQ(thrownBy(converter, "velocity_ratio_geometry_factor_list", Any(1.0)), "Any does not represent an Array");
     EXPECT_TRUE(converter->velocity_ratio_geometry_factor_list().empty());
     EXPECT_EQ(converter->velocity_ratio_torque_multiplier_list().size(), 1u);
 }

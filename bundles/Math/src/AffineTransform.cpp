@@ -25,7 +25,8 @@ std::shared_ptr<AffineTransform> AffineTransform::create() {
     return Detail::makeAffineTransform(makeVec3(0.0, 0.0, 0.0), makeQuat(0.0, 0.0, 0.0, 1.0));
 }
 
-std::shared_ptr<AffineTransform> AffineTransform::_from(const std::shared_ptr<Vec3>& p, const std::shared_ptr<Quat>& r) {
+std::shared_ptr<AffineTransform> AffineTransform::_from(const std::shared_ptr<Vec3>& p,
+                                                        const std::shared_ptr<Quat>& r) {
     return Detail::makeAffineTransform(p ? p : makeVec3(0.0, 0.0, 0.0), r ? r : makeQuat(0.0, 0.0, 0.0, 1.0));
 }
 

@@ -114,8 +114,8 @@ template <class T>
 const T& require(const std::shared_ptr<T>& pointer, const char* operation, const char* argument,
                  const char* type_name) {
     if (!pointer) {
-        throw std::runtime_error(std::string(operation) + ": argument '" + argument +
-                                 "' is empty (None); a " + type_name + " is required");
+        throw std::runtime_error(std::string(operation) + ": argument '" + argument + "' is empty (None); a " +
+                                 type_name + " is required");
     }
     return *pointer;
 }
@@ -126,8 +126,8 @@ template <class T>
 const T& requireField(const std::shared_ptr<T>& pointer, const char* operation, const char* field,
                       const char* type_name) {
     if (!pointer) {
-        throw std::runtime_error(std::string(operation) + ": field '" + field +
-                                 "' is empty; it must hold a " + type_name);
+        throw std::runtime_error(std::string(operation) + ": field '" + field + "' is empty; it must hold a " +
+                                 type_name);
     }
     return *pointer;
 }

@@ -5,9 +5,8 @@ namespace Kelvo::Math {
 using Detail::makeMatrix3x3;
 using Detail::requireElements;
 
-std::shared_ptr<Matrix3x3> Matrix3x3::from_row_major(double r0c0, double r0c1, double r0c2, double r1c0,
-                                                     double r1c1, double r1c2, double r2c0, double r2c1,
-                                                     double r2c2) {
+std::shared_ptr<Matrix3x3> Matrix3x3::from_row_major(double r0c0, double r0c1, double r0c2, double r1c0, double r1c1,
+                                                     double r1c2, double r2c0, double r2c1, double r2c2) {
     return makeMatrix3x3({r0c0, r0c1, r0c2, r1c0, r1c1, r1c2, r2c0, r2c1, r2c2});
 }
 

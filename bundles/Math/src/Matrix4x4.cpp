@@ -19,10 +19,10 @@ std::array<double, 9> Detail::rotationBlock(const std::shared_ptr<Quat>& q) {
             2.0 * (x * z - w * y),       2.0 * (y * z + w * x),       1.0 - 2.0 * (x * x + y * y)};
 }
 
-std::shared_ptr<Matrix4x4> Matrix4x4::from_row_major(double r0c0, double r0c1, double r0c2, double r0c3,
-                                                     double r1c0, double r1c1, double r1c2, double r1c3,
-                                                     double r2c0, double r2c1, double r2c2, double r2c3,
-                                                     double r3c0, double r3c1, double r3c2, double r3c3) {
+std::shared_ptr<Matrix4x4> Matrix4x4::from_row_major(double r0c0, double r0c1, double r0c2, double r0c3, double r1c0,
+                                                     double r1c1, double r1c2, double r1c3, double r2c0, double r2c1,
+                                                     double r2c2, double r2c3, double r3c0, double r3c1, double r3c2,
+                                                     double r3c3) {
     return makeMatrix4x4(
         {r0c0, r0c1, r0c2, r0c3, r1c0, r1c1, r1c2, r1c3, r2c0, r2c1, r2c2, r2c3, r3c0, r3c1, r3c2, r3c3});
 }
@@ -53,8 +53,8 @@ std::shared_ptr<Matrix4x4> Matrix4x4::from_vec3_quat(const std::shared_ptr<Vec3>
     const Vec3& p = Detail::require(v, "Matrix4x4::from_vec3_quat", "v", "Kelvo::Math::Vec3");
     Detail::require(q, "Matrix4x4::from_vec3_quat", "q", "Kelvo::Math::Quat");
     const auto r = Detail::rotationBlock(q);
-    return makeMatrix4x4({r[0], r[1], r[2], p.x(), r[3], r[4], r[5], p.y(), r[6], r[7], r[8], p.z(), 0.0, 0.0,
-                          0.0, 1.0});
+    return makeMatrix4x4(
+        {r[0], r[1], r[2], p.x(), r[3], r[4], r[5], p.y(), r[6], r[7], r[8], p.z(), 0.0, 0.0, 0.0, 1.0});
 }
 
 std::shared_ptr<Matrix4x4> Matrix4x4::transpose() const {

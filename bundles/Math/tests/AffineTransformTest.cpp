@@ -96,8 +96,8 @@ TEST(AffineTransformTest, FromAxes) {
     expectQuat(AffineTransform::from_axes(vec(0, 0, 1), vec(0, 0, -3), p)->rotation(), 0, 0, 0, 1);
 
     // General frames: z goes along new_Z and x along the part of new_X across it.
-    const V3 frames[][2] = {{{1, 2, 3}, {-1, 0, 4}}, {{0, -3, 0.5}, {2, 2, 2}}, {{-1, 0, 0}, {0.2, 1, -0.3}},
-                            {{0, 0, -1}, {1, 1, 0}}};
+    const V3 frames[][2] = {
+        {{1, 2, 3}, {-1, 0, 4}}, {{0, -3, 0.5}, {2, 2, 2}}, {{-1, 0, 0}, {0.2, 1, -0.3}}, {{0, 0, -1}, {1, 1, 0}}};
     for (const auto& f : frames) {
         SCOPED_TRACE(testing::Message() << f[0][0] << "," << f[0][1] << "," << f[0][2]);
         auto t = AffineTransform::from_axes(vec(f[0][0], f[0][1], f[0][2]), vec(f[1][0], f[1][1], f[1][2]), p);

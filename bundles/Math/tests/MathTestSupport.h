@@ -40,12 +40,9 @@ inline M3 axisRotation(int axis, double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     switch (axis) {
-        case 0:
-            return M3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
-        case 1:
-            return M3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
-        default:
-            return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+        case 0: return M3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+        case 1: return M3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+        default: return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
     }
 }
 
@@ -63,8 +60,7 @@ inline void expectMatrixNear(const M3& actual, const M3& expected, double tol = 
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(actual[i][j], expected[i][j], tol) << "element " << i << j;
 }
 
-inline void expectVec3(const std::shared_ptr<Kelvo::Math::Vec3>& v, double x, double y, double z,
-                       double tol = kTol) {
+inline void expectVec3(const std::shared_ptr<Kelvo::Math::Vec3>& v, double x, double y, double z, double tol = kTol) {
     ASSERT_TRUE(v);
     EXPECT_NEAR(v->x(), x, tol);
     EXPECT_NEAR(v->y(), y, tol);

@@ -106,9 +106,9 @@ TEST(Matrix4x4Test, TranslationAndRotationComeBackOut) {
     // Rotations that make each of the four traces the largest, plus skew ones.
     const double h = std::sqrt(0.5);
     const std::array<double, 4> quats[] = {
-        {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {h, 0, 0, h}, {0.1, 0.9, -0.3, 0.2},
-        {0.5, -0.5, 0.5, -0.5},  // w < 0: comes back negated
-        {-0.7, 0.1, 0.7, 0.1}, {3, -1, 2, 0.5},  // not unit: comes back normalised
+        {0, 0, 0, 1},          {1, 0, 0, 0},          {0, 1, 0, 0},           {0, 0, 1, 0},
+        {h, 0, 0, h},          {0.1, 0.9, -0.3, 0.2}, {0.5, -0.5, 0.5, -0.5},  // w < 0: comes back negated
+        {-0.7, 0.1, 0.7, 0.1}, {3, -1, 2, 0.5},                                // not unit: comes back normalised
     };
     for (const auto& c : quats) {
         SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << "," << c[2] << "," << c[3]);

@@ -64,17 +64,23 @@ const DirectionCase kDirectionCases[] = {
     {"1e-8, lengths 1 and 1/4", {1, 0, 0}, {0.25, 0.25 * 1e-8, 0}, {std::atan(1e-8), false, {0, 0, 1}}},
     {"1e-6, lengths 4 and 1", {4, 0, 0}, {1, 1e-6, 0}, {std::atan(1e-6), false, {0, 0, 1}}},
     {"pi - 1e-8", {1, 0, 0}, {-1, 1e-8, 0}, {std::atan(1e-8), true, {0, 0, 1}}},
-    {"pi - 1e-12 the other way, lengths 2 and 1/2", {2, 0, 0}, {-0.5, -0.5 * 1e-12, 0},
+    {"pi - 1e-12 the other way, lengths 2 and 1/2",
+     {2, 0, 0},
+     {-0.5, -0.5 * 1e-12, 0},
      {std::atan(1e-12), true, {0, 0, -1}}},
     // (0, 3, 0) × (0, 0, 1) = (3, 0, 0): the half turn is about x.
     {"opposite, lengths 3 and 1/2", {0, 3, 0}, {0, -0.5, 0}, {0.0, true, {1, 0, 0}}},
     {"skew, 2^-27", kU, sum(kU, scaled(kP, 0x1p-27)), {std::atan(0x1p-27), false, kSkewAxis}},
     {"skew, pi - 2^-27", kU, sum(scaled(kU, -1), scaled(kP, 0x1p-27)), {std::atan(0x1p-27), true, kSkewAxis}},
-    {"skew, pi - 2^-40, lengths 6 and 3/2", scaled(kU, 2), scaled(sum(scaled(kU, -1), scaled(kP, 0x1p-40)), 0.5),
+    {"skew, pi - 2^-40, lengths 6 and 3/2",
+     scaled(kU, 2),
+     scaled(sum(scaled(kU, -1), scaled(kP, 0x1p-40)), 0.5),
      {std::atan(0x1p-40), true, kSkewAxis}},
     {"skew parallel, lengths 1 and 10", {1, 2, 3}, {10, 20, 30}, {0.0, false, {0, 0, 1}}},
     // (1, 2, 3) × (1, 0, 0) = (0, 3, −2): the half turn is about its direction.
-    {"skew opposite, lengths 1 and 10", {1, 2, 3}, {-10, -20, -30},
+    {"skew opposite, lengths 1 and 10",
+     {1, 2, 3},
+     {-10, -20, -30},
      {0.0, true, {0, 3 / std::sqrt(13.0), -2 / std::sqrt(13.0)}}},
 };
 

@@ -160,7 +160,8 @@ TEST(QuatTest, AngleAxis) {
         const M3 K2 = multiply(K, K);
         M3 R{};
         for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col) R[r][col] = (r == col ? 1.0 : 0.0) + sn * K[r][col] + (1 - c) * K2[r][col];
+            for (int col = 0; col < 3; ++col)
+                R[r][col] = (r == col ? 1.0 : 0.0) + sn * K[r][col] + (1 - c) * K2[r][col];
         expectMatrixNear(matrixOf(*q), R);
     }
 }

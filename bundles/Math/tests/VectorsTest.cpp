@@ -73,12 +73,12 @@ TEST(Vec3Test, OrthogonalUnitVectorChoosesAxisByMagnitude) {
         V3 expected;
     };
     const Case cases[] = {
-        {{0, 3, 4}, {0, 0.8, -0.6}},           // |x| strictly smallest: X axis
-        {{0, 0, 5}, {-1, 0, 0}},               // |x| == |y|: Y axis
-        {{1, 1, 1}, {r2, -r2, 0}},             // all equal: Z axis
-        {{2, 1, 1}, {r5, -2 * r5, 0}},         // |y| == |z|: Z axis
+        {{0, 3, 4}, {0, 0.8, -0.6}},              // |x| strictly smallest: X axis
+        {{0, 0, 5}, {-1, 0, 0}},                  // |x| == |y|: Y axis
+        {{1, 1, 1}, {r2, -r2, 0}},                // all equal: Z axis
+        {{2, 1, 1}, {r5, -2 * r5, 0}},            // |y| == |z|: Z axis
         {{-4, 0.5, 3}, {-3 / 5.0, 0, -4 / 5.0}},  // |y| smallest: Y axis, (−z, 0, x)/|.|
-        {{0, 0, 0}, {0, 0, 0}},                // zero stays zero
+        {{0, 0, 0}, {0, 0, 0}},                   // zero stays zero
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in[0] << "," << c.in[1] << "," << c.in[2]);
@@ -95,19 +95,17 @@ TEST(Vec3Test, AngleBetweenVectors) {
         double expected;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, -kPi / 2},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},  {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, -kPi / 2},
         {{1e-9, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.0},  // too short to have a direction
-        {{1, 0, 0}, {0, 2e-9, 0}, {0, 0, 1}, 0.0},
-        {{2, 0, 0}, {5, 0, 0}, {0, 0, 1}, 0.0},          // parallel
-        {{0, 3, 0}, {0, -0.5, 0}, {0, 0, 1}, kPi},       // opposite: clamped, not NaN
-        {{1, 0, 0}, {1, 1, 0}, {1, 0, 0}, kPi / 4},      // reference in the plane: unsigned
-        {{1, 0, 0}, {1, -1, 0}, {0, 0, 0}, kPi / 4},     // zero reference: unsigned
-        {{0, 0, 3}, {0, -1, 1}, {1, 0, 0}, kPi / 4},     // z × (−y+z) points along +x
+        {{1, 0, 0}, {0, 2e-9, 0}, {0, 0, 1}, 0.0},   {{2, 0, 0}, {5, 0, 0}, {0, 0, 1}, 0.0},  // parallel
+        {{0, 3, 0}, {0, -0.5, 0}, {0, 0, 1}, kPi},    // opposite: clamped, not NaN
+        {{1, 0, 0}, {1, 1, 0}, {1, 0, 0}, kPi / 4},   // reference in the plane: unsigned
+        {{1, 0, 0}, {1, -1, 0}, {0, 0, 0}, kPi / 4},  // zero reference: unsigned
+        {{0, 0, 3}, {0, -1, 1}, {1, 0, 0}, kPi / 4},  // z × (−y+z) points along +x
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a[0] << "," << c.a[1] << "," << c.a[2] << " / " << c.b[0] << ","
-                                        << c.b[1] << "," << c.b[2]);
+        SCOPED_TRACE(testing::Message() << c.a[0] << "," << c.a[1] << "," << c.a[2] << " / " << c.b[0] << "," << c.b[1]
+                                        << "," << c.b[2]);
         // Independent sign: the reference against the plain cross product.
         const double got = Vec3::angle_between_vectors(vec(c.a[0], c.a[1], c.a[2]), vec(c.b[0], c.b[1], c.b[2]),
                                                        vec(c.ref[0], c.ref[1], c.ref[2]));

@@ -30,8 +30,8 @@ TEST(InteractionArrays, SetReplacesTheWholeListAndKeepsForeignElementsAsEmpty) {
     EXPECT_EQ(interaction->charges()[0], first);
     EXPECT_EQ(interaction->charges()[1], nullptr);
     EXPECT_EQ(interaction->charges()[2], geometry);
-    EXPECT_TRUE(interaction->getDynamic("charges").equal(Any(AnyVector{Any(ObjectPtr(first)), Any(),
-                                                                       Any(ObjectPtr(geometry))})));
+    EXPECT_TRUE(interaction->getDynamic("charges").equal(
+        Any(AnyVector{Any(ObjectPtr(first)), Any(), Any(ObjectPtr(geometry))})));
 
     // A second set keeps only the second list; an empty array empties it.
     interaction->setDynamic("charges", objects({geometry}));

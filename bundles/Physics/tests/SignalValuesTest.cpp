@@ -27,12 +27,24 @@ using namespace Kelvo::Physics::Signals;
 
 TEST(InputOutputType, AFreshObjectHoldsTheCodesListedByName) {
     const auto codes = std::make_shared<InputOutputType>();
-    const std::vector<std::pair<std::string, std::int64_t>> expected = {
-        {"Acceleration3D", 13}, {"Angle", 4},     {"AngularAcceleration3D", 14}, {"AngularVelocity1D", 7},
-        {"AngularVelocity3D", 8}, {"Boolean", 15}, {"Composite", 17},             {"Force1D", 11},
-        {"Force3D", 12},          {"Integer", 18}, {"Percentage", 16},            {"Position1D", 1},
-        {"Position3D", 2},        {"RPY", 3},      {"Torque1D", 9},               {"Torque3D", 10},
-        {"Velocity1D", 5},        {"Velocity3D", 6}};
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {{"Acceleration3D", 13},
+                                                                        {"Angle", 4},
+                                                                        {"AngularAcceleration3D", 14},
+                                                                        {"AngularVelocity1D", 7},
+                                                                        {"AngularVelocity3D", 8},
+                                                                        {"Boolean", 15},
+                                                                        {"Composite", 17},
+                                                                        {"Force1D", 11},
+                                                                        {"Force3D", 12},
+                                                                        {"Integer", 18},
+                                                                        {"Percentage", 16},
+                                                                        {"Position1D", 1},
+                                                                        {"Position3D", 2},
+                                                                        {"RPY", 3},
+                                                                        {"Torque1D", 9},
+                                                                        {"Torque3D", 10},
+                                                                        {"Velocity1D", 5},
+                                                                        {"Velocity3D", 6}};
     Kelvo::Core::EntryVector entries;
     codes->extractEntriesTo(entries);
     ASSERT_EQ(entries.size(), expected.size());

@@ -67,10 +67,13 @@ TEST(Physics1DBodies, EachBodyKeepsOnlyItsOwnKindOfKinematics) {
         {"Body", make<P1::Bodies::Body>, "RotationalKinematics", make<P1::Bodies::RotationalKinematics>, true},
         {"Body", make<P1::Bodies::Body>, "Physics Kinematics", make<P::Bodies::Kinematics>, false},
         {"LinearBody", make<P1::Bodies::LinearBody>, "LinearKinematics", make<P1::Bodies::LinearKinematics>, true},
-        {"LinearBody", make<P1::Bodies::LinearBody>, "RotationalKinematics", make<P1::Bodies::RotationalKinematics>, false},
+        {"LinearBody", make<P1::Bodies::LinearBody>, "RotationalKinematics", make<P1::Bodies::RotationalKinematics>,
+         false},
         {"LinearBody", make<P1::Bodies::LinearBody>, "Kinematics", make<P1::Bodies::Kinematics>, false},
-        {"RotationalBody", make<P1::Bodies::RotationalBody>, "RotationalKinematics", make<P1::Bodies::RotationalKinematics>, true},
-        {"RotationalBody", make<P1::Bodies::RotationalBody>, "LinearKinematics", make<P1::Bodies::LinearKinematics>, false},
+        {"RotationalBody", make<P1::Bodies::RotationalBody>, "RotationalKinematics",
+         make<P1::Bodies::RotationalKinematics>, true},
+        {"RotationalBody", make<P1::Bodies::RotationalBody>, "LinearKinematics", make<P1::Bodies::LinearKinematics>,
+         false},
         {"RotationalBody", make<P1::Bodies::RotationalBody>, "Physics Kinematics", make<P::Bodies::Kinematics>, false},
     };
     for (const auto& c : cases) {
@@ -203,8 +206,8 @@ TEST(Physics1DSignals, ObjectMembersTakeOnlyTheirDeclaredClass) {
          make<P1::Bodies::RotationalBody>, true},
         {"AngularVelocityOutput", make<P1::Signals::RotationalBodyAngularVelocityOutput>, "body", "Body",
          make<P1::Bodies::Body>, false},
-        {"VelocityInput", make<P1::Signals::RotationalVelocityMotor1DVelocityInput>, "motor",
-         "RotationalVelocityMotor", make<P1::Interactions::RotationalVelocityMotor>, true},
+        {"VelocityInput", make<P1::Signals::RotationalVelocityMotor1DVelocityInput>, "motor", "RotationalVelocityMotor",
+         make<P1::Interactions::RotationalVelocityMotor>, true},
         {"VelocityInput", make<P1::Signals::RotationalVelocityMotor1DVelocityInput>, "motor", "VelocityMotor",
          make<P1::Interactions::VelocityMotor>, false},
     };

@@ -126,9 +126,8 @@ void assemble(benchmark::State& state, ParentOf parentOf) {
         model.reset();
         state.ResumeTiming();
     }
-    state.counters["per_body"] =
-        benchmark::Counter(static_cast<double>(bodies), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["per_body"] = benchmark::Counter(
+        static_cast<double>(bodies), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SnapChain(benchmark::State& state) {

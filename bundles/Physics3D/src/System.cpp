@@ -143,8 +143,7 @@ RigidBodyPtr System::find_reference_body() const {
     const std::pair<std::string, RigidBodyPtr>* chosen = nullptr;
     for (const auto& entry : entries) {
         const auto transform = bodyTransform(*entry.second);
-        if (transform && !is_default_transform(transform) &&
-            (!chosen || signedByteLess(entry.first, chosen->first))) {
+        if (transform && !is_default_transform(transform) && (!chosen || signedByteLess(entry.first, chosen->first))) {
             chosen = &entry;
         }
     }

@@ -55,8 +55,9 @@ inline std::shared_ptr<Kelvo::Math::AffineTransform> declaredDefault() {
 
 // A placement the model gave: position (x, y, z), rotation by `angle` about z.
 inline std::shared_ptr<Kelvo::Math::AffineTransform> placed(double x, double y, double z, double angle = 0.0) {
-    return Kelvo::Math::AffineTransform::_from(Kelvo::Math::Vec3::from_xyz(x, y, z),
-                                               Kelvo::Math::Quat::angle_axis(angle, Kelvo::Math::Vec3::from_xyz(0, 0, 1)));
+    return Kelvo::Math::AffineTransform::_from(
+        Kelvo::Math::Vec3::from_xyz(x, y, z),
+        Kelvo::Math::Quat::angle_axis(angle, Kelvo::Math::Vec3::from_xyz(0, 0, 1)));
 }
 
 inline void expectPoint(const std::shared_ptr<Kelvo::Math::Vec3>& v, double x, double y, double z, double tol = 1e-12) {

@@ -190,18 +190,24 @@ TEST(Physics3DTraits, SignalsAcceptTheSourcesTheirTraitsAllow) {
         std::vector<std::pair<ObjectPtr, bool>> sources;
     };
     const std::vector<Case> cases = {
-        {"LinearVelocity3DInput", [] { return make<P3::Signals::LinearVelocity3DInput>(); },
+        {"LinearVelocity3DInput",
+         [] { return make<P3::Signals::LinearVelocity3DInput>(); },
          {{rigid, true}, {connector, false}, {plain_body, false}}},
-        {"AngularVelocity3DInput", [] { return make<P3::Signals::AngularVelocity3DInput>(); },
+        {"AngularVelocity3DInput",
+         [] { return make<P3::Signals::AngularVelocity3DInput>(); },
          {{rigid, true}, {connector, false}}},
-        {"LinearVelocity3DOutput", [] { return make<P3::Signals::LinearVelocity3DOutput>(); },
+        {"LinearVelocity3DOutput",
+         [] { return make<P3::Signals::LinearVelocity3DOutput>(); },
          {{rigid, true}, {connector, true}, {world, true}, {box, false}, {plain_body, false}}},
-        {"AngularVelocity3DOutput", [] { return make<P3::Signals::AngularVelocity3DOutput>(); },
+        {"AngularVelocity3DOutput",
+         [] { return make<P3::Signals::AngularVelocity3DOutput>(); },
          {{rigid, true}, {connector, true}, {box, false}}},
-        {"MateConnector::LinearVelocity3DOutput", [] { return make<P3::Signals::MateConnector::LinearVelocity3DOutput>(); },
+        {"MateConnector::LinearVelocity3DOutput",
+         [] { return make<P3::Signals::MateConnector::LinearVelocity3DOutput>(); },
          {{rigid, false}, {connector, true}, {world, true}}},
         {"MateConnector::AngularVelocity3DOutput",
-         [] { return make<P3::Signals::MateConnector::AngularVelocity3DOutput>(); }, {{rigid, false}, {connector, true}}},
+         [] { return make<P3::Signals::MateConnector::AngularVelocity3DOutput>(); },
+         {{rigid, false}, {connector, true}}},
     };
     for (const auto& c : cases) {
         for (const auto& [source, accepted] : c.sources) {
@@ -220,11 +226,16 @@ TEST(Physics3DTraits, SignalsAcceptTheSourcesTheirTraitsAllow) {
         }
     }
     // The one-dimensional traits of joints and motors.
-    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Position1DOutputTrait>(ObjectPtr(make<P3::Interactions::Prismatic>())));
-    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Torque1DOutputTrait>(ObjectPtr(make<P3::Interactions::RotationalRange>())));
-    EXPECT_FALSE(std::dynamic_pointer_cast<Physics::Signals::Torque1DOutputTrait>(ObjectPtr(make<P3::Interactions::LinearRange>())));
-    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Torque1DInputTrait>(ObjectPtr(make<P3::Interactions::TorqueMotor>())));
-    EXPECT_FALSE(std::dynamic_pointer_cast<Physics::Signals::Position1DOutputTrait>(ObjectPtr(make<P3::Interactions::Hinge>())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Position1DOutputTrait>(
+        ObjectPtr(make<P3::Interactions::Prismatic>())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Torque1DOutputTrait>(
+        ObjectPtr(make<P3::Interactions::RotationalRange>())));
+    EXPECT_FALSE(std::dynamic_pointer_cast<Physics::Signals::Torque1DOutputTrait>(
+        ObjectPtr(make<P3::Interactions::LinearRange>())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Physics::Signals::Torque1DInputTrait>(
+        ObjectPtr(make<P3::Interactions::TorqueMotor>())));
+    EXPECT_FALSE(
+        std::dynamic_pointer_cast<Physics::Signals::Position1DOutputTrait>(ObjectPtr(make<P3::Interactions::Hinge>())));
 }
 
 TEST(Physics3DTraits, RelativeToIsAnsweredThroughTheTrait) {

@@ -66,7 +66,10 @@ TEST(SnapDriver, ExcludedMatesAreNamedInAWarning) {
          },
          "ghost"},
         {"connector without owner",
-         [](Graph& g, const std::shared_ptr<System>&) { return g.connector("c", nullptr, {0, 0, 0}); }, ""},
+         [](Graph& g, const std::shared_ptr<System>&) {
+             return g.connector("c", nullptr, {0, 0, 0});
+         },
+         ""},
         {"redirected parent without frame",
          [](Graph& g, const std::shared_ptr<System>& root) {
              auto other = g.body("other", root);
@@ -97,7 +100,8 @@ TEST(SnapDriver, ExcludedMatesAreNamedInAWarning) {
         Snap snap;
         EXPECT_NO_THROW(snap.snap(root.get()));
         EXPECT_EQ(log.count("warning|"), 1u);
-        EXPECT_TRUE(log.contains("warning|Excluding mate lock from SNAP, missing corresponding frame for " + c.missing));
+        EXPECT_TRUE(
+            log.contains("warning|Excluding mate lock from SNAP, missing corresponding frame for " + c.missing));
         EXPECT_TRUE(snap.m_mates.empty());
         EXPECT_EQ(arm->kinematics()->local_transform()->position().get(), position.get());
     }
@@ -178,7 +182,7 @@ struct Chain {
         bodies = {g.body("a", root), g.body("b", root), g.body("c", root), g.body("d", root)};
         struct Joint {
             std::function<std::shared_ptr<Kelvo::Physics3D::Interactions::Mate>(const std::string&, const ObjectPtr&,
-                                                                              const std::vector<ObjectPtr>&)>
+                                                                                const std::vector<ObjectPtr>&)>
                 make;
         };
         std::vector<std::function<void()>> declare;
@@ -200,11 +204,8 @@ struct Chain {
                         m = g.mate<Prismatic>(name, root, {from, to});
                         assign(m, "initial_position", -0.6);
                         break;
-                    case 2:
-                        m = g.mate<Cylindrical>(name, root, {to, from});
-                        break;
-                    default:
-                        m = g.mate<Ball>(name, root, {from, to});
+                    case 2: m = g.mate<Cylindrical>(name, root, {to, from}); break;
+                    default: m = g.mate<Ball>(name, root, {from, to});
                 }
                 mates.push_back(m);
             });

@@ -32,8 +32,8 @@ TEST(SnapNearAxisFrames, ALockTurnsTheFreeBodyByTheAngleBetweenTheNormalsToTheLa
     struct Case {
         double normalX, d;
     };
-    const Case cases[] = {{1, 0},     {1, 1e-12},  {1, 1e-8},  {1, 1e-7},  {1, 1e-6},  {1, -1e-8},
-                          {-1, 1e-8}, {-1, 1e-12}, {-1, -1e-8}, {-1, 0}};
+    const Case cases[] = {{1, 0},     {1, 1e-12}, {1, 1e-8},   {1, 1e-7},   {1, 1e-6},
+                          {1, -1e-8}, {-1, 1e-8}, {-1, 1e-12}, {-1, -1e-8}, {-1, 0}};
     const V3 onPlaced = {0.25, -0.5, 0.75};
     const V3 onFree = {0.5, 0, 0.125};
     for (const auto& c : cases) {

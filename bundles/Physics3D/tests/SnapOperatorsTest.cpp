@@ -15,8 +15,8 @@ TEST(SnapOperators, ScalarProductNegationAndSum) {
         double s;
         V3 v, expected;
     };
-    for (const Case& c : {Case{2.0, {1, -2, 3}, {2, -4, 6}}, Case{0.0, {1, 2, 3}, {0, 0, 0}},
-                          Case{-0.5, {4, 0, -2}, {-2, -0.0, 1}}}) {
+    for (const Case& c :
+         {Case{2.0, {1, -2, 3}, {2, -4, 6}}, Case{0.0, {1, 2, 3}, {0, 0, 0}}, Case{-0.5, {4, 0, -2}, {-2, -0.0, 1}}}) {
         EXPECT_EQ(arr(c.s * vec(c.v)), c.expected);
     }
     const auto negated = -vec(0, 1, -2);

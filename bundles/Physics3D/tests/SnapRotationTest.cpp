@@ -41,9 +41,8 @@ void prepare(Snap& snap, const std::shared_ptr<System>& root) {
     snap.linkFrames();
     for (const auto& snapMate : snap.m_mates) {
         const auto charges = snapMate->m_mate->charges();
-        snapMate->m_commonAncestor =
-            commonAncestor(snap.frameOf(std::dynamic_pointer_cast<MateConnector>(charges[0])),
-                           snap.frameOf(std::dynamic_pointer_cast<MateConnector>(charges[1])));
+        snapMate->m_commonAncestor = commonAncestor(snap.frameOf(std::dynamic_pointer_cast<MateConnector>(charges[0])),
+                                                    snap.frameOf(std::dynamic_pointer_cast<MateConnector>(charges[1])));
     }
 }
 
@@ -91,15 +90,11 @@ TEST(SnapRotation, AngularRangeTest) {
         bool accepted;
     };
     const Case cases[] = {
-        {-kPi, -3.0, kPi + 0.1, true},  // π + 0.1 wraps to -π + 0.1
-        {3.0, 3.1, kPi + 0.1, false},
-        {1.0, 0.5, 0.75, false},  // start after end: no angle
-        {-kPi, kPi, 2.9, true},
-        {-kPi, kPi, -3.1, true},
-        {3.0, 4.0, kPi, true},  // an arc across ±π
-        {3.0, 4.0, 0.0, false},
-        {-0.1, 0.1, 1e300, false},  // ends for any offset
-        {0.5, inf, 0.0, true},      // a bound that is not finite sets no limit
+        {-kPi, -3.0, kPi + 0.1, true},                                                    // π + 0.1 wraps to -π + 0.1
+        {3.0, 3.1, kPi + 0.1, false},  {1.0, 0.5, 0.75, false},                           // start after end: no angle
+        {-kPi, kPi, 2.9, true},        {-kPi, kPi, -3.1, true},   {3.0, 4.0, kPi, true},  // an arc across ±π
+        {3.0, 4.0, 0.0, false},        {-0.1, 0.1, 1e300, false},                         // ends for any offset
+        {0.5, inf, 0.0, true},  // a bound that is not finite sets no limit
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Snap::angleWithinRange(*rotationalRange(c.start, c.end), x, x, z, c.offset), c.accepted)
@@ -139,8 +134,8 @@ TEST(SnapRotation, CircleIntersection) {
 // hair off the line of centres, and that hair keeps its digits. The reference
 // is worked in extended precision, where these sides add and subtract exactly.
 TEST(SnapRotation, CircleIntersectionWhereTheCirclesNearlyTouch) {
-    const double cases[][3] = {{1.0, 1.0, 2.0 - 0x1p-30}, {1.0, 0.5, 1.5 - 0x1p-32}, {3.0, 1.0, 2.0 + 0x1p-29},
-                               {0.75, 2.0, 1.25 + 1e-9}};
+    const double cases[][3] = {
+        {1.0, 1.0, 2.0 - 0x1p-30}, {1.0, 0.5, 1.5 - 0x1p-32}, {3.0, 1.0, 2.0 + 0x1p-29}, {0.75, 2.0, 1.25 + 1e-9}};
     for (const auto& c : cases) {
         const long double r1 = c[0], r2 = c[1], d = c[2];
         SCOPED_TRACE(testing::Message() << c[0] << " " << c[1] << " " << c[2]);
@@ -209,8 +204,13 @@ TEST(SnapRotation, RotateFramesFailuresChangeNothing) {
         std::string reason;
     };
     const Case cases[] = {
-        {"axes not parallel", {1, 0, 0}, {0, 0, 1}, "Rotation axes of the rotational degrees of freedom are not parallel."},
-        {"a hinge whose connectors are not aligned", {0, 0, -1}, {0, 1, 0},
+        {"axes not parallel",
+         {1, 0, 0},
+         {0, 0, 1},
+         "Rotation axes of the rotational degrees of freedom are not parallel."},
+        {"a hinge whose connectors are not aligned",
+         {0, 0, -1},
+         {0, 1, 0},
          "The mate type can't be solved for this current situation"},
     };
     for (const auto& c : cases) {
@@ -243,10 +243,14 @@ TEST(SnapRotation, RotateOneFrame) {
     const Case cases[] = {
         {"quarter turn", {0, 1, 0}, {0, 0, 1}, {}},
         {"radii within the length tolerance", {0, 1.00000005, 0}, {0, 0, 1}, {}},
-        {"opposite axes", {0, 1, 0}, {0, 0, -1},
+        {"opposite axes",
+         {0, 1, 0},
+         {0, 0, -1},
          {"trace|SNAP failed to rotated frames for mate: pin",
           "trace|Rotation axes of the mate connectors does not point in the same direction"}},
-        {"radii differ", {0, 2, 0}, {0, 0, 1},
+        {"radii differ",
+         {0, 2, 0},
+         {0, 0, 1},
          {"trace|Rotational dof can't satisfy mate: pin since the rotated position would not align."}},
     };
     for (const auto& c : cases) {
@@ -286,8 +290,8 @@ TEST(SnapRotation, RotateOneFrame) {
     prepare(snap, root);
     LogCapture log;
     EXPECT_FALSE(snap.rotateOneFrame(dof(snap, kRotational, pivot, crank, snap.m_mates[0]), snap.m_mates[0]));
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"trace|Rotational dof can't satisfy mate: pin. Can't rotate a zero length vector."}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "trace|Rotational dof can't satisfy mate: pin. Can't rotate a zero length vector."}));
 }
 
 // A turning arm about z through the origin and a slider along x; the carried
@@ -409,11 +413,20 @@ TEST(SnapRotation, RotateTranslateFailures) {
     };
     const std::string failed = "trace|SNAP failed to rotate and translate frames for mate: pin";
     const Case cases[] = {
-        {"slide along the turning axis", {2, 0, 0}, {0, 1, 0}, {0, 0, 1},
+        {"slide along the turning axis",
+         {2, 0, 0},
+         {0, 1, 0},
+         {0, 0, 1},
          {failed, "trace|There is no vector to move along in the circle plane."}},
-        {"target on the turning axis", {2, 0, 0}, {0, 0, 0}, {1, 0, 0},
+        {"target on the turning axis",
+         {2, 0, 0},
+         {0, 0, 0},
+         {1, 0, 0},
          {failed, "trace|Vector to rotate has zero radius."}},
-        {"the slide misses the circle", {2, 1, 0}, {0, 0.5, 0}, {1, 0, 0},
+        {"the slide misses the circle",
+         {2, 1, 0},
+         {0, 0.5, 0},
+         {1, 0, 0},
          {failed, "trace| Translational dof does not cut circle of rotational dof."}},
     };
     for (const auto& c : cases) {

@@ -163,7 +163,8 @@ struct Pose {
     Pose then(const Pose& inner) const {  // this ∘ inner
         Pose out;
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out.r[i][j] = r[i][0] * inner.r[0][j] + r[i][1] * inner.r[1][j] + r[i][2] * inner.r[2][j];
+            for (int j = 0; j < 3; ++j)
+                out.r[i][j] = r[i][0] * inner.r[0][j] + r[i][1] * inner.r[1][j] + r[i][2] * inner.r[2][j];
         out.t = point(inner.t);
         return out;
     }
@@ -238,19 +239,20 @@ inline double jointPosition(const ConnectorPose& a, const ConnectorPose& b) {
     return dot(sub(b.origin, a.origin), a.axis);
 }
 
-#define EXPECT_V3_NEAR(actual, expected, tol)          \
-    do {                                               \
-        const SnapTest::V3 a_ = (actual);              \
-        const SnapTest::V3 e_ = (expected);            \
-        EXPECT_NEAR(a_[0], e_[0], tol) << "x";         \
-        EXPECT_NEAR(a_[1], e_[1], tol) << "y";         \
-        EXPECT_NEAR(a_[2], e_[2], tol) << "z";         \
+#define EXPECT_V3_NEAR(actual, expected, tol)  \
+    do {                                       \
+        const SnapTest::V3 a_ = (actual);      \
+        const SnapTest::V3 e_ = (expected);    \
+        EXPECT_NEAR(a_[0], e_[0], tol) << "x"; \
+        EXPECT_NEAR(a_[1], e_[1], tol) << "y"; \
+        EXPECT_NEAR(a_[2], e_[2], tol) << "z"; \
     } while (false)
 
 // Captures the default logger's lines ("level|message") while alive.
 class LogCapture {
 public:
-    LogCapture() : ring_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096)), previous_(spdlog::default_logger()) {
+    LogCapture()
+        : ring_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096)), previous_(spdlog::default_logger()) {
         auto logger = std::make_shared<spdlog::logger>("snap-capture", ring_);
         logger->set_level(spdlog::level::trace);
         logger->set_pattern("%l|%v");

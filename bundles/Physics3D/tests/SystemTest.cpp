@@ -23,7 +23,7 @@ namespace {
 
 // A rigid body with a rigid-body kinematics holding `transform` (none when empty).
 std::shared_ptr<P3::Bodies::RigidBody> rigidBody(const std::string& name,
-                                                  const std::shared_ptr<AffineTransform>& transform) {
+                                                 const std::shared_ptr<AffineTransform>& transform) {
     auto body = make<P3::Bodies::RigidBody>(name);
     auto kinematics = make<P3::Bodies::RigidBodyKinematics>(name + ".kinematics");
     if (transform) set(kinematics, "local_transform", transform);
@@ -57,11 +57,13 @@ TEST(Physics3DSystem, ReferenceBodyPrefersPlacedBodiesThenTheSmallestFieldName) 
         {"among placed: smallest name", {{"b", Placement::Placed}, {"ab", Placement::Placed}}, "ab"},
         {"upper case sorts first", {{"a", Placement::Placed}, {"B", Placement::Placed}}, "B"},
         {"a given origin is a placement", {{"arm", Placement::Default}, {"zed", Placement::PlacedAtOrigin}}, "zed"},
-        {"bytes compare as signed", {{"z", Placement::Default}, {"\xc3\xa9t\xc3\xa9", Placement::Default}},
+        {"bytes compare as signed",
+         {{"z", Placement::Default}, {"\xc3\xa9t\xc3\xa9", Placement::Default}},
          "\xc3\xa9t\xc3\xa9"},
         {"a proper prefix sorts first", {{"arm2", Placement::Placed}, {"arm", Placement::Placed}}, "arm"},
         {"bodies without placement are passed over",
-         {{"a", Placement::NoKinematics}, {"b", Placement::NoTransform}, {"c", Placement::Default}}, "c"},
+         {{"a", Placement::NoKinematics}, {"b", Placement::NoTransform}, {"c", Placement::Default}},
+         "c"},
         {"no usable body", {{"a", Placement::NoKinematics}}, std::nullopt},
         {"no body", {}, std::nullopt},
     };
@@ -189,8 +191,8 @@ TEST(Physics3DWorldTransform, NestedPlacementsCompose) {
     hold(inner, "body", body);
 
     auto point = Vec3::from_xyz(1, 0, 0);
-    auto expected = outer->local_transform()->transform_vec3_point(
-        inner->local_transform()->transform_vec3_point(body->kinematics()->local_transform()->transform_vec3_point(point)));
+    auto expected = outer->local_transform()->transform_vec3_point(inner->local_transform()->transform_vec3_point(
+        body->kinematics()->local_transform()->transform_vec3_point(point)));
     for (const auto& system : {outer, inner, make<P3::System>("unrelated")}) {
         expectPoint(system->reduce_body_to_world_system_transform(body)->transform_vec3_point(point), expected->x(),
                     expected->y(), expected->z());

@@ -44,9 +44,10 @@ std::vector<std::shared_ptr<InputSignal>> RobotInput::process(const std::shared_
             result.push_back(Physics::Signals::RealInputSignal::create(values[i]->value(), value_targets[i]));
         }
     } else {
-        SPDLOG_WARN("RobotInputSignal contained {} values, but targets had {} value targets - will not "
-                    "propagate value signals!",
-                    values.size(), value_targets.size());
+        SPDLOG_WARN(
+            "RobotInputSignal contained {} values, but targets had {} value targets - will not "
+            "propagate value signals!",
+            values.size(), value_targets.size());
     }
 
     const auto& events = robot_signal->control_events_;
@@ -55,9 +56,10 @@ std::vector<std::shared_ptr<InputSignal>> RobotInput::process(const std::shared_
             result.push_back(Physics::Signals::BoolInputSignal::create(events[i], event_targets[i]));
         }
     } else {
-        SPDLOG_WARN("RobotInputSignal contained {} control events, but targets had {} control events targets - "
-                    "will not propagate control event signals!",
-                    events.size(), event_targets.size());
+        SPDLOG_WARN(
+            "RobotInputSignal contained {} control events, but targets had {} control events targets - "
+            "will not propagate control event signals!",
+            events.size(), event_targets.size());
     }
     return result;
 }

@@ -77,8 +77,8 @@ std::shared_ptr<RobotOutputSignal> RobotOutputSignal::create(
     return signal;
 }
 
-std::shared_ptr<SensorValues> SensorValues::create(const std::string& name,
-                                                   const std::vector<std::shared_ptr<Physics::Signals::Value>>& values) {
+std::shared_ptr<SensorValues> SensorValues::create(
+    const std::string& name, const std::vector<std::shared_ptr<Physics::Signals::Value>>& values) {
     auto result = std::make_shared<SensorValues>();
     result->name_ = name;
     result->values_ = values;

@@ -58,9 +58,10 @@ TEST(RobotInitialisation, ManipulatorInitialisesJointsOneToSixEachOnce) {
     hold(arm, "link1", make<Kelvo::Robotics::Links::RigidLink>("link1"));
 
     arm->triggerOnInit();
-    EXPECT_EQ(calls, (std::vector<std::string>{"joint1", "joint2", "joint3", "joint4", "joint5.drive_train",
-                                               "joint5", "joint6"}));
-    for (const auto& joint : {arm->joint1(), arm->joint2(), arm->joint3(), arm->joint4(), arm->joint5(), arm->joint6()}) {
+    EXPECT_EQ(calls, (std::vector<std::string>{"joint1", "joint2", "joint3", "joint4", "joint5.drive_train", "joint5",
+                                               "joint6"}));
+    for (const auto& joint :
+         {arm->joint1(), arm->joint2(), arm->joint3(), arm->joint4(), arm->joint5(), arm->joint6()}) {
         EXPECT_TRUE(joint->isInitialized()) << joint->getName();
     }
     EXPECT_TRUE(train->isInitialized());
@@ -82,7 +83,7 @@ TEST(RobotInitialisation, SystemsHoldingEachOtherInitialiseEachOnce) {
     set(train, "joint", joint);  // the drive train points back at its joint
     auto arm = make<Robots::SixAxisSerialManipulator>("arm");
     set(arm, "joint1", joint);
-    set(joint, "robot", arm);    // and the joint at the robot
+    set(joint, "robot", arm);  // and the joint at the robot
 
     joint->triggerOnInit();
     EXPECT_EQ(calls, (std::vector<std::string>{"train", "joint"}));

@@ -90,8 +90,7 @@ TEST(RobotInputProcess, SplitsValuesAndEventsOntoTheirTargetsOrWarnsPerKind) {
         std::vector<std::string> warnings;
     };
     const std::vector<Case> cases = {
-        {"both counts match", {0.5, 2.0}, {true},
-         {{"Real", "A", 0.5}, {"Real", "C", 2.0}, {"Bool", "B", true}}, {}},
+        {"both counts match", {0.5, 2.0}, {true}, {{"Real", "A", 0.5}, {"Real", "C", 2.0}, {"Bool", "B", true}}, {}},
         {"too few values", {0.5}, {true}, {{"Bool", "B", true}}, {valuesWarning(1, 2)}},
         {"too many values", {0.5, 2.0, 3.0}, {false}, {{"Bool", "B", false}}, {valuesWarning(3, 2)}},
         {"no events", {0.5, 2.0}, {}, {{"Real", "A", 0.5}, {"Real", "C", 2.0}}, {eventsWarning(0, 1)}},

@@ -47,8 +47,7 @@ inline void hold(const ObjectPtr& holder, const std::string& key, const ObjectPt
 // for every record since.
 class LogCapture {
 public:
-    LogCapture()
-        : ring(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), previous(spdlog::default_logger()) {
+    LogCapture() : ring(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), previous(spdlog::default_logger()) {
         ring->set_pattern("%l %v");
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", ring));
     }

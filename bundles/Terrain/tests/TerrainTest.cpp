@@ -36,7 +36,7 @@ TEST(Terrain, EntriesInterleaveTheBodyFieldsInNameOrder) {
     auto terrain = std::make_shared<Kelvo::Terrain::Terrain>();
     terrain->setDynamic("Element_size", Any(1.0));
     EXPECT_EQ(entryNames(*terrain), (std::vector<std::string>{"element_size", "inertia", "kinematics", "max_depth",
-                                                               "num_elements_x", "num_elements_y", "Element_size"}));
+                                                              "num_elements_x", "num_elements_y", "Element_size"}));
     EXPECT_EQ(terrain->getTypeList(),
               (std::vector<std::string>{"Kelvo::Core::Object", "Kelvo::Physics::Bodies::Body",
                                         "Kelvo::Physics3D::Bodies::Body", "Kelvo::Terrain::Terrain"}));
@@ -61,7 +61,8 @@ TEST(Shovel, FieldsKeepOnlyObjectsOfTheirDeclaredClass) {
     auto line = std::make_shared<Kelvo::Math::Line>();
     auto direction = std::make_shared<Kelvo::Math::Vec3>();
     auto body = std::make_shared<Kelvo::Physics3D::Bodies::RigidBody>();
-    shovel->setDynamic("body", Any(std::static_pointer_cast<Object>(std::make_shared<Kelvo::Physics3D::Bodies::Body>())));
+    shovel->setDynamic("body",
+                       Any(std::static_pointer_cast<Object>(std::make_shared<Kelvo::Physics3D::Bodies::Body>())));
     shovel->setDynamic("top_edge", Any(std::static_pointer_cast<Object>(direction)));
     shovel->setDynamic("cutting_edge", Any(std::static_pointer_cast<Object>(line)));
     shovel->setDynamic("cutting_direction", Any(std::static_pointer_cast<Object>(line)));

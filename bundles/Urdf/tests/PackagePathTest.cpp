@@ -288,7 +288,8 @@ TEST_F(PackagePathResolution, ASystemReachableFromItselfEndsTheWalk) {
 TEST_F(PackagePathResolution, EmptyFieldsAreSkipped) {
     auto system = std::make_shared<System>();
     system->setDynamic("bare", Any(std::static_pointer_cast<Object>(std::make_shared<RigidBody>())));
-    system->setDynamic("no_path", Any(std::static_pointer_cast<Object>(bodyWith(std::make_shared<ExternalTriMeshGeometry>()))));
+    system->setDynamic("no_path",
+                       Any(std::static_pointer_cast<Object>(bodyWith(std::make_shared<ExternalTriMeshGeometry>()))));
     auto package = std::make_shared<PackagePath>();
     placeIn(system, package, "package");
     package->on_init();

@@ -76,8 +76,8 @@ TEST(TracksNarrowing, ObjectFieldsKeepOnlyObjectsOfTheirDeclaredClass) {
          "Cylinder", make<Charges3D::Cylinder>(), true},
         {"BoxLinkDescription", make<Tracks::BoxLinkDescription>(), "contact_geometry", "Cylinder",
          make<Charges3D::Cylinder>(), false},
-        {"BoxLinkDescription", make<Tracks::BoxLinkDescription>(), "contact_geometry", "Box",
-         make<Charges3D::Box>(), true},
+        {"BoxLinkDescription", make<Tracks::BoxLinkDescription>(), "contact_geometry", "Box", make<Charges3D::Box>(),
+         true},
         {"DefaultLinkDescription", make<Tracks::DefaultLinkDescription>(), "variation", "DefaultLinkVariation",
          make<Tracks::DefaultLinkVariation>(), true},
         {"BoxLinkDescription", make<Tracks::BoxLinkDescription>(), "variation", "DefaultLinkVariation",
@@ -101,8 +101,8 @@ TEST(TracksNarrowing, ObjectFieldsKeepOnlyObjectsOfTheirDeclaredClass) {
          make<Bodies3D::RigidBody>(), false},
         {"RigidCylindricalSprocket", make<Tracks::RigidCylindricalSprocket>(), "body", "RigidBody",
          make<Bodies3D::RigidBody>(), false},
-        {"RigidCylindricalSprocket", make<Tracks::RigidCylindricalSprocket>(), "body",
-         "RigidCylindricalRoadWheelBody", make<Tracks::RigidCylindricalRoadWheelBody>(), true},
+        {"RigidCylindricalSprocket", make<Tracks::RigidCylindricalSprocket>(), "body", "RigidCylindricalRoadWheelBody",
+         make<Tracks::RigidCylindricalRoadWheelBody>(), true},
         {"CylindricalSprocket", make<Tracks::CylindricalSprocket>(), "body", "RigidCylindricalRoadWheelBody",
          make<Tracks::RigidCylindricalRoadWheelBody>(), true},
         {"RigidCylindricalRoadWheelBody", make<Tracks::RigidCylindricalRoadWheelBody>(), "geometry", "Box",
@@ -149,9 +149,10 @@ TEST(TracksSystem, RoadWheelListKeepsWheelsAndEmptiesOtherEntries) {
     auto system = std::make_shared<Tracks::System>();
     auto idler = std::make_shared<Tracks::CylindricalIdler>();
     auto roller = std::make_shared<Tracks::RigidCylindricalRoller>();
-    system->setDynamic("road_wheels", Any(AnyVector{Any(std::static_pointer_cast<Object>(idler)),
-                                                    Any(std::static_pointer_cast<Object>(std::make_shared<Tracks::Belt>())),
-                                                    Any(std::static_pointer_cast<Object>(roller))}));
+    system->setDynamic("road_wheels",
+                       Any(AnyVector{Any(std::static_pointer_cast<Object>(idler)),
+                                     Any(std::static_pointer_cast<Object>(std::make_shared<Tracks::Belt>())),
+                                     Any(std::static_pointer_cast<Object>(roller))}));
     const auto wheels = system->road_wheels();
     ASSERT_EQ(wheels.size(), 3u);
     EXPECT_EQ(wheels[0], idler);

@@ -22,8 +22,7 @@ namespace {
 // group its files. One document: a trait, a base model, a derived
 // model using both and the previous document's models, a const model, an
 // operator overload and a global variable.
-std::string documentText(std::size_t index, std::size_t& lines)
-{
+std::string documentText(std::size_t index, std::size_t& lines) {
     const std::string n = std::to_string(index);
     const std::string prev = index < 8 ? n : std::to_string(index - 8);
     std::string text;
@@ -46,8 +45,7 @@ struct DocumentSet {
     std::size_t lines = 0;
 };
 
-std::unique_ptr<DocumentSet> makeSet(std::size_t documents)
-{
+std::unique_ptr<DocumentSet> makeSet(std::size_t documents) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < documents; ++i) {
         auto entry = std::make_shared<Kelvo::DocumentContext>();
@@ -61,8 +59,7 @@ std::unique_ptr<DocumentSet> makeSet(std::size_t documents)
     return set;
 }
 
-void BM_AnalyzeDocumentSet(benchmark::State& state)
-{
+void BM_AnalyzeDocumentSet(benchmark::State& state) {
     const auto documents = static_cast<std::size_t>(state.range(0));
     auto set = makeSet(documents);
     Kelvo::ModelDeclPtr chosen;
@@ -75,8 +72,8 @@ void BM_AnalyzeDocumentSet(benchmark::State& state)
         auto analysis = Kelvo::Core::Api::analyze(set->context, chosen);
         benchmark::DoNotOptimize(analysis.get());
     }
-    state.counters["lines/s"] =
-        benchmark::Counter(static_cast<double>(set->lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(set->lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     state.counters["errors"] = static_cast<double>(set->context.getErrorReporter()->getErrorCount());
     state.SetComplexityN(static_cast<benchmark::IterationCount>(set->lines));
 }

@@ -27,12 +27,9 @@ AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles_,
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)),
       bundles(std::move(bundles_)),
-      error_reporter(std::move(error_reporter_))
-{
-}
+      error_reporter(std::move(error_reporter_)) {}
 
-AnalysisContext::~AnalysisContext()
-{
+AnalysisContext::~AnalysisContext() {
     for (auto& bundle : bundles) {
         for (auto& entry : bundle.documents) {
             if (entry && entry->document) {
@@ -53,8 +50,7 @@ std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return erro
 std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
-std::vector<DocPtr> AnalysisContext::findAllDocuments()
-{
+std::vector<DocPtr> AnalysisContext::findAllDocuments() {
     std::vector<DocPtr> result;
     for (auto& bundle : bundles) {
         for (auto& entry : bundle.documents) {
@@ -66,9 +62,7 @@ std::vector<DocPtr> AnalysisContext::findAllDocuments()
     return result;
 }
 
-ModelDeclPtr AnalysisContext::findModelDeclarationByNameIn(const std::string& name,
-                                                          Document& document)
-{
+ModelDeclPtr AnalysisContext::findModelDeclarationByNameIn(const std::string& name, Document& document) {
     for (auto& member : document.getMembers()) {
         if (!member) continue;
         if (auto model = member->asModelDeclaration(); model && model->getName() == name) {
@@ -78,9 +72,7 @@ ModelDeclPtr AnalysisContext::findModelDeclarationByNameIn(const std::string& na
     return nullptr;
 }
 
-std::vector<NodePtr> AnalysisContext::findMembersInAllDocuments(const Token& name_token,
-                                                                Document& document)
-{
+std::vector<NodePtr> AnalysisContext::findMembersInAllDocuments(const Token& name_token, Document& document) {
     std::vector<NodePtr> result;
     for (auto& candidate : findAllDocuments()) {
         if (!candidate->compareNamespace(document)) continue;
@@ -97,8 +89,7 @@ namespace {
 // types. Returns the index at which the walk stopped (or the last index when
 // it reached the end) and collects the members found on the way.
 std::size_t walkMemberPath(const std::vector<Token>& segments, ModelDeclaration& model,
-                           std::vector<VarAssignPtr>& found)
-{
+                           std::vector<VarAssignPtr>& found) {
     ModelDeclaration* current = &model;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         VarAssignPtr member = current->findFirstMemberWithType(segments[i].lexeme);
@@ -121,9 +112,7 @@ std::size_t walkMemberPath(const std::vector<Token>& segments, ModelDeclaration&
 
 }  // namespace
 
-std::vector<VarAssignPtr> AnalysisContext::findTypeOf(const std::vector<Token>& segments,
-                                                      ModelDeclaration& model)
-{
+std::vector<VarAssignPtr> AnalysisContext::findTypeOf(const std::vector<Token>& segments, ModelDeclaration& model) {
     std::vector<VarAssignPtr> found;
     if (segments.empty()) return found;
     walkMemberPath(segments, model, found);
@@ -133,9 +122,7 @@ std::vector<VarAssignPtr> AnalysisContext::findTypeOf(const std::vector<Token>& 
     return found;
 }
 
-Token AnalysisContext::findFirstMissingType(const std::vector<Token>& segments,
-                                            ModelDeclaration& model)
-{
+Token AnalysisContext::findFirstMissingType(const std::vector<Token>& segments, ModelDeclaration& model) {
     if (segments.empty()) return Token();
     std::vector<VarAssignPtr> found;
     return segments[walkMemberPath(segments, model, found)];
@@ -143,8 +130,7 @@ Token AnalysisContext::findFirstMissingType(const std::vector<Token>& segments,
 
 namespace {
 
-bool acceptsArgument(const TypePtr& argument, const ParamPtr& parameter)
-{
+bool acceptsArgument(const TypePtr& argument, const ParamPtr& parameter) {
     if (!argument || !parameter) return false;
     TypePtr parameter_type = parameter->getType();
     return parameter_type && argument->isAssignableTo(parameter_type);
@@ -152,9 +138,7 @@ bool acceptsArgument(const TypePtr& argument, const ParamPtr& parameter)
 
 }  // namespace
 
-OpOverloadPtr AnalysisContext::findBinaryOperator(TokenType op_type, const TypePtr& lhs,
-                                                  const TypePtr& rhs)
-{
+OpOverloadPtr AnalysisContext::findBinaryOperator(TokenType op_type, const TypePtr& lhs, const TypePtr& rhs) {
     for (auto& document : findAllDocuments()) {
         for (auto& member : document->getMembers()) {
             OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
@@ -169,8 +153,7 @@ OpOverloadPtr AnalysisContext::findBinaryOperator(TokenType op_type, const TypeP
     return nullptr;
 }
 
-OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePtr& operand)
-{
+OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePtr& operand) {
     for (auto& document : findAllDocuments()) {
         for (auto& member : document->getMembers()) {
             OpOverloadPtr overload = member ? member->asOperatorOverload() : nullptr;
@@ -185,8 +168,7 @@ OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePt
     return nullptr;
 }
 
-std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols()
-{
+std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     std::unordered_map<std::string, std::size_t> counts;
     for (auto& document : findAllDocuments()) {
         for (auto& member : document->getMembers()) {
@@ -205,8 +187,7 @@ std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols()
     return counts;
 }
 
-std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model_decl)
-{
+std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model_decl) {
     std::vector<NodePtr> roots;
     std::unordered_set<const Node*> seen;
     for (auto& document : findAllDocuments()) {
@@ -226,8 +207,7 @@ std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model
     return roots;
 }
 
-void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes)
-{
+void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes) {
     symbol_tree = SymbolTree::build(root_nodes, error_reporter);
 }
 
@@ -235,8 +215,7 @@ void AnalysisContext::release() { bundles.clear(); }
 
 // Namespace resolution
 
-std::vector<std::string> AnalysisContext::resolveNsPaths(Document& target, Document& source)
-{
+std::vector<std::string> AnalysisContext::resolveNsPaths(Document& target, Document& source) {
     const auto& t = target.getNamespace();
     const auto& s = source.getNamespace();
     std::size_t common = 0;
@@ -256,8 +235,7 @@ std::vector<std::string> AnalysisContext::resolveNsPaths(Document& target, Docum
     return paths;
 }
 
-void AnalysisContext::cacheNsLookups()
-{
+void AnalysisContext::cacheNsLookups() {
     auto documents = findAllDocuments();
 
     // What every document offers, taken once into one index: its named
@@ -296,15 +274,13 @@ void AnalysisContext::cacheNsLookups()
     }
 }
 
-void AnalysisContext::clearNsLookups()
-{
+void AnalysisContext::clearNsLookups() {
     for (auto& document : findAllDocuments()) {
         document->clearNsCache();
     }
 }
 
-TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& fullname)
-{
+TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& fullname) {
     if (fullname.empty()) return nullptr;
     if (fullname.size() == 1) {
         if (TypePtr primitive = primitiveType(fullname.front().lexeme)) return primitive;
@@ -329,8 +305,7 @@ TypePtr AnalysisContext::findType(Document& document, const std::vector<Token>& 
     return type;
 }
 
-TypePtr AnalysisContext::findType(Document& document, const detail::SegmentList& fullname)
-{
+TypePtr AnalysisContext::findType(Document& document, const detail::SegmentList& fullname) {
     if (fullname.empty()) return nullptr;
     if (fullname.size() == 1) {
         if (TypePtr primitive = primitiveType(fullname.front().lexeme)) return primitive;
@@ -346,8 +321,7 @@ TypePtr AnalysisContext::findType(Document& document, const detail::SegmentList&
     return node ? node->asModelDeclaration() : nullptr;
 }
 
-TypePtr AnalysisContext::primitiveType(std::string_view name) const
-{
+TypePtr AnalysisContext::primitiveType(std::string_view name) const {
     if (name == "Real") return real_type;
     if (name == "Bool") return bool_type;
     if (name == "String") return string_type;
@@ -355,9 +329,7 @@ TypePtr AnalysisContext::primitiveType(std::string_view name) const
     return nullptr;
 }
 
-ModelDeclPtr AnalysisContext::findModelDeclaration(Document& document,
-                                                  const std::vector<Token>& fullname)
-{
+ModelDeclPtr AnalysisContext::findModelDeclaration(Document& document, const std::vector<Token>& fullname) {
     NodePtr node = document.nsLookup(detail::joinSegments(fullname, fullname.size()));
     return node ? node->asModelDeclaration() : nullptr;
 }

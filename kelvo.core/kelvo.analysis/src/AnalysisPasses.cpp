@@ -26,8 +26,7 @@ namespace {
 
 // Runs a freshly made pass over every document, in order.
 template <class Pass, class... Arguments>
-void runPass(const std::vector<Kelvo::DocPtr>& documents, Arguments&&... arguments)
-{
+void runPass(const std::vector<Kelvo::DocPtr>& documents, Arguments&&... arguments) {
     Pass pass(std::forward<Arguments>(arguments)...);
     for (const Kelvo::DocPtr& document : documents) {
         document->accept(pass);
@@ -35,8 +34,7 @@ void runPass(const std::vector<Kelvo::DocPtr>& documents, Arguments&&... argumen
 }
 
 // The first pass, which also checks that every entry holds a document.
-bool bindOwners(const std::vector<Kelvo::DocPtr>& documents)
-{
+bool bindOwners(const std::vector<Kelvo::DocPtr>& documents) {
     Kelvo::BindOwningModelAndDocumentVisitor pass;
     for (const Kelvo::DocPtr& document : documents) {
         if (!document) {
@@ -52,8 +50,7 @@ bool bindOwners(const std::vector<Kelvo::DocPtr>& documents)
 
 bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const std::vector<Kelvo::DocPtr>& documents, bool nested_declarations_allowed,
-                       const Kelvo::ModelDeclPtr& model)
-{
+                       const Kelvo::ModelDeclPtr& model) {
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
     analysis_context->cacheNsLookups();
     if (!bindOwners(documents)) {

@@ -13,8 +13,7 @@
 namespace Kelvo::detail {
 
 // Equal to `VarAssignment::getFullPathAsString`.
-inline std::string fullPathOf(VarAssignment& assignment)
-{
+inline std::string fullPathOf(VarAssignment& assignment) {
     if (!assignment.getOuterAssignment()) {
         return assignment.getSegmentsAsString();
     }
@@ -23,8 +22,7 @@ inline std::string fullPathOf(VarAssignment& assignment)
 
 // Equal to `VarAssignment::isInheritedSymbol`: a line of a model without a
 // base redefines nothing, so its path is not built.
-inline bool isInheritedSymbol(VarAssignment& assignment)
-{
+inline bool isInheritedSymbol(VarAssignment& assignment) {
     ModelDeclPtr model = assignment.getOwningModel();
     ModelDeclPtr base = model ? model->getExtends() : nullptr;
     return base && base->isExtendedSymbol(fullPathOf(assignment));

@@ -90,9 +90,7 @@ bool acceptsOperand(TypePtr const& operand, ParamPtr const& parameter) {
 }
 
 // Types whose object identity is stable for the whole pass.
-bool cacheableType(TypePtr const& type) {
-    return !type || type->isModelDeclaration() || type->isPrimitiveType();
-}
+bool cacheableType(TypePtr const& type) { return !type || type->isModelDeclaration() || type->isPrimitiveType(); }
 }  // namespace
 
 OpOverloadPtr BindExpressionTypesVisitor::findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs) {
@@ -416,25 +414,19 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
     }
     Token const token = node->getToken();
     switch (token.type) {
-    case TokenType::Number:
-        if (token.lexeme.find_first_of(".eE") != std::string::npos) {
-            node->setType(real_type);
-        } else {
-            node->setType(int_type);
-        }
-        return;
-    case TokenType::String:
-    case TokenType::MultilineString:
-        node->setType(string_type);
-        return;
-    case TokenType::True:
-    case TokenType::False:
-        node->setType(bool_type);
-        return;
-    case TokenType::Identifier:
-        break;
-    default:
-        return;
+        case TokenType::Number:
+            if (token.lexeme.find_first_of(".eE") != std::string::npos) {
+                node->setType(real_type);
+            } else {
+                node->setType(int_type);
+            }
+            return;
+        case TokenType::String:
+        case TokenType::MultilineString: node->setType(string_type); return;
+        case TokenType::True:
+        case TokenType::False: node->setType(bool_type); return;
+        case TokenType::Identifier: break;
+        default: return;
     }
 
     if (token.lexeme == "this") {
@@ -633,8 +625,7 @@ void BindExpressionTypesVisitor::bindStaticCall(CallPtr const& node, MemberAcces
         bindMethod(node, method);
         access->setType(method);
     } else {
-        report(MethodNotFound::create(access->getMemberToken(), access->toPathString(false, false),
-                                      currentSourceId()));
+        report(MethodNotFound::create(access->getMemberToken(), access->toPathString(false, false), currentSourceId()));
         node->setValid(false);
     }
 }
@@ -692,7 +683,7 @@ void BindExpressionTypesVisitor::checkArgumentCount(CallPtr const& node, ExprPtr
         node->setValid(false);
     } else if (arguments.size() < parameter_count) {
         Token const end = (arguments.empty() || !arguments.back()) ? callee->getEndToken()
-                                                                    : arguments.back()->getEndToken();
+                                                                   : arguments.back()->getEndToken();
         const col_t column = end.column + static_cast<col_t>(end.lexeme.size()) + (arguments.empty() ? 1 : 0);
         report(Error::create(ErrorCodes::WrongArgumentCount, end.line, column, currentSourceId()));
         node->setValid(false);

@@ -8,8 +8,7 @@
 
 namespace Kelvo {
 
-void BindExtendedSymbolsVisitor::visitDocument(DocPtr const& node)
-{
+void BindExtendedSymbolsVisitor::visitDocument(DocPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -18,8 +17,7 @@ void BindExtendedSymbolsVisitor::visitDocument(DocPtr const& node)
     }
 }
 
-void BindExtendedSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void BindExtendedSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -28,8 +26,7 @@ void BindExtendedSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
 }
 
-void BindExtendedSymbolsVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void BindExtendedSymbolsVisitor::visitVarAssignment(VarAssignPtr const& node) {
     // A member assignment at document level has no model to record into.
     if (node->isMemberAssignment()) {
         if (ModelDeclPtr owner = node->getOwningModel()) {

@@ -13,8 +13,7 @@
 
 namespace Kelvo {
 
-void BindImplicitRhsVisitor::visitDocument(DocPtr const& node)
-{
+void BindImplicitRhsVisitor::visitDocument(DocPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -23,8 +22,7 @@ void BindImplicitRhsVisitor::visitDocument(DocPtr const& node)
     }
 }
 
-void BindImplicitRhsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void BindImplicitRhsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -33,8 +31,7 @@ void BindImplicitRhsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
 }
 
-void BindImplicitRhsVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void BindImplicitRhsVisitor::visitVarAssignment(VarAssignPtr const& node) {
     TypePtr type = node->getType();
     if (!type || !type->isModelDeclaration()) {
         return;

@@ -16,15 +16,11 @@
 
 namespace Kelvo {
 
-BindLhsTypesVisitor::BindLhsTypesVisitor(std::shared_ptr<ErrorReporter> reporter)
-    : reporter(std::move(reporter))
-{
-}
+BindLhsTypesVisitor::BindLhsTypesVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
 
 BindLhsTypesVisitor::~BindLhsTypesVisitor() = default;
 
-void BindLhsTypesVisitor::visitDocument(DocPtr const& node)
-{
+void BindLhsTypesVisitor::visitDocument(DocPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -33,8 +29,7 @@ void BindLhsTypesVisitor::visitDocument(DocPtr const& node)
     }
 }
 
-void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // A trait's own members are bound as the copies inside the
     // implementations of each model that uses it.
     if (node->isTrait()) {
@@ -56,8 +51,7 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     current_model.reset();
 }
 
-void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node)
-{
+void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
     // The base-trait implementations first, the deepest one first; walked in
     // a loop so that a long chain cannot exhaust the stack.
     std::vector<TraitImplPtr> chain;
@@ -77,14 +71,12 @@ void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node)
 
 namespace {
 
-ModelDeclPtr asModel(TypePtr const& type)
-{
+ModelDeclPtr asModel(TypePtr const& type) {
     return type && type->isModelDeclaration() ? type->asModelDeclaration() : nullptr;
 }
 
 // The names of `path[first..last]` joined with ".".
-std::string joinRange(TokenVector const& path, std::size_t first, std::size_t last)
-{
+std::string joinRange(TokenVector const& path, std::size_t first, std::size_t last) {
     std::string name;
     for (std::size_t i = first; i <= last && i < path.size(); ++i) {
         if (i > first) {
@@ -95,8 +87,7 @@ std::string joinRange(TokenVector const& path, std::size_t first, std::size_t la
     return name;
 }
 
-void appendTokens(TokenVector& out, detail::SegmentList const& segments)
-{
+void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
     for (detail::TokenView segment : segments) {
         out.push_back(segment.toToken());
     }
@@ -104,8 +95,7 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments)
 
 }  // namespace
 
-void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
         return;
     }
@@ -131,8 +121,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node)
     enclosing_full.resize(restore);
 }
 
-std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node)
-{
+std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node) {
     detail::SegmentList const& segments = node.compactSegments();
     VarAssignPtr outer = node.getOuterAssignment();
     std::size_t begin = enclosing_full.size();
@@ -149,8 +138,7 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
     return {begin, enclosing_full.size()};
 }
 
-VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k)
-{
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
     VarAssignPtr found;
     std::size_t j = 0;
     for (auto const& enclosing : enclosing_assignments) {
@@ -174,8 +162,7 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
 }
 
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
-                                  std::pair<std::size_t, std::size_t> full_range)
-{
+                                  std::pair<std::size_t, std::size_t> full_range) {
     // The full path ends with the line's own segments: they are read there.
     TokenVector const& full = enclosing_full;
     const std::size_t base = full_range.first;

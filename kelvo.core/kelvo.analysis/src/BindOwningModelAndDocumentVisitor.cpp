@@ -10,8 +10,7 @@
 
 namespace Kelvo {
 
-void BindOwningModelAndDocumentVisitor::visitDocument(DocPtr const& document)
-{
+void BindOwningModelAndDocumentVisitor::visitDocument(DocPtr const& document) {
     current_document = document;
     for (auto& member : document->getMembers()) {
         if (!member) continue;
@@ -29,8 +28,7 @@ void BindOwningModelAndDocumentVisitor::visitDocument(DocPtr const& document)
     current_document.reset();
 }
 
-void BindOwningModelAndDocumentVisitor::visitModelDeclaration(ModelDeclPtr const& model)
-{
+void BindOwningModelAndDocumentVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     current_model = model;
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
@@ -46,13 +44,11 @@ void BindOwningModelAndDocumentVisitor::visitModelDeclaration(ModelDeclPtr const
     current_model.reset();
 }
 
-void BindOwningModelAndDocumentVisitor::visitMethodDeclaration(MethodDeclPtr const& method)
-{
+void BindOwningModelAndDocumentVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
     method->setOwningModel(current_model);
 }
 
-void BindOwningModelAndDocumentVisitor::visitVarAssignment(VarAssignPtr const& assignment)
-{
+void BindOwningModelAndDocumentVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (current_document) assignment->setOwningDocument(current_document);
     if (current_model) assignment->setOwningModel(current_model);
     if (!assignment_stack.empty()) assignment->setOuterAssignment(assignment_stack.back());

@@ -14,15 +14,11 @@
 
 namespace Kelvo {
 
-BindTraitsVisitor::BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter)
-    : reporter(std::move(reporter))
-{
-}
+BindTraitsVisitor::BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
 
 BindTraitsVisitor::~BindTraitsVisitor() = default;
 
-void BindTraitsVisitor::visitDocument(DocPtr const& node)
-{
+void BindTraitsVisitor::visitDocument(DocPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -31,8 +27,7 @@ void BindTraitsVisitor::visitDocument(DocPtr const& node)
     }
 }
 
-void BindTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void BindTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     if (node->isTrait()) {
         return;
     }
@@ -44,8 +39,7 @@ void BindTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
 }
 
-void BindTraitsVisitor::visitTraitImpl(TraitImplPtr const& node)
-{
+void BindTraitsVisitor::visitTraitImpl(TraitImplPtr const& node) {
     std::vector<ModelDeclPtr> chain;
     bindTraitImpl(node, chain);
 }
@@ -54,8 +48,7 @@ namespace {
 
 // Copies the trait's annotations and its assignments and methods into the
 // implementation, in the trait's member order.
-void copyTraitMembers(TraitImpl& impl, ModelDeclaration& trait_model)
-{
+void copyTraitMembers(TraitImpl& impl, ModelDeclaration& trait_model) {
     for (auto const& annotation : trait_model.getAnnotations()) {
         if (annotation) {
             impl.appendToAnnotations(annotation->clone());
@@ -75,8 +68,7 @@ void copyTraitMembers(TraitImpl& impl, ModelDeclaration& trait_model)
 
 // Drops what an earlier expansion left in the implementation, so that every
 // analysis expands it afresh.
-void resetTraitImpl(TraitImpl& impl)
-{
+void resetTraitImpl(TraitImpl& impl) {
     impl.getMembers().clear();
     impl.getAnnotations().clear();
     impl.setExtends(nullptr);
@@ -84,8 +76,7 @@ void resetTraitImpl(TraitImpl& impl)
 
 }  // namespace
 
-void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain)
-{
+void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain) {
     if (!impl) {
         return;
     }
@@ -136,8 +127,7 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
     }
 }
 
-std::string BindTraitsVisitor::cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain)
-{
+std::string BindTraitsVisitor::cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain) {
     std::string text;
     for (auto const& model : chain) {
         if (!model) {

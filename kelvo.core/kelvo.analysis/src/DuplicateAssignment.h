@@ -11,11 +11,11 @@ namespace Kelvo {
 // Rejects a line that declares `path` again: one SymbolAlreadyDefined at the
 // line's last name segment, and the line becomes invalid.
 inline void rejectDuplicateAssignment(VarAssignPtr const& assignment, std::string const& path,
-                                      ErrorReporter& reporter)
-{
+                                      ErrorReporter& reporter) {
     auto& segments = assignment->getSegments();
     const Token last = segments.empty() ? Token() : segments.back();
-    reporter.reportError(SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
+    reporter.reportError(
+        SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
     assignment->setValid(false);
 }
 

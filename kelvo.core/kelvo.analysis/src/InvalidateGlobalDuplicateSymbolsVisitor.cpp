@@ -19,8 +19,7 @@ namespace Kelvo {
 namespace {
 // The base of `owner`, unless its extends chain leads back to it: every member
 // would then "redefine" itself through the cycle, which is already reported.
-ModelDeclPtr acyclicBase(ModelDeclPtr const& owner)
-{
+ModelDeclPtr acyclicBase(ModelDeclPtr const& owner) {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
     // Two walkers along the chain, one twice as fast: the fast one passes
     // every model of the chain before they meet on a cycle, so the owner is
@@ -43,12 +42,9 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner)
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
     std::unordered_map<std::string, std::size_t> counts_, std::shared_ptr<ErrorReporter> error_reporter_)
-    : counts(std::move(counts_)), error_reporter(std::move(error_reporter_))
-{
-}
+    : counts(std::move(counts_)), error_reporter(std::move(error_reporter_)) {}
 
-void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document)
-{
+void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     current_source_id = document->getSourceId();
     for (auto& member : document->getMembers()) {
         if (!member) continue;
@@ -73,8 +69,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& docume
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
-{
+void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);
     }
@@ -83,8 +78,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait)
-{
+void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait) {
     // The base-trait chain is walked iteratively and stops at an
     // implementation already seen, so a cyclic chain cannot recurse forever.
     std::vector<TraitImplPtr> chain;
@@ -99,8 +93,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const&
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method)
-{
+void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
     ModelDeclPtr owner = method->getOwningModel();
     if (!owner) return;
     ModelDeclPtr base = acyclicBase(owner);
@@ -113,8 +106,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
-{
+void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->getOperatorToken().type == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel());
         if (base) {

@@ -20,8 +20,7 @@ namespace {
 // Empties a scope's name set. Clearing a hash set costs its bucket count,
 // which never shrinks: after one wide model every later clear would cost
 // that model's width, so a set that has grown is replaced instead.
-void resetNames(std::unordered_set<std::string>& names)
-{
+void resetNames(std::unordered_set<std::string>& names) {
     constexpr std::size_t small_bucket_count = 64;
     if (names.bucket_count() > small_bucket_count) {
         names = std::unordered_set<std::string>();
@@ -33,12 +32,9 @@ void resetNames(std::unordered_set<std::string>& names)
 
 InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
     std::shared_ptr<ErrorReporter> error_reporter_)
-    : error_reporter(std::move(error_reporter_))
-{
-}
+    : error_reporter(std::move(error_reporter_)) {}
 
-void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document)
-{
+void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.
     resetNames(names);
     for (auto& member : document->getMembers()) {
@@ -63,8 +59,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
     }
 }
 
-void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
-{
+void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     resetNames(names);
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
@@ -72,8 +67,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr 
     model->removeInvalidMembers();
 }
 
-void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method)
-{
+void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
     if (!names.insert(method->getName()).second) {
         const Token name = method->getNameToken();
         error_reporter->reportError(
@@ -82,8 +76,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
     }
 }
 
-void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
-{
+void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
         if (!names.insert(path).second) {

@@ -10,34 +10,28 @@
 
 namespace Kelvo {
 
-InvalidateNestedDeclarationsVisitor::InvalidateNestedDeclarationsVisitor(
-    std::shared_ptr<ErrorReporter> error_reporter_)
-    : error_reporter(std::move(error_reporter_))
-{
-}
+InvalidateNestedDeclarationsVisitor::InvalidateNestedDeclarationsVisitor(std::shared_ptr<ErrorReporter> error_reporter_)
+    : error_reporter(std::move(error_reporter_)) {}
 
-void InvalidateNestedDeclarationsVisitor::visitDocument(DocPtr const& document)
-{
+void InvalidateNestedDeclarationsVisitor::visitDocument(DocPtr const& document) {
     for (auto& member : document->getMembers()) {
         if (member) member->accept(*this);
     }
 }
 
-void InvalidateNestedDeclarationsVisitor::visitModelDeclaration(ModelDeclPtr const& model)
-{
+void InvalidateNestedDeclarationsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
 }
 
-void InvalidateNestedDeclarationsVisitor::visitVarAssignment(VarAssignPtr const& assignment)
-{
+void InvalidateNestedDeclarationsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->isMemberAssignment()) {
         auto& segments = assignment->getSegments();
         const Token first = segments.empty() ? Token() : segments.front();
         ModelDeclPtr owner = assignment->getOwningModel();
-        error_reporter->reportError(
-            Error::create(ErrorCodes::MemberAssignmentNotAllowed, first.line, first.column, owner ? owner->getSourceIdOrDefault() : std::string()));
+        error_reporter->reportError(Error::create(ErrorCodes::MemberAssignmentNotAllowed, first.line, first.column,
+                                                  owner ? owner->getSourceIdOrDefault() : std::string()));
         assignment->setValid(false);
     }
     for (auto& annotation : assignment->getAnnotations()) {

@@ -24,23 +24,17 @@ Pass1Visitor::Pass1Visitor(Analysis::AnalysisContext* analysis_context, DocPtr c
                            ModelDeclPtr current_model)
     : analysis_context(analysis_context),
       current_document(std::move(current_document)),
-      current_model(std::move(current_model))
-{
-}
+      current_model(std::move(current_model)) {}
 
 Pass1Visitor::~Pass1Visitor() = default;
 
 namespace {
 
-std::string sourceIdOf(DocPtr const& document)
-{
-    return document ? document->getSourceId() : std::string();
-}
+std::string sourceIdOf(DocPtr const& document) { return document ? document->getSourceId() : std::string(); }
 
 }  // namespace
 
-void Pass1Visitor::reportError(std::int32_t error_code, Token const& token)
-{
+void Pass1Visitor::reportError(std::int32_t error_code, Token const& token) {
     if (!analysis_context || !analysis_context->getErrorReporter()) {
         return;
     }
@@ -54,8 +48,7 @@ void Pass1Visitor::reportError(std::int32_t error_code, Token const& token)
     }
 }
 
-void Pass1Visitor::reportTypeNotFound(TokenVector const& path, std::string const& source_id)
-{
+void Pass1Visitor::reportTypeNotFound(TokenVector const& path, std::string const& source_id) {
     if (analysis_context && analysis_context->getErrorReporter()) {
         analysis_context->getErrorReporter()->reportError(TypeNotFound::create(path, source_id));
     }
@@ -63,16 +56,14 @@ void Pass1Visitor::reportTypeNotFound(TokenVector const& path, std::string const
 
 // Type lookups happen at the current document; without one nothing is found.
 template <typename Path>
-TypePtr Pass1Visitor::findType(Path const& path)
-{
+TypePtr Pass1Visitor::findType(Path const& path) {
     if (!analysis_context || !current_document || path.empty()) {
         return nullptr;
     }
     return analysis_context->findType(*current_document, path);
 }
 
-void Pass1Visitor::visitDocument(DocPtr const& node)
-{
+void Pass1Visitor::visitDocument(DocPtr const& node) {
     current_document = node;
     // A copy: visiting must not be disturbed by changes to the member list.
     const std::vector<NodePtr> members = node->getMembers();
@@ -84,8 +75,7 @@ void Pass1Visitor::visitDocument(DocPtr const& node)
     node->removeInvalidMembers();
 }
 
-void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node) {
     if (!node->getExtendsSegments().empty()) {
         ModelDeclPtr base;
         if (analysis_context && current_document) {
@@ -121,8 +111,7 @@ void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node)
     node->removeInvalidMembers();
 }
 
-void Pass1Visitor::visitTraitImpl(TraitImplPtr const& node)
-{
+void Pass1Visitor::visitTraitImpl(TraitImplPtr const& node) {
     TypePtr type = findType(node->getSegments());
     if (type && type->isModelDeclaration()) {
         node->setTraitModel(type->asModelDeclaration());
@@ -132,8 +121,7 @@ void Pass1Visitor::visitTraitImpl(TraitImplPtr const& node)
     node->setValid(false);
 }
 
-void Pass1Visitor::visitParameters(std::vector<ParamPtr> const& parameters)
-{
+void Pass1Visitor::visitParameters(std::vector<ParamPtr> const& parameters) {
     // How often each name occurred among the earlier parameters: a parameter
     // is reported once per earlier parameter of the same name.
     std::unordered_map<std::string, std::size_t> earlier;
@@ -153,8 +141,7 @@ void Pass1Visitor::visitParameters(std::vector<ParamPtr> const& parameters)
     }
 }
 
-void Pass1Visitor::visitMethodDeclaration(MethodDeclPtr const& node)
-{
+void Pass1Visitor::visitMethodDeclaration(MethodDeclPtr const& node) {
     visitParameters(node->getParameters());
     if (!node->getReturnTypeSegments().empty()) {
         TypePtr type = findType(node->getReturnTypeSegments());
@@ -170,8 +157,7 @@ void Pass1Visitor::visitMethodDeclaration(MethodDeclPtr const& node)
     }
 }
 
-void Pass1Visitor::visitOperatorOverload(OpOverloadPtr const& node)
-{
+void Pass1Visitor::visitOperatorOverload(OpOverloadPtr const& node) {
     const std::size_t count = node->getParameters().size();
     const Token op = node->getOperatorToken();
     const bool wrong_arity = op.type == TokenType::Minus ? count > 2 : count != 2;
@@ -191,8 +177,7 @@ void Pass1Visitor::visitOperatorOverload(OpOverloadPtr const& node)
     }
 }
 
-void Pass1Visitor::visitParameter(ParamPtr const& node)
-{
+void Pass1Visitor::visitParameter(ParamPtr const& node) {
     if (node->getTypeSegments().empty()) {
         return;
     }
@@ -204,12 +189,10 @@ void Pass1Visitor::visitParameter(ParamPtr const& node)
     }
 }
 
-void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node) {
     if (node->hasDeclaredType()) {
         TypePtr type = findType(node->compactTypeSegments());
-        const bool own_model =
-            type && current_model && type.get() == static_cast<Type*>(current_model.get());
+        const bool own_model = type && current_model && type.get() == static_cast<Type*>(current_model.get());
         if (!type || own_model) {
             reportTypeNotFound(node->getTypeSegments(), node->getSourceIdOrDefault());
             node->setValid(false);

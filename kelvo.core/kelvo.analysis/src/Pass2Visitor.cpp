@@ -24,24 +24,19 @@ Pass2Visitor::Pass2Visitor(Analysis::AnalysisContext* analysis_context, DocPtr c
                            ModelDeclPtr current_model)
     : analysis_context(analysis_context),
       current_document(std::move(current_document)),
-      current_model(std::move(current_model))
-{
-}
+      current_model(std::move(current_model)) {}
 
 Pass2Visitor::~Pass2Visitor() = default;
 
-void Pass2Visitor::reportError(std::int32_t error_code, Token const& token)
-{
+void Pass2Visitor::reportError(std::int32_t error_code, Token const& token) {
     if (!analysis_context || !analysis_context->getErrorReporter()) {
         return;
     }
     const std::string source_id = current_document ? current_document->getSourceId() : std::string();
-    analysis_context->getErrorReporter()->reportError(
-        Error::create(error_code, token.line, token.column, source_id));
+    analysis_context->getErrorReporter()->reportError(Error::create(error_code, token.line, token.column, source_id));
 }
 
-void Pass2Visitor::visitDocument(DocPtr const& node)
-{
+void Pass2Visitor::visitDocument(DocPtr const& node) {
     current_document = node;
     const std::vector<NodePtr> members = node->getMembers();
     for (auto const& member : members) {
@@ -52,8 +47,7 @@ void Pass2Visitor::visitDocument(DocPtr const& node)
     current_document.reset();
 }
 
-void Pass2Visitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void Pass2Visitor::visitModelDeclaration(ModelDeclPtr const& node) {
     ModelDeclPtr previous = std::exchange(current_model, node);
     const std::vector<NodePtr> members = node->getMembers();
     for (auto const& member : members) {
@@ -75,8 +69,7 @@ const std::string unclassed_key = "?";
 
 // Whether `other` duplicates `overload`: every position has bound types of
 // the same operator that can stand in for each other in some direction.
-bool duplicates(OperatorOverload& overload, OperatorOverload& other)
-{
+bool duplicates(OperatorOverload& overload, OperatorOverload& other) {
     auto& params = overload.getParameters();
     auto& other_params = other.getParameters();
     if (params.size() != other_params.size()) {
@@ -100,8 +93,7 @@ bool duplicates(OperatorOverload& overload, OperatorOverload& other)
 
 }  // namespace
 
-void Pass2Visitor::collectDocumentOverloads()
-{
+void Pass2Visitor::collectDocumentOverloads() {
     // The document-level overloads do not change while the pass runs (it
     // removes members of models only), so they are collected once.
     if (overloads_collected) {
@@ -147,8 +139,7 @@ void Pass2Visitor::collectDocumentOverloads()
     }
 }
 
-ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model)
-{
+ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model) {
     ModelDeclaration* root = model;
     while (model_parent[root] != root) {
         root = model_parent[root];
@@ -161,8 +152,7 @@ ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model)
     return root;
 }
 
-void Pass2Visitor::joinRelatedModels(ModelDeclaration* model)
-{
+void Pass2Visitor::joinRelatedModels(ModelDeclaration* model) {
     // Walks the base models and trait models reachable from `model` (the links
     // assignability follows), joining all into one class. A model met before
     // has had its links walked already.
@@ -198,14 +188,15 @@ void Pass2Visitor::joinRelatedModels(ModelDeclaration* model)
     }
 }
 
-bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key)
-{
+bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key) {
     // Types of different classes are never assignable in either direction:
     // primitives only Int to Real, models only along base and trait links,
     // typed arrays only by their element types. Anything else is unclassed.
     if (type->isPrimitiveType()) {
         const auto kind = type->asPrimitiveType()->getKind();
-        key += kind == PrimitiveType::Int || kind == PrimitiveType::Real ? "n" : kind == PrimitiveType::Bool ? "b" : "s";
+        key += kind == PrimitiveType::Int || kind == PrimitiveType::Real ? "n"
+               : kind == PrimitiveType::Bool                             ? "b"
+                                                                         : "s";
         return true;
     }
     if (type->isModelDeclaration()) {
@@ -228,8 +219,7 @@ bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key)
     return false;
 }
 
-std::string Pass2Visitor::classKey(OperatorOverload& overload)
-{
+std::string Pass2Visitor::classKey(OperatorOverload& overload) {
     std::string key;
     for (auto const& parameter : overload.getParameters()) {
         TypePtr type = parameter ? parameter->getType() : nullptr;
@@ -245,20 +235,17 @@ std::string Pass2Visitor::classKey(OperatorOverload& overload)
     return key;
 }
 
-std::string Pass2Visitor::bucketKey(OperatorOverload& overload)
-{
+std::string Pass2Visitor::bucketKey(OperatorOverload& overload) {
     // Overloads without parameters duplicate each other whatever their
     // operators; others can only duplicate one of the same operator and arity.
     const std::size_t arity = overload.getParameters().size();
     if (arity == 0) {
         return "0";
     }
-    return std::to_string(arity) + ":" +
-           std::to_string(static_cast<std::int32_t>(overload.getOperatorToken().type));
+    return std::to_string(arity) + ":" + std::to_string(static_cast<std::int32_t>(overload.getOperatorToken().type));
 }
 
-void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node)
-{
+void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node) {
     collectDocumentOverloads();
     auto bucket = overloads.find(bucketKey(*node));
     if (bucket == overloads.end()) {
@@ -279,7 +266,8 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node)
         if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
             duplicated = std::any_of(same->second.begin(), same->second.end(), rivalOf);
         }
-        duplicated = duplicated || std::any_of(bucket->second.unclassed.begin(), bucket->second.unclassed.end(), rivalOf);
+        duplicated = duplicated ||
+                     std::any_of(bucket->second.unclassed.begin(), bucket->second.unclassed.end(), rivalOf);
     }
     if (duplicated) {
         reportError(ErrorCodes::DuplicateOperatorOverload, node->getOperatorToken());

@@ -105,8 +105,8 @@ bool onPath(TopoPathPtr const& path, NodePtr const& node) {
 // The bodies a body continues in, in growing order: a model's valid trait
 // implementations and then its base model (short of `stop`), or the base of a
 // trait implementation that is not already on the path.
-std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model,
-                                         NodePtr const& last, ModelDeclPtr const& stop) {
+std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
+                                         ModelDeclPtr const& stop) {
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
@@ -248,9 +248,8 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
                 position = common->lastElement().getToken();
             }
             if (reporter) {
-                reporter->reportError(CircularDependency::create(position.line, position.column,
-                                                                 model->getSourceIdOrDefault(),
-                                                                 describe_cycle(visited)));
+                reporter->reportError(CircularDependency::create(
+                    position.line, position.column, model->getSourceIdOrDefault(), describe_cycle(visited)));
             }
             return;
         }
@@ -270,8 +269,7 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
     }
 }
 
-void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path,
-                                                std::vector<AnnotationPtr> const& annotations,
+void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
                                                 std::vector<VarAssignPtr> const& members) {
     for (auto const& annotation : annotations) {
         if (!annotation) {
@@ -637,8 +635,8 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
     detail::collectMaxPathsAlong(*this, names, start, out);
 }
 
-void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names,
-                                  std::size_t start, std::vector<TopoPathPtr>& out) {
+void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
+                                  std::vector<TopoPathPtr>& out) {
     SymbolTreeNode const* at = &node;
     for (std::size_t i = start; i < names.size(); ++i) {
         if (names[i] == "this") {
@@ -653,8 +651,7 @@ void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
     at->collect_max_paths(out);
 }
 
-void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path,
-                                         std::size_t limit) const {
+void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const {
     if (!path) {
         return;
     }

@@ -11,15 +11,11 @@
 
 namespace Kelvo {
 
-ValidateTraitsVisitor::ValidateTraitsVisitor(std::shared_ptr<ErrorReporter> reporter)
-    : reporter(std::move(reporter))
-{
-}
+ValidateTraitsVisitor::ValidateTraitsVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
 
 ValidateTraitsVisitor::~ValidateTraitsVisitor() = default;
 
-void ValidateTraitsVisitor::visitDocument(DocPtr const& node)
-{
+void ValidateTraitsVisitor::visitDocument(DocPtr const& node) {
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -28,15 +24,13 @@ void ValidateTraitsVisitor::visitDocument(DocPtr const& node)
     }
 }
 
-void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     auto const& traits = node->getTraits();
     if (node->isTrait()) {
         ModelDeclPtr base = node->getExtends();
         if (base && !base->isTrait()) {
             if (reporter) {
-                reporter->reportError(
-                    ExpectedTrait::create(node->getExtendsSegments(), node->getSourceIdOrDefault()));
+                reporter->reportError(ExpectedTrait::create(node->getExtendsSegments(), node->getSourceIdOrDefault()));
             }
             node->setValid(false);
         }
@@ -48,7 +42,8 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
             const line_t line = path.empty() ? 0 : path.front().line;
             const col_t column = path.empty() ? 0 : path.front().column;
             if (reporter) {
-                reporter->reportError(Error::create(ErrorCodes::TraitWithImplementations, line, column, node->getSourceIdOrDefault()));
+                reporter->reportError(
+                    Error::create(ErrorCodes::TraitWithImplementations, line, column, node->getSourceIdOrDefault()));
             }
             impl->setValid(false);
         }
@@ -66,16 +61,14 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node)
             validateTraitConflicts(node, impl);
         } else {
             if (reporter) {
-                reporter->reportError(
-                    ExpectedTrait::create(impl->getSegments(), node->getSourceIdOrDefault()));
+                reporter->reportError(ExpectedTrait::create(impl->getSegments(), node->getSourceIdOrDefault()));
             }
             impl->setValid(false);
         }
     }
 }
 
-void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl)
-{
+void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl) {
     // The other implementations of the model and of every model up its
     // extends chain, each model once even when the chain runs in a circle.
     std::vector<TraitImplPtr> others;
@@ -96,14 +89,14 @@ void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, Tr
             TokenVector& path = impl->getSegments();
             const line_t line = path.empty() ? 0 : path.front().line;
             const col_t column = path.empty() ? 0 : path.front().column;
-            reporter->reportError(Error::create(ErrorCodes::SharedBaseTrait, line, column, model->getSourceIdOrDefault()));
+            reporter->reportError(
+                Error::create(ErrorCodes::SharedBaseTrait, line, column, model->getSourceIdOrDefault()));
         }
         impl->setValid(false);
     }
 }
 
-bool ValidateTraitsVisitor::sharesBaseTrait(TraitImplPtr const& t, TraitImplPtr const& q)
-{
+bool ValidateTraitsVisitor::sharesBaseTrait(TraitImplPtr const& t, TraitImplPtr const& q) {
     ModelDeclPtr a = t ? t->getTraitModel() : nullptr;
     ModelDeclPtr b = q ? q->getTraitModel() : nullptr;
     if (!a || !b) {
@@ -121,8 +114,7 @@ bool ValidateTraitsVisitor::sharesBaseTrait(TraitImplPtr const& t, TraitImplPtr 
         return false;
     }
     walked.clear();
-    for (ModelDeclPtr current = b; current && walked.insert(current.get()).second;
-         current = current->getExtends()) {
+    for (ModelDeclPtr current = b; current && walked.insert(current.get()).second; current = current->getExtends()) {
         if (ancestors.count(current.get()) != 0) {
             return true;
         }

@@ -19,8 +19,7 @@ using Kelvo::Analysis::BundleLookup;
 
 namespace {
 
-std::vector<Token> path(const std::string& dotted)
-{
+std::vector<Token> path(const std::string& dotted) {
     std::vector<Token> tokens;
     std::size_t start = 0;
     for (;;) {
@@ -33,8 +32,7 @@ std::vector<Token> path(const std::string& dotted)
     return tokens;
 }
 
-std::vector<Token> arrayPath(const std::string& dotted, int depth)
-{
+std::vector<Token> arrayPath(const std::string& dotted, int depth) {
     auto tokens = path(dotted);
     for (int i = 0; i < depth; ++i) {
         tokens.emplace_back(TokenType::LeftBracket, "[", 1, 20);
@@ -46,8 +44,7 @@ std::vector<Token> arrayPath(const std::string& dotted, int depth)
 // An analysis context over the given texts after namespace caching and owning
 // links, without the rest of the analysis.
 struct CachedContext {
-    explicit CachedContext(const std::vector<SourceText>& sources) : test(sources)
-    {
+    explicit CachedContext(const std::vector<SourceText>& sources) : test(sources) {
         test.context.createAnalysisContext();
         context = test.context.getAnalysisContext();
         context->cacheNsLookups();
@@ -58,19 +55,14 @@ struct CachedContext {
 
 }  // namespace
 
-TEST(AnalysisContextTest, ResolveNsPathsTable)
-{
+TEST(AnalysisContextTest, ResolveNsPathsTable) {
     struct Case {
         std::string target, source;
         std::vector<std::string> paths;
     };
     const std::vector<Case> cases = {
-        {"A.B", "A.C", {"C", "A.C"}},
-        {"A.B", "A.B", {"", "B", "A.B"}},
-        {"A.B", "A", {"", "A"}},
-        {"A.B", "", {""}},
-        {"", "A.B", {"A.B"}},
-        {"A.B", "X.Y", {"X.Y"}},
+        {"A.B", "A.C", {"C", "A.C"}}, {"A.B", "A.B", {"", "B", "A.B"}}, {"A.B", "A", {"", "A"}}, {"A.B", "", {""}},
+        {"", "A.B", {"A.B"}},         {"A.B", "X.Y", {"X.Y"}},
     };
     AnalysisContext context({}, std::make_shared<ErrorReporter>());
     for (const auto& c : cases) {
@@ -80,8 +72,7 @@ TEST(AnalysisContextTest, ResolveNsPathsTable)
     }
 }
 
-TEST(AnalysisContextTest, NamespaceLookupsByRelativeAndQualifiedPaths)
-{
+TEST(AnalysisContextTest, NamespaceLookupsByRelativeAndQualifiedPaths) {
     CachedContext cached({{"Wheel", "ab", "A.B"}, {"Gear", "ac", "A.C"}, {"Top", "a", "A"}, {"Free", "e", ""}});
     auto ab = cached.test.document(0);
     auto root = cached.test.document(3);
@@ -92,10 +83,9 @@ TEST(AnalysisContextTest, NamespaceLookupsByRelativeAndQualifiedPaths)
         std::string model;  // empty: not found
     };
     const std::vector<Case> cases = {
-        {ab, "Wheel", "Wheel"}, {ab, "B.Wheel", "Wheel"}, {ab, "A.B.Wheel", "Wheel"},
-        {ab, "C.Gear", "Gear"}, {ab, "A.C.Gear", "Gear"}, {ab, "Gear", ""},
-        {ab, "Top", "Top"},     {ab, "A.Top", "Top"},     {root, "A.B.Wheel", "Wheel"},
-        {root, "Wheel", ""},    {root, "B.Wheel", ""},    {ab, "Free", "Free"},
+        {ab, "Wheel", "Wheel"},       {ab, "B.Wheel", "Wheel"}, {ab, "A.B.Wheel", "Wheel"}, {ab, "C.Gear", "Gear"},
+        {ab, "A.C.Gear", "Gear"},     {ab, "Gear", ""},         {ab, "Top", "Top"},         {ab, "A.Top", "Top"},
+        {root, "A.B.Wheel", "Wheel"}, {root, "Wheel", ""},      {root, "B.Wheel", ""},      {ab, "Free", "Free"},
     };
     for (const auto& c : cases) {
         auto found = context.findModelDeclaration(*c.doc, path(c.key));
@@ -108,8 +98,7 @@ TEST(AnalysisContextTest, NamespaceLookupsByRelativeAndQualifiedPaths)
     }
 }
 
-TEST(AnalysisContextTest, ClashingNamesPreferTheCloserNamespace)
-{
+TEST(AnalysisContextTest, ClashingNamesPreferTheCloserNamespace) {
     for (bool x_first : {true, false}) {
         std::vector<SourceText> sources = {{"Body:\n  a is Real: 1\n", "x", "X"},
                                            {"Body:\n  b is Real: 1\n", "a", "A"}};
@@ -130,8 +119,7 @@ TEST(AnalysisContextTest, ClashingNamesPreferTheCloserNamespace)
     }
 }
 
-TEST(AnalysisContextTest, SameNamespaceDocumentsShareTheirCache)
-{
+TEST(AnalysisContextTest, SameNamespaceDocumentsShareTheirCache) {
     CachedContext cached({{"P", "1", "A.B"}, {"Q", "2", "A.B"}});
     for (std::size_t i = 0; i < 2; ++i) {
         auto doc = cached.test.document(i);
@@ -141,8 +129,7 @@ TEST(AnalysisContextTest, SameNamespaceDocumentsShareTheirCache)
     }
 }
 
-TEST(AnalysisContextTest, FindTypeGivesPrimitivesArraysAndModels)
-{
+TEST(AnalysisContextTest, FindTypeGivesPrimitivesArraysAndModels) {
     CachedContext cached({{"Real:\n  x is Int: 1\nv is Real: 2\n", "d", ""}});
     auto doc = cached.test.document(0);
     auto& context = *cached.context;
@@ -164,8 +151,7 @@ TEST(AnalysisContextTest, FindTypeGivesPrimitivesArraysAndModels)
     EXPECT_NE(context.findType(*doc, arrayPath("Int", 100000)), nullptr);
 }
 
-TEST(AnalysisContextTest, CountsAndRootsOverAllBundles)
-{
+TEST(AnalysisContextTest, CountsAndRootsOverAllBundles) {
     TestContext test({{"Wheel\nc is Real: 1\n", "1", "A", "one"},
                       {"Wheel\nconst K:\n  x is Real: 1\nM:\n  n is Real: 1\nOther\nd is Real: 2\n", "2", "A", "two"}});
     test.analyze();
@@ -188,8 +174,7 @@ TEST(AnalysisContextTest, CountsAndRootsOverAllBundles)
     EXPECT_EQ(std::count(k_roots.begin(), k_roots.end(), test.model("K")), 1);
 }
 
-TEST(AnalysisContextTest, MemberPathWalk)
-{
+TEST(AnalysisContextTest, MemberPathWalk) {
     TestContext test("Inner:\n  r is Real: 1\nOuter:\n  a is Inner\n  x is Real: 2\n");
     test.analyze();
     auto& context = *test.last;
@@ -201,8 +186,7 @@ TEST(AnalysisContextTest, MemberPathWalk)
     EXPECT_EQ(AnalysisContext::findFirstMissingType(path("a.r"), *outer).lexeme, "r");
 }
 
-TEST(AnalysisContextTest, OperatorSearchTakesTheFirstAcceptingOverload)
-{
+TEST(AnalysisContextTest, OperatorSearchTakesTheFirstAcceptingOverload) {
     TestContext test(
         "operator + (a: Real, b: Real, c: Real) -> Real\n"
         "operator + (a: Real, b: Real) -> Real\n"
@@ -213,7 +197,8 @@ TEST(AnalysisContextTest, OperatorSearchTakesTheFirstAcceptingOverload)
     // The three-parameter overload is rejected and removed by the analysis.
     auto members = test.document(0)->getMembers();
     ASSERT_EQ(members.size(), 3u);
-    auto found = context.findBinaryOperator(TokenType::Plus, context.primitive_type_int(), context.primitive_type_int());
+    auto found = context.findBinaryOperator(TokenType::Plus, context.primitive_type_int(),
+                                            context.primitive_type_int());
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->getParameters().size(), 2u);
     EXPECT_EQ(found, members[0]);
@@ -223,9 +208,9 @@ TEST(AnalysisContextTest, OperatorSearchTakesTheFirstAcceptingOverload)
     EXPECT_EQ(context.findUnaryOperator(TokenType::Plus, context.primitive_type_int()), nullptr);
 }
 
-TEST(AnalysisContextTest, MembersInAllDocumentsOfTheSameNamespace)
-{
-    TestContext test({{"x is Real: 1\n", "1", "A", "one"}, {"x is Real: 2\n", "2", "A", "two"},
+TEST(AnalysisContextTest, MembersInAllDocumentsOfTheSameNamespace) {
+    TestContext test({{"x is Real: 1\n", "1", "A", "one"},
+                      {"x is Real: 2\n", "2", "A", "two"},
                       {"x is Real: 3\n", "3", "A.B", "one"}});
     test.context.createAnalysisContext();
     auto context = test.context.getAnalysisContext();
@@ -234,8 +219,7 @@ TEST(AnalysisContextTest, MembersInAllDocumentsOfTheSameNamespace)
     EXPECT_EQ(context->findMembersInAllDocuments(x, *test.document(2)).size(), 1u);
 }
 
-TEST(AnalysisContextTest, ReleaseLeavesBindingsInPlace)
-{
+TEST(AnalysisContextTest, ReleaseLeavesBindingsInPlace) {
     TestContext test("M:\n  x is Real: 1\n");
     test.analyze();
     auto model = test.model("M");
@@ -250,8 +234,7 @@ TEST(AnalysisContextTest, ReleaseLeavesBindingsInPlace)
     EXPECT_NE(model->getOwningDocument(), nullptr);
 }
 
-TEST(AnalysisContextTest, DestructionUnbindsItsDocuments)
-{
+TEST(AnalysisContextTest, DestructionUnbindsItsDocuments) {
     auto doc = parseText("M:\n  x is Real: 1\n");
     auto entry = std::make_shared<DocumentContext>();
     entry->document = doc;
@@ -267,8 +250,7 @@ TEST(AnalysisContextTest, DestructionUnbindsItsDocuments)
 // The shared lookup must agree with filling a document's cache key by key:
 // each source offers its named members under every path the target resolves
 // to it, in document then member order; clashes and duplicates included.
-TEST(AnalysisContextTest, LookupsAgreeWithCachingEveryKeyInOrder)
-{
+TEST(AnalysisContextTest, LookupsAgreeWithCachingEveryKeyInOrder) {
     const std::string body = "Body:\n  a is Real: 1\n";
     CachedContext cached({{body + "Dup:\n  d is Real: 1\n", "ab1", "A.B"},
                           {"Dup:\n  e is Real: 2\ng is Real: 1\n", "ab2", "A.B"},
@@ -300,8 +282,7 @@ TEST(AnalysisContextTest, LookupsAgreeWithCachingEveryKeyInOrder)
     }
 }
 
-TEST(AnalysisContextTest, CachingAgainKeepsEntriesCachedBefore)
-{
+TEST(AnalysisContextTest, CachingAgainKeepsEntriesCachedBefore) {
     CachedContext cached({{"M:\n  x is Real: 1\n", "m", "A.B"}});
     auto doc = cached.test.document(0);
     auto extra = doc->nsLookup("M");

@@ -26,8 +26,7 @@ std::string caseName(const testing::TestParamInfo<ErrorCase>& info) { return inf
 
 class AnalyzeErrorTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(AnalyzeErrorTest, ReportsExactlyTheseErrors)
-{
+TEST_P(AnalyzeErrorTest, ReportsExactlyTheseErrors) {
     const auto& c = GetParam();
     TestContext test(c.text);
     ASSERT_TRUE(test.parseErrors().empty()) << "the fixture must parse cleanly";
@@ -56,7 +55,9 @@ const std::vector<ErrorCase> kErrorCases = {
     {"OperatorWithOneParameter", "operator + (a: Real) -> Real\n", "", {{20010, 1, 10}}},
     {"ExtendsConstModel", "const C:\n  x is Real: 1\nM is C:\n  y is Real: 1\n", "", {{20013, 3, 1}}},
     {"ImplementsNonTrait", "N:\n  x is Real: 1\nM:\n  with N\n  y is Real: 1\n", "", {{20015, 4, 8}}},
-    {"TraitWithTraitImplementation", "trait T:\n  x is Real: 1\ntrait U:\n  with T\n  y is Real: 1\n", "",
+    {"TraitWithTraitImplementation",
+     "trait T:\n  x is Real: 1\ntrait U:\n  with T\n  y is Real: 1\n",
+     "",
      {{20016, 4, 8}}},
     {"MissingAssignment", "M:\n  x is Real\n", "M", {{30003, 2, 3}}},
     {"CalleeNotCallable", "M:\n  x is Real: 3(1)\n", "", {{10016, 2, 14}}},
@@ -64,15 +65,13 @@ const std::vector<ErrorCase> kErrorCases = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AnalyzeErrorTest, testing::ValuesIn(kErrorCases), caseName);
 
-bool hasCode(const std::vector<ErrorAt>& errors, error_code_t code)
-{
+bool hasCode(const std::vector<ErrorAt>& errors, error_code_t code) {
     return std::any_of(errors.begin(), errors.end(), [code](const ErrorAt& e) { return e.code == code; });
 }
 
 }  // namespace
 
-TEST(AnalyzeTest, EmptyContextRunsEveryStep)
-{
+TEST(AnalyzeTest, EmptyContextRunsEveryStep) {
     TestContext test(std::vector<SourceText>{});
     EXPECT_TRUE(test.analyze().empty());
     ASSERT_NE(test.last, nullptr);
@@ -80,8 +79,7 @@ TEST(AnalyzeTest, EmptyContextRunsEveryStep)
     EXPECT_EQ(test.last, test.context.getAnalysisContext());
 }
 
-TEST(AnalyzeTest, SymbolTreeOnlyForAChosenModel)
-{
+TEST(AnalyzeTest, SymbolTreeOnlyForAChosenModel) {
     TestContext test("M:\n  x is Real: 1\n");
     test.analyze();
     EXPECT_EQ(test.last->getSymbolTree(), nullptr);
@@ -89,8 +87,7 @@ TEST(AnalyzeTest, SymbolTreeOnlyForAChosenModel)
     EXPECT_NE(test.last->getSymbolTree(), nullptr);
 }
 
-TEST(AnalyzeTest, DocumentEntryWithoutDocumentStopsTheAnalysis)
-{
+TEST(AnalyzeTest, DocumentEntryWithoutDocumentStopsTheAnalysis) {
     TestContext test("M:\n  x is Real: 1\n");
     test.context.getDocuments().push_back(std::make_shared<DocumentContext>());
     auto errors = test.analyze("M");
@@ -101,8 +98,7 @@ TEST(AnalyzeTest, DocumentEntryWithoutDocumentStopsTheAnalysis)
     EXPECT_NE(test.context.getAnalysisContext(), nullptr);
 }
 
-TEST(AnalyzeTest, NestedDeclarationsRejectedOnlyWhenDisallowed)
-{
+TEST(AnalyzeTest, NestedDeclarationsRejectedOnlyWhenDisallowed) {
     const std::string text =
         "N:\n  a is Real: 1\n"
         "M:\n  n is N:\n    a becomes Int: 2\n  n.c is Real: 3\n  n.a: 4\n";
@@ -116,9 +112,9 @@ TEST(AnalyzeTest, NestedDeclarationsRejectedOnlyWhenDisallowed)
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20014, 5, 5}, {20014, 6, 3}}));
 }
 
-TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected)
-{
-    TestContext test({{"M:\n  x is Real: 1\n", "one.kelvo", "A"}, {"\nM:\n  y is Real: 1\n", "two.kelvo", "A"},
+TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected) {
+    TestContext test({{"M:\n  x is Real: 1\n", "one.kelvo", "A"},
+                      {"\nM:\n  y is Real: 1\n", "two.kelvo", "A"},
                       {"M:\n  z is Real: 1\n", "three.kelvo", "B"}});
     auto reporter = test.context.getErrorReporter();
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 1, 1}, {20006, 2, 1}}));
@@ -129,8 +125,7 @@ TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected)
     EXPECT_FALSE(test.model("M")->isValid());
 }
 
-TEST(AnalyzeTest, ErrorsCarryTheSourceOfTheirDocument)
-{
+TEST(AnalyzeTest, ErrorsCarryTheSourceOfTheirDocument) {
     TestContext test({{"A:\n  x is Real: 1\n", "a.kelvo"}, {"M:\n  x is Nope: 1\n", "m.kelvo"}});
     test.analyze();
     auto errors = test.context.getErrorReporter()->getErrors();
@@ -138,8 +133,7 @@ TEST(AnalyzeTest, ErrorsCarryTheSourceOfTheirDocument)
     EXPECT_EQ(errors[0]->getSourceId(), "m.kelvo");
 }
 
-TEST(AnalyzeTest, SecondAnalysisGivesTheSameResult)
-{
+TEST(AnalyzeTest, SecondAnalysisGivesTheSameResult) {
     const std::string text =
         "trait Named:\n  name is String: \"n\"\n"
         "B:\n  x is Real: 1\n  fn f() -> Real\n"
@@ -152,16 +146,14 @@ TEST(AnalyzeTest, SecondAnalysisGivesTheSameResult)
     EXPECT_NE(test.last->getSymbolTree(), nullptr);
 }
 
-TEST(AnalyzeTest, SecondAnalysisReportsNodeFreeErrorsAgainOnly)
-{
+TEST(AnalyzeTest, SecondAnalysisReportsNodeFreeErrorsAgainOnly) {
     TestContext test("M is Nope:\n  x is Real: 1\nK:\n  a is Real: 1\nK:\n  b is Real: 1\n");
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 5, 1}, {20001, 1, 6}}));
     // The duplicate is gone; the missing base is reported again.
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20001, 1, 6}}));
 }
 
-TEST(AnalyzeTest, StaleAnalysisContextDoesNotUnbindTheNewOne)
-{
+TEST(AnalyzeTest, StaleAnalysisContextDoesNotUnbindTheNewOne) {
     TestContext test("M:\n  x is Real: 1\n");
     test.analyze("M");
     auto stale = test.last;
@@ -173,8 +165,7 @@ TEST(AnalyzeTest, StaleAnalysisContextDoesNotUnbindTheNewOne)
     EXPECT_NE(test.document(0)->nsLookup("M"), nullptr);
 }
 
-TEST(AnalyzeTest, ReleasedContextLeavesBindingsWhenDropped)
-{
+TEST(AnalyzeTest, ReleasedContextLeavesBindingsWhenDropped) {
     TestContext test("M:\n  x is Real: 1\n");
     test.analyze();
     test.context.release();
@@ -186,8 +177,7 @@ TEST(AnalyzeTest, ReleasedContextLeavesBindingsWhenDropped)
     EXPECT_EQ(fresh.context.getAnalysisContext(), nullptr);
 }
 
-TEST(AnalyzeTest, CyclicExtendsChainsDoNotOverflow)
-{
+TEST(AnalyzeTest, CyclicExtendsChainsDoNotOverflow) {
     const std::string text =
         "A is B:\n  x is Real: 1\n"
         "B is A:\n  y is Real: 1\n"
@@ -203,25 +193,24 @@ TEST(AnalyzeTest, CyclicExtendsChainsDoNotOverflow)
     }
 }
 
-TEST(AnalyzeTest, TraitCyclesAreReported)
-{
+TEST(AnalyzeTest, TraitCyclesAreReported) {
     TestContext test("trait T is U:\n  x is Real: 1\ntrait U is T:\n  y is Real: 1\nM:\n  with T\n");
     EXPECT_TRUE(hasCode(test.analyze("M"), 30004));
     test.analyze("M");
 }
 
-TEST(AnalyzeTest, DocumentsAreFreedWithTheirLastHolder)
-{
+TEST(AnalyzeTest, DocumentsAreFreedWithTheirLastHolder) {
     std::weak_ptr<Document> doc;
     std::weak_ptr<ModelDeclaration> model;
     std::weak_ptr<Analysis::AnalysisContext> analysis;
     {
-        TestContext test(std::vector<SourceText>{{"trait Named:\n  name is String: \"n\"\n"
-                           "B:\n  x is Real: 1\n  fn f() -> Real\n"
-                           "D is B:\n  with Named\n  y is Real: x + f()\n  x: 2\n  b is B\n"
-                           "const K:\n  k is Real: 1\n"
-                           "g is Real: K.k\n"
-                           "operator + (a: B, b: B) -> B\n"}});
+        TestContext test(
+            std::vector<SourceText>{{"trait Named:\n  name is String: \"n\"\n"
+                                     "B:\n  x is Real: 1\n  fn f() -> Real\n"
+                                     "D is B:\n  with Named\n  y is Real: x + f()\n  x: 2\n  b is B\n"
+                                     "const K:\n  k is Real: 1\n"
+                                     "g is Real: K.k\n"
+                                     "operator + (a: B, b: B) -> B\n"}});
         test.analyze("D");
         doc = test.document(0);
         model = test.model("D");
@@ -233,16 +222,15 @@ TEST(AnalyzeTest, DocumentsAreFreedWithTheirLastHolder)
     EXPECT_TRUE(analysis.expired());
 }
 
-TEST(AnalyzeTest, FixtureWithSeveralNamespaces)
-{
+TEST(AnalyzeTest, FixtureWithSeveralNamespaces) {
     std::ifstream in(std::string(KELVO_TEST_DATA_DIR) + "/vehicle.kelvo");
     std::stringstream vehicle;
     vehicle << in.rdbuf();
     std::ifstream in2(std::string(KELVO_TEST_DATA_DIR) + "/parts.kelvo");
     std::stringstream parts;
     parts << in2.rdbuf();
-    TestContext test({{vehicle.str(), "vehicle.kelvo", "Shop.Cars", "cars"},
-                      {parts.str(), "parts.kelvo", "Shop", "parts"}});
+    TestContext test(
+        {{vehicle.str(), "vehicle.kelvo", "Shop.Cars", "cars"}, {parts.str(), "parts.kelvo", "Shop", "parts"}});
     ASSERT_TRUE(test.parseErrors().empty());
     EXPECT_EQ(test.analyze("Car"), (std::vector<ErrorAt>{{20002, 10, 19}}));
 }

@@ -94,7 +94,8 @@ const std::vector<TypingCase> kTypingCases = {
      "  y is Real: Lib.inst()\n",
      {{20003, 6, 18}}},
     {"InstanceCallThroughAttribute", "Lib:\n  fn inst() -> Real\nM:\n  l is Lib\n  y is Real: l.inst()\n", {}},
-    {"MethodMissingInObjectModel", "Lib:\n  fn inst() -> Real\nM:\n  l is Lib\n  y is Real: l.nope()\n",
+    {"MethodMissingInObjectModel",
+     "Lib:\n  fn inst() -> Real\nM:\n  l is Lib\n  y is Real: l.nope()\n",
      {{20004, 5, 16}}},
     // The static call is bound by the first stage; a missing return type
     // must not send the call to the owner lookup as well.

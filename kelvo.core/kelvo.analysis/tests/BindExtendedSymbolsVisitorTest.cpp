@@ -11,8 +11,7 @@ using Kelvo::Testing::TestContext;
 
 // Binds the owning links and runs the pass alone, so that the records can be
 // read without the later passes.
-Kelvo::ModelDeclPtr recordsOf(TestContext& context, const std::string& model)
-{
+Kelvo::ModelDeclPtr recordsOf(TestContext& context, const std::string& model) {
     auto document = context.document(0);
     Kelvo::BindOwningModelAndDocumentVisitor owning;
     document->accept(owning);
@@ -21,10 +20,10 @@ Kelvo::ModelDeclPtr recordsOf(TestContext& context, const std::string& model)
     return context.model(model);
 }
 
-TEST(BindExtendedSymbolsVisitor, RecordsThePathThatAMemberDeclarationWritesInto)
-{
-    TestContext context("M:\n    a.b.c is Real\n    x is Real\n    p:\n        q:\n            r is Real\n"
-                        "    s is Real:\n        t: 1\n    u:\n        v is Real\n    w.y: 2\n");
+TEST(BindExtendedSymbolsVisitor, RecordsThePathThatAMemberDeclarationWritesInto) {
+    TestContext context(
+        "M:\n    a.b.c is Real\n    x is Real\n    p:\n        q:\n            r is Real\n"
+        "    s is Real:\n        t: 1\n    u:\n        v is Real\n    w.y: 2\n");
     auto m = recordsOf(context, "M");
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->isExtendedSymbol("a.b"));
@@ -39,8 +38,7 @@ TEST(BindExtendedSymbolsVisitor, RecordsThePathThatAMemberDeclarationWritesInto)
     EXPECT_FALSE(m->isExtendedSymbol("w"));
 }
 
-TEST(BindExtendedSymbolsVisitor, DerivedModelsSeeTheRecordsOfTheirBase)
-{
+TEST(BindExtendedSymbolsVisitor, DerivedModelsSeeTheRecordsOfTheirBase) {
     TestContext context("A:\n    b is B\nB:\n    m is Real\nP:\n    a is A\n    a.b.m becomes Real\nQ is P\n");
     context.analyze();
     auto q = context.model("Q");

@@ -21,8 +21,7 @@ const char* const kConstLibrary = "const C:\n    g is Real: 9.81\n";
 
 // The value of attribute `name` of model `model` written back as a dotted path,
 // each segment with its position, e.g. "A@0:0.C@1:7".
-std::string describeValue(TestContext& context, const std::string& model, const std::string& name)
-{
+std::string describeValue(TestContext& context, const std::string& model, const std::string& name) {
     auto attribute = context.model(model)->findFirstMemberWithType(name);
     if (!attribute || !attribute->getValue()) {
         return "<none>";
@@ -54,8 +53,7 @@ struct ImplicitCase {
 
 class ImplicitValue : public ::testing::TestWithParam<ImplicitCase> {};
 
-TEST_P(ImplicitValue, NamesTheConstModelByItsQualifiedName)
-{
+TEST_P(ImplicitValue, NamesTheConstModelByItsQualifiedName) {
     TestContext context(std::vector<SourceText>{{kConstLibrary, "lib.kelvo", GetParam().ns},
                                                 {GetParam().use, "main.kelvo", GetParam().ns}});
     ASSERT_EQ(context.analyze(), Errors{});
@@ -64,18 +62,16 @@ TEST_P(ImplicitValue, NamesTheConstModelByItsQualifiedName)
 
 INSTANTIATE_TEST_SUITE_P(
     BindImplicitRhsVisitor, ImplicitValue,
-    ::testing::Values(
-        ImplicitCase{"NoNamespace", "", "M:\n    x is C\n", "C@0:0"},
-        ImplicitCase{"OneSegment", "A", "M:\n    x is C\n", "A@0:0.C@1:7"},
-        ImplicitCase{"TwoSegments", "A.B", "M:\n    x is C\n", "A@0:0.B@0:0.C@1:7"},
-        ImplicitCase{"WrittenValueIsKept", "", "const D is C\nM:\n    x is C: D\n", "D@3:13"},
-        ImplicitCase{"NonConstModelGetsNothing", "", "N:\n    y is Real\nM:\n    x is N\n", "<none>"},
-        ImplicitCase{"PrimitiveGetsNothing", "", "M:\n    x is Real\n", "<none>"},
-        ImplicitCase{"ArrayGetsNothing", "", "M:\n    x is Real[]\n", "<none>"}),
+    ::testing::Values(ImplicitCase{"NoNamespace", "", "M:\n    x is C\n", "C@0:0"},
+                      ImplicitCase{"OneSegment", "A", "M:\n    x is C\n", "A@0:0.C@1:7"},
+                      ImplicitCase{"TwoSegments", "A.B", "M:\n    x is C\n", "A@0:0.B@0:0.C@1:7"},
+                      ImplicitCase{"WrittenValueIsKept", "", "const D is C\nM:\n    x is C: D\n", "D@3:13"},
+                      ImplicitCase{"NonConstModelGetsNothing", "", "N:\n    y is Real\nM:\n    x is N\n", "<none>"},
+                      ImplicitCase{"PrimitiveGetsNothing", "", "M:\n    x is Real\n", "<none>"},
+                      ImplicitCase{"ArrayGetsNothing", "", "M:\n    x is Real[]\n", "<none>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BindImplicitRhsVisitor, LeavesNestedLinesAlone)
-{
+TEST(BindImplicitRhsVisitor, LeavesNestedLinesAlone) {
     TestContext context(std::string(kConstLibrary) +
                         "N:\n    c is C\nM:\n    with T\n    n is N:\n        c is C\n"
                         "trait T:\n    t is C\n");
@@ -93,10 +89,9 @@ TEST(BindImplicitRhsVisitor, LeavesNestedLinesAlone)
     EXPECT_EQ(copy->getValue()->asConstant()->getToken().lexeme, "C");
 }
 
-TEST(BindImplicitRhsVisitor, RunningAgainChangesNothing)
-{
-    TestContext context(std::vector<SourceText>{{kConstLibrary, "lib.kelvo", "A"},
-                                                {"M:\n    x is C\n", "main.kelvo", "A"}});
+TEST(BindImplicitRhsVisitor, RunningAgainChangesNothing) {
+    TestContext context(
+        std::vector<SourceText>{{kConstLibrary, "lib.kelvo", "A"}, {"M:\n    x is C\n", "main.kelvo", "A"}});
     context.analyze();
     auto value = context.model("M")->findFirstMemberWithType("x")->getValue();
     Kelvo::BindImplicitRhsVisitor pass;

@@ -13,7 +13,7 @@ using Kelvo::Testing::ErrorAt;
 using Kelvo::Testing::TestContext;
 using Errors = std::vector<ErrorAt>;
 
-const std::string kBody = "Body:\n    mass is Real\n";  // lines 1-2
+const std::string kBody = "Body:\n    mass is Real\n";                        // lines 1-2
 const std::string kBases = "A:\n    v is Real\nB is A\nC:\n    w is Real\n";  // lines 1-5
 
 struct LhsCase {
@@ -24,8 +24,7 @@ struct LhsCase {
 
 class LhsErrors : public ::testing::TestWithParam<LhsCase> {};
 
-TEST_P(LhsErrors, AreReportedAtTheFailingSegment)
-{
+TEST_P(LhsErrors, AreReportedAtTheFailingSegment) {
     TestContext context(GetParam().text);
     ASSERT_EQ(context.parseErrors(), Errors{});
     EXPECT_EQ(context.analyze(), GetParam().expected);
@@ -36,33 +35,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LhsCase{"DottedPathIntoAMember", kBody + "M:\n    body is Body\n    body.mass: 2.0\n", {}},
         LhsCase{"NestedBlock", kBody + "M:\n    body is Body\n    body:\n        mass: 2.0\n", {}},
-        LhsCase{"SegmentAfterAPrimitive", kBody + "M:\n    body is Body\n    body.mass.x: 1\n",
-                {{20002, 5, 15}}},
+        LhsCase{"SegmentAfterAPrimitive", kBody + "M:\n    body is Body\n    body.mass.x: 1\n", {{20002, 5, 15}}},
         LhsCase{"UnknownFirstSegment", kBody + "M:\n    nobody.mass: 1.0\n", {{20002, 4, 5}}},
-        LhsCase{"UnknownMemberOfAMember", kBody + "M:\n    body is Body\n    body.volume: 1.0\n",
-                {{20002, 5, 10}}},
+        LhsCase{"UnknownMemberOfAMember", kBody + "M:\n    body is Body\n    body.volume: 1.0\n", {{20002, 5, 10}}},
         LhsCase{"UnknownLineInANestedBlock",
-                kBody + "M:\n    body is Body\n    body:\n        volume: 1.0\n", {{20002, 6, 9}}},
+                kBody + "M:\n    body is Body\n    body:\n        volume: 1.0\n",
+                {{20002, 6, 9}}},
         LhsCase{"SegmentAfterAPrimitiveInANestedBlock",
-                kBody + "M:\n    body is Body\n    body:\n        mass.x: 1\n", {{20002, 6, 14}}},
+                kBody + "M:\n    body is Body\n    body:\n        mass.x: 1\n",
+                {{20002, 6, 14}}},
         LhsCase{"BecomesASubtype", kBases + "P:\n    x is A\nQ is P:\n    x becomes B\n", {}},
-        LhsCase{"BecomesAnUnrelatedType", kBases + "P:\n    x is A\nQ is P:\n    x becomes C\n",
-                {{20005, 9, 15}}},
-        LhsCase{"BecomesWithoutInheritedDeclaration", kBases + "Q:\n    x becomes A\n",
-                {{20002, 7, 5}}},
+        LhsCase{"BecomesAnUnrelatedType", kBases + "P:\n    x is A\nQ is P:\n    x becomes C\n", {{20005, 9, 15}}},
+        LhsCase{"BecomesWithoutInheritedDeclaration", kBases + "Q:\n    x becomes A\n", {{20002, 7, 5}}},
         LhsCase{"BecomesOnAPathTheBaseAssigns",
-                kBases + "P:\n    x is A\n    x.v is Real\nQ is P:\n    x becomes B\n", {{20005, 10, 15}}},
-        LhsCase{"BecomesAnAttributeOfATrait",
-                kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}}),
+                kBases + "P:\n    x is A\n    x.v is Real\nQ is P:\n    x becomes B\n",
+                {{20005, 10, 15}}},
+        LhsCase{"BecomesAnAttributeOfATrait", kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index)
-{
+std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index) {
     return model->getMembers().at(index)->asVarAssignment()->getLhsDeclarations();
 }
 
-TEST(BindLhsTypesVisitor, BindsTheDeclarationOfEverySegment)
-{
+TEST(BindLhsTypesVisitor, BindsTheDeclarationOfEverySegment) {
     TestContext context(kBody + "M:\n    body is Body\n    body.mass: 2.0\n    body:\n        mass: 3.0\n");
     ASSERT_EQ(context.analyze(), Errors{});
     auto m = context.model("M");
@@ -74,20 +69,17 @@ TEST(BindLhsTypesVisitor, BindsTheDeclarationOfEverySegment)
               static_cast<Kelvo::TypePtr>(context.last->primitive_type_real()));
     auto block = m->getMembers().at(2)->asVarAssignment();
     EXPECT_EQ(block->getLhsDeclarations(), (std::vector<Kelvo::VarAssignPtr>{body}));
-    EXPECT_EQ(block->getNestedAssignments().at(0)->getLhsDeclarations(),
-              (std::vector<Kelvo::VarAssignPtr>{mass}));
+    EXPECT_EQ(block->getNestedAssignments().at(0)->getLhsDeclarations(), (std::vector<Kelvo::VarAssignPtr>{mass}));
 }
 
-TEST(BindLhsTypesVisitor, BecomesBindsTheInheritedDeclaration)
-{
+TEST(BindLhsTypesVisitor, BecomesBindsTheInheritedDeclaration) {
     TestContext context(kBases + "P:\n    x is A\nQ is P:\n    x becomes B\n");
     ASSERT_EQ(context.analyze(), Errors{});
     auto inherited = context.model("P")->getMembers().at(0)->asVarAssignment();
     EXPECT_EQ(declarationsOf(context.model("Q"), 0), (std::vector<Kelvo::VarAssignPtr>{inherited}));
 }
 
-TEST(BindLhsTypesVisitor, TraitMembersAreBoundThroughTheImplementation)
-{
+TEST(BindLhsTypesVisitor, TraitMembersAreBoundThroughTheImplementation) {
     TestContext context(kBody + "trait T:\n    body is Body\n    body.mass: 1.0\nM:\n    with T\n");
     ASSERT_EQ(context.analyze(), Errors{});
     auto trait_line = context.model("T")->getMembers().at(1)->asVarAssignment();
@@ -98,8 +90,7 @@ TEST(BindLhsTypesVisitor, TraitMembersAreBoundThroughTheImplementation)
     EXPECT_EQ(copy->getLhsDeclarations()[1], context.model("Body")->getMembers().at(0));
 }
 
-TEST(BindLhsTypesVisitor, RejectedLineKeepsNoDeclarationsAndItsBlockIsSkipped)
-{
+TEST(BindLhsTypesVisitor, RejectedLineKeepsNoDeclarationsAndItsBlockIsSkipped) {
     TestContext context(kBody + "M:\n    body is Body\n    nobody:\n        mass: 1.0\n");
     EXPECT_EQ(context.analyze(), (Errors{{20002, 5, 5}}));
     auto line = context.model("M")->getMembers();
@@ -111,8 +102,7 @@ TEST(BindLhsTypesVisitor, RejectedLineKeepsNoDeclarationsAndItsBlockIsSkipped)
     EXPECT_TRUE(rejected->getNestedAssignments().at(0)->getLhsDeclarations().empty());
 }
 
-TEST(BindLhsTypesVisitor, ReportsTheNameUpToTheFailingSegment)
-{
+TEST(BindLhsTypesVisitor, ReportsTheNameUpToTheFailingSegment) {
     TestContext context(kBody + "M:\n    body is Body\n    body:\n        mass.x.y: 1\n");
     context.analyze();
     auto errors = context.context.getErrorReporter()->getErrors();
@@ -122,10 +112,10 @@ TEST(BindLhsTypesVisitor, ReportsTheNameUpToTheFailingSegment)
     EXPECT_EQ(error->getStringParameter(), "mass.x");
 }
 
-TEST(BindLhsTypesVisitor, SecondAnalysisGivesTheSameResult)
-{
-    TestContext context(kBases + "P:\n    x is A\n    y is Real\nQ is P:\n    x becomes B:\n        v: 2.0\n"
-                                 "    y: 1.0\n");
+TEST(BindLhsTypesVisitor, SecondAnalysisGivesTheSameResult) {
+    TestContext context(kBases +
+                        "P:\n    x is A\n    y is Real\nQ is P:\n    x becomes B:\n        v: 2.0\n"
+                        "    y: 1.0\n");
     auto first = context.analyze("Q");
     EXPECT_EQ(first, Errors{});
     auto second = context.analyze("Q");

@@ -12,8 +12,7 @@
 using namespace Kelvo;
 using namespace Kelvo::Testing;
 
-TEST(BindOwningModelAndDocumentVisitorTest, LinksPointBackUp)
-{
+TEST(BindOwningModelAndDocumentVisitorTest, LinksPointBackUp) {
     auto doc = parseText(
         "operator + (a: Real, b: Real) -> Real\n"
         "g is Real: 1\n"

@@ -7,8 +7,7 @@ using namespace Kelvo::Testing;
 
 // The duplicate-symbol passes through whole analyses: which lines are rejected
 // and which are accepted.
-TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations)
-{
+TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations) {
     struct Case {
         const char* what;
         std::string text;
@@ -20,7 +19,8 @@ TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations)
         {"redeclared further up the chain", "A:\n  x is Real: 1\nB is A\nD is B:\n  x is Int: 2\n", {{20006, 5, 3}}},
         {"plain lines assigned twice are not duplicates here", "B:\n  x is Real\nM is B:\n  x: 1\n  x: 2\n", {}},
         {"nested declared lines count by full path",
-         "N:\n  a is Real: 1\nM:\n  n is N:\n    b is Real: 1\n  n.b is Real: 2\n", {{20006, 6, 5}}},
+         "N:\n  a is Real: 1\nM:\n  n is N:\n    b is Real: 1\n  n.b is Real: 2\n",
+         {{20006, 6, 5}}},
         {"model name and global variable share a scope", "M\nM is Real: 1\n", {{20006, 2, 1}}},
         {"global variables twice", "g is Real: 1\ng is Real: 2\n", {{20006, 2, 1}}},
         {"duplicate parameter", "M:\n  fn f(a: Real, a: Int)\n", {{20006, 2, 17}}},

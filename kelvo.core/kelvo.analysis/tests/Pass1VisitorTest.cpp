@@ -24,8 +24,7 @@ struct Pass1Case {
 
 class Pass1Errors : public ::testing::TestWithParam<Pass1Case> {};
 
-TEST_P(Pass1Errors, ReportsAtThePositionOfTheFault)
-{
+TEST_P(Pass1Errors, ReportsAtThePositionOfTheFault) {
     TestContext context(GetParam().text);
     ASSERT_EQ(context.parseErrors(), Errors{});
     EXPECT_EQ(context.analyze(), GetParam().expected);
@@ -38,31 +37,31 @@ INSTANTIATE_TEST_SUITE_P(
         Pass1Case{"AttributeTypeNotFound", "A:\n    x is Missing\n", {{20001, 2, 10}}},
         Pass1Case{"AttributeTypedByItsOwnModel", "A:\n    x is A\n", {{20001, 2, 10}}},
         Pass1Case{"NestedAttributeTypedByEnclosingModel",
-                  "B:\n    y is Real\nA:\n    b is B:\n        z is A\n", {{20001, 5, 14}}},
+                  "B:\n    y is Real\nA:\n    b is B:\n        z is A\n",
+                  {{20001, 5, 14}}},
         Pass1Case{"TraitPathNotFound", "A:\n    with Missing\n", {{20001, 2, 10}}},
         Pass1Case{"TraitPathNamesAPrimitive", "A:\n    with Real\n", {{20001, 2, 10}}},
         Pass1Case{"MethodReturnTypeNotFound", "A:\n    fn f() -> Missing\n", {{20001, 2, 15}}},
         Pass1Case{"ParameterTypeNotFound", "A:\n    fn f(a: Missing)\n", {{20001, 2, 13}}},
         Pass1Case{"ParameterNameTwice", "A:\n    fn f(x: Real, x: Real)\n", {{20006, 2, 19}}},
-        Pass1Case{"ParameterNameThreeTimes", "A:\n    fn f(x: Real, x: Real, x: Int)\n",
+        Pass1Case{"ParameterNameThreeTimes",
+                  "A:\n    fn f(x: Real, x: Real, x: Int)\n",
                   {{20006, 2, 19}, {20006, 2, 28}, {20006, 2, 28}}},
         Pass1Case{"PlusWithOneParameter", "operator + (a: Real) -> Real\n", {{20010, 1, 10}}},
-        Pass1Case{"MinusWithThreeParameters",
-                  "operator - (a: Real, b: Real, c: Real) -> Real\n", {{20010, 1, 10}}},
+        Pass1Case{"MinusWithThreeParameters", "operator - (a: Real, b: Real, c: Real) -> Real\n", {{20010, 1, 10}}},
         Pass1Case{"MinusWithOneParameterIsUnary", "operator - (a: Real) -> Real\n", {}},
         Pass1Case{"MinusWithoutParameters", "operator - () -> Real\n", {}},
-        Pass1Case{"OverloadReturnTypeNotFound", "operator + (a: Real, b: Real) -> Missing\n",
-                  {{20001, 1, 34}}},
+        Pass1Case{"OverloadReturnTypeNotFound", "operator + (a: Real, b: Real) -> Missing\n", {{20001, 1, 34}}},
         Pass1Case{"NonConstExtendsConst", "const C:\n    x is Real: 1.0\nD is C\n", {{20013, 3, 1}}},
         Pass1Case{"ConstExtendsNonConst", "C:\n    x is Real\nconst D is C\n", {}},
-        Pass1Case{"ValidDeclarations",
-                  "B:\n    m is Real\nA is B:\n    b is B\n    fn f(a: Real, c: Int) -> Real\n", {}}),
+        Pass1Case{
+            "ValidDeclarations", "B:\n    m is Real\nA is B:\n    b is B\n    fn f(a: Real, c: Int) -> Real\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Pass1Visitor, BindsTypesAndRecordsNewSymbols)
-{
-    TestContext context("B:\n    m is Real\nA is B:\n    with T\n    b is B:\n        n is Real\n"
-                        "    fn f(a: Real) -> B\ntrait T:\n    t is Real\n");
+TEST(Pass1Visitor, BindsTypesAndRecordsNewSymbols) {
+    TestContext context(
+        "B:\n    m is Real\nA is B:\n    with T\n    b is B:\n        n is Real\n"
+        "    fn f(a: Real) -> B\ntrait T:\n    t is Real\n");
     ASSERT_EQ(context.analyze(), Errors{});
     auto a = context.model("A");
     auto b = context.model("B");
@@ -88,8 +87,7 @@ TEST(Pass1Visitor, BindsTypesAndRecordsNewSymbols)
     EXPECT_EQ(method->getParameters().at(0)->getType(), context.last->primitive_type_real());
 }
 
-TEST(Pass1Visitor, RemovesRejectedMembersAndKeepsRejectedTraitsAndParameters)
-{
+TEST(Pass1Visitor, RemovesRejectedMembersAndKeepsRejectedTraitsAndParameters) {
     TestContext context(
         "A:\n    x is A\n    y is Real\n    fn g() -> Missing\n    fn h(p: Real, p: Real)\n"
         "    with Missing\nM\nM\n");
@@ -116,19 +114,16 @@ TEST(Pass1Visitor, RemovesRejectedMembersAndKeepsRejectedTraitsAndParameters)
     EXPECT_EQ(models_named_m, 1);
 }
 
-TEST(Pass1Visitor, ResolvesTypesThroughNamespaces)
-{
-    TestContext context(std::vector<SourceText>{
-        {"Body:\n    mass is Real\n", "lib.kelvo", "Lib"},
-        {"A:\n    b is Lib.Body\n    c is Lib.Missing\n", "main.kelvo", ""}});
+TEST(Pass1Visitor, ResolvesTypesThroughNamespaces) {
+    TestContext context(std::vector<SourceText>{{"Body:\n    mass is Real\n", "lib.kelvo", "Lib"},
+                                                {"A:\n    b is Lib.Body\n    c is Lib.Missing\n", "main.kelvo", ""}});
     EXPECT_EQ(context.analyze(), (Errors{{20001, 3, 10}}));
     auto attribute = context.model("A")->findFirstMemberWithType("b");
     ASSERT_TRUE(attribute && attribute->getType());
     EXPECT_EQ(attribute->getType().get(), static_cast<Kelvo::Type*>(context.model("Body").get()));
 }
 
-TEST(Pass1Visitor, ErrorsCarryTheDocumentSourceId)
-{
+TEST(Pass1Visitor, ErrorsCarryTheDocumentSourceId) {
     TestContext context(std::vector<SourceText>{{"A:\n    x is Missing\n", "first.kelvo"},
                                                 {"operator + (a: Real) -> Real\n", "second.kelvo"}});
     context.analyze();

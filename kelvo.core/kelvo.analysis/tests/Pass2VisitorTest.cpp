@@ -19,8 +19,7 @@ struct OverloadCase {
 
 class DuplicateOverloads : public ::testing::TestWithParam<OverloadCase> {};
 
-TEST_P(DuplicateOverloads, AreRejectedEachAtItsOwnOperator)
-{
+TEST_P(DuplicateOverloads, AreRejectedEachAtItsOwnOperator) {
     TestContext context(GetParam().sources);
     ASSERT_EQ(context.parseErrors(), Errors{});
     EXPECT_EQ(context.analyze(), GetParam().expected);
@@ -39,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverloadCase{"DifferentOperators",
                      {{"operator + (a: Real, b: Real) -> Real\noperator - (a: Real, b: Real) -> Real\n"}},
                      {}},
-        OverloadCase{"UnaryAndBinaryMinus",
-                     {{"operator - (a: Real) -> Real\noperator - (a: Real, b: Real) -> Real\n"}}, {}},
+        OverloadCase{
+            "UnaryAndBinaryMinus", {{"operator - (a: Real) -> Real\noperator - (a: Real, b: Real) -> Real\n"}}, {}},
         OverloadCase{"UnrelatedModelOperands",
                      {{"A:\n    x is Real\nB:\n    y is Real\n"
                        "operator * (a: A, b: Real) -> A\noperator * (a: B, b: Real) -> B\n"}},
@@ -74,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {{20011, 1, 10}, {20011, 2, 10}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Pass2Visitor, RejectedOverloadsStayInTheDocumentButAreInvalid)
-{
-    TestContext context("operator + (a: Real, b: Real) -> Real\noperator + (a: Real, b: Real) -> Real\n"
-                        "operator * (a: Real, b: Real) -> Real\n");
+TEST(Pass2Visitor, RejectedOverloadsStayInTheDocumentButAreInvalid) {
+    TestContext context(
+        "operator + (a: Real, b: Real) -> Real\noperator + (a: Real, b: Real) -> Real\n"
+        "operator * (a: Real, b: Real) -> Real\n");
     context.analyze();
     auto& members = context.document(0)->getMembers();
     ASSERT_EQ(members.size(), 3u);

@@ -54,7 +54,9 @@ TEST_P(SymbolTreeErrors, ReportsExactlyTheseErrors) {
 const std::vector<TreeCase> kTreeCases = {
     {"Complete", "N:\n  a is Real: 1\nM:\n  n is N\n  x is Real: n.a\n", "M", {}},
     {"AssignedTwiceInOneBody", "M:\n  x is Real: 1\n  x: 2\n", "M", {{20007, 3, 3}}},
-    {"AssignedTwiceThroughNestedBlock", "N:\n  a is Real\nM:\n  n is N\n  n:\n    a: 1\n  n.a: 2\n", "M",
+    {"AssignedTwiceThroughNestedBlock",
+     "N:\n  a is Real\nM:\n  n is N\n  n:\n    a: 1\n  n.a: 2\n",
+     "M",
      {{20007, 7, 5}}},
     {"DerivedAssignmentWins", "B:\n  x is Real: 1\nD is B:\n  x: 2\n", "D", {}},
     {"MissingReal", "M:\n  x is Real\n", "M", {{30003, 2, 3}}},
@@ -78,8 +80,7 @@ TEST(SymbolTree, FirstAssignmentOfABodyKeepsTheSymbol) {
 }
 
 TEST(SymbolTree, PrecedenceOfValues) {
-    TestContext test(
-        "N:\n  a is Real: 1\n  b is Real: 2\nB:\n  y is Real: 3\nM is B:\n  n is N\n  n.a: 5\n  y: 4\n");
+    TestContext test("N:\n  a is Real: 1\n  b is Real: 2\nB:\n  y is Real: 3\nM is B:\n  n is N\n  n.a: 5\n  y: 4\n");
     EXPECT_TRUE(test.analyze("M").empty());
     EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "a"})), "5");  // outer body shadows the member's type
     EXPECT_EQ(valueText(nodeAt(test, "M", {"n", "b"})), "2");  // default of the type

@@ -23,8 +23,7 @@ struct TraitCase {
 
 class TraitErrors : public ::testing::TestWithParam<TraitCase> {};
 
-TEST_P(TraitErrors, AreReportedAtTheImplementationOrBase)
-{
+TEST_P(TraitErrors, AreReportedAtTheImplementationOrBase) {
     TestContext context(GetParam().text);
     ASSERT_EQ(context.parseErrors(), Errors{});
     EXPECT_EQ(context.analyze(), GetParam().expected);
@@ -33,11 +32,11 @@ TEST_P(TraitErrors, AreReportedAtTheImplementationOrBase)
 INSTANTIATE_TEST_SUITE_P(
     Traits, TraitErrors,
     ::testing::Values(
-        TraitCase{"TraitExtendsAModel", "B:\n    x is Real\ntrait T is B:\n    y is Real\n",
-                  {{20015, 3, 12}}},
+        TraitCase{"TraitExtendsAModel", "B:\n    x is Real\ntrait T is B:\n    y is Real\n", {{20015, 3, 12}}},
         TraitCase{"TraitExtendsATrait", "trait B:\n    x is Real\ntrait T is B:\n    y is Real\n", {}},
         TraitCase{"TraitImplementsATrait",
-                  "trait T0:\n    a is Real\ntrait T:\n    with T0\n    y is Real\n", {{20016, 4, 10}}},
+                  "trait T0:\n    a is Real\ntrait T:\n    with T0\n    y is Real\n",
+                  {{20016, 4, 10}}},
         TraitCase{"ModelImplementsAModel", "B:\n    x is Real\nM:\n    with B\n", {{20015, 4, 10}}},
         TraitCase{"TwoTraitsShareABase",
                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
@@ -54,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::string> memberNames(const Kelvo::TraitImplPtr& impl)
-{
+std::vector<std::string> memberNames(const Kelvo::TraitImplPtr& impl) {
     std::vector<std::string> names;
     for (auto& member : impl->getMembers()) {
         if (auto assignment = member->asVarAssignment()) {
@@ -67,10 +65,10 @@ std::vector<std::string> memberNames(const Kelvo::TraitImplPtr& impl)
     return names;
 }
 
-TEST(BindTraitsVisitor, ExpandsTheBaseTraitChainWithCopiesOfTheMembers)
-{
-    TestContext context("trait T0:\n    .doc: \"base\"\n    a is Real\n    fn f()\n"
-                        "trait T1 is T0:\n    b is Real\nM:\n    with T1\n");
+TEST(BindTraitsVisitor, ExpandsTheBaseTraitChainWithCopiesOfTheMembers) {
+    TestContext context(
+        "trait T0:\n    .doc: \"base\"\n    a is Real\n    fn f()\n"
+        "trait T1 is T0:\n    b is Real\nM:\n    with T1\n");
     ASSERT_EQ(context.analyze(), Errors{});
     auto m = context.model("M");
     auto t0 = context.model("T0");
@@ -94,8 +92,7 @@ TEST(BindTraitsVisitor, ExpandsTheBaseTraitChainWithCopiesOfTheMembers)
     EXPECT_EQ(m->getTraits().size(), 1u);
 }
 
-TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded)
-{
+TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded) {
     TestContext context("trait T1 is T2:\n    a is Real\ntrait T2 is T1:\n    b is Real\nM:\n    with T1\n");
     context.analyze();
     std::vector<std::shared_ptr<Kelvo::CircularDependency>> cycles;
@@ -124,22 +121,21 @@ TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded)
     EXPECT_TRUE(impl->getExtends()->getExtends()->getMembers().empty());
 }
 
-TEST(BindTraitsVisitor, ModelCycleWithTraitsDoesNotLoop)
-{
-    TestContext context("trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
-                        "A is B:\n    with T1\nB is A:\n    with T0\n");
+TEST(BindTraitsVisitor, ModelCycleWithTraitsDoesNotLoop) {
+    TestContext context(
+        "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+        "A is B:\n    with T1\nB is A:\n    with T0\n");
     auto errors = context.analyze();
     // Both implementations share T0 through the circular extends chain.
     EXPECT_EQ(errors, (Errors{{20017, 6, 10}}));
 }
 
-TEST(BindTraitsVisitor, LongTraitChainIsExpandedWithoutRecursion)
-{
+TEST(BindTraitsVisitor, LongTraitChainIsExpandedWithoutRecursion) {
     std::string text = "trait T0:\n    a0 is Real\n";
     const int depth = 1000;
     for (int i = 1; i < depth; ++i) {
-        text += "trait T" + std::to_string(i) + " is T" + std::to_string(i - 1) + ":\n    a" +
-                std::to_string(i) + " is Real\n";
+        text += "trait T" + std::to_string(i) + " is T" + std::to_string(i - 1) + ":\n    a" + std::to_string(i) +
+                " is Real\n";
     }
     text += "M:\n    with T" + std::to_string(depth - 1) + "\n";
     TestContext context(text);
@@ -151,10 +147,10 @@ TEST(BindTraitsVisitor, LongTraitChainIsExpandedWithoutRecursion)
     EXPECT_EQ(length, depth);
 }
 
-TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh)
-{
-    TestContext context("trait T0:\n    .doc: \"base\"\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
-                        "M:\n    with T1\n    x is Real: 1.0\n");
+TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh) {
+    TestContext context(
+        "trait T0:\n    .doc: \"base\"\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+        "M:\n    with T1\n    x is Real: 1.0\n");
     auto first = context.analyze("M");
     auto impl = context.model("M")->getTraits().at(0);
     auto members = memberNames(impl);
@@ -167,10 +163,10 @@ TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh)
     EXPECT_EQ(impl->getExtends()->getAnnotations().size(), 1u);
 }
 
-TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly)
-{
-    TestContext context("trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
-                        "M:\n    with T1\n    with T0\n    with T1\n");
+TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {
+    TestContext context(
+        "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"
+        "M:\n    with T1\n    with T0\n    with T1\n");
     context.analyze();
     auto& traits = context.model("M")->getTraits();
     using V = Kelvo::ValidateTraitsVisitor;

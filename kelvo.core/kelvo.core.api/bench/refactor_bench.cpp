@@ -24,8 +24,7 @@ namespace {
 // Document 0 declares Lib.G0.Target; every document refers to it through
 // declared types, an extends clause, parameter and return types and static
 // calls, next to models and expressions that do not name it.
-std::string documentText(std::size_t index, std::size_t& lines)
-{
+std::string documentText(std::size_t index, std::size_t& lines) {
     const std::string n = std::to_string(index);
     std::string text;
     if (index == 0) text += "Target:\n  size is Real: 1\n  static fn make(s: Real) -> Target\n";
@@ -46,8 +45,7 @@ struct DocumentSet {
     std::size_t lines = 0;
 };
 
-std::unique_ptr<DocumentSet> makeSet(std::size_t count)
-{
+std::unique_ptr<DocumentSet> makeSet(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < count; ++i) {
         auto entry = std::make_shared<Kelvo::DocumentContext>();
@@ -62,8 +60,7 @@ std::unique_ptr<DocumentSet> makeSet(std::size_t count)
     return set;
 }
 
-void perThousandLines(benchmark::State& state, DocumentSet& set)
-{
+void perThousandLines(benchmark::State& state, DocumentSet& set) {
     state.counters["lines"] = static_cast<double>(set.lines);
     state.counters["per_kline"] = benchmark::Counter(static_cast<double>(set.lines) / 1000.0,
                                                      benchmark::Counter::kIsIterationInvariantRate |
@@ -71,8 +68,7 @@ void perThousandLines(benchmark::State& state, DocumentSet& set)
     state.counters["errors"] = static_cast<double>(set.context.getErrorReporter()->getErrorCount());
 }
 
-void BM_AnalyzeDocumentSet(benchmark::State& state)
-{
+void BM_AnalyzeDocumentSet(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
@@ -81,8 +77,7 @@ void BM_AnalyzeDocumentSet(benchmark::State& state)
     perThousandLines(state, *set);
 }
 
-void BM_RenameModel(benchmark::State& state)
-{
+void BM_RenameModel(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
     std::size_t operations = 0;

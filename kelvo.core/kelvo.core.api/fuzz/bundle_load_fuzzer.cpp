@@ -43,8 +43,7 @@ namespace fs = std::filesystem;
 // The standard bundles with the names that refer to each, read once.
 class StandardBundles {
 public:
-    StandardBundles()
-    {
+    StandardBundles() {
         const std::vector<std::string> all{KELVO_FUZZ_BUNDLES_DIR};
         std::vector<Kelvo::Bundle::BundleConfig> configs = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(all);
         if (configs.empty()) __builtin_trap();
@@ -65,8 +64,7 @@ public:
 
     // The directories of the bundles that the text names, with their
     // dependencies, in the order of the standard search path.
-    std::vector<std::string> searchPathsFor(const std::string& text) const
-    {
+    std::vector<std::string> searchPathsFor(const std::string& text) const {
         std::vector<bool> chosen(directories.size(), false);
         for (std::size_t at = 0; at < text.size();) {
             if (!isNameCharacter(text[at])) {
@@ -91,21 +89,18 @@ public:
 private:
     static bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-    void refer(const std::string& name, std::size_t bundle)
-    {
+    void refer(const std::string& name, std::size_t bundle) {
         std::vector<std::size_t>& bundles = referred_by[name];
         if (bundles.empty() || bundles.back() != bundle) bundles.push_back(bundle);
     }
 
-    void choose(std::size_t bundle, std::vector<bool>& chosen) const
-    {
+    void choose(std::size_t bundle, std::vector<bool>& chosen) const {
         chosen[bundle] = true;
         for (std::size_t dependency : dependencies[bundle]) chosen[dependency] = true;
     }
 
     // The file's top-level models and globals.
-    void addDeclarations(const fs::path& file, std::size_t bundle)
-    {
+    void addDeclarations(const fs::path& file, std::size_t bundle) {
         Kelvo::ErrorReporter ignored;
         Kelvo::DocPtr document = Kelvo::Parser::parse(Kelvo::Utils::readFile(file), file.string(), ignored);
         for (const Kelvo::NodePtr& member : document->getMembers()) {

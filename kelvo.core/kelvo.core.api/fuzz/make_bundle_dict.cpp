@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
                     if (part != ".") ns.push_back(part.string());
                 }
                 Kelvo::ErrorReporter reporter;
-                addDeclarations(Kelvo::Parser::parse(Kelvo::Utils::readFile(file), file.string(), reporter), ns,
-                                names);
+                addDeclarations(Kelvo::Parser::parse(Kelvo::Utils::readFile(file), file.string(), reporter), ns, names);
             }
         }
     } catch (const std::exception& error) {

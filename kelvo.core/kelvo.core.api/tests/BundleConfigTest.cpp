@@ -14,15 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> names(const std::vector<BundleConfig>& bundles)
-{
+std::vector<std::string> names(const std::vector<BundleConfig>& bundles) {
     std::vector<std::string> result;
     for (const auto& bundle : bundles) result.push_back(bundle.name);
     return result;
 }
 
-std::vector<std::string> relativeFiles(const BundleConfig& bundle)
-{
+std::vector<std::string> relativeFiles(const BundleConfig& bundle) {
     std::vector<std::string> result;
     for (const auto& file : bundle.kelvo_files) {
         result.push_back(file.lexically_relative(bundle.config_file_path.parent_path()).generic_string());
@@ -30,8 +28,7 @@ std::vector<std::string> relativeFiles(const BundleConfig& bundle)
     return result;
 }
 
-std::string readError(const fs::path& config)
-{
+std::string readError(const fs::path& config) {
     try {
         readBundleConfig(config);
     } catch (const std::runtime_error& error) {
@@ -42,8 +39,7 @@ std::string readError(const fs::path& config)
 
 }  // namespace
 
-TEST(BundleConfig, ReadsNameVersionDependenciesAndModelFiles)
-{
+TEST(BundleConfig, ReadsNameVersionDependenciesAndModelFiles) {
     const fs::path config = dataDir() / "search" / "App" / "config.kelvo";
     BundleConfig bundle = readBundleConfig(config);
     EXPECT_EQ(bundle.name, "App");
@@ -62,8 +58,7 @@ TEST(BundleConfig, ReadsNameVersionDependenciesAndModelFiles)
     EXPECT_EQ(relativeFiles(core), (std::vector<std::string>{"Signals/Inputs/input.kelvo", "base.kelvo"}));
 }
 
-TEST(BundleConfig, ModelFilesAreListedByNameAtAnyDepthWithTheNestedConfig)
-{
+TEST(BundleConfig, ModelFilesAreListedByNameAtAnyDepthWithTheNestedConfig) {
     ScratchDir dir;
     dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
     for (const char* file : {"b.kelvo", "a.kelvo", "A.KELVO", "a.kelvo.bak", ".kelvo", "sub/z.kelvo",
@@ -75,17 +70,15 @@ TEST(BundleConfig, ModelFilesAreListedByNameAtAnyDepthWithTheNestedConfig)
                                                                "sub/deeper/y.kelvo", "sub/z.kelvo"}));
 }
 
-TEST(BundleConfig, DirectoryLinkLoopIsWalkedOnce)
-{
+TEST(BundleConfig, DirectoryLinkLoopIsWalkedOnce) {
     ScratchDir dir;
     dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
     dir.write("sub/m.kelvo", "M\n");
     dir.write("other/o.kelvo", "O\n");
-    fs::create_directory_symlink(dir.root, dir.root / "sub" / "back");       // leads back up: cut
+    fs::create_directory_symlink(dir.root, dir.root / "sub" / "back");            // leads back up: cut
     fs::create_directory_symlink(dir.root / "other", dir.root / "sub" / "side");  // elsewhere: followed
     BundleConfig bundle = readBundleConfig(dir.root / "config.kelvo");
-    EXPECT_EQ(relativeFiles(bundle),
-              (std::vector<std::string>{"other/o.kelvo", "sub/m.kelvo", "sub/side/o.kelvo"}));
+    EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"other/o.kelvo", "sub/m.kelvo", "sub/side/o.kelvo"}));
 }
 
 struct MalformedCase {
@@ -96,8 +89,7 @@ struct MalformedCase {
 
 class MalformedConfig : public testing::TestWithParam<MalformedCase> {};
 
-TEST_P(MalformedConfig, RaisesWithPosition)
-{
+TEST_P(MalformedConfig, RaisesWithPosition) {
     ScratchDir dir;
     const fs::path config = dir.write("config.kelvo", GetParam().text);
     EXPECT_EQ(readError(config), config.string() + ":" + GetParam().message);
@@ -124,8 +116,7 @@ const std::vector<MalformedCase> kMalformed = {
 INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),
                          [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
-TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted)
-{
+TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted) {
     ScratchDir dir;
     const fs::path config = dir.write("config.kelvo", "settings is Other:\n    name: Physics\n    version: 3\n");
     BundleConfig bundle = readBundleConfig(config);
@@ -134,8 +125,7 @@ TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted)
     EXPECT_TRUE(bundle.dependencies.empty());
 }
 
-TEST(FindBundle, SplitDependency)
-{
+TEST(FindBundle, SplitDependency) {
     using Split = std::pair<std::string, std::string>;
     EXPECT_EQ(splitDependency("Math"), (Split{"Math", ""}));
     EXPECT_EQ(splitDependency("Math==1.0"), (Split{"Math", "1.0"}));
@@ -145,8 +135,7 @@ TEST(FindBundle, SplitDependency)
     EXPECT_EQ(splitDependency(""), (Split{"", ""}));
 }
 
-TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce)
-{
+TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce) {
     const std::string search = (dataDir() / "search").string();
     const std::string app = (dataDir() / "search" / "App").string();
     const std::string deep = (dataDir() / "deep").string();
@@ -164,14 +153,12 @@ TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce)
     EXPECT_FALSE(FindBundle::findBundle("core", {search}));
 }
 
-TEST(FindBundle, SearchPathThatIsAFileRaises)
-{
+TEST(FindBundle, SearchPathThatIsAFileRaises) {
     const std::string file = (dataDir() / "search" / "Core" / "readme.txt").string();
     EXPECT_THROW(FindBundle::resolveBundleConfigFromPaths({file}), fs::filesystem_error);
 }
 
-TEST(FindBundle, FromFileFindsNearestConfig)
-{
+TEST(FindBundle, FromFileFindsNearestConfig) {
     auto inner = FindBundle::findBundleFrom(dataDir() / "deep" / "Outer" / "Inner" / "hidden.kelvo");
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->name, "Inner");
@@ -188,8 +175,7 @@ TEST(FindBundle, FromFileFindsNearestConfig)
     EXPECT_EQ(near->name, "Near");
 }
 
-TEST(FindBundle, ResolveDependenciesReportsEachUnsatisfiedOne)
-{
+TEST(FindBundle, ResolveDependenciesReportsEachUnsatisfiedOne) {
     const std::string search = (dataDir() / "search").string();
     BundleConfig broken = readBundleConfig(dataDir() / "search" / "Broken" / "config.kelvo");
     auto reporter = std::make_shared<Kelvo::ErrorReporter>();
@@ -202,13 +188,13 @@ TEST(FindBundle, ResolveDependenciesReportsEachUnsatisfiedOne)
     EXPECT_EQ(missing->getStringParameter(), "Core==2.0");
 }
 
-TEST(FindBundle, VersionsAreComparedAsText)
-{
+TEST(FindBundle, VersionsAreComparedAsText) {
     ScratchDir dir;
     dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0.0\"\n");
     dir.write("Any/config.kelvo", "config is BundleConfig:\n    name: \"Any\"\n    dependencies: [\"Lib\"]\n");
-    const fs::path exact =
-        dir.write("Exact/config.kelvo", "config is BundleConfig:\n    name: \"Exact\"\n    dependencies: [\"Lib==1.0\", \"Lib==1.0.0\"]\n");
+    const fs::path exact = dir.write(
+        "Exact/config.kelvo",
+        "config is BundleConfig:\n    name: \"Exact\"\n    dependencies: [\"Lib==1.0\", \"Lib==1.0.0\"]\n");
     auto reporter = std::make_shared<Kelvo::ErrorReporter>();
 
     BundleConfig any = readBundleConfig(dir.root / "Any" / "config.kelvo");
@@ -223,8 +209,7 @@ TEST(FindBundle, VersionsAreComparedAsText)
     EXPECT_EQ(errorsOf(reporter->getErrors()), (std::vector<ErrorAt>{{30011, 3, 20, exact.string()}}));
 }
 
-TEST(FindBundle, CycleBackToTheRootResolvesEachBundleOnce)
-{
+TEST(FindBundle, CycleBackToTheRootResolvesEachBundleOnce) {
     const std::string cycle = (dataDir() / "cycle").string();
     BundleConfig a = readBundleConfig(dataDir() / "cycle" / "A" / "config.kelvo");
     auto reporter = std::make_shared<Kelvo::ErrorReporter>();

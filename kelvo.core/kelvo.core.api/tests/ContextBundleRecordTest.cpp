@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 // files, but not the bundle's file list or resolved dependencies: with a copy
 // of those per file, a bundle's contexts would grow with the square of its
 // size.
-TEST(KelvoContext, DocumentContextsKeepTheBundleRecordWithoutFileLists)
-{
+TEST(KelvoContext, DocumentContextsKeepTheBundleRecordWithoutFileLists) {
     const fs::path search = dataDir() / "search";
     KelvoContext context({search.string()});
     auto [document, all] = parseFromFile(search / "App" / "app.kelvo", context);

@@ -24,11 +24,8 @@ namespace {
 class RecordingPlugin : public Kelvo::Plugin {
 public:
     RecordingPlugin(std::vector<std::string> exts, bool source_key, std::string model = "Imported")
-        : exts(std::move(exts)), source_key(source_key), model(std::move(model))
-    {
-    }
-    DocPtr parse(const std::string& key, ImportPtr import_node, ErrorReporter& reporter) override
-    {
+        : exts(std::move(exts)), source_key(source_key), model(std::move(model)) {}
+    DocPtr parse(const std::string& key, ImportPtr import_node, ErrorReporter& reporter) override {
         keys.push_back(key);
         imports.push_back(import_node);
         if (model.empty()) {
@@ -48,8 +45,7 @@ public:
     std::vector<ImportPtr> imports;
 };
 
-std::vector<std::string> sourceIds(const std::vector<DocPtr>& documents)
-{
+std::vector<std::string> sourceIds(const std::vector<DocPtr>& documents) {
     std::vector<std::string> result;
     for (const auto& document : documents) result.push_back(document ? document->getSourceId() : "<empty>");
     return result;
@@ -60,8 +56,7 @@ std::string dataFile(const std::string& relative) { return (dataDir() / relative
 
 }  // namespace
 
-TEST(KelvoContext, BundlePathsFromTheEnvironment)
-{
+TEST(KelvoContext, BundlePathsFromTheEnvironment) {
     using Paths = std::vector<std::string>;
     EXPECT_EQ(KelvoContext::deriveBundlePaths("a;;b"), (Paths{"a", "", "b"}));
     EXPECT_EQ(KelvoContext::deriveBundlePaths(""), (Paths{""}));
@@ -76,8 +71,7 @@ TEST(KelvoContext, BundlePathsFromTheEnvironment)
     context.release();  // before any analysis: nothing happens
 }
 
-TEST(KelvoContext, ParseFromStringListsTheStringThenEveryBundle)
-{
+TEST(KelvoContext, ParseFromStringListsTheStringThenEveryBundle) {
     KelvoContext context({searchPath()});
     auto [document, all] = parseFromString("S:\n    s is Int: 1\n", context);
     ASSERT_TRUE(document);
@@ -92,21 +86,19 @@ TEST(KelvoContext, ParseFromStringListsTheStringThenEveryBundle)
     EXPECT_FALSE(context.hasErrors());
 }
 
-TEST(KelvoContext, ParseFromFileLoadsTheBundleWithItsDependencies)
-{
+TEST(KelvoContext, ParseFromFileLoadsTheBundleWithItsDependencies) {
     KelvoContext context({searchPath()});
     auto [document, all] = parseFromFile(dataFile("search/App/app.kelvo"), context);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->getSourceId(), dataFile("search/App/app.kelvo"));
-    EXPECT_EQ(sourceIds(all), (std::vector<std::string>{dataFile("search/Core/Signals/Inputs/input.kelvo"),
-                                                        dataFile("search/Core/base.kelvo"),
-                                                        dataFile("search/App/app.kelvo")}));
+    EXPECT_EQ(sourceIds(all),
+              (std::vector<std::string>{dataFile("search/Core/Signals/Inputs/input.kelvo"),
+                                        dataFile("search/Core/base.kelvo"), dataFile("search/App/app.kelvo")}));
     // The bundle's root joins the search paths.
     EXPECT_EQ(context.getInternal().getBundlePaths().back(), dataFile("search/App"));
 }
 
-TEST(KelvoContext, ParseFromFileOutsideABundleLoadsAllBundles)
-{
+TEST(KelvoContext, ParseFromFileOutsideABundleLoadsAllBundles) {
     KelvoContext context({searchPath()});
     auto [document, all] = parseFromFile(dataFile("loose/model.kelvo"), context);
     ASSERT_TRUE(document);
@@ -115,8 +107,7 @@ TEST(KelvoContext, ParseFromFileOutsideABundleLoadsAllBundles)
     EXPECT_TRUE(document->getNamespace().empty());
 }
 
-TEST(KelvoContext, MissingFileReportsFileNotFound)
-{
+TEST(KelvoContext, MissingFileReportsFileNotFound) {
     KelvoContext context({searchPath()});
     const std::string missing = fs::absolute("no_such_model.kelvo").string();
     auto [document, all] = parseFromFile("no_such_model.kelvo", context);
@@ -126,8 +117,7 @@ TEST(KelvoContext, MissingFileReportsFileNotFound)
     EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30009, 0, 0, missing}, {30009, 0, 0, missing}}));
 }
 
-TEST(KelvoContext, FilesThatAreNotModelFilesOfTheirBundleRaise)
-{
+TEST(KelvoContext, FilesThatAreNotModelFilesOfTheirBundleRaise) {
     for (const char* file : {"search/Core/readme.txt", "search/Core/config.kelvo"}) {
         KelvoContext context({searchPath()});
         try {
@@ -140,8 +130,7 @@ TEST(KelvoContext, FilesThatAreNotModelFilesOfTheirBundleRaise)
     }
 }
 
-TEST(KelvoContext, UnsatisfiedDependenciesAreReportedOnLoad)
-{
+TEST(KelvoContext, UnsatisfiedDependenciesAreReportedOnLoad) {
     KelvoContext context({searchPath()});
     auto [document, all] = parseFromFile(dataFile("search/Broken/wreck.kelvo"), context);
     ASSERT_TRUE(document);
@@ -149,15 +138,13 @@ TEST(KelvoContext, UnsatisfiedDependenciesAreReportedOnLoad)
     EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30011, 3, 20, source}, {30011, 3, 31, source}}));
 }
 
-TEST(KelvoContext, DependencyCycleLoadsTheRootOnce)
-{
+TEST(KelvoContext, DependencyCycleLoadsTheRootOnce) {
     KelvoContext context({(dataDir() / "cycle").string()});
     auto [document, all] = parseFromFile(dataFile("cycle/A/a.kelvo"), context);
     EXPECT_EQ(sourceIds(all), (std::vector<std::string>{dataFile("cycle/B/b.kelvo"), dataFile("cycle/A/a.kelvo")}));
 }
 
-TEST(KelvoContext, ReusedContextLoadsEachFileOnceAndReturnsThisCallsDocument)
-{
+TEST(KelvoContext, ReusedContextLoadsEachFileOnceAndReturnsThisCallsDocument) {
     KelvoContext context({searchPath()});
     auto first = parseFromFile(dataFile("search/App/app.kelvo"), context);
     auto second = parseFromFile(dataFile("search/App/app.kelvo"), context);
@@ -175,17 +162,16 @@ TEST(KelvoContext, ReusedContextLoadsEachFileOnceAndReturnsThisCallsDocument)
     EXPECT_EQ(two.second.size(), 6u);
 }
 
-TEST(KelvoContext, ImportsGoThroughPluginsByExactExtension)
-{
+TEST(KelvoContext, ImportsGoThroughPluginsByExactExtension) {
     ScratchDir dir;
     const fs::path part = dir.write("part.step", "solid");
     const fs::path upper = dir.write("part.STEP", "solid");
     const fs::path plain = dir.write("part.obj", "mesh");
     const std::string missing = (dir.root / "gone.step").string();
-    const std::string text = "import \"" + part.string() + "\" as A.B.C\n" +        //
-                             "import \"" + upper.string() + "\"\n" +                 //
-                             "import \"" + missing + "\"\n" +                        //
-                             "import \"" + plain.string() + "\" as Mesh\n" +         //
+    const std::string text = "import \"" + part.string() + "\" as A.B.C\n" +  //
+                             "import \"" + upper.string() + "\"\n" +          //
+                             "import \"" + missing + "\"\n" +                 //
+                             "import \"" + plain.string() + "\" as Mesh\n" +  //
                              "M:\n    x is Int: 1\n";
     KelvoContext context(std::vector<std::string>{});
     auto step = std::make_shared<RecordingPlugin>(std::vector<std::string>{".step"}, true);
@@ -201,9 +187,8 @@ TEST(KelvoContext, ImportsGoThroughPluginsByExactExtension)
     ASSERT_EQ(step->imports.size(), 1u);
     EXPECT_EQ(step->imports[0]->getDocument(), document);
     const auto& errors = context.getErrors();
-    EXPECT_EQ(errorsOf(errors), (std::vector<ErrorAt>{{10022, 2, 8, "<no file>"},
-                                                      {10023, 3, 8, "<no file>"},
-                                                      {99999, 7, 8, "plugin"}}));
+    EXPECT_EQ(errorsOf(errors),
+              (std::vector<ErrorAt>{{10022, 2, 8, "<no file>"}, {10023, 3, 8, "<no file>"}, {99999, 7, 8, "plugin"}}));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1]->getSourceId(), "plugin:solid");
     EXPECT_EQ(all[1]->getNamespace(), (std::vector<std::string>{"A", "B"}));
@@ -213,8 +198,7 @@ TEST(KelvoContext, ImportsGoThroughPluginsByExactExtension)
 
 // A plugin that reads the file it is given cannot get the text of a directory:
 // the import reports the file as not found, with the reason, and loading goes on.
-TEST(KelvoContext, ImportThatCannotBeReadForItsPluginIsNotFound)
-{
+TEST(KelvoContext, ImportThatCannotBeReadForItsPluginIsNotFound) {
     ScratchDir dir;
     fs::create_directories(dir.root / "folder.step");
     const std::string folder = (dir.root / "folder.step").string();
@@ -223,7 +207,8 @@ TEST(KelvoContext, ImportThatCannotBeReadForItsPluginIsNotFound)
     registerPlugin(step, context);
 
     std::shared_ptr<Kelvo::Core::Object> root;
-    ASSERT_NO_THROW(root = loadModelFromString("import \"" + folder + "\"\nM:\n    x is Int: 1\n", std::nullopt, context));
+    ASSERT_NO_THROW(
+        root = loadModelFromString("import \"" + folder + "\"\nM:\n    x is Int: 1\n", std::nullopt, context));
     EXPECT_TRUE(root);
     EXPECT_TRUE(step->keys.empty());
     ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{10023, 1, 8, "<no file>"}}));
@@ -232,8 +217,7 @@ TEST(KelvoContext, ImportThatCannotBeReadForItsPluginIsNotFound)
     EXPECT_EQ(error->getStringParameter(), folder + " (Is a directory)");
 }
 
-TEST(KelvoContext, PluginRegistryKeepsTheFirstPluginPerExtension)
-{
+TEST(KelvoContext, PluginRegistryKeepsTheFirstPluginPerExtension) {
     KelvoContext context(std::vector<std::string>{});
     EXPECT_TRUE(getRegisteredPlugins(context).empty());
     auto a = std::make_shared<RecordingPlugin>(std::vector<std::string>{".x"}, false);
@@ -250,8 +234,7 @@ TEST(KelvoContext, PluginRegistryKeepsTheFirstPluginPerExtension)
     EXPECT_EQ(getRegisteredPlugins(context).size(), 2u);
 }
 
-TEST(KelvoContext, AddDocumentDoesNotLoadItsImports)
-{
+TEST(KelvoContext, AddDocumentDoesNotLoadItsImports) {
     ScratchDir dir;
     const fs::path part = dir.write("part.step", "solid");
     KelvoContext context(std::vector<std::string>{searchPath()});

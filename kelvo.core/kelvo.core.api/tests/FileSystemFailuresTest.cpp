@@ -31,8 +31,7 @@ bool runsAsRoot() { return ::geteuid() == 0; }
 class Locked {
 public:
     explicit Locked(fs::path path) : path(std::move(path)) { fs::permissions(this->path, fs::perms::none); }
-    ~Locked()
-    {
+    ~Locked() {
         std::error_code ec;
         fs::permissions(path, fs::perms::owner_all, ec);
     }
@@ -41,8 +40,7 @@ private:
     fs::path path;
 };
 
-std::string parameterOf(const Kelvo::ErrorPtr& error)
-{
+std::string parameterOf(const Kelvo::ErrorPtr& error) {
     auto with_parameter = std::dynamic_pointer_cast<Kelvo::StringParameterError>(error);
     return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
 }
@@ -56,8 +54,7 @@ struct RefusedImport {
 
 }  // namespace
 
-TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError)
-{
+TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError) {
     ScratchDir dir;
     fs::create_symlink(dir.root / "loop_b.kelvo", dir.root / "loop_a.kelvo");
     fs::create_symlink(dir.root / "loop_a.kelvo", dir.root / "loop_b.kelvo");
@@ -80,8 +77,7 @@ TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError)
         EXPECT_NO_THROW(root = loadModelFromString(text, std::nullopt, context));
         EXPECT_TRUE(root);
         ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{10023, 1, 8, "<no file>"}}));
-        const std::string expected =
-            refused.reason.empty() ? refused.path : refused.path + " (" + refused.reason + ")";
+        const std::string expected = refused.reason.empty() ? refused.path : refused.path + " (" + refused.reason + ")";
         EXPECT_EQ(parameterOf(context.getErrors().front()), expected);
     }
 }
@@ -90,8 +86,7 @@ TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError)
 // "Good", some of them inside it.
 class BrokenSearchPath : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir.write("Good/config.kelvo", "config is BundleConfig:\n    name: \"Good\"\n");
         dir.write("Good/gear.kelvo", "Gear:\n    teeth is Int: 12\n");
         dir.write("Good/spare.kelvo", "Spare:\n    count is Int: 1\n");
@@ -107,19 +102,23 @@ protected:
         fs::create_symlink(dir.root / "nowhere", dir.root / "dangling");
         fs::create_symlink(dir.root / "Good" / "nowhere.kelvo", dir.root / "Good" / "dangling.kelvo");
         ASSERT_EQ(::mkfifo((dir.root / "Good" / "pipe.kelvo").c_str(), 0600), 0);
-        for (const char* closed : {"Good/closed", "Good/spare.kelvo", "ClosedBundle", "UnreadableConfig/config.kelvo"}) {
+        for (const char* closed :
+             {"Good/closed", "Good/spare.kelvo", "ClosedBundle", "UnreadableConfig/config.kelvo"}) {
             locks.push_back(std::make_unique<Locked>(dir.root / closed));
         }
     }
 
     // The broken entries that the search names in a warning; closed ones are
     // open to root.
-    std::vector<fs::path> brokenEntries() const
-    {
-        std::vector<fs::path> paths = {dir.root / "loop_a",         dir.root / "loop_b",
-                                       dir.root / "dangling",       dir.root / "DirectoryConfig" / "config.kelvo",
-                                       dir.root / "Good" / "loop_a", dir.root / "Good" / "loop_b",
-                                       dir.root / "Good" / "dangling.kelvo", dir.root / "Good" / "pipe.kelvo"};
+    std::vector<fs::path> brokenEntries() const {
+        std::vector<fs::path> paths = {dir.root / "loop_a",
+                                       dir.root / "loop_b",
+                                       dir.root / "dangling",
+                                       dir.root / "DirectoryConfig" / "config.kelvo",
+                                       dir.root / "Good" / "loop_a",
+                                       dir.root / "Good" / "loop_b",
+                                       dir.root / "Good" / "dangling.kelvo",
+                                       dir.root / "Good" / "pipe.kelvo"};
         if (!runsAsRoot()) {
             for (const char* closed : {"Good/closed", "ClosedBundle/config.kelvo", "UnreadableConfig/config.kelvo"}) {
                 paths.push_back(dir.root / closed);
@@ -128,8 +127,7 @@ protected:
         return paths;
     }
 
-    static void expectWarned(const std::string& log, const std::vector<fs::path>& paths)
-    {
+    static void expectWarned(const std::string& log, const std::vector<fs::path>& paths) {
         for (const fs::path& path : paths) {
             const std::string named = "warning|Skipping " + path.string();
             EXPECT_NE(log.find(named), std::string::npos) << named << "\nin:\n" << log;
@@ -140,16 +138,15 @@ protected:
     std::vector<std::unique_ptr<Locked>> locks;
 };
 
-TEST_F(BrokenSearchPath, DiscoveryKeepsTheSoundBundlesAndWarnsOfEachBrokenEntry)
-{
+TEST_F(BrokenSearchPath, DiscoveryKeepsTheSoundBundlesAndWarnsOfEachBrokenEntry) {
     CapturedLog log;
-    const std::vector<Kelvo::Bundle::BundleConfig> bundles =
-        Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths({dir.root.string()});
+    const std::vector<Kelvo::Bundle::BundleConfig> bundles = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(
+        {dir.root.string()});
     std::vector<std::string> found;
     for (const auto& bundle : bundles) found.push_back(bundle.name);
     // Root reads what is closed to others.
-    const std::vector<std::string> expected =
-        runsAsRoot() ? std::vector<std::string>{"Closed", "Good", "Unreadable"} : std::vector<std::string>{"Good"};
+    const std::vector<std::string> expected = runsAsRoot() ? std::vector<std::string>{"Closed", "Good", "Unreadable"}
+                                                           : std::vector<std::string>{"Good"};
     EXPECT_EQ(found, expected);
     const auto good = std::find_if(bundles.begin(), bundles.end(), [](const auto& b) { return b.name == "Good"; });
     ASSERT_NE(good, bundles.end());
@@ -160,8 +157,7 @@ TEST_F(BrokenSearchPath, DiscoveryKeepsTheSoundBundlesAndWarnsOfEachBrokenEntry)
     expectWarned(log.str(), brokenEntries());
 }
 
-TEST_F(BrokenSearchPath, LoadsAModelThatUsesTheSoundBundle)
-{
+TEST_F(BrokenSearchPath, LoadsAModelThatUsesTheSoundBundle) {
     CapturedLog log;
     KelvoContext context({dir.root.string()});
     std::shared_ptr<Kelvo::Core::Object> root;

@@ -21,8 +21,7 @@ std::string dataFile(const std::string& relative) { return (dataDir() / relative
 
 }  // namespace
 
-TEST(LoadModel, ChoosesTheNamedOrTheLastTopLevelModel)
-{
+TEST(LoadModel, ChoosesTheNamedOrTheLastTopLevelModel) {
     const std::string text = "First:\n    a is Int: 1\nSecond:\n    b is Int: 2\n";
     KelvoContext context(std::vector<std::string>{});
     auto last = loadModelFromString(text, std::nullopt, context);
@@ -38,24 +37,22 @@ TEST(LoadModel, ChoosesTheNamedOrTheLastTopLevelModel)
     EXPECT_EQ(first->getDynamic("a").asInt(), 1);
 }
 
-TEST(LoadModel, ModelNotFoundIsReportedAtTheDocumentStart)
-{
+TEST(LoadModel, ModelNotFoundIsReportedAtTheDocumentStart) {
     KelvoContext context({(dataDir() / "search").string()});
     // Nested declarations and other documents of the bundle are not searched.
     const std::string text = "Outer:\n    Inner:\n        i is Int: 1\n    x is Int: 1\n";
     EXPECT_FALSE(loadModelFromString(text, std::string("Inner"), context));
     EXPECT_FALSE(loadModelFromString(text, std::string("Car"), context));
     EXPECT_FALSE(loadModelFromString("x is Int: 1\n", std::nullopt, context));
-    EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30008, 1, 1, "<no file>"},
-                                                                   {30008, 1, 1, "<no file>"},
-                                                                   {30008, 1, 1, "<no file>"}}));
+    EXPECT_EQ(
+        errorsOf(context.getErrors()),
+        (std::vector<ErrorAt>{{30008, 1, 1, "<no file>"}, {30008, 1, 1, "<no file>"}, {30008, 1, 1, "<no file>"}}));
     auto missing = std::dynamic_pointer_cast<ModelDeclarationNotFound>(context.getErrors()[0]);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->getModelName(), "Inner");
 }
 
-TEST(LoadModel, FromFileInABundleEvaluatesAndInitialises)
-{
+TEST(LoadModel, FromFileInABundleEvaluatesAndInitialises) {
     KelvoContext context({(dataDir() / "search").string()});
     auto car = loadModelFromFile(dataFile("search/App/app.kelvo"), std::string("Car"), context);
     ASSERT_TRUE(car);
@@ -76,8 +73,7 @@ TEST(LoadModel, FromFileInABundleEvaluatesAndInitialises)
     EXPECT_FALSE(context.hasErrors());
 }
 
-TEST(LoadModel, ErrorsBlockInitialisationOfThisAndLaterLoads)
-{
+TEST(LoadModel, ErrorsBlockInitialisationOfThisAndLaterLoads) {
     KelvoContext context(std::vector<std::string>{});
     auto bad = loadModelFromString("M:\n    x is Int: 1\n    y: 2\n", std::nullopt, context);
     EXPECT_TRUE(context.hasErrors());
@@ -91,8 +87,7 @@ TEST(LoadModel, ErrorsBlockInitialisationOfThisAndLaterLoads)
     EXPECT_TRUE(good->getUuid().empty());
 }
 
-TEST(LoadModel, FromDocumentAndAnalyzeAndEvaluate)
-{
+TEST(LoadModel, FromDocumentAndAnalyzeAndEvaluate) {
     KelvoContext context(std::vector<std::string>{});
     ErrorReporter reporter;
     DocPtr document = Parser::parse("H:\n    h is Int: 5\n", "host", reporter);
@@ -103,16 +98,14 @@ TEST(LoadModel, FromDocumentAndAnalyzeAndEvaluate)
     EXPECT_FALSE(context.hasErrors());
 }
 
-TEST(LoadModel, CorruptContextYieldsNoObject)
-{
+TEST(LoadModel, CorruptContextYieldsNoObject) {
     KelvoContext context(std::vector<std::string>{});
     auto [document, all] = parseFromString("M:\n    x is Int: 1\n", context);
     context.getDocuments().push_back(std::make_shared<DocumentContext>());
     EXPECT_FALSE(analyzeAndEvaluate(context, document, std::nullopt));
 }
 
-TEST(LoadModel, NestedDeclarationsSettingAppliesToLaterAnalyses)
-{
+TEST(LoadModel, NestedDeclarationsSettingAppliesToLaterAnalyses) {
     const std::string text = "N:\n  a is Real: 1\nM:\n  n is N:\n    a becomes Int: 2\n  n.a: 4\n";
     auto codes = [](KelvoContext& context) {
         std::vector<error_code_t> result;
@@ -132,8 +125,7 @@ TEST(LoadModel, NestedDeclarationsSettingAppliesToLaterAnalyses)
     EXPECT_EQ(std::count(strict_codes.begin(), strict_codes.end(), 20014), 1);
 }
 
-TEST(LoadModel, ReleaseKeepsDocumentsErrorsAndObjects)
-{
+TEST(LoadModel, ReleaseKeepsDocumentsErrorsAndObjects) {
     KelvoContext context(std::vector<std::string>{});
     auto object = loadModelFromString("M:\n    x is Int: 1\n", std::nullopt, context);
     ASSERT_TRUE(object);

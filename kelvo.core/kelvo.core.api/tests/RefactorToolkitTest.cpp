@@ -27,8 +27,7 @@ using Kelvo::Refactor::Toolkit;
 namespace fs = std::filesystem;
 
 namespace Kelvo::Refactor {
-void PrintTo(const ReplaceOp& op, std::ostream* out)
-{
+void PrintTo(const ReplaceOp& op, std::ostream* out) {
     *out << "{" << op.source_id << ", " << op.from_line << ":" << op.from_column << "-" << op.end_line << ":"
          << op.end_column << ", \"" << op.new_content << "\"}";
 }
@@ -55,16 +54,14 @@ const std::string kSceneId = "<no file>";
 fs::path bundleRoot() { return dataDir() / "refactor"; }
 
 // Source identifier of a fixture document by short name.
-std::string idOf(const std::string& name)
-{
+std::string idOf(const std::string& name) {
     if (name == "scene") return kSceneId;
     if (name == "solid") return (bundleRoot() / "Geo/Shapes/Solid/solid.kelvo").string();
     return (bundleRoot() / ("Geo/Shapes/" + name + ".kelvo")).string();
 }
 
 ReplaceOp op(const std::string& document, std::uint64_t line, std::uint64_t from, std::uint64_t end,
-             const std::string& text)
-{
+             const std::string& text) {
     return ReplaceOp{idOf(document), line, from, line, end, text};
 }
 
@@ -76,8 +73,7 @@ struct Loaded {
     std::vector<ErrorAt> errors;
 };
 
-Loaded load(const fs::path& root, const std::string& scene)
-{
+Loaded load(const fs::path& root, const std::string& scene) {
     Loaded loaded;
     loaded.context = std::make_unique<KelvoContext>(std::vector<std::string>{root.string()});
     auto parsed = parseFromString(scene, *loaded.context);
@@ -92,15 +88,12 @@ Loaded load(const fs::path& root, const std::string& scene)
 // all positioned on the original text (they must not overlap). Walk order is
 // not always text order (a method's return type comes before its parameters
 // on the same line), so applying the list merely reversed could shift spans.
-std::string applyOps(std::string text, const std::string& source_id, const std::vector<ReplaceOp>& ops)
-{
+std::string applyOps(std::string text, const std::string& source_id, const std::vector<ReplaceOp>& ops) {
     std::vector<std::size_t> line_starts{0};
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n') line_starts.push_back(i + 1);
     }
-    const auto offset = [&](std::uint64_t line, std::uint64_t column) {
-        return line_starts.at(line - 1) + column - 1;
-    };
+    const auto offset = [&](std::uint64_t line, std::uint64_t column) { return line_starts.at(line - 1) + column - 1; };
     std::vector<std::pair<std::size_t, const ReplaceOp*>> mine;
     for (const auto& replace : ops) {
         if (replace.source_id == source_id) mine.emplace_back(offset(replace.from_line, replace.from_column), &replace);
@@ -120,8 +113,7 @@ std::string applyOps(std::string text, const std::string& source_id, const std::
 // each file, moving the files whose relative path starts with a move's
 // first prefix to its second.
 void writeEditedBundle(const fs::path& from, const fs::path& to, const std::vector<ReplaceOp>& ops,
-                       const std::vector<std::pair<std::string, std::string>>& moves)
-{
+                       const std::vector<std::pair<std::string, std::string>>& moves) {
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
         if (!entry.is_regular_file()) continue;
         std::string relative = fs::relative(entry.path(), from).generic_string();
@@ -136,14 +128,12 @@ void writeEditedBundle(const fs::path& from, const fs::path& to, const std::vect
 
 class RefactorToolkitTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         loaded = load(bundleRoot(), kScene);
         ASSERT_EQ(loaded.errors, std::vector<ErrorAt>{});
         ASSERT_EQ(loaded.documents.size(), 4u);
     }
-    DocPtr document(const std::string& name) const
-    {
+    DocPtr document(const std::string& name) const {
         for (const auto& d : loaded.documents) {
             if (d->getSourceId() == idOf(name)) return d;
         }
@@ -154,8 +144,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RefactorToolkitTest, RenameModelRewritesDeclarationAndEveryWrittenTypeReference)
-{
+TEST_F(RefactorToolkitTest, RenameModelRewritesDeclarationAndEveryWrittenTypeReference) {
     // Declaration gets the bare name, references the qualified one; "[]" stays,
     // a method's return type comes before its parameters.
     const std::vector<ReplaceOp> expected = {
@@ -172,8 +161,7 @@ TEST_F(RefactorToolkitTest, RenameModelRewritesDeclarationAndEveryWrittenTypeRef
     EXPECT_EQ(Toolkit::renameModel(loaded.documents, "Geo.Shapes.Shape", "Form"), expected);
 }
 
-TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName)
-{
+TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
         const char* name;
@@ -189,8 +177,8 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName)
         {"MoveAndRename",
          [](const auto& docs) { return Toolkit::moveAndRenameModel(docs, "Geo.Shapes.Edge", "Geo", "Segment"); },
          {op("scene", 9, 10, 25, "Geo.Segment"), op("scene", 9, 27, 42, "Geo.Segment"),
-          op("solid", 4, 12, 23, "Geo.Segment"), op("solid", 7, 13, 17, "Geo.Segment"),
-          op("edge", 1, 1, 5, "Segment"), op("edge", 3, 25, 29, "Geo.Segment")}},
+          op("solid", 4, 12, 23, "Geo.Segment"), op("solid", 7, 13, 17, "Geo.Segment"), op("edge", 1, 1, 5, "Segment"),
+          op("edge", 3, 25, 29, "Geo.Segment")}},
         {"MoveAndRenameToNoNamespaceGivesTheBareName",
          [](const auto& docs) { return Toolkit::moveAndRenameModel(docs, "Geo.Shapes.Edge", "", "Segment"); },
          {op("scene", 9, 10, 25, "Segment"), op("scene", 9, 27, 42, "Segment"), op("solid", 4, 12, 23, "Segment"),
@@ -213,8 +201,7 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName)
     }
 }
 
-TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResolves)
-{
+TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResolves) {
     struct Case {
         const char* new_namespace;
         std::vector<ReplaceOp> expected;
@@ -227,9 +214,8 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
     // like types, after the declared type of their line.
     const std::vector<Case> cases = {
         {"Geo.Forms",
-         {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 6, 13, 23, "Geo.Forms"),
-          op("scene", 6, 31, 41, "Geo.Forms"), op("scene", 8, 16, 26, "Geo.Forms"),
-          op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"),
+         {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 6, 13, 23, "Geo.Forms"), op("scene", 6, 31, 41, "Geo.Forms"),
+          op("scene", 8, 16, 26, "Geo.Forms"), op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"),
           op("solid", 2, 13, 18, "Geo.Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
           op("solid", 6, 39, 44, "Geo.Forms.Shape"), op("solid", 6, 18, 28, "Geo.Forms"),
           op("solid", 7, 13, 17, "Geo.Forms.Edge")}},
@@ -252,8 +238,7 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
     EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo", "World"), std::vector<ReplaceOp>{});
 }
 
-TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel)
-{
+TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel) {
     // Circle's "area:" and the accesses c.area, base.area are bound to Shape's declaration.
     EXPECT_EQ(Toolkit::renameAttribute(loaded.documents, "Geo.Shapes.Shape.area", "surface"),
               (std::vector<ReplaceOp>{op("scene", 5, 33, 37, "surface"), op("solid", 5, 26, 30, "surface"),
@@ -267,8 +252,7 @@ TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel)
               std::vector<ReplaceOp>{});
 }
 
-TEST_F(RefactorToolkitTest, RenameMethodRewritesDeclarationAndBoundCalls)
-{
+TEST_F(RefactorToolkitTest, RenameMethodRewritesDeclarationAndBoundCalls) {
     EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Shape.make", "build"),
               (std::vector<ReplaceOp>{op("scene", 6, 48, 52, "build"), op("shape", 6, 15, 19, "build")}));
     // A call through an attribute of a derived model is bound to the base's method.
@@ -277,8 +261,7 @@ TEST_F(RefactorToolkitTest, RenameMethodRewritesDeclarationAndBoundCalls)
     EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Circle.scale", "grow"), std::vector<ReplaceOp>{});
 }
 
-TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls)
-{
+TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls) {
     const DocPtr shape = document("shape");
     ASSERT_TRUE(shape);
     EXPECT_EQ(Toolkit::renameMethod({}, "Geo.Shapes.Shape.make", "build"), std::vector<ReplaceOp>{});
@@ -293,8 +276,7 @@ namespace {
 // What renameNamespace logs on the unanalysed document parsed from `text`;
 // its operations go to `ops`.
 std::string namespaceRenameLog(const std::string& text, const std::string& old_namespace,
-                               const std::string& new_namespace, std::vector<ReplaceOp>& ops)
-{
+                               const std::string& new_namespace, std::vector<ReplaceOp>& ops) {
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     EXPECT_TRUE(parsed.first);
@@ -315,11 +297,10 @@ std::string namespaceRenameLog(const std::string& text, const std::string& old_n
 
 // Without analysis the namespace-lookup cache is empty: every reference with a
 // namespace part logs one error line and yields nothing.
-TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
-{
+TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn) {
     std::vector<ReplaceOp> ops;
-    const std::string log =
-        namespaceRenameLog("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", "A.B", "A.X", ops);
+    const std::string log = namespaceRenameLog("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", "A.B", "A.X",
+                                               ops);
 
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
     EXPECT_EQ(log,
@@ -331,37 +312,68 @@ TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn)
 // namespace) gives a bundle that analyses without errors, in which the new
 // name resolves and the old one is gone. A namespace rename moves the
 // documents of that namespace only; a nested namespace stays where it is.
-TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
-{
+TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
         const char* name;
         Run run;
         // Relative path prefixes of documents the editor moves: from, to.
         std::vector<std::pair<std::string, std::string>> moves;
-        std::string new_model;  // must resolve from the model string
-        std::string old_model;  // must no longer resolve (empty: not checked)
-        std::string new_member; // must be a member of new_model (empty: not checked)
+        std::string new_model;   // must resolve from the model string
+        std::string old_model;   // must no longer resolve (empty: not checked)
+        std::string new_member;  // must be a member of new_model (empty: not checked)
         std::string old_member;
     };
     const std::vector<Case> cases = {
-        {"RenameModel", [](const auto& d) { return Toolkit::renameModel(d, "Geo.Shapes.Shape", "Form"); }, {},
-         "Geo.Shapes.Form", "Geo.Shapes.Shape", "", ""},
-        {"RenameConstModel", [](const auto& d) { return Toolkit::renameModel(d, "Geo.Shapes.Unit", "One"); }, {},
-         "Geo.Shapes.One", "Geo.Shapes.Unit", "", ""},
-        {"MoveModel", [](const auto& d) { return Toolkit::moveModel(d, "Geo.Shapes.Edge", "Geo"); },
-         {{"Geo/Shapes/edge.kelvo", "Geo/edge.kelvo"}}, "Geo.Edge", "Geo.Shapes.Edge", "", ""},
+        {"RenameModel",
+         [](const auto& d) { return Toolkit::renameModel(d, "Geo.Shapes.Shape", "Form"); },
+         {},
+         "Geo.Shapes.Form",
+         "Geo.Shapes.Shape",
+         "",
+         ""},
+        {"RenameConstModel",
+         [](const auto& d) { return Toolkit::renameModel(d, "Geo.Shapes.Unit", "One"); },
+         {},
+         "Geo.Shapes.One",
+         "Geo.Shapes.Unit",
+         "",
+         ""},
+        {"MoveModel",
+         [](const auto& d) { return Toolkit::moveModel(d, "Geo.Shapes.Edge", "Geo"); },
+         {{"Geo/Shapes/edge.kelvo", "Geo/edge.kelvo"}},
+         "Geo.Edge",
+         "Geo.Shapes.Edge",
+         "",
+         ""},
         {"MoveAndRenameModel",
          [](const auto& d) { return Toolkit::moveAndRenameModel(d, "Geo.Shapes.Edge", "Geo", "Segment"); },
-         {{"Geo/Shapes/edge.kelvo", "Geo/edge.kelvo"}}, "Geo.Segment", "Geo.Shapes.Edge", "", ""},
+         {{"Geo/Shapes/edge.kelvo", "Geo/edge.kelvo"}},
+         "Geo.Segment",
+         "Geo.Shapes.Edge",
+         "",
+         ""},
         {"RenameInheritedAttribute",
-         [](const auto& d) { return Toolkit::renameAttribute(d, "Geo.Shapes.Shape.area", "surface"); }, {},
-         "Geo.Shapes.Shape", "", "surface", "area"},
-        {"RenameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "Geo.Shapes.Shape.make", "build"); },
-         {}, "Geo.Shapes.Shape", "", "build", "make"},
-        {"RenameNamespace", [](const auto& d) { return Toolkit::renameNamespace(d, "Geo.Shapes", "Geo.Forms"); },
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Geo.Shapes.Shape.area", "surface"); },
+         {},
+         "Geo.Shapes.Shape",
+         "",
+         "surface",
+         "area"},
+        {"RenameMethod",
+         [](const auto& d) { return Toolkit::renameMethod(d, "Geo.Shapes.Shape.make", "build"); },
+         {},
+         "Geo.Shapes.Shape",
+         "",
+         "build",
+         "make"},
+        {"RenameNamespace",
+         [](const auto& d) { return Toolkit::renameNamespace(d, "Geo.Shapes", "Geo.Forms"); },
          {{"Geo/Shapes/shape.kelvo", "Geo/Forms/shape.kelvo"}, {"Geo/Shapes/edge.kelvo", "Geo/Forms/edge.kelvo"}},
-         "Geo.Forms.Shape", "Geo.Shapes.Shape", "", ""},
+         "Geo.Forms.Shape",
+         "Geo.Shapes.Shape",
+         "",
+         ""},
     };
     const Loaded original = load(bundleRoot(), kScene);
     ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
@@ -391,17 +403,16 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly)
 
 // A call inside an index or an initializer is found by every visitor that
 // renames what it names, and the renamed text analyses cleanly.
-TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed)
-{
+TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed) {
     const std::string text =
-        "Foo:\n"                                   // 1
-        "    a is Int: 0\n"                        // 2
-        "    xs is Real[]: [1, 2]\n"               // 3
-        "    static fn m(v: Int) -> Int\n"         // 4
-        "Bar:\n"                                   // 5
-        "    f is Foo\n"                           // 6
-        "    y is Real: f.xs[Foo.m(f.a)]\n"        // 7
-        "    g is Foo: {Foo.m(1), [0.5]}\n";       // 8
+        "Foo:\n"                              // 1
+        "    a is Int: 0\n"                   // 2
+        "    xs is Real[]: [1, 2]\n"          // 3
+        "    static fn m(v: Int) -> Int\n"    // 4
+        "Bar:\n"                              // 5
+        "    f is Foo\n"                      // 6
+        "    y is Real: f.xs[Foo.m(f.a)]\n"   // 7
+        "    g is Foo: {Foo.m(1), [0.5]}\n";  // 8
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     auto analysis = analyze(context, nullptr);
@@ -416,8 +427,11 @@ TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed)
          {{kSceneId, 4, 15, 4, 16, "n"}, {kSceneId, 7, 25, 7, 26, "n"}, {kSceneId, 8, 20, 8, 21, "n"}}},
         // Static call qualifiers are renamed with the declared types.
         {Toolkit::renameModel(documents, "Foo", "Baz"),
-         {{kSceneId, 1, 1, 1, 4, "Baz"}, {kSceneId, 6, 10, 6, 13, "Baz"}, {kSceneId, 7, 21, 7, 24, "Baz"},
-          {kSceneId, 8, 10, 8, 13, "Baz"}, {kSceneId, 8, 16, 8, 19, "Baz"}}},
+         {{kSceneId, 1, 1, 1, 4, "Baz"},
+          {kSceneId, 6, 10, 6, 13, "Baz"},
+          {kSceneId, 7, 21, 7, 24, "Baz"},
+          {kSceneId, 8, 10, 8, 13, "Baz"},
+          {kSceneId, 8, 16, 8, 19, "Baz"}}},
     };
     for (const auto& [ops, expected] : cases) {
         EXPECT_EQ(ops, expected);
@@ -432,13 +446,12 @@ TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed)
 // A name written in backticks is replaced with its backticks, and a new name
 // that is no plain identifier is written in backticks: the rename gives text
 // that loads cleanly, and renaming back restores it byte for byte.
-TEST(RefactorQuotedNames, RenameOfAModelStringRoundTrips)
-{
+TEST(RefactorQuotedNames, RenameOfAModelStringRoundTrips) {
     const std::string text =
-        "`my model`:\n"          // 1
-        "    x is Real: 1\n"     // 2
-        "Use:\n"                 // 3
-        "    m is `my model`\n"; // 4
+        "`my model`:\n"           // 1
+        "    x is Real: 1\n"      // 2
+        "Use:\n"                  // 3
+        "    m is `my model`\n";  // 4
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     ASSERT_TRUE(analyze(context, nullptr));
@@ -453,15 +466,15 @@ TEST(RefactorQuotedNames, RenameOfAModelStringRoundTrips)
     ASSERT_TRUE(analyze(fresh, nullptr));
     ASSERT_EQ(errorsOf(fresh.getErrors()), std::vector<ErrorAt>{});
     const auto back = Toolkit::renameModel({reparsed.first}, "Renamed", "my model");
-    EXPECT_EQ(back, (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 8, "`my model`"}, {kSceneId, 4, 10, 4, 17, "`my model`"}}));
+    EXPECT_EQ(back,
+              (std::vector<ReplaceOp>{{kSceneId, 1, 1, 1, 8, "`my model`"}, {kSceneId, 4, 10, 4, 17, "`my model`"}}));
     EXPECT_EQ(applyOps(renamed, kSceneId, back), text);
 }
 
 // Each operation on names in backticks, in a bundle and in a model string:
 // applied, the bundle reloads without errors; the inverse operation finds
 // exactly the rewritten places and restores every file byte for byte.
-TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip)
-{
+TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip) {
     const fs::path source = dataDir() / "refactor_quoted";
     const std::string scene =
         "Scene:\n"
@@ -478,12 +491,19 @@ TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip)
         Moves moves_back;
     };
     const std::vector<Case> cases = {
-        {"RenameModel", [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "Part"); }, {},
-         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.Part", "my part"); }, {}},
+        {"RenameModel",
+         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "Part"); },
+         {},
+         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.Part", "my part"); },
+         {}},
         // To a keyword and back: the keyword is written in backticks too.
-        {"RenameModelToAKeyword", [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "is"); },
-         {}, [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.is", "my part"); }, {}},
-        {"MoveModel", [](const auto& d) { return Toolkit::moveModel(d, "Lot.Parts.my part", "Lot.2nd Lot"); },
+        {"RenameModelToAKeyword",
+         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.my part", "is"); },
+         {},
+         [](const auto& d) { return Toolkit::renameModel(d, "Lot.Parts.is", "my part"); },
+         {}},
+        {"MoveModel",
+         [](const auto& d) { return Toolkit::moveModel(d, "Lot.Parts.my part", "Lot.2nd Lot"); },
          {{"Lot/Parts/", "Lot/2nd Lot/"}},
          [](const auto& d) { return Toolkit::moveModel(d, "Lot.2nd Lot.my part", "Lot.Parts"); },
          {{"Lot/2nd Lot/", "Lot/Parts/"}}},
@@ -493,10 +513,15 @@ TEST(RefactorQuotedNames, EveryOperationAndItsInverseRoundTrip)
          [](const auto& d) { return Toolkit::moveAndRenameModel(d, "Lot.Stock.Part", "Lot.Parts", "my part"); },
          {{"Lot/Stock/", "Lot/Parts/"}}},
         {"RenameAttribute",
-         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.the size", "size"); }, {},
-         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.size", "the size"); }, {}},
-        {"RenameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.do it", "run"); },
-         {}, [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.run", "do it"); }, {}},
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.the size", "size"); },
+         {},
+         [](const auto& d) { return Toolkit::renameAttribute(d, "Lot.Parts.my part.size", "the size"); },
+         {}},
+        {"RenameMethod",
+         [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.do it", "run"); },
+         {},
+         [](const auto& d) { return Toolkit::renameMethod(d, "Lot.Parts.my part.run", "do it"); },
+         {}},
     };
     const Loaded original = load(source, scene);
     ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
@@ -530,8 +555,7 @@ namespace {
 
 const std::string kBundleConfig = "config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n";
 
-std::string configOf(const std::string& bundle)
-{
+std::string configOf(const std::string& bundle) {
     std::string text = kBundleConfig;
     return text.replace(text.find("{}"), 2, bundle);
 }
@@ -543,20 +567,20 @@ const std::vector<std::pair<std::string, std::string>> kDepthBundle = {
     {"A/config.kelvo", configOf("A")},
     {"A/other.kelvo", "Other:\n    n is Int: 1\n"},
     {"A/B/foo.kelvo",
-     "Foo:\n"                  // 1
-     "    size is Real: 1\n"   // 2
-     "    o is Other\n"        // 3
-     "    d is C.Deep[]\n"},   // 4
+     "Foo:\n"                 // 1
+     "    size is Real: 1\n"  // 2
+     "    o is Other\n"       // 3
+     "    d is C.Deep[]\n"},  // 4
     {"A/B/C/deep.kelvo",
-     "Deep:\n"                 // 1
-     "    n is Int: 2\n"       // 2
-     "Probe:\n"                // 3
-     "    h is Foo\n"          // 4
-     "    g is B.Foo\n"},      // 5
+     "Deep:\n"             // 1
+     "    n is Int: 2\n"   // 2
+     "Probe:\n"            // 3
+     "    h is Foo\n"      // 4
+     "    g is B.Foo\n"},  // 5
     {"A/probe.kelvo",
-     "Probe:\n"                // 1
-     "    g is B.Foo\n"        // 2
-     "    f is A.B.Foo\n"},    // 3
+     "Probe:\n"              // 1
+     "    g is B.Foo\n"      // 2
+     "    f is A.B.Foo\n"},  // 3
 };
 const std::string kDepthScene = "Scene:\n    s is A.B.Foo[]\n";
 
@@ -564,28 +588,28 @@ const std::string kDepthScene = "Scene:\n    s is A.B.Foo[]\n";
 const std::vector<std::pair<std::string, std::string>> kLibBundle = {
     {"Lib/config.kelvo", configOf("Lib")},
     {"Lib/chain.kelvo",
-     "K1:\n"                     // 1
-     "    x is Real: 1\n"        // 2
-     "K2 is K1:\n"               // 3
-     "    y is Real: 2\n"        // 4
-     "K3 is K2:\n"               // 5
-     "    z is Real: 3\n"        // 6
-     "Base:\n"                   // 7
-     "    k is K1\n"             // 8
-     "Mid is Base:\n"            // 9
-     "    k becomes K2\n"        // 10
-     "Leaf is Mid:\n"            // 11
-     "    k becomes K3\n"        // 12
-     "    v is Real: k.z\n"},    // 13
+     "K1:\n"                   // 1
+     "    x is Real: 1\n"      // 2
+     "K2 is K1:\n"             // 3
+     "    y is Real: 2\n"      // 4
+     "K3 is K2:\n"             // 5
+     "    z is Real: 3\n"      // 6
+     "Base:\n"                 // 7
+     "    k is K1\n"           // 8
+     "Mid is Base:\n"          // 9
+     "    k becomes K2\n"      // 10
+     "Leaf is Mid:\n"          // 11
+     "    k becomes K3\n"      // 12
+     "    v is Real: k.z\n"},  // 13
     {"Lib/Look/shiny.kelvo", "trait Shiny\n"},
     {"Lib/Look/lamp.kelvo",
-     "Lamp:\n"                   // 1
-     "    with Shiny\n"          // 2
-     "    on is Bool: false\n"}, // 3
+     "Lamp:\n"                    // 1
+     "    with Shiny\n"           // 2
+     "    on is Bool: false\n"},  // 3
     {"Lib/user.kelvo",
-     "User:\n"                   // 1
-     "    with Look.Shiny\n"     // 2
-     "    l is Look.Lamp\n"},    // 3
+     "User:\n"                 // 1
+     "    with Look.Shiny\n"   // 2
+     "    l is Look.Lamp\n"},  // 3
 };
 
 // Bundle A again, naming models and a document-level assignment in values:
@@ -594,26 +618,26 @@ const std::vector<std::pair<std::string, std::string>> kLibBundle = {
 const std::vector<std::pair<std::string, std::string>> kValueBundle = {
     {"A/config.kelvo", configOf("A")},
     {"A/B/lib.kelvo",
-     "const Origin:\n"                           // 1
-     "    x is Real: 1\n"                        // 2
-     "    n is Int: 0\n"                         // 3
-     "Tool:\n"                                   // 4
-     "    size is Real: 2\n"                     // 5
-     "    static fn make(v: Real) -> Tool\n"     // 6
-     "gain is Real: 3\n"},                       // 7
+     "const Origin:\n"                        // 1
+     "    x is Real: 1\n"                     // 2
+     "    n is Int: 0\n"                      // 3
+     "Tool:\n"                                // 4
+     "    size is Real: 2\n"                  // 5
+     "    static fn make(v: Real) -> Tool\n"  // 6
+     "gain is Real: 3\n"},                    // 7
     {"A/B/holder.kelvo",
-     "Holder:\n"                                         // 1
-     "    t is Tool: Tool.make(Origin.x * gain)\n"       // 2
-     "    o is Real: -Origin.x\n"},                      // 3
+     "Holder:\n"                                    // 1
+     "    t is Tool: Tool.make(Origin.x * gain)\n"  // 2
+     "    o is Real: -Origin.x\n"},                 // 3
     {"A/B/C/deep.kelvo",
-     "Deep:\n"                                                 // 1
-     "    k is Real: Tool.make(gain).size + B.Origin.x\n"},    // 2
+     "Deep:\n"                                               // 1
+     "    k is Real: Tool.make(gain).size + B.Origin.x\n"},  // 2
     {"A/user.kelvo",
-     "User:\n"                                               // 1
-     "    t is B.Tool: B.Tool.make(B.Origin.x)\n"            // 2
-     "    xs is Real[]: [B.Tool.make(1).size, B.gain]\n"     // 3
-     "    y is Real: xs[B.Origin.n]\n"                       // 4
-     "    u is B.Tool: {B.Origin.x}\n"},                     // 5
+     "User:\n"                                            // 1
+     "    t is B.Tool: B.Tool.make(B.Origin.x)\n"         // 2
+     "    xs is Real[]: [B.Tool.make(1).size, B.gain]\n"  // 3
+     "    y is Real: xs[B.Origin.n]\n"                    // 4
+     "    u is B.Tool: {B.Origin.x}\n"},                  // 5
 };
 const std::string kValueScene = "Scene:\n    s is Real: A.B.Tool.make(A.B.gain).size\n";
 
@@ -624,8 +648,7 @@ struct At {
     std::string text;
 };
 
-std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expected)
-{
+std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expected) {
     std::vector<ReplaceOp> ops;
     for (const auto& at : expected) {
         const std::string id = at.file == "scene" ? kSceneId : (root / at.file).string();
@@ -641,8 +664,7 @@ std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expect
 // bundle reloads with no error: chains of narrowings, trait lists, a model
 // moved beside its namespace, namespace renames that change depth, and
 // models and namespaces named in values.
-TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
-{
+TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
         const char* name;
@@ -654,88 +676,150 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
         std::vector<std::pair<std::string, std::string>> new_files = {};
     };
     const std::vector<Case> cases = {
-        {"NarrowingChain", &kLibBundle, "",
+        {"NarrowingChain",
+         &kLibBundle,
+         "",
          [](const auto& d) { return Toolkit::renameAttribute(d, "Lib.Base.k", "kk"); },
          {},
-         {{"Lib/chain.kelvo", 8, 5, 6, "kk"}, {"Lib/chain.kelvo", 10, 5, 6, "kk"},
-          {"Lib/chain.kelvo", 12, 5, 6, "kk"}, {"Lib/chain.kelvo", 13, 16, 17, "kk"}}},
-        {"RenameTrait", &kLibBundle, "",
+         {{"Lib/chain.kelvo", 8, 5, 6, "kk"},
+          {"Lib/chain.kelvo", 10, 5, 6, "kk"},
+          {"Lib/chain.kelvo", 12, 5, 6, "kk"},
+          {"Lib/chain.kelvo", 13, 16, 17, "kk"}}},
+        {"RenameTrait",
+         &kLibBundle,
+         "",
          [](const auto& d) { return Toolkit::renameModel(d, "Lib.Look.Shiny", "Bright"); },
          {},
-         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Look.Bright"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Bright"},
+         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Look.Bright"},
+          {"Lib/Look/shiny.kelvo", 1, 7, 12, "Bright"},
           {"Lib/user.kelvo", 2, 10, 20, "Lib.Look.Bright"}}},
-        {"MoveTrait", &kLibBundle, "", [](const auto& d) { return Toolkit::moveModel(d, "Lib.Look.Shiny", "Lib"); },
+        {"MoveTrait",
+         &kLibBundle,
+         "",
+         [](const auto& d) { return Toolkit::moveModel(d, "Lib.Look.Shiny", "Lib"); },
          {{"Lib/Look/shiny.kelvo", "Lib/shiny.kelvo"}},
-         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Shiny"}, {"Lib/Look/shiny.kelvo", 1, 7, 12, "Shiny"},
+         {{"Lib/Look/lamp.kelvo", 2, 10, 15, "Lib.Shiny"},
+          {"Lib/Look/shiny.kelvo", 1, 7, 12, "Shiny"},
           {"Lib/user.kelvo", 2, 10, 20, "Lib.Shiny"}}},
         // Foo's own "C.Deep" would not reach A.B.C from A.E; "Other" still reaches A.
-        {"MoveBeside", &kDepthBundle, kDepthScene,
+        {"MoveBeside",
+         &kDepthBundle,
+         kDepthScene,
          [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); },
          {{"A/B/foo.kelvo", "A/E/foo.kelvo"}},
-         {{"scene", 2, 10, 17, "A.E.Foo"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.E.Foo"},
-          {"A/B/C/deep.kelvo", 5, 10, 15, "A.E.Foo"}, {"A/B/foo.kelvo", 1, 1, 4, "Foo"},
-          {"A/B/foo.kelvo", 4, 10, 16, "A.B.C.Deep"}, {"A/probe.kelvo", 2, 10, 15, "A.E.Foo"},
+         {{"scene", 2, 10, 17, "A.E.Foo"},
+          {"A/B/C/deep.kelvo", 4, 10, 13, "A.E.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 15, "A.E.Foo"},
+          {"A/B/foo.kelvo", 1, 1, 4, "Foo"},
+          {"A/B/foo.kelvo", 4, 10, 16, "A.B.C.Deep"},
+          {"A/probe.kelvo", 2, 10, 15, "A.E.Foo"},
           {"A/probe.kelvo", 3, 10, 17, "A.E.Foo"}}},
-        {"NamespaceWithATrait", &kLibBundle, "",
+        {"NamespaceWithATrait",
+         &kLibBundle,
+         "",
          [](const auto& d) { return Toolkit::renameNamespace(d, "Lib.Look", "Lib.Seen"); },
          {{"Lib/Look/", "Lib/Seen/"}},
          {{"Lib/user.kelvo", 2, 10, 14, "Seen"}, {"Lib/user.kelvo", 3, 10, 14, "Seen"}}},
-        {"NamespaceDeeper", &kDepthBundle, kDepthScene,
+        {"NamespaceDeeper",
+         &kDepthBundle,
+         kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
          {{"A/B/foo.kelvo", "A/B/D/foo.kelvo"}},
-         {{"scene", 2, 10, 13, "A.B.D"}, {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"},
+         {{"scene", 2, 10, 13, "A.B.D"},
+          {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"},
           {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
-          {"A/probe.kelvo", 2, 10, 11, "A.B.D"}, {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
-        {"NamespaceToATopNamespace", &kDepthBundle, kDepthScene,
+          {"A/probe.kelvo", 2, 10, 11, "A.B.D"},
+          {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
+        {"NamespaceToATopNamespace",
+         &kDepthBundle,
+         kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
          {{"A/B/foo.kelvo", "X/foo.kelvo"}},
-         {{"scene", 2, 10, 13, "X"}, {"A/B/C/deep.kelvo", 4, 10, 13, "X.Foo"}, {"A/B/C/deep.kelvo", 5, 10, 11, "X"},
-          {"A/B/foo.kelvo", 3, 10, 15, "A.Other"}, {"A/B/foo.kelvo", 4, 10, 11, "A.B.C"},
-          {"A/probe.kelvo", 2, 10, 11, "X"}, {"A/probe.kelvo", 3, 10, 13, "X"}},
+         {{"scene", 2, 10, 13, "X"},
+          {"A/B/C/deep.kelvo", 4, 10, 13, "X.Foo"},
+          {"A/B/C/deep.kelvo", 5, 10, 11, "X"},
+          {"A/B/foo.kelvo", 3, 10, 15, "A.Other"},
+          {"A/B/foo.kelvo", 4, 10, 11, "A.B.C"},
+          {"A/probe.kelvo", 2, 10, 11, "X"},
+          {"A/probe.kelvo", 3, 10, 13, "X"}},
          {{"X/config.kelvo", configOf("X")}}},
         // Names in values keep their written depth where it still resolves.
-        {"ValuesNamespaceDeeper", &kValueBundle, kValueScene,
+        {"ValuesNamespaceDeeper",
+         &kValueBundle,
+         kValueScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
          {{"A/B/lib.kelvo", "A/B/D/lib.kelvo"}, {"A/B/holder.kelvo", "A/B/D/holder.kelvo"}},
-         {{"scene", 2, 16, 19, "A.B.D"}, {"scene", 2, 30, 33, "A.B.D"},
-          {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.D.Tool"}, {"A/B/C/deep.kelvo", 2, 26, 30, "A.B.D.gain"},
+         {{"scene", 2, 16, 19, "A.B.D"},
+          {"scene", 2, 30, 33, "A.B.D"},
+          {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.D.Tool"},
+          {"A/B/C/deep.kelvo", 2, 26, 30, "A.B.D.gain"},
           {"A/B/C/deep.kelvo", 2, 39, 40, "D"},
-          {"A/user.kelvo", 2, 10, 11, "A.B.D"}, {"A/user.kelvo", 2, 18, 19, "A.B.D"},
-          {"A/user.kelvo", 2, 30, 31, "A.B.D"}, {"A/user.kelvo", 3, 20, 21, "A.B.D"},
-          {"A/user.kelvo", 3, 41, 42, "A.B.D"}, {"A/user.kelvo", 4, 19, 20, "A.B.D"},
-          {"A/user.kelvo", 5, 10, 11, "A.B.D"}, {"A/user.kelvo", 5, 19, 20, "A.B.D"}}},
-        {"ValuesNamespaceToATopNamespace", &kValueBundle, kValueScene,
+          {"A/user.kelvo", 2, 10, 11, "A.B.D"},
+          {"A/user.kelvo", 2, 18, 19, "A.B.D"},
+          {"A/user.kelvo", 2, 30, 31, "A.B.D"},
+          {"A/user.kelvo", 3, 20, 21, "A.B.D"},
+          {"A/user.kelvo", 3, 41, 42, "A.B.D"},
+          {"A/user.kelvo", 4, 19, 20, "A.B.D"},
+          {"A/user.kelvo", 5, 10, 11, "A.B.D"},
+          {"A/user.kelvo", 5, 19, 20, "A.B.D"}}},
+        {"ValuesNamespaceToATopNamespace",
+         &kValueBundle,
+         kValueScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
          {{"A/B/lib.kelvo", "X/lib.kelvo"}, {"A/B/holder.kelvo", "X/holder.kelvo"}},
-         {{"scene", 2, 16, 19, "X"}, {"scene", 2, 30, 33, "X"},
-          {"A/B/C/deep.kelvo", 2, 16, 20, "X.Tool"}, {"A/B/C/deep.kelvo", 2, 26, 30, "X.gain"},
+         {{"scene", 2, 16, 19, "X"},
+          {"scene", 2, 30, 33, "X"},
+          {"A/B/C/deep.kelvo", 2, 16, 20, "X.Tool"},
+          {"A/B/C/deep.kelvo", 2, 26, 30, "X.gain"},
           {"A/B/C/deep.kelvo", 2, 39, 40, "X"},
-          {"A/user.kelvo", 2, 10, 11, "X"}, {"A/user.kelvo", 2, 18, 19, "X"}, {"A/user.kelvo", 2, 30, 31, "X"},
-          {"A/user.kelvo", 3, 20, 21, "X"}, {"A/user.kelvo", 3, 41, 42, "X"}, {"A/user.kelvo", 4, 19, 20, "X"},
-          {"A/user.kelvo", 5, 10, 11, "X"}, {"A/user.kelvo", 5, 19, 20, "X"}},
+          {"A/user.kelvo", 2, 10, 11, "X"},
+          {"A/user.kelvo", 2, 18, 19, "X"},
+          {"A/user.kelvo", 2, 30, 31, "X"},
+          {"A/user.kelvo", 3, 20, 21, "X"},
+          {"A/user.kelvo", 3, 41, 42, "X"},
+          {"A/user.kelvo", 4, 19, 20, "X"},
+          {"A/user.kelvo", 5, 10, 11, "X"},
+          {"A/user.kelvo", 5, 19, 20, "X"}},
          {{"X/config.kelvo", configOf("X")}}},
-        {"ValuesRenameModel", &kValueBundle, kValueScene,
+        {"ValuesRenameModel",
+         &kValueBundle,
+         kValueScene,
          [](const auto& d) { return Toolkit::renameModel(d, "A.B.Tool", "Gadget"); },
          {},
-         {{"scene", 2, 16, 24, "A.B.Gadget"}, {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.Gadget"},
-          {"A/B/holder.kelvo", 2, 10, 14, "A.B.Gadget"}, {"A/B/holder.kelvo", 2, 16, 20, "A.B.Gadget"},
-          {"A/B/lib.kelvo", 4, 1, 5, "Gadget"}, {"A/B/lib.kelvo", 6, 32, 36, "A.B.Gadget"},
-          {"A/user.kelvo", 2, 10, 16, "A.B.Gadget"}, {"A/user.kelvo", 2, 18, 24, "A.B.Gadget"},
-          {"A/user.kelvo", 3, 20, 26, "A.B.Gadget"}, {"A/user.kelvo", 5, 10, 16, "A.B.Gadget"}}},
-        {"ValuesRenameConstModel", &kValueBundle, kValueScene,
+         {{"scene", 2, 16, 24, "A.B.Gadget"},
+          {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.Gadget"},
+          {"A/B/holder.kelvo", 2, 10, 14, "A.B.Gadget"},
+          {"A/B/holder.kelvo", 2, 16, 20, "A.B.Gadget"},
+          {"A/B/lib.kelvo", 4, 1, 5, "Gadget"},
+          {"A/B/lib.kelvo", 6, 32, 36, "A.B.Gadget"},
+          {"A/user.kelvo", 2, 10, 16, "A.B.Gadget"},
+          {"A/user.kelvo", 2, 18, 24, "A.B.Gadget"},
+          {"A/user.kelvo", 3, 20, 26, "A.B.Gadget"},
+          {"A/user.kelvo", 5, 10, 16, "A.B.Gadget"}}},
+        {"ValuesRenameConstModel",
+         &kValueBundle,
+         kValueScene,
          [](const auto& d) { return Toolkit::renameModel(d, "A.B.Origin", "Zero"); },
          {},
-         {{"A/B/C/deep.kelvo", 2, 39, 47, "A.B.Zero"}, {"A/B/holder.kelvo", 2, 26, 32, "A.B.Zero"},
-          {"A/B/holder.kelvo", 3, 17, 23, "A.B.Zero"}, {"A/B/lib.kelvo", 1, 7, 13, "Zero"},
-          {"A/user.kelvo", 2, 30, 38, "A.B.Zero"}, {"A/user.kelvo", 4, 19, 27, "A.B.Zero"},
+         {{"A/B/C/deep.kelvo", 2, 39, 47, "A.B.Zero"},
+          {"A/B/holder.kelvo", 2, 26, 32, "A.B.Zero"},
+          {"A/B/holder.kelvo", 3, 17, 23, "A.B.Zero"},
+          {"A/B/lib.kelvo", 1, 7, 13, "Zero"},
+          {"A/user.kelvo", 2, 30, 38, "A.B.Zero"},
+          {"A/user.kelvo", 4, 19, 27, "A.B.Zero"},
           {"A/user.kelvo", 5, 19, 27, "A.B.Zero"}}},
         // The moved model's short names for its neighbours are qualified fully.
-        {"ValuesMoveModel", &kValueBundle, kValueScene,
+        {"ValuesMoveModel",
+         &kValueBundle,
+         kValueScene,
          [](const auto& d) { return Toolkit::moveModel(d, "A.B.Holder", "A.E"); },
          {{"A/B/holder.kelvo", "A/E/holder.kelvo"}},
-         {{"A/B/holder.kelvo", 1, 1, 7, "Holder"}, {"A/B/holder.kelvo", 2, 10, 14, "A.B.Tool"},
-          {"A/B/holder.kelvo", 2, 16, 20, "A.B.Tool"}, {"A/B/holder.kelvo", 2, 26, 32, "A.B.Origin"},
-          {"A/B/holder.kelvo", 2, 37, 41, "A.B.gain"}, {"A/B/holder.kelvo", 3, 17, 23, "A.B.Origin"}}},
+         {{"A/B/holder.kelvo", 1, 1, 7, "Holder"},
+          {"A/B/holder.kelvo", 2, 10, 14, "A.B.Tool"},
+          {"A/B/holder.kelvo", 2, 16, 20, "A.B.Tool"},
+          {"A/B/holder.kelvo", 2, 26, 32, "A.B.Origin"},
+          {"A/B/holder.kelvo", 2, 37, 41, "A.B.gain"},
+          {"A/B/holder.kelvo", 3, 17, 23, "A.B.Origin"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -757,14 +841,12 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid)
 
 // A new name given in backticks is the name inside them, written with
 // backticks only where it needs them.
-TEST_F(RefactorToolkitTest, NewNamesInBackticksAreNotQuotedAgain)
-{
+TEST_F(RefactorToolkitTest, NewNamesInBackticksAreNotQuotedAgain) {
     EXPECT_EQ(Toolkit::renameModel(loaded.documents, "Geo.Shapes.Edge", "`Foo Bar`"),
-              (std::vector<ReplaceOp>{op("scene", 9, 10, 25, "Geo.Shapes.`Foo Bar`"),
-                                      op("scene", 9, 27, 42, "Geo.Shapes.`Foo Bar`"),
-                                      op("solid", 4, 12, 23, "Geo.Shapes.`Foo Bar`"),
-                                      op("solid", 7, 13, 17, "Geo.Shapes.`Foo Bar`"), op("edge", 1, 1, 5, "`Foo Bar`"),
-                                      op("edge", 3, 25, 29, "Geo.Shapes.`Foo Bar`")}));
+              (std::vector<ReplaceOp>{
+                  op("scene", 9, 10, 25, "Geo.Shapes.`Foo Bar`"), op("scene", 9, 27, 42, "Geo.Shapes.`Foo Bar`"),
+                  op("solid", 4, 12, 23, "Geo.Shapes.`Foo Bar`"), op("solid", 7, 13, 17, "Geo.Shapes.`Foo Bar`"),
+                  op("edge", 1, 1, 5, "`Foo Bar`"), op("edge", 3, 25, 29, "Geo.Shapes.`Foo Bar`")}));
     EXPECT_EQ(Toolkit::moveModel(loaded.documents, "Geo.Shapes.Edge", "Geo.`2nd`"),
               Toolkit::moveModel(loaded.documents, "Geo.Shapes.Edge", "Geo.2nd"));
     EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Shape.make", "`build`"),
@@ -773,8 +855,7 @@ TEST_F(RefactorToolkitTest, NewNamesInBackticksAreNotQuotedAgain)
 
 // A name that no form of model text expresses is refused, with the reason,
 // by every operation that writes it.
-TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused)
-{
+TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&, const std::string&)>;
     const std::vector<std::pair<const char*, Run>> name_operations = {
         {"renameModel", [](const auto& d, const auto& n) { return Toolkit::renameModel(d, "Geo.Shapes.Edge", n); }},
@@ -826,8 +907,7 @@ TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused)
 
 // Built-in types, in arrays or not, are no namespace lookup: nothing is
 // logged for them, while a model path the document cannot resolve still is.
-TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup)
-{
+TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup) {
     std::vector<ReplaceOp> ops;
     const std::string log = namespaceRenameLog(
         "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", "A", "B", ops);

@@ -38,8 +38,7 @@ struct Watched {
     std::vector<std::weak_ptr<Document>> documents;
     std::vector<std::weak_ptr<ModelDeclaration>> models;
 
-    void watch(const DocPtr& document)
-    {
+    void watch(const DocPtr& document) {
         if (!document) return;
         documents.push_back(document);
         for (const auto& member : document->getMembers()) {
@@ -47,8 +46,7 @@ struct Watched {
         }
     }
 
-    void expectExpired() const
-    {
+    void expectExpired() const {
         for (std::size_t i = 0; i < documents.size(); ++i) {
             EXPECT_TRUE(documents[i].expired()) << "document " << i;
         }
@@ -58,8 +56,7 @@ struct Watched {
     }
 };
 
-ModelDeclPtr lastModel(const DocPtr& document)
-{
+ModelDeclPtr lastModel(const DocPtr& document) {
     ModelDeclPtr chosen;
     for (const auto& member : document->getMembers()) {
         if (auto model = member ? member->asModelDeclaration() : nullptr) chosen = model;
@@ -71,8 +68,7 @@ class SelfReferenceLeakTest : public testing::TestWithParam<SelfReferenceCase> {
 
 // Analysis without a model and then for the last model, twice over the same
 // documents, as a host that re-analyses would.
-TEST_P(SelfReferenceLeakTest, AnalysedDocumentsAreFreedWithTheContext)
-{
+TEST_P(SelfReferenceLeakTest, AnalysedDocumentsAreFreedWithTheContext) {
     Watched watched;
     std::weak_ptr<Analysis::AnalysisContext> analysis;
     {
@@ -98,8 +94,7 @@ TEST_P(SelfReferenceLeakTest, AnalysedDocumentsAreFreedWithTheContext)
 
 // The whole load road, twice on one context; the object the host kept is
 // dropped after the context.
-TEST_P(SelfReferenceLeakTest, LoadedModelsAndObjectsAreFreedWithTheContext)
-{
+TEST_P(SelfReferenceLeakTest, LoadedModelsAndObjectsAreFreedWithTheContext) {
     Watched watched;
     std::weak_ptr<Core::Object> object;
     {
@@ -137,8 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "P:\n    x is Real: 1\nM:\n    x is Real: 2\n    p is P: {x}\n    q is Real: p.x\n"},
         SelfReferenceCase{"NamedInitializerMember",
                           "P:\n    x is Real: 1\nM:\n    p is P: { x: 2 }\n    q is Real: p.x\n"},
-        SelfReferenceCase{"FuzzReproducer",
-                          "M:\r\r.ted, C\xd8\xd8\xd8\xd8mbers\nWheel is Wheel\n:: 1\r\n\ty: x\t+ 2 # tab inde.ted, CRLF\r\n"}),
+        SelfReferenceCase{
+            "FuzzReproducer",
+            "M:\r\r.ted, C\xd8\xd8\xd8\xd8mbers\nWheel is Wheel\n:: 1\r\n\ty: x\t+ 2 # tab inde.ted, CRLF\r\n"}),
     caseName);
 
 }  // namespace

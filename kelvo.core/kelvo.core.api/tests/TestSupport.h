@@ -25,8 +25,7 @@ inline std::filesystem::path dataDir() { return std::filesystem::path(KELVO_TEST
 // A fresh directory below the test's temporary directory, removed afterwards.
 class ScratchDir {
 public:
-    ScratchDir()
-    {
+    ScratchDir() {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name) {
@@ -36,15 +35,13 @@ public:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }
-    ~ScratchDir()
-    {
+    ~ScratchDir() {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
 
     // Writes `text` to the relative path, creating its directories.
-    std::filesystem::path write(const std::string& relative, const std::string& text) const
-    {
+    std::filesystem::path write(const std::string& relative, const std::string& text) const {
         const std::filesystem::path path = root / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
@@ -57,8 +54,7 @@ public:
 // Everything the default logger writes while this lives, as "level|text" lines.
 class CapturedLog {
 public:
-    CapturedLog() : previous(spdlog::default_logger())
-    {
+    CapturedLog() : previous(spdlog::default_logger()) {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text);
         sink->set_pattern("%l|%v");
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("captured", sink));

@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 
 // One generated model file: a base model, a derived model that uses the
 // previous file's model, a const model and a document-level value.
-std::string fileText(std::size_t index)
-{
+std::string fileText(std::size_t index) {
     const std::string n = std::to_string(index);
     const std::string prev = index == 0 ? n : std::to_string(index - 1);
     std::string text;
@@ -49,8 +48,7 @@ struct Bundle {
     std::size_t bytes = 0;
 };
 
-std::size_t countLines(const std::string& text)
-{
+std::size_t countLines(const std::string& text) {
     std::size_t lines = 0;
     for (char c : text) {
         lines += c == '\n';
@@ -58,16 +56,14 @@ std::size_t countLines(const std::string& text)
     return lines;
 }
 
-void writeFile(const fs::path& path, const std::string& text, Bundle& bundle)
-{
+void writeFile(const fs::path& path, const std::string& text, Bundle& bundle) {
     std::ofstream(path) << text;
     bundle.lines += countLines(text);
     bundle.bytes += text.size();
 }
 
 // Writes a bundle of about `target_lines` lines below the temporary directory.
-Bundle makeBundle(std::size_t target_lines)
-{
+Bundle makeBundle(std::size_t target_lines) {
     Bundle bundle;
     bundle.directory = fs::temp_directory_path() /
                        ("kelvo_eval_bench_" + std::to_string(::getpid()) + "_" + std::to_string(target_lines));
@@ -87,8 +83,7 @@ Bundle makeBundle(std::size_t target_lines)
     return bundle;
 }
 
-std::size_t peakResidentBytes()
-{
+std::size_t peakResidentBytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -102,8 +97,7 @@ std::size_t peakResidentBytes()
     return 0;
 }
 
-void BM_LoadBundleEndToEnd(benchmark::State& state)
-{
+void BM_LoadBundleEndToEnd(benchmark::State& state) {
     const Bundle bundle = makeBundle(static_cast<std::size_t>(state.range(0)));
     std::size_t errors = 0;
     std::size_t objects = 0;
@@ -116,8 +110,8 @@ void BM_LoadBundleEndToEnd(benchmark::State& state)
     }
     const std::size_t peak = peakResidentBytes();
     state.counters["lines"] = static_cast<double>(bundle.lines);
-    state.counters["lines/s"] =
-        benchmark::Counter(static_cast<double>(bundle.lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(bundle.lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["peak/source"] = static_cast<double>(peak) / static_cast<double>(bundle.bytes);
     state.counters["errors"] = static_cast<double>(errors);

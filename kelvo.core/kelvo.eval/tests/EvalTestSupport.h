@@ -37,8 +37,7 @@ public:
     explicit Evaluation(std::vector<Source> sources, const std::string& model_name,
                         std::shared_ptr<Kelvo::Core::EvaluatorContext> registry = nullptr)
         : context(std::make_unique<Kelvo::Core::Api::KelvoContext>(std::vector<std::string>{})),
-          registry(registry ? std::move(registry) : std::make_shared<Kelvo::Core::EvaluatorContext>())
-    {
+          registry(registry ? std::move(registry) : std::make_shared<Kelvo::Core::EvaluatorContext>()) {
         auto reporter = context->getErrorReporter();
         for (const Source& source : sources) {
             auto entry = std::make_shared<Kelvo::DocumentContext>();
@@ -49,8 +48,8 @@ public:
             entry->bundle.name = "main";
             context->getDocuments().push_back(entry);
         }
-        model = context->getDocuments().front()->document->findFirstMemberOfType(
-                                                                 model_name, Kelvo::NodeType::ModelDeclaration)
+        model = context->getDocuments().front()->document->findFirstMemberOfType(model_name,
+                                                                                 Kelvo::NodeType::ModelDeclaration)
                     ? context->getDocuments()
                           .front()
                           ->document->findFirstMemberOfType(model_name, Kelvo::NodeType::ModelDeclaration)
@@ -67,12 +66,9 @@ public:
     }
     explicit Evaluation(const std::string& text, const std::string& model_name = "M",
                         std::shared_ptr<Kelvo::Core::EvaluatorContext> registry = nullptr)
-        : Evaluation(std::vector<Source>{{text}}, model_name, std::move(registry))
-    {
-    }
+        : Evaluation(std::vector<Source>{{text}}, model_name, std::move(registry)) {}
 
-    ~Evaluation()
-    {
+    ~Evaluation() {
         // Members and owners hold each other; cut the owner links.
         for (const auto& object : registry->getRegisteredObjects()) {
             object->owner.reset();
@@ -82,13 +78,9 @@ public:
         }
     }
 
-    std::vector<ErrorAt> errors() const
-    {
-        return errorsOf(context->getErrorReporter()->getErrors());
-    }
+    std::vector<ErrorAt> errors() const { return errorsOf(context->getErrorReporter()->getErrors()); }
 
-    Kelvo::Core::Any value(const std::string& member) const
-    {
+    Kelvo::Core::Any value(const std::string& member) const {
         return root ? root->getDynamic(member) : Kelvo::Core::Any();
     }
 

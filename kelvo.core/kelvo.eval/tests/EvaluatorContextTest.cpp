@@ -18,8 +18,7 @@ Any sum(std::vector<Any> args) { return Any(args.at(0).asInt() + args.at(1).asIn
 Any minus(Any lhs, Any rhs) { return Any(lhs.asInt() - rhs.asInt()); }
 Any negate(Any operand) { return Any(-operand.asInt()); }
 
-TEST(EvaluatorContext, RegistriesReplaceByExactKey)
-{
+TEST(EvaluatorContext, RegistriesReplaceByExactKey) {
     EvaluatorContext context;
     context.registerFactory("A::B::M", makeFirst);
     context.registerFactory("A::B::M", makeSecond);
@@ -39,8 +38,7 @@ TEST(EvaluatorContext, RegistriesReplaceByExactKey)
     EXPECT_TRUE(context.callUnaryOperator("::operator_-::V::V", Any(4)).isUndefined());
 }
 
-TEST(EvaluatorContext, NewContextIsEmpty)
-{
+TEST(EvaluatorContext, NewContextIsEmpty) {
     EvaluatorContext context;
     EXPECT_TRUE(context.callStaticMethod("M::f", {}).isUndefined());
     EXPECT_TRUE(context.callBinaryOperator("k", Any(1), Any(2)).isUndefined());
@@ -48,8 +46,7 @@ TEST(EvaluatorContext, NewContextIsEmpty)
     EXPECT_TRUE(context.getRegisteredObjects().empty());
 }
 
-TEST(EvaluatorContext, RegisteredObjectsByIdentity)
-{
+TEST(EvaluatorContext, RegisteredObjectsByIdentity) {
     EvaluatorContext context;
     auto one = std::make_shared<Object>("same");
     auto other = std::make_shared<Object>("same");
@@ -59,8 +56,7 @@ TEST(EvaluatorContext, RegisteredObjectsByIdentity)
     EXPECT_EQ(context.getRegisteredObjects(), (std::unordered_set<ObjectPtr>{one, other}));
 }
 
-TEST(EvaluatorContext, NullRegistrationIsRefusedAndChangesNothing)
-{
+TEST(EvaluatorContext, NullRegistrationIsRefusedAndChangesNothing) {
     EvaluatorContext context;
     EXPECT_THROW(context.registerFactory("M", nullptr), std::runtime_error);
     EXPECT_THROW(context.registerStaticMethod("M::f", nullptr), std::runtime_error);

@@ -16,8 +16,7 @@ using Kelvo::Core::ObjectPtr;
 using Kelvo::Testing::ErrorAt;
 using Kelvo::Testing::Evaluation;
 
-TEST(Evaluator, ModelWithoutAssignmentsGivesRegisteredRoot)
-{
+TEST(Evaluator, ModelWithoutAssignmentsGivesRegisteredRoot) {
     Evaluation e({{"M:\n  fn f() -> Real\n", "m.kelvo", {"A", "B"}}}, "M");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.root->getName(), "M");
@@ -26,8 +25,7 @@ TEST(Evaluator, ModelWithoutAssignmentsGivesRegisteredRoot)
     EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root}));
 }
 
-TEST(Evaluator, CreatesIntermediateObjectsAlongAPath)
-{
+TEST(Evaluator, CreatesIntermediateObjectsAlongAPath) {
     Evaluation e("A:\n  b is B\nB:\n  c is Real\nM:\n  a is A\n  a.b.c: 3\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
@@ -43,8 +41,7 @@ TEST(Evaluator, CreatesIntermediateObjectsAlongAPath)
     EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root, a, b}));
 }
 
-TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner)
-{
+TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner) {
     Evaluation e("A:\n  k is Real: 1\nM:\n  a is A\n  b is A: a\n  x is Real: 3\n  a.k: 5\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
@@ -59,8 +56,7 @@ TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner)
     EXPECT_FALSE(a->isDefault("k"));
 }
 
-TEST(Evaluator, ValueNeverBecomesOwnerOfItsOwners)
-{
+TEST(Evaluator, ValueNeverBecomesOwnerOfItsOwners) {
     Evaluation e("A:\n  up is M\n  k is Real: 1\nM:\n  a is A\n  a.up: this\n");
     ASSERT_TRUE(e.root);
     auto a = e.value("a").asObject();
@@ -77,8 +73,7 @@ TEST(Evaluator, ValueNeverBecomesOwnerOfItsOwners)
     }
 }
 
-TEST(Evaluator, AnnotationsAreAppendedToTheirObjects)
-{
+TEST(Evaluator, AnnotationsAreAppendedToTheirObjects) {
     Evaluation e("A:\n  k is Real: 1\nM:\n  a is A:\n    .tag: 2\n");
     ASSERT_TRUE(e.root);
     auto a = e.value("a").asObject();
@@ -87,8 +82,7 @@ TEST(Evaluator, AnnotationsAreAppendedToTheirObjects)
     EXPECT_EQ(a->getAnnotations().front()->getNameToken().lexeme, "tag");
 }
 
-TEST(Evaluator, MissingValueIsNeverSilent)
-{
+TEST(Evaluator, MissingValueIsNeverSilent) {
     Evaluation e("M:\n  r is Real\n  s is Int: 2\n");
     ASSERT_TRUE(e.root);
     EXPECT_TRUE(e.value("r").isUndefined());
@@ -106,8 +100,7 @@ struct NonObjectCase {
 
 class MemberPathThroughValue : public testing::TestWithParam<NonObjectCase> {};
 
-TEST_P(MemberPathThroughValue, IsReportedAtThatMemberAndSkipped)
-{
+TEST_P(MemberPathThroughValue, IsReportedAtThatMemberAndSkipped) {
     const NonObjectCase& c = GetParam();
     Evaluation e(c.text, "Calc");
     ASSERT_TRUE(e.root) << c.text;
@@ -146,8 +139,7 @@ Any makeValue(std::vector<Any> args) { return Any(args.at(0).asReal() * 10); }
 Any negateV([[maybe_unused]] Any operand) { return Any(ObjectPtr(std::make_shared<Object>())); }
 Any addV(Any lhs, [[maybe_unused]] Any rhs) { return lhs; }
 
-TEST(Evaluator, RegisteredFunctionsUseTheDeclarationKeys)
-{
+TEST(Evaluator, RegisteredFunctionsUseTheDeclarationKeys) {
     auto registry = std::make_shared<EvaluatorContext>();
     registry->registerFactory("Lib::Base", makeWidget);
     registry->registerStaticMethod("Lib::Derived::make", makeValue);

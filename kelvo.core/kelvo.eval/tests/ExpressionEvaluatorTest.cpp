@@ -19,8 +19,7 @@ struct ValueCase {
 
 class ExpressionValue : public testing::TestWithParam<ValueCase> {};
 
-TEST_P(ExpressionValue, EvaluatesWithoutErrors)
-{
+TEST_P(ExpressionValue, EvaluatesWithoutErrors) {
     const ValueCase& c = GetParam();
     Evaluation e(std::string("M:\n  v is ") + c.declaration + "\n");
     ASSERT_TRUE(e.root);
@@ -35,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValueCase{"Int: 42", Any(std::int64_t{42})}, ValueCase{"Real: 42", Any(std::int64_t{42})},
                     ValueCase{"Real: 1.", Any(1.0)}, ValueCase{"Real: 2.5e3", Any(2500.0)},
                     ValueCase{"String: \"hi\"", Any(std::string("hi"))}, ValueCase{"Bool: true", Any(true)},
-                    ValueCase{"Bool: false", Any(false)},
-                    ValueCase{"Real[]: []", Any(Any::Array{})},
+                    ValueCase{"Bool: false", Any(false)}, ValueCase{"Real[]: []", Any(Any::Array{})},
                     ValueCase{"Real[]: [1, 2.5]", Any(Any::Array{Any(std::int64_t{1}), Any(2.5)})},
                     ValueCase{"Int: 9223372036854775807", Any(std::numeric_limits<std::int64_t>::max())}));
 
@@ -56,8 +54,7 @@ struct ErrorCase {
 
 class ExpressionError : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ExpressionError, ReportsAtTheNodeAndSkipsTheMember)
-{
+TEST_P(ExpressionError, ReportsAtTheNodeAndSkipsTheMember) {
     const ErrorCase& c = GetParam();
     Evaluation e(c.text);
     ASSERT_TRUE(e.root) << c.text;
@@ -98,17 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "  w is Int: 1\n",
                   {30006, 6, 13, "test.kelvo"}}));
 
-TEST(ExpressionEvaluator, IndexZeroGivesTheFirstElement)
-{
+TEST(ExpressionEvaluator, IndexZeroGivesTheFirstElement) {
     Evaluation e("M:\n  v is Int[]: [4, 5]\n  w is Int: v[0]\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.value("w").asInt(), 4);
 }
 
-TEST(ExpressionEvaluator, DocumentValuesAndConstantModels)
-{
-    Evaluation e("const C:\n  k is Real: 2\nk2 is Real: C.k * 3\nM:\n  a is Real: C.k\n  c is C: C\n"
-                 "  d is Real: k2\n  e is C: C\n");
+TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {
+    Evaluation e(
+        "const C:\n  k is Real: 2\nk2 is Real: C.k * 3\nM:\n  a is Real: C.k\n  c is C: C\n"
+        "  d is Real: k2\n  e is C: C\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
     EXPECT_EQ(e.value("a").asReal(), 2.0);
@@ -122,11 +118,11 @@ TEST(ExpressionEvaluator, DocumentValuesAndConstantModels)
     EXPECT_EQ(e.registry->getRegisteredObjects().count(c), 1u);
 }
 
-TEST(ExpressionEvaluator, ConstantModelNameCarriesTheNamespace)
-{
-    Evaluation e(std::vector<Kelvo::Testing::Source>{
-                     {"const Settings:\n  k is Real: 2\nM:\n  c is Settings: Settings\n", "lib.kelvo", {"A", "B"}}},
-                 "M");
+TEST(ExpressionEvaluator, ConstantModelNameCarriesTheNamespace) {
+    Evaluation e(
+        std::vector<Kelvo::Testing::Source>{
+            {"const Settings:\n  k is Real: 2\nM:\n  c is Settings: Settings\n", "lib.kelvo", {"A", "B"}}},
+        "M");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.root->getName(), "M");
     auto c = e.value("c").asObject();
@@ -134,8 +130,7 @@ TEST(ExpressionEvaluator, ConstantModelNameCarriesTheNamespace)
     EXPECT_EQ(c->getName(), "A.B.Settings");
 }
 
-TEST(ExpressionEvaluator, InitializerSetsAttributesInOrder)
-{
+TEST(ExpressionEvaluator, InitializerSetsAttributesInOrder) {
     Evaluation e("N:\n  x is Real\n  y is Real\nM:\n  n is N: {1, 2}\n  k is N: {1}\n");
     ASSERT_TRUE(e.root);
     auto n = e.value("n").asObject();
@@ -150,8 +145,7 @@ TEST(ExpressionEvaluator, InitializerSetsAttributesInOrder)
     EXPECT_FALSE(e.errors().empty());
 }
 
-TEST(ExpressionEvaluator, DocumentValuesThatReferToEachOtherEnd)
-{
+TEST(ExpressionEvaluator, DocumentValuesThatReferToEachOtherEnd) {
     Evaluation e("x is Real: y\ny is Real: x\nM:\n  a is Real: x\n  b is Int: 1\n");
     ASSERT_TRUE(e.root);
     EXPECT_FALSE(e.errors().empty());
@@ -159,8 +153,7 @@ TEST(ExpressionEvaluator, DocumentValuesThatReferToEachOtherEnd)
     EXPECT_EQ(e.value("b").asInt(), 1);
 }
 
-TEST(ExpressionEvaluator, LongChainOfDocumentValuesEnds)
-{
+TEST(ExpressionEvaluator, LongChainOfDocumentValuesEnds) {
     std::string text;
     const int length = 5000;
     for (int i = 0; i < length; ++i) {

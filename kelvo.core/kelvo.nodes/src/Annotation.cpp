@@ -16,19 +16,16 @@ namespace Kelvo {
 namespace {
 
 // The constant of a value, or of a unary expression over a constant.
-Constant* constantOf(Expression* value)
-{
+Constant* constantOf(Expression* value) {
     return value && value->isConstant() ? static_cast<Constant*>(value) : nullptr;
 }
 
-TokenType constantTokenType(Expression* value)
-{
+TokenType constantTokenType(Expression* value) {
     Constant* constant = constantOf(value);
     return constant ? constant->getToken().type : TokenType::None;
 }
 
-Constant* unaryOperandConstant(Expression* value)
-{
+Constant* unaryOperandConstant(Expression* value) {
     if (!value || !value->isUnary()) {
         return nullptr;
     }
@@ -39,23 +36,20 @@ Constant* unaryOperandConstant(Expression* value)
 }  // namespace
 
 Annotation::Annotation(Token name_token, ExprPtr value)
-    : Node(NodeType::Annotation), name_token(name_token), value(std::move(value))
-{
-}
+    : Node(NodeType::Annotation), name_token(name_token), value(std::move(value)) {}
 
 Annotation::~Annotation() = default;
 
-AnnotationPtr Annotation::create(Token name_token, ExprPtr value)
-{
-    return detail::makeNode<Annotation>([&](void* memory) { new (memory) Annotation(std::move(name_token), std::move(value)); });
+AnnotationPtr Annotation::create(Token name_token, ExprPtr value) {
+    return detail::makeNode<Annotation>(
+        [&](void* memory) { new (memory) Annotation(std::move(name_token), std::move(value)); });
 }
 
 AnnotationPtr Annotation::asAnnotation() { return shared_from_this(); }
 
 void Annotation::accept(NodeVisitor& visitor) { visitor.visitAnnotation(shared_from_this()); }
 
-void Annotation::unbind()
-{
+void Annotation::unbind() {
     if (value) {
         value->unbind();
     }
@@ -73,14 +67,12 @@ void Annotation::setOwningDocument(DocPtr document) { owning_document = document
 void Annotation::setOwningModel(ModelDeclPtr model) { owning_model = model; }
 void Annotation::setOwningAssignment(VarAssignPtr assignment) { owning_assignment = assignment; }
 
-bool Annotation::isString() const
-{
+bool Annotation::isString() const {
     const TokenType type = constantTokenType(value.get());
     return type == TokenType::String || type == TokenType::MultilineString;
 }
 
-bool Annotation::isNumber() const
-{
+bool Annotation::isNumber() const {
     if (constantTokenType(value.get()) == TokenType::Number) {
         return true;
     }
@@ -92,8 +84,7 @@ bool Annotation::isTrue() const { return constantTokenType(value.get()) == Token
 
 bool Annotation::isFalse() const { return constantTokenType(value.get()) == TokenType::False; }
 
-double Annotation::asNumber() const
-{
+double Annotation::asNumber() const {
     if (!isNumber()) {
         throw std::runtime_error("token xxx was not a number");
     }
@@ -103,8 +94,7 @@ double Annotation::asNumber() const
     return std::stod(constantOf(value.get())->getToken().lexeme);
 }
 
-std::string Annotation::asString() const
-{
+std::string Annotation::asString() const {
     Constant* constant = constantOf(value.get());
     if (!constant) {
         throw std::runtime_error("token xxx was not a string");
@@ -112,8 +102,7 @@ std::string Annotation::asString() const
     return constant->asString();
 }
 
-AnnotationPtr Annotation::clone() const
-{
+AnnotationPtr Annotation::clone() const {
     AnnotationPtr copy = create(name_token.get(), value ? value->clone() : nullptr);
     copy->owning_document = owning_document;
     copy->owning_model = owning_model;

@@ -8,15 +8,13 @@ namespace Kelvo {
 
 Array::Array(std::vector<ExprPtr> const& e) : Expression(NodeType::Array), elements(e) {}
 
-Array::~Array()
-{
+Array::~Array() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token)
-{
+ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token) {
     ArrayPtr node = detail::makeNode<Array>([&](void* memory) { new (memory) Array(elements); });
     node->setBeginToken(std::move(begin_token));
     node->setEndToken(std::move(end_token));
@@ -25,8 +23,7 @@ ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, 
 
 ArrayPtr Array::asArray() { return shared_from_this(); }
 
-void Array::accept(NodeVisitor& visitor)
-{
+void Array::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitArray(self);
 }
@@ -35,18 +32,13 @@ ExprPtr Array::clone() { return cloneTree(); }
 
 std::vector<ExprPtr>& Array::getElements() { return elements; }
 
-void Array::appendChildren(std::vector<ExprPtr>& out) const
-{
-    out.insert(out.end(), elements.begin(), elements.end());
-}
+void Array::appendChildren(std::vector<ExprPtr>& out) const { out.insert(out.end(), elements.begin(), elements.end()); }
 
-ExprPtr Array::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr Array::copyWith(std::vector<ExprPtr> child_copies) {
     return create(child_copies, getBeginToken(), getEndToken());
 }
 
-void Array::takeChildren(std::vector<ExprPtr>& out)
-{
+void Array::takeChildren(std::vector<ExprPtr>& out) {
     for (auto& element : elements) {
         out.push_back(std::move(element));
     }

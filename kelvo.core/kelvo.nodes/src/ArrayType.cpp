@@ -6,24 +6,16 @@ namespace Kelvo {
 
 namespace {
 
-TypePtr typeOf(NodePtr const& node)
-{
-    return node && node->isType() ? node->asType() : nullptr;
-}
+TypePtr typeOf(NodePtr const& node) { return node && node->isType() ? node->asType() : nullptr; }
 
 }  // namespace
 
 ArrayType::ArrayType(NodePtr element, bool untyped)
-    : Type(NodeType::ArrayType), element(std::move(element)), untyped(untyped)
-{
-}
+    : Type(NodeType::ArrayType), element(std::move(element)), untyped(untyped) {}
 
 ArrayType::~ArrayType() = default;
 
-ArrayTypePtr ArrayType::create(NodePtr element)
-{
-    return std::make_shared<ArrayType>(std::move(element), false);
-}
+ArrayTypePtr ArrayType::create(NodePtr element) { return std::make_shared<ArrayType>(std::move(element), false); }
 
 ArrayTypePtr ArrayType::createUntyped() { return std::make_shared<ArrayType>(nullptr, true); }
 
@@ -35,20 +27,17 @@ void ArrayType::accept(NodeVisitor& visitor) { visitor.visitArrayType(shared_fro
 
 void ArrayType::unbind() { element.reset(); }
 
-std::string ArrayType::toString()
-{
+std::string ArrayType::toString() {
     TypePtr element_type = getElementType();
     return element_type ? element_type->toString() + "[]" : "<anonymous array - no type known>";
 }
 
-std::string ArrayType::toKey()
-{
+std::string ArrayType::toKey() {
     TypePtr element_type = getElementType();
     return element_type ? element_type->toKey() + "_arr" : "anon_array";
 }
 
-bool ArrayType::isAssignableTo(TypePtr const& other)
-{
+bool ArrayType::isAssignableTo(TypePtr const& other) {
     if (!other || !other->isArrayType()) {
         return false;
     }

@@ -9,26 +9,22 @@
 namespace Kelvo {
 
 BinaryOp::BinaryOp(ExprPtr l, ExprPtr r, detail::TokenRef op)
-    : Expression(NodeType::BinaryOp), operator_token(std::move(op)), lhs(std::move(l)), rhs(std::move(r))
-{
-}
+    : Expression(NodeType::BinaryOp), operator_token(std::move(op)), lhs(std::move(l)), rhs(std::move(r)) {}
 
-BinaryOp::~BinaryOp()
-{
+BinaryOp::~BinaryOp() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token)
-{
-    return detail::makeNode<BinaryOp>([&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), detail::TokenRef(operator_token)); });
+BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token) {
+    return detail::makeNode<BinaryOp>(
+        [&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), detail::TokenRef(operator_token)); });
 }
 
 BinaryOpPtr BinaryOp::asBinaryOp() { return shared_from_this(); }
 
-void BinaryOp::accept(NodeVisitor& visitor)
-{
+void BinaryOp::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitBinaryOp(self);
 }
@@ -43,25 +39,21 @@ std::string BinaryOp::getOperator() const { return std::string(operator_token.le
 OpOverloadPtr BinaryOp::getOverload() const { return overload; }
 void BinaryOp::setOverload(OpOverloadPtr o) { overload = std::move(o); }
 
-void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const
-{
+void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const {
     out.push_back(lhs);
     out.push_back(rhs);
 }
 
-ExprPtr BinaryOp::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr BinaryOp::copyWith(std::vector<ExprPtr> child_copies) {
     return create(std::move(child_copies[0]), std::move(child_copies[1]), operator_token.get());
 }
 
-void BinaryOp::takeChildren(std::vector<ExprPtr>& out)
-{
+void BinaryOp::takeChildren(std::vector<ExprPtr>& out) {
     out.push_back(std::move(lhs));
     out.push_back(std::move(rhs));
 }
 
-void BinaryOp::unbindOwn()
-{
+void BinaryOp::unbindOwn() {
     overload.reset();
     Expression::unbindOwn();
 }

@@ -10,22 +10,19 @@ namespace Kelvo {
 
 Call::Call(ExprPtr c, std::vector<ExprPtr> const& a) : Expression(NodeType::Call), callee(std::move(c)), arguments(a) {}
 
-Call::~Call()
-{
+Call::~Call() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments)
-{
+CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments) {
     return detail::makeNode<Call>([&](void* memory) { new (memory) Call(std::move(callee), arguments); });
 }
 
 CallPtr Call::asCall() { return shared_from_this(); }
 
-void Call::accept(NodeVisitor& visitor)
-{
+void Call::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitCall(self);
 }
@@ -38,22 +35,19 @@ std::vector<ExprPtr>& Call::getArguments() { return arguments; }
 MethodDeclPtr Call::getMethodDeclaration() const { return method_declaration; }
 void Call::setMethodDeclaration(MethodDeclPtr m) { method_declaration = std::move(m); }
 
-void Call::appendChildren(std::vector<ExprPtr>& out) const
-{
+void Call::appendChildren(std::vector<ExprPtr>& out) const {
     out.push_back(callee);
     out.insert(out.end(), arguments.begin(), arguments.end());
 }
 
-ExprPtr Call::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr Call::copyWith(std::vector<ExprPtr> child_copies) {
     ExprPtr callee_copy = std::move(child_copies[0]);
     std::vector<ExprPtr> argument_copies(std::make_move_iterator(child_copies.begin() + 1),
                                          std::make_move_iterator(child_copies.end()));
     return create(std::move(callee_copy), argument_copies);
 }
 
-void Call::takeChildren(std::vector<ExprPtr>& out)
-{
+void Call::takeChildren(std::vector<ExprPtr>& out) {
     out.push_back(std::move(callee));
     for (auto& argument : arguments) {
         out.push_back(std::move(argument));
@@ -61,8 +55,7 @@ void Call::takeChildren(std::vector<ExprPtr>& out)
     arguments.clear();
 }
 
-void Call::unbindOwn()
-{
+void Call::unbindOwn() {
     method_declaration.reset();
     Expression::unbindOwn();
 }

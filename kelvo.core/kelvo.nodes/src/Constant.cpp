@@ -8,51 +8,43 @@
 
 namespace Kelvo {
 
-Constant::Constant(detail::TokenRef t) : Expression(NodeType::Constant), token(std::move(t))
-{
+Constant::Constant(detail::TokenRef t) : Expression(NodeType::Constant), token(std::move(t)) {
     setBeginTokenRef(token.copy());
     setEndTokenRef(token.copy());
 }
 
 Constant::~Constant() = default;
 
-ConstantPtr Constant::create(Token token)
-{
+ConstantPtr Constant::create(Token token) {
     return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef(token)); });
 }
 
 ConstantPtr Constant::asConstant() { return shared_from_this(); }
 
-void Constant::accept(NodeVisitor& visitor)
-{
+void Constant::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitConstant(self);
 }
 
 ExprPtr Constant::clone() { return cloneTree(); }
 
-bool Constant::isModelReference()
-{
+bool Constant::isModelReference() {
     const TypePtr type = getType();
     return token.type() == TokenType::Identifier && type && type->isModelDeclaration();
 }
 
 Token Constant::getToken() const { return token.get(); }
 
-std::string Constant::asString() const
-{
+std::string Constant::asString() const {
     // A lexeme shorter than its opening delimiter throws std::out_of_range
     // from substr; the tokenizer never makes one.
     const std::string_view lexeme = token.lexeme();
     switch (token.type()) {
-    case TokenType::String:
-        return std::string(lexeme.substr(1, lexeme.size() < 2 ? 0 : lexeme.size() - 2));
-    case TokenType::RelativeString:
-        return std::string(lexeme.substr(2, lexeme.size() < 3 ? 0 : lexeme.size() - 3));
-    case TokenType::MultilineString:
-        return std::string(lexeme.size() < 6 ? lexeme.substr(3) : lexeme.substr(3, lexeme.size() - 6));
-    default:
-        return std::string();
+        case TokenType::String: return std::string(lexeme.substr(1, lexeme.size() < 2 ? 0 : lexeme.size() - 2));
+        case TokenType::RelativeString: return std::string(lexeme.substr(2, lexeme.size() < 3 ? 0 : lexeme.size() - 3));
+        case TokenType::MultilineString:
+            return std::string(lexeme.size() < 6 ? lexeme.substr(3) : lexeme.substr(3, lexeme.size() - 6));
+        default: return std::string();
     }
 }
 
@@ -65,8 +57,7 @@ ExprPtr Constant::copyWith(std::vector<ExprPtr>) { return create(token.get()); }
 
 void Constant::takeChildren(std::vector<ExprPtr>&) {}
 
-void Constant::unbindOwn()
-{
+void Constant::unbindOwn() {
     declaration.reset();
     Expression::unbindOwn();
 }

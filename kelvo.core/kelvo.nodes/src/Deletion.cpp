@@ -8,8 +8,7 @@ Deletion::Deletion(TokenVector const& segments) : Node(NodeType::Deletion), segm
 
 Deletion::~Deletion() = default;
 
-DeletionPtr Deletion::create(TokenVector const& segments)
-{
+DeletionPtr Deletion::create(TokenVector const& segments) {
     return detail::makeNode<Deletion>([&](void* memory) { new (memory) Deletion(segments); });
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 // A top-level member is named by its full dotted path (assignments) or its
 // name (models); other members have no name.
-bool isNamed(Node& member, std::string const& name)
-{
+bool isNamed(Node& member, std::string const& name) {
     if (member.isVarAssignment()) {
         return detail::segmentsEqual(static_cast<VarAssignment&>(member).compactSegments(), name);
     }
@@ -30,8 +29,7 @@ bool isNamed(Node& member, std::string const& name)
     return false;
 }
 
-std::vector<std::string> splitAtDots(std::string const& text)
-{
+std::vector<std::string> splitAtDots(std::string const& text) {
     std::vector<std::string> parts;
     std::string::size_type begin = 0;
     while (true) {
@@ -45,9 +43,7 @@ std::vector<std::string> splitAtDots(std::string const& text)
     }
 }
 
-std::string joinRange(std::vector<std::string> const& parts, std::size_t first,
-                      std::string const& separator)
-{
+std::string joinRange(std::vector<std::string> const& parts, std::size_t first, std::string const& separator) {
     std::string result;
     for (std::size_t i = first; i < parts.size(); ++i) {
         if (i > first) {
@@ -69,14 +65,11 @@ struct Document::NsLayer {
 };
 
 Document::Document(std::string const& source_id, std::vector<NodePtr> const& members)
-    : Node(NodeType::Document), source_id(source_id), members(members)
-{
-}
+    : Node(NodeType::Document), source_id(source_id), members(members) {}
 
 Document::~Document() = default;
 
-DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const& members)
-{
+DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const& members) {
     return detail::makeNode<Document>([&](void* memory) { new (memory) Document(source_id, members); });
 }
 
@@ -84,8 +77,7 @@ DocPtr Document::asDocument() { return shared_from_this(); }
 
 void Document::accept(NodeVisitor& visitor) { visitor.visitDocument(shared_from_this()); }
 
-void Document::unbind()
-{
+void Document::unbind() {
     clearNsCache();
     for (auto& member : members) {
         if (member) {
@@ -97,8 +89,7 @@ void Document::unbind()
 
 void Document::setQuotedNames(QuotedNames positions) { quoted_names = std::move(positions); }
 
-bool Document::isQuotedName(const Token& token) const
-{
+bool Document::isQuotedName(const Token& token) const {
     return std::binary_search(quoted_names.begin(), quoted_names.end(), std::make_pair(token.line, token.column));
 }
 
@@ -110,8 +101,7 @@ void Document::appendToNamespace(std::string ns_str) { ns.push_back(std::move(ns
 
 std::vector<std::string>& Document::getNamespace() { return ns; }
 
-void Document::copyNamespace(Document& other)
-{
+void Document::copyNamespace(Document& other) {
     if (&other != this) {
         ns = other.ns;
     }
@@ -119,44 +109,32 @@ void Document::copyNamespace(Document& other)
 
 bool Document::compareNamespace(Document const& other) const { return ns == other.ns; }
 
-std::string Document::joinNamespace(std::string const& separator) const
-{
-    return joinRange(ns, 0, separator);
-}
+std::string Document::joinNamespace(std::string const& separator) const { return joinRange(ns, 0, separator); }
 
-std::string Document::joinNamespaceSkipFirst(std::string const& separator) const
-{
-    return joinRange(ns, 1, separator);
-}
+std::string Document::joinNamespaceSkipFirst(std::string const& separator) const { return joinRange(ns, 1, separator); }
 
-std::string Document::joinNamespaceWithPrefix(std::string const& separator,
-                                              std::string const& prefix) const
-{
+std::string Document::joinNamespaceWithPrefix(std::string const& separator, std::string const& prefix) const {
     return prefix + separator + joinNamespace(separator);
 }
 
-void Document::appendToMembers(NodePtr member)
-{
+void Document::appendToMembers(NodePtr member) {
     detail::refuseMemberCycle(*this, member);
     members.push_back(std::move(member));
 }
 
 std::vector<NodePtr>& Document::getMembers() { return members; }
 
-void Document::removeMember(NodePtr const& member)
-{
+void Document::removeMember(NodePtr const& member) {
     // Copy the pointer first: `member` may refer to an entry of the list itself.
     const Node* target = member.get();
     retireMembers(members, removed_members, [target](NodePtr const& m) { return m.get() == target; });
 }
 
-void Document::removeInvalidMembers()
-{
+void Document::removeInvalidMembers() {
     retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
-NodePtr Document::findFirstMember(std::string const& name)
-{
+NodePtr Document::findFirstMember(std::string const& name) {
     for (auto& member : members) {
         if (member && isNamed(*member, name)) {
             return member;
@@ -165,8 +143,7 @@ NodePtr Document::findFirstMember(std::string const& name)
     return nullptr;
 }
 
-NodePtr Document::findFirstMemberOfType(std::string const& name, NodeType type)
-{
+NodePtr Document::findFirstMemberOfType(std::string const& name, NodeType type) {
     for (auto& member : members) {
         if (member && member->getNodeType() == type && isNamed(*member, name)) {
             return member;
@@ -175,8 +152,7 @@ NodePtr Document::findFirstMemberOfType(std::string const& name, NodeType type)
     return nullptr;
 }
 
-std::vector<NodePtr> Document::findMembers(std::string const& name)
-{
+std::vector<NodePtr> Document::findMembers(std::string const& name) {
     std::vector<NodePtr> found;
     for (auto& member : members) {
         if (member && isNamed(*member, name)) {
@@ -186,8 +162,7 @@ std::vector<NodePtr> Document::findMembers(std::string const& name)
     return found;
 }
 
-NodePtr Document::findLastMemberOfType(NodeType type)
-{
+NodePtr Document::findLastMemberOfType(NodeType type) {
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
         if (*it && (*it)->getNodeType() == type) {
             return *it;
@@ -196,8 +171,7 @@ NodePtr Document::findLastMemberOfType(NodeType type)
     return nullptr;
 }
 
-std::vector<ImportPtr> Document::findImports()
-{
+std::vector<ImportPtr> Document::findImports() {
     std::vector<ImportPtr> imports;
     for (auto& member : members) {
         if (member && member->isImport()) {
@@ -207,8 +181,7 @@ std::vector<ImportPtr> Document::findImports()
     return imports;
 }
 
-void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document)
-{
+void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const& source_document) {
     if (nsLookup(key)) {
         if (!source_document) {
             // Without the offering document there is nothing to weigh the candidate by.
@@ -226,8 +199,7 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
     (*ns_cache)[key] = std::move(node);
 }
 
-void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index)
-{
+void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index) {
     auto layer = std::make_shared<NsLayer>();
     layer->index = index;
     layer->target = ns;
@@ -239,8 +211,7 @@ void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& i
     ns_layer = std::move(layer);
 }
 
-NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key)
-{
+NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key) {
     if (auto it = cache.find(key); it != cache.end()) {
         return it->second;
     }
@@ -252,18 +223,13 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
         return found.closer;
     }
     static const NsCache no_entries;
-    NodePtr below = nsLookupIn(layer->cache_below ? *layer->cache_below : no_entries,
-                               layer->layer_below.get(), key);
+    NodePtr below = nsLookupIn(layer->cache_below ? *layer->cache_below : no_entries, layer->layer_below.get(), key);
     return below ? below : found.first;
 }
 
-NodePtr Document::nsLookup(std::string const& key) const
-{
-    return nsLookupIn(*ns_cache, ns_layer.get(), key);
-}
+NodePtr Document::nsLookup(std::string const& key) const { return nsLookupIn(*ns_cache, ns_layer.get(), key); }
 
-NodePtr Document::nsLookupConstOrVar(std::string const& key) const
-{
+NodePtr Document::nsLookupConstOrVar(std::string const& key) const {
     NodePtr node = nsLookup(key);
     if (!node) {
         return nullptr;
@@ -277,16 +243,14 @@ NodePtr Document::nsLookupConstOrVar(std::string const& key) const
     return nullptr;
 }
 
-void Document::copyNsCacheFrom(Document& other)
-{
+void Document::copyNsCacheFrom(Document& other) {
     if (&other != this) {
         ns_cache = other.ns_cache;
         ns_layer = other.ns_layer;
     }
 }
 
-void Document::clearNsCache()
-{
+void Document::clearNsCache() {
     // Another document may share the cache: drop this document's hold only.
     ns_cache = std::make_shared<NsCache>();
     ns_layer.reset();

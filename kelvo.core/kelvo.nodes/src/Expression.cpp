@@ -15,8 +15,7 @@ bool Expression::isModelReference() { return false; }
 
 void Expression::unbindOwn() { type.reset(); }
 
-void Expression::unbind()
-{
+void Expression::unbind() {
     unbindOwn();
     std::vector<ExprPtr> pending;
     appendChildren(pending);
@@ -39,8 +38,7 @@ Token Expression::getEndToken() const { return end_token.get(); }
 void Expression::setBeginToken(Token token) { begin_token = detail::TokenRef(token); }
 void Expression::setEndToken(Token token) { end_token = detail::TokenRef(token); }
 
-ExprPtr Expression::cloneTree()
-{
+ExprPtr Expression::cloneTree() {
     // Post-order walk: a node is copied once copies of all its children exist.
     struct Frame {
         Expression* node;
@@ -77,8 +75,7 @@ ExprPtr Expression::cloneTree()
     }
 }
 
-void Expression::releaseSubtrees(std::vector<ExprPtr> pending)
-{
+void Expression::releaseSubtrees(std::vector<ExprPtr> pending) {
     while (!pending.empty()) {
         ExprPtr expression = std::move(pending.back());
         pending.pop_back();

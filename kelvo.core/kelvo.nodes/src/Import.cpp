@@ -10,21 +10,18 @@
 namespace Kelvo {
 
 Import::Import(Token p, TokenVector const& a, std::vector<AnnotationPtr> const& an)
-    : Node(NodeType::Import), path_token(p), alias(a), annotations(an)
-{
-}
+    : Node(NodeType::Import), path_token(p), alias(a), annotations(an) {}
 
 Import::~Import() = default;
 
-ImportPtr Import::create(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations)
-{
-    return detail::makeNode<Import>([&](void* memory) { new (memory) Import(std::move(path_token), alias, annotations); });
+ImportPtr Import::create(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations) {
+    return detail::makeNode<Import>(
+        [&](void* memory) { new (memory) Import(std::move(path_token), alias, annotations); });
 }
 
 ImportPtr Import::asImport() { return shared_from_this(); }
 
-void Import::accept(NodeVisitor& visitor)
-{
+void Import::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitImport(self);
 }
@@ -35,8 +32,7 @@ Token Import::getPathToken() const { return path_token.get(); }
 TokenVector& Import::getAlias() { return alias.tokens(); }
 std::vector<AnnotationPtr>& Import::getAnnotations() { return annotations; }
 
-std::string Import::getPath() const
-{
+std::string Import::getPath() const {
     const std::string_view lexeme = path_token.lexeme();
     if (path_token.type() != TokenType::String) {
         return std::string(lexeme);

@@ -8,15 +8,13 @@ namespace Kelvo {
 
 Initializer::Initializer(std::vector<ExprPtr> const& e) : Expression(NodeType::Initializer), elements(e) {}
 
-Initializer::~Initializer()
-{
+Initializer::~Initializer() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token)
-{
+InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token) {
     InitializerPtr node = detail::makeNode<Initializer>([&](void* memory) { new (memory) Initializer(elements); });
     node->setBeginToken(std::move(begin_token));
     node->setEndToken(std::move(end_token));
@@ -25,8 +23,7 @@ InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token b
 
 InitializerPtr Initializer::asInitializer() { return shared_from_this(); }
 
-void Initializer::accept(NodeVisitor& visitor)
-{
+void Initializer::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitInitializer(self);
 }
@@ -35,18 +32,15 @@ ExprPtr Initializer::clone() { return cloneTree(); }
 
 std::vector<ExprPtr>& Initializer::getElements() { return elements; }
 
-void Initializer::appendChildren(std::vector<ExprPtr>& out) const
-{
+void Initializer::appendChildren(std::vector<ExprPtr>& out) const {
     out.insert(out.end(), elements.begin(), elements.end());
 }
 
-ExprPtr Initializer::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr Initializer::copyWith(std::vector<ExprPtr> child_copies) {
     return create(child_copies, getBeginToken(), getEndToken());
 }
 
-void Initializer::takeChildren(std::vector<ExprPtr>& out)
-{
+void Initializer::takeChildren(std::vector<ExprPtr>& out) {
     for (auto& element : elements) {
         out.push_back(std::move(element));
     }

@@ -7,14 +7,11 @@
 namespace Kelvo {
 
 InitializerType::InitializerType(InitializerPtr initializer)
-    : Type(NodeType::InitializerType), initializer(std::move(initializer))
-{
-}
+    : Type(NodeType::InitializerType), initializer(std::move(initializer)) {}
 
 InitializerType::~InitializerType() = default;
 
-InitializerTypePtr InitializerType::create(InitializerPtr initializer)
-{
+InitializerTypePtr InitializerType::create(InitializerPtr initializer) {
     return std::make_shared<InitializerType>(std::move(initializer));
 }
 
@@ -22,10 +19,7 @@ InitializerTypePtr InitializerType::asInitializerType() { return shared_from_thi
 
 TypePtr InitializerType::asType() { return shared_from_this(); }
 
-void InitializerType::accept(NodeVisitor& visitor)
-{
-    visitor.visitInitializerType(shared_from_this());
-}
+void InitializerType::accept(NodeVisitor& visitor) { visitor.visitInitializerType(shared_from_this()); }
 
 void InitializerType::unbind() { initializer.reset(); }
 
@@ -33,8 +27,7 @@ std::string InitializerType::toString() { return "{ ... }"; }
 
 std::string InitializerType::toKey() { return "initializer_type"; }
 
-bool InitializerType::isAssignableTo(TypePtr const& other)
-{
+bool InitializerType::isAssignableTo(TypePtr const& other) {
     if (!other || !other->isModelDeclaration() || !initializer) {
         return false;
     }

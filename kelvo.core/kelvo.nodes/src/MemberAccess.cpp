@@ -17,8 +17,7 @@ namespace {
 
 const char* const kThis = "this";
 
-ModelDeclPtr modelTypeOf(Expression const* expression)
-{
+ModelDeclPtr modelTypeOf(Expression const* expression) {
     if (expression == nullptr) {
         return nullptr;
     }
@@ -32,34 +31,29 @@ ModelDeclPtr modelTypeOf(Expression const* expression)
 }  // namespace
 
 MemberAccess::MemberAccess(ExprPtr o, Token m)
-    : Expression(NodeType::MemberAccess), member_token(m), object(std::move(o))
-{
-}
+    : Expression(NodeType::MemberAccess), member_token(m), object(std::move(o)) {}
 
-MemberAccess::~MemberAccess()
-{
+MemberAccess::~MemberAccess() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token)
-{
-    return detail::makeNode<MemberAccess>([&](void* memory) { new (memory) MemberAccess(std::move(object), std::move(member_token)); });
+MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token) {
+    return detail::makeNode<MemberAccess>(
+        [&](void* memory) { new (memory) MemberAccess(std::move(object), std::move(member_token)); });
 }
 
 MemberAccessPtr MemberAccess::asMemberAccess() { return shared_from_this(); }
 
-void MemberAccess::accept(NodeVisitor& visitor)
-{
+void MemberAccess::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitMemberAccess(self);
 }
 
 ExprPtr MemberAccess::clone() { return cloneTree(); }
 
-bool MemberAccess::isModelReference()
-{
+bool MemberAccess::isModelReference() {
     const TypePtr type = getType();
     return type && type->isModelDeclaration() && isIdentifierPath();
 }
@@ -70,8 +64,7 @@ Token MemberAccess::getMemberToken() const { return member_token.get(); }
 NodePtr MemberAccess::getDeclaration() const { return declaration; }
 void MemberAccess::setDeclaration(NodePtr d) { declaration = std::move(d); }
 
-bool MemberAccess::identifierPath(Token& root, TokenVector& members) const
-{
+bool MemberAccess::identifierPath(Token& root, TokenVector& members) const {
     // Chains may be arbitrarily long, so they are walked in a loop.
     TokenVector collected{member_token.get()};
     Expression const* current = object.get();
@@ -93,8 +86,7 @@ bool MemberAccess::identifierPath(Token& root, TokenVector& members) const
     return true;
 }
 
-bool MemberAccess::isIdentifierPath() const
-{
+bool MemberAccess::isIdentifierPath() const {
     Expression const* current = object.get();
     while (current != nullptr && current->isMemberAccess()) {
         current = static_cast<MemberAccess const*>(current)->object.get();
@@ -103,8 +95,7 @@ bool MemberAccess::isIdentifierPath() const
            static_cast<Constant const*>(current)->getToken().type == TokenType::Identifier;
 }
 
-void MemberAccess::getSegments(TokenVector& out, bool skip_this) const
-{
+void MemberAccess::getSegments(TokenVector& out, bool skip_this) const {
     Token root;
     TokenVector members;
     if (!identifierPath(root, members)) {
@@ -116,8 +107,7 @@ void MemberAccess::getSegments(TokenVector& out, bool skip_this) const
     out.insert(out.end(), members.begin(), members.end());
 }
 
-void MemberAccess::getSegmentNames(std::vector<std::string>& out) const
-{
+void MemberAccess::getSegmentNames(std::vector<std::string>& out) const {
     Token root;
     TokenVector members;
     if (!identifierPath(root, members)) {
@@ -129,8 +119,7 @@ void MemberAccess::getSegmentNames(std::vector<std::string>& out) const
     }
 }
 
-std::string MemberAccess::toPathString(bool object_only, bool skip_this) const
-{
+std::string MemberAccess::toPathString(bool object_only, bool skip_this) const {
     Token root;
     TokenVector members;
     if (!identifierPath(root, members)) {
@@ -155,8 +144,7 @@ std::string MemberAccess::toPathString(bool object_only, bool skip_this) const
     return result;
 }
 
-VarAssignPtr MemberAccess::lookupDeclarationFromSegments(TokenVector const& segments, std::size_t offset)
-{
+VarAssignPtr MemberAccess::lookupDeclarationFromSegments(TokenVector const& segments, std::size_t offset) {
     if (segments.empty()) {
         return nullptr;  // there is no last segment to look up
     }
@@ -211,15 +199,13 @@ VarAssignPtr MemberAccess::lookupDeclarationFromSegments(TokenVector const& segm
 
 void MemberAccess::appendChildren(std::vector<ExprPtr>& out) const { out.push_back(object); }
 
-ExprPtr MemberAccess::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr MemberAccess::copyWith(std::vector<ExprPtr> child_copies) {
     return create(std::move(child_copies[0]), member_token.get());
 }
 
 void MemberAccess::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(object)); }
 
-void MemberAccess::unbindOwn()
-{
+void MemberAccess::unbindOwn() {
     declaration.reset();
     Expression::unbindOwn();
 }

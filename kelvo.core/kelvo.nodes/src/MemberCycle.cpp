@@ -12,8 +12,7 @@ namespace Kelvo::detail {
 namespace {
 
 // The nodes directly below `node` that can hold members themselves.
-void pushMemberHolders(Node& node, std::vector<Node*>& pending)
-{
+void pushMemberHolders(Node& node, std::vector<Node*>& pending) {
     auto push = [&pending](auto const& nodes) {
         for (auto const& child : nodes) {
             if (child && (child->isDocument() || child->isModelDeclaration() || child->isTraitImpl())) {
@@ -34,8 +33,7 @@ void pushMemberHolders(Node& node, std::vector<Node*>& pending)
 
 // Whether `target` is `start` or lies below it; a walk with a visited set, so
 // that a tree made cyclic another way still ends.
-bool reaches(Node* start, Node const* target)
-{
+bool reaches(Node* start, Node const* target) {
     std::vector<Node*> pending{start};
     std::unordered_set<Node const*> visited;
     while (!pending.empty()) {
@@ -53,15 +51,13 @@ bool reaches(Node* start, Node const* target)
 
 }  // namespace
 
-void refuseMemberCycle(Node const& owner, NodePtr const& member)
-{
+void refuseMemberCycle(Node const& owner, NodePtr const& member) {
     if (member && reaches(member.get(), &owner)) {
         throw std::invalid_argument("a node cannot be a member of itself or of a node below it");
     }
 }
 
-void refuseMemberCycles(Node const& owner, std::vector<NodePtr> const& members)
-{
+void refuseMemberCycles(Node const& owner, std::vector<NodePtr> const& members) {
     for (auto const& member : members) {
         refuseMemberCycle(owner, member);
     }

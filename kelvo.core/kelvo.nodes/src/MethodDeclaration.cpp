@@ -10,33 +10,27 @@
 namespace Kelvo {
 
 MethodDeclaration::MethodDeclaration(Token q, Token n, std::vector<ParamPtr> const& p, TokenVector const& r)
-    : Type(NodeType::MethodDeclaration),
-      qualifier_token(q),
-      name_token(n),
-      parameters(p),
-      return_type_segments(r)
-{
-}
+    : Type(NodeType::MethodDeclaration), qualifier_token(q), name_token(n), parameters(p), return_type_segments(r) {}
 
 MethodDeclaration::~MethodDeclaration() = default;
 
 MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,
                                         std::vector<ParamPtr> const& parameters,
-                                        TokenVector const& return_type_segments)
-{
-    return detail::makeNode<MethodDeclaration>([&](void* memory) { new (memory) MethodDeclaration(std::move(qualifier_token), std::move(name_token), parameters, return_type_segments); });
+                                        TokenVector const& return_type_segments) {
+    return detail::makeNode<MethodDeclaration>([&](void* memory) {
+        new (memory)
+            MethodDeclaration(std::move(qualifier_token), std::move(name_token), parameters, return_type_segments);
+    });
 }
 
 MethodDeclPtr MethodDeclaration::asMethodDeclaration() { return shared_from_this(); }
 
-void MethodDeclaration::accept(NodeVisitor& visitor)
-{
+void MethodDeclaration::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitMethodDeclaration(self);
 }
 
-void MethodDeclaration::unbind()
-{
+void MethodDeclaration::unbind() {
     owning_model.reset();
     return_type.reset();
     for (auto const& parameter : parameters) {
@@ -48,8 +42,7 @@ void MethodDeclaration::unbind()
 
 std::string MethodDeclaration::toString() { return std::string(name_token.lexeme()); }
 
-std::string MethodDeclaration::toKey()
-{
+std::string MethodDeclaration::toKey() {
     if (owning_model) {
         return owning_model->toKey() + "_" + std::string(name_token.lexeme());
     }
@@ -70,8 +63,7 @@ void MethodDeclaration::setOwningModel(ModelDeclPtr m) { owning_model = std::mov
 
 bool MethodDeclaration::isStatic() const { return qualifier_token.type() == TokenType::Static; }
 
-std::string MethodDeclaration::getSourceIdOrDefault() const
-{
+std::string MethodDeclaration::getSourceIdOrDefault() const {
     return owning_model ? owning_model->getSourceIdOrDefault() : std::string();
 }
 

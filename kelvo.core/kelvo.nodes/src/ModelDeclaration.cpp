@@ -19,8 +19,7 @@ namespace Kelvo {
 
 namespace {
 
-ModelDeclaration* asModel(Node* node)
-{
+ModelDeclaration* asModel(Node* node) {
     return node && node->isModelDeclaration() ? static_cast<ModelDeclaration*>(node) : nullptr;
 }
 
@@ -28,8 +27,7 @@ ModelDeclaration* asModel(TypePtr const& type) { return asModel(type.get()); }
 
 // Within a model, a method is called by its name and an assignment by the
 // lexeme of its last segment.
-bool isCalled(NodePtr const& member, std::string const& name)
-{
+bool isCalled(NodePtr const& member, std::string const& name) {
     if (!member) {
         return false;
     }
@@ -43,8 +41,7 @@ bool isCalled(NodePtr const& member, std::string const& name)
     return false;
 }
 
-std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix)
-{
+std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix) {
     std::string key;
     for (std::size_t i = first_ix; i <= last_ix && i < segments.size(); ++i) {
         if (i > first_ix) {
@@ -58,11 +55,9 @@ std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, 
 }  // namespace
 
 ModelDeclaration::ModelDeclaration(Token const& qualifier_token, Token const& name_token,
-                                   Token const& extends_qualifier_token,
-                                   TokenVector parent_segments,
+                                   Token const& extends_qualifier_token, TokenVector parent_segments,
                                    std::vector<AnnotationPtr> const& annotations,
-                                   std::vector<TraitImplPtr> const& traits,
-                                   std::vector<DeletionPtr> const& deletions,
+                                   std::vector<TraitImplPtr> const& traits, std::vector<DeletionPtr> const& deletions,
                                    std::vector<NodePtr> const& members)
     : Type(NodeType::ModelDeclaration),
       qualifier_token(qualifier_token),
@@ -72,23 +67,18 @@ ModelDeclaration::ModelDeclaration(Token const& qualifier_token, Token const& na
       annotations(annotations),
       traits(traits),
       deletions(deletions),
-      members(members)
-{
-}
+      members(members) {}
 
 ModelDeclaration::~ModelDeclaration() = default;
 
 ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const& name_token,
-                                      Token const& extends_qualifier_token,
-                                      TokenVector parent_segments,
+                                      Token const& extends_qualifier_token, TokenVector parent_segments,
                                       std::vector<AnnotationPtr> const& annotations,
                                       std::vector<TraitImplPtr> const& traits,
-                                      std::vector<DeletionPtr> const& deletions,
-                                      std::vector<NodePtr> const& members)
-{
+                                      std::vector<DeletionPtr> const& deletions, std::vector<NodePtr> const& members) {
     return detail::makeNode<ModelDeclaration>([&](void* memory) {
-        new (memory) ModelDeclaration(qualifier_token, name_token, extends_qualifier_token,
-                                      std::move(parent_segments), annotations, traits, deletions, members);
+        new (memory) ModelDeclaration(qualifier_token, name_token, extends_qualifier_token, std::move(parent_segments),
+                                      annotations, traits, deletions, members);
     });
 }
 
@@ -96,13 +86,9 @@ ModelDeclPtr ModelDeclaration::asModelDeclaration() { return shared_from_this();
 
 TypePtr ModelDeclaration::asType() { return shared_from_this(); }
 
-void ModelDeclaration::accept(NodeVisitor& visitor)
-{
-    visitor.visitModelDeclaration(shared_from_this());
-}
+void ModelDeclaration::accept(NodeVisitor& visitor) { visitor.visitModelDeclaration(shared_from_this()); }
 
-void ModelDeclaration::unbind()
-{
+void ModelDeclaration::unbind() {
     if (owning_document) {
         unbound_namespace = owning_document->getNamespace();
     }
@@ -154,8 +140,7 @@ std::string ModelDeclaration::toString() { return getNameWithNamespace("."); }
 
 std::string ModelDeclaration::toKey() { return getNameWithNamespace("_"); }
 
-bool ModelDeclaration::isAssignableTo(TypePtr const& other)
-{
+bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
     ModelDeclaration* target = asModel(other);
     if (!target) {
         return false;
@@ -164,8 +149,7 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other)
     return isAssignableToIn(target, visited);
 }
 
-bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited)
-{
+bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited) {
     if (!visited.insert(this)) {
         return false;
     }
@@ -190,27 +174,21 @@ Token ModelDeclaration::getExtendsQualifierToken() const { return extends_qualif
 std::string ModelDeclaration::getName() const { return std::string(name_token.lexeme()); }
 bool ModelDeclaration::isConst() const { return qualifier_token.type() == TokenType::Const; }
 bool ModelDeclaration::isTrait() const { return qualifier_token.type() == TokenType::Trait; }
-bool ModelDeclaration::isExternal() const
-{
-    return extends_qualifier_token.type() == TokenType::External;
-}
+bool ModelDeclaration::isExternal() const { return extends_qualifier_token.type() == TokenType::External; }
 
 TokenVector& ModelDeclaration::getExtendsSegments() { return parent_segments.tokens(); }
 
-std::string ModelDeclaration::extendsSegmentsAsString() const
-{
+std::string ModelDeclaration::extendsSegmentsAsString() const {
     return detail::joinSegments(parent_segments, parent_segments.size());
 }
 
-void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments)
-{
+void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_segments) {
     extends_qualifier_token = detail::TokenRef(Token::None());
     // Into the list already handed out, so that references to it stay valid.
     parent_segments.tokens() = new_segments;
 }
 
-std::string ModelDeclaration::getNameWithNamespace(std::string const& separator) const
-{
+std::string ModelDeclaration::getNameWithNamespace(std::string const& separator) const {
     if (owning_document) {
         if (owning_document->getNamespace().empty()) {
             return getName();
@@ -224,8 +202,7 @@ std::string ModelDeclaration::getNameWithNamespace(std::string const& separator)
     return result + getName();
 }
 
-std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& separator) const
-{
+std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& separator) const {
     if (owning_document) {
         if (owning_document->getNamespace().size() < 2) {
             return getName();
@@ -240,13 +217,11 @@ std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& s
 }
 
 std::string ModelDeclaration::getNameWithNamespaceWithPrefix(std::string const& separator,
-                                                             std::string const& prefix) const
-{
+                                                             std::string const& prefix) const {
     return prefix + separator + getNameWithNamespace(separator);
 }
 
-std::string ModelDeclaration::getSourceIdOrDefault() const
-{
+std::string ModelDeclaration::getSourceIdOrDefault() const {
     return owning_document ? owning_document->getSourceId() : std::string();
 }
 
@@ -257,42 +232,30 @@ void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = st
 
 std::vector<TopoPathPtr> ModelDeclaration::getTopologicalSort() const { return topological_sort; }
 
-void ModelDeclaration::setTopologicalSort(std::vector<TopoPathPtr> const& sort)
-{
-    topological_sort = sort;
-}
+void ModelDeclaration::setTopologicalSort(std::vector<TopoPathPtr> const& sort) { topological_sort = sort; }
 
 std::vector<AnnotationPtr>& ModelDeclaration::getAnnotations() { return annotations; }
 std::vector<TraitImplPtr>& ModelDeclaration::getTraits() { return traits; }
 std::vector<DeletionPtr>& ModelDeclaration::getDeletions() { return deletions; }
 std::vector<NodePtr>& ModelDeclaration::getMembers() { return members; }
 
-void ModelDeclaration::appendToAnnotations(AnnotationPtr annotation)
-{
-    annotations.push_back(std::move(annotation));
-}
+void ModelDeclaration::appendToAnnotations(AnnotationPtr annotation) { annotations.push_back(std::move(annotation)); }
 
-void ModelDeclaration::appendToTraits(TraitImplPtr trait)
-{
+void ModelDeclaration::appendToTraits(TraitImplPtr trait) {
     // A trait implementation is walked like a member: one that holds this
     // model below it would close a cycle as well.
     detail::refuseMemberCycle(*this, trait);
     traits.push_back(std::move(trait));
 }
 
-void ModelDeclaration::appendToDeletions(DeletionPtr deletion)
-{
-    deletions.push_back(std::move(deletion));
-}
+void ModelDeclaration::appendToDeletions(DeletionPtr deletion) { deletions.push_back(std::move(deletion)); }
 
-void ModelDeclaration::appendToMembers(NodePtr member)
-{
+void ModelDeclaration::appendToMembers(NodePtr member) {
     detail::refuseMemberCycle(*this, member);
     members.push_back(std::move(member));
 }
 
-void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more)
-{
+void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more) {
     detail::refuseMemberCycles(*this, more);
     if (&more == &members) {
         const std::vector<NodePtr> copy = more;
@@ -302,31 +265,26 @@ void ModelDeclaration::extendMembers(std::vector<NodePtr> const& more)
     members.insert(members.end(), more.begin(), more.end());
 }
 
-void ModelDeclaration::removeMember(NodePtr const& member)
-{
+void ModelDeclaration::removeMember(NodePtr const& member) {
     // Copy the pointer first: `member` may refer to an entry of the list itself.
     const Node* target = member.get();
     retireMembers(members, removed_members, [target](NodePtr const& m) { return m.get() == target; });
 }
 
-void ModelDeclaration::removeInvalidMembers()
-{
+void ModelDeclaration::removeInvalidMembers() {
     retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
-std::vector<ModelDeclaration*> ModelDeclaration::extendsChain()
-{
+std::vector<ModelDeclaration*> ModelDeclaration::extendsChain() {
     std::vector<ModelDeclaration*> chain;
     Visited visited;
-    for (ModelDeclaration* model = this; model && visited.insert(model);
-         model = model->extends.get()) {
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         chain.push_back(model);
     }
     return chain;
 }
 
-NodePtr ModelDeclaration::findFirstMember(std::string const& name)
-{
+NodePtr ModelDeclaration::findFirstMember(std::string const& name) {
     for (ModelDeclaration* model : extendsChain()) {
         for (auto& member : model->members) {
             if (isCalled(member, name)) {
@@ -337,8 +295,7 @@ NodePtr ModelDeclaration::findFirstMember(std::string const& name)
     return nullptr;
 }
 
-NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, NodeType type)
-{
+NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, NodeType type) {
     for (ModelDeclaration* model : extendsChain()) {
         for (auto& member : model->members) {
             if (member && member->getNodeType() != type && isCalled(member, name)) {
@@ -349,15 +306,12 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
     return nullptr;
 }
 
-NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type)
-{
+NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
     return findFirstMemberOfTypeIn(name, type, visited);
 }
 
-NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type,
-                                                  Visited& visited)
-{
+NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited) {
     if (!visited.insert(this)) {
         return nullptr;
     }
@@ -381,8 +335,7 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
     return extends ? extends->findFirstMemberOfTypeIn(name, type, visited) : nullptr;
 }
 
-VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
-{
+VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name) {
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         for (auto& member : model->members) {
@@ -391,8 +344,7 @@ VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
             }
             VarAssignPtr assignment = member->asVarAssignment();
             auto& segments = assignment->compactSegments();
-            if (assignment->hasDeclaredType() && segments.size() == 1 &&
-                segments.front().lexeme == name) {
+            if (assignment->hasDeclaredType() && segments.size() == 1 && segments.front().lexeme == name) {
                 return assignment;
             }
         }
@@ -400,8 +352,7 @@ VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name)
     return nullptr;
 }
 
-std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name)
-{
+std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name) {
     std::vector<NodePtr> found;
     auto chain = extendsChain();
     // The deepest base's matches come first.
@@ -416,8 +367,7 @@ std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name)
                 }
             } else if (member->isVarAssignment()) {
                 VarAssignPtr assignment = member->asVarAssignment();
-                if (assignment->isModelMemberDeclaration() &&
-                    assignment->compactSegments().front().lexeme == name) {
+                if (assignment->isModelMemberDeclaration() && assignment->compactSegments().front().lexeme == name) {
                     found.push_back(member);
                 }
             }
@@ -426,8 +376,7 @@ std::vector<NodePtr> ModelDeclaration::findMembers(std::string const& name)
     return found;
 }
 
-std::vector<NodePtr> ModelDeclaration::findMembersOfType(NodeType type)
-{
+std::vector<NodePtr> ModelDeclaration::findMembersOfType(NodeType type) {
     std::vector<NodePtr> found;
     for (ModelDeclaration* model : extendsChain()) {
         for (auto& member : model->members) {
@@ -439,8 +388,7 @@ std::vector<NodePtr> ModelDeclaration::findMembersOfType(NodeType type)
     return found;
 }
 
-std::vector<VarAssignPtr> ModelDeclaration::findAttributesInOrder()
-{
+std::vector<VarAssignPtr> ModelDeclaration::findAttributesInOrder() {
     std::vector<VarAssignPtr> attributes;
     auto chain = extendsChain();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -458,8 +406,7 @@ std::vector<VarAssignPtr> ModelDeclaration::findAttributesInOrder()
     return attributes;
 }
 
-std::vector<AnnotationPtr> ModelDeclaration::findModelAnnotations(std::string const& name)
-{
+std::vector<AnnotationPtr> ModelDeclaration::findModelAnnotations(std::string const& name) {
     std::vector<AnnotationPtr> found;
     for (auto& annotation : annotations) {
         if (annotation && annotation->getNameToken().lexeme == name) {
@@ -469,8 +416,7 @@ std::vector<AnnotationPtr> ModelDeclaration::findModelAnnotations(std::string co
     return found;
 }
 
-std::size_t ModelDeclaration::countMembers()
-{
+std::size_t ModelDeclaration::countMembers() {
     std::size_t count = 0;
     for (ModelDeclaration* model : extendsChain()) {
         count += model->members.size();
@@ -478,8 +424,7 @@ std::size_t ModelDeclaration::countMembers()
     return count;
 }
 
-std::vector<NodePtr> ModelDeclaration::getOuterMembers()
-{
+std::vector<NodePtr> ModelDeclaration::getOuterMembers() {
     std::map<std::string, NodePtr> found;
     Visited visited;
     collectOuterMembers(found, visited);
@@ -491,8 +436,7 @@ std::vector<NodePtr> ModelDeclaration::getOuterMembers()
     return result;
 }
 
-void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited)
-{
+void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited) {
     if (!visited.insert(this)) {
         return;
     }
@@ -520,16 +464,14 @@ void ModelDeclaration::collectOuterMembers(std::map<std::string, NodePtr>& found
     }
 }
 
-std::vector<NodePtr> ModelDeclaration::collapseMembers()
-{
+std::vector<NodePtr> ModelDeclaration::collapseMembers() {
     std::vector<NodePtr> out;
     Visited on_path;
     collapseMembersIn(out, on_path);
     return out;
 }
 
-void ModelDeclaration::collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path)
-{
+void ModelDeclaration::collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path) {
     // Only the models on the current route are skipped: a trait reached along two
     // different routes contributes twice, as on a chain without circles.
     if (!on_path.insert(this)) {
@@ -574,8 +516,7 @@ void ModelDeclaration::collapseMembersIn(std::vector<NodePtr>& out, Visited& on_
     on_path.erase(this);
 }
 
-bool ModelDeclaration::isEmpty()
-{
+bool ModelDeclaration::isEmpty() {
     // A model is empty when no model it depends on (valid base, trait models,
     // model types of its attributes) breaks a rule. Walking every such model
     // once answers the same as the nested definition and ends on circles.
@@ -615,8 +556,7 @@ bool ModelDeclaration::isEmpty()
             }
             VarAssignPtr assignment = member->asVarAssignment();
             ModelDeclaration* type = asModel(assignment->getType());
-            if (!type || assignment->getValue() || !assignment->getNestedAssignments().empty() ||
-                !type->isValid()) {
+            if (!type || assignment->getValue() || !assignment->getNestedAssignments().empty() || !type->isValid()) {
                 return false;
             }
             require(type);
@@ -625,8 +565,7 @@ bool ModelDeclaration::isEmpty()
     return true;
 }
 
-bool ModelDeclaration::isInitializable()
-{
+bool ModelDeclaration::isInitializable() {
     for (ModelDeclaration* model : extendsChain()) {
         for (auto& member : model->members) {
             if (!member || !member->isVarAssignment()) {
@@ -641,13 +580,11 @@ bool ModelDeclaration::isInitializable()
     return true;
 }
 
-void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol)
-{
+void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
     new_symbols.emplace(symbol_path, std::move(symbol));
 }
 
-bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path)
-{
+bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path) {
     for (ModelDeclaration* model : extendsChain()) {
         if (model->new_symbols.count(symbol_path) != 0) {
             return true;
@@ -656,8 +593,7 @@ bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path)
     return false;
 }
 
-VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol_path) const
-{
+VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol_path) const {
     auto it = new_symbols.find(symbol_path);
     if (it == new_symbols.end() || !it->second || !it->second->isVarAssignment()) {
         return nullptr;
@@ -665,8 +601,7 @@ VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol
     return it->second->asVarAssignment();
 }
 
-VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
-{
+VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path) {
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(symbol_path)) {
@@ -676,13 +611,10 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
     return nullptr;
 }
 
-VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& segments,
-                                                             std::size_t first_ix,
-                                                             std::size_t last_ix)
-{
+VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix,
+                                                             std::size_t last_ix) {
     // Positions beyond the segments are left out of the key.
-    const std::string key =
-        first_ix > last_ix ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+    const std::string key = first_ix > last_ix ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
     // The chain is walked in place: this lookup runs for every line and level.
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
@@ -702,13 +634,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     return nullptr;
 }
 
-void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path)
-{
-    extended_symbols.insert(symbol_path);
-}
+void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) { extended_symbols.insert(symbol_path); }
 
-bool ModelDeclaration::isExtendedSymbol(std::string const& symbol_path)
-{
+bool ModelDeclaration::isExtendedSymbol(std::string const& symbol_path) {
     for (ModelDeclaration* model : extendsChain()) {
         if (model->extended_symbols.count(symbol_path) != 0) {
             return true;

@@ -10,8 +10,7 @@ namespace Kelvo {
 namespace {
 
 // How many leading dot-separated parts of the key equal the leading segments of `ns`.
-std::size_t leadingPartsShared(std::string_view key, std::vector<std::string> const& ns)
-{
+std::size_t leadingPartsShared(std::string_view key, std::vector<std::string> const& ns) {
     std::size_t n = 0;
     std::size_t begin = 0;
     while (n < ns.size()) {
@@ -26,8 +25,7 @@ std::size_t leadingPartsShared(std::string_view key, std::vector<std::string> co
 }
 
 // Whether `text` is parts[first..] joined with dots.
-bool isJoinedFrom(std::vector<std::string> const& parts, std::size_t first, std::string_view text)
-{
+bool isJoinedFrom(std::vector<std::string> const& parts, std::size_t first, std::string_view text) {
     std::size_t pos = 0;
     for (std::size_t j = first; j < parts.size(); ++j) {
         if (j > first) {
@@ -42,14 +40,12 @@ bool isJoinedFrom(std::vector<std::string> const& parts, std::size_t first, std:
 
 }  // namespace
 
-std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns)
-{
+std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
     namespaces.push_back(std::move(ns));
     return namespaces.size() - 1;
 }
 
-void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace)
-{
+void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
     auto& numbers = by_name[name];
     numbers.push_back(offers.size());
     offers.push_back({std::move(name), std::move(member), source_namespace});
@@ -58,8 +54,7 @@ void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t sour
 // A source of namespace S offers a member named n under the keys "S[i..].n"
 // for every i up to the segments S shares with the target (just "n" where
 // that path is empty).
-bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::string_view key) const
-{
+bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::string_view key) const {
     auto const& source = namespaces[offer.source_namespace];
     std::string_view path;
     if (key.size() != offer.name.size()) {
@@ -75,8 +70,7 @@ bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::st
 
 template <typename Numbers>
 NamespaceIndex::Found NamespaceIndex::pick(Numbers const& numbers, std::vector<std::string> const& target,
-                                           std::string_view key) const
-{
+                                           std::string_view key) const {
     const std::size_t shared_by_key = leadingPartsShared(key, target);
     Found found;
     for (const std::size_t number : numbers) {
@@ -89,8 +83,7 @@ NamespaceIndex::Found NamespaceIndex::pick(Numbers const& numbers, std::vector<s
     return found;
 }
 
-NamespaceIndex::Found NamespaceIndex::lookup(std::vector<std::string> const& target, std::string_view key) const
-{
+NamespaceIndex::Found NamespaceIndex::lookup(std::vector<std::string> const& target, std::string_view key) const {
     // The member name is the whole key or what follows one of its dots.
     std::vector<std::size_t> const* lists[2] = {nullptr, nullptr};
     std::size_t list_count = 0;

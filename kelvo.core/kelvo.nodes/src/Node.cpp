@@ -61,25 +61,21 @@ bool Node::isInitializer() const { return node_type == NodeType::Initializer; }
 bool Node::isInitializerType() const { return node_type == NodeType::InitializerType; }
 bool Node::isDeletion() const { return node_type == NodeType::Deletion; }
 
-bool Node::isType() const
-{
+bool Node::isType() const {
     return node_type == NodeType::ModelDeclaration || node_type == NodeType::ArrayType ||
            node_type == NodeType::PrimitiveType;
 }
 
-std::string Node::segmentsUpToAsString(TokenVector segments, std::size_t index)
-{
+std::string Node::segmentsUpToAsString(TokenVector segments, std::size_t index) {
     return detail::joinSegments(segments, index);
 }
 
-std::string Node::segmentsAsString(TokenVector segments)
-{
+std::string Node::segmentsAsString(TokenVector segments) {
     const std::size_t count = segments.size();
     return segmentsUpToAsString(std::move(segments), count);
 }
 
-std::string Node::segmentsAsStringSkipLast(TokenVector segments)
-{
+std::string Node::segmentsAsStringSkipLast(TokenVector segments) {
     const std::size_t count = segments.empty() ? 0 : segments.size() - 1;
     return segmentsUpToAsString(std::move(segments), count);
 }

@@ -27,8 +27,7 @@ struct InPlaceNodeAllocator {
     template <typename U>
     InPlaceNodeAllocator(const InPlaceNodeAllocator<U>& other) noexcept : arena(other.arena) {}
 
-    T* allocate(std::size_t n)
-    {
+    T* allocate(std::size_t n) {
         if (arena == nullptr) {
             return std::allocator<T>().allocate(n);
         }
@@ -36,8 +35,7 @@ struct InPlaceNodeAllocator {
         arena->retain();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
+    void deallocate(T* p, std::size_t n) noexcept {
         if (arena == nullptr) {
             std::allocator<T>().deallocate(p, n);
         } else {

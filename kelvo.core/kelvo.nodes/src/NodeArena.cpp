@@ -25,8 +25,7 @@ constexpr std::size_t max_first_block_size = 16 * 1024;
 // A parsed tree takes somewhat less than this per token in the storage.
 constexpr std::size_t storage_per_token = 128;
 
-std::size_t firstBlockSize(std::size_t expected_tokens)
-{
+std::size_t firstBlockSize(std::size_t expected_tokens) {
     const std::size_t wanted = expected_tokens < max_first_block_size / storage_per_token
                                    ? expected_tokens * storage_per_token
                                    : max_first_block_size;
@@ -37,8 +36,7 @@ constexpr std::size_t max_block_size = huge_page_size;
 constexpr std::size_t header_size = 2 * sizeof(void*) > alignof(std::max_align_t) ? 2 * sizeof(void*)
                                                                                   : alignof(std::max_align_t);
 
-void* mapHugeBlock()
-{
+void* mapHugeBlock() {
     // Map twice the size and keep the aligned half, so that it can be one huge page.
     void* raw = mmap(nullptr, 2 * huge_page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) {
@@ -57,20 +55,17 @@ void* mapHugeBlock()
     return reinterpret_cast<void*>(aligned);
 }
 
-std::uint64_t packLengthAndType(std::size_t length, TokenType type)
-{
+std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
     return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
 
 // Tokens met close together in the text fall in different slots.
-std::size_t recentSlot(TokenView const& token, std::size_t slots)
-{
+std::size_t recentSlot(TokenView const& token, std::size_t slots) {
     return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
 }
 
 // Most lexemes are a few characters long; copying them inline spares a call.
-void copyText(char* to, const char* from, std::size_t length)
-{
+void copyText(char* to, const char* from, std::size_t length) {
     if (length >= 8 && length <= 16) {
         std::uint64_t head;
         std::uint64_t tail;
@@ -87,8 +82,7 @@ void copyText(char* to, const char* from, std::size_t length)
     }
 }
 
-bool sameToken(TokenRecord const& record, TokenView const& token)
-{
+bool sameToken(TokenRecord const& record, TokenView const& token) {
     return record.line == token.line && record.column == token.column && record.type() == token.type &&
            record.lexeme() == token.lexeme;
 }
@@ -103,8 +97,7 @@ thread_local NodeArena* active_arena = nullptr;
 
 NodeArena* NodeArena::active() noexcept { return active_arena; }
 
-NodeArena::~NodeArena()
-{
+NodeArena::~NodeArena() {
     while (blocks != nullptr) {
         Block* next = blocks->next;
         if (blocks->mapped_size != 0) {
@@ -116,8 +109,7 @@ NodeArena::~NodeArena()
     }
 }
 
-void* NodeArena::allocate(std::size_t size, std::size_t alignment)
-{
+void* NodeArena::allocate(std::size_t size, std::size_t alignment) {
     auto address = reinterpret_cast<std::uintptr_t>(cursor);
     std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
     if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) {
@@ -127,8 +119,7 @@ void* NodeArena::allocate(std::size_t size, std::size_t alignment)
     return allocateSlow(size, alignment);
 }
 
-void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment)
-{
+void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment) {
     const std::size_t needed = size + alignment + header_size;
     if (needed > next_block_size / 4) {
         // A large piece gets a block of its own, behind the current one, so
@@ -157,8 +148,7 @@ void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment)
     return allocate(size, alignment);
 }
 
-NodeArena::Block* NodeArena::newBlock(std::size_t size)
-{
+NodeArena::Block* NodeArena::newBlock(std::size_t size) {
     if (size == huge_page_size) {
         if (void* memory = mapHugeBlock()) {
             auto block = static_cast<Block*>(memory);
@@ -174,8 +164,7 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size)
     return block;
 }
 
-TokenRecord const* NodeArena::store(TokenView const& token)
-{
+TokenRecord const* NodeArena::store(TokenView const& token) {
     static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
     if (recent == nullptr) {
         return storeFresh(token);
@@ -188,8 +177,7 @@ TokenRecord const* NodeArena::store(TokenView const& token)
     return slot;
 }
 
-TokenRecord const* NodeArena::storeFresh(TokenView const& token)
-{
+TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
     copyText(reinterpret_cast<char*>(record + 1), token.lexeme.data(), length);
@@ -198,14 +186,12 @@ TokenRecord const* NodeArena::storeFresh(TokenView const& token)
 }
 
 ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
-    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(active_arena)
-{
+    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(active_arena) {
     arena->recent = &recent;
     active_arena = arena;
 }
 
-ActiveNodeArena::~ActiveNodeArena()
-{
+ActiveNodeArena::~ActiveNodeArena() {
     active_arena = previous;
     arena->recent = nullptr;
     arena->release();
@@ -213,8 +199,7 @@ ActiveNodeArena::~ActiveNodeArena()
 
 // Token references.
 
-TokenRef::TokenRef(TokenView const& token)
-{
+TokenRef::TokenRef(TokenView const& token) {
     if (NodeArena* arena = NodeArena::active()) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
         return;
@@ -226,16 +211,14 @@ TokenRef::TokenRef(TokenView const& token)
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
-TokenRef TokenRef::fresh(TokenView const& token)
-{
+TokenRef TokenRef::fresh(TokenView const& token) {
     if (NodeArena* arena = NodeArena::active()) {
         return shared(arena->storeFresh(token));
     }
     return TokenRef(token);
 }
 
-TokenRef TokenRef::shared(TokenRecord const* record) noexcept
-{
+TokenRef TokenRef::shared(TokenRecord const* record) noexcept {
     TokenRef ref;
     ref.bits = reinterpret_cast<std::uintptr_t>(record);
     return ref;
@@ -243,8 +226,7 @@ TokenRef TokenRef::shared(TokenRecord const* record) noexcept
 
 TokenRef TokenRef::copyOwned() const { return TokenRef(get()); }
 
-Token TokenRef::get() const
-{
+Token TokenRef::get() const {
     if (bits == 0) {
         return Token();
     }
@@ -258,13 +240,9 @@ void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void
 
 SegmentList::SegmentList(TokenVector const& tokens) : built(tokens.empty() ? nullptr : new TokenVector(tokens)) {}
 
-SegmentList::SegmentList(TokenVector&& tokens)
-    : built(tokens.empty() ? nullptr : new TokenVector(std::move(tokens)))
-{
-}
+SegmentList::SegmentList(TokenVector&& tokens) : built(tokens.empty() ? nullptr : new TokenVector(std::move(tokens))) {}
 
-SegmentList::SegmentList(TokenView const* views, std::size_t size)
-{
+SegmentList::SegmentList(TokenView const* views, std::size_t size) {
     if (size == 0) {
         return;
     }
@@ -294,15 +272,13 @@ SegmentList::SegmentList(SegmentList&& other) noexcept
     : refs(other.refs),
       count(other.count),
       refs_in_storage(other.refs_in_storage),
-      built(other.built.load(std::memory_order_relaxed))
-{
+      built(other.built.load(std::memory_order_relaxed)) {
     other.refs = nullptr;
     other.count = 0;
     other.built.store(nullptr, std::memory_order_relaxed);
 }
 
-SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
-{
+SegmentList& SegmentList::operator=(SegmentList&& other) noexcept {
     if (this != &other) {
         release();
         refs = other.refs;
@@ -318,8 +294,7 @@ SegmentList& SegmentList::operator=(SegmentList&& other) noexcept
 
 SegmentList::~SegmentList() { release(); }
 
-void SegmentList::release() noexcept
-{
+void SegmentList::release() noexcept {
     if (!refs_in_storage) {
         for (std::size_t i = 0; i < count; ++i) {
             refs[i].~TokenRef();
@@ -333,8 +308,7 @@ void SegmentList::release() noexcept
     built.store(nullptr, std::memory_order_relaxed);
 }
 
-TokenVector& SegmentList::tokens()
-{
+TokenVector& SegmentList::tokens() {
     if (TokenVector* list = built.load(std::memory_order_acquire)) {
         return *list;
     }
@@ -351,8 +325,7 @@ TokenVector& SegmentList::tokens()
     return *expected;
 }
 
-SegmentList SegmentList::copy() const
-{
+SegmentList SegmentList::copy() const {
     if (TokenVector const* list = built.load(std::memory_order_acquire)) {
         return SegmentList(*list);
     }

@@ -24,8 +24,7 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
 
     void retain() noexcept { references.fetch_add(1, std::memory_order_relaxed); }
-    void release() noexcept
-    {
+    void release() noexcept {
         if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             delete this;
         }

@@ -12,28 +12,25 @@
 namespace Kelvo {
 
 OperatorOverload::OperatorOverload(Token o, std::vector<ParamPtr> const& p, TokenVector const& r)
-    : Node(NodeType::OperatorOverload), operator_token(o), parameters(p), return_type_segments(r)
-{
-}
+    : Node(NodeType::OperatorOverload), operator_token(o), parameters(p), return_type_segments(r) {}
 
 OperatorOverload::~OperatorOverload() = default;
 
 OpOverloadPtr OperatorOverload::create(Token operator_token, std::vector<ParamPtr> const& parameters,
-                                       TokenVector const& return_type_segments)
-{
-    return detail::makeNode<OperatorOverload>([&](void* memory) { new (memory) OperatorOverload(std::move(operator_token), parameters, return_type_segments); });
+                                       TokenVector const& return_type_segments) {
+    return detail::makeNode<OperatorOverload>([&](void* memory) {
+        new (memory) OperatorOverload(std::move(operator_token), parameters, return_type_segments);
+    });
 }
 
 OpOverloadPtr OperatorOverload::asOperatorOverload() { return shared_from_this(); }
 
-void OperatorOverload::accept(NodeVisitor& visitor)
-{
+void OperatorOverload::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitOperatorOverload(self);
 }
 
-void OperatorOverload::unbind()
-{
+void OperatorOverload::unbind() {
     owning_document.reset();
     return_type.reset();
     for (auto const& parameter : parameters) {
@@ -51,8 +48,7 @@ void OperatorOverload::setReturnType(TypePtr t) { return_type = std::move(t); }
 DocPtr OperatorOverload::getOwningDocument() const { return owning_document; }
 void OperatorOverload::setOwningDocument(DocPtr d) { owning_document = std::move(d); }
 
-std::string OperatorOverload::toKey() const
-{
+std::string OperatorOverload::toKey() const {
     if (!owning_document) {
         return std::string();
     }

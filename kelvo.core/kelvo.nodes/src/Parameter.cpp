@@ -8,21 +8,18 @@
 
 namespace Kelvo {
 
-Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(n), type_segments(t)
-{
-}
+Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(n), type_segments(t) {}
 
 Parameter::~Parameter() = default;
 
-ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments)
-{
-    return detail::makeNode<Parameter>([&](void* memory) { new (memory) Parameter(std::move(name_token), type_segments); });
+ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments) {
+    return detail::makeNode<Parameter>(
+        [&](void* memory) { new (memory) Parameter(std::move(name_token), type_segments); });
 }
 
 ParamPtr Parameter::asParameter() { return shared_from_this(); }
 
-void Parameter::accept(NodeVisitor& visitor)
-{
+void Parameter::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitParameter(self);
 }

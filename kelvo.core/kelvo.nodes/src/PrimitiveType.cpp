@@ -14,25 +14,19 @@ TypePtr PrimitiveType::asType() { return shared_from_this(); }
 
 void PrimitiveType::accept(NodeVisitor& visitor) { visitor.visitPrimitiveType(shared_from_this()); }
 
-std::string PrimitiveType::toString()
-{
+std::string PrimitiveType::toString() {
     switch (kind) {
-    case Real:
-        return "Real";
-    case Int:
-        return "Int";
-    case Bool:
-        return "Bool";
-    case String:
-        return "String";
+        case Real: return "Real";
+        case Int: return "Int";
+        case Bool: return "Bool";
+        case String: return "String";
     }
     return "<Unknown primitive type>";
 }
 
 std::string PrimitiveType::toKey() { return toString(); }
 
-bool PrimitiveType::isAssignableTo(TypePtr const& other)
-{
+bool PrimitiveType::isAssignableTo(TypePtr const& other) {
     if (!other || !other->isPrimitiveType()) {
         return false;
     }

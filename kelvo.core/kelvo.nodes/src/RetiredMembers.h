@@ -13,8 +13,7 @@ namespace Kelvo {
 // bindings that point back at itself or at its owner; the owner keeps it in
 // `retired` until it is next unbound, which releases those links.
 template <typename Predicate>
-void retireMembers(std::vector<NodePtr>& members, std::vector<NodePtr>& retired, Predicate removed)
-{
+void retireMembers(std::vector<NodePtr>& members, std::vector<NodePtr>& retired, Predicate removed) {
     auto first_removed = std::stable_partition(members.begin(), members.end(),
                                                [&removed](NodePtr const& m) { return !removed(m); });
     for (auto it = first_removed; it != members.end(); ++it) {
@@ -26,8 +25,7 @@ void retireMembers(std::vector<NodePtr>& members, std::vector<NodePtr>& retired,
 }
 
 // Unbinds the retired members and lets them go.
-inline void unbindRetiredMembers(std::vector<NodePtr>& retired)
-{
+inline void unbindRetiredMembers(std::vector<NodePtr>& retired) {
     std::vector<NodePtr> released;
     released.swap(retired);
     for (auto& member : released) {

@@ -17,8 +17,7 @@ namespace Kelvo::detail {
 
 // Appends the lexemes of the first `count` segments joined with ".".
 template <typename Segments>
-void appendSegments(std::string& out, Segments const& segments, std::size_t count)
-{
+void appendSegments(std::string& out, Segments const& segments, std::size_t count) {
     count = std::min(count, segments.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) {
@@ -29,8 +28,7 @@ void appendSegments(std::string& out, Segments const& segments, std::size_t coun
 }
 
 template <typename Segments>
-std::string joinSegments(Segments const& segments, std::size_t count)
-{
+std::string joinSegments(Segments const& segments, std::size_t count) {
     std::string text;
     appendSegments(text, segments, count);
     return text;
@@ -38,8 +36,7 @@ std::string joinSegments(Segments const& segments, std::size_t count)
 
 // Whether the dotted text of all segments equals `name`, without building it.
 template <typename Segments>
-bool segmentsEqual(Segments const& segments, std::string const& name)
-{
+bool segmentsEqual(Segments const& segments, std::string const& name) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (i > 0) {
@@ -58,8 +55,7 @@ bool segmentsEqual(Segments const& segments, std::string const& name)
 }
 
 // How many leading segments two namespaces share.
-inline std::size_t commonLeadingCount(std::vector<std::string> const& a, std::vector<std::string> const& b)
-{
+inline std::size_t commonLeadingCount(std::vector<std::string> const& a, std::vector<std::string> const& b) {
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n] == b[n]) {
         ++n;

@@ -19,104 +19,87 @@ namespace Kelvo {
 
 // ---- elements --------------------------------------------------------------
 
-Token TopologicalPath::Element::getToken() const
-{
+Token TopologicalPath::Element::getToken() const {
     if (!node) {
         return Token::None();
     }
     switch (node->getNodeType()) {
-    case NodeType::ModelDeclaration:
-        return node->asModelDeclaration()->getNameToken();
-    case NodeType::TraitImpl:
-        if (ModelDeclPtr trait = node->asTraitImpl()->getTraitModel()) {
-            return trait->getNameToken();
+        case NodeType::ModelDeclaration: return node->asModelDeclaration()->getNameToken();
+        case NodeType::TraitImpl:
+            if (ModelDeclPtr trait = node->asTraitImpl()->getTraitModel()) {
+                return trait->getNameToken();
+            }
+            return Token::None();
+        case NodeType::VarAssignment: {
+            detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
+            return index < segments.size() ? segments[index].toToken() : Token::None();
         }
-        return Token::None();
-    case NodeType::VarAssignment: {
-        detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
-        return index < segments.size() ? segments[index].toToken() : Token::None();
-    }
-    case NodeType::Annotation:
-        return node->asAnnotation()->getNameToken();
-    default:
-        return Token::None();
+        case NodeType::Annotation: return node->asAnnotation()->getNameToken();
+        default: return Token::None();
     }
 }
 
-DocPtr TopologicalPath::Element::getOwningDocument() const
-{
+DocPtr TopologicalPath::Element::getOwningDocument() const {
     if (!node) {
         return nullptr;
     }
     switch (node->getNodeType()) {
-    case NodeType::ModelDeclaration:
-        return node->asModelDeclaration()->getOwningDocument();
-    case NodeType::TraitImpl:
-        // The document of the implementing model, not of the trait's model.
-        if (ModelDeclPtr owner = node->asTraitImpl()->getOwningModel()) {
-            return owner->getOwningDocument();
-        }
-        return nullptr;
-    case NodeType::VarAssignment:
-        return node->asVarAssignment()->getOwningDocument();
-    case NodeType::Annotation:
-        return node->asAnnotation()->getOwningDocument();
-    default:
-        return nullptr;
+        case NodeType::ModelDeclaration: return node->asModelDeclaration()->getOwningDocument();
+        case NodeType::TraitImpl:
+            // The document of the implementing model, not of the trait's model.
+            if (ModelDeclPtr owner = node->asTraitImpl()->getOwningModel()) {
+                return owner->getOwningDocument();
+            }
+            return nullptr;
+        case NodeType::VarAssignment: return node->asVarAssignment()->getOwningDocument();
+        case NodeType::Annotation: return node->asAnnotation()->getOwningDocument();
+        default: return nullptr;
     }
 }
 
-std::string TopologicalPath::Element::getSourceId() const
-{
+std::string TopologicalPath::Element::getSourceId() const {
     DocPtr document = getOwningDocument();
     return document ? document->getSourceId() : std::string("<null>");
 }
 
-TypePtr TopologicalPath::Element::getType() const
-{
+TypePtr TopologicalPath::Element::getType() const {
     if (!node) {
         return nullptr;
     }
     switch (node->getNodeType()) {
-    case NodeType::ModelDeclaration:
-        return node->asModelDeclaration();
-    case NodeType::TraitImpl:
-        return node->asTraitImpl()->getTraitModel();
-    case NodeType::VarAssignment: {
-        VarAssignPtr assignment = node->asVarAssignment();
-        if (TypePtr type = assignment->getType()) {
-            return type;
+        case NodeType::ModelDeclaration: return node->asModelDeclaration();
+        case NodeType::TraitImpl: return node->asTraitImpl()->getTraitModel();
+        case NodeType::VarAssignment: {
+            VarAssignPtr assignment = node->asVarAssignment();
+            if (TypePtr type = assignment->getType()) {
+                return type;
+            }
+            auto& declarations = assignment->getLhsDeclarations();
+            if (index < declarations.size() && declarations[index]) {
+                return declarations[index]->getType();
+            }
+            return nullptr;
         }
-        auto& declarations = assignment->getLhsDeclarations();
-        if (index < declarations.size() && declarations[index]) {
-            return declarations[index]->getType();
+        case NodeType::Annotation: {
+            ExprPtr value = node->asAnnotation()->getValue();
+            return value ? value->getType() : nullptr;
         }
-        return nullptr;
-    }
-    case NodeType::Annotation: {
-        ExprPtr value = node->asAnnotation()->getValue();
-        return value ? value->getType() : nullptr;
-    }
-    default:
-        return nullptr;
+        default: return nullptr;
     }
 }
 
-ExprPtr TopologicalPath::Element::getValue() const
-{
+ExprPtr TopologicalPath::Element::getValue() const {
     if (node && node->isVarAssignment()) {
         return node->asVarAssignment()->getValue();
     }
     return nullptr;
 }
 
-bool TopologicalPath::Element::isConstModel() const
-{
+bool TopologicalPath::Element::isConstModel() const {
     return node && node->isModelDeclaration() && node->asModelDeclaration()->isConst();
 }
 
-bool TopologicalPath::Element::isModelOrTrait() const
-{
+bool TopologicalPath::Element::isModelOrTrait() const {
     if (!node) {
         return false;
     }
@@ -126,16 +109,14 @@ bool TopologicalPath::Element::isModelOrTrait() const
 
 bool TopologicalPath::Element::isMember() const { return !isModelOrTrait(); }
 
-std::string TopologicalPath::Element::getNameWithNamespace() const
-{
+std::string TopologicalPath::Element::getNameWithNamespace() const {
     if (node && node->isModelDeclaration()) {
         return node->asModelDeclaration()->getNameWithNamespace(".");
     }
     return name;
 }
 
-bool TopologicalPath::Element::matches(Element const& other) const
-{
+bool TopologicalPath::Element::matches(Element const& other) const {
     const bool both_models = node && other.node && node->isModelDeclaration() && other.node->isModelDeclaration();
     const bool both_traits = node && other.node && node->isTraitImpl() && other.node->isTraitImpl();
     if (both_models || both_traits) {
@@ -146,29 +127,25 @@ bool TopologicalPath::Element::matches(Element const& other) const
 
 // ---- factories -------------------------------------------------------------
 
-std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr const& node)
-{
+std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr const& node) {
     if (!node) {
         return 0;
     }
     switch (node->getNodeType()) {
-    case NodeType::VarAssignment: {
-        // The kind says what the node is: no shared handle is needed to read it.
-        detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            elements.push_back(Element{node, nullptr, std::string(segments[i].lexeme), i});
+        case NodeType::VarAssignment: {
+            // The kind says what the node is: no shared handle is needed to read it.
+            detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
+            for (std::size_t i = 0; i < segments.size(); ++i) {
+                elements.push_back(Element{node, nullptr, std::string(segments[i].lexeme), i});
+            }
+            return segments.size();
         }
-        return segments.size();
-    }
-    case NodeType::ModelDeclaration:
-    case NodeType::TraitImpl:
-        elements.push_back(Element{node, nullptr, std::string(), 0});
-        return 0;
-    case NodeType::Annotation:
-        elements.push_back(Element{node, nullptr, node->asAnnotation()->getNameToken().lexeme, 1});
-        return 1;
-    default:
-        return 0;
+        case NodeType::ModelDeclaration:
+        case NodeType::TraitImpl: elements.push_back(Element{node, nullptr, std::string(), 0}); return 0;
+        case NodeType::Annotation:
+            elements.push_back(Element{node, nullptr, node->asAnnotation()->getNameToken().lexeme, 1});
+            return 1;
+        default: return 0;
     }
 }
 
@@ -190,14 +167,12 @@ struct TopologicalPath::Typing {
     std::vector<TypePtr> types;
 };
 
-TopoPathPtr TopologicalPath::makeEmpty()
-{
+TopoPathPtr TopologicalPath::makeEmpty() {
     // A sort makes a path per symbol and more; path and count in one block.
     return detail::makeNode<TopologicalPath>([](void* memory) { new (memory) TopologicalPath(); });
 }
 
-TopologicalPath::ChunkPtr TopologicalPath::share() const
-{
+TopologicalPath::ChunkPtr TopologicalPath::share() const {
     if (elements.empty()) {
         return head;
     }
@@ -225,15 +200,13 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const
     return head;
 }
 
-TopoPathPtr TopologicalPath::create(NodePtr const& node)
-{
+TopoPathPtr TopologicalPath::create(NodePtr const& node) {
     TopoPathPtr path = makeEmpty();
     path->member_count = expandNode(path->elements, node);
     return path;
 }
 
-TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node)
-{
+TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node) {
     if (!path) {
         return create(node);
     }
@@ -242,8 +215,7 @@ TopoPathPtr TopologicalPath::extend(TopoPathPtr const& path, NodePtr const& node
     return result;
 }
 
-TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t count)
-{
+TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t count) {
     TopoPathPtr result = makeEmpty();
     count = std::min(count, path.size());
     if (count == 0) {
@@ -263,24 +235,21 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     return result;
 }
 
-TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count)
-{
+TopoPathPtr TopologicalPath::prefixOf(TopoPathPtr const& path, std::size_t count) {
     if (!path) {
         return makeEmpty();
     }
     return makePrefix(*path, count == 0 ? path->size() : count);
 }
 
-TopoPathPtr TopologicalPath::fromElements(TopoPathPtr const& path, std::size_t count)
-{
+TopoPathPtr TopologicalPath::fromElements(TopoPathPtr const& path, std::size_t count) {
     if (!path) {
         return makeEmpty();
     }
     return makePrefix(*path, count);
 }
 
-TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const& paths)
-{
+TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const& paths) {
     TopologicalPath const* first = nullptr;
     std::size_t shortest = 0;
     for (auto const& path : paths) {
@@ -318,15 +287,13 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
     return makePrefix(*first, agreed);
 }
 
-TopoPathPtr TopologicalPath::getOwnerPath() const
-{
+TopoPathPtr TopologicalPath::getOwnerPath() const {
     const std::size_t length = getOwnerLength();
     return length == 0 ? makeEmpty() : makePrefix(*this, length);
 }
 
 template <typename Visit>
-void TopologicalPath::visitBackward(Visit&& visit) const
-{
+void TopologicalPath::visitBackward(Visit&& visit) const {
     for (std::size_t k = elements.size(); k-- > 0;) {
         if (!visit(head_length + k, elements[k])) {
             return;
@@ -343,8 +310,7 @@ void TopologicalPath::visitBackward(Visit&& visit) const
     }
 }
 
-std::size_t TopologicalPath::getOwnerLength() const
-{
+std::size_t TopologicalPath::getOwnerLength() const {
     const std::size_t n = size();
     if (n == 0 || (n == 1 && elementAt(0).node && elementAt(0).node->isVarAssignment())) {
         return 0;
@@ -380,15 +346,13 @@ std::size_t TopologicalPath::getOwnerLength() const
 
 // ---- path operations -------------------------------------------------------
 
-std::vector<TopologicalPath::Element>& TopologicalPath::getElements()
-{
+std::vector<TopologicalPath::Element>& TopologicalPath::getElements() {
     ownAll();
     handed_out = true;
     return elements;
 }
 
-void TopologicalPath::ownAll()
-{
+void TopologicalPath::ownAll() {
     if (head) {
         std::vector<Element const*> all;
         elementsInto(all);
@@ -409,8 +373,7 @@ void TopologicalPath::ownAll()
 
 std::size_t TopologicalPath::size() const { return head_length + elements.size(); }
 
-TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const
-{
+TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const {
     if (i >= head_length) {
         return elements[i - head_length];
     }
@@ -421,8 +384,7 @@ TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const
     return chunk->elements[i - chunk->parent_length];
 }
 
-TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
-{
+TypePtr TopologicalPath::outerTypeAt(std::size_t i) const {
     if (i >= head_length) {
         return elements[i - head_length].outer_type;
     }
@@ -436,8 +398,7 @@ TypePtr TopologicalPath::outerTypeAt(std::size_t i) const
     return typing ? typing->types[k] : chunk->elements[k].outer_type;
 }
 
-void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const
-{
+void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const {
     out.assign(size(), nullptr);
     std::size_t end = head_length;
     Typing const* typing = head_types.get();
@@ -458,8 +419,7 @@ namespace {
 
 // Whether `types` from `begin` on agree with `own`, one by one, for `count` entries.
 template <typename Own>
-bool typesAgree(std::vector<TypePtr const*> const& types, std::size_t begin, std::size_t count, Own own)
-{
+bool typesAgree(std::vector<TypePtr const*> const& types, std::size_t begin, std::size_t count, Own own) {
     for (std::size_t k = 0; k < count; ++k) {
         if (*types[begin + k] != own(k)) {
             return false;
@@ -470,8 +430,7 @@ bool typesAgree(std::vector<TypePtr const*> const& types, std::size_t begin, std
 
 }  // namespace
 
-TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*> const& types) const
-{
+TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*> const& types) const {
     // A missing typing stands for the types the chunk's elements hold
     // themselves, down to the first chunk. Mostly the head's last typing
     // agrees all the way down.
@@ -482,8 +441,11 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*>
         for (Chunk const* chunk = head.get(); chunk && agrees; chunk = chunk->parent.get()) {
             const std::size_t begin = chunk->parent_length;
             const std::size_t used = std::max(begin, reach) - begin;
-            agrees = typing ? typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return typing->types[k]; })
-                            : typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk->elements[k].outer_type; });
+            agrees = typing ? typesAgree(types, begin, used,
+                                         [&](std::size_t k) -> TypePtr const& { return typing->types[k]; })
+                            : typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& {
+                                  return chunk->elements[k].outer_type;
+                              });
             typing = typing ? typing->parent.get() : nullptr;
             reach = std::min(reach, begin);
         }
@@ -511,7 +473,8 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*>
             typing = last;
             continue;
         }
-        if (!typing && typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+        if (!typing && typesAgree(types, begin, used,
+                                  [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
             continue;  // the elements' own types, as below
         }
         auto made = std::make_shared<Typing>();
@@ -526,8 +489,7 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*>
     return typing;
 }
 
-void TopologicalPath::elementsInto(std::vector<Element const*>& out) const
-{
+void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     out.assign(size(), nullptr);
     std::size_t end = head_length;
     for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
@@ -545,20 +507,19 @@ TopologicalPath::Element const& TopologicalPath::lastElement() const { return el
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
 
-void TopologicalPath::appendElements(NodePtr const& node)
-{
+void TopologicalPath::appendElements(NodePtr const& node) {
     const std::size_t before = elements.size();
     // Room for the node's elements alone: an assignment adds one per segment.
-    const std::size_t added =
-        node && node->isVarAssignment() ? static_cast<VarAssignment&>(*node).compactSegments().size() : 1;
+    const std::size_t added = node && node->isVarAssignment()
+                                  ? static_cast<VarAssignment&>(*node).compactSegments().size()
+                                  : 1;
     elements.reserve(before + added);
     member_count += expandNode(elements, node);
 }
 
 void TopologicalPath::append(NodePtr const& node) { appendElements(node); }
 
-void TopologicalPath::trimTrailingRepeats()
-{
+void TopologicalPath::trimTrailingRepeats() {
     if (size() == 0) {
         return;
     }
@@ -579,8 +540,7 @@ void TopologicalPath::trimTrailingRepeats()
     }
 }
 
-bool TopologicalPath::hasLoop() const
-{
+bool TopologicalPath::hasLoop() const {
     const std::size_t n = size();
     if (n == 0) {
         return false;
@@ -598,8 +558,7 @@ TypePtr TopologicalPath::getLastType() const { return size() == 0 ? nullptr : la
 
 ExprPtr TopologicalPath::getLastValue() const { return size() == 0 ? nullptr : lastElement().getValue(); }
 
-bool TopologicalPath::lastHasDeclaredType() const
-{
+bool TopologicalPath::lastHasDeclaredType() const {
     if (size() == 0) {
         return false;
     }
@@ -607,8 +566,7 @@ bool TopologicalPath::lastHasDeclaredType() const
     return node && node->isVarAssignment() && node->asVarAssignment()->hasDeclaredType();
 }
 
-void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
-{
+void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {
     if (types.size() != member_count) {
         SPDLOG_ERROR("Mismatching length in TopologicalPath::setOuterTypes ({} != {}) for {}", types.size(),
                      member_count, toString());
@@ -644,8 +602,7 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types)
     head_types = std::move(typing);
 }
 
-std::string TopologicalPath::toString() const
-{
+std::string TopologicalPath::toString() const {
     std::vector<Element const*> all;
     elementsInto(all);
     std::string result;
@@ -658,8 +615,7 @@ std::string TopologicalPath::toString() const
     return result;
 }
 
-std::string TopologicalPath::toMemberPathString() const
-{
+std::string TopologicalPath::toMemberPathString() const {
     std::vector<Element const*> all;
     elementsInto(all);
     std::string result;
@@ -677,8 +633,7 @@ std::string TopologicalPath::toMemberPathString() const
     return result;
 }
 
-void TopologicalPath::addDependent(TopoPathPtr const& other)
-{
+void TopologicalPath::addDependent(TopoPathPtr const& other) {
     if (!other) {
         return;
     }
@@ -693,8 +648,7 @@ void TopologicalPath::addDependent(TopoPathPtr const& other)
     getDependents().insert(other);
 }
 
-std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents()
-{
+std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents() {
     if (!dependents) {
         dependents = std::make_unique<std::unordered_set<TopoPathPtr>>();
     }

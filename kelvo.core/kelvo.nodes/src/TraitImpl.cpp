@@ -14,8 +14,7 @@ TraitImpl::TraitImpl(TokenVector const& segments) : Node(NodeType::TraitImpl), s
 
 TraitImpl::~TraitImpl() = default;
 
-TraitImplPtr TraitImpl::create(TokenVector const& segments)
-{
+TraitImplPtr TraitImpl::create(TokenVector const& segments) {
     return detail::makeNode<TraitImpl>([&](void* memory) { new (memory) TraitImpl(segments); });
 }
 
@@ -23,8 +22,7 @@ TraitImplPtr TraitImpl::asTraitImpl() { return shared_from_this(); }
 
 void TraitImpl::accept(NodeVisitor& visitor) { visitor.visitTraitImpl(shared_from_this()); }
 
-void TraitImpl::unbind()
-{
+void TraitImpl::unbind() {
     // The implementations made for base traits hang off this one; walk them
     // without recursion and stop at one met before.
     std::unordered_set<TraitImpl*> visited;
@@ -33,8 +31,7 @@ void TraitImpl::unbind()
     }
 }
 
-void TraitImpl::unbindOwn()
-{
+void TraitImpl::unbindOwn() {
     trait_model.reset();
     for (auto& annotation : annotations) {
         if (annotation) {
@@ -66,19 +63,14 @@ std::vector<AnnotationPtr>& TraitImpl::getAnnotations() { return annotations; }
 
 std::vector<NodePtr>& TraitImpl::getMembers() { return members; }
 
-void TraitImpl::appendToAnnotations(AnnotationPtr annotation)
-{
-    annotations.push_back(std::move(annotation));
-}
+void TraitImpl::appendToAnnotations(AnnotationPtr annotation) { annotations.push_back(std::move(annotation)); }
 
-void TraitImpl::appendToMembers(NodePtr member)
-{
+void TraitImpl::appendToMembers(NodePtr member) {
     detail::refuseMemberCycle(*this, member);
     members.push_back(std::move(member));
 }
 
-std::string TraitImpl::getSourceIdOrDefault() const
-{
+std::string TraitImpl::getSourceIdOrDefault() const {
     ModelDeclPtr model = owning_model.lock();
     return model ? model->getSourceIdOrDefault() : std::string();
 }

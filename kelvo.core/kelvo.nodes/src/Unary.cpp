@@ -8,8 +8,7 @@
 
 namespace Kelvo {
 
-Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(op), operand(std::move(o))
-{
+Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(op), operand(std::move(o)) {
     setBeginTokenRef(operator_token.copy());
     // The operand's record may belong to a storage this node does not keep
     // alive, so the end token is stored anew.
@@ -18,22 +17,20 @@ Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(
     }
 }
 
-Unary::~Unary()
-{
+Unary::~Unary() {
     std::vector<ExprPtr> children;
     takeChildren(children);
     releaseSubtrees(std::move(children));
 }
 
-UnaryPtr Unary::create(Token operator_token, ExprPtr operand)
-{
-    return detail::makeNode<Unary>([&](void* memory) { new (memory) Unary(std::move(operator_token), std::move(operand)); });
+UnaryPtr Unary::create(Token operator_token, ExprPtr operand) {
+    return detail::makeNode<Unary>(
+        [&](void* memory) { new (memory) Unary(std::move(operator_token), std::move(operand)); });
 }
 
 UnaryPtr Unary::asUnary() { return shared_from_this(); }
 
-void Unary::accept(NodeVisitor& visitor)
-{
+void Unary::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitUnary(self);
 }
@@ -49,15 +46,13 @@ void Unary::setOverload(OpOverloadPtr o) { overload = std::move(o); }
 
 void Unary::appendChildren(std::vector<ExprPtr>& out) const { out.push_back(operand); }
 
-ExprPtr Unary::copyWith(std::vector<ExprPtr> child_copies)
-{
+ExprPtr Unary::copyWith(std::vector<ExprPtr> child_copies) {
     return create(operator_token.get(), std::move(child_copies[0]));
 }
 
 void Unary::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(operand)); }
 
-void Unary::unbindOwn()
-{
+void Unary::unbindOwn() {
     overload.reset();
     Expression::unbindOwn();
 }

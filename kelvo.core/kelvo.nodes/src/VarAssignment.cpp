@@ -24,29 +24,27 @@ VarAssignment::VarAssignment(TokenVector const& s, Token const& op, TokenVector 
       type_segments(ts),
       annotations(a),
       nested_assignments(n),
-      value(std::move(v))
-{
-}
+      value(std::move(v)) {}
 
 VarAssignment::~VarAssignment() = default;
 
 VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& operator_token,
                                    TokenVector const& type_segments, std::vector<AnnotationPtr> const& annotations,
-                                   std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value)
-{
-    return detail::makeNode<VarAssignment>([&](void* memory) { new (memory) VarAssignment(segments, operator_token, type_segments, annotations, nested_assignments, std::move(value)); });
+                                   std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value) {
+    return detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory)
+            VarAssignment(segments, operator_token, type_segments, annotations, nested_assignments, std::move(value));
+    });
 }
 
 VarAssignPtr VarAssignment::asVarAssignment() { return shared_from_this(); }
 
-void VarAssignment::accept(NodeVisitor& visitor)
-{
+void VarAssignment::accept(NodeVisitor& visitor) {
     auto self = shared_from_this();
     visitor.visitVarAssignment(self);
 }
 
-void VarAssignment::unbind()
-{
+void VarAssignment::unbind() {
     owning_document.reset();
     owning_model.reset();
     outer_assignment.reset();
@@ -90,20 +88,17 @@ bool VarAssignment::hasDeclaredType() const { return !type_segments.empty(); }
 
 bool VarAssignment::isDocumentLevel() const { return !getOwningModel(); }
 
-bool VarAssignment::isModelMemberDeclaration() const
-{
+bool VarAssignment::isModelMemberDeclaration() const {
     return getOwningModel() && !getOuterAssignment() && segments.size() == 1 && !type_segments.empty();
 }
 
-bool VarAssignment::isMemberAssignment() const
-{
+bool VarAssignment::isMemberAssignment() const {
     const bool bare = (!getOuterAssignment() && segments.size() <= 1) ||
                       (operator_token.type() == TokenType::None && type_segments.empty());
     return !bare;
 }
 
-bool VarAssignment::hasEffectiveNestedAssignments() const
-{
+bool VarAssignment::hasEffectiveNestedAssignments() const {
     // Every line is either a member assignment or bare, so this is a search of
     // the nested lines reachable through bare lines.
     std::vector<VarAssignment const*> pending;
@@ -126,8 +121,7 @@ bool VarAssignment::hasEffectiveNestedAssignments() const
     return false;
 }
 
-VarAssignPtr VarAssignment::getDeclaration()
-{
+VarAssignPtr VarAssignment::getDeclaration() {
     // Follows a chain of `becomes` lines to the `is` line; a chain that comes
     // back to a line already seen declares nothing.
     std::unordered_set<VarAssignment const*> seen;
@@ -144,8 +138,7 @@ VarAssignPtr VarAssignment::getDeclaration()
     return nullptr;
 }
 
-TypePtr VarAssignment::getResolvedType() const
-{
+TypePtr VarAssignment::getResolvedType() const {
     if (type) {
         return type;
     }
@@ -155,8 +148,7 @@ TypePtr VarAssignment::getResolvedType() const
     return nullptr;
 }
 
-std::vector<VarAssignment const*> VarAssignment::outerChain() const
-{
+std::vector<VarAssignment const*> VarAssignment::outerChain() const {
     // Plain pointers suffice: every line of the chain has an owner (its weak
     // link could be locked) and nothing is released while the caller uses it.
     std::vector<VarAssignment const*> chain;
@@ -168,8 +160,7 @@ std::vector<VarAssignment const*> VarAssignment::outerChain() const
     return chain;
 }
 
-void VarAssignment::collectFullSegments(TokenVector& out) const
-{
+void VarAssignment::collectFullSegments(TokenVector& out) const {
     auto chain = outerChain();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const detail::SegmentList& line_segments = (*it)->segments;
@@ -179,30 +170,26 @@ void VarAssignment::collectFullSegments(TokenVector& out) const
     }
 }
 
-TokenVector VarAssignment::getFullSegments() const
-{
+TokenVector VarAssignment::getFullSegments() const {
     TokenVector out;
     collectFullSegments(out);
     return out;
 }
 
-void VarAssignment::collectFullLhsDeclarations(std::vector<VarAssignPtr>& out) const
-{
+void VarAssignment::collectFullLhsDeclarations(std::vector<VarAssignPtr>& out) const {
     auto chain = outerChain();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         out.insert(out.end(), (*it)->lhs_declarations.begin(), (*it)->lhs_declarations.end());
     }
 }
 
-std::vector<VarAssignPtr> VarAssignment::getFullLhsDeclarations() const
-{
+std::vector<VarAssignPtr> VarAssignment::getFullLhsDeclarations() const {
     std::vector<VarAssignPtr> out;
     collectFullLhsDeclarations(out);
     return out;
 }
 
-std::string VarAssignment::getFullPathAsString() const
-{
+std::string VarAssignment::getFullPathAsString() const {
     auto chain = outerChain();
     std::string result;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -214,8 +201,7 @@ std::string VarAssignment::getFullPathAsString() const
     return result;
 }
 
-std::string VarAssignment::getFullPathAsStringSkipLast() const
-{
+std::string VarAssignment::getFullPathAsStringSkipLast() const {
     VarAssignPtr outer = getOuterAssignment();
     if (!outer) {
         return detail::joinSegments(segments, segments.empty() ? 0 : segments.size() - 1);
@@ -230,13 +216,11 @@ std::string VarAssignment::getFullPathAsStringSkipLast() const
 
 std::string VarAssignment::getSegmentsAsString() const { return detail::joinSegments(segments, segments.size()); }
 
-std::string VarAssignment::getSegmentsUpToAsString(std::size_t index) const
-{
+std::string VarAssignment::getSegmentsUpToAsString(std::size_t index) const {
     return detail::joinSegments(segments, index);
 }
 
-std::string VarAssignment::getNameWithNamespace(std::string const& separator) const
-{
+std::string VarAssignment::getNameWithNamespace(std::string const& separator) const {
     DocPtr document = getOwningDocument();
     if (getOwningModel() || !document || segments.size() != 1) {
         return std::string();
@@ -246,8 +230,7 @@ std::string VarAssignment::getNameWithNamespace(std::string const& separator) co
     return name;
 }
 
-std::string VarAssignment::getSourceIdOrDefault() const
-{
+std::string VarAssignment::getSourceIdOrDefault() const {
     for (VarAssignment const* line : outerChain()) {
         if (DocPtr document = line->getOwningDocument()) {
             return document->getSourceId();
@@ -259,8 +242,7 @@ std::string VarAssignment::getSourceIdOrDefault() const
     return std::string();
 }
 
-bool VarAssignment::isInheritedSymbol() const
-{
+bool VarAssignment::isInheritedSymbol() const {
     const std::string path = getFullPathAsString();
     ModelDeclPtr model = getOwningModel();
     if (!model) {
@@ -270,8 +252,7 @@ bool VarAssignment::isInheritedSymbol() const
     return base && base->isExtendedSymbol(path);
 }
 
-VarAssignPtr VarAssignment::clone()
-{
+VarAssignPtr VarAssignment::clone() {
     VarAssignPtr copy = create({}, operator_token.get(), {}, {}, {}, nullptr);
     copy->segments = segments.copy();
     copy->type_segments = type_segments.copy();

@@ -19,16 +19,14 @@ Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lex
 
 ExprPtr constant(TokenType type, std::string const& lexeme) { return Constant::create(Token(type, lexeme, 1, 7)); }
 
-ExprPtr negative(std::string const& lexeme)
-{
+ExprPtr negative(std::string const& lexeme) {
     return Unary::create(Token(TokenType::Minus, "-", 1, 6), constant(TokenType::Number, lexeme));
 }
 
 AnnotationPtr annotation(ExprPtr value) { return Annotation::create(ident("note"), std::move(value)); }
 
 template <typename F>
-std::string errorOf(F&& call)
-{
+std::string errorOf(F&& call) {
     try {
         call();
     } catch (std::exception const& e) {
@@ -39,8 +37,7 @@ std::string errorOf(F&& call)
 
 }  // namespace
 
-TEST(AnnotationTest, KindTests)
-{
+TEST(AnnotationTest, KindTests) {
     struct Case {
         std::string name;
         ExprPtr value;
@@ -54,8 +51,9 @@ TEST(AnnotationTest, KindTests)
         {"true", constant(TokenType::True, "true"), false, false, true, false},
         {"false", constant(TokenType::False, "false"), false, false, false, true},
         {"identifier", constant(TokenType::Identifier, "x"), false, false, false, false},
-        {"minus over identifier", Unary::create(Token(TokenType::Minus, "-", 1, 1), constant(TokenType::Identifier, "x")),
-         false, false, false, false},
+        {"minus over identifier",
+         Unary::create(Token(TokenType::Minus, "-", 1, 1), constant(TokenType::Identifier, "x")), false, false, false,
+         false},
         {"no value", nullptr, false, false, false, false},
     };
     for (auto const& c : cases) {
@@ -68,22 +66,19 @@ TEST(AnnotationTest, KindTests)
     }
 }
 
-TEST(AnnotationTest, Numbers)
-{
+TEST(AnnotationTest, Numbers) {
     EXPECT_DOUBLE_EQ(annotation(constant(TokenType::Number, "2.5"))->asNumber(), 2.5);
     EXPECT_DOUBLE_EQ(annotation(negative("2.5"))->asNumber(), -2.5);
     EXPECT_DOUBLE_EQ(annotation(constant(TokenType::Number, "1e3"))->asNumber(), 1000.0);
 
-    EXPECT_EQ(errorOf([] { annotation(constant(TokenType::True, "true"))->asNumber(); }),
-              "token xxx was not a number");
+    EXPECT_EQ(errorOf([] { annotation(constant(TokenType::True, "true"))->asNumber(); }), "token xxx was not a number");
     EXPECT_EQ(errorOf([] { annotation(nullptr)->asNumber(); }), "token xxx was not a number");
     EXPECT_THROW(annotation(constant(TokenType::Number, "1e999"))->asNumber(), std::out_of_range);
     EXPECT_THROW(annotation(negative("1e999"))->asNumber(), std::out_of_range);
     EXPECT_THROW(annotation(constant(TokenType::Number, "."))->asNumber(), std::invalid_argument);
 }
 
-TEST(AnnotationTest, Strings)
-{
+TEST(AnnotationTest, Strings) {
     EXPECT_EQ(annotation(constant(TokenType::String, "\"abc\""))->asString(), "abc");
     EXPECT_EQ(annotation(constant(TokenType::MultilineString, "\"\"\"a\nb\"\"\""))->asString(), "a\nb");
     // No type test here: callers ask isString first.
@@ -93,8 +88,7 @@ TEST(AnnotationTest, Strings)
     EXPECT_EQ(errorOf([] { annotation(negative("1"))->asString(); }), "token xxx was not a string");
 }
 
-TEST(AnnotationTest, CloneCopiesValueAndLinks)
-{
+TEST(AnnotationTest, CloneCopiesValueAndLinks) {
     auto model = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {}, {}, {}, {});
     auto doc = Document::create("d.kelvo", {model});
     auto line = VarAssignment::create({ident("x")}, Token::Keyword(TokenType::Is), {ident("Real")}, {}, {}, nullptr);
@@ -117,8 +111,7 @@ TEST(AnnotationTest, CloneCopiesValueAndLinks)
     EXPECT_EQ(copy->getOwningAssignment(), line);
 }
 
-TEST(AnnotationTest, UnbindUnbindsValueOnly)
-{
+TEST(AnnotationTest, UnbindUnbindsValueOnly) {
     auto model = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {}, {}, {}, {});
     auto value = constant(TokenType::Number, "3");
     value->setType(PrimitiveType::create(PrimitiveType::Int));
@@ -130,8 +123,7 @@ TEST(AnnotationTest, UnbindUnbindsValueOnly)
     annotation(nullptr)->unbind();
 }
 
-TEST(AnnotationTest, OwningLinksDoNotKeepOwnersAlive)
-{
+TEST(AnnotationTest, OwningLinksDoNotKeepOwnersAlive) {
     auto a = annotation(constant(TokenType::True, "true"));
     {
         auto model = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {a}, {}, {}, {});

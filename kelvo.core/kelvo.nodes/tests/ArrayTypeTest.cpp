@@ -14,8 +14,7 @@ namespace {
 
 PrimitiveTypePtr prim(PrimitiveType::Kind kind) { return PrimitiveType::create(kind); }
 
-ExprPtr typedConstant(std::string const& lexeme, PrimitiveType::Kind kind)
-{
+ExprPtr typedConstant(std::string const& lexeme, PrimitiveType::Kind kind) {
     auto constant = Constant::create(Token(TokenType::Number, lexeme, 1, 1));
     constant->setType(prim(kind));
     return constant;
@@ -28,8 +27,7 @@ struct Literal {
 
     explicit Literal(std::vector<ExprPtr> const& elements)
         : array(Array::create(elements, Token::Uninitialized(), Token::Uninitialized())),
-          type(ArrayType::create(array))
-    {
+          type(ArrayType::create(array)) {
         array->setType(type);
     }
     ~Literal() { array->unbind(); }
@@ -37,8 +35,7 @@ struct Literal {
 
 }  // namespace
 
-TEST(ArrayTypeTest, TextsAndKeysNest)
-{
+TEST(ArrayTypeTest, TextsAndKeysNest) {
     auto real_arr_arr = ArrayType::create(ArrayType::create(prim(PrimitiveType::Real)));
     EXPECT_EQ(real_arr_arr->toString(), "Real[][]");
     EXPECT_EQ(real_arr_arr->toKey(), "Real_arr_arr");
@@ -61,8 +58,7 @@ TEST(ArrayTypeTest, TextsAndKeysNest)
     EXPECT_EQ(literal.type->toKey(), "anon_array");
 }
 
-TEST(ArrayTypeTest, DeclaredAssignability)
-{
+TEST(ArrayTypeTest, DeclaredAssignability) {
     auto ints = ArrayType::create(prim(PrimitiveType::Int));
     auto reals = ArrayType::create(prim(PrimitiveType::Real));
     auto bools = ArrayType::create(prim(PrimitiveType::Bool));
@@ -80,8 +76,7 @@ TEST(ArrayTypeTest, DeclaredAssignability)
     EXPECT_FALSE(ArrayType::create(nullptr)->isAssignableTo(ints));
 }
 
-TEST(ArrayTypeTest, LiteralAssignability)
-{
+TEST(ArrayTypeTest, LiteralAssignability) {
     Literal ints({typedConstant("1", PrimitiveType::Int), typedConstant("2", PrimitiveType::Int)});
     EXPECT_TRUE(ints.type->isAssignableTo(ArrayType::create(prim(PrimitiveType::Real))));
     EXPECT_TRUE(ints.type->isAssignableTo(ArrayType::create(prim(PrimitiveType::Int))));
@@ -89,16 +84,15 @@ TEST(ArrayTypeTest, LiteralAssignability)
     // A declared array is never assignable to a literal's type.
     EXPECT_FALSE(ArrayType::create(prim(PrimitiveType::Int))->isAssignableTo(ints.type));
 
-    Literal untyped_element({typedConstant("1", PrimitiveType::Int),
-                             Constant::create(Token(TokenType::Number, "2", 1, 1))});
+    Literal untyped_element(
+        {typedConstant("1", PrimitiveType::Int), Constant::create(Token(TokenType::Number, "2", 1, 1))});
     EXPECT_FALSE(untyped_element.type->isAssignableTo(ArrayType::create(prim(PrimitiveType::Int))));
 
     Literal none({});
     EXPECT_TRUE(none.type->isAssignableTo(ArrayType::create(prim(PrimitiveType::Bool))));
 }
 
-TEST(ArrayTypeTest, UnbindDropsElement)
-{
+TEST(ArrayTypeTest, UnbindDropsElement) {
     auto ints = ArrayType::create(prim(PrimitiveType::Int));
     ints->unbind();
     EXPECT_EQ(ints->toString(), "<anonymous array - no type known>");

@@ -11,16 +11,14 @@ using namespace Kelvo;
 
 namespace {
 
-ModelDeclPtr model(std::string const& name)
-{
-    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {},
-                                    {}, {}, {});
+ModelDeclPtr model(std::string const& name) {
+    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {}, {},
+                                    {}, {});
 }
 
 }  // namespace
 
-TEST(ConstantTest, AsStringStripsTheDelimitersOfStringLiterals)
-{
+TEST(ConstantTest, AsStringStripsTheDelimitersOfStringLiterals) {
     struct Case {
         TokenType type;
         std::string lexeme;
@@ -44,15 +42,13 @@ TEST(ConstantTest, AsStringStripsTheDelimitersOfStringLiterals)
     }
 }
 
-TEST(ConstantTest, AsStringOfALexemeShorterThanItsOpeningDelimiterThrows)
-{
+TEST(ConstantTest, AsStringOfALexemeShorterThanItsOpeningDelimiterThrows) {
     EXPECT_THROW(Constant::create(Token(TokenType::String, "", 1, 1))->asString(), std::out_of_range);
     EXPECT_THROW(Constant::create(Token(TokenType::RelativeString, "@", 1, 1))->asString(), std::out_of_range);
     EXPECT_THROW(Constant::create(Token(TokenType::MultilineString, "\"\"", 1, 1))->asString(), std::out_of_range);
 }
 
-TEST(ConstantTest, ModelReferenceNeedsAnIdentifierTypedByAModel)
-{
+TEST(ConstantTest, ModelReferenceNeedsAnIdentifierTypedByAModel) {
     auto identifier = Constant::create(Token(TokenType::Identifier, "x", 1, 1));
     EXPECT_FALSE(identifier->isModelReference());  // no type bound
     identifier->setType(model("M"));
@@ -65,8 +61,7 @@ TEST(ConstantTest, ModelReferenceNeedsAnIdentifierTypedByAModel)
     EXPECT_FALSE(number->isModelReference());
 }
 
-TEST(ConstantTest, UnbindClearsDeclarationAndType)
-{
+TEST(ConstantTest, UnbindClearsDeclarationAndType) {
     auto constant = Constant::create(Token(TokenType::Identifier, "x", 1, 1));
     constant->setDeclaration(model("M"));
     constant->setType(model("M"));

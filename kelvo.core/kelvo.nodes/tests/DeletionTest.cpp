@@ -4,8 +4,7 @@
 
 using namespace Kelvo;
 
-TEST(DeletionTest, HoldsItsPath)
-{
+TEST(DeletionTest, HoldsItsPath) {
     TokenVector segments{Token::Identifier("a"), Token::Identifier("b")};
     auto deletion = Deletion::create(segments);
     segments.clear();

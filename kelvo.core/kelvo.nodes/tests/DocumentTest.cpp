@@ -16,8 +16,7 @@ namespace {
 
 Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lexeme, 1, 1); }
 
-TokenVector path(std::initializer_list<const char*> names)
-{
+TokenVector path(std::initializer_list<const char*> names) {
     TokenVector segments;
     for (const char* name : names) {
         segments.push_back(ident(name));
@@ -25,25 +24,21 @@ TokenVector path(std::initializer_list<const char*> names)
     return segments;
 }
 
-ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None)
-{
+ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None) {
     Token qualifier_token = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
     return ModelDeclaration::create(qualifier_token, ident(name), Token::None(), {}, {}, {}, {}, {});
 }
 
-VarAssignPtr variable(TokenVector segments)
-{
+VarAssignPtr variable(TokenVector segments) {
     return VarAssignment::create(segments, Token::None(), {}, {}, {},
                                  Constant::create(Token(TokenType::Number, "1", 1, 1)));
 }
 
-ImportPtr import(std::string const& file)
-{
+ImportPtr import(std::string const& file) {
     return Import::create(Token(TokenType::String, "\"" + file + "\"", 1, 8), {}, {});
 }
 
-DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> const& members = {})
-{
+DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> const& members = {}) {
     auto doc = Document::create("doc.kelvo", members);
     for (const char* segment : ns) {
         doc->appendToNamespace(segment);
@@ -53,8 +48,7 @@ DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> co
 
 }  // namespace
 
-TEST(DocumentTest, CreateAndSourceId)
-{
+TEST(DocumentTest, CreateAndSourceId) {
     auto m = model("M");
     std::vector<NodePtr> members{m};
     auto doc = Document::create("a.kelvo", members);
@@ -69,8 +63,7 @@ TEST(DocumentTest, CreateAndSourceId)
     EXPECT_EQ(doc->getSourceId(), "b.kelvo");
 }
 
-TEST(DocumentTest, NamespaceJoins)
-{
+TEST(DocumentTest, NamespaceJoins) {
     struct Case {
         std::vector<std::string> ns;
         std::string joined, skip_first, prefixed;
@@ -92,8 +85,7 @@ TEST(DocumentTest, NamespaceJoins)
     EXPECT_EQ(documentIn({"A"})->joinNamespaceWithPrefix(".", "P"), "P.A");
 }
 
-TEST(DocumentTest, CopyAndCompareNamespace)
-{
+TEST(DocumentTest, CopyAndCompareNamespace) {
     auto ab = documentIn({"A", "B"});
     auto a = documentIn({"A"});
     auto empty1 = documentIn({});
@@ -108,8 +100,7 @@ TEST(DocumentTest, CopyAndCompareNamespace)
     EXPECT_EQ(a->joinNamespace("."), "A.B");
 }
 
-TEST(DocumentTest, FindMembersByNameAndKind)
-{
+TEST(DocumentTest, FindMembersByNameAndKind) {
     auto first = model("M");
     auto dotted = variable(path({"a", "b"}));
     auto imp = import("x.kelvo");
@@ -130,8 +121,7 @@ TEST(DocumentTest, FindMembersByNameAndKind)
     EXPECT_EQ(doc->findImports(), (std::vector<ImportPtr>{imp}));
 }
 
-TEST(DocumentTest, RemoveMembers)
-{
+TEST(DocumentTest, RemoveMembers) {
     auto a = model("A");
     auto b = model("B");
     auto c = model("C");
@@ -153,8 +143,7 @@ TEST(DocumentTest, RemoveMembers)
     EXPECT_EQ(doc->getMembers(), (std::vector<NodePtr>{c}));
 }
 
-TEST(DocumentTest, NsLookupConstOrVar)
-{
+TEST(DocumentTest, NsLookupConstOrVar) {
     auto plain = model("Plain");
     auto constant = model("C", TokenType::Const);
     auto var = variable(path({"g"}));
@@ -174,8 +163,7 @@ TEST(DocumentTest, NsLookupConstOrVar)
     EXPECT_EQ(doc->nsLookupConstOrVar("missing"), nullptr);
 }
 
-TEST(DocumentTest, CacheReplacesOnlyForCloserDocuments)
-{
+TEST(DocumentTest, CacheReplacesOnlyForCloserDocuments) {
     auto doc = documentIn({"a", "b"});
     auto from_x = documentIn({"x"});
     auto from_ac = documentIn({"a", "c"});
@@ -206,8 +194,7 @@ TEST(DocumentTest, CacheReplacesOnlyForCloserDocuments)
     EXPECT_EQ(doc->nsLookup("Y"), second);
 }
 
-TEST(DocumentTest, CopyAndClearCache)
-{
+TEST(DocumentTest, CopyAndClearCache) {
     auto m = model("M");
     auto doc = documentIn({});
     doc->cacheNsLookup("M", m, doc);
@@ -225,8 +212,7 @@ TEST(DocumentTest, CopyAndClearCache)
     EXPECT_EQ(doc->nsLookup("M"), m);
 }
 
-TEST(DocumentTest, UnbindEmptiesCacheAndUnbindsMembers)
-{
+TEST(DocumentTest, UnbindEmptiesCacheAndUnbindsMembers) {
     auto m = model("M");
     auto var = variable(path({"g"}));
     auto doc = documentIn({"ns"}, {m, var});
@@ -247,8 +233,7 @@ TEST(DocumentTest, UnbindEmptiesCacheAndUnbindsMembers)
     EXPECT_EQ(doc->getSourceId(), "doc.kelvo");
 }
 
-TEST(DocumentTest, AcceptCallsVisitDocumentOnly)
-{
+TEST(DocumentTest, AcceptCallsVisitDocumentOnly) {
     struct Recorder : NodeVisitor {
         DocPtr doc;
         int models = 0;

@@ -21,8 +21,7 @@ using namespace Kelvo;
 
 namespace {
 
-Token tok(TokenType type, std::string const& lexeme, line_t line = 1, col_t column = 1)
-{
+Token tok(TokenType type, std::string const& lexeme, line_t line = 1, col_t column = 1) {
     return Token(type, lexeme, line, column);
 }
 Token ident(std::string const& name, col_t column = 1) { return tok(TokenType::Identifier, name, 1, column); }
@@ -32,49 +31,40 @@ ConstantPtr id(std::string const& name) { return Constant::create(ident(name)); 
 ConstantPtr num(std::string const& text) { return Constant::create(number(text)); }
 
 // The direct sub-expressions of any expression, in source order.
-std::vector<ExprPtr> childrenOf(ExprPtr const& e)
-{
+std::vector<ExprPtr> childrenOf(ExprPtr const& e) {
     switch (e->getNodeType()) {
-    case NodeType::Array:
-        return e->asArray()->getElements();
-    case NodeType::Initializer:
-        return e->asInitializer()->getElements();
-    case NodeType::BinaryOp:
-        return {e->asBinaryOp()->getLhs(), e->asBinaryOp()->getRhs()};
-    case NodeType::Unary:
-        return {e->asUnary()->getOperand()};
-    case NodeType::Call: {
-        std::vector<ExprPtr> out{e->asCall()->getCallee()};
-        auto& args = e->asCall()->getArguments();
-        out.insert(out.end(), args.begin(), args.end());
-        return out;
-    }
-    case NodeType::Indexing:
-        return {e->asIndexing()->getTarget(), e->asIndexing()->getIndex()};
-    case NodeType::MemberAccess:
-        return {e->asMemberAccess()->getObject()};
-    default:
-        return {};
+        case NodeType::Array: return e->asArray()->getElements();
+        case NodeType::Initializer: return e->asInitializer()->getElements();
+        case NodeType::BinaryOp: return {e->asBinaryOp()->getLhs(), e->asBinaryOp()->getRhs()};
+        case NodeType::Unary: return {e->asUnary()->getOperand()};
+        case NodeType::Call: {
+            std::vector<ExprPtr> out{e->asCall()->getCallee()};
+            auto& args = e->asCall()->getArguments();
+            out.insert(out.end(), args.begin(), args.end());
+            return out;
+        }
+        case NodeType::Indexing: return {e->asIndexing()->getTarget(), e->asIndexing()->getIndex()};
+        case NodeType::MemberAccess: return {e->asMemberAccess()->getObject()};
+        default: return {};
     }
 }
 
 // A textual dump of the syntax: kinds, tokens and structure.
-std::string dump(ExprPtr const& e)
-{
+std::string dump(ExprPtr const& e) {
     if (!e) {
         return "null";
     }
     std::string text;
     switch (e->getNodeType()) {
-    case NodeType::Constant: return "K(" + e->asConstant()->getToken().lexeme + ")";
-    case NodeType::Array: text = "A"; break;
-    case NodeType::Initializer: text = "I"; break;
-    case NodeType::BinaryOp: text = "B" + e->asBinaryOp()->getOperator(); break;
-    case NodeType::Unary: text = "U" + e->asUnary()->getOperator(); break;
-    case NodeType::Call: text = "C"; break;
-    case NodeType::Indexing: text = "X"; break;
-    case NodeType::MemberAccess: text = "M." + e->asMemberAccess()->getMemberToken().lexeme; break;
-    default: text = "?"; break;
+        case NodeType::Constant: return "K(" + e->asConstant()->getToken().lexeme + ")";
+        case NodeType::Array: text = "A"; break;
+        case NodeType::Initializer: text = "I"; break;
+        case NodeType::BinaryOp: text = "B" + e->asBinaryOp()->getOperator(); break;
+        case NodeType::Unary: text = "U" + e->asUnary()->getOperator(); break;
+        case NodeType::Call: text = "C"; break;
+        case NodeType::Indexing: text = "X"; break;
+        case NodeType::MemberAccess: text = "M." + e->asMemberAccess()->getMemberToken().lexeme; break;
+        default: text = "?"; break;
     }
     text += "[";
     for (auto const& child : childrenOf(e)) {
@@ -83,8 +73,7 @@ std::string dump(ExprPtr const& e)
     return text + "]";
 }
 
-void collect(ExprPtr const& e, std::vector<ExprPtr>& out)
-{
+void collect(ExprPtr const& e, std::vector<ExprPtr>& out) {
     if (!e) {
         return;
     }
@@ -95,20 +84,17 @@ void collect(ExprPtr const& e, std::vector<ExprPtr>& out)
 }
 
 // f(a, -1).c[[{x}, 2]] : one node of every kind.
-ExprPtr everyKind()
-{
+ExprPtr everyKind() {
     auto call = Call::create(id("f"), {id("a"), Unary::create(tok(TokenType::Minus, "-"), num("1"))});
     auto access = MemberAccess::create(call, ident("c"));
-    auto array = Array::create({Initializer::create({id("x")}, tok(TokenType::LeftBrace, "{"),
-                                                    tok(TokenType::RightBrace, "}")),
-                                num("2")},
-                               tok(TokenType::LeftBracket, "[", 3, 4), tok(TokenType::RightBracket, "]", 3, 9));
+    auto array = Array::create(
+        {Initializer::create({id("x")}, tok(TokenType::LeftBrace, "{"), tok(TokenType::RightBrace, "}")), num("2")},
+        tok(TokenType::LeftBracket, "[", 3, 4), tok(TokenType::RightBracket, "]", 3, 9));
     return Indexing::create(access, array);
 }
 
 // Sets every binding an analysis could set on every node of the tree.
-void bindEverything(ExprPtr const& root, TypePtr const& type)
-{
+void bindEverything(ExprPtr const& root, TypePtr const& type) {
     std::vector<ExprPtr> all;
     collect(root, all);
     auto overload = OperatorOverload::create(tok(TokenType::Minus, "-"), {}, {});
@@ -123,8 +109,7 @@ void bindEverything(ExprPtr const& root, TypePtr const& type)
     }
 }
 
-bool hasAnyBinding(ExprPtr const& e)
-{
+bool hasAnyBinding(ExprPtr const& e) {
     if (e->getType()) return true;
     if (auto c = e->asConstant(); c && c->getDeclaration()) return true;
     if (auto m = e->asMemberAccess(); m && m->getDeclaration()) return true;
@@ -136,8 +121,7 @@ bool hasAnyBinding(ExprPtr const& e)
 
 }  // namespace
 
-TEST(ExpressionTest, CreateSetsBeginAndEndTokens)
-{
+TEST(ExpressionTest, CreateSetsBeginAndEndTokens) {
     const Token open = tok(TokenType::LeftBracket, "[", 2, 3);
     const Token close = tok(TokenType::RightBracket, "]", 2, 7);
     const Token minus = tok(TokenType::Minus, "-", 4, 1);
@@ -170,8 +154,7 @@ TEST(ExpressionTest, CreateSetsBeginAndEndTokens)
     }
 }
 
-TEST(ExpressionTest, AcceptAndCastsAnswerTheOwnKind)
-{
+TEST(ExpressionTest, AcceptAndCastsAnswerTheOwnKind) {
     struct Recorder : NodeVisitor {
         std::string seen;
         NodePtr node;
@@ -216,8 +199,7 @@ TEST(ExpressionTest, AcceptAndCastsAnswerTheOwnKind)
     }
 }
 
-TEST(ExpressionTest, CloneOfBinaryOpCopiesSyntaxOnly)
-{
+TEST(ExpressionTest, CloneOfBinaryOpCopiesSyntaxOnly) {
     auto lhs = Constant::create(number("1", 1));
     auto rhs = Constant::create(number("2", 5));
     auto op = BinaryOp::create(lhs, rhs, tok(TokenType::Plus, "+", 1, 3));
@@ -242,8 +224,7 @@ TEST(ExpressionTest, CloneOfBinaryOpCopiesSyntaxOnly)
     EXPECT_EQ(copy->getLhs()->getEndToken(), lhs->getToken());
 }
 
-TEST(ExpressionTest, CloneOfEveryKindIsADistinctUnboundTree)
-{
+TEST(ExpressionTest, CloneOfEveryKindIsADistinctUnboundTree) {
     auto original = everyKind();
     bindEverything(original, PrimitiveType::create(PrimitiveType::Real));
     original->setValid(false);
@@ -272,8 +253,7 @@ TEST(ExpressionTest, CloneOfEveryKindIsADistinctUnboundTree)
     EXPECT_EQ(unary->getEndToken(), number("1"));
 }
 
-TEST(ExpressionTest, CloneKeepsAbsentOperandsAbsent)
-{
+TEST(ExpressionTest, CloneKeepsAbsentOperandsAbsent) {
     auto op = BinaryOp::create(nullptr, num("2"), tok(TokenType::Plus, "+"));
     auto copy = op->clone()->asBinaryOp();
     EXPECT_FALSE(copy->getLhs());
@@ -281,8 +261,7 @@ TEST(ExpressionTest, CloneKeepsAbsentOperandsAbsent)
     EXPECT_EQ(copy->getRhs()->asConstant()->getToken(), number("2"));
 }
 
-TEST(ExpressionTest, UnbindClearsEveryBindingOfTheTree)
-{
+TEST(ExpressionTest, UnbindClearsEveryBindingOfTheTree) {
     auto root = everyKind();
     bindEverything(root, PrimitiveType::create(PrimitiveType::Real));
     root->unbind();
@@ -296,8 +275,7 @@ TEST(ExpressionTest, UnbindClearsEveryBindingOfTheTree)
     EXPECT_EQ(dump(root), "X[M.c[C[K(f),K(a),U-[K(1),],],],A[I[K(x),],K(2),],]");
 }
 
-TEST(ExpressionTest, UnbindOfCallClearsCalleeAndArguments)
-{
+TEST(ExpressionTest, UnbindOfCallClearsCalleeAndArguments) {
     auto type = PrimitiveType::create(PrimitiveType::Int);
     auto callee = MemberAccess::create(id("m"), ident("scale"));
     auto argument = num("3");
@@ -316,8 +294,7 @@ TEST(ExpressionTest, UnbindOfCallClearsCalleeAndArguments)
 
 // A sum of many terms is a left-nested chain of binary operations whose depth
 // is the number of terms; other postfix chains grow the same way.
-TEST(ExpressionTest, VeryDeepTreesAreClonedUnboundAndReleasedWithoutRecursion)
-{
+TEST(ExpressionTest, VeryDeepTreesAreClonedUnboundAndReleasedWithoutRecursion) {
     constexpr int depth = 200'000;
     auto type = PrimitiveType::create(PrimitiveType::Int);
     struct Case {

@@ -7,8 +7,7 @@
 
 using namespace Kelvo;
 
-TEST(ImportTest, PathDropsTheQuotesOfAStringLiteralOnly)
-{
+TEST(ImportTest, PathDropsTheQuotesOfAStringLiteralOnly) {
     struct Case {
         Token token;
         std::string expected;
@@ -25,8 +24,7 @@ TEST(ImportTest, PathDropsTheQuotesOfAStringLiteralOnly)
     }
 }
 
-TEST(ImportTest, BindingTheImportedDocument)
-{
+TEST(ImportTest, BindingTheImportedDocument) {
     TokenVector alias{Token(TokenType::Identifier, "g", 1, 20)};
     auto import = Import::create(Token(TokenType::String, "\"geo.kv\"", 1, 8), alias, {});
     EXPECT_EQ(import->getAlias().size(), 1u);
@@ -43,8 +41,7 @@ TEST(ImportTest, BindingTheImportedDocument)
     EXPECT_EQ(import->getPath(), "geo.kv");
 }
 
-TEST(ImportTest, AcceptVisitsTheImport)
-{
+TEST(ImportTest, AcceptVisitsTheImport) {
     struct Recorder : NodeVisitor {
         ImportPtr seen;
         void visitImport(ImportPtr const& node) override { seen = node; }

@@ -16,20 +16,18 @@ namespace {
 
 Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lexeme, 1, 1); }
 
-ExprPtr real(std::string const& lexeme)
-{
+ExprPtr real(std::string const& lexeme) {
     auto constant = Constant::create(Token(TokenType::Number, lexeme, 1, 1));
     constant->setType(PrimitiveType::create(PrimitiveType::Real));
     return constant;
 }
 
 // A model whose attributes, in order, are `name is Real` for each name.
-ModelDeclPtr realModel(std::vector<std::string> const& names)
-{
+ModelDeclPtr realModel(std::vector<std::string> const& names) {
     auto model = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {}, {}, {}, {});
     for (auto const& name : names) {
-        auto attribute = VarAssignment::create({ident(name)}, Token::Keyword(TokenType::Is), {ident("Real")}, {},
-                                               {}, nullptr);
+        auto attribute = VarAssignment::create({ident(name)}, Token::Keyword(TokenType::Is), {ident("Real")}, {}, {},
+                                               nullptr);
         attribute->setOwningModel(model);
         attribute->setType(PrimitiveType::create(PrimitiveType::Real));
         model->appendToMembers(attribute);
@@ -37,15 +35,13 @@ ModelDeclPtr realModel(std::vector<std::string> const& names)
     return model;
 }
 
-InitializerTypePtr typeOf(std::vector<ExprPtr> const& elements)
-{
+InitializerTypePtr typeOf(std::vector<ExprPtr> const& elements) {
     return InitializerType::create(Initializer::create(elements, Token::Uninitialized(), Token::Uninitialized()));
 }
 
 }  // namespace
 
-TEST(InitializerTypeTest, TextAndKey)
-{
+TEST(InitializerTypeTest, TextAndKey) {
     auto type = typeOf({});
     EXPECT_EQ(type->toString(), "{ ... }");
     EXPECT_EQ(type->toKey(), "initializer_type");
@@ -54,8 +50,7 @@ TEST(InitializerTypeTest, TextAndKey)
     EXPECT_FALSE(type->isType());
 }
 
-TEST(InitializerTypeTest, AssignableByPositionalAttributes)
-{
+TEST(InitializerTypeTest, AssignableByPositionalAttributes) {
     auto two = typeOf({real("1.0"), real("2.0")});
     EXPECT_TRUE(two->isAssignableTo(realModel({"a", "b"})));
     EXPECT_FALSE(two->isAssignableTo(realModel({"a", "b", "c"})));
@@ -81,8 +76,7 @@ TEST(InitializerTypeTest, AssignableByPositionalAttributes)
     EXPECT_TRUE(typeOf({})->isAssignableTo(realModel({})));
 }
 
-TEST(InitializerTypeTest, UnbindDropsInitializer)
-{
+TEST(InitializerTypeTest, UnbindDropsInitializer) {
     auto two = typeOf({real("1.0"), real("2.0")});
     two->unbind();
     EXPECT_EQ(two->toString(), "{ ... }");

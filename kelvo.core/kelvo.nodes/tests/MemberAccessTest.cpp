@@ -22,8 +22,7 @@ namespace {
 Token ident(std::string const& name) { return Token(TokenType::Identifier, name, 1, 1); }
 
 // Builds the identifier path root.m1.m2...; returns the outermost access.
-MemberAccessPtr pathOf(std::initializer_list<const char*> names)
-{
+MemberAccessPtr pathOf(std::initializer_list<const char*> names) {
     auto it = names.begin();
     ExprPtr e = Constant::create(ident(*it++));
     MemberAccessPtr access;
@@ -34,20 +33,17 @@ MemberAccessPtr pathOf(std::initializer_list<const char*> names)
     return access;
 }
 
-std::vector<std::string> lexemes(TokenVector const& tokens)
-{
+std::vector<std::string> lexemes(TokenVector const& tokens) {
     std::vector<std::string> out;
     for (auto const& t : tokens) out.push_back(t.lexeme);
     return out;
 }
 
-ModelDeclPtr model(std::string const& name)
-{
+ModelDeclPtr model(std::string const& name) {
     return ModelDeclaration::create(Token::None(), ident(name), Token::None(), {}, {}, {}, {}, {});
 }
 
-VarAssignPtr declaration(std::string const& name)
-{
+VarAssignPtr declaration(std::string const& name) {
     return VarAssignment::create({ident(name)}, Token::Keyword(TokenType::Is), {ident("Real")}, {}, {}, nullptr);
 }
 
@@ -55,8 +51,7 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST(MemberAccessTest, PathsReadAsSegmentsAndText)
-{
+TEST(MemberAccessTest, PathsReadAsSegmentsAndText) {
     struct Case {
         const char* name;
         MemberAccessPtr access;
@@ -87,8 +82,7 @@ TEST(MemberAccessTest, PathsReadAsSegmentsAndText)
     }
 }
 
-TEST(MemberAccessTest, AccessesThatAreNoIdentifierPathYieldNothing)
-{
+TEST(MemberAccessTest, AccessesThatAreNoIdentifierPathYieldNothing) {
     auto model_type = model("M");
     std::vector<MemberAccessPtr> accesses{
         MemberAccess::create(Call::create(Constant::create(ident("f")), {}), ident("c")),
@@ -111,8 +105,7 @@ TEST(MemberAccessTest, AccessesThatAreNoIdentifierPathYieldNothing)
     }
 }
 
-TEST(MemberAccessTest, ModelReferenceNeedsAModelType)
-{
+TEST(MemberAccessTest, ModelReferenceNeedsAModelType) {
     auto access = pathOf({"a", "b"});
     EXPECT_FALSE(access->isModelReference());
     access->setType(PrimitiveType::create(PrimitiveType::Real));
@@ -121,8 +114,7 @@ TEST(MemberAccessTest, ModelReferenceNeedsAModelType)
     EXPECT_TRUE(access->isModelReference());
 }
 
-TEST(MemberAccessTest, CloneCopiesTheChainWithoutBindings)
-{
+TEST(MemberAccessTest, CloneCopiesTheChainWithoutBindings) {
     auto access = pathOf({"a", "b"});
     access->setDeclaration(declaration("b"));
     access->setType(model("M"));
@@ -140,8 +132,7 @@ TEST(MemberAccessTest, CloneCopiesTheChainWithoutBindings)
     EXPECT_EQ(copy->toPathString(false, false), "a.b");
 }
 
-TEST(MemberAccessTest, UnbindClearsDeclarationTypeAndObject)
-{
+TEST(MemberAccessTest, UnbindClearsDeclarationTypeAndObject) {
     auto access = pathOf({"a", "b"});
     auto root = access->getObject()->asConstant();
     access->setDeclaration(declaration("b"));
@@ -158,8 +149,7 @@ TEST(MemberAccessTest, UnbindClearsDeclarationTypeAndObject)
 // For a.b.c: a is typed A, a.b is typed B.
 class MemberAccessLookupTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         outer = pathOf({"a", "b", "c"});
         inner = outer->getObject()->asMemberAccess();
         inner->getObject()->setType(A);
@@ -174,8 +164,7 @@ protected:
     TokenVector segments;
 };
 
-TEST_F(MemberAccessLookupTest, TheObjectsModelIsAskedBeforeTheAccesssOwnModel)
-{
+TEST_F(MemberAccessLookupTest, TheObjectsModelIsAskedBeforeTheAccesssOwnModel) {
     auto in_a = declaration("c");
     auto in_b = declaration("c");
     A->setIsNewSymbol("b.c", in_a);
@@ -183,8 +172,7 @@ TEST_F(MemberAccessLookupTest, TheObjectsModelIsAskedBeforeTheAccesssOwnModel)
     EXPECT_EQ(inner->lookupDeclarationFromSegments(segments, 2), in_a);
 }
 
-TEST_F(MemberAccessLookupTest, TheAccesssOwnModelAnswersForTheRestOfThePath)
-{
+TEST_F(MemberAccessLookupTest, TheAccesssOwnModelAnswersForTheRestOfThePath) {
     auto in_b = declaration("c");
     B->setIsNewSymbol("c", in_b);
     EXPECT_EQ(inner->lookupDeclarationFromSegments(segments, 2), in_b);
@@ -192,15 +180,13 @@ TEST_F(MemberAccessLookupTest, TheAccesssOwnModelAnswersForTheRestOfThePath)
     EXPECT_EQ(outer->lookupDeclarationFromSegments(segments, 3), in_b);
 }
 
-TEST_F(MemberAccessLookupTest, NothingFoundIsEmpty)
-{
+TEST_F(MemberAccessLookupTest, NothingFoundIsEmpty) {
     A->setIsNewSymbol("x", declaration("x"));
     EXPECT_FALSE(inner->lookupDeclarationFromSegments(segments, 2));
     EXPECT_FALSE(outer->lookupDeclarationFromSegments({}, 3));
 }
 
-TEST_F(MemberAccessLookupTest, OffsetZeroOnANestedAccessIsEmpty)
-{
+TEST_F(MemberAccessLookupTest, OffsetZeroOnANestedAccessIsEmpty) {
     B->setIsNewSymbol("c", declaration("c"));
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
     auto previous = spdlog::default_logger();
@@ -213,16 +199,14 @@ TEST_F(MemberAccessLookupTest, OffsetZeroOnANestedAccessIsEmpty)
     EXPECT_NE(logged[0].find("Invalid offset"), std::string::npos);
 }
 
-TEST_F(MemberAccessLookupTest, OffsetZeroOnAnAccessOfARootAsksItsOwnModelForTheWholePath)
-{
+TEST_F(MemberAccessLookupTest, OffsetZeroOnAnAccessOfARootAsksItsOwnModelForTheWholePath) {
     auto whole = declaration("c");
     A->setIsNewSymbol("a.b.c", declaration("c"));  // step 2 is skipped at offset 0
     B->setIsNewSymbol("a.b.c", whole);
     EXPECT_EQ(inner->lookupDeclarationFromSegments(segments, 0), whole);
 }
 
-TEST(MemberAccessTest, VeryLongPathsAreReadWithoutRecursion)
-{
+TEST(MemberAccessTest, VeryLongPathsAreReadWithoutRecursion) {
     constexpr int length = 200'000;
     ExprPtr e = Constant::create(ident("this"));
     for (int i = 0; i < length; ++i) {

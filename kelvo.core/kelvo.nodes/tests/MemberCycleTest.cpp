@@ -13,10 +13,9 @@ using namespace Kelvo;
 
 namespace {
 
-ModelDeclPtr model(std::string const& name)
-{
-    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {},
-                                    {}, {}, {});
+ModelDeclPtr model(std::string const& name) {
+    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {}, {},
+                                    {}, {});
 }
 
 // document > outer model > inner model, and a trait implementation of the inner model.
@@ -26,8 +25,7 @@ struct Tree {
     ModelDeclPtr inner = model("Inner");
     TraitImplPtr impl = TraitImpl::create({Token(TokenType::Identifier, "T", 1, 1)});
 
-    Tree()
-    {
+    Tree() {
         document->appendToMembers(outer);
         outer->appendToMembers(inner);
         inner->appendToTraits(impl);
@@ -39,8 +37,7 @@ struct Tree {
 // A node among its own members or below them makes the tree a cycle: every
 // walk over it and its release would never end. Appending such a node throws
 // and leaves the members as they were.
-TEST(MemberCycleTest, AppendingANodeAboveTheOwnerIsRefused)
-{
+TEST(MemberCycleTest, AppendingANodeAboveTheOwnerIsRefused) {
     struct Case {
         const char* what;
         std::function<void(Tree&)> append;
@@ -53,7 +50,10 @@ TEST(MemberCycleTest, AppendingANodeAboveTheOwnerIsRefused)
          [](Tree& t) -> std::vector<NodePtr>& { return t.outer->getMembers(); }},
         {"document to its inner model", [](Tree& t) { t.inner->appendToMembers(t.document); },
          [](Tree& t) -> std::vector<NodePtr>& { return t.inner->getMembers(); }},
-        {"outer model through extend", [](Tree& t) { t.inner->extendMembers({model("Fresh"), t.outer}); },
+        {"outer model through extend",
+         [](Tree& t) {
+             t.inner->extendMembers({model("Fresh"), t.outer});
+         },
          [](Tree& t) -> std::vector<NodePtr>& { return t.inner->getMembers(); }},
         {"model to a trait implementation below it", [](Tree& t) { t.impl->appendToMembers(t.outer); },
          [](Tree& t) -> std::vector<NodePtr>& { return t.impl->getMembers(); }},
@@ -70,8 +70,7 @@ TEST(MemberCycleTest, AppendingANodeAboveTheOwnerIsRefused)
 
 // Trait implementations are walked like members: one that holds the model it
 // is appended to closes the same cycle.
-TEST(MemberCycleTest, AppendingATraitImplementationThatHoldsTheModelIsRefused)
-{
+TEST(MemberCycleTest, AppendingATraitImplementationThatHoldsTheModelIsRefused) {
     Tree tree;
     auto impl = TraitImpl::create({Token(TokenType::Identifier, "U", 1, 1)});
     impl->appendToMembers(tree.outer);
@@ -81,8 +80,7 @@ TEST(MemberCycleTest, AppendingATraitImplementationThatHoldsTheModelIsRefused)
     EXPECT_EQ(tree.outer->getTraits().size(), 1u);
 }
 
-TEST(MemberCycleTest, NodesElsewhereInTheTreeAreAccepted)
-{
+TEST(MemberCycleTest, NodesElsewhereInTheTreeAreAccepted) {
     Tree tree;
     tree.outer->appendToMembers(tree.inner);  // twice below the same owner: no cycle
     tree.impl->appendToMembers(model("Other"));

@@ -18,8 +18,7 @@ ParamPtr param(std::string const& name) { return Parameter::create(ident(name), 
 
 }  // namespace
 
-TEST(MethodDeclarationTest, QualifierNameAndTypeOperations)
-{
+TEST(MethodDeclarationTest, QualifierNameAndTypeOperations) {
     auto plain = MethodDeclaration::create(Token::None(), ident("scale"), {param("f")}, {ident("Real")});
     auto fixed = MethodDeclaration::create(Token(TokenType::Static, "static", 2, 5), ident("origin"), {}, {});
     EXPECT_FALSE(plain->isStatic());
@@ -37,8 +36,7 @@ TEST(MethodDeclarationTest, QualifierNameAndTypeOperations)
     EXPECT_EQ(plain->asMethodDeclaration(), plain);
 }
 
-TEST(MethodDeclarationTest, KeyAndUnbind)
-{
+TEST(MethodDeclarationTest, KeyAndUnbind) {
     auto document = Document::create("shapes.kv", {});
     document->appendToNamespace("Geo");
     auto model = ModelDeclaration::create(Token::None(), ident("Circle"), Token::None(), {}, {}, {}, {}, {});
@@ -60,8 +58,7 @@ TEST(MethodDeclarationTest, KeyAndUnbind)
     model->unbind();
 }
 
-TEST(MethodDeclarationTest, AcceptVisitsTheNodeOfItsKind)
-{
+TEST(MethodDeclarationTest, AcceptVisitsTheNodeOfItsKind) {
     struct Recorder : NodeVisitor {
         std::string seen;
         void visitMethodDeclaration(MethodDeclPtr const&) override { seen += "method;"; }

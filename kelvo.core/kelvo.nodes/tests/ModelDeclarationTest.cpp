@@ -19,8 +19,7 @@ namespace {
 
 Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lexeme, 1, 1); }
 
-TokenVector path(std::initializer_list<const char*> names)
-{
+TokenVector path(std::initializer_list<const char*> names) {
     TokenVector segments;
     for (const char* name : names) {
         segments.push_back(ident(name));
@@ -29,22 +28,18 @@ TokenVector path(std::initializer_list<const char*> names)
 }
 
 // `name is Type` (or `becomes`), optionally with a value.
-VarAssignPtr declare(TokenVector segments, std::string const& type_name,
-                     TokenType keyword = TokenType::Is, ExprPtr value = nullptr)
-{
+VarAssignPtr declare(TokenVector segments, std::string const& type_name, TokenType keyword = TokenType::Is,
+                     ExprPtr value = nullptr) {
     return VarAssignment::create(segments, Token::Keyword(keyword), path({type_name.c_str()}), {}, {},
                                  std::move(value));
 }
 
 // A line without keyword or type: `segments: value`.
-VarAssignPtr assign(TokenVector segments, ExprPtr value,
-                    std::vector<VarAssignPtr> const& nested = {})
-{
+VarAssignPtr assign(TokenVector segments, ExprPtr value, std::vector<VarAssignPtr> const& nested = {}) {
     return VarAssignment::create(segments, Token::None(), {}, {}, nested, std::move(value));
 }
 
-MethodDeclPtr method(std::string const& name)
-{
+MethodDeclPtr method(std::string const& name) {
     return MethodDeclaration::create(Token::None(), ident(name), {}, path({"Real"}));
 }
 
@@ -53,8 +48,7 @@ MethodDeclPtr method(std::string const& name)
 std::vector<std::weak_ptr<ModelDeclaration>> made_models;
 
 ModelDeclPtr model(std::string const& name, std::vector<NodePtr> const& members = {},
-                   TokenType qualifier = TokenType::None)
-{
+                   TokenType qualifier = TokenType::None) {
     Token qualifier_token = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
     auto m = ModelDeclaration::create(qualifier_token, ident(name), Token::None(), {}, {}, {}, {}, members);
     made_models.push_back(m);
@@ -69,8 +63,7 @@ ModelDeclPtr model(std::string const& name, std::vector<NodePtr> const& members 
     return m;
 }
 
-TraitImplPtr implement(ModelDeclPtr const& implementer, ModelDeclPtr const& trait)
-{
+TraitImplPtr implement(ModelDeclPtr const& implementer, ModelDeclPtr const& trait) {
     auto impl = TraitImpl::create(path({trait->getName().c_str()}));
     impl->setTraitModel(trait);
     impl->setOwningModel(implementer);
@@ -78,8 +71,7 @@ TraitImplPtr implement(ModelDeclPtr const& implementer, ModelDeclPtr const& trai
     return impl;
 }
 
-DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> const& members = {})
-{
+DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> const& members = {}) {
     auto doc = Document::create("file.kelvo", members);
     for (const char* segment : ns) {
         doc->appendToNamespace(segment);
@@ -87,15 +79,11 @@ DocPtr documentIn(std::initializer_list<const char*> ns, std::vector<NodePtr> co
     return doc;
 }
 
-ExprPtr number(std::string const& lexeme)
-{
-    return Constant::create(Token(TokenType::Number, lexeme, 1, 1));
-}
+ExprPtr number(std::string const& lexeme) { return Constant::create(Token(TokenType::Number, lexeme, 1, 1)); }
 
 class ModelDeclarationTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         for (auto& weak : made_models) {
             if (auto m = weak.lock()) {
                 m->unbind();
@@ -109,8 +97,7 @@ protected:
 
 // --- Names ------------------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, NamesWithNamespaceSurviveUnbind)
-{
+TEST_F(ModelDeclarationTest, NamesWithNamespaceSurviveUnbind) {
     auto body = model("Body");
     auto doc = documentIn({"Physics", "Bodies"}, {body});
     body->setOwningDocument(doc);
@@ -130,8 +117,7 @@ TEST_F(ModelDeclarationTest, NamesWithNamespaceSurviveUnbind)
     EXPECT_EQ(body->getSourceIdOrDefault(), "");
 }
 
-TEST_F(ModelDeclarationTest, NamesWithoutNamespace)
-{
+TEST_F(ModelDeclarationTest, NamesWithoutNamespace) {
     auto m = model("M");
     EXPECT_EQ(m->toString(), "M");
     EXPECT_EQ(m->getNameWithNamespaceSkipFirst("."), "M");
@@ -150,8 +136,7 @@ TEST_F(ModelDeclarationTest, NamesWithoutNamespace)
     EXPECT_EQ(m->getNameWithNamespace("."), "Only.M");
 }
 
-TEST_F(ModelDeclarationTest, QualifiersAndExtendsPath)
-{
+TEST_F(ModelDeclarationTest, QualifiersAndExtendsPath) {
     auto c = model("C", {}, TokenType::Const);
     auto t = model("T", {}, TokenType::Trait);
     EXPECT_TRUE(c->isConst());
@@ -172,8 +157,7 @@ TEST_F(ModelDeclarationTest, QualifiersAndExtendsPath)
 
 // --- Lists ------------------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, RemoveMembersKeepsOrder)
-{
+TEST_F(ModelDeclarationTest, RemoveMembersKeepsOrder) {
     auto a = declare(path({"a"}), "Real");
     auto b = declare(path({"b"}), "Real");
     auto c = declare(path({"c"}), "Real");
@@ -199,8 +183,7 @@ TEST_F(ModelDeclarationTest, RemoveMembersKeepsOrder)
     EXPECT_EQ(m->getMembers()[1], b);
 }
 
-TEST_F(ModelDeclarationTest, TopologicalSortIsCopied)
-{
+TEST_F(ModelDeclarationTest, TopologicalSortIsCopied) {
     auto m = model("M");
     std::vector<TopoPathPtr> sort{nullptr, nullptr};
     m->setTopologicalSort(sort);
@@ -210,8 +193,7 @@ TEST_F(ModelDeclarationTest, TopologicalSortIsCopied)
 
 // --- Assignability ----------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits)
-{
+TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits) {
     auto grand = model("Grand");
     auto base = model("Base");
     auto derived = model("Derived");
@@ -235,8 +217,7 @@ TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits)
 
 // --- Member searches ----------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers)
-{
+TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
     auto base_x = declare(path({"x"}), "Real");
     auto base_y = declare(path({"y"}), "Real");
     auto base = model("Base", {base_x, base_y});
@@ -257,8 +238,7 @@ TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers)
     EXPECT_EQ(m->findFirstMemberWithType("b"), nullptr);  // no declared type
 }
 
-TEST_F(ModelDeclarationTest, MethodsAreLookedUpInTraitsOnly)
-{
+TEST_F(ModelDeclarationTest, MethodsAreLookedUpInTraitsOnly) {
     auto trait_method = method("scale");
     auto trait_attr = declare(path({"mass"}), "Real");
     auto trait = model("T", {trait_method, trait_attr}, TokenType::Trait);
@@ -275,8 +255,7 @@ TEST_F(ModelDeclarationTest, MethodsAreLookedUpInTraitsOnly)
     EXPECT_EQ(m->findFirstMemberExcludeType("scale", NodeType::VarAssignment), own);
 }
 
-TEST_F(ModelDeclarationTest, FindMembersOrders)
-{
+TEST_F(ModelDeclarationTest, FindMembersOrders) {
     auto base_x = declare(path({"x"}), "Real");
     auto base_f = method("f");
     auto base = model("Base", {base_x, base_f});
@@ -287,13 +266,11 @@ TEST_F(ModelDeclarationTest, FindMembersOrders)
 
     EXPECT_EQ(m->findMembers("x"), (std::vector<NodePtr>{base_x, own_x}));
     EXPECT_EQ(m->findMembers("f"), (std::vector<NodePtr>{base_f}));
-    EXPECT_EQ(m->findMembersOfType(NodeType::VarAssignment),
-              (std::vector<NodePtr>{own_x, own_plain, base_x}));
+    EXPECT_EQ(m->findMembersOfType(NodeType::VarAssignment), (std::vector<NodePtr>{own_x, own_plain, base_x}));
     EXPECT_EQ(m->findMembersOfType(NodeType::MethodDeclaration), (std::vector<NodePtr>{base_f}));
 }
 
-TEST_F(ModelDeclarationTest, FindAttributesInOrderSkipsNonAttributes)
-{
+TEST_F(ModelDeclarationTest, FindAttributesInOrderSkipsNonAttributes) {
     auto a = declare(path({"a"}), "Real");
     auto b = declare(path({"b"}), "Real");
     auto base = model("Base", {a, b});
@@ -307,8 +284,7 @@ TEST_F(ModelDeclarationTest, FindAttributesInOrderSkipsNonAttributes)
     EXPECT_EQ(m->findAttributesInOrder(), (std::vector<VarAssignPtr>{a, b, c}));
 }
 
-TEST_F(ModelDeclarationTest, OuterMembersOnePerNameSorted)
-{
+TEST_F(ModelDeclarationTest, OuterMembersOnePerNameSorted) {
     auto base_z = declare(path({"z"}), "Real");
     auto base_a = declare(path({"a"}), "Real");
     auto base = model("Base", {base_z, base_a});
@@ -324,8 +300,7 @@ TEST_F(ModelDeclarationTest, OuterMembersOnePerNameSorted)
     EXPECT_EQ(m->getOuterMembers(), (std::vector<NodePtr>{base_a, trait_m, own_z}));
 }
 
-TEST_F(ModelDeclarationTest, CollapseMembersTakesTraitsFirst)
-{
+TEST_F(ModelDeclarationTest, CollapseMembersTakesTraitsFirst) {
     auto t0_x = declare(path({"x0"}), "Real");
     auto t0 = model("T0", {t0_x}, TokenType::Trait);
     auto t_m = method("f");
@@ -351,16 +326,14 @@ TEST_F(ModelDeclarationTest, CollapseMembersTakesTraitsFirst)
     EXPECT_TRUE(collapsed[4]->isMethodDeclaration());  // the base's b is not taken
 }
 
-TEST_F(ModelDeclarationTest, CountMembersAlongChain)
-{
+TEST_F(ModelDeclarationTest, CountMembersAlongChain) {
     auto base = model("Base", {declare(path({"a"}), "Real"), declare(path({"b"}), "Real"), method("f")});
     auto m = model("M", {declare(path({"c"}), "Real"), method("g")});
     m->setExtends(base);
     EXPECT_EQ(m->countMembers(), 5u);
 }
 
-TEST_F(ModelDeclarationTest, FindModelAnnotations)
-{
+TEST_F(ModelDeclarationTest, FindModelAnnotations) {
     auto doc1 = Annotation::create(ident("doc"), number("1"));
     auto unit = Annotation::create(ident("unit"), number("2"));
     auto doc2 = Annotation::create(ident("doc"), number("3"));
@@ -372,8 +345,7 @@ TEST_F(ModelDeclarationTest, FindModelAnnotations)
 
 // --- Emptiness and initialisability ------------------------------------------------
 
-TEST_F(ModelDeclarationTest, IsEmpty)
-{
+TEST_F(ModelDeclarationTest, IsEmpty) {
     auto inner = model("Inner");
     auto x = declare(path({"x"}), "Inner");
     x->setType(inner);
@@ -418,8 +390,7 @@ TEST_F(ModelDeclarationTest, IsEmpty)
     EXPECT_FALSE(with_trait->isEmpty());
 }
 
-TEST_F(ModelDeclarationTest, IsInitializable)
-{
+TEST_F(ModelDeclarationTest, IsInitializable) {
     auto base = model("Base", {declare(path({"a"}), "Real")});
     auto m = model("M", {declare(path({"c"}), "Real")});
     m->setExtends(base);
@@ -431,8 +402,7 @@ TEST_F(ModelDeclarationTest, IsInitializable)
 
 // --- Symbol registers -----------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, NewSymbolsKeepFirstRecord)
-{
+TEST_F(ModelDeclarationTest, NewSymbolsKeepFirstRecord) {
     auto first = declare(path({"x"}), "Real");
     auto second = declare(path({"x"}), "Real");
     auto base = model("Base");
@@ -452,8 +422,7 @@ TEST_F(ModelDeclarationTest, NewSymbolsKeepFirstRecord)
     EXPECT_FALSE(base->isExtendedSymbol("a"));
 }
 
-TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments)
-{
+TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments) {
     auto yz = declare(path({"y", "z"}), "Real");
     auto trait_w = declare(path({"w"}), "Real");
     auto base_v = declare(path({"v"}), "Real");
@@ -480,15 +449,13 @@ TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments)
 
 // --- Node operations -------------------------------------------------------------
 
-TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren)
-{
+TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren) {
     auto annotation_value = number("1");
     annotation_value->setType(PrimitiveType::create(PrimitiveType::Int));
     auto annotation = Annotation::create(ident("unit"), annotation_value);
     auto x = declare(path({"x"}), "Real");
     x->setType(PrimitiveType::create(PrimitiveType::Real));
-    auto m = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), path({"B"}), {annotation}, {},
-                                      {}, {x});
+    auto m = ModelDeclaration::create(Token::None(), ident("M"), Token::None(), path({"B"}), {annotation}, {}, {}, {x});
     auto doc = documentIn({"ns"}, {m});
     m->setOwningDocument(doc);
     m->setExtends(model("B"));
@@ -508,8 +475,7 @@ TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren)
     EXPECT_FALSE(m->isExtendedSymbol("x"));
 }
 
-TEST_F(ModelDeclarationTest, CastsAndVisitor)
-{
+TEST_F(ModelDeclarationTest, CastsAndVisitor) {
     struct Recorder : NodeVisitor {
         ModelDeclPtr seen;
         void visitModelDeclaration(ModelDeclPtr const& node) override { seen = node; }
@@ -529,8 +495,7 @@ TEST_F(ModelDeclarationTest, CastsAndVisitor)
 // trait whose base trait is itself. Every walk along the chain must end.
 class CyclicModelTest : public ModelDeclarationTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         a_x = declare(path({"x"}), "Real");
         b_y = declare(path({"y"}), "Real");
         a = model("A", {a_x});
@@ -550,8 +515,7 @@ protected:
     ModelDeclPtr a, b, trait;
 };
 
-TEST_F(CyclicModelTest, SearchesEnd)
-{
+TEST_F(CyclicModelTest, SearchesEnd) {
     EXPECT_EQ(a->findFirstMember("y"), b_y);
     EXPECT_EQ(a->findFirstMember("nothing"), nullptr);
     EXPECT_EQ(a->findFirstMemberExcludeType("nothing", NodeType::Import), nullptr);
@@ -567,8 +531,7 @@ TEST_F(CyclicModelTest, SearchesEnd)
     EXPECT_EQ(trait->collapseMembers().size(), 1u);
 }
 
-TEST_F(CyclicModelTest, RegistersAndTypeRulesEnd)
-{
+TEST_F(CyclicModelTest, RegistersAndTypeRulesEnd) {
     EXPECT_TRUE(b->hasNewSymbol("x"));
     EXPECT_FALSE(b->hasNewSymbol("nothing"));
     EXPECT_EQ(b->lookupDeclaration("x"), a_x);
@@ -583,8 +546,7 @@ TEST_F(CyclicModelTest, RegistersAndTypeRulesEnd)
     EXPECT_FALSE(a->isEmpty());
 }
 
-TEST_F(ModelDeclarationTest, ModelTypedBySelfIsEmpty)
-{
+TEST_F(ModelDeclarationTest, ModelTypedBySelfIsEmpty) {
     // `A { a is A }`: nothing but models without values; the walk ends.
     auto self = declare(path({"a"}), "A");
     auto a = model("A", {self});
@@ -597,8 +559,7 @@ TEST_F(ModelDeclarationTest, ModelTypedBySelfIsEmpty)
 // A bound tree is full of links back to its model: attribute types, a symbol
 // whose line was removed, copies of trait members, the stored sort, the cache.
 // Once the document is unbound and dropped, nothing may keep it alive.
-TEST(ModelDeclarationOwnershipTest, UnboundTreeIsFreed)
-{
+TEST(ModelDeclarationOwnershipTest, UnboundTreeIsFreed) {
     std::weak_ptr<Document> weak_doc;
     std::weak_ptr<ModelDeclaration> weak_model, weak_trait;
     std::weak_ptr<VarAssignment> weak_removed;

@@ -38,8 +38,7 @@ struct KindRecorder : NodeVisitor {
     void visitInitializerType(InitializerTypePtr const& n) override { record("InitializerType", n); }
     void visitDeletion(DeletionPtr const& n) override { record("Deletion", n); }
 
-    void record(std::string const& kind, NodePtr const& n)
-    {
+    void record(std::string const& kind, NodePtr const& n) {
         calls.push_back(kind);
         node = n;
     }
@@ -51,13 +50,11 @@ struct Sample {
     NodeType type;
 };
 
-std::vector<Sample> samples()
-{
+std::vector<Sample> samples() {
     auto initializer = Initializer::create({}, Token::Uninitialized(), Token::Uninitialized());
     return {
         {"Document", Document::create("d", {}), NodeType::Document},
-        {"ModelDeclaration",
-         ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {}, {}, {}, {}),
+        {"ModelDeclaration", ModelDeclaration::create(Token::None(), ident("M"), Token::None(), {}, {}, {}, {}, {}),
          NodeType::ModelDeclaration},
         {"PrimitiveType", PrimitiveType::create(PrimitiveType::Bool), NodeType::PrimitiveType},
         {"ArrayType", ArrayType::createUntyped(), NodeType::ArrayType},
@@ -70,8 +67,7 @@ std::vector<Sample> samples()
 
 }  // namespace
 
-TEST(NodeTest, SegmentFunctions)
-{
+TEST(NodeTest, SegmentFunctions) {
     struct Case {
         TokenVector segments;
         std::size_t index;
@@ -93,8 +89,7 @@ TEST(NodeTest, SegmentFunctions)
     }
 }
 
-TEST(NodeTest, KindsValidityAndDispatch)
-{
+TEST(NodeTest, KindsValidityAndDispatch) {
     for (auto const& sample : samples()) {
         SCOPED_TRACE(sample.kind);
         NodePtr node = sample.node;
@@ -120,8 +115,7 @@ TEST(NodeTest, KindsValidityAndDispatch)
     }
 }
 
-TEST(NodeTest, CastsMatchOnlyOwnKind)
-{
+TEST(NodeTest, CastsMatchOnlyOwnKind) {
     for (auto const& sample : samples()) {
         SCOPED_TRACE(sample.kind);
         NodePtr node = sample.node;
@@ -144,8 +138,7 @@ TEST(NodeTest, CastsMatchOnlyOwnKind)
     }
 }
 
-TEST(NodeTest, TypeCastAndTypeTestDiffer)
-{
+TEST(NodeTest, TypeCastAndTypeTestDiffer) {
     struct Case {
         std::string kind;
         NodePtr node;
@@ -158,8 +151,7 @@ TEST(NodeTest, TypeCastAndTypeTestDiffer)
         {"PrimitiveType", PrimitiveType::create(PrimitiveType::Int), true, true},
         {"ArrayType", ArrayType::createUntyped(), true, true},
         {"InitializerType", InitializerType::create(initializer), true, false},
-        {"MethodDeclaration", MethodDeclaration::create(Token::None(), ident("f"), {}, {ident("Real")}), false,
-         false},
+        {"MethodDeclaration", MethodDeclaration::create(Token::None(), ident("f"), {}, {ident("Real")}), false, false},
         {"Document", Document::create("d", {}), false, false},
     };
     for (auto const& c : cases) {
@@ -172,8 +164,7 @@ TEST(NodeTest, TypeCastAndTypeTestDiffer)
     }
 }
 
-TEST(NodeTest, UnownedNodeThrowsOnAcceptAndOwnCast)
-{
+TEST(NodeTest, UnownedNodeThrowsOnAcceptAndOwnCast) {
     Deletion deletion({ident("x")});
     struct Silent : NodeVisitor {
     } visitor;

@@ -16,15 +16,13 @@ namespace {
 
 Token ident(std::string const& name) { return Token(TokenType::Identifier, name, 1, 1); }
 
-ParamPtr typed(std::string const& name, TypePtr type)
-{
+ParamPtr typed(std::string const& name, TypePtr type) {
     auto p = Parameter::create(ident(name), {ident("T")});
     p->setType(std::move(type));
     return p;
 }
 
-DocPtr documentIn(std::vector<std::string> const& ns)
-{
+DocPtr documentIn(std::vector<std::string> const& ns) {
     auto document = Document::create("ops.kv", {});
     for (auto const& segment : ns) document->appendToNamespace(segment);
     return document;
@@ -32,8 +30,7 @@ DocPtr documentIn(std::vector<std::string> const& ns)
 
 }  // namespace
 
-TEST(OperatorOverloadTest, KeyNamesNamespaceOperatorAndOperandTypes)
-{
+TEST(OperatorOverloadTest, KeyNamesNamespaceOperatorAndOperandTypes) {
     auto real = PrimitiveType::create(PrimitiveType::Real);
     auto integer = PrimitiveType::create(PrimitiveType::Int);
     auto vector_doc = documentIn({"Geo"});
@@ -47,14 +44,22 @@ TEST(OperatorOverloadTest, KeyNamesNamespaceOperatorAndOperandTypes)
         std::vector<ParamPtr> parameters;
         std::string expected;
     } cases[] = {
-        {"binary", {"Math", "Ops"}, Token(TokenType::Plus, "+", 1, 10), {typed("a", real), typed("b", integer)},
+        {"binary",
+         {"Math", "Ops"},
+         Token(TokenType::Plus, "+", 1, 10),
+         {typed("a", real), typed("b", integer)},
          "Math::Ops::operator_+::Real::Int"},
-        {"unary without namespace", {}, Token(TokenType::Minus, "-", 1, 10), {typed("a", real)},
-         "::operator_-::Real"},
-        {"third operand ignored", {}, Token(TokenType::Star, "*", 1, 10),
-         {typed("a", real), typed("b", real), typed("c", integer)}, "::operator_*::Real::Real"},
-        {"model and array operands", {"M"}, Token(TokenType::Star, "*", 1, 10),
-         {typed("a", vec), typed("b", ArrayType::create(real))}, "M::operator_*::Geo.Vec::Real[]"},
+        {"unary without namespace", {}, Token(TokenType::Minus, "-", 1, 10), {typed("a", real)}, "::operator_-::Real"},
+        {"third operand ignored",
+         {},
+         Token(TokenType::Star, "*", 1, 10),
+         {typed("a", real), typed("b", real), typed("c", integer)},
+         "::operator_*::Real::Real"},
+        {"model and array operands",
+         {"M"},
+         Token(TokenType::Star, "*", 1, 10),
+         {typed("a", vec), typed("b", ArrayType::create(real))},
+         "M::operator_*::Geo.Vec::Real[]"},
         {"no operands", {}, Token(TokenType::Plus, "+", 1, 10), {}, "::operator_+"},
     };
     for (auto const& c : cases) {
@@ -67,16 +72,14 @@ TEST(OperatorOverloadTest, KeyNamesNamespaceOperatorAndOperandTypes)
     vec->unbind();
 }
 
-TEST(OperatorOverloadTest, AParameterWithoutBoundTypeDoesNotCrashTheKey)
-{
+TEST(OperatorOverloadTest, AParameterWithoutBoundTypeDoesNotCrashTheKey) {
     auto overload = OperatorOverload::create(Token(TokenType::Plus, "+", 1, 10),
                                              {Parameter::create(ident("a"), {ident("Nope")})}, {});
     overload->setOwningDocument(documentIn({}));
     EXPECT_EQ(overload->toKey(), "::operator_+::");
 }
 
-TEST(OperatorOverloadTest, UnbindClearsDocumentReturnTypeAndParameterTypes)
-{
+TEST(OperatorOverloadTest, UnbindClearsDocumentReturnTypeAndParameterTypes) {
     auto real = PrimitiveType::create(PrimitiveType::Real);
     auto a = typed("a", real);
     auto overload = OperatorOverload::create(Token(TokenType::Minus, "-", 1, 10), {a}, {ident("Real")});

@@ -13,8 +13,7 @@ Token ident(std::string const& name) { return Token(TokenType::Identifier, name,
 
 }  // namespace
 
-TEST(ParameterTest, NameTypeAndUnbind)
-{
+TEST(ParameterTest, NameTypeAndUnbind) {
     auto p = Parameter::create(ident("factor"), {ident("Real")});
     EXPECT_EQ(p->getName(), "factor");
     EXPECT_EQ(p->getNameToken(), ident("factor"));

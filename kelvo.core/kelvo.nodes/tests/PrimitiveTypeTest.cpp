@@ -6,8 +6,7 @@
 
 using namespace Kelvo;
 
-TEST(PrimitiveTypeTest, TextsAndKeys)
-{
+TEST(PrimitiveTypeTest, TextsAndKeys) {
     struct Case {
         PrimitiveType::Kind kind;
         const char* text;
@@ -28,8 +27,7 @@ TEST(PrimitiveTypeTest, TextsAndKeys)
     }
 }
 
-TEST(PrimitiveTypeTest, Assignability)
-{
+TEST(PrimitiveTypeTest, Assignability) {
     using K = PrimitiveType::Kind;
     const K kinds[] = {PrimitiveType::Real, PrimitiveType::Int, PrimitiveType::Bool, PrimitiveType::String};
     for (K from : kinds) {

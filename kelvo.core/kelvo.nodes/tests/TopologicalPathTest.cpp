@@ -28,38 +28,32 @@ namespace {
 
 Token ident(std::string const& name, col_t column = 1) { return Token(TokenType::Identifier, name, 3, column); }
 
-TokenVector path(std::initializer_list<const char*> names)
-{
+TokenVector path(std::initializer_list<const char*> names) {
     TokenVector segments;
     for (const char* name : names) segments.push_back(ident(name));
     return segments;
 }
 
-ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None)
-{
+ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None) {
     Token q = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
     return ModelDeclaration::create(q, ident(name), Token::None(), {}, {}, {}, {}, {});
 }
 
-VarAssignPtr isLine(TokenVector segments, ExprPtr value = nullptr)
-{
+VarAssignPtr isLine(TokenVector segments, ExprPtr value = nullptr) {
     return VarAssignment::create(segments, Token::Keyword(TokenType::Is), path({"T"}), {}, {}, std::move(value));
 }
 
-VarAssignPtr valueLine(TokenVector segments, ExprPtr value)
-{
+VarAssignPtr valueLine(TokenVector segments, ExprPtr value) {
     return VarAssignment::create(segments, Token::None(), {}, {}, {}, std::move(value));
 }
 
-std::vector<std::string> names(TopoPathPtr const& p)
-{
+std::vector<std::string> names(TopoPathPtr const& p) {
     std::vector<std::string> out;
     for (auto const& e : p->getElements()) out.push_back(e.name);
     return out;
 }
 
-std::vector<Node*> nodes(TopoPathPtr const& p)
-{
+std::vector<Node*> nodes(TopoPathPtr const& p) {
     std::vector<Node*> out;
     for (auto const& e : p->getElements()) out.push_back(e.node.get());
     return out;
@@ -69,8 +63,7 @@ std::vector<Node*> nodes(TopoPathPtr const& p)
 // whose member b is typed Real; a document-level variable g.
 class TopologicalPathTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ns_doc->appendToNamespace("ns");
         lib_doc->appendToNamespace("lib");
         M->setOwningDocument(ns_doc);
@@ -83,14 +76,12 @@ protected:
         b->setType(real);
         g->setOwningDocument(ns_doc);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         M->unbind();
         T->unbind();
     }
 
-    TopoPathPtr route(std::initializer_list<NodePtr> steps)
-    {
+    TopoPathPtr route(std::initializer_list<NodePtr> steps) {
         auto it = steps.begin();
         TopoPathPtr p = TopologicalPath::create(*it++);
         for (; it != steps.end(); ++it) p = TopologicalPath::extend(p, *it);
@@ -109,8 +100,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TopologicalPathTest, ExpandingNodesOfEveryKind)
-{
+TEST_F(TopologicalPathTest, ExpandingNodesOfEveryKind) {
     auto abc = valueLine(path({"a", "b", "c"}), nullptr);
     auto p = TopologicalPath::create(abc);
     EXPECT_EQ(names(p), (std::vector<std::string>{"a", "b", "c"}));
@@ -145,8 +135,7 @@ TEST_F(TopologicalPathTest, ExpandingNodesOfEveryKind)
     EXPECT_EQ(with_annotation->getElements().back().index, 1u);
 }
 
-TEST_F(TopologicalPathTest, PrefixesAndTrimming)
-{
+TEST_F(TopologicalPathTest, PrefixesAndTrimming) {
     auto p = route({M, a, T, b});
     auto whole = TopologicalPath::prefixOf(p, 0);
     EXPECT_NE(whole, p);
@@ -178,8 +167,7 @@ TEST_F(TopologicalPathTest, PrefixesAndTrimming)
     EXPECT_FALSE(empty->lastHasDeclaredType());
 }
 
-TEST_F(TopologicalPathTest, OwnerPaths)
-{
+TEST_F(TopologicalPathTest, OwnerPaths) {
     auto ab = valueLine(path({"a", "b"}), nullptr);
     auto gx = valueLine(path({"g", "x"}), nullptr);
     auto trait = TraitImpl::create(path({"Tr"}));
@@ -207,8 +195,7 @@ TEST_F(TopologicalPathTest, OwnerPaths)
     EXPECT_TRUE(TopologicalPath::fromElements(route({M}), 0)->getOwnerPath()->getElements().empty());
 }
 
-TEST_F(TopologicalPathTest, TextForms)
-{
+TEST_F(TopologicalPathTest, TextForms) {
     EXPECT_EQ(route({M, a, T, b})->toString(), "ns.M.a.lib.T.b");
     EXPECT_EQ(route({M, a, T, b})->toMemberPathString(), "ns.M.a.b");
     auto x = isLine(path({"x"}));
@@ -219,8 +206,7 @@ TEST_F(TopologicalPathTest, TextForms)
     EXPECT_EQ(route({M, trait, b})->toMemberPathString(), "ns.M.b");
 }
 
-TEST_F(TopologicalPathTest, ElementQueries)
-{
+TEST_F(TopologicalPathTest, ElementQueries) {
     auto trait_model = model("Tr", TokenType::Trait);
     auto trait = TraitImpl::create(path({"Tr"}));
     trait->setTraitModel(trait_model);
@@ -275,8 +261,7 @@ TEST_F(TopologicalPathTest, ElementQueries)
     EXPECT_EQ(TopologicalPath::Element{}.getToken().type, TokenType::None);
 }
 
-TEST_F(TopologicalPathTest, AssignmentElementTypeFallsBackToItsLeftHandDeclaration)
-{
+TEST_F(TopologicalPathTest, AssignmentElementTypeFallsBackToItsLeftHandDeclaration) {
     auto ab = valueLine(path({"a", "b"}), nullptr);
     ab->setLhsDeclarations({a, b});
     auto p = route({M, ab});
@@ -288,8 +273,7 @@ TEST_F(TopologicalPathTest, AssignmentElementTypeFallsBackToItsLeftHandDeclarati
     EXPECT_TRUE(route({M, a})->lastHasDeclaredType());
 }
 
-TEST_F(TopologicalPathTest, CommonPrefix)
-{
+TEST_F(TopologicalPathTest, CommonPrefix) {
     auto c = isLine(path({"c"}));
     auto p1 = route({M, a, T, b});
     auto p2 = route({M, a, T, c});
@@ -302,8 +286,7 @@ TEST_F(TopologicalPathTest, CommonPrefix)
     EXPECT_EQ(nodes(TopologicalPath::commonPrefix({p1, shorter})), nodes(shorter));
 }
 
-TEST_F(TopologicalPathTest, OuterTypesGoToMemberElements)
-{
+TEST_F(TopologicalPathTest, OuterTypesGoToMemberElements) {
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     auto previous = spdlog::default_logger();
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", ring));
@@ -330,8 +313,7 @@ TEST_F(TopologicalPathTest, OuterTypesGoToMemberElements)
     spdlog::set_default_logger(previous);
 }
 
-TEST_F(TopologicalPathTest, DependentsAndSelfReferences)
-{
+TEST_F(TopologicalPathTest, DependentsAndSelfReferences) {
     // x is M: m, where m names a model-typed symbol: no self dependency.
     auto reference = Constant::create(ident("m"));
     reference->setType(T);
@@ -369,8 +351,7 @@ TEST_F(TopologicalPathTest, DependentsAndSelfReferences)
 // Whatever changes one of them, through its own operations or through the
 // vector it hands out, before or after the others were made from it, leaves
 // every other path as it was.
-TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother)
-{
+TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother) {
     auto integer = PrimitiveType::create(PrimitiveType::Int);
     auto annotation = Annotation::create(ident("unit"), nullptr);
     // Every element of a path as text, read from a copy so that reading
@@ -410,7 +391,10 @@ TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother)
              }
          }},
         {"vector emptied", [](TopoPathPtr const& p) { p->getElements().clear(); }},
-        {"outer types", [&](TopoPathPtr const& p) { p->setOuterTypes({p->getMemberCount(), integer}); }},
+        {"outer types",
+         [&](TopoPathPtr const& p) {
+             p->setOuterTypes({p->getMemberCount(), integer});
+         }},
         {"grown and trimmed into the common part",
          [&](TopoPathPtr const& p) {
              p->append(g);

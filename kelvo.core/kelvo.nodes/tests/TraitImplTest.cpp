@@ -16,16 +16,14 @@ namespace {
 
 Token ident(std::string const& lexeme) { return Token(TokenType::Identifier, lexeme, 1, 1); }
 
-ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None)
-{
+ModelDeclPtr model(std::string const& name, TokenType qualifier = TokenType::None) {
     Token qualifier_token = qualifier == TokenType::None ? Token::None() : Token::Keyword(qualifier);
     return ModelDeclaration::create(qualifier_token, ident(name), Token::None(), {}, {}, {}, {}, {});
 }
 
 }  // namespace
 
-TEST(TraitImplTest, CreateAndAccessors)
-{
+TEST(TraitImplTest, CreateAndAccessors) {
     TokenVector segments{ident("lib"), ident("T")};
     auto impl = TraitImpl::create(segments);
     segments.clear();
@@ -47,8 +45,7 @@ TEST(TraitImplTest, CreateAndAccessors)
     EXPECT_EQ(impl->getMembers().size(), 1u);
 }
 
-TEST(TraitImplTest, SourceIdComesFromOwningModel)
-{
+TEST(TraitImplTest, SourceIdComesFromOwningModel) {
     auto impl = TraitImpl::create({ident("Missing")});
     EXPECT_EQ(impl->getSourceIdOrDefault(), "");
 
@@ -63,8 +60,7 @@ TEST(TraitImplTest, SourceIdComesFromOwningModel)
     owner->unbind();
 }
 
-TEST(TraitImplTest, OwningModelDoesNotKeepModelAlive)
-{
+TEST(TraitImplTest, OwningModelDoesNotKeepModelAlive) {
     auto impl = TraitImpl::create({ident("T")});
     {
         auto owner = model("M");
@@ -76,8 +72,7 @@ TEST(TraitImplTest, OwningModelDoesNotKeepModelAlive)
     EXPECT_EQ(impl->getSourceIdOrDefault(), "");
 }
 
-TEST(TraitImplTest, UnbindReleasesTraitModelAndKeepsCopies)
-{
+TEST(TraitImplTest, UnbindReleasesTraitModelAndKeepsCopies) {
     auto trait = model("T", TokenType::Trait);
     auto base_trait = model("T0", TokenType::Trait);
     auto impl = TraitImpl::create({ident("T")});
@@ -87,8 +82,7 @@ TEST(TraitImplTest, UnbindReleasesTraitModelAndKeepsCopies)
     impl->setExtends(base_impl);
     base_impl->setExtends(impl);  // a chain that runs in a circle must not loop
 
-    auto copy = VarAssignment::create({ident("x")}, Token::Keyword(TokenType::Is), {ident("Real")}, {}, {},
-                                      nullptr);
+    auto copy = VarAssignment::create({ident("x")}, Token::Keyword(TokenType::Is), {ident("Real")}, {}, {}, nullptr);
     copy->setType(PrimitiveType::create(PrimitiveType::Real));
     copy->setOwningModel(trait);
     auto value = Constant::create(Token(TokenType::Number, "1", 1, 1));
@@ -112,8 +106,7 @@ TEST(TraitImplTest, UnbindReleasesTraitModelAndKeepsCopies)
     base_impl->setExtends(nullptr);
 }
 
-TEST(TraitImplTest, AcceptVisitsTraitImpl)
-{
+TEST(TraitImplTest, AcceptVisitsTraitImpl) {
     struct Recorder : NodeVisitor {
         TraitImplPtr seen;
         void visitTraitImpl(TraitImplPtr const& node) override { seen = node; }

@@ -18,15 +18,13 @@ namespace {
 
 Token ident(std::string const& name) { return Token(TokenType::Identifier, name, 1, 1); }
 
-TokenVector path(std::initializer_list<const char*> names)
-{
+TokenVector path(std::initializer_list<const char*> names) {
     TokenVector segments;
     for (const char* name : names) segments.push_back(ident(name));
     return segments;
 }
 
-std::vector<std::string> lexemes(TokenVector const& tokens)
-{
+std::vector<std::string> lexemes(TokenVector const& tokens) {
     std::vector<std::string> out;
     for (auto const& t : tokens) out.push_back(t.lexeme);
     return out;
@@ -34,32 +32,29 @@ std::vector<std::string> lexemes(TokenVector const& tokens)
 
 VarAssignPtr line(TokenVector segments, TokenType keyword, TokenVector type_segments,
                   std::vector<VarAssignPtr> const& nested = {}, ExprPtr value = nullptr,
-                  std::vector<AnnotationPtr> const& annotations = {})
-{
+                  std::vector<AnnotationPtr> const& annotations = {}) {
     Token op = keyword == TokenType::None ? Token::None() : Token::Keyword(keyword);
     return VarAssignment::create(segments, op, type_segments, annotations, nested, std::move(value));
 }
 
-VarAssignPtr isLine(TokenVector segments, const char* type = "Real") { return line(segments, TokenType::Is, path({type})); }
-VarAssignPtr becomesLine(TokenVector segments, const char* type = "Real")
-{
+VarAssignPtr isLine(TokenVector segments, const char* type = "Real") {
+    return line(segments, TokenType::Is, path({type}));
+}
+VarAssignPtr becomesLine(TokenVector segments, const char* type = "Real") {
     return line(segments, TokenType::Becomes, path({type}));
 }
-VarAssignPtr valueLine(TokenVector segments, ExprPtr value, std::vector<VarAssignPtr> const& nested = {})
-{
+VarAssignPtr valueLine(TokenVector segments, ExprPtr value, std::vector<VarAssignPtr> const& nested = {}) {
     return line(segments, TokenType::None, {}, nested, std::move(value));
 }
 
-ModelDeclPtr model(std::string const& name)
-{
+ModelDeclPtr model(std::string const& name) {
     return ModelDeclaration::create(Token::None(), ident(name), Token::None(), {}, {}, {}, {}, {});
 }
 
 ConstantPtr number(const char* text) { return Constant::create(Token(TokenType::Number, text, 1, 1)); }
 
 // Binds nested lines to their outer line, as the owning-model pass does.
-void bindOuter(VarAssignPtr const& outer)
-{
+void bindOuter(VarAssignPtr const& outer) {
     for (auto const& nested : outer->getNestedAssignments()) {
         nested->setOuterAssignment(outer);
         bindOuter(nested);
@@ -68,8 +63,7 @@ void bindOuter(VarAssignPtr const& outer)
 
 }  // namespace
 
-TEST(VarAssignmentTest, KindsOfLinesInAModel)
-{
+TEST(VarAssignmentTest, KindsOfLinesInAModel) {
     auto m = model("M");
     auto declared = isLine(path({"x"}));
     auto valued = valueLine(path({"x"}), number("5"));
@@ -97,8 +91,7 @@ TEST(VarAssignmentTest, KindsOfLinesInAModel)
     EXPECT_FALSE(top->isModelMemberDeclaration());
 }
 
-TEST(VarAssignmentTest, BecomesLinesLeadToTheirDeclaration)
-{
+TEST(VarAssignmentTest, BecomesLinesLeadToTheirDeclaration) {
     auto declared = isLine(path({"x"}));
     auto first = becomesLine(path({"x"}));
     auto second = becomesLine(path({"x"}));
@@ -114,8 +107,7 @@ TEST(VarAssignmentTest, BecomesLinesLeadToTheirDeclaration)
     EXPECT_FALSE(two_segments->getDeclaration());
 }
 
-TEST(VarAssignmentTest, BecomesLinesThatReferToEachOtherDeclareNothing)
-{
+TEST(VarAssignmentTest, BecomesLinesThatReferToEachOtherDeclareNothing) {
     auto first = becomesLine(path({"x"}));
     auto second = becomesLine(path({"x"}));
     first->setLhsDeclarations({second});
@@ -129,20 +121,20 @@ TEST(VarAssignmentTest, BecomesLinesThatReferToEachOtherDeclareNothing)
     self->unbind();
 }
 
-TEST(VarAssignmentTest, EffectiveNestedAssignments)
-{
+TEST(VarAssignmentTest, EffectiveNestedAssignments) {
     struct Case {
         const char* name;
         VarAssignPtr outer;
         bool expected;
     } cases[] = {
         {"nested becomes line", valueLine(path({"a", "b"}), nullptr, {becomesLine(path({"c"}))}), true},
-        {"nested path-only lines", valueLine(path({"a", "b"}), nullptr,
-                                            {valueLine(path({"c"}), number("1")), valueLine(path({"d"}), number("2"))}),
+        {"nested path-only lines",
+         valueLine(path({"a", "b"}), nullptr,
+                   {valueLine(path({"c"}), number("1")), valueLine(path({"d"}), number("2"))}),
          false},
         {"member assignment below a path-only line",
-         valueLine(path({"a"}), nullptr, {valueLine(path({"c"}), nullptr, {valueLine(path({"d"}), number("1")),
-                                                                            isLine(path({"e"}))})}),
+         valueLine(path({"a"}), nullptr,
+                   {valueLine(path({"c"}), nullptr, {valueLine(path({"d"}), number("1")), isLine(path({"e"}))})}),
          true},
         {"no nested lines", valueLine(path({"a"}), number("1")), false},
     };
@@ -156,8 +148,7 @@ TEST(VarAssignmentTest, EffectiveNestedAssignments)
     EXPECT_FALSE(unbound->hasEffectiveNestedAssignments());
 }
 
-TEST(VarAssignmentTest, FullPathsJoinTheEnclosingLines)
-{
+TEST(VarAssignmentTest, FullPathsJoinTheEnclosingLines) {
     auto c = isLine(path({"c"}));
     auto cd = isLine(path({"c", "d"}));
     auto outer = valueLine(path({"a", "b"}), nullptr, {c, cd});
@@ -180,8 +171,7 @@ TEST(VarAssignmentTest, FullPathsJoinTheEnclosingLines)
     EXPECT_EQ(cd->getSegmentsUpToAsString(1), "c");
 }
 
-TEST(VarAssignmentTest, CorruptOuterChainsEndInsteadOfLooping)
-{
+TEST(VarAssignmentTest, CorruptOuterChainsEndInsteadOfLooping) {
     auto a = valueLine(path({"a"}), nullptr);
     auto b = valueLine(path({"b"}), nullptr);
     a->setOuterAssignment(b);
@@ -191,8 +181,7 @@ TEST(VarAssignmentTest, CorruptOuterChainsEndInsteadOfLooping)
     EXPECT_EQ(a->getSourceIdOrDefault(), "");
 }
 
-TEST(VarAssignmentTest, NameWithNamespaceOfDocumentLevelLines)
-{
+TEST(VarAssignmentTest, NameWithNamespaceOfDocumentLevelLines) {
     auto document = Document::create("file.kv", {});
     document->appendToNamespace("A");
     document->appendToNamespace("B");
@@ -217,8 +206,7 @@ TEST(VarAssignmentTest, NameWithNamespaceOfDocumentLevelLines)
     EXPECT_EQ(isLine(path({"z"}))->getNameWithNamespace("::"), "");
 }
 
-TEST(VarAssignmentTest, SourceIdComesFromTheNearestBinding)
-{
+TEST(VarAssignmentTest, SourceIdComesFromTheNearestBinding) {
     auto document = Document::create("doc.kv", {});
     auto model_document = Document::create("model.kv", {});
     auto m = model("M");
@@ -235,8 +223,7 @@ TEST(VarAssignmentTest, SourceIdComesFromTheNearestBinding)
     m->unbind();
 }
 
-TEST(VarAssignmentTest, ResolvedTypeFallsBackToTheLastLeftHandDeclaration)
-{
+TEST(VarAssignmentTest, ResolvedTypeFallsBackToTheLastLeftHandDeclaration) {
     auto real = PrimitiveType::create(PrimitiveType::Real);
     auto integer = PrimitiveType::create(PrimitiveType::Int);
     auto declared = isLine(path({"b"}));
@@ -249,8 +236,7 @@ TEST(VarAssignmentTest, ResolvedTypeFallsBackToTheLastLeftHandDeclaration)
     EXPECT_EQ(assignment->getResolvedType(), integer);
 }
 
-TEST(VarAssignmentTest, InheritedSymbolsAreAskedOfTheExtendedModel)
-{
+TEST(VarAssignmentTest, InheritedSymbolsAreAskedOfTheExtendedModel) {
     auto base = model("B");
     auto derived = model("D");
     auto nested = isLine(path({"y"}));
@@ -274,8 +260,7 @@ TEST(VarAssignmentTest, InheritedSymbolsAreAskedOfTheExtendedModel)
     derived->unbind();
 }
 
-TEST(VarAssignmentTest, CloneCopiesSyntaxAndSharesTheBoundContext)
-{
+TEST(VarAssignmentTest, CloneCopiesSyntaxAndSharesTheBoundContext) {
     auto document = Document::create("doc.kv", {});
     auto m = model("M");
     auto type = PrimitiveType::create(PrimitiveType::Real);
@@ -321,8 +306,7 @@ TEST(VarAssignmentTest, CloneCopiesSyntaxAndSharesTheBoundContext)
     source->unbind();
 }
 
-TEST(VarAssignmentTest, UnbindDropsEveryBindingDownTheTree)
-{
+TEST(VarAssignmentTest, UnbindDropsEveryBindingDownTheTree) {
     auto document = Document::create("doc.kv", {});
     auto m = model("M");
     auto type = PrimitiveType::create(PrimitiveType::Real);
@@ -356,8 +340,7 @@ TEST(VarAssignmentTest, UnbindDropsEveryBindingDownTheTree)
     EXPECT_EQ(outer->getNestedAssignments().size(), 1u);
 }
 
-TEST(VarAssignmentTest, BackLinksDoNotKeepTheirTargetsAlive)
-{
+TEST(VarAssignmentTest, BackLinksDoNotKeepTheirTargetsAlive) {
     auto nested = isLine(path({"c"}));
     std::weak_ptr<ModelDeclaration> weak_model;
     std::weak_ptr<VarAssignment> weak_outer;

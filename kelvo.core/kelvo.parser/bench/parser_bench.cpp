@@ -28,28 +28,27 @@ constexpr std::size_t MiB = std::size_t(1) << 20;
 // nested blocks, methods and multi-line bracketed values.
 void appendModel(std::string& text, std::size_t index) {
     char buffer[1024];
-    const int length = std::snprintf(
-        buffer, sizeof buffer,
-        "# generated model %zu\n"
-        "Model%zu is base.Body:\n"
-        "    .unit: \"m\"\n"
-        "    with traits.Movable\n"
-        "    mass is Real: 12.5 * factor%zu + 3\n"
-        "    name is String: \"model number %zu\"\n"
-        "    position is Vector: Vector(1.0, 2.5e-3, -4)\n"
-        "    items: [1, 2, 3, 4, 5, 6, 7, 8]\n"
-        "    mesh: @\"meshes/part%zu.obj\"\n"
-        "    static fn scale(factor: Real, offset: Real) -> Real\n"
-        "    child:\n"
-        "        width: (frame.inner.width + 2) / 3 - .5\n"
-        "        limits is Limit[]: [\n"
-        "            Limit(0, 90),\n"
-        "            Limit(-45, 45)\n"
-        "        ]\n"
-        "    speed becomes FastSpeed  # trailing comment\n"
-        "    `odd name`: true\n"
-        "\n",
-        index, index, index % 97, index, index % 13);
+    const int length = std::snprintf(buffer, sizeof buffer,
+                                     "# generated model %zu\n"
+                                     "Model%zu is base.Body:\n"
+                                     "    .unit: \"m\"\n"
+                                     "    with traits.Movable\n"
+                                     "    mass is Real: 12.5 * factor%zu + 3\n"
+                                     "    name is String: \"model number %zu\"\n"
+                                     "    position is Vector: Vector(1.0, 2.5e-3, -4)\n"
+                                     "    items: [1, 2, 3, 4, 5, 6, 7, 8]\n"
+                                     "    mesh: @\"meshes/part%zu.obj\"\n"
+                                     "    static fn scale(factor: Real, offset: Real) -> Real\n"
+                                     "    child:\n"
+                                     "        width: (frame.inner.width + 2) / 3 - .5\n"
+                                     "        limits is Limit[]: [\n"
+                                     "            Limit(0, 90),\n"
+                                     "            Limit(-45, 45)\n"
+                                     "        ]\n"
+                                     "    speed becomes FastSpeed  # trailing comment\n"
+                                     "    `odd name`: true\n"
+                                     "\n",
+                                     index, index, index % 97, index, index % 13);
     text.append(buffer, static_cast<std::size_t>(length));
 }
 
@@ -70,8 +69,7 @@ void BM_Tokenize(benchmark::State& state) {
     std::size_t tokens = 0;
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
-        Kelvo::detail::LexedText result =
-            Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo", reporter);
+        Kelvo::detail::LexedText result = Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo", reporter);
         benchmark::DoNotOptimize(&result);
         // Releasing the tokens is the caller's cost, not the tokenizer's.
         state.PauseTiming();
@@ -91,8 +89,7 @@ void BM_TokenizeToTokens(benchmark::State& state) {
     const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
-        Kelvo::TokenVector result =
-            Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", reporter);
+        Kelvo::TokenVector result = Kelvo::Tokenizer::tokenize(text.data(), text.size(), "bench.kelvo", reporter);
         benchmark::DoNotOptimize(result.data());
         state.PauseTiming();
         if (reporter.getErrorCount() != 0) state.SkipWithError("the generated text has errors");
@@ -106,8 +103,8 @@ void BM_TokenizeToTokens(benchmark::State& state) {
 void BM_TokensToTree(benchmark::State& state) {
     const std::string& text = modelText(static_cast<std::size_t>(state.range(0)) * MiB);
     Kelvo::ErrorReporter token_reporter;
-    const Kelvo::detail::LexedText tokens =
-        Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo", token_reporter);
+    const Kelvo::detail::LexedText tokens = Kelvo::detail::lexText(text.data(), text.size(), "bench.kelvo",
+                                                                   token_reporter);
     for (auto _ : state) {
         Kelvo::ErrorReporter reporter;
         Kelvo::ParserImpl parser(tokens, "bench.kelvo", reporter);
@@ -120,8 +117,8 @@ void BM_TokensToTree(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["tokens/s"] = benchmark::Counter(
-        static_cast<double>(tokens.size()) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens.size()) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
 }
 
 // The whole parse entry: text to tree, tokenizing included.

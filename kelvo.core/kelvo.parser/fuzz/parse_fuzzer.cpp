@@ -25,8 +25,7 @@ namespace {
 // order, and no token or error lies past the end of the text.
 void checkTokens(const std::string& text) {
     Kelvo::ErrorReporter reporter;
-    const Kelvo::TokenVector tokens =
-        Kelvo::Tokenizer::tokenize(text.data(), text.size(), "fuzz.kelvo", reporter);
+    const Kelvo::TokenVector tokens = Kelvo::Tokenizer::tokenize(text.data(), text.size(), "fuzz.kelvo", reporter);
     if (tokens.empty() || tokens.back().type != Kelvo::TokenType::EndOfInput) __builtin_trap();
     const Kelvo::Token& end = tokens.back();
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {

@@ -30,8 +30,7 @@ public:
     // The tokens of a list, in a text of their lexemes owned by the result.
     static LexedText fromTokens(TokenVector const& tokens);
 
-    void push(TokenType type, const char* lexeme, std::size_t size, line_t line, col_t column)
-    {
+    void push(TokenType type, const char* lexeme, std::size_t size, line_t line, col_t column) {
         const auto offset = static_cast<std::uint64_t>(lexeme - text);
         if (offset <= max_narrow && size <= max_narrow_length && line <= max_narrow && column <= max_narrow) {
             tokens.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(line),
@@ -45,29 +44,27 @@ public:
     std::size_t size() const { return tokens.size(); }
     bool empty() const { return tokens.empty(); }
 
-    TokenType type(std::size_t index) const
-    {
+    TokenType type(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].type : static_cast<TokenType>(token.length_and_type & 0xff);
     }
-    line_t line(std::size_t index) const
-    {
+    line_t line(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].line : token.line;
     }
-    col_t column(std::size_t index) const
-    {
+    col_t column(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].column : token.column;
     }
-    TokenView view(std::size_t index) const
-    {
+    TokenView view(std::size_t index) const {
         const Narrow& token = tokens[index];
         if (isWide(token)) {
             const Wide& wide = wides[token.offset];
             return {wide.type, wide.line, wide.column, {text + wide.offset, wide.length}};
         }
-        return {static_cast<TokenType>(token.length_and_type & 0xff), token.line, token.column,
+        return {static_cast<TokenType>(token.length_and_type & 0xff),
+                token.line,
+                token.column,
                 {text + token.offset, token.length_and_type >> 8}};
     }
 

@@ -12,15 +12,13 @@
 #include <utility>
 
 // Logs a misuse that ran the parser past the last token, naming the operation.
-#define KELVO_LOG_END_OF_TOKENS(operation)                                                      \
-    spdlog::default_logger_raw()->log(spdlog::source_loc{__FILE__, __LINE__, operation},        \
-                                      spdlog::level::err, "Unexpected end of tokens in {}", \
-                                      source_id)
+#define KELVO_LOG_END_OF_TOKENS(operation)                                                                   \
+    spdlog::default_logger_raw()->log(spdlog::source_loc{__FILE__, __LINE__, operation}, spdlog::level::err, \
+                                      "Unexpected end of tokens in {}", source_id)
 
 namespace Kelvo {
 
-DocPtr Parser::parse(const std::string& text, const std::string& source_id,
-                     ErrorReporter& reporter) {
+DocPtr Parser::parse(const std::string& text, const std::string& source_id, ErrorReporter& reporter) {
     detail::LexedText tokens = detail::lexText(text.data(), text.size(), source_id, reporter);
     // Every loop of the grammar stops at EndOfInput; make sure there is one.
     if (tokens.empty() || tokens.type(tokens.size() - 1) != TokenType::EndOfInput) {
@@ -90,21 +88,15 @@ void ParserImpl::findSourceDirectory() {
     }
 }
 
-void ParserImpl::logEndOfTokens(const char* operation) const {
-    KELVO_LOG_END_OF_TOKENS(operation);
-}
+void ParserImpl::logEndOfTokens(const char* operation) const { KELVO_LOG_END_OF_TOKENS(operation); }
 
-TokenView ParserImpl::invalidToken() {
-    return TokenView(TokenType::Invalid, 0, 0, {});
-}
+TokenView ParserImpl::invalidToken() { return TokenView(TokenType::Invalid, 0, 0, {}); }
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
     reporter.reportError(Error::create(code, line, column, source_id));
 }
 
-void ParserImpl::reportErrorAtCurrent(error_code_t code) {
-    reportErrorAt(code, peekLine(), peekColumn());
-}
+void ParserImpl::reportErrorAtCurrent(error_code_t code) { reportErrorAt(code, peekLine(), peekColumn()); }
 
 void ParserImpl::reportErrorAtToken(error_code_t code, const TokenView& token) {
     reportErrorAt(code, token.line, token.column);

@@ -29,13 +29,9 @@ namespace Kelvo {
 
 namespace {
 
-col_t endColumn(const TokenView& token) {
-    return token.column + token.lexeme.size();
-}
+col_t endColumn(const TokenView& token) { return token.column + token.lexeme.size(); }
 
-bool isNone(const TokenView& token) {
-    return token.type == TokenType::None;
-}
+bool isNone(const TokenView& token) { return token.type == TokenType::None; }
 
 // An annotation holds a literal: a string, number or truth value, or a
 // negated number.
@@ -43,8 +39,7 @@ bool isLiteral(const ExprPtr& value) {
     if (value->isUnary()) {
         auto unary = value->asUnary();
         auto operand = unary->getOperand();
-        return unary->getOperatorToken().type == TokenType::Minus && operand &&
-               operand->isConstant() &&
+        return unary->getOperatorToken().type == TokenType::Minus && operand && operand->isConstant() &&
                operand->asConstant()->getToken().type == TokenType::Number;
     }
     if (value->isConstant()) {
@@ -169,9 +164,8 @@ NodePtr ParserImpl::parseDeclaration() {
             return nullptr;
         }
         // A model that extends its base and adds nothing.
-        return withExtends(
-            ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, {}, {}, {}, {}, {}),
-            base.segments);
+        return withExtends(ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, {}, {}, {}, {}, {}),
+                           base.segments);
     }
 
     if (match(TokenType::Colon, name.line)) {
@@ -184,8 +178,7 @@ NodePtr ParserImpl::parseDeclaration() {
     return emptyModel();
 }
 
-ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenView& name,
-                                        TokenView extends_qualifier,
+ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenView& name, TokenView extends_qualifier,
                                         const PathTokens& base_path) {
     col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
     if (peekColumn() <= block_column || peekLine() == name.line) {
@@ -225,9 +218,8 @@ ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenV
             } else {
                 error_seen = true;
             }
-        } else if (type == TokenType::Identifier &&
-                   (next == TokenType::Is || next == TokenType::Becomes ||
-                    next == TokenType::Colon || next == TokenType::Dot)) {
+        } else if (type == TokenType::Identifier && (next == TokenType::Is || next == TokenType::Becomes ||
+                                                     next == TokenType::Colon || next == TokenType::Dot)) {
             if (VarAssignPtr assignment = parseAssignment()) {
                 members->push_back(std::move(assignment));
             } else {
@@ -265,9 +257,9 @@ ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenV
     if (members->empty() && annotations.empty() && traits.empty() && !error_seen) {
         reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
-    ModelDeclPtr model = withExtends(ModelDeclaration::create(qualifier.toToken(), name.toToken(),
-                                                              extends_qualifier.toToken(), {}, {}, {}, {}, {}),
-                                     base_path);
+    ModelDeclPtr model = withExtends(
+        ModelDeclaration::create(qualifier.toToken(), name.toToken(), extends_qualifier.toToken(), {}, {}, {}, {}, {}),
+        base_path);
     model->getAnnotations().swap(annotations);
     model->getTraits().swap(traits);
     model->getDeletions().swap(deletions);
@@ -362,8 +354,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
                             annotations.push_back(std::move(annotation));
                         }
                     } else if (first_type == TokenType::Identifier &&
-                               (next == TokenType::Dot || next == TokenType::Colon ||
-                                next == TokenType::Is || next == TokenType::Becomes)) {
+                               (next == TokenType::Dot || next == TokenType::Colon || next == TokenType::Is ||
+                                next == TokenType::Becomes)) {
                         // Blocks nested beyond the bound are dropped whole.
                         if (block_depth + 2 > max_nesting) {
                             reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
@@ -398,10 +390,8 @@ VarAssignPtr ParserImpl::parseAssignment() {
                 skipUntilColumn(column);
             }
         }
-        if (value || !nested.empty() || !annotations.empty() || !type_path.empty() ||
-            !isNone(operator_token)) {
-            VarAssignPtr assignment =
-                VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
+        if (value || !nested.empty() || !annotations.empty() || !type_path.empty() || !isNone(operator_token)) {
+            VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
             assignment->segments = compact(path.segments);
             assignment->type_segments = compact(type_path);
             assignment->getAnnotations().swap(annotations);
@@ -462,8 +452,8 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
     line_t line = peekLine();
     TokenView keyword = consume();
     TokenType type = peekType();
-    bool is_operator = type == TokenType::Minus || type == TokenType::Plus ||
-                       type == TokenType::Slash || type == TokenType::Star;
+    bool is_operator = type == TokenType::Minus || type == TokenType::Plus || type == TokenType::Slash ||
+                       type == TokenType::Star;
     if (!is_operator || peekLine() != line) {
         reportErrorAt(ErrorCodes::ExpectedOperatorSymbol, line, keyword.column + 9);
         return nullptr;
@@ -484,8 +474,7 @@ OpOverloadPtr ParserImpl::parseOperatorOverload() {
     return overload;
 }
 
-bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                                    PathTokens& return_type) {
+bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters, PathTokens& return_type) {
     TokenView left_paren = consume();
     if (!parseParameters(left_paren, line, parameters)) {
         return false;
@@ -519,8 +508,7 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
     return true;
 }
 
-bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line,
-                                 std::vector<ParamPtr>& parameters) {
+bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters) {
     for (;;) {
         if (peekType() == TokenType::EndOfInput || peekLine() != left_paren.line ||
             peekType() == TokenType::RightParen) {
@@ -585,8 +573,7 @@ ImportPtr ParserImpl::parseImport() {
     std::vector<AnnotationPtr> annotations;
     if (match(TokenType::Colon, line)) {
         // Annotation lines follow, one per line, in any column.
-        while (peekType() == TokenType::Dot && peekNextType() == TokenType::Identifier &&
-               peekLine() > line) {
+        while (peekType() == TokenType::Dot && peekNextType() == TokenType::Identifier && peekLine() > line) {
             auto before = current;
             if (AnnotationPtr annotation = parseAnnotation()) {
                 line = annotation->getNameToken().line;

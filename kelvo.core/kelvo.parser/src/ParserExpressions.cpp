@@ -279,8 +279,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::String:
         case TokenType::Number:
         case TokenType::True:
-        case TokenType::False:
-            return {makeConstant(consumeExpr(state)), 0};
+        case TokenType::False: return {makeConstant(consumeExpr(state)), 0};
         case TokenType::RelativeString: {
             Token token = consumeExpr(state).toToken();
             makeRelativeString(token);
@@ -289,8 +288,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::MultilineString: {
             TokenView token = consumeExpr(state);
             // The value goes on from the line where the literal ends.
-            state.line = token.line +
-                         static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
+            state.line = token.line + static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
             return {makeConstant(token), 0};
         }
         case TokenType::LeftParen: {
@@ -316,10 +314,8 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             }
             return e;
         }
-        case TokenType::LeftBrace:
-            return parseElements(state, TokenType::LeftBrace, TokenType::RightBrace);
-        case TokenType::LeftBracket:
-            return parseElements(state, TokenType::LeftBracket, TokenType::RightBracket);
+        case TokenType::LeftBrace: return parseElements(state, TokenType::LeftBrace, TokenType::RightBrace);
+        case TokenType::LeftBracket: return parseElements(state, TokenType::LeftBracket, TokenType::RightBracket);
         default:
             // Inside brackets the token may stand on a later line than the one
             // consumed last; the error points at the token itself.

@@ -144,14 +144,12 @@ public:
         }
         return currentType() == type && (currentLine() == line || !brackets.empty());
     }
-    bool check2_expr(TokenType type1, TokenType type2, line_t line,
-                     const BracketStack& brackets) const {
+    bool check2_expr(TokenType type1, TokenType type2, line_t line, const BracketStack& brackets) const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::check2_expr");
             return false;
         }
-        return (currentType() == type1 || currentType() == type2) &&
-               (currentLine() == line || !brackets.empty());
+        return (currentType() == type1 || currentType() == type2) && (currentLine() == line || !brackets.empty());
     }
     bool check_not_expr(TokenType type, line_t line, const BracketStack& brackets) const {
         if (atEnd()) {
@@ -189,10 +187,10 @@ public:
     NodePtr parseDeclaration();
     ImportPtr parseImport();
     OpOverloadPtr parseOperatorOverload();
-    ModelDeclPtr parseModelBody(const TokenView& qualifier, const TokenView& name,
-                                TokenView extends_qualifier, const PathTokens& base_path);
-    VarAssignPtr parseValueDeclaration(const TokenView& name, const TokenView& is_token,
-                                       const PathTokens& type_path, const TokenView& colon);
+    ModelDeclPtr parseModelBody(const TokenView& qualifier, const TokenView& name, TokenView extends_qualifier,
+                                const PathTokens& base_path);
+    VarAssignPtr parseValueDeclaration(const TokenView& name, const TokenView& is_token, const PathTokens& type_path,
+                                       const TokenView& colon);
     VarAssignPtr parseAssignment();
     MethodDeclPtr parseMethodDeclaration();
     bool parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters);
@@ -225,8 +223,7 @@ private:
     TokenView consumeExpr(ExprState& state);
     // The parameter list, ")" and optional "->" type shared by methods and
     // operator overloads; `line` is the line of the construct.
-    bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters,
-                            PathTokens& return_type);
+    bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters, PathTokens& return_type);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
     // The first and last token of a node, kept once per parse and shared

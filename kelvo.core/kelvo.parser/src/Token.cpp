@@ -12,9 +12,7 @@ Token Token::Uninitialized() { return Token(); }
 
 Token Token::Invalid() { return Token(TokenType::Invalid, {}, 0, 0); }
 
-Token Token::Identifier(std::string lexeme) {
-    return Token(TokenType::Identifier, std::move(lexeme), 0, 0);
-}
+Token Token::Identifier(std::string lexeme) { return Token(TokenType::Identifier, std::move(lexeme), 0, 0); }
 
 Token Token::None() { return Token(TokenType::None, {}, 0, 0); }
 
@@ -46,9 +44,7 @@ Token Token::Real(double value) {
     return Token(TokenType::Number, buffer, 0, 0);
 }
 
-Token Token::Int(std::int64_t value) {
-    return Token(TokenType::Number, std::to_string(value), 0, 0);
-}
+Token Token::Int(std::int64_t value) { return Token(TokenType::Number, std::to_string(value), 0, 0); }
 
 Token Token::String(std::string value) { return Token(TokenType::String, std::move(value), 0, 0); }
 
@@ -71,8 +67,7 @@ std::string Token::extractString(const Token& token) {
 }
 
 bool Token::operator==(const Token& other) const {
-    return type == other.type && line == other.line && column == other.column &&
-           lexeme == other.lexeme;
+    return type == other.type && line == other.line && column == other.column && lexeme == other.lexeme;
 }
 
 }  // namespace Kelvo

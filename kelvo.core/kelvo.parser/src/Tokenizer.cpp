@@ -31,8 +31,8 @@ using ErrorCodes::Unterminated;
 
 // What the first byte of a token decides; the main loop switches on it.
 enum class Lead : unsigned char {
-    Invalid,   // any byte the language does not use outside strings and comments
-    Blank,     // space, tab, carriage return
+    Invalid,  // any byte the language does not use outside strings and comments
+    Blank,    // space, tab, carriage return
     LineFeed,
     Comment,   // '#', up to the end of the line
     Single,    // a token of exactly this byte, typed by ByteTables::single
@@ -42,7 +42,7 @@ enum class Lead : unsigned char {
     At,        // a relative string @"..."
     Backtick,  // a quoted identifier
     Digit,
-    Letter,    // letters and '_'
+    Letter,  // letters and '_'
 };
 
 struct ByteTables {
@@ -142,8 +142,7 @@ inline unsigned identifierLanes(Block v) {
 inline unsigned digitLanes(Block v) { return leadingLanes(inRange(v, '0', '9')); }
 
 inline unsigned blankLanes(Block v) {
-    return leadingLanes(
-        _mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
+    return leadingLanes(_mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
 }
 
 constexpr std::size_t blockSize = 16;
@@ -176,16 +175,10 @@ inline bool blankByte(const char* at) { return bytes.blank[byteAt(at)]; }
 inline const char* skipIdentifier(const char* p, const char* end) {
     return skipRun<identifierLanes, identifierByte>(p, end);
 }
-inline const char* skipDigits(const char* p, const char* end) {
-    return skipRun<digitLanes, digitByte>(p, end);
-}
-inline const char* skipBlanks(const char* p, const char* end) {
-    return skipRun<blankLanes, blankByte>(p, end);
-}
+inline const char* skipDigits(const char* p, const char* end) { return skipRun<digitLanes, digitByte>(p, end); }
+inline const char* skipBlanks(const char* p, const char* end) { return skipRun<blankLanes, blankByte>(p, end); }
 #else
-inline const char* skipIdentifier(const char* p, const char* end) {
-    return skipRun<identifierByte>(p, end);
-}
+inline const char* skipIdentifier(const char* p, const char* end) { return skipRun<identifierByte>(p, end); }
 inline const char* skipDigits(const char* p, const char* end) { return skipRun<digitByte>(p, end); }
 inline const char* skipBlanks(const char* p, const char* end) { return skipRun<blankByte>(p, end); }
 #endif
@@ -237,8 +230,7 @@ struct KeywordSlot {
 constexpr std::array<KeywordSlot, 32> makeKeywordSlots() {
     std::array<KeywordSlot, 32> slots{};
     for (const auto& [spelling, type] : keywords) {
-        KeywordSlot& slot =
-            slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
+        KeywordSlot& slot = slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
         if (slot.size != 0 || spelling.size() > longestKeyword) return {};
         slot = {packWord(spelling), spelling.size(), type};
     }
@@ -259,8 +251,7 @@ static_assert(everyKeywordHasItsSlot(), "keywords must land in distinct slots");
 
 // `lexeme` is an identifier of `size` bytes; `end` bounds the readable text.
 inline TokenType identifierType(const char* lexeme, std::size_t size, const char* end) {
-    const KeywordSlot& slot =
-        keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
+    const KeywordSlot& slot = keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
     std::uint64_t word;
     if (end - lexeme >= std::ptrdiff_t(sizeof word)) {
         std::memcpy(&word, lexeme, sizeof word);
@@ -312,8 +303,7 @@ inline const char* stringEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
     while (end - p >= std::ptrdiff_t(blockSize)) {
         const Block v = loadBlock(p);
-        const unsigned stop = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
+        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
         if (stop != 0) return p + std::countr_zero(stop);
         p += blockSize;
     }
@@ -403,9 +393,7 @@ LexedText::LexedText(const char* text, std::size_t expected_tokens) : text(text)
     }
 }
 
-void LexedText::adviseHugePages() {
-    Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow));
-}
+void LexedText::adviseHugePages() { Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow)); }
 
 void LexedText::pushWide(TokenType type, std::uint64_t offset, std::size_t size, line_t line, col_t column) {
     tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, 0, wide_marker});
@@ -444,8 +432,9 @@ namespace {
 // column is the distance from the first byte of its line.
 template <typename Sink>
 void scanText(const char* const text, const std::size_t length, const ErrorSink& reportError, Sink& sink) {
-    auto pushToken = [&sink](TokenType type, const char* lexeme, std::size_t size, line_t at_line,
-                             col_t at_column) { sink.push(type, lexeme, size, at_line, at_column); };
+    auto pushToken = [&sink](TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
+        sink.push(type, lexeme, size, at_line, at_column);
+    };
     const char* const end = text + length;
     const char* p = text;
     line_t line = 1;
@@ -508,8 +497,7 @@ void scanText(const char* const text, const std::size_t length, const ErrorSink&
                     p = number.bad_exponent;
                     while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
                 }
-                pushToken(TokenType::Number, start, std::size_t(number.end - start), line,
-                          columnOf(start));
+                pushToken(TokenType::Number, start, std::size_t(number.end - start), line, columnOf(start));
                 break;
             }
             case Lead::Quote:
@@ -528,8 +516,7 @@ void scanText(const char* const text, const std::size_t length, const ErrorSink&
                         break;
                     }
                     p += 3;
-                    pushToken(TokenType::MultilineString, start, std::size_t(p - start),
-                              opening_line, opening_column);
+                    pushToken(TokenType::MultilineString, start, std::size_t(p - start), opening_line, opening_column);
                     break;
                 }
                 p = stringEnd(p, end);
@@ -557,8 +544,7 @@ void scanText(const char* const text, const std::size_t length, const ErrorSink&
                     break;
                 }
                 ++p;
-                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line,
-                          columnOf(start));
+                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line, columnOf(start));
                 break;
             case Lead::Backtick: {
                 // Quoted identifiers never span lines and are never keywords.
@@ -570,8 +556,7 @@ void scanText(const char* const text, const std::size_t length, const ErrorSink&
                 ++p;
                 const col_t opening_column = columnOf(start);
                 if (p - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
-                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line,
-                          opening_column);
+                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line, opening_column);
                 break;
             }
             case Lead::Invalid:

@@ -40,11 +40,9 @@ const std::string mixed_text =
 
 TEST(ParserCompactForms, TheParsersListHoldsWhatTheTokenizerHandsOut) {
     ErrorReporter public_errors;
-    const TokenVector expected =
-        Tokenizer::tokenize(mixed_text.data(), mixed_text.size(), "t.kelvo", public_errors);
+    const TokenVector expected = Tokenizer::tokenize(mixed_text.data(), mixed_text.size(), "t.kelvo", public_errors);
     ErrorReporter compact_errors;
-    const detail::LexedText compact =
-        detail::lexText(mixed_text.data(), mixed_text.size(), "t.kelvo", compact_errors);
+    const detail::LexedText compact = detail::lexText(mixed_text.data(), mixed_text.size(), "t.kelvo", compact_errors);
 
     EXPECT_EQ(compact.toTokens(), expected);
     ASSERT_EQ(compact_errors.getErrorCount(), public_errors.getErrorCount());
@@ -116,16 +114,20 @@ const std::vector<PathCase> path_cases = {
     {"import alias",
      [](const DocPtr& d) -> TokenVector& { return d->getMembers().at(0)->asImport()->getAlias(); },
      {Token(TokenType::Identifier, "lib", 1, 21), Token(TokenType::Identifier, "x", 1, 25)}},
-    {"extends", [](const DocPtr& d) -> TokenVector& { return modelAt(d, 1)->getExtendsSegments(); },
+    {"extends",
+     [](const DocPtr& d) -> TokenVector& { return modelAt(d, 1)->getExtendsSegments(); },
      {Token(TokenType::Identifier, "a", 2, 6), Token(TokenType::Identifier, "B", 2, 8)}},
-    {"trait", [](const DocPtr& d) -> TokenVector& { return modelAt(d, 1)->getTraits().at(0)->getSegments(); },
+    {"trait",
+     [](const DocPtr& d) -> TokenVector& { return modelAt(d, 1)->getTraits().at(0)->getSegments(); },
      {Token(TokenType::Identifier, "t", 3, 10), Token(TokenType::Identifier, "T", 3, 12)}},
     {"deletion",
      [](const DocPtr& d) -> TokenVector& { return modelAt(d, 1)->getDeletions().at(0)->getSegments(); },
      {Token(TokenType::Identifier, "old", 4, 12), Token(TokenType::Identifier, "part", 4, 16)}},
-    {"segments", [](const DocPtr& d) -> TokenVector& { return lineAt(d, 1, 0)->getSegments(); },
+    {"segments",
+     [](const DocPtr& d) -> TokenVector& { return lineAt(d, 1, 0)->getSegments(); },
      {Token(TokenType::Identifier, "p", 5, 5), Token(TokenType::Identifier, "q", 5, 7)}},
-    {"type", [](const DocPtr& d) -> TokenVector& { return lineAt(d, 1, 0)->getTypeSegments(); },
+    {"type",
+     [](const DocPtr& d) -> TokenVector& { return lineAt(d, 1, 0)->getTypeSegments(); },
      {Token(TokenType::Identifier, "C", 5, 12), Token(TokenType::LeftBracket, "[", 5, 13),
       Token(TokenType::RightBracket, "]", 5, 14)}},
     {"parameter type",

@@ -17,9 +17,7 @@ struct ErrorCase {
     std::vector<Reported> expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
 
 class ParserErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -158,9 +156,7 @@ const std::vector<ErrorCase> error_cases = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, ParserErrors, ::testing::ValuesIn(error_cases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Kelvo::ParserTests

@@ -40,9 +40,9 @@ col_t columnOfOccurrence(const std::string& line, const std::string& what, std::
 
 struct NestingCase {
     const char* name;
-    std::string opener;  // repeated before the innermost literal
-    std::string closer;  // repeated after it
-    std::string marker;  // the token whose occurrence passes the bound
+    std::string opener;   // repeated before the innermost literal
+    std::string closer;   // repeated after it
+    std::string marker;   // the token whose occurrence passes the bound
     std::size_t passing;  // which occurrence of the marker passes it
 };
 
@@ -53,8 +53,7 @@ TEST_P(ParserNesting, DeepNestingIsReportedWhereTheBoundIsPassed) {
     const std::string head = "x is T: ";
     std::string line = head + repeat(c.opener, 100000) + "1" + repeat(c.closer, 100000);
     Parsed parsed = parseText(line + "\ny is T: 2\n");
-    EXPECT_EQ(parsed.errors,
-              (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, c.passing)}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, c.passing)}}));
     // The broken value is dropped; the declarations around it stay.
     auto& members = parsed.document->getMembers();
     ASSERT_EQ(members.size(), 2u);
@@ -107,8 +106,7 @@ TEST_P(ParserChains, LongChainsAreBoundedInHeight) {
     const std::string head = "x is T: ";
     std::string line = head + c.first + repeat(c.link, 100000);
     Parsed parsed = parseText(line + "\n");
-    EXPECT_EQ(parsed.errors,
-              (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, bound + 1)}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, bound + 1)}}));
 
     std::string fits = head + c.first + repeat(c.link, bound);
     Parsed accepted = parseText(fits + "\n");
@@ -162,11 +160,31 @@ TEST(ParserHostile, ManyBracketLinesStayLinear) {
 // Random sequences of token texts, layout included.
 TEST(ParserHostile, RandomTextNeverBreaksTheParser) {
     const std::vector<std::string> pieces = {
-        "(", ")", "[", "]", "{", "}", ",", ":", ".", "-", "+", "*", "/", "->", "a", "B", "1",
-        "2.5", "3e", "\"s\"", "@\"r\"", "\"\"\"m\n\"\"\"", "\"open", "is", "becomes", "fn",
-        "static", "true", "false", "operator", "const", "trait", "with", "delete", "import",
-        "as", "external", "\n", "\n", "\n  ", "\n    ", "\n      ", " ", "`q`", "``", "#c\n",
-        "$", "@", "\t", "\r",
+        "(",        ")",
+        "[",        "]",
+        "{",        "}",
+        ",",        ":",
+        ".",        "-",
+        "+",        "*",
+        "/",        "->",
+        "a",        "B",
+        "1",        "2.5",
+        "3e",       "\"s\"",
+        "@\"r\"",   "\"\"\"m\n\"\"\"",
+        "\"open",   "is",
+        "becomes",  "fn",
+        "static",   "true",
+        "false",    "operator",
+        "const",    "trait",
+        "with",     "delete",
+        "import",   "as",
+        "external", "\n",
+        "\n",       "\n  ",
+        "\n    ",   "\n      ",
+        " ",        "`q`",
+        "``",       "#c\n",
+        "$",        "@",
+        "\t",       "\r",
     };
     std::mt19937 random(12345);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);

@@ -101,8 +101,8 @@ TEST_F(ParserMachinery, UnexpectedAfterPreviousPointsJustPastIt) {
     p.reportErrorAtCurrent(10007);
     p.reportErrorAtToken(10005, tokens[0]);
     p.reportErrorAt(10008, 3, 4);
-    EXPECT_EQ(errors(), (std::vector<Reported>{
-                            {10016, 0, 0}, {10016, 1, 8}, {10007, 1, 9}, {10005, 1, 5}, {10008, 3, 4}}));
+    EXPECT_EQ(errors(),
+              (std::vector<Reported>{{10016, 0, 0}, {10016, 1, 8}, {10007, 1, 9}, {10005, 1, 5}, {10008, 3, 4}}));
     EXPECT_EQ(reporter.getErrors()[0]->getSourceId(), "test.kelvo");
 }
 

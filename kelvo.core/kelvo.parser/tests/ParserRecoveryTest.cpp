@@ -40,15 +40,11 @@ std::vector<std::string> topLevelNames(const DocPtr& document) {
 
 TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
     Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 3, 11},
-                                                    {10012, 5, 10},
-                                                    {10007, 7, 3},
-                                                    {10013, 9, 8},
-                                                    {10005, 11, 8}}));
+    EXPECT_EQ(parsed.errors,
+              (std::vector<Reported>{{10016, 3, 11}, {10012, 5, 10}, {10007, 7, 3}, {10013, 9, 8}, {10005, 11, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
     auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
-    EXPECT_EQ(memberNames(machine), (std::vector<std::string>{"first", "second", "third",
-                                                              "fourth", "fifth", "sixth"}));
+    EXPECT_EQ(memberNames(machine), (std::vector<std::string>{"first", "second", "third", "fourth", "fifth", "sixth"}));
     auto other = parsed.document->getMembers()[1]->asModelDeclaration();
     EXPECT_EQ(memberNames(other), (std::vector<std::string>{"z"}));
 }
@@ -87,8 +83,7 @@ TEST(ParserRecovery, LineWithTypeKeepsItsDeclarationWithoutValue) {
 
 TEST(ParserRecovery, BrokenHeadersStillDeclareTheirModels) {
     Parsed parsed = parseText("A is\nB 5\nC is D.\nE is F\n");
-    EXPECT_EQ(parsed.errors,
-              (std::vector<Reported>{{10010, 1, 6}, {10007, 2, 3}, {10005, 3, 8}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10010, 1, 6}, {10007, 2, 3}, {10005, 3, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"A", "B", "C", "E"}));
 }
 
@@ -102,11 +97,8 @@ TEST(ParserRecovery, DroppedDeclarationsLeaveTheNextOnes) {
         "import 5\n"
         "operator x\n"
         "D\n");
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10003, 2, 1},
-                                                    {10020, 3, 1},
-                                                    {10020, 4, 1},
-                                                    {10007, 6, 8},
-                                                    {10018, 7, 10}}));
+    EXPECT_EQ(parsed.errors,
+              (std::vector<Reported>{{10003, 2, 1}, {10020, 3, 1}, {10020, 4, 1}, {10007, 6, 8}, {10018, 7, 10}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"B", "C", "D"}));
 }
 

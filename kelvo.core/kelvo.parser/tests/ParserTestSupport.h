@@ -64,8 +64,8 @@ inline std::string show(const ExprPtr& e) {
         return constant->getToken().lexeme;
     }
     if (auto binary = e->asBinaryOp()) {
-        return "(" + binary->getOperatorToken().lexeme + " " + show(binary->getLhs()) + " " +
-               show(binary->getRhs()) + ")";
+        return "(" + binary->getOperatorToken().lexeme + " " + show(binary->getLhs()) + " " + show(binary->getRhs()) +
+               ")";
     }
     if (auto unary = e->asUnary()) {
         return "(neg " + show(unary->getOperand()) + ")";

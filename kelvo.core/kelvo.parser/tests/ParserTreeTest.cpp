@@ -22,13 +22,9 @@
 namespace Kelvo::ParserTests {
 namespace {
 
-std::string fixture(const std::string& name) {
-    return std::string(KELVO_TEST_DATA_DIR) + "/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(KELVO_TEST_DATA_DIR) + "/" + name; }
 
-Parsed parseFixture(const std::string& name) {
-    return parseText(Utils::readFile(fixture(name)), fixture(name));
-}
+Parsed parseFixture(const std::string& name) { return parseText(Utils::readFile(fixture(name)), fixture(name)); }
 
 // The value of the single top-level value declaration "x is T: <text>".
 ExprPtr valueOf(const std::string& expression_text) {
@@ -61,8 +57,7 @@ TEST(ParserTree, BundleConfigurationIsOneModelWithItsLines) {
         names.push_back(line->getSegmentsAsString());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"name", "version", "dependencies"}));
-    EXPECT_EQ(show(config->getMembers()[2]->asVarAssignment()->getValue()),
-              "[\"core\" \"math\"]");
+    EXPECT_EQ(show(config->getMembers()[2]->asVarAssignment()->getValue()), "[\"core\" \"math\"]");
 }
 
 class RobotFixture : public ::testing::Test {
@@ -83,11 +78,10 @@ TEST_F(RobotFixture, DocumentMembersInTextOrder) {
     for (const auto& member : members) {
         kinds.push_back(member->getNodeType());
     }
-    EXPECT_EQ(kinds, (std::vector<NodeType>{
-                         NodeType::Import, NodeType::Import, NodeType::OperatorOverload,
-                         NodeType::ModelDeclaration, NodeType::ModelDeclaration,
-                         NodeType::ModelDeclaration, NodeType::ModelDeclaration,
-                         NodeType::VarAssignment, NodeType::ModelDeclaration}));
+    EXPECT_EQ(kinds,
+              (std::vector<NodeType>{NodeType::Import, NodeType::Import, NodeType::OperatorOverload,
+                                     NodeType::ModelDeclaration, NodeType::ModelDeclaration, NodeType::ModelDeclaration,
+                                     NodeType::ModelDeclaration, NodeType::VarAssignment, NodeType::ModelDeclaration}));
 }
 
 TEST_F(RobotFixture, ImportsKeepPathAliasAndAnnotations) {
@@ -168,8 +162,7 @@ TEST_F(RobotFixture, AttributeLinesWithBlocks) {
 
     auto wheels = robot->getMembers()[0]->asVarAssignment();
     EXPECT_EQ(lexemes(wheels->getTypeSegments()), "Wheel [ ]");
-    EXPECT_EQ(show(wheels->getValue()),
-              "[(call (. Wheel make) 1.0 \"front\") (call (. Wheel make) 2.0 \"back\")]");
+    EXPECT_EQ(show(wheels->getValue()), "[(call (. Wheel make) 1.0 \"front\") (call (. Wheel make) 2.0 \"back\")]");
 
     auto body = robot->getMembers()[1]->asVarAssignment();
     EXPECT_EQ(body->getValue(), nullptr);
@@ -311,8 +304,7 @@ TEST(ParserTree, AnnotationLiterals) {
     for (const auto& annotation : model->getAnnotations()) {
         values.push_back(show(annotation->getValue()));
     }
-    EXPECT_EQ(values, (std::vector<std::string>{"\"text\"", "\"\"\"long\"\"\"", "12", "false",
-                                                "(neg 3)", "4"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"\"text\"", "\"\"\"long\"\"\"", "12", "false", "(neg 3)", "4"}));
 }
 
 TEST(ParserTree, NestedBlocksNestAssignments) {

@@ -12,8 +12,8 @@
 namespace Kelvo {
 // Readable failure output for token lists.
 void PrintTo(const Token& token, std::ostream* os) {
-    *os << "{type " << static_cast<int>(token.type) << ", \"" << token.lexeme << "\", "
-        << token.line << ":" << token.column << "}";
+    *os << "{type " << static_cast<int>(token.type) << ", \"" << token.lexeme << "\", " << token.line << ":"
+        << token.column << "}";
 }
 }  // namespace Kelvo
 
@@ -82,57 +82,76 @@ TEST(TokenizerTest, LinesColumnsAndEndOfInput) {
         {"two lines", "a\nb", {T(TT::Identifier, "a", 1, 1), T(TT::Identifier, "b", 2, 1), End(2, 2)}, {}},
         {"final line feed", "a\n", {T(TT::Identifier, "a", 1, 1), End(2, 1)}, {}},
         {"tab counts one column", "\tx", {T(TT::Identifier, "x", 1, 2), End(1, 3)}, {}},
-        {"carriage return counts one column", "a\r\n\rb",
-         {T(TT::Identifier, "a", 1, 1), T(TT::Identifier, "b", 2, 2), End(2, 3)}, {}},
+        {"carriage return counts one column",
+         "a\r\n\rb",
+         {T(TT::Identifier, "a", 1, 1), T(TT::Identifier, "b", 2, 2), End(2, 3)},
+         {}},
         {"blank lines", "\n\n  x  \n", {T(TT::Identifier, "x", 3, 3), End(4, 1)}, {}},
         {"comment line", "# note\nx", {T(TT::Identifier, "x", 2, 1), End(2, 2)}, {}},
-        {"comment after a token", "x # note (not tokens)",
-         {T(TT::Identifier, "x", 1, 1), End(1, 22)}, {}},
+        {"comment after a token", "x # note (not tokens)", {T(TT::Identifier, "x", 1, 1), End(1, 22)}, {}},
         {"comment at the end without line feed", "x\n#", {T(TT::Identifier, "x", 1, 1), End(2, 2)}, {}},
     });
 }
 
 TEST(TokenizerTest, Punctuation) {
     expectCases({
-        {"single bytes", "(){}[],:+*/",
+        {"single bytes",
+         "(){}[],:+*/",
          {T(TT::LeftParen, "(", 1, 1), T(TT::RightParen, ")", 1, 2), T(TT::LeftBrace, "{", 1, 3),
           T(TT::RightBrace, "}", 1, 4), T(TT::LeftBracket, "[", 1, 5), T(TT::RightBracket, "]", 1, 6),
-          T(TT::Comma, ",", 1, 7), T(TT::Colon, ":", 1, 8), T(TT::Plus, "+", 1, 9),
-          T(TT::Star, "*", 1, 10), T(TT::Slash, "/", 1, 11), End(1, 12)},
+          T(TT::Comma, ",", 1, 7), T(TT::Colon, ":", 1, 8), T(TT::Plus, "+", 1, 9), T(TT::Star, "*", 1, 10),
+          T(TT::Slash, "/", 1, 11), End(1, 12)},
          {}},
-        {"minus and arrow", "- ->-->",
-         {T(TT::Minus, "-", 1, 1), T(TT::Arrow, "->", 1, 3), T(TT::Minus, "-", 1, 5),
-          T(TT::Arrow, "->", 1, 6), End(1, 8)},
+        {"minus and arrow",
+         "- ->-->",
+         {T(TT::Minus, "-", 1, 1), T(TT::Arrow, "->", 1, 3), T(TT::Minus, "-", 1, 5), T(TT::Arrow, "->", 1, 6),
+          End(1, 8)},
          {}},
-        {"dot", "x.y", {T(TT::Identifier, "x", 1, 1), T(TT::Dot, ".", 1, 2), T(TT::Identifier, "y", 1, 3), End(1, 4)}, {}},
+        {"dot",
+         "x.y",
+         {T(TT::Identifier, "x", 1, 1), T(TT::Dot, ".", 1, 2), T(TT::Identifier, "y", 1, 3), End(1, 4)},
+         {}},
         {"dot at the end", "a.", {T(TT::Identifier, "a", 1, 1), T(TT::Dot, ".", 1, 2), End(1, 3)}, {}},
     });
 }
 
 TEST(TokenizerTest, IdentifiersAndKeywords) {
     const std::vector<std::pair<std::string, TT>> keywords = {
-        {"is", TT::Is},         {"becomes", TT::Becomes},   {"fn", TT::Fn},       {"static", TT::Static},
-        {"true", TT::True},     {"false", TT::False},       {"operator", TT::Operator},
-        {"const", TT::Const},   {"external", TT::External}, {"import", TT::Import},
-        {"as", TT::As},         {"trait", TT::Trait},       {"with", TT::With},   {"delete", TT::Delete},
+        {"is", TT::Is},
+        {"becomes", TT::Becomes},
+        {"fn", TT::Fn},
+        {"static", TT::Static},
+        {"true", TT::True},
+        {"false", TT::False},
+        {"operator", TT::Operator},
+        {"const", TT::Const},
+        {"external", TT::External},
+        {"import", TT::Import},
+        {"as", TT::As},
+        {"trait", TT::Trait},
+        {"with", TT::With},
+        {"delete", TT::Delete},
     };
     for (const auto& [spelling, type] : keywords) {
         SCOPED_TRACE(spelling);
-        EXPECT_EQ(run(" " + spelling).tokens,
-                  (TokenVector{T(type, spelling, 1, 2), End(1, 2 + spelling.size())}));
+        EXPECT_EQ(run(" " + spelling).tokens, (TokenVector{T(type, spelling, 1, 2), End(1, 2 + spelling.size())}));
         // Keywords match whole words, case-sensitively.
         for (const std::string& other : {spelling + "_", spelling + "1", "_" + spelling,
-                                          std::string(1, static_cast<char>(spelling[0] - 32)) + spelling.substr(1),
-                                          spelling.substr(0, spelling.size() - 1)}) {
+                                         std::string(1, static_cast<char>(spelling[0] - 32)) + spelling.substr(1),
+                                         spelling.substr(0, spelling.size() - 1)}) {
             SCOPED_TRACE(other);
             EXPECT_EQ(run(other).tokens, (TokenVector{T(TT::Identifier, other, 1, 1), End(1, 1 + other.size())}));
         }
     }
     expectCases({
-        {"letters digits underscores", "_a1 Bz_9 __",
+        {"letters digits underscores",
+         "_a1 Bz_9 __",
          {T(TT::Identifier, "_a1", 1, 1), T(TT::Identifier, "Bz_9", 1, 5), T(TT::Identifier, "__", 1, 10), End(1, 12)},
          {}},
-        {"digit cannot start a name", "1abc", {T(TT::Number, "1", 1, 1), T(TT::Identifier, "abc", 1, 2), End(1, 5)}, {}},
+        {"digit cannot start a name",
+         "1abc",
+         {T(TT::Number, "1", 1, 1), T(TT::Identifier, "abc", 1, 2), End(1, 5)},
+         {}},
         {"long name", std::string(300, 'n'), {T(TT::Identifier, std::string(300, 'n'), 1, 1), End(1, 301)}, {}},
     });
 }
@@ -140,9 +159,15 @@ TEST(TokenizerTest, IdentifiersAndKeywords) {
 TEST(TokenizerTest, QuotedIdentifiers) {
     expectCases({
         {"keyword in backticks", "`is`", {T(TT::Identifier, "is", 1, 1), End(1, 5)}, {}},
-        {"spaces and symbols", "x `a b-c.d`", {T(TT::Identifier, "x", 1, 1), T(TT::Identifier, "a b-c.d", 1, 3), End(1, 12)}, {}},
+        {"spaces and symbols",
+         "x `a b-c.d`",
+         {T(TT::Identifier, "x", 1, 1), T(TT::Identifier, "a b-c.d", 1, 3), End(1, 12)},
+         {}},
         {"empty", "``", {T(TT::Identifier, "", 1, 1), End(1, 3)}, {{10021, 1, 1}}},
-        {"empty then name", "  ``a", {T(TT::Identifier, "", 1, 3), T(TT::Identifier, "a", 1, 5), End(1, 6)}, {{10021, 1, 3}}},
+        {"empty then name",
+         "  ``a",
+         {T(TT::Identifier, "", 1, 3), T(TT::Identifier, "a", 1, 5), End(1, 6)},
+         {{10021, 1, 3}}},
         {"unclosed at the end", "`ab", {End(1, 4)}, {{10017, 1, 4}}},
         {"single backtick", "`", {End(1, 2)}, {{10017, 1, 2}}},
         {"unclosed before line feed", "`ab\nx", {T(TT::Identifier, "x", 2, 1), End(2, 2)}, {{10017, 1, 4}}},
@@ -159,21 +184,37 @@ TEST(TokenizerTest, Numbers) {
         {"leading dot", "x.5", {T(TT::Identifier, "x", 1, 1), T(TT::Number, ".5", 1, 2), End(1, 4)}, {}},
         {"two dots split", "1.2.3", {T(TT::Number, "1.2", 1, 1), T(TT::Number, ".3", 1, 4), End(1, 6)}, {}},
         {"leading dot takes one fraction", ".5.3", {T(TT::Number, ".5.3", 1, 1), End(1, 5)}, {}},
-        {"leading dot then a third part", ".5.3.1",
-         {T(TT::Number, ".5.3", 1, 1), T(TT::Number, ".1", 1, 5), End(1, 7)}, {}},
+        {"leading dot then a third part",
+         ".5.3.1",
+         {T(TT::Number, ".5.3", 1, 1), T(TT::Number, ".1", 1, 5), End(1, 7)},
+         {}},
         {"double dot", "1..2", {T(TT::Number, "1.", 1, 1), T(TT::Number, ".2", 1, 3), End(1, 5)}, {}},
         {"dot after fraction", "1.5.", {T(TT::Number, "1.5", 1, 1), T(TT::Dot, ".", 1, 4), End(1, 5)}, {}},
         {"exponent", "2e10 2E-3", {T(TT::Number, "2e10", 1, 1), T(TT::Number, "2E-3", 1, 6), End(1, 10)}, {}},
-        {"fraction and exponent", "1.5e3 .5e-2", {T(TT::Number, "1.5e3", 1, 1), T(TT::Number, ".5e-2", 1, 7), End(1, 12)}, {}},
-        {"no exponent after trailing dot", "5.e3", {T(TT::Number, "5.", 1, 1), T(TT::Identifier, "e3", 1, 3), End(1, 5)}, {}},
-        {"minus between numbers", "3-1", {T(TT::Number, "3", 1, 1), T(TT::Minus, "-", 1, 2), T(TT::Number, "1", 1, 3), End(1, 4)}, {}},
-        {"exponent with plus", "2e+3 x",
-         {T(TT::Number, "2", 1, 1), T(TT::Identifier, "x", 1, 6), End(1, 7)}, {{10016, 1, 3}}},
-        {"exponent minus without digits", "2.5e-x y",
-         {T(TT::Number, "2.5", 1, 1), T(TT::Identifier, "y", 1, 8), End(1, 9)}, {{10016, 1, 6}}},
+        {"fraction and exponent",
+         "1.5e3 .5e-2",
+         {T(TT::Number, "1.5e3", 1, 1), T(TT::Number, ".5e-2", 1, 7), End(1, 12)},
+         {}},
+        {"no exponent after trailing dot",
+         "5.e3",
+         {T(TT::Number, "5.", 1, 1), T(TT::Identifier, "e3", 1, 3), End(1, 5)},
+         {}},
+        {"minus between numbers",
+         "3-1",
+         {T(TT::Number, "3", 1, 1), T(TT::Minus, "-", 1, 2), T(TT::Number, "1", 1, 3), End(1, 4)},
+         {}},
+        {"exponent with plus",
+         "2e+3 x",
+         {T(TT::Number, "2", 1, 1), T(TT::Identifier, "x", 1, 6), End(1, 7)},
+         {{10016, 1, 3}}},
+        {"exponent minus without digits",
+         "2.5e-x y",
+         {T(TT::Number, "2.5", 1, 1), T(TT::Identifier, "y", 1, 8), End(1, 9)},
+         {{10016, 1, 6}}},
         {"exponent at the end", "1e", {T(TT::Number, "1", 1, 1), End(1, 3)}, {{10016, 1, 3}}},
         {"exponent minus at the end", "1E-", {T(TT::Number, "1", 1, 1), End(1, 4)}, {{10016, 1, 4}}},
-        {"bad exponent stops at tab and line feed", "1e+(\t2e]\n3",
+        {"bad exponent stops at tab and line feed",
+         "1e+(\t2e]\n3",
          {T(TT::Number, "1", 1, 1), T(TT::Number, "2", 1, 6), T(TT::Number, "3", 2, 1), End(2, 2)},
          {{10016, 1, 3}, {10016, 1, 8}}},
     });
@@ -183,8 +224,10 @@ TEST(TokenizerTest, StringsHaveNoEscapes) {
     expectCases({
         {"string", "x \"a b\"", {T(TT::Identifier, "x", 1, 1), T(TT::String, "\"a b\"", 1, 3), End(1, 8)}, {}},
         {"empty string", "\"\"", {T(TT::String, "\"\"", 1, 1), End(1, 3)}, {}},
-        {"backslash does not escape", "\"a\\\"b\"",
-         {T(TT::String, "\"a\\\"", 1, 1), T(TT::Identifier, "b", 1, 5), End(1, 7)}, {{10017, 1, 7}}},
+        {"backslash does not escape",
+         "\"a\\\"b\"",
+         {T(TT::String, "\"a\\\"", 1, 1), T(TT::Identifier, "b", 1, 5), End(1, 7)},
+         {{10017, 1, 7}}},
         {"hash inside a string", "\"#1\"", {T(TT::String, "\"#1\"", 1, 1), End(1, 5)}, {}},
         {"unclosed before line feed", "\"abc\nx", {T(TT::Identifier, "x", 2, 1), End(2, 2)}, {{10017, 1, 5}}},
         {"unclosed at the end", "a \"b", {T(TT::Identifier, "a", 1, 1), End(1, 5)}, {{10017, 1, 5}}},
@@ -193,17 +236,21 @@ TEST(TokenizerTest, StringsHaveNoEscapes) {
 
 TEST(TokenizerTest, MultilineStrings) {
     expectCases({
-        {"two lines", "\"\"\"a\nb\"\"\" x",
-         {T(TT::MultilineString, "\"\"\"a\nb\"\"\"", 1, 1), T(TT::Identifier, "x", 2, 6), End(2, 7)}, {}},
-        {"position of the opening quotes", "y \"\"\"\n\n\"\"\"\nz",
-         {T(TT::Identifier, "y", 1, 1), T(TT::MultilineString, "\"\"\"\n\n\"\"\"", 1, 3),
-          T(TT::Identifier, "z", 4, 1), End(4, 2)},
+        {"two lines",
+         "\"\"\"a\nb\"\"\" x",
+         {T(TT::MultilineString, "\"\"\"a\nb\"\"\"", 1, 1), T(TT::Identifier, "x", 2, 6), End(2, 7)},
+         {}},
+        {"position of the opening quotes",
+         "y \"\"\"\n\n\"\"\"\nz",
+         {T(TT::Identifier, "y", 1, 1), T(TT::MultilineString, "\"\"\"\n\n\"\"\"", 1, 3), T(TT::Identifier, "z", 4, 1),
+          End(4, 2)},
          {}},
         {"six quotes", "\"\"\"\"\"\"", {T(TT::MultilineString, "\"\"\"\"\"\"", 1, 1), End(1, 7)}, {}},
-        {"quotes inside", "\"\"\"say \"hi\" \"\"\"",
-         {T(TT::MultilineString, "\"\"\"say \"hi\" \"\"\"", 1, 1), End(1, 16)}, {}},
-        {"seven quotes", "\"\"\"\"\"\"\"",
-         {T(TT::MultilineString, "\"\"\"\"\"\"", 1, 1), End(1, 8)}, {{10017, 1, 8}}},
+        {"quotes inside",
+         "\"\"\"say \"hi\" \"\"\"",
+         {T(TT::MultilineString, "\"\"\"say \"hi\" \"\"\"", 1, 1), End(1, 16)},
+         {}},
+        {"seven quotes", "\"\"\"\"\"\"\"", {T(TT::MultilineString, "\"\"\"\"\"\"", 1, 1), End(1, 8)}, {{10017, 1, 8}}},
         {"unclosed", "\"\"\"ab\ncd", {End(2, 3)}, {{10017, 2, 3}}},
         {"four quotes", "\"\"\"\"", {End(1, 5)}, {{10017, 1, 5}}},
         {"two closing quotes only", "\"\"\"a\"\"", {End(1, 7)}, {{10017, 1, 7}}},
@@ -212,14 +259,17 @@ TEST(TokenizerTest, MultilineStrings) {
 
 TEST(TokenizerTest, RelativeStrings) {
     expectCases({
-        {"relative string", "m: @\"mesh/a.obj\"",
+        {"relative string",
+         "m: @\"mesh/a.obj\"",
          {T(TT::Identifier, "m", 1, 1), T(TT::Colon, ":", 1, 2), T(TT::RelativeString, "@\"mesh/a.obj\"", 1, 4),
           End(1, 17)},
          {}},
         {"empty relative string", "@\"\"", {T(TT::RelativeString, "@\"\"", 1, 1), End(1, 4)}, {}},
         {"at sign at the end", "x @", {T(TT::Identifier, "x", 1, 1), End(1, 4)}, {{10014, 1, 4}}},
-        {"at sign without quote skips the line", "@x \"s\" y\nz",
-         {T(TT::Identifier, "z", 2, 1), End(2, 2)}, {{10004, 1, 2}}},
+        {"at sign without quote skips the line",
+         "@x \"s\" y\nz",
+         {T(TT::Identifier, "z", 2, 1), End(2, 2)},
+         {{10004, 1, 2}}},
         {"at sign then line feed", "@\nz", {T(TT::Identifier, "z", 2, 1), End(2, 2)}, {{10004, 1, 2}}},
         {"unclosed", "@\"ab\nz", {T(TT::Identifier, "z", 2, 1), End(2, 2)}, {{10017, 1, 5}}},
         {"unclosed at the end", "@\"", {End(1, 3)}, {{10017, 1, 3}}},
@@ -230,22 +280,27 @@ TEST(TokenizerTest, InvalidBytes) {
     expectCases({
         {"following byte is skipped", "$(", {End(1, 3)}, {{10004, 1, 2}}},
         {"minus space greater", "- >x", {T(TT::Minus, "-", 1, 1), End(1, 5)}, {{10004, 1, 4}}},
-        {"skipped byte is not read", "=;!a b",
-         {T(TT::Identifier, "b", 1, 6), End(1, 7)}, {{10004, 1, 2}, {10004, 1, 4}}},
-        {"control and high bytes", "\x01x \x80y \xffz",
-         {End(1, 9)}, {{10004, 1, 2}, {10004, 1, 5}, {10004, 1, 8}}},
+        {"skipped byte is not read",
+         "=;!a b",
+         {T(TT::Identifier, "b", 1, 6), End(1, 7)},
+         {{10004, 1, 2}, {10004, 1, 4}}},
+        {"control and high bytes", "\x01x \x80y \xffz", {End(1, 9)}, {{10004, 1, 2}, {10004, 1, 5}, {10004, 1, 8}}},
         {"two-byte character", "\xc3\xa9x", {T(TT::Identifier, "x", 1, 3), End(1, 4)}, {{10004, 1, 2}}},
-        {"nul byte does not end the text", std::string("a\0bc d", 6),
+        {"nul byte does not end the text",
+         std::string("a\0bc d", 6),
          {T(TT::Identifier, "a", 1, 1), T(TT::Identifier, "c", 1, 4), T(TT::Identifier, "d", 1, 6), End(1, 7)},
          {{10004, 1, 3}}},
         // The byte after an invalid one is skipped, but never a line feed and
         // never past the end of the text.
-        {"line feed after invalid byte is kept", "x $\ny",
-         {T(TT::Identifier, "x", 1, 1), T(TT::Identifier, "y", 2, 1), End(2, 2)}, {{10004, 1, 4}}},
-        {"invalid byte before line feed in a body", "a:\n  b: 1;\n  c: 2",
-         {T(TT::Identifier, "a", 1, 1), T(TT::Colon, ":", 1, 2), T(TT::Identifier, "b", 2, 3),
-          T(TT::Colon, ":", 2, 4), T(TT::Number, "1", 2, 6), T(TT::Identifier, "c", 3, 3),
-          T(TT::Colon, ":", 3, 4), T(TT::Number, "2", 3, 6), End(3, 7)},
+        {"line feed after invalid byte is kept",
+         "x $\ny",
+         {T(TT::Identifier, "x", 1, 1), T(TT::Identifier, "y", 2, 1), End(2, 2)},
+         {{10004, 1, 4}}},
+        {"invalid byte before line feed in a body",
+         "a:\n  b: 1;\n  c: 2",
+         {T(TT::Identifier, "a", 1, 1), T(TT::Colon, ":", 1, 2), T(TT::Identifier, "b", 2, 3), T(TT::Colon, ":", 2, 4),
+          T(TT::Number, "1", 2, 6), T(TT::Identifier, "c", 3, 3), T(TT::Colon, ":", 3, 4), T(TT::Number, "2", 3, 6),
+          End(3, 7)},
          {{10004, 2, 8}}},
         {"invalid byte at the end", "x $", {T(TT::Identifier, "x", 1, 1), End(1, 4)}, {{10004, 1, 4}}},
         {"invalid byte alone", "!", {End(1, 2)}, {{10004, 1, 2}}},
@@ -254,7 +309,8 @@ TEST(TokenizerTest, InvalidBytes) {
 
 TEST(TokenizerTest, ModelLine) {
     expectCases({
-        {"attribute line", "  pos is Vec3: f(a.b, -2.5) * [1]",
+        {"attribute line",
+         "  pos is Vec3: f(a.b, -2.5) * [1]",
          {T(TT::Identifier, "pos", 1, 3), T(TT::Is, "is", 1, 7), T(TT::Identifier, "Vec3", 1, 10),
           T(TT::Colon, ":", 1, 14), T(TT::Identifier, "f", 1, 16), T(TT::LeftParen, "(", 1, 17),
           T(TT::Identifier, "a", 1, 18), T(TT::Dot, ".", 1, 19), T(TT::Identifier, "b", 1, 20),
@@ -262,7 +318,8 @@ TEST(TokenizerTest, ModelLine) {
           T(TT::RightParen, ")", 1, 27), T(TT::Star, "*", 1, 29), T(TT::LeftBracket, "[", 1, 31),
           T(TT::Number, "1", 1, 32), T(TT::RightBracket, "]", 1, 33), End(1, 34)},
          {}},
-        {"method line", "static fn f(x: Real) -> Real",
+        {"method line",
+         "static fn f(x: Real) -> Real",
          {T(TT::Static, "static", 1, 1), T(TT::Fn, "fn", 1, 8), T(TT::Identifier, "f", 1, 11),
           T(TT::LeftParen, "(", 1, 12), T(TT::Identifier, "x", 1, 13), T(TT::Colon, ":", 1, 14),
           T(TT::Identifier, "Real", 1, 16), T(TT::RightParen, ")", 1, 20), T(TT::Arrow, "->", 1, 22),
@@ -337,8 +394,7 @@ TEST(TokenizerTest, RunsEndAtTheFirstByteOutsideTheirClass) {
                 for (const std::size_t tail : tails) {
                     const Result result = run(body + stop + std::string(tail, ' '));
                     EXPECT_EQ(result.tokens.front(), run_class.first(body, stop, tail))
-                        << run_class.name << " of " << length << ", stop " << int(stop) << ", tail "
-                        << tail;
+                        << run_class.name << " of " << length << ", stop " << int(stop) << ", tail " << tail;
                     if (run_class.open == "\"" && stop == '\n') {
                         EXPECT_EQ(result.errors, (std::vector<ExpectedError>{{10017, 1, body.size() + 1}}))
                             << "string of " << length << ", tail " << tail;
@@ -365,9 +421,7 @@ TEST(TokenizerTest, PositionsPointBackIntoRandomText) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\n') line_offsets.push_back(i + 1);
         }
-        auto offsetOf = [&](const Token& token) {
-            return line_offsets.at(token.line - 1) + token.column - 1;
-        };
+        auto offsetOf = [&](const Token& token) { return line_offsets.at(token.line - 1) + token.column - 1; };
 
         const Result result = run(text);
         ASSERT_FALSE(result.tokens.empty());

@@ -69,9 +69,7 @@ void Object::triggerOnInit() {
     uuid = generateUuid();
 }
 
-void Object::setDynamic(const std::string& key, Any value) {
-    __dynamicFields.insert_or_assign(key, std::move(value));
-}
+void Object::setDynamic(const std::string& key, Any value) { __dynamicFields.insert_or_assign(key, std::move(value)); }
 
 Any Object::getDynamic(const std::string& key) const {
     const Any* found = __dynamicFields.find(key);
@@ -99,9 +97,7 @@ Any Object::callDynamic(const std::string& key, [[maybe_unused]] const AnyVector
     return Any();
 }
 
-void Object::appendToAnnotations(AnnotationPtr annotation) {
-    annotations.push_back(std::move(annotation));
-}
+void Object::appendToAnnotations(AnnotationPtr annotation) { annotations.push_back(std::move(annotation)); }
 
 AnnotationVector Object::findAnnotations(const std::string& annotation_name) const {
     AnnotationVector found;

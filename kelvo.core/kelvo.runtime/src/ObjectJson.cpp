@@ -78,14 +78,13 @@ void writeAnnotation(std::ostream& out, const Object& object, const Annotation& 
         } else if (annotation.isString()) {
             writeEscaped(out, annotation.asString());
         } else {
-            SPDLOG_ERROR("Unexpected annotation value in Object::writeMembersAsJson for {}",
-                         object.getName());
+            SPDLOG_ERROR("Unexpected annotation value in Object::writeMembersAsJson for {}", object.getName());
             out << "null";
         }
     } catch (const std::exception& error) {
         // A literal such as 1e999 has no double: the text stays valid JSON.
-        SPDLOG_ERROR("Annotation {} of {} cannot be written as JSON: {}",
-                     annotation.getNameToken().lexeme, object.getName(), error.what());
+        SPDLOG_ERROR("Annotation {} of {} cannot be written as JSON: {}", annotation.getNameToken().lexeme,
+                     object.getName(), error.what());
         out << "null";
     }
 }
@@ -202,8 +201,7 @@ void Object::writeMembersAsJson(std::ostream& stream, Visited& visited, bool fol
     JsonWriter(stream, visited, follow_refs).run(Members{nullptr, this});
 }
 
-void Object::writeValueAsJson(std::ostream& stream, const Any& value, Visited& visited,
-                              bool follow_refs) {
+void Object::writeValueAsJson(std::ostream& stream, const Any& value, Visited& visited, bool follow_refs) {
     JsonWriter(stream, visited, follow_refs).run(Value{this, value});
 }
 

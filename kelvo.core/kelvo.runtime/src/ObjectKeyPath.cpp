@@ -10,8 +10,8 @@ namespace Kelvo::Core {
 // Walks `key` from this object and converts the value at its end. The walk
 // keeps each object it passes alive, since getDynamic hands out copies.
 template <class Result, class Convert, class FromAnnotation>
-Result Object::readScalar(const std::string& key, const char* prefix, const char* kind,
-                          FromAnnotation fromAnnotation, Convert convert) {
+Result Object::readScalar(const std::string& key, const char* prefix, const char* kind, FromAnnotation fromAnnotation,
+                          Convert convert) {
     if (key.empty()) throw std::runtime_error(std::string(prefix) + "Empty key is not valid");
     const auto notRepresented = [&] {
         return std::runtime_error(prefix + key + " does not represent a " + kind + " in " + name);

@@ -23,8 +23,7 @@ std::vector<std::string> split(const std::string& s, const std::string& delimite
     }
 }
 
-std::string join(const std::vector<std::string>& strings, const std::string& separator,
-                 std::size_t start) {
+std::string join(const std::vector<std::string>& strings, const std::string& separator, std::size_t start) {
     std::string joined;
     for (std::size_t i = start; i < strings.size(); ++i) {
         if (i != start) joined += separator;
@@ -71,8 +70,7 @@ ReadOutcome readWhole(const std::filesystem::path& path, std::string& content) {
         if (c == '\n') break;
     }
     const bool bom = got == 3 && static_cast<unsigned char>(head[0]) == 0xEF &&
-                     static_cast<unsigned char>(head[1]) == 0xBB &&
-                     static_cast<unsigned char>(head[2]) == 0xBF;
+                     static_cast<unsigned char>(head[1]) == 0xBB && static_cast<unsigned char>(head[2]) == 0xBF;
     if (!bom) content.assign(head, got);
     if (file.bad()) return failedAt(ReadStop::Read, errno);
     file.clear();

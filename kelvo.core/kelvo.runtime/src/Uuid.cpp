@@ -30,8 +30,7 @@ void fillRandom(unsigned char* buffer, std::size_t length) {
         if (got < 0) {
             if (errno == EINTR) continue;
             // Never fall back to a predictable identifier.
-            throw std::system_error(errno, std::generic_category(),
-                                    "Failed to obtain randomness for a UUID");
+            throw std::system_error(errno, std::generic_category(), "Failed to obtain randomness for a UUID");
         }
         filled += static_cast<std::size_t>(got);
     }
@@ -82,8 +81,8 @@ Guid createGuid() {
     unsigned char bytes[16];
     RandomPool::instance().take(bytes, sizeof bytes);
     Guid guid{};
-    guid.data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
-                 (std::uint32_t(bytes[2]) << 8) | bytes[3];
+    guid.data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
+                 bytes[3];
     guid.data2 = std::uint16_t((bytes[4] << 8) | bytes[5]);
     guid.data3 = std::uint16_t((((bytes[6] & 0x0F) | 0x40) << 8) | bytes[7]);
     guid.data4[0] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);

@@ -120,8 +120,7 @@ TEST(Any, DeeplyNestedArraysCompareWithoutRecursion) {
 TEST(Any, TypeNames) {
     const char* names[] = {"Int", "Real", "Bool", "String", "Object", "Array", "Undefined"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Any::typeToString(static_cast<AnyType>(i)), names[i]);
-    EXPECT_EQ(thrownBy([] { Any::typeToString(static_cast<AnyType>(7)); }),
-              "typeToString called with unknown value 7");
+    EXPECT_EQ(thrownBy([] { Any::typeToString(static_cast<AnyType>(7)); }), "typeToString called with unknown value 7");
     EXPECT_EQ(thrownBy([] { Any::typeToString(static_cast<AnyType>(-1)); }),
               "typeToString called with unknown value -1");
     EXPECT_EQ(Any(2.0).typeAsString(), "Real");

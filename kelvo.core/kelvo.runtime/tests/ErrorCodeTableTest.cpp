@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 ErrorStage stageOfFamily(error_code_t code) {
     switch (code / 10000) {
-    case 1: return ErrorStage::Syntax;
-    case 2: return ErrorStage::Analysis;
-    default: return ErrorStage::Evaluation;
+        case 1: return ErrorStage::Syntax;
+        case 2: return ErrorStage::Analysis;
+        default: return ErrorStage::Evaluation;
     }
 }
 
@@ -42,9 +42,7 @@ TEST(ErrorCodeTable, CodesAndNamesAreUniqueAndFiledUnderTheirFamily) {
 }
 
 // The source tree holds this test's data directory four levels down.
-fs::path sourceRoot() {
-    return fs::path(KELVO_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
-}
+fs::path sourceRoot() { return fs::path(KELVO_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path(); }
 
 bool isTestSource(const fs::path& relative) {
     const auto extension = relative.extension().string();

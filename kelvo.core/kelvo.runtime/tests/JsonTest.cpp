@@ -48,21 +48,20 @@ TEST(Json, Values) {
         {Any(Any::Array{}), "[]"},
         {Any(Any::Array{Any(1), Any("s"), Any()}), R"([1,"s",null])"},
         {Any("\t\"\\"), R"("\t\"\\")"},
-        {Any(std::string("a\x01\x1f\r\n\xc3\xa9", 7)), R"("a\u0001\u001f\r\n)" "\xc3\xa9\""},
+        {Any(std::string("a\x01\x1f\r\n\xc3\xa9", 7)), R"("a\u0001\u001f\r\n)"
+                                                       "\xc3\xa9\""},
     };
     for (const Case& c : cases) {
         Object o("o");
         o.setDynamic("v", c.value);
-        EXPECT_EQ(o.toJson(), R"({"__name":"o","__uuid":"","__type_list":["Kelvo::Core::Object"],"v":)" +
-                                  c.text + "}");
+        EXPECT_EQ(o.toJson(), R"({"__name":"o","__uuid":"","__type_list":["Kelvo::Core::Object"],"v":)" + c.text + "}");
     }
 }
 
 TEST(Json, NamesAndKeysAreEscaped) {
     Object o("say \"hi\"\\");
     o.setDynamic("k\"", Any(1));
-    EXPECT_EQ(o.toJson(),
-              R"({"__name":"say \"hi\"\\","__uuid":"","__type_list":["Kelvo::Core::Object"],"k\"":1})");
+    EXPECT_EQ(o.toJson(), R"({"__name":"say \"hi\"\\","__uuid":"","__type_list":["Kelvo::Core::Object"],"k\"":1})");
 }
 
 TEST(Json, InitialisedObjectsAreReferencesUnlessFollowed) {
@@ -89,15 +88,15 @@ TEST(Json, SharedObjectsWithoutCycleAreWrittenEachTime) {
     auto b = std::make_shared<Object>("B");
     a->setDynamic("list", Any(Any::Array{Any(b), Any(b)}));
     const std::string full = R"({"__name":"B","__uuid":"","__type_list":["Kelvo::Core::Object"]})";
-    EXPECT_EQ(a->toJson(), R"({"__name":"A","__uuid":"","__type_list":["Kelvo::Core::Object"],"list":[)" +
-                               full + "," + full + "]}");
+    EXPECT_EQ(a->toJson(),
+              R"({"__name":"A","__uuid":"","__type_list":["Kelvo::Core::Object"],"list":[)" + full + "," + full + "]}");
 }
 
 TEST(Json, Annotations) {
     Object a("A");
     a.appendToAnnotations(annotation("unit", literal(TokenType::Number, "2.5")));
-    a.appendToAnnotations(annotation("neg", Kelvo::Unary::create(Token(TokenType::Minus, "-", 1, 1),
-                                                                 literal(TokenType::Number, "2"))));
+    a.appendToAnnotations(
+        annotation("neg", Kelvo::Unary::create(Token(TokenType::Minus, "-", 1, 1), literal(TokenType::Number, "2"))));
     a.appendToAnnotations(annotation("on", literal(TokenType::True, "true")));
     a.appendToAnnotations(annotation("off", literal(TokenType::False, "false")));
     a.appendToAnnotations(annotation("path", literal(TokenType::String, "\"C:\\dir\"")));

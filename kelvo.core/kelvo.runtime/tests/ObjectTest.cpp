@@ -15,8 +15,7 @@ using Kelvo::TokenType;
 namespace {
 
 Kelvo::AnnotationPtr annotation(const std::string& name, TokenType type, const std::string& lexeme) {
-    return Annotation::create(Token(TokenType::Identifier, name, 1, 1),
-                              Constant::create(Token(type, lexeme, 1, 1)));
+    return Annotation::create(Token(TokenType::Identifier, name, 1, 1), Constant::create(Token(type, lexeme, 1, 1)));
 }
 
 TEST(Object, FreshObject) {
@@ -120,8 +119,7 @@ TEST(Object, InitialisationSetsTheUuidOnce) {
 }
 
 TEST(Object, NestedObjectFieldsEndOnCycles) {
-    auto a = std::make_shared<Object>("A"), b = std::make_shared<Object>("B"),
-         c = std::make_shared<Object>("C");
+    auto a = std::make_shared<Object>("A"), b = std::make_shared<Object>("B"), c = std::make_shared<Object>("C");
     a->setDynamic("x", Any(b));
     b->setDynamic("y", Any(c));
     c->setDynamic("z", Any(a));

@@ -44,17 +44,20 @@ std::string trim(const std::string& text) {
 
 const std::set<std::string>& cppKeywords() {
     static const std::set<std::string> words = {
-        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
-        "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
-        "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
-        "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
-        "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-        "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
-        "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
-        "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
-        "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
-        "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+        "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
+        "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
+        "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
+        "constexpr",   "constinit", "const_cast", "continue",  "co_await", "co_return",    "co_yield",
+        "decltype",    "default",   "delete",     "do",        "double",   "dynamic_cast", "else",
+        "enum",        "explicit",  "export",     "extern",    "false",    "float",        "for",
+        "friend",      "goto",      "if",         "inline",    "int",      "long",         "mutable",
+        "namespace",   "new",       "noexcept",   "not",       "not_eq",   "nullptr",      "operator",
+        "or",          "or_eq",     "private",    "protected", "public",   "register",     "reinterpret_cast",
+        "requires",    "return",    "short",      "signed",    "sizeof",   "static",       "static_assert",
+        "static_cast", "struct",    "switch",     "template",  "this",     "thread_local", "throw",
+        "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
+        "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
+        "xor_eq"};
     return words;
 }
 
@@ -97,8 +100,7 @@ std::string constructorLiteral(const ModelInfo& model, const FieldInfo& field, c
                 if (escaped.find('\n') == std::string::npos) return "\"" + escaped + "\"";
             }
             break;
-        default:
-            break;
+        default: break;
     }
     throw GenError(fmt::format("{}: the default of {} must be a literal of its kind for the constructor to store it",
                                where(model, field.line), field.name));
@@ -108,8 +110,8 @@ std::string constructorLiteral(const ModelInfo& model, const FieldInfo& field, c
 
 void checkCppIdentifier(const std::string& name, const std::string& what, const ModelInfo& model) {
     if (name.empty() || cppKeywords().count(name)) {
-        throw GenError(fmt::format("{}: {} \"{}\" of {} cannot be a C++ name", where(model, 0), what,
-                                   name, model.qualifiedName()));
+        throw GenError(fmt::format("{}: {} \"{}\" of {} cannot be a C++ name", where(model, 0), what, name,
+                                   model.qualifiedName()));
     }
 }
 
@@ -123,18 +125,14 @@ std::string ModelInfo::cppNamespace() const { return "Kelvo::" + join(namespaceS
 
 std::string ModelInfo::qualifiedName() const { return cppNamespace() + "::" + name; }
 
-std::string ModelInfo::headerPath() const {
-    return "kelvo/" + join(namespaceSegments(), "/") + "/" + name + ".h";
-}
+std::string ModelInfo::headerPath() const { return "kelvo/" + join(namespaceSegments(), "/") + "/" + name + ".h"; }
 
 std::string ModelInfo::pythonName() const {
     if (groups.empty()) return name;
     return join(groups, "_") + "_" + name;
 }
 
-std::string ModelInfo::pythonListName() const {
-    return join(namespaceSegments(), "_") + "_" + name + "_Vector";
-}
+std::string ModelInfo::pythonListName() const { return join(namespaceSegments(), "_") + "_" + name + "_Vector"; }
 
 std::vector<const ModelInfo*> BundleModel::ownModels() const {
     std::vector<const ModelInfo*> own;
@@ -182,8 +180,7 @@ void BundleModel::readModelFiles(const BundleSource& bundle) {
         if (reporter.getErrorCount() != 0) {
             std::string message = fmt::format("{} has syntax errors:", file.string());
             for (const auto& error : reporter.getErrors()) {
-                message += fmt::format(" [{} at {}:{}]", error->getErrorCode(), error->getLine(),
-                                       error->getColumn());
+                message += fmt::format(" [{} at {}:{}]", error->getErrorCode(), error->getLine(), error->getColumn());
             }
             throw GenError(message);
         }
@@ -206,9 +203,8 @@ void BundleModel::readModelFiles(const BundleSource& bundle) {
             for (const auto& existing : all) {
                 if (existing->qualifiedName() == model->qualifiedName()) {
                     throw GenError(fmt::format("{}: {} is declared twice (also in {}/{})",
-                                               where(*model, decl->getNameToken().line),
-                                               model->qualifiedName(), existing->bundle,
-                                               existing->source_file));
+                                               where(*model, decl->getNameToken().line), model->qualifiedName(),
+                                               existing->bundle, existing->source_file));
                 }
             }
             checkCppIdentifier(model->name, "model name", *model);
@@ -260,9 +256,10 @@ void BundleModel::readSideTable(const std::filesystem::path& file) {
             } else if (form == "opaque" && model->is_trait) {
                 model->opaque = true;
             } else {
-                throw GenError(fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\", "
-                                           "\"{} constructor_defaults\", \"<trait> opaque\" or a declaration after ':'",
-                                           file.string(), number, class_name, class_name, class_name));
+                throw GenError(
+                    fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\", "
+                                "\"{} constructor_defaults\", \"<trait> opaque\" or a declaration after ':'",
+                                file.string(), number, class_name, class_name, class_name));
             }
             continue;
         }
@@ -312,11 +309,10 @@ TypeRef BundleModel::resolveType(const ModelInfo& model, const TokenVector& path
     }
     if (segments.empty()) throw GenError(fmt::format("{}: empty type", where(model, line)));
     if (segments.size() == 1) {
-        static const std::map<std::string, TypeRef::Kind> primitives = {
-            {"Real", TypeRef::Kind::Real},
-            {"Int", TypeRef::Kind::Int},
-            {"Bool", TypeRef::Kind::Bool},
-            {"String", TypeRef::Kind::String}};
+        static const std::map<std::string, TypeRef::Kind> primitives = {{"Real", TypeRef::Kind::Real},
+                                                                        {"Int", TypeRef::Kind::Int},
+                                                                        {"Bool", TypeRef::Kind::Bool},
+                                                                        {"String", TypeRef::Kind::String}};
         const auto found = primitives.find(segments[0].lexeme);
         if (found != primitives.end()) {
             type.kind = found->second;
@@ -326,8 +322,7 @@ TypeRef BundleModel::resolveType(const ModelInfo& model, const TokenVector& path
     const std::string dotted = Node::segmentsAsString(segments);
     const ModelInfo* target = resolveModelPath(model, dotted);
     if (!target) {
-        throw GenError(fmt::format("{}: type {} not found from {}", where(model, line), dotted,
-                                   model.qualifiedName()));
+        throw GenError(fmt::format("{}: type {} not found from {}", where(model, line), dotted, model.qualifiedName()));
     }
     type.kind = target->is_trait ? TypeRef::Kind::Trait : TypeRef::Kind::Model;
     type.model = target;
@@ -342,8 +337,8 @@ void BundleModel::resolve() {
 void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_progress) {
     if (resolved[&model]) return;
     if (std::find(in_progress.begin(), in_progress.end(), &model) != in_progress.end()) {
-        throw GenError(fmt::format("{}: {} extends itself", where(model, model.decl->getNameToken().line),
-                                   model.qualifiedName()));
+        throw GenError(
+            fmt::format("{}: {} extends itself", where(model, model.decl->getNameToken().line), model.qualifiedName()));
     }
     in_progress.push_back(&model);
     const int decl_line = static_cast<int>(model.decl->getNameToken().line);
@@ -379,7 +374,7 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
         if (VarAssignPtr line = member->asVarAssignment()) {
             const Token op = line->getOperatorToken();
             if (op.type != TokenType::Is && op.type != TokenType::Becomes) continue;  // a value for a field
-            if (line->getSegments().size() != 1) continue;  // a value deeper in a member
+            if (line->getSegments().size() != 1) continue;                            // a value deeper in a member
             const int at = static_cast<int>(op.line);
             FieldInfo field;
             field.name = line->getSegments()[0].lexeme;
@@ -450,8 +445,8 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
     }
     for (const auto& method : model.methods) {
         if (seen.count(method.name)) {
-            throw GenError(fmt::format("{}: operation {} has the name of a field", where(model, decl_line),
-                                       method.name));
+            throw GenError(
+                fmt::format("{}: operation {} has the name of a field", where(model, decl_line), method.name));
         }
     }
     in_progress.pop_back();

@@ -259,8 +259,8 @@ void emitClassStorage(std::ostringstream& out, const ModelInfo& model) {
         out << "\n    // Storage, written by the factories and by setDynamic.\n";
         for (const auto& field : model.fields) {
             if (field.narrowed) continue;
-            const std::string init =
-                field.constructor_literal.empty() ? initializer(field.type) : " = " + field.constructor_literal;
+            const std::string init = field.constructor_literal.empty() ? initializer(field.type)
+                                                                       : " = " + field.constructor_literal;
             out << "    " << valueType(field.type) << " " << field.name << "_" << init << ";\n";
         }
     }
@@ -311,12 +311,15 @@ void emitSetDynamic(std::ostringstream& out, const ModelInfo& model) {
             // Each element is kept only when it is of the narrower class.
             out << "        " << member << ".clear();\n";
             out << "        for (const " << kAny << "& element : value.asArray()) {\n";
-            out << fmt::format("            {}.push_back(std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(element.asObject())));\n",
-                               member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
+            out << fmt::format(
+                "            "
+                "{}.push_back(std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(element.asObject())));\n",
+                member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
             out << "        }\n";
         } else if (field.narrowed) {
-            out << fmt::format("        {} = std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(value.asObject()));\n",
-                               member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
+            out << fmt::format(
+                "        {} = std::dynamic_pointer_cast<{}>(std::dynamic_pointer_cast<{}>(value.asObject()));\n",
+                member, field.storage_type.model->qualifiedName(), type.model->qualifiedName());
         } else if (type.array) {
             out << "        " << member << ".clear();\n";
             out << "        for (const " << kAny << "& element : value.asArray()) {\n";
@@ -406,7 +409,8 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
     for (const FieldInfo* field : sorted) {
         if (!field->type.isObject() || field->type.array) continue;
         if (field->type.kind == TypeRef::Kind::Trait) {
-            out << "    output.push_back(std::dynamic_pointer_cast<" << kObject << ">(this->" << field->name << "()));\n";
+            out << "    output.push_back(std::dynamic_pointer_cast<" << kObject << ">(this->" << field->name
+                << "()));\n";
         } else {
             out << "    output.push_back(this->" << field->name << "());\n";
         }
@@ -518,7 +522,6 @@ void emitSwigPrologue(std::ostringstream& out, const BundleModel& bundle, const 
         }
     }
     out << "\n";
-
 }
 
 // How each class reaches Python: a capsule (opaque traits), the implementing
@@ -544,9 +547,9 @@ void emitSwigProxyKinds(std::ostringstream& out, const std::vector<const ModelIn
             // A trait pointer comes to Python as the proxy of the object that implements it.
             const std::string q = model->qualifiedName();
             out << "%shared_ptr(" << q << ")\n";
-            out << "%typemap(out) std::shared_ptr<" << q << "> {\n    $result = kelvo_swig::fromObjectPtr<"
-                << kObject << ">(std::dynamic_pointer_cast<" << kObject << ">($1), $descriptor(std::shared_ptr<"
-                << kObject << "> *));\n}\n";
+            out << "%typemap(out) std::shared_ptr<" << q << "> {\n    $result = kelvo_swig::fromObjectPtr<" << kObject
+                << ">(std::dynamic_pointer_cast<" << kObject << ">($1), $descriptor(std::shared_ptr<" << kObject
+                << "> *));\n}\n";
             // A trait without operations can be made on its own; one that promises
             // operations is abstract.
             if (!model->methods.empty()) out << "%nodefaultctor " << q << ";\n";
@@ -554,8 +557,8 @@ void emitSwigProxyKinds(std::ostringstream& out, const std::vector<const ModelIn
             out << "%kelvo_object_class(" << model->qualifiedName() << ")\n";
         }
         if (model->pythonName() != model->name || model->is_trait) {
-            out << "%rename(" << (model->is_trait ? model->name : model->pythonName()) << ") "
-                << model->qualifiedName() << ";\n";
+            out << "%rename(" << (model->is_trait ? model->name : model->pythonName()) << ") " << model->qualifiedName()
+                << ";\n";
         }
     }
     out << "\n";
@@ -571,7 +574,6 @@ void emitSwigForwardDeclarations(std::ostringstream& out, const std::vector<cons
         out << "\n";
     }
     out << "\n";
-
 }
 
 // The declarations SWIG wraps: the Python-facing part of each class.
@@ -607,7 +609,6 @@ void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const 
         for (std::size_t i = 0; i < model->groups.size(); ++i) out << "}\n";
         out << "}}\n\n";
     }
-
 }
 
 // Whether the model has a list class: every model class does, a trait only
@@ -751,7 +752,8 @@ std::string initialAny(const FieldInfo& field) {
     if (field.type.isObject()) return "Kelvo::Core::Any()";
     const bool stored = !field.constructor_literal.empty();
     switch (field.type.kind) {
-        case TypeRef::Kind::Real: return "Kelvo::Core::Any(double{" + (stored ? field.constructor_literal : "0.0") + "})";
+        case TypeRef::Kind::Real:
+            return "Kelvo::Core::Any(double{" + (stored ? field.constructor_literal : "0.0") + "})";
         case TypeRef::Kind::Int:
             return "Kelvo::Core::Any(std::int64_t{" + (stored ? field.constructor_literal : "0") + "})";
         case TypeRef::Kind::Bool: return "Kelvo::Core::Any(" + (stored ? field.constructor_literal : "false") + ")";
@@ -822,7 +824,8 @@ const std::vector<ClassInfo>& classes() {
                 << (field.type.array ? "true" : "false") << ", \""
                 << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
                 << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
-            out << "                    [](const Kelvo::Core::ObjectPtr& object) { return toAny(std::dynamic_pointer_cast<"
+            out << "                    [](const Kelvo::Core::ObjectPtr& object) { return "
+                   "toAny(std::dynamic_pointer_cast<"
                 << q << ">(object)->" << field.name << "()); }},\n";
         }
         out << "            },\n";

@@ -10,7 +10,7 @@ namespace Kelvo::BundleGen {
 
 struct EmitOptions {
     std::filesystem::path out_dir;
-    std::string module;                        // math_native
+    std::string module;                         // math_native
     std::vector<std::string> imported_modules;  // modules of the dependency bundles
 };
 

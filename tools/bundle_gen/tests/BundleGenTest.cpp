@@ -18,7 +18,8 @@ using Kelvo::BundleGen::BundleSource;
 using Kelvo::BundleGen::GenError;
 
 // A bundle directory named Sample with the given model files.
-std::filesystem::path makeBundle(const std::string& test, const std::vector<std::pair<std::string, std::string>>& files) {
+std::filesystem::path makeBundle(const std::string& test,
+                                 const std::vector<std::pair<std::string, std::string>>& files) {
     const auto dir = std::filesystem::temp_directory_path() / ("kelvo_bundle_gen_" + test) / "Sample";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -84,8 +85,8 @@ TEST(BundleGen, SideTableLinesMustNameAClassAndAForm) {
 
 TEST(BundleGen, TypePathsResolveFromTheWritersNamespace) {
     // Sample.Inner.B names Sample.A as A and as Sample.A; C in Sample names B as Inner.B.
-    const auto dir = makeBundle("resolve", {{"A.kelvo", "A:\n    b is Inner.B\n"},
-                                             {"Inner/B.kelvo", "B:\n    a is A\n    a2 is Sample.A\n"}});
+    const auto dir = makeBundle(
+        "resolve", {{"A.kelvo", "A:\n    b is Inner.B\n"}, {"Inner/B.kelvo", "B:\n    a is A\n    a2 is Sample.A\n"}});
     const auto model = BundleModel::load({BundleSource{"Sample", dir, true}});
     std::map<std::string, const Kelvo::BundleGen::ModelInfo*> by_name;
     for (const auto* m : model.ownModels()) by_name[m->qualifiedName()] = m;

@@ -58,12 +58,13 @@ std::shared_ptr<RealInputSignal> RealInputSignal::create(double value, const std
     return makeInputSignal<RealInputSignal>(value, target);
 }
 
-std::shared_ptr<Vec3InputSignal> Vec3InputSignal::create(const std::shared_ptr<Math::Vec3>& value, const std::shared_ptr<Input>& target) {
+std::shared_ptr<Vec3InputSignal> Vec3InputSignal::create(const std::shared_ptr<Math::Vec3>& value,
+                                                         const std::shared_ptr<Input>& target) {
     return makeInputSignal<Vec3InputSignal>(value, target);
 }
 
 std::shared_ptr<ValueOutputSignal> ValueOutputSignal::create(const std::shared_ptr<Value>& v,
-                                                            const std::shared_ptr<Output>& source) {
+                                                             const std::shared_ptr<Output>& source) {
     auto signal = std::make_shared<ValueOutputSignal>();
     signal->value_ = v;
     signal->source_ = source;
@@ -74,7 +75,8 @@ std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angle(double v, const
     return create(AngleValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_velocity_1d(double v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_velocity_1d(double v,
+                                                                               const std::shared_ptr<Output>& source) {
     return create(AngularVelocity1DValue::create(v), source);
 }
 
@@ -86,7 +88,8 @@ std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_force_1d(double v, co
     return create(Force1DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_velocity_1d(double v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_velocity_1d(double v,
+                                                                       const std::shared_ptr<Output>& source) {
     return create(Velocity1DValue::create(v), source);
 }
 
@@ -94,35 +97,43 @@ std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_torque_1d(double v, c
     return create(Torque1DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_acceleration_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_acceleration_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                           const std::shared_ptr<Output>& source) {
     return create(Acceleration3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_acceleration_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_acceleration_3d(
+    const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
     return create(AngularAcceleration3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_velocity_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_angular_velocity_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                               const std::shared_ptr<Output>& source) {
     return create(AngularVelocity3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_force_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_force_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                    const std::shared_ptr<Output>& source) {
     return create(Force3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_torque_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_torque_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                     const std::shared_ptr<Output>& source) {
     return create(Torque3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_velocity_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_velocity_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                       const std::shared_ptr<Output>& source) {
     return create(Velocity3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_position_3d(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_position_3d(const std::shared_ptr<Math::Vec3>& v,
+                                                                       const std::shared_ptr<Output>& source) {
     return create(Position3DValue::create(v), source);
 }
 
-std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_rpy(const std::shared_ptr<Math::Vec3>& v, const std::shared_ptr<Output>& source) {
+std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_rpy(const std::shared_ptr<Math::Vec3>& v,
+                                                               const std::shared_ptr<Output>& source) {
     return create(RPYvalue::create(v), source);
 }
 
@@ -140,9 +151,7 @@ std::shared_ptr<ValueOutputSignal> ValueOutputSignal::from_fraction(double v, co
 
 bool ValueOutputSignal::is_real() const { return std::dynamic_pointer_cast<RealValue>(value_) != nullptr; }
 
-double ValueOutputSignal::as_real() const {
-    return Detail::valueAs<RealValue>(value_, "Physics::Signals::RealValue");
-}
+double ValueOutputSignal::as_real() const { return Detail::valueAs<RealValue>(value_, "Physics::Signals::RealValue"); }
 
 std::shared_ptr<Math::Vec3> ValueOutputSignal::as_vec3() const {
     return Detail::valueAs<Vec3Value>(value_, "Physics::Signals::Vec3Value");
@@ -208,9 +217,7 @@ std::int64_t ValueOutputSignal::as_int() const {
     return Detail::valueAs<IntValue>(value_, "Physics::Signals::IntValue");
 }
 
-bool ValueOutputSignal::as_bool() const {
-    return Detail::valueAs<BoolValue>(value_, "Physics::Signals::BoolValue");
-}
+bool ValueOutputSignal::as_bool() const { return Detail::valueAs<BoolValue>(value_, "Physics::Signals::BoolValue"); }
 
 double ValueOutputSignal::as_fraction() const {
     return Detail::valueAs<FractionValue>(value_, "Physics::Signals::FractionValue");

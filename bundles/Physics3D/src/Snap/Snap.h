@@ -137,7 +137,10 @@ public:
 class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
 public:
     SnapDOF(DofKind type, std::int32_t axisIndex, ConnectorPtr connector, SnapFramePtr frame, SnapMatePtr snapMate)
-        : m_type(type), m_axisIndex(axisIndex), m_connector(std::move(connector)), m_frame(std::move(frame)),
+        : m_type(type),
+          m_axisIndex(axisIndex),
+          m_connector(std::move(connector)),
+          m_frame(std::move(frame)),
           m_snapMate(std::move(snapMate)) {}
 
     DofKind m_type;
@@ -233,8 +236,8 @@ public:
     bool rotateTranslateWithinRanges(double angle, double distance, const TransformPtr& carried,
                                      const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
                                      const SnapDOFPtr& t, const ConnectorPtr& carriedConnector) const;
-    bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range,
-                                const SnapMatePtr& snapMate, double distance) const;
+    bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range, const SnapMatePtr& snapMate,
+                                double distance) const;
 
     // The outermost system of the run: set by `snap`, read by `linkFrames`.
     Kelvo::Physics3D::System* m_system = nullptr;

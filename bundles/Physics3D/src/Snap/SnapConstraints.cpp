@@ -247,8 +247,7 @@ void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, con
     // The two connector frames, each in the coordinates of its own frame.
     const auto a = AffineTransform::from_axes(fromConnector->main_axis(), fromConnector->normal(),
                                               fromConnector->position());
-    const auto b =
-        AffineTransform::from_axes(toConnector->main_axis(), toConnector->normal(), toConnector->position());
+    const auto b = AffineTransform::from_axes(toConnector->main_axis(), toConnector->normal(), toConnector->position());
     // Frame coordinates to fromConnector's connector frame.
     const auto p = inverseOf(a) * fromFrame->inverseRelativeTransform(frame);
     // toConnector's connector frame in the common ancestor's coordinates.
@@ -262,8 +261,8 @@ void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, con
 
 // The far side: freedoms of the other branch join only when the value they
 // would carry is not given.
-void Snap::offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector,
-                                const SnapFramePtr& far, const JointValues& values) {
+void Snap::offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
+                                const JointValues& values) {
     const auto& ca = snapMate->m_commonAncestor;
     if (!far || far == ca || isDetermined(far, ca)) return;
     for (const auto& dof : updateDOFs(snapMate, toConnector, far)) {

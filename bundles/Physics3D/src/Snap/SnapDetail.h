@@ -20,13 +20,13 @@
 
 // Trace lines of the solver; the arguments are only evaluated when trace is on.
 // Every line names the solver's source directory and the operation.
-#define KELVO_SNAP_LOG(level, function, ...)                                                            \
-    do {                                                                                                \
-        auto* snap_logger_ = spdlog::default_logger_raw();                                              \
-        if (snap_logger_->should_log(level)) {                                                          \
+#define KELVO_SNAP_LOG(level, function, ...)                                                               \
+    do {                                                                                                   \
+        auto* snap_logger_ = spdlog::default_logger_raw();                                                 \
+        if (snap_logger_->should_log(level)) {                                                             \
             snap_logger_->log(spdlog::source_loc{"bundles/Physics3D/src/Snap", __LINE__, function}, level, \
-                              __VA_ARGS__);                                                             \
-        }                                                                                               \
+                              __VA_ARGS__);                                                                \
+        }                                                                                                  \
     } while (false)
 #define KELVO_SNAP_TRACE(function, ...) KELVO_SNAP_LOG(spdlog::level::trace, function, __VA_ARGS__)
 #define KELVO_SNAP_WARN(function, ...) KELVO_SNAP_LOG(spdlog::level::warn, function, __VA_ARGS__)

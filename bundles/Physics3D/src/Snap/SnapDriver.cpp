@@ -30,10 +30,10 @@
 namespace Kelvo::Physics3D::Snap {
 
 using namespace Detail;
+using Kelvo::Core::ObjectPtr;
 using Kelvo::Physics3D::Bodies::RigidBody;
 using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
 using Kelvo::Physics3D::Charges::RedirectedMateConnector;
-using Kelvo::Core::ObjectPtr;
 
 namespace {
 constexpr const char* kSnap = "Kelvo::Physics3D::Snap::Snap::snap";
@@ -133,8 +133,7 @@ void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snap
     }
 }
 
-void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
-                    std::vector<SnapDOFPtr>& list) const {
+void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) const {
     for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
         if (!hasConstraint(f.get())) return;
         for (const auto& dof : f->m_dofs) {
@@ -212,8 +211,7 @@ bool Snap::snapAdaptiveMate(const MatePtr& mate) {
 void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                             const Vec3Ptr& normal) {
     connector->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(transform->position())));
-    connector->setDynamic("main_axis",
-                          Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, axis)))));
+    connector->setDynamic("main_axis", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, axis)))));
     connector->setDynamic("normal", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, normal)))));
     // Every mate of this connector now sees it elsewhere.
     if (const auto found = m_matesByConnector.find(connector.get()); found != m_matesByConnector.end()) {
@@ -238,10 +236,10 @@ bool Snap::mateHolds(const SnapMatePtr& snapMate, double tolerance) const {
     const auto& mate = snapMate->m_mate;
     const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
     const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
-    const bool prismatic =
-        static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Prismatic>(mate));
-    const bool cylindrical =
-        static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Cylindrical>(mate));
+    const bool prismatic = static_cast<bool>(
+        std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Prismatic>(mate));
+    const bool cylindrical = static_cast<bool>(
+        std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Cylindrical>(mate));
     const auto offset = p1 - p0;
     // Sliding joints keep the second origin on the first's axis; the others
     // make the origins meet.

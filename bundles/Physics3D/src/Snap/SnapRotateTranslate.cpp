@@ -156,8 +156,7 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     return turnAndSlide(on, r, t, snapMate);
 }
 
-bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t,
-                        const SnapMatePtr& snapMate) {
+bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate) {
     const auto& mate = snapMate->m_mate;
     double halfChord = 0.0;
     double roots[2];

@@ -195,8 +195,8 @@ bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offs
     return true;
 }
 
-bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b,
-                                  const Vec3Ptr& h, const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
+bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b, const Vec3Ptr& h,
+                                  const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
                                   const SnapMatePtr& snapMate) const {
     const auto cTurned = rotated(c, theta1, a1);
     const auto bTurned = rotated(b, theta2, a2);

@@ -58,8 +58,8 @@ void resolvePackagePaths(const std::shared_ptr<Kelvo::Physics3D::System>& system
 
     for (const auto& other : findObjectFieldsOfType<PackagePath>(*system)) {
         if (other.get() == &package || other->name() != package.name()) continue;
-        SPDLOG_WARN("Package path with name {} was defined multiple times: {}:\"{}\"", package.name(),
-                    other->getName(), other->path());
+        SPDLOG_WARN("Package path with name {} was defined multiple times: {}:\"{}\"", package.name(), other->getName(),
+                    other->path());
     }
     walk.pop_back();
 }
@@ -69,9 +69,10 @@ void resolvePackagePaths(const std::shared_ptr<Kelvo::Physics3D::System>& system
 void PackagePath::on_init() {
     auto system = std::dynamic_pointer_cast<Kelvo::Physics3D::System>(getOwner());
     if (!system) {
-        SPDLOG_ERROR("When resolving URDF packagepath with name {}, owner of PackagePath is requried to be a "
-                     "Physics3D::System",
-                     name());
+        SPDLOG_ERROR(
+            "When resolving URDF packagepath with name {}, owner of PackagePath is requried to be a "
+            "Physics3D::System",
+            name());
         return;
     }
     std::vector<const Kelvo::Core::Object*> walk;

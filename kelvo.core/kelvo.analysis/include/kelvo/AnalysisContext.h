@@ -25,8 +25,7 @@ namespace Kelvo::Analysis {
 // the chosen model. Always held by shared pointer.
 class AnalysisContext {
 public:
-    AnalysisContext(std::vector<BundleLookup> bundles,
-                    std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
+    AnalysisContext(std::vector<BundleLookup> bundles, std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
     // Unbinds the document of every listed document context (nothing after release()).
     ~AnalysisContext();
 
@@ -44,18 +43,14 @@ public:
 
     // Lookups over all documents: bundles in order, each bundle's documents in order.
     std::vector<Kelvo::DocPtr> findAllDocuments();
-    Kelvo::ModelDeclPtr findModelDeclarationByNameIn(const std::string& name,
-                                                     Kelvo::Document& document);
-    std::vector<Kelvo::NodePtr> findMembersInAllDocuments(const Kelvo::Token& name_token,
-                                                          Kelvo::Document& document);
+    Kelvo::ModelDeclPtr findModelDeclarationByNameIn(const std::string& name, Kelvo::Document& document);
+    std::vector<Kelvo::NodePtr> findMembersInAllDocuments(const Kelvo::Token& name_token, Kelvo::Document& document);
     std::vector<Kelvo::VarAssignPtr> findTypeOf(const std::vector<Kelvo::Token>& segments,
                                                 Kelvo::ModelDeclaration& model);
-    static Kelvo::Token findFirstMissingType(const std::vector<Kelvo::Token>& segments,
-                                             Kelvo::ModelDeclaration& model);
+    static Kelvo::Token findFirstMissingType(const std::vector<Kelvo::Token>& segments, Kelvo::ModelDeclaration& model);
     Kelvo::OpOverloadPtr findBinaryOperator(Kelvo::TokenType op_type, const Kelvo::TypePtr& lhs,
                                             const Kelvo::TypePtr& rhs);
-    Kelvo::OpOverloadPtr findUnaryOperator(Kelvo::TokenType op_type,
-                                           const Kelvo::TypePtr& operand);
+    Kelvo::OpOverloadPtr findUnaryOperator(Kelvo::TokenType op_type, const Kelvo::TypePtr& operand);
     std::unordered_map<std::string, std::size_t> countSymbols();
     std::vector<Kelvo::NodePtr> findTopoNodesFor(const Kelvo::ModelDeclPtr& model_decl);
 
@@ -70,8 +65,7 @@ public:
     void clearNsLookups();
     std::vector<std::string> resolveNsPaths(Kelvo::Document& target, Kelvo::Document& source);
     Kelvo::TypePtr findType(Kelvo::Document& document, const std::vector<Kelvo::Token>& fullname);
-    Kelvo::ModelDeclPtr findModelDeclaration(Kelvo::Document& document,
-                                             const std::vector<Kelvo::Token>& fullname);
+    Kelvo::ModelDeclPtr findModelDeclaration(Kelvo::Document& document, const std::vector<Kelvo::Token>& fullname);
 #ifndef SWIG
     // The same for a node's path read in place.
     Kelvo::TypePtr findType(Kelvo::Document& document, const Kelvo::detail::SegmentList& fullname);

@@ -20,8 +20,7 @@ namespace Kelvo {
 class Pass1Visitor : public NodeVisitor {
 public:
     // The analysis context is not owned; it outlives the pass.
-    explicit Pass1Visitor(Analysis::AnalysisContext* analysis_context,
-                          DocPtr current_document = nullptr,
+    explicit Pass1Visitor(Analysis::AnalysisContext* analysis_context, DocPtr current_document = nullptr,
                           ModelDeclPtr current_model = nullptr);
     ~Pass1Visitor() override;
 

@@ -20,8 +20,7 @@ namespace Kelvo {
 class Pass2Visitor : public NodeVisitor {
 public:
     // The analysis context is not owned; it outlives the pass.
-    explicit Pass2Visitor(Analysis::AnalysisContext* analysis_context,
-                          DocPtr current_document = nullptr,
+    explicit Pass2Visitor(Analysis::AnalysisContext* analysis_context, DocPtr current_document = nullptr,
                           ModelDeclPtr current_model = nullptr);
     ~Pass2Visitor() override;
 

@@ -43,8 +43,7 @@ public:
     bool is_reference_at(TopoPathPtr const& path) const;
     std::vector<TopoPathPtr> find_max_paths_under(TopoPathPtr const& path) const;
     std::vector<TopoPathPtr> find_member_max_paths(TopoPathPtr const& owner_path, Token const& token) const;
-    std::vector<TopoPathPtr> find_access_max_paths(TopoPathPtr const& start_path,
-                                                   MemberAccessPtr const& member_access,
+    std::vector<TopoPathPtr> find_access_max_paths(TopoPathPtr const& start_path, MemberAccessPtr const& member_access,
                                                    std::size_t first_segment) const;
     std::vector<TypePtr> get_outer_types(TopoPathPtr const& path) const;
     TypePtr get_path_type(TopoPathPtr const& path) const;

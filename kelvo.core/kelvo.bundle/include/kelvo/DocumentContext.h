@@ -14,13 +14,9 @@ namespace Kelvo {
 struct DocumentContext {
     DocumentContext() = default;
     DocumentContext(std::string s, std::filesystem::path p, Kelvo::Bundle::BundleConfig b)
-        : bundle(std::move(b)), path(std::move(p)), source(std::move(s))
-    {
-    }
+        : bundle(std::move(b)), path(std::move(p)), source(std::move(s)) {}
     DocumentContext(std::string s, std::filesystem::path p, Kelvo::Bundle::BundleConfig b, const DocPtr& document)
-        : bundle(std::move(b)), path(std::move(p)), source(std::move(s)), document(document)
-    {
-    }
+        : bundle(std::move(b)), path(std::move(p)), source(std::move(s)), document(document) {}
 
     Kelvo::Bundle::BundleConfig bundle;
     std::filesystem::path path;

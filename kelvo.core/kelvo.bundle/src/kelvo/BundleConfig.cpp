@@ -24,8 +24,7 @@ namespace Kelvo::Bundle {
 namespace {
 
 // The first assignment member of that name, or empty.
-VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name)
-{
+VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name) {
     NodePtr member = config->findFirstMemberOfType(name, NodeType::VarAssignment);
     return member ? member->asVarAssignment() : nullptr;
 }
@@ -33,8 +32,7 @@ VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name)
 // The text of a member whose value must be a single literal. A value that is
 // not one (an expression, or no value at all) is outside the format.
 std::string literalText(const VarAssignPtr& assignment, const std::string& what, const std::string& source_id,
-                        const ModelDeclPtr& config)
-{
+                        const ModelDeclPtr& config) {
     ExprPtr value = assignment->getValue();
     ConstantPtr constant = value ? value->asConstant() : nullptr;
     if (!constant) {
@@ -50,8 +48,7 @@ std::string literalText(const VarAssignPtr& assignment, const std::string& what,
 namespace {
 
 // The bundle record that the configuration text declares, with its model files.
-BundleConfig bundleFromText(const fs::path& config_file, const std::string& text)
-{
+BundleConfig bundleFromText(const fs::path& config_file, const std::string& text) {
     const std::string source_id = config_file.string();
     // Syntax errors of a configuration file are not reported anywhere: the
     // checks below run on whatever the parser built.
@@ -60,8 +57,7 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     // Whatever the outcome, cut the links inside the dropped document.
     struct Unbind {
         DocPtr& document;
-        ~Unbind()
-        {
+        ~Unbind() {
             if (document) {
                 document->unbind();
             }
@@ -73,8 +69,8 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     }
     ModelDeclPtr config = document->getMembers().front()->asModelDeclaration();
     if (!config) {
-        throw std::runtime_error(fmt::format(
-            "{}:1:1 \"config is BundleConfig:\" missing. Tip: must be on a line of it's own", source_id));
+        throw std::runtime_error(
+            fmt::format("{}:1:1 \"config is BundleConfig:\" missing. Tip: must be on a line of it's own", source_id));
     }
 
     BundleConfig bundle;
@@ -95,8 +91,7 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
         ArrayPtr array = value ? value->asArray() : nullptr;
         if (!array) {
             const Token at = value ? value->getBeginToken() : config->getNameToken();
-            throw std::runtime_error(
-                fmt::format("{}:{}:{} Dependencies must be array", source_id, at.line, at.column));
+            throw std::runtime_error(fmt::format("{}:{}:{} Dependencies must be array", source_id, at.line, at.column));
         }
         for (const ExprPtr& element : array->getElements()) {
             ConstantPtr constant = element ? element->asConstant() : nullptr;
@@ -116,13 +111,11 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
 
 }  // namespace
 
-BundleConfig readBundleConfig(const fs::path& config_file)
-{
+BundleConfig readBundleConfig(const fs::path& config_file) {
     return bundleFromText(config_file, Kelvo::Utils::readFile(config_file));
 }
 
-std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file)
-{
+std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file) {
     std::string reason;
     std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);
     if (!text) {
@@ -143,8 +136,7 @@ struct ListedEntry {
     std::string problem;
 };
 
-ListedEntry describe(const fs::directory_entry& entry)
-{
+ListedEntry describe(const fs::directory_entry& entry) {
     ListedEntry listed{entry.path().filename().native(), fs::file_type::none, {}};
     // The listing mostly knows the type already, which spares a status call
     // per file.
@@ -165,8 +157,7 @@ ListedEntry describe(const fs::directory_entry& entry)
 
 // The entries of a directory, sorted by name. A directory that cannot be
 // listed (or not to its end) gives what was listed, with a warning.
-std::vector<ListedEntry> listEntries(const fs::path& directory)
-{
+std::vector<ListedEntry> listEntries(const fs::path& directory) {
     std::vector<ListedEntry> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
     std::error_code ec;
@@ -185,8 +176,7 @@ std::vector<ListedEntry> listEntries(const fs::path& directory)
     return entries;
 }
 
-void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::path>& on_walk)
-{
+void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::path>& on_walk) {
     SPDLOG_TRACE("Finding all .kelvo files in bundle {} in {}", bundle.name, directory.string());
 
     // A directory link may lead back to a directory that this walk is inside
@@ -232,8 +222,7 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
 
 }  // namespace
 
-void traverseBundleDirectory(BundleConfig& bundle, const fs::path& directory)
-{
+void traverseBundleDirectory(BundleConfig& bundle, const fs::path& directory) {
     std::vector<fs::path> on_walk;
     traverse(bundle, directory, on_walk);
 }

@@ -16,16 +16,12 @@ namespace {
 const char* const config_file_name = "config.kelvo";
 
 // The text of a dependency token: a string literal's content, else empty.
-std::string dependencyText(const Kelvo::Token& token)
-{
-    return Kelvo::Constant::create(token)->asString();
-}
+std::string dependencyText(const Kelvo::Token& token) { return Kelvo::Constant::create(token)->asString(); }
 
 // The entries of a search path, sorted by name for a deterministic order. The
 // search paths are the host's setting: one that exists but cannot be listed
 // (an ordinary file, say) throws the file system's error.
-std::vector<fs::path> sortedEntries(const fs::path& directory)
-{
+std::vector<fs::path> sortedEntries(const fs::path& directory) {
     std::vector<fs::path> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
     for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
@@ -38,8 +34,7 @@ std::vector<fs::path> sortedEntries(const fs::path& directory)
 // Whether an entry of a search path is a directory (links followed). A broken
 // entry (a dangling link, a link loop, one that cannot be looked at) is not,
 // and is skipped with a warning.
-bool isDirectoryEntry(const fs::path& entry)
-{
+bool isDirectoryEntry(const fs::path& entry) {
     std::error_code ec;
     const fs::file_status status = fs::status(entry, ec);
     if (ec) {
@@ -54,8 +49,7 @@ bool isDirectoryEntry(const fs::path& entry)
 // of its immediate subdirectories. `visit` returns true to end the walk. With
 // `trace`, the walk logs where it looks.
 template <class Visit>
-void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, Visit visit)
-{
+void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, Visit visit) {
     for (const std::string& search_path : search_paths) {
         if (trace) SPDLOG_TRACE("Looking for bundles in {}", search_path);
         const fs::path directory(search_path);
@@ -80,8 +74,7 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
     }
 }
 
-bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_file)
-{
+bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_file) {
     return std::any_of(bundles.begin(), bundles.end(),
                        [&](const BundleConfig& bundle) { return bundle.config_file_path == config_file; });
 }
@@ -89,8 +82,7 @@ bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_f
 // The file system's answer whether `path` exists (as any kind of entry). A
 // query that fails for another reason than absence counts as absence, with a
 // warning naming the path.
-bool existsOrWarn(const fs::path& path)
-{
+bool existsOrWarn(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::none) {
@@ -102,8 +94,7 @@ bool existsOrWarn(const fs::path& path)
 
 }  // namespace
 
-std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory)
-{
+std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory) {
     if (!existsOrWarn(directory)) {
         SPDLOG_DEBUG("Directory not found {}, ignoring...", directory.string());
         return std::nullopt;
@@ -117,8 +108,7 @@ std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory)
     return std::nullopt;
 }
 
-std::optional<fs::path> findKelvoConfigUpwards(const fs::path& directory)
-{
+std::optional<fs::path> findKelvoConfigUpwards(const fs::path& directory) {
     fs::path current = directory;
     while (true) {
         if (auto found = findKelvoConfigInDirectory(current)) {
@@ -132,8 +122,7 @@ std::optional<fs::path> findKelvoConfigUpwards(const fs::path& directory)
     }
 }
 
-std::pair<std::string, std::string> splitDependency(const std::string& dependency)
-{
+std::pair<std::string, std::string> splitDependency(const std::string& dependency) {
     const std::size_t at = dependency.find("==");
     if (at == std::string::npos) {
         return {dependency, std::string()};
@@ -142,8 +131,7 @@ std::pair<std::string, std::string> splitDependency(const std::string& dependenc
 }
 
 std::optional<BundleConfig> FindBundle::findBundle(std::string bundle_name,
-                                                   const std::vector<std::string>& search_paths)
-{
+                                                   const std::vector<std::string>& search_paths) {
     std::optional<BundleConfig> found;
     walkSearchPaths(search_paths, false, [&](const fs::path& config_file) {
         std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file);
@@ -163,8 +151,7 @@ std::optional<BundleConfig> FindBundle::findBundle(std::string bundle_name,
     return found;
 }
 
-std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
-{
+std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path) {
     std::optional<fs::path> start;
     std::error_code ec;
     if (fs::is_directory(fs::status(path, ec))) {
@@ -184,8 +171,7 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path)
     return std::nullopt;
 }
 
-std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths)
-{
+std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths) {
     std::vector<BundleConfig> result;
     walkSearchPaths(search_paths, true, [&](const fs::path& config_file) {
         if (isListed(result, config_file)) {
@@ -201,8 +187,7 @@ std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::ve
 }
 
 void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std::string>& search_paths,
-                                     const std::shared_ptr<Kelvo::ErrorReporter>& reporter)
-{
+                                     const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     auto report = [&](const Kelvo::Token& token, const std::string& dependency, const BundleConfig& current) {
         if (reporter) {
             reporter->reportError(Kelvo::DependencyNotSatisfied::create(token.line, token.column, dependency,

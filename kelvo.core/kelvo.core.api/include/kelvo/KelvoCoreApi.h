@@ -48,8 +48,7 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
 // Analyses every document of the context in the fixed order of passes and,
 // when `model` is set, builds its symbol tree. Returns the new analysis
 // context, or an empty pointer when a document entry holds no document.
-std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context,
-                                                          Kelvo::ModelDeclPtr model);
+std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model);
 
 // Throws std::runtime_error on an empty pointer.
 void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context);

@@ -22,25 +22,25 @@ namespace Kelvo::Refactor {
 class Toolkit {
 public:
     // "A.B.Foo" -> "A.B.<new_name>".
-    static std::vector<ReplaceOp> renameModel(std::vector<Kelvo::DocPtr> documents,
-                                              std::string old_name_with_namespace, std::string new_name);
+    static std::vector<ReplaceOp> renameModel(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_namespace,
+                                              std::string new_name);
     // "A.B.Foo" -> "<new_namespace>.Foo".
-    static std::vector<ReplaceOp> moveModel(std::vector<Kelvo::DocPtr> documents,
-                                            std::string model_name_with_namespace, std::string new_namespace);
+    static std::vector<ReplaceOp> moveModel(std::vector<Kelvo::DocPtr> documents, std::string model_name_with_namespace,
+                                            std::string new_namespace);
     // "A.B.Foo" -> "<new_namespace>.<new_name>" (just "<new_name>" for an empty namespace).
     static std::vector<ReplaceOp> moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
-                                                     std::string model_name_with_namespace,
-                                                     std::string new_namespace, std::string new_name);
+                                                     std::string model_name_with_namespace, std::string new_namespace,
+                                                     std::string new_name);
     // Rewrites the namespace part of written references to models of old_namespace, as
     // types and in values (static call qualifiers, const models, document-level assignments).
     static std::vector<ReplaceOp> renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
                                                   std::string new_namespace);
     // old_name_with_path: the owning model's qualified name, ".", the attribute's path ("A.B.Foo.a.b").
-    static std::vector<ReplaceOp> renameAttribute(std::vector<Kelvo::DocPtr> documents,
-                                                  std::string old_name_with_path, std::string new_name);
+    static std::vector<ReplaceOp> renameAttribute(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
+                                                  std::string new_name);
     // old_name_with_path: the owning model's qualified name, ".", the method's name ("A.B.Foo.m").
-    static std::vector<ReplaceOp> renameMethod(std::vector<Kelvo::DocPtr> documents,
-                                               std::string old_name_with_path, std::string new_name);
+    static std::vector<ReplaceOp> renameMethod(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
+                                               std::string new_name);
 };
 
 }  // namespace Kelvo::Refactor

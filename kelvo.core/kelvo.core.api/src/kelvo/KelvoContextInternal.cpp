@@ -29,8 +29,7 @@ const char* const default_bundle_name = "<default>";
 const char* const no_file_path = "<no file>";
 const char* const document_path = "<document>";
 
-std::string contextKey(const std::string& bundle_name, const fs::path& path)
-{
+std::string contextKey(const std::string& bundle_name, const fs::path& path) {
     std::string key = bundle_name;
     key.push_back('\0');
     key += path.string();
@@ -43,8 +42,7 @@ std::string contextKey(const std::string& bundle_name, const fs::path& path)
 // gets a context, so full copies would hold the bundle's file list once per
 // file, which grows with the square of the bundle's size, and nothing reads
 // them from a context once loading is done.
-Kelvo::Bundle::BundleConfig contextBundle(const Kelvo::Bundle::BundleConfig& bundle)
-{
+Kelvo::Bundle::BundleConfig contextBundle(const Kelvo::Bundle::BundleConfig& bundle) {
     Kelvo::Bundle::BundleConfig record;
     record.name = bundle.name;
     record.config_file_path = bundle.config_file_path;
@@ -56,8 +54,7 @@ Kelvo::Bundle::BundleConfig contextBundle(const Kelvo::Bundle::BundleConfig& bun
 // Whether the file that an import names exists. A path that the file system
 // cannot look at (a name too long, a link loop, no permission) does not, and
 // `reason` tells why; for a plain absence it stays empty.
-bool importedFileExists(const std::string& written, std::string& reason)
-{
+bool importedFileExists(const std::string& written, std::string& reason) {
     // The file system would see the path only up to a NUL character.
     if (written.find('\0') != std::string::npos) {
         reason = std::make_error_code(std::errc::invalid_argument).message();
@@ -76,12 +73,9 @@ bool importedFileExists(const std::string& written, std::string& reason)
 KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths)
     : bundle_paths(std::move(bundle_paths)),
       error_reporter(std::make_shared<Kelvo::ErrorReporter>()),
-      evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>())
-{
-}
+      evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>()) {}
 
-KelvoContextInternal::~KelvoContextInternal()
-{
+KelvoContextInternal::~KelvoContextInternal() {
     // A member object is held by its holder's field and holds its holder as
     // owner: the two keep each other alive. Cut the owner links of every
     // object this context evaluated so that the graphs are freed once the
@@ -106,8 +100,7 @@ KelvoContextInternal::~KelvoContextInternal()
     }
 }
 
-Kelvo::Bundle::BundleConfig KelvoContextInternal::makeDefaultBundle(bool with_dependencies) const
-{
+Kelvo::Bundle::BundleConfig KelvoContextInternal::makeDefaultBundle(bool with_dependencies) const {
     Kelvo::Bundle::BundleConfig bundle;
     bundle.name = default_bundle_name;
     if (with_dependencies) {
@@ -116,8 +109,7 @@ Kelvo::Bundle::BundleConfig KelvoContextInternal::makeDefaultBundle(bool with_de
     return bundle;
 }
 
-bool KelvoContextInternal::isListed(const std::string& bundle_name, const fs::path& path)
-{
+bool KelvoContextInternal::isListed(const std::string& bundle_name, const fs::path& path) {
     // Contexts may also have been appended to the list from outside.
     for (; indexed_count < documents.size(); ++indexed_count) {
         if (const auto& entry = documents[indexed_count]) {
@@ -128,8 +120,7 @@ bool KelvoContextInternal::isListed(const std::string& bundle_name, const fs::pa
 }
 
 std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::addDocumentContext(
-    std::shared_ptr<Kelvo::DocumentContext> entry)
-{
+    std::shared_ptr<Kelvo::DocumentContext> entry) {
     if (isListed(entry->bundle.name, entry->path)) {
         return nullptr;
     }
@@ -139,8 +130,7 @@ std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::addDocumentContext
     return entry;
 }
 
-void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle)
-{
+void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle) {
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
     for (const fs::path& file : bundle.kelvo_files) {
@@ -158,8 +148,7 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
     }
 }
 
-Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file)
-{
+Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     const fs::path absolute = fs::absolute(file);
     std::error_code ec;
     const fs::file_status status = fs::status(absolute, ec);
@@ -196,8 +185,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file)
         fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
 }
 
-Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text)
-{
+Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     // Every string gets a context of its own, also one equal to an earlier one.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
     auto entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
@@ -214,17 +202,15 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text)
     return entry->document;
 }
 
-Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document)
-{
+Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(true);
     parseBundles(bundle);
     // A document entered before stays entered once.
-    const bool known = std::any_of(documents.begin(), documents.end(), [&](const auto& entry) {
-        return entry && entry->document == document;
-    });
+    const bool known = std::any_of(documents.begin(), documents.end(),
+                                   [&](const auto& entry) { return entry && entry->document == document; });
     if (!known) {
         isListed(bundle.name, fs::path(document_path));
         documents.push_back(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
@@ -234,8 +220,7 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document)
     return document;
 }
 
-void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle)
-{
+void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) {
     for (const Kelvo::Bundle::BundleConfig& dependency : bundle.resolved_dependencies) {
         addBundleFiles(dependency);
     }
@@ -248,8 +233,7 @@ void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundl
     }
 }
 
-void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports)
-{
+void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports) {
     // Only contexts without a document are parsed: those of earlier calls
     // keep the document they have (and the imports already loaded for it).
     const std::size_t count = documents.size();
@@ -285,8 +269,7 @@ void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports)
     }
 }
 
-void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle)
-{
+void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle) {
     const std::string written = import->getPath();
     const fs::path path(written);
     const Kelvo::Token at = import->getPathToken();
@@ -345,8 +328,7 @@ void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelv
     }
 }
 
-void KelvoContextInternal::createAnalysisContext()
-{
+void KelvoContextInternal::createAnalysisContext() {
     // A previous analysis context may still be held by the host. Empty it, so
     // that its eventual destruction leaves the documents alone, and unbind the
     // documents here instead: the new analysis starts from unbound documents.
@@ -373,8 +355,7 @@ void KelvoContextInternal::createAnalysisContext()
     analysis_context = std::make_shared<Kelvo::Analysis::AnalysisContext>(std::move(bundles), error_reporter);
 }
 
-void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin)
-{
+void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin) {
     if (!plugin) {
         throw std::runtime_error("registerPlugin: the plugin must not be None");
     }
@@ -385,8 +366,7 @@ void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin)
     }
 }
 
-Kelvo::PluginVector KelvoContextInternal::getRegisteredPlugins() const
-{
+Kelvo::PluginVector KelvoContextInternal::getRegisteredPlugins() const {
     Kelvo::PluginVector result;
     result.reserve(plugins.size());
     for (const auto& [extension, plugin] : plugins) {
@@ -399,18 +379,13 @@ std::vector<std::shared_ptr<Kelvo::DocumentContext>>& KelvoContextInternal::getD
 
 std::shared_ptr<Kelvo::ErrorReporter> KelvoContextInternal::getErrorReporter() { return error_reporter; }
 
-std::shared_ptr<Kelvo::Analysis::AnalysisContext> KelvoContextInternal::getAnalysisContext()
-{
+std::shared_ptr<Kelvo::Analysis::AnalysisContext> KelvoContextInternal::getAnalysisContext() {
     return analysis_context;
 }
 
-std::shared_ptr<Kelvo::Core::EvaluatorContext> KelvoContextInternal::getEvaluatorContext()
-{
-    return evaluator_context;
-}
+std::shared_ptr<Kelvo::Core::EvaluatorContext> KelvoContextInternal::getEvaluatorContext() { return evaluator_context; }
 
-const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& KelvoContextInternal::getRegisteredObjects() const
-{
+const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& KelvoContextInternal::getRegisteredObjects() const {
     return evaluator_context->getRegisteredObjects();
 }
 
@@ -418,8 +393,7 @@ const std::vector<std::string>& KelvoContextInternal::getBundlePaths() const { r
 
 bool KelvoContextInternal::isNestedDeclarationsAllowed() const { return nested_declarations_allowed; }
 
-void KelvoContextInternal::setNestedDeclarationsAllowed(bool allow_nested)
-{
+void KelvoContextInternal::setNestedDeclarationsAllowed(bool allow_nested) {
     nested_declarations_allowed = allow_nested;
 }
 

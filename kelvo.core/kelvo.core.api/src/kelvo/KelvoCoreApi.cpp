@@ -21,8 +21,7 @@ namespace {
 
 // The parsed document of every entry of the context, in order; an empty
 // pointer for an entry without one.
-std::vector<Kelvo::DocPtr> documentsOf(KelvoContext& kelvo_context)
-{
+std::vector<Kelvo::DocPtr> documentsOf(KelvoContext& kelvo_context) {
     std::vector<Kelvo::DocPtr> all;
     for (const auto& entry : kelvo_context.getDocuments()) {
         all.push_back(entry ? entry->document : nullptr);
@@ -30,15 +29,13 @@ std::vector<Kelvo::DocPtr> documentsOf(KelvoContext& kelvo_context)
     return all;
 }
 
-DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context)
-{
+DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context) {
     return {std::move(document), documentsOf(kelvo_context)};
 }
 
 }  // namespace
 
-std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model)
-{
+std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model) {
     kelvo_context.createAnalysisContext();
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = kelvo_context.getAnalysisContext();
     if (!Kelvo::Analysis::runAnalysisPasses(analysis_context, documentsOf(kelvo_context),
@@ -48,22 +45,19 @@ std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_co
     return analysis_context;
 }
 
-DocDocListPair parseFromFile(const std::filesystem::path& kelvo_file, KelvoContext& kelvo_context)
-{
+DocDocListPair parseFromFile(const std::filesystem::path& kelvo_file, KelvoContext& kelvo_context) {
     Kelvo::DocPtr document = kelvo_context.getInternal().parseFile(kelvo_file);
     return withDocuments(std::move(document), kelvo_context);
 }
 
-DocDocListPair parseFromString(const std::string& kelvo_string, KelvoContext& kelvo_context)
-{
+DocDocListPair parseFromString(const std::string& kelvo_string, KelvoContext& kelvo_context) {
     Kelvo::DocPtr document = kelvo_context.getInternal().parseString(kelvo_string);
     return withDocuments(std::move(document), kelvo_context);
 }
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromFile(const std::filesystem::path& kelvo_file,
                                                        std::optional<std::string> modelname,
-                                                       KelvoContext& kelvo_context)
-{
+                                                       KelvoContext& kelvo_context) {
     Kelvo::DocPtr document = kelvo_context.getInternal().parseFile(kelvo_file);
     if (!document) {
         return nullptr;
@@ -73,8 +67,7 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromFile(const std::filesystem::pa
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelvo_string,
                                                          std::optional<std::string> modelname,
-                                                         KelvoContext& kelvo_context)
-{
+                                                         KelvoContext& kelvo_context) {
     Kelvo::DocPtr document = kelvo_context.getInternal().parseString(kelvo_string);
     if (!document) {
         return nullptr;
@@ -84,8 +77,7 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelv
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& document,
                                                            std::optional<std::string> modelname,
-                                                           KelvoContext& kelvo_context)
-{
+                                                           KelvoContext& kelvo_context) {
     if (!document) {
         throw std::runtime_error("loadModelFromDocument: the document must not be None");
     }
@@ -94,23 +86,20 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& 
 }
 
 std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
-                                                        std::optional<std::string> modelname)
-{
+                                                        std::optional<std::string> modelname) {
     if (!document) {
         throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
     }
 
-    Kelvo::NodePtr found = modelname
-                               ? document->findFirstMemberOfType(*modelname, Kelvo::NodeType::ModelDeclaration)
-                               : document->findLastMemberOfType(Kelvo::NodeType::ModelDeclaration);
+    Kelvo::NodePtr found = modelname ? document->findFirstMemberOfType(*modelname, Kelvo::NodeType::ModelDeclaration)
+                                     : document->findLastMemberOfType(Kelvo::NodeType::ModelDeclaration);
     Kelvo::ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
     if (!model) {
         const std::string name = modelname.value_or(std::string());
         kelvo_context.getErrorReporter()->reportError(
             Kelvo::ModelDeclarationNotFound::create(1, 1, document->getSourceId(), name));
         SPDLOG_ERROR("No model declaration could be found {} in {}",
-                     modelname ? fmt::format("for model named \"{}\" ", name) : std::string(),
-                     document->getSourceId());
+                     modelname ? fmt::format("for model named \"{}\" ", name) : std::string(), document->getSourceId());
         return nullptr;
     }
 
@@ -139,13 +128,11 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
     return root;
 }
 
-void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context)
-{
+void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context) {
     kelvo_context.getInternal().registerPlugin(std::move(plugin));
 }
 
-Kelvo::PluginVector getRegisteredPlugins(KelvoContext& kelvo_context)
-{
+Kelvo::PluginVector getRegisteredPlugins(KelvoContext& kelvo_context) {
     return kelvo_context.getInternal().getRegisteredPlugins();
 }
 

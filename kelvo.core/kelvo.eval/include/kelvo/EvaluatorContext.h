@@ -26,50 +26,42 @@ public:
 
     // Each register operation inserts or replaces the entry under the key. A
     // null function is refused: it would be called without a test later.
-    void registerFactory(const char* className, FactoryMethod createMethod)
-    {
+    void registerFactory(const char* className, FactoryMethod createMethod) {
         factories[checkedKey(className)] = checkedFunction(createMethod);
     }
-    void registerStaticMethod(const char* key, StaticMethod static_method)
-    {
+    void registerStaticMethod(const char* key, StaticMethod static_method) {
         static_methods[checkedKey(key)] = checkedFunction(static_method);
     }
-    void registerBinaryOperatorMethod(const char* key, BinaryOperatorMethod bin_op_method)
-    {
+    void registerBinaryOperatorMethod(const char* key, BinaryOperatorMethod bin_op_method) {
         binary_operator_methods[checkedKey(key)] = checkedFunction(bin_op_method);
     }
-    void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method)
-    {
+    void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method) {
         unary_operator_methods[checkedKey(key)] = checkedFunction(unary_op_method);
     }
     void registerObject(ObjectPtr object) { registered_objects.insert(std::move(object)); }
 
-    std::optional<FactoryMethod> lookup(std::string className) const
-    {
+    std::optional<FactoryMethod> lookup(std::string className) const {
         auto it = factories.find(className);
         if (it == factories.end()) {
             return std::nullopt;
         }
         return it->second;
     }
-    std::optional<StaticMethod> findStaticMethod(const std::string& key) const
-    {
+    std::optional<StaticMethod> findStaticMethod(const std::string& key) const {
         auto it = static_methods.find(key);
         if (it == static_methods.end()) {
             return std::nullopt;
         }
         return it->second;
     }
-    std::optional<BinaryOperatorMethod> findBinaryOperator(const std::string& key) const
-    {
+    std::optional<BinaryOperatorMethod> findBinaryOperator(const std::string& key) const {
         auto it = binary_operator_methods.find(key);
         if (it == binary_operator_methods.end()) {
             return std::nullopt;
         }
         return it->second;
     }
-    std::optional<UnaryOperatorMethod> findUnaryOperator(const std::string& key) const
-    {
+    std::optional<UnaryOperatorMethod> findUnaryOperator(const std::string& key) const {
         auto it = unary_operator_methods.find(key);
         if (it == unary_operator_methods.end()) {
             return std::nullopt;
@@ -79,18 +71,15 @@ public:
 
     // Absent keys give an Undefined value; a registered function's exception
     // passes through unchanged.
-    Any callStaticMethod(std::string key, std::vector<Any> args) const
-    {
+    Any callStaticMethod(std::string key, std::vector<Any> args) const {
         auto method = findStaticMethod(key);
         return method ? (*method)(args) : Any();
     }
-    Any callBinaryOperator(std::string key, Any lhs, Any rhs) const
-    {
+    Any callBinaryOperator(std::string key, Any lhs, Any rhs) const {
         auto method = findBinaryOperator(key);
         return method ? (*method)(lhs, rhs) : Any();
     }
-    Any callUnaryOperator(std::string key, Any operand) const
-    {
+    Any callUnaryOperator(std::string key, Any operand) const {
         auto method = findUnaryOperator(key);
         return method ? (*method)(operand) : Any();
     }
@@ -104,16 +93,14 @@ public:
     std::unordered_set<ObjectPtr> registered_objects;
 
 private:
-    static std::string checkedKey(const char* key)
-    {
+    static std::string checkedKey(const char* key) {
         if (key == nullptr) {
             throw std::runtime_error("EvaluatorContext: registration key must not be null");
         }
         return std::string(key);
     }
     template <class F>
-    static F checkedFunction(F function)
-    {
+    static F checkedFunction(F function) {
         if (function == nullptr) {
             throw std::runtime_error("EvaluatorContext: registered function must not be null");
         }

@@ -19,8 +19,7 @@ namespace {
 
 // True when `candidate` is `object` or one of its owners. Owner chains that
 // evaluation builds never loop, so the walk ends.
-bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object)
-{
+bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object) {
     for (const Object* current = object.get(); current; current = current->owner.get()) {
         if (current == candidate) {
             return true;
@@ -32,8 +31,7 @@ bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object)
 // Owners are strong pointers and owners hold their members, so every member
 // and its owner keep each other alive. For a graph that is dropped before it
 // reaches the host, cut the owner links so that it is released.
-void releaseOwners(const ObjectPtr& root, std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& const_instances)
-{
+void releaseOwners(const ObjectPtr& root, std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& const_instances) {
     ObjectSet reachable;
     if (root) {
         reachable.insert(root);
@@ -56,9 +54,7 @@ Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
                      std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
     : evaluator_context(std::move(evaluator_context)),
       error_reporter(std::move(error_reporter)),
-      expression_evaluator(std::make_shared<ExpressionEvaluator>(this->evaluator_context, this->error_reporter))
-{
-}
+      expression_evaluator(std::make_shared<ExpressionEvaluator>(this->evaluator_context, this->error_reporter)) {}
 
 Evaluator::~Evaluator() = default;
 
@@ -67,8 +63,7 @@ namespace {
 // Paths that evaluation of a model leaves alone: those analysis marked as
 // not evaluable, and those of document-level values, which are evaluated in
 // place where they are used.
-bool isSkipped(const TopoPathPtr& path)
-{
+bool isSkipped(const TopoPathPtr& path) {
     if (!path || !path->isEvaluable() || path->size() == 0) {
         return true;
     }
@@ -79,8 +74,7 @@ bool isSkipped(const TopoPathPtr& path)
 
 }  // namespace
 
-ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
-{
+ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
     if (!model) {
         return nullptr;
     }
@@ -105,8 +99,7 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model)
     return root;
 }
 
-Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::TopologicalPath& path)
-{
+Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::TopologicalPath& path) {
     const Kelvo::TopologicalPath::Element& last = path.lastElement();
     ObjectPtr target;
     if (last.node && last.node->isAnnotation()) {
@@ -124,8 +117,7 @@ Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::Topologi
 }
 
 Evaluator::TargetWalk Evaluator::walkToAssignmentTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path,
-                                                        ObjectPtr& target)
-{
+                                                        ObjectPtr& target) {
     const Kelvo::TopologicalPath::Element& last = path.lastElement();
     const std::size_t target_end = path.size() - 1;
     const std::size_t owner_length = path.getOwnerLength();
@@ -139,7 +131,8 @@ Evaluator::TargetWalk Evaluator::walkToAssignmentTarget(const ObjectPtr& root, K
     // The owner's path is a prefix of this one: walked once, and the walk to
     // the target goes on from the owner it reached.
     ObjectPtr owner;
-    if (const TargetWalk owner_walk = walkToTarget(root, path, owner_length, owner); owner_walk != TargetWalk::Reached) {
+    if (const TargetWalk owner_walk = walkToTarget(root, path, owner_length, owner);
+        owner_walk != TargetWalk::Reached) {
         return owner_walk;
     }
     expression_evaluator->this_object = owner;
@@ -150,8 +143,7 @@ Evaluator::TargetWalk Evaluator::walkToAssignmentTarget(const ObjectPtr& root, K
                                       : walkToTarget(root, path, target_end, target);
 }
 
-void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& target)
-{
+void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& target) {
     const Kelvo::TopologicalPath::Element& last = path.lastElement();
     const std::size_t errors_before = error_reporter ? error_reporter->getErrorCount() : 0;
     Any value = evalAssignedValue(path, target);
@@ -168,8 +160,7 @@ void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& targ
     }
 }
 
-Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target)
-{
+Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target) {
     if (const Kelvo::ExprPtr expression = path.getLastValue()) {
         return expression_evaluator->evaluate(expression, path.lastElement().getType());
     }
@@ -181,8 +172,7 @@ Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& 
     return Any();
 }
 
-void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member)
-{
+void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member) {
     if (!object || (object->type && object->type->isConst())) {
         return;
     }
@@ -196,8 +186,7 @@ void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& targ
     }
 }
 
-void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before)
-{
+void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before) {
     SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
     // A load must not end without errors while an assigned member is missing:
     // when nothing explains the gap, report it here.
@@ -209,8 +198,7 @@ void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t err
     }
 }
 
-void Evaluator::registerObjects(const ObjectPtr& root)
-{
+void Evaluator::registerObjects(const ObjectPtr& root) {
     evaluator_context->registerObject(root);
     root->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
     for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
@@ -220,8 +208,7 @@ void Evaluator::registerObjects(const ObjectPtr& root)
     }
 }
 
-ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count)
-{
+ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const TopoPathPtr& path, std::size_t skip_count) {
     ObjectPtr target;
     if (path) {
         const std::size_t size = path->size();
@@ -234,8 +221,7 @@ namespace {
 
 // True when the element names a const model. Reads the node in place: the
 // element's own test copies it into a new shared pointer.
-bool isConstModel(const Kelvo::TopologicalPath::Element& element)
-{
+bool isConstModel(const Kelvo::TopologicalPath::Element& element) {
     const Kelvo::Node* node = element.node.get();
     return node && node->getNodeType() == Kelvo::NodeType::ModelDeclaration &&
            static_cast<const Kelvo::ModelDeclaration*>(node)->isConst();
@@ -244,8 +230,7 @@ bool isConstModel(const Kelvo::TopologicalPath::Element& element)
 }  // namespace
 
 Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t end,
-                                              ObjectPtr& target)
-{
+                                              ObjectPtr& target) {
     target.reset();
     if (path.size() == 0) {
         return TargetWalk::Unreachable;
@@ -262,8 +247,7 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
 }
 
 Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin,
-                                          std::size_t end, ObjectPtr current, ObjectPtr& target)
-{
+                                          std::size_t end, ObjectPtr current, ObjectPtr& target) {
     target.reset();
     // Walks do not nest: one list serves them all.
     auto& elements = walk_elements;
@@ -313,8 +297,8 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
         if (!member.isObject()) {
             if (error_reporter) {
                 const Kelvo::Token token = element.getToken();
-                error_reporter->reportError(Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column,
-                                                                 element.getSourceId()));
+                error_reporter->reportError(
+                    Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId()));
             }
             return TargetWalk::Blocked;
         }

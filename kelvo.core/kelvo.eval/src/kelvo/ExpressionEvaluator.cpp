@@ -49,8 +49,7 @@ bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveT
 bool isNumber(const Any& value) { return value.isInt() || value.isReal(); }
 
 // Only for a type that isPrimitive() accepted; read in place.
-Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type)
-{
+Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type) {
     return static_cast<const Kelvo::PrimitiveType&>(*type).getKind();
 }
 
@@ -58,14 +57,11 @@ Kelvo::PrimitiveType::Kind primitiveKind(const Kelvo::TypePtr& type)
 
 ExpressionEvaluator::ExpressionEvaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
                                          std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
-    : evaluator_context(std::move(evaluator_context)), error_reporter(std::move(error_reporter))
-{
-}
+    : evaluator_context(std::move(evaluator_context)), error_reporter(std::move(error_reporter)) {}
 
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
-Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo::TypePtr& expected)
-{
+Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo::TypePtr& expected) {
     if (!expression || !expression->isValid()) {
         return Any();
     }
@@ -85,8 +81,7 @@ Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo:
     return popValue();
 }
 
-std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::ModelDeclPtr& model)
-{
+std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::ModelDeclPtr& model) {
     if (!evaluator_context || evaluator_context->factories.empty()) {
         return std::nullopt;
     }
@@ -111,8 +106,7 @@ std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::Model
     return found;
 }
 
-ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner)
-{
+ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner) {
     const bool is_const = model && model->isConst();
     if (is_const) {
         auto found = const_instances.find(model);
@@ -140,34 +134,27 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
     return instance;
 }
 
-void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document)
-{
+void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) {
     // Most paths in a row belong to the same document.
     if (current_document != document) {
         current_document = document;
     }
 }
 
-std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances()
-{
-    return const_instances;
-}
+std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances() { return const_instances; }
 
-std::string ExpressionEvaluator::currentSourceId() const
-{
+std::string ExpressionEvaluator::currentSourceId() const {
     return current_document ? current_document->getSourceId() : std::string();
 }
 
-void ExpressionEvaluator::reportError(error_code_t code, const Kelvo::Token& token)
-{
+void ExpressionEvaluator::reportError(error_code_t code, const Kelvo::Token& token) {
     if (error_reporter) {
         error_reporter->reportError(Kelvo::Error::create(code, token.line, token.column, currentSourceId()));
     }
     failed = true;
 }
 
-void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::Token& token)
-{
+void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::Token& token) {
     // Analysis rejects these nodes and reports them itself. When the load has
     // no error at all, analysis let one through: report it here, so that a
     // missing value never goes unnoticed.
@@ -177,8 +164,7 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
     failed = true;
 }
 
-bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected)
-{
+bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected) {
     if (!expression) {
         failed = true;
         return false;
@@ -200,15 +186,13 @@ bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kel
     return true;
 }
 
-Any ExpressionEvaluator::popValue()
-{
+Any ExpressionEvaluator::popValue() {
     Any value = std::move(value_stack.back());
     value_stack.pop_back();
     return value;
 }
 
-void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token)
-{
+void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token) {
     // A value that is reached again while it is being computed refers to
     // itself; computing it would never end.
     if (std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get()) !=
@@ -238,8 +222,7 @@ void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assig
     }
 }
 
-void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token)
-{
+void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token) {
     const Kelvo::TypePtr type = node->getType();
     if (!isPrimitive(type)) {
         reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
@@ -248,60 +231,52 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
     const char* begin = token.lexeme.data();
     const char* end = begin + token.lexeme.size();
     switch (primitiveKind(type)) {
-    case Kelvo::PrimitiveType::Int: {
-        std::int64_t value = 0;
-        const auto [ptr, ec] = std::from_chars(begin, end, value);
-        if (ec == std::errc::result_out_of_range) {
-            reportError(NumberOutOfRange, token);
-        } else if (ec != std::errc() || ptr != end) {
-            reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
-        } else {
-            value_stack.emplace_back(value);
+        case Kelvo::PrimitiveType::Int: {
+            std::int64_t value = 0;
+            const auto [ptr, ec] = std::from_chars(begin, end, value);
+            if (ec == std::errc::result_out_of_range) {
+                reportError(NumberOutOfRange, token);
+            } else if (ec != std::errc() || ptr != end) {
+                reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
+            } else {
+                value_stack.emplace_back(value);
+            }
+            return;
         }
-        return;
-    }
-    case Kelvo::PrimitiveType::Real: {
-        double value = 0.0;
-        const auto [ptr, ec] = std::from_chars(begin, end, value);
-        // A trailing dot without fraction ("1.") still is the whole number.
-        const bool whole = ptr == end || (ptr + 1 == end && *ptr == '.');
-        if (ec == std::errc::result_out_of_range) {
-            reportError(NumberOutOfRange, token);
-        } else if (ec != std::errc() || !whole) {
-            reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
-        } else {
-            value_stack.emplace_back(value);
+        case Kelvo::PrimitiveType::Real: {
+            double value = 0.0;
+            const auto [ptr, ec] = std::from_chars(begin, end, value);
+            // A trailing dot without fraction ("1.") still is the whole number.
+            const bool whole = ptr == end || (ptr + 1 == end && *ptr == '.');
+            if (ec == std::errc::result_out_of_range) {
+                reportError(NumberOutOfRange, token);
+            } else if (ec != std::errc() || !whole) {
+                reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
+            } else {
+                value_stack.emplace_back(value);
+            }
+            return;
         }
-        return;
-    }
-    default:
-        // A number bound as Bool or String: analysis never binds it so.
-        reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
-        return;
+        default:
+            // A number bound as Bool or String: analysis never binds it so.
+            reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
+            return;
     }
 }
 
-void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node)
-{
+void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     const Kelvo::Token token = node->getToken();
     switch (token.type) {
-    case Kelvo::TokenType::Number:
-        visitNumber(node, token);
-        return;
-    case Kelvo::TokenType::String:
-    case Kelvo::TokenType::MultilineString:
-        value_stack.emplace_back(node->asString());
-        return;
-    case Kelvo::TokenType::True:
-    case Kelvo::TokenType::False:
-        value_stack.emplace_back(token.type == Kelvo::TokenType::True);
-        return;
-    case Kelvo::TokenType::Identifier:
-        break;
-    default:
-        SPDLOG_ERROR("Corrupt constant node");
-        reportSilentFailure(NoValue, token);
-        return;
+        case Kelvo::TokenType::Number: visitNumber(node, token); return;
+        case Kelvo::TokenType::String:
+        case Kelvo::TokenType::MultilineString: value_stack.emplace_back(node->asString()); return;
+        case Kelvo::TokenType::True:
+        case Kelvo::TokenType::False: value_stack.emplace_back(token.type == Kelvo::TokenType::True); return;
+        case Kelvo::TokenType::Identifier: break;
+        default:
+            SPDLOG_ERROR("Corrupt constant node");
+            reportSilentFailure(NoValue, token);
+            return;
     }
 
     const Kelvo::TypePtr type = node->getType();
@@ -333,8 +308,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node)
     value_stack.push_back(std::move(value));
 }
 
-void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node)
-{
+void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node) {
     const Kelvo::TypePtr expected = expected_types.empty() ? nullptr : expected_types.back();
     Kelvo::TypePtr element_type;
     if (expected && expected->isArrayType()) {
@@ -351,8 +325,7 @@ void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node)
     value_stack.emplace_back(std::move(values));
 }
 
-void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node)
-{
+void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) {
     if (node->isIdentifierPath() && current_document) {
         if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
@@ -389,8 +362,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node)
     value_stack.push_back(std::move(value));
 }
 
-void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node)
-{
+void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
     const Kelvo::ExprPtr target = node->getTarget();
     const Kelvo::ExprPtr index = node->getIndex();
     if (!target || !index) {
@@ -419,8 +391,7 @@ void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node)
     value_stack.push_back(elements[position]);
 }
 
-void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node)
-{
+void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
     const Kelvo::TypePtr expected = expected_types.empty() ? nullptr : expected_types.back();
     Kelvo::ModelDeclPtr model = expected ? expected->asModelDeclaration() : nullptr;
     if (!model) {
@@ -430,8 +401,8 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node)
     if (!model->isInitializable()) {
         const Kelvo::Token begin = node->getBeginToken();
         if (error_reporter) {
-            error_reporter->reportError(Kelvo::ModelNotInitializable::create(
-                begin.line, begin.column, model->getName(), model->getSourceIdOrDefault()));
+            error_reporter->reportError(Kelvo::ModelNotInitializable::create(begin.line, begin.column, model->getName(),
+                                                                             model->getSourceIdOrDefault()));
         }
         failed = true;
         return;
@@ -456,8 +427,7 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node)
     value_stack.emplace_back(std::move(instance));
 }
 
-void ExpressionEvaluator::applyReturnType(const Any& value, const Kelvo::TypePtr& type)
-{
+void ExpressionEvaluator::applyReturnType(const Any& value, const Kelvo::TypePtr& type) {
     if (!value.isObject() || !type) {
         return;
     }
@@ -467,8 +437,7 @@ void ExpressionEvaluator::applyReturnType(const Any& value, const Kelvo::TypePtr
     }
 }
 
-void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node)
-{
+void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node) {
     const Kelvo::ExprPtr callee = node->getCallee();
     const Kelvo::Token callee_end = callee ? callee->getEndToken() : node->getBeginToken();
     Kelvo::MethodDeclPtr method = node->getMethodDeclaration();
@@ -494,8 +463,7 @@ void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node)
 }
 
 bool ExpressionEvaluator::evaluateArguments(std::vector<Kelvo::ExprPtr>& arguments, std::vector<ParamPtr>& parameters,
-                                            AnyVector& args)
-{
+                                            AnyVector& args) {
     const bool typed = parameters.size() == arguments.size();
     args.reserve(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -509,8 +477,7 @@ bool ExpressionEvaluator::evaluateArguments(std::vector<Kelvo::ExprPtr>& argumen
 }
 
 std::optional<Any> ExpressionEvaluator::callStaticMethod(Kelvo::MethodDeclaration& method, const AnyVector& args,
-                                                         const Kelvo::Token& callee_end)
-{
+                                                         const Kelvo::Token& callee_end) {
     Kelvo::ModelDeclPtr owner = method.getOwningModel();
     if (!owner) {
         SPDLOG_ERROR("Missing owning model on method declaration {}", method.getName());
@@ -527,8 +494,7 @@ std::optional<Any> ExpressionEvaluator::callStaticMethod(Kelvo::MethodDeclaratio
 }
 
 std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& callee, Kelvo::MethodDeclaration& method,
-                                                         const AnyVector& args, const Kelvo::Token& callee_end)
-{
+                                                         const AnyVector& args, const Kelvo::Token& callee_end) {
     ObjectPtr receiver;
     if (callee && callee->isConstant() && callee->asConstant()->getToken().type == Kelvo::TokenType::Identifier) {
         receiver = this_object;
@@ -552,8 +518,7 @@ std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& c
     return receiver ? receiver->callDynamic(method.getName(), args) : Any();
 }
 
-void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)
-{
+void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
     const Kelvo::ExprPtr lhs = node->getLhs();
     const Kelvo::ExprPtr rhs = node->getRhs();
     if (!lhs || !rhs) {
@@ -645,8 +610,7 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node)
     value_stack.push_back(std::move(result));
 }
 
-void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node)
-{
+void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node) {
     const Kelvo::ExprPtr operand = node->getOperand();
     if (!operand) {
         failed = true;

@@ -60,8 +60,7 @@ public:
     static TokenRef shared(TokenRecord const* record) noexcept;
 
     TokenRef(TokenRef&& other) noexcept : bits(other.bits) { other.bits = 0; }
-    TokenRef& operator=(TokenRef&& other) noexcept
-    {
+    TokenRef& operator=(TokenRef&& other) noexcept {
         if (this != &other) {
             release();
             bits = other.bits;
@@ -75,8 +74,7 @@ public:
 
     // Another reference to the same token, for the same node or another node
     // kept in the same storage: shares a shared record, copies an owned one.
-    TokenRef copy() const
-    {
+    TokenRef copy() const {
         if ((bits & owned_bit) == 0) {
             TokenRef ref;
             ref.bits = bits;
@@ -93,11 +91,8 @@ public:
 
 private:
     static constexpr std::uintptr_t owned_bit = 1;
-    TokenRecord const* record() const noexcept {
-        return reinterpret_cast<TokenRecord const*>(bits & ~owned_bit);
-    }
-    void release() noexcept
-    {
+    TokenRecord const* record() const noexcept { return reinterpret_cast<TokenRecord const*>(bits & ~owned_bit); }
+    void release() noexcept {
         if ((bits & owned_bit) != 0) {
             releaseOwned();
         }
@@ -131,14 +126,12 @@ public:
     // An independent list with the same segments.
     SegmentList copy() const;
 
-    std::size_t size() const
-    {
+    std::size_t size() const {
         TokenVector const* list = built.load(std::memory_order_acquire);
         return list != nullptr ? list->size() : count;
     }
     bool empty() const { return size() == 0; }
-    TokenView operator[](std::size_t index) const
-    {
+    TokenView operator[](std::size_t index) const {
         if (TokenVector const* list = built.load(std::memory_order_acquire)) {
             return (*list)[index];
         }
@@ -153,8 +146,7 @@ public:
     public:
         const_iterator(SegmentList const* list, std::size_t index) : list(list), index(index) {}
         TokenView operator*() const { return (*list)[index]; }
-        const_iterator& operator++()
-        {
+        const_iterator& operator++() {
             ++index;
             return *this;
         }

@@ -38,8 +38,7 @@ public:
     bool compareNamespace(Document const& other) const;
     std::string joinNamespace(std::string const& separator) const;
     std::string joinNamespaceSkipFirst(std::string const& separator) const;
-    std::string joinNamespaceWithPrefix(std::string const& separator,
-                                        std::string const& prefix = "Kelvo") const;
+    std::string joinNamespaceWithPrefix(std::string const& separator, std::string const& prefix = "Kelvo") const;
 
     // Members
     void appendToMembers(NodePtr member);

@@ -20,20 +20,16 @@ namespace Kelvo {
 // visits each model at most once, so a chain that runs in a circle ends.
 class ModelDeclaration : public Type, public std::enable_shared_from_this<ModelDeclaration> {
 public:
-    ModelDeclaration(Token const& qualifier_token, Token const& name_token,
-                     Token const& extends_qualifier_token, TokenVector parent_segments,
-                     std::vector<AnnotationPtr> const& annotations,
-                     std::vector<TraitImplPtr> const& traits,
-                     std::vector<DeletionPtr> const& deletions,
+    ModelDeclaration(Token const& qualifier_token, Token const& name_token, Token const& extends_qualifier_token,
+                     TokenVector parent_segments, std::vector<AnnotationPtr> const& annotations,
+                     std::vector<TraitImplPtr> const& traits, std::vector<DeletionPtr> const& deletions,
                      std::vector<NodePtr> const& members);
     ~ModelDeclaration() override;
 
     static ModelDeclPtr create(Token const& qualifier_token, Token const& name_token,
                                Token const& extends_qualifier_token, TokenVector parent_segments,
-                               std::vector<AnnotationPtr> const& annotations,
-                               std::vector<TraitImplPtr> const& traits,
-                               std::vector<DeletionPtr> const& deletions,
-                               std::vector<NodePtr> const& members);
+                               std::vector<AnnotationPtr> const& annotations, std::vector<TraitImplPtr> const& traits,
+                               std::vector<DeletionPtr> const& deletions, std::vector<NodePtr> const& members);
 
     ModelDeclPtr asModelDeclaration() override;
     TypePtr asType() override;
@@ -57,8 +53,7 @@ public:
     void replaceExternalExtendsSegments(TokenVector const& new_segments);
     std::string getNameWithNamespace(std::string const& separator) const;
     std::string getNameWithNamespaceSkipFirst(std::string const& separator) const;
-    std::string getNameWithNamespaceWithPrefix(std::string const& separator,
-                                               std::string const& prefix = "Kelvo") const;
+    std::string getNameWithNamespaceWithPrefix(std::string const& separator, std::string const& prefix = "Kelvo") const;
     std::string getSourceIdOrDefault() const;
 
     // Links and lists
@@ -99,8 +94,7 @@ public:
     void setIsNewSymbol(std::string const& symbol_path, NodePtr symbol);
     bool hasNewSymbol(std::string const& symbol_path);
     VarAssignPtr lookupDeclaration(std::string const& symbol_path);
-    VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix,
-                                               std::size_t last_ix);
+    VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix);
     void setIsExtendedSymbol(std::string const& symbol_path);
     bool isExtendedSymbol(std::string const& symbol_path);
 

@@ -17,16 +17,14 @@ template <typename T>
 class VisitedSet {
 public:
     VisitedSet() = default;
-    VisitedSet(std::initializer_list<T const*> entries)
-    {
+    VisitedSet(std::initializer_list<T const*> entries) {
         for (T const* entry : entries) {
             insert(entry);
         }
     }
 
     // True when `entry` was not there yet.
-    bool insert(T const* entry)
-    {
+    bool insert(T const* entry) {
         if (!spilled) {
             if (find(entry) != end()) {
                 return false;
@@ -41,16 +39,14 @@ public:
         return large.insert(entry).second;
     }
 
-    std::size_t count(T const* entry) const
-    {
+    std::size_t count(T const* entry) const {
         if (spilled) {
             return large.count(entry);
         }
         return find(entry) != end() ? 1 : 0;
     }
 
-    void erase(T const* entry)
-    {
+    void erase(T const* entry) {
         if (spilled) {
             large.erase(entry);
             return;
@@ -64,20 +60,16 @@ public:
 private:
     static constexpr std::size_t inline_capacity = 16;
 
-    typename std::array<T const*, inline_capacity>::iterator end()
-    {
+    typename std::array<T const*, inline_capacity>::iterator end() {
         return inline_entries.begin() + static_cast<std::ptrdiff_t>(count_);
     }
-    typename std::array<T const*, inline_capacity>::const_iterator end() const
-    {
+    typename std::array<T const*, inline_capacity>::const_iterator end() const {
         return inline_entries.begin() + static_cast<std::ptrdiff_t>(count_);
     }
-    typename std::array<T const*, inline_capacity>::const_iterator find(T const* entry) const
-    {
+    typename std::array<T const*, inline_capacity>::const_iterator find(T const* entry) const {
         return std::find(inline_entries.begin(), end(), entry);
     }
-    typename std::array<T const*, inline_capacity>::iterator find(T const* entry)
-    {
+    typename std::array<T const*, inline_capacity>::iterator find(T const* entry) {
         return std::find(inline_entries.begin(), end(), entry);
     }
 

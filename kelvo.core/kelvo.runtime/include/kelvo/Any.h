@@ -31,9 +31,9 @@ public:
 #ifndef SWIG
     // Literals mean what they say: Any(1) is an Int, Any("x") a String,
     // never a Bool through a pointer or integer conversion.
-    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
-                                            !std::is_same_v<I, std::int64_t>,
-                                        int> = 0>
+    template <class I,
+              std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, std::int64_t>,
+                               int> = 0>
     Any(I value) : Any(static_cast<std::int64_t>(value)) {}
     Any(const char* value) : Any(std::string(value)) {}
     Any(float value) : Any(static_cast<double>(value)) {}

@@ -50,8 +50,8 @@ public:
                          std::string string_parameter);
     std::string accept(ErrorVisitor& visitor) override;
 
-    static std::shared_ptr<StringParameterError> create(error_code_t error_code, line_t line,
-                                                        col_t column, const std::string& source_id,
+    static std::shared_ptr<StringParameterError> create(error_code_t error_code, line_t line, col_t column,
+                                                        const std::string& source_id,
                                                         const std::string& string_parameter);
 
     std::string getStringParameter() const { return string_parameter; }
@@ -62,14 +62,11 @@ protected:
 
 class CycleFoundError : public Error {
 public:
-    CycleFoundError(line_t line, col_t column, std::string source_id, std::string model_name,
-                    std::string cyclic_nodes);
+    CycleFoundError(line_t line, col_t column, std::string source_id, std::string model_name, std::string cyclic_nodes);
     std::string accept(ErrorVisitor& visitor) override;
 
-    static std::shared_ptr<CycleFoundError> create(line_t line, col_t column,
-                                                   const std::string& source_id,
-                                                   const std::string& model_name,
-                                                   const std::string& cyclic_nodes);
+    static std::shared_ptr<CycleFoundError> create(line_t line, col_t column, const std::string& source_id,
+                                                   const std::string& model_name, const std::string& cyclic_nodes);
 
     std::string getModelName() const { return model_name; }
     std::string getCyclicNodesAsString() const { return cyclic_nodes; }
@@ -107,85 +104,74 @@ inline constexpr ErrorCodeInfo table[] = {
 class TypeNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<TypeNotFound> create(const TokenVector& type_segments,
-                                                const std::string& source_id);
+    static std::shared_ptr<TypeNotFound> create(const TokenVector& type_segments, const std::string& source_id);
     std::string getTypeSegments() const { return string_parameter; }
 };
 
 class VariableNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<VariableNotFound> create(line_t line, col_t column,
-                                                    const std::string& source_id,
+    static std::shared_ptr<VariableNotFound> create(line_t line, col_t column, const std::string& source_id,
                                                     const std::string& name);
 };
 
 class MethodNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<MethodNotFound> create(const Token& name_token,
-                                                  const std::string& method_path,
+    static std::shared_ptr<MethodNotFound> create(const Token& name_token, const std::string& method_path,
                                                   const std::string& source_id);
 };
 
 class MemberNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<MemberNotFound> create(const Token& member_token,
-                                                  const std::string& source_id);
+    static std::shared_ptr<MemberNotFound> create(const Token& member_token, const std::string& source_id);
 };
 
 class SymbolAlreadyDefined : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<SymbolAlreadyDefined> create(line_t line, col_t column,
-                                                        const std::string& source_id,
+    static std::shared_ptr<SymbolAlreadyDefined> create(line_t line, col_t column, const std::string& source_id,
                                                         const std::string& name);
 };
 
 class SymbolAlreadyAssigned : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<SymbolAlreadyAssigned> create(const Token& identifier,
-                                                         const std::string& source_id);
+    static std::shared_ptr<SymbolAlreadyAssigned> create(const Token& identifier, const std::string& source_id);
 };
 
 class ExpectedTrait : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<ExpectedTrait> create(const TokenVector& segments,
-                                                 const std::string& source_id);
+    static std::shared_ptr<ExpectedTrait> create(const TokenVector& segments, const std::string& source_id);
 };
 
 class ReferencesAreReadOnly : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<ReferencesAreReadOnly> create(line_t line, col_t column,
-                                                         const std::string& reference,
+    static std::shared_ptr<ReferencesAreReadOnly> create(line_t line, col_t column, const std::string& reference,
                                                          const std::string& source_id);
 };
 
 class NoPluginForImportedFile : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<NoPluginForImportedFile> create(line_t line, col_t column,
-                                                           const std::string& source_id,
+    static std::shared_ptr<NoPluginForImportedFile> create(line_t line, col_t column, const std::string& source_id,
                                                            const std::string& name);
 };
 
 class ImportedFileNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<ImportedFileNotFound> create(line_t line, col_t column,
-                                                        const std::string& source_id,
+    static std::shared_ptr<ImportedFileNotFound> create(line_t line, col_t column, const std::string& source_id,
                                                         const std::string& name);
 };
 
 class MissingAssignmentError : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<MissingAssignmentError> create(line_t line, col_t column,
-                                                          const std::string& source_id,
+    static std::shared_ptr<MissingAssignmentError> create(line_t line, col_t column, const std::string& source_id,
                                                           const std::string& var_decl_path);
     std::string getVarDeclarationPath() const { return string_parameter; }
 };
@@ -193,8 +179,7 @@ public:
 class CircularDependency : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<CircularDependency> create(line_t line, col_t column,
-                                                      const std::string& source_id,
+    static std::shared_ptr<CircularDependency> create(line_t line, col_t column, const std::string& source_id,
                                                       const std::string& cyclic_nodes);
     std::string getCycleAsString() const { return string_parameter; }
 };
@@ -202,8 +187,7 @@ public:
 class ModelDeclarationNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<ModelDeclarationNotFound> create(line_t line, col_t column,
-                                                            const std::string& source_id,
+    static std::shared_ptr<ModelDeclarationNotFound> create(line_t line, col_t column, const std::string& source_id,
                                                             const std::string& model_name);
     std::string getModelName() const { return string_parameter; }
 };
@@ -211,24 +195,21 @@ public:
 class FileNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<FileNotFound> create(line_t line, col_t column,
-                                                const std::string& source_id,
+    static std::shared_ptr<FileNotFound> create(line_t line, col_t column, const std::string& source_id,
                                                 const std::string& name);
 };
 
 class ModelNotInitializable : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<ModelNotInitializable> create(line_t line, col_t column,
-                                                         const std::string& model_name,
+    static std::shared_ptr<ModelNotInitializable> create(line_t line, col_t column, const std::string& model_name,
                                                          const std::string& source_id);
 };
 
 class DependencyNotSatisfied : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
-    static std::shared_ptr<DependencyNotSatisfied> create(line_t line, col_t column,
-                                                          const std::string& dependency,
+    static std::shared_ptr<DependencyNotSatisfied> create(line_t line, col_t column, const std::string& dependency,
                                                           const std::string& source_id);
 };
 

@@ -108,10 +108,9 @@ public:
     std::unordered_set<std::string> defaultFields;
 
 protected:
-    void writeMembersAsJson(std::ostream& stream, std::unordered_set<const Object*>& visited,
-                            bool follow_refs);
-    void writeValueAsJson(std::ostream& stream, const Any& value,
-                          std::unordered_set<const Object*>& visited, bool follow_refs);
+    void writeMembersAsJson(std::ostream& stream, std::unordered_set<const Object*>& visited, bool follow_refs);
+    void writeValueAsJson(std::ostream& stream, const Any& value, std::unordered_set<const Object*>& visited,
+                          bool follow_refs);
 
     std::vector<std::string> typeList;
     bool initialized = false;
@@ -122,8 +121,8 @@ protected:
 
 private:
     template <class Result, class Convert, class FromAnnotation>
-    Result readScalar(const std::string& key, const char* prefix, const char* kind,
-                      FromAnnotation fromAnnotation, Convert convert);
+    Result readScalar(const std::string& key, const char* prefix, const char* kind, FromAnnotation fromAnnotation,
+                      Convert convert);
 };
 
 }  // namespace Kelvo::Core

@@ -11,8 +11,7 @@ namespace Kelvo::Utils {
 std::vector<std::string> split(const std::string& s, const std::string& delimiter);
 
 // The elements from index `start` on, with `separator` between neighbours.
-std::string join(const std::vector<std::string>& strings, const std::string& separator,
-                 std::size_t start);
+std::string join(const std::vector<std::string>& strings, const std::string& separator, std::size_t start);
 
 // The whole file, without a leading UTF-8 byte-order mark. Throws std::runtime_error
 // when the file cannot be opened or read completely.

@@ -28,8 +28,7 @@ public:
     // Colours on a terminal only, as the library's own console output.
     ScalingReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
@@ -44,8 +43,7 @@ public:
         }
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         for (auto& [name, sizes] : families) {
             if (sizes.size() < 2) {
@@ -67,8 +65,7 @@ public:
     }
 
 private:
-    static double workOf(const Run& run)
-    {
+    static double workOf(const Run& run) {
         if (auto lines = run.counters.find("lines"); lines != run.counters.end()) {
             return lines->second.value;
         }
@@ -79,8 +76,7 @@ private:
     std::map<std::string, std::vector<std::pair<double, double>>> families;
 };
 
-inline int runBenchmarksWithScaling(int argc, char** argv)
-{
+inline int runBenchmarksWithScaling(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -22,20 +22,17 @@ class NamedMemberFinder : public NodeVisitor {
 public:
     NamedMemberFinder(const Document& document, const NamedMemberFound& found) : document(document), found(found) {}
 
-    void walk(const ExprPtr& expression)
-    {
+    void walk(const ExprPtr& expression) {
         if (expression) expression->accept(*this);
     }
 
-    void visitConstant(ConstantPtr const& node) override
-    {
+    void visitConstant(ConstantPtr const& node) override {
         const Token token = node->getToken();
         if (token.type != TokenType::Identifier || token.lexeme == "this") return;
         if (const NodePtr member = document.nsLookupConstOrVar(token.lexeme)) found(TokenVector{token}, member);
     }
 
-    void visitMemberAccess(MemberAccessPtr const& node) override
-    {
+    void visitMemberAccess(MemberAccessPtr const& node) override {
         if (node->isIdentifierPath()) {
             TokenVector path;
             node->getSegments(path, false);
@@ -47,8 +44,7 @@ public:
         walk(node->getObject());
     }
 
-    void visitCall(CallPtr const& node) override
-    {
+    void visitCall(CallPtr const& node) override {
         const ExprPtr callee = node->getCallee();
         // A callee without a dot calls a method of the model it stands in.
         if (const MemberAccessPtr access = callee ? callee->asMemberAccess() : nullptr) {
@@ -57,26 +53,22 @@ public:
         for (const auto& argument : node->getArguments()) walk(argument);
     }
 
-    void visitArray(ArrayPtr const& node) override
-    {
+    void visitArray(ArrayPtr const& node) override {
         for (const auto& element : node->getElements()) walk(element);
     }
 
-    void visitInitializer(InitializerPtr const& node) override
-    {
+    void visitInitializer(InitializerPtr const& node) override {
         for (const auto& element : node->getElements()) walk(element);
     }
 
-    void visitIndexing(IndexingPtr const& node) override
-    {
+    void visitIndexing(IndexingPtr const& node) override {
         walk(node->getTarget());
         walk(node->getIndex());
     }
 
     void visitUnary(UnaryPtr const& node) override { walk(node->getOperand()); }
 
-    void visitBinaryOp(BinaryOpPtr const& node) override
-    {
+    void visitBinaryOp(BinaryOpPtr const& node) override {
         walk(node->getLhs());
         walk(node->getRhs());
     }
@@ -84,8 +76,7 @@ public:
 private:
     // A dotted callee whose part before the method name names a model calls
     // a static method of that model, whatever the model is.
-    bool foundStaticQualifier(const MemberAccess& callee)
-    {
+    bool foundStaticQualifier(const MemberAccess& callee) {
         if (!callee.isIdentifierPath()) return false;
         TokenVector qualifier;
         callee.getSegments(qualifier, false);
@@ -102,14 +93,12 @@ private:
 
 }  // namespace
 
-void forEachNamedMember(const ExprPtr& expression, const DocPtr& document, const NamedMemberFound& found)
-{
+void forEachNamedMember(const ExprPtr& expression, const DocPtr& document, const NamedMemberFound& found) {
     if (!document) return;
     NamedMemberFinder(*document, found).walk(expression);
 }
 
-DocPtr declaringDocument(const NodePtr& member)
-{
+DocPtr declaringDocument(const NodePtr& member) {
     if (const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr) {
         return model->getOwningDocument();
     }

@@ -24,29 +24,23 @@ MoveAndRenameModelVisitor::MoveAndRenameModelVisitor(std::string old_name_with_n
     : old_name_with_namespace(std::move(old_name_with_namespace)),
       new_namespace(std::move(new_namespace)),
       new_name(std::move(new_name)),
-      new_namespace_segments(splitNamespace(this->new_namespace))
-{
-}
+      new_namespace_segments(splitNamespace(this->new_namespace)) {}
 
-std::string MoveAndRenameModelVisitor::getNewNameWithNamespace() const
-{
+std::string MoveAndRenameModelVisitor::getNewNameWithNamespace() const {
     return new_namespace.empty() ? new_name : new_namespace + "." + new_name;
 }
 
 std::vector<ReplaceOp> MoveAndRenameModelVisitor::getReplaceOps() const { return replace_ops; }
 
-bool MoveAndRenameModelVisitor::matches(const ModelDeclPtr& model) const
-{
+bool MoveAndRenameModelVisitor::matches(const ModelDeclPtr& model) const {
     return model && qualifiedName(*model) == old_name_with_namespace;
 }
 
-void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, const TokenVector& path)
-{
+void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, const TokenVector& path) {
     if (!bound_type || path.empty()) return;
     const ModelDeclPtr model = bound_type->asModelDeclaration();
     if (matches(model)) {
-        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1,
-                                         getNewNameWithNamespace()));
+        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, getNewNameWithNamespace()));
         return;
     }
     const ArrayTypePtr array_type = bound_type->asArrayType();
@@ -66,8 +60,7 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
     replace_ops.push_back(pathSpanOp(current_document, path, end_index, getNewNameWithNamespace()));
 }
 
-void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path)
-{
+void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path) {
     if (!declaring_document) return;
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
     if (path.empty()) return;
@@ -77,8 +70,7 @@ void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const DocPtr& declaring_
     replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, Utils::join(qualified, ".", 0)));
 }
 
-void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, const NodePtr& member)
-{
+void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, const NodePtr& member) {
     if (matches(member->asModelDeclaration())) {
         replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, getNewNameWithNamespace()));
     } else if (inside_moving_model) {
@@ -86,8 +78,7 @@ void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, cons
     }
 }
 
-void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node) {
     current_document = node;
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
@@ -95,8 +86,7 @@ void MoveAndRenameModelVisitor::visitDocument(DocPtr const& node)
     current_document.reset();
 }
 
-void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     const bool enclosing_moves = inside_moving_model;
     if (matches(node)) {
         replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
@@ -113,32 +103,27 @@ void MoveAndRenameModelVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     inside_moving_model = enclosing_moves;
 }
 
-void MoveAndRenameModelVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitVarAssignment(VarAssignPtr const& node) {
     replaceTypeReference(node->getType(), node->getTypeSegments());
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
     }
-    forEachNamedMember(node->getValue(), current_document, [this](const TokenVector& path, const NodePtr& member) {
-        replaceNamedMember(path, member);
-    });
+    forEachNamedMember(node->getValue(), current_document,
+                       [this](const TokenVector& path, const NodePtr& member) { replaceNamedMember(path, member); });
 }
 
-void MoveAndRenameModelVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitMethodDeclaration(MethodDeclPtr const& node) {
     replaceTypeReference(node->getReturnType(), node->getReturnTypeSegments());
     for (const auto& parameter : node->getParameters()) {
         if (parameter) parameter->accept(*this);
     }
 }
 
-void MoveAndRenameModelVisitor::visitParameter(ParamPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitParameter(ParamPtr const& node) {
     replaceTypeReference(node->getType(), node->getTypeSegments());
 }
 
-void MoveAndRenameModelVisitor::visitOperatorOverload(OpOverloadPtr const& node)
-{
+void MoveAndRenameModelVisitor::visitOperatorOverload(OpOverloadPtr const& node) {
     replaceTypeReference(node->getReturnType(), node->getReturnTypeSegments());
     for (const auto& parameter : node->getParameters()) {
         if (parameter) parameter->accept(*this);

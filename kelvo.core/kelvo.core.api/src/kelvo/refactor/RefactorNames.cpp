@@ -10,16 +10,14 @@ namespace Kelvo::Refactor {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& text, const char* what, const char* reason)
-{
+[[noreturn]] void refuse(const std::string& text, const char* what, const char* reason) {
     throw std::invalid_argument("Cannot write " + std::string(what) + " \"" + text + "\": " + reason);
 }
 
 // A segment ends at a dot outside backticks; a backtick opens a segment only
 // as its first character, and the closing one must end it. A quoted name
 // runs to the next backtick, as the tokenizer reads it.
-std::string nextSegment(const std::string& text, std::size_t& position, const char* what)
-{
+std::string nextSegment(const std::string& text, std::size_t& position, const char* what) {
     std::string segment;
     if (position < text.size() && text[position] == '`') {
         const std::size_t close = text.find('`', position + 1);
@@ -44,8 +42,7 @@ std::string nextSegment(const std::string& text, std::size_t& position, const ch
 
 }  // namespace
 
-std::vector<std::string> namespaceSegments(const std::string& text, const char* what)
-{
+std::vector<std::string> namespaceSegments(const std::string& text, const char* what) {
     std::vector<std::string> segments;
     if (text.empty()) return segments;
     std::size_t position = 0;
@@ -56,22 +53,19 @@ std::vector<std::string> namespaceSegments(const std::string& text, const char* 
     }
 }
 
-std::string bareName(const std::string& text, const char* what)
-{
+std::string bareName(const std::string& text, const char* what) {
     std::vector<std::string> segments = namespaceSegments(text, what);
     if (segments.empty()) refuse(text, what, "a name cannot be empty");
     if (segments.size() > 1) refuse(text, what, "a name cannot contain a dot");
     return std::move(segments.front());
 }
 
-std::vector<std::string> splitNamespace(const std::string& ns)
-{
+std::vector<std::string> splitNamespace(const std::string& ns) {
     return ns.empty() ? std::vector<std::string>{} : Utils::split(ns, ".");
 }
 
 bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
-                  const std::vector<std::string>& document_ns)
-{
+                  const std::vector<std::string>& document_ns) {
     std::size_t common = 0;
     while (common < model_ns.size() && common < document_ns.size() && model_ns[common] == document_ns[common]) {
         ++common;
@@ -79,8 +73,7 @@ bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
     return written <= model_ns.size() && model_ns.size() - written <= common;
 }
 
-bool isPrimitiveTypeName(const std::string& name)
-{
+bool isPrimitiveTypeName(const std::string& name) {
     static constexpr std::array<std::string_view, 4> kPrimitiveTypes = {"Real", "Bool", "String", "Int"};
     for (const std::string_view primitive : kPrimitiveTypes) {
         if (name == primitive) return true;

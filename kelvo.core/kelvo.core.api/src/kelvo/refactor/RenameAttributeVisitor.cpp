@@ -19,14 +19,11 @@
 namespace Kelvo::Refactor {
 
 RenameAttributeVisitor::RenameAttributeVisitor(std::string old_name_with_path, std::string new_name)
-    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name))
-{
-}
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)) {}
 
 std::vector<ReplaceOp> RenameAttributeVisitor::getReplaceOps() const { return replace_ops; }
 
-bool RenameAttributeVisitor::matches(const VarAssignPtr& bound) const
-{
+bool RenameAttributeVisitor::matches(const VarAssignPtr& bound) const {
     if (!bound) return false;
     // A `becomes` line narrows an attribute that a base model declares; a
     // chain of them leads back to the `is` line whose member path counts.
@@ -37,13 +34,11 @@ bool RenameAttributeVisitor::matches(const VarAssignPtr& bound) const
     return qualifiedName(*owner) + "." + declaration->getFullPathAsString() == old_name_with_path;
 }
 
-bool RenameAttributeVisitor::matchesNode(const NodePtr& declaration) const
-{
+bool RenameAttributeVisitor::matchesNode(const NodePtr& declaration) const {
     return declaration && matches(declaration->asVarAssignment());
 }
 
-void RenameAttributeVisitor::visitDocument(DocPtr const& node)
-{
+void RenameAttributeVisitor::visitDocument(DocPtr const& node) {
     current_document = node;
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
@@ -51,15 +46,13 @@ void RenameAttributeVisitor::visitDocument(DocPtr const& node)
     current_document.reset();
 }
 
-void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }
 }
 
-void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node) {
     const TokenVector& segments = node->getSegments();
     const std::vector<VarAssignPtr>& declarations = node->getLhsDeclarations();
     for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
@@ -73,55 +66,47 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node)
     }
 }
 
-void RenameAttributeVisitor::visitConstant(ConstantPtr const& node)
-{
+void RenameAttributeVisitor::visitConstant(ConstantPtr const& node) {
     if (matchesNode(node->getDeclaration())) {
         replace_ops.push_back(tokenSpanOp(current_document, node->getToken(), new_name));
     }
 }
 
-void RenameAttributeVisitor::visitCall(CallPtr const& node)
-{
+void RenameAttributeVisitor::visitCall(CallPtr const& node) {
     if (auto callee = node->getCallee()) callee->accept(*this);
     for (const auto& argument : node->getArguments()) {
         if (argument) argument->accept(*this);
     }
 }
 
-void RenameAttributeVisitor::visitMemberAccess(MemberAccessPtr const& node)
-{
+void RenameAttributeVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     if (auto object = node->getObject()) object->accept(*this);
     if (matchesNode(node->getDeclaration())) {
         replace_ops.push_back(tokenSpanOp(current_document, node->getMemberToken(), new_name));
     }
 }
 
-void RenameAttributeVisitor::visitArray(ArrayPtr const& node)
-{
+void RenameAttributeVisitor::visitArray(ArrayPtr const& node) {
     for (const auto& element : node->getElements()) {
         if (element) element->accept(*this);
     }
 }
 
-void RenameAttributeVisitor::visitUnary(UnaryPtr const& node)
-{
+void RenameAttributeVisitor::visitUnary(UnaryPtr const& node) {
     if (auto operand = node->getOperand()) operand->accept(*this);
 }
 
-void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node)
-{
+void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     if (auto lhs = node->getLhs()) lhs->accept(*this);
     if (auto rhs = node->getRhs()) rhs->accept(*this);
 }
 
-void RenameAttributeVisitor::visitIndexing(IndexingPtr const& node)
-{
+void RenameAttributeVisitor::visitIndexing(IndexingPtr const& node) {
     if (auto target = node->getTarget()) target->accept(*this);
     if (auto index = node->getIndex()) index->accept(*this);
 }
 
-void RenameAttributeVisitor::visitInitializer(InitializerPtr const& node)
-{
+void RenameAttributeVisitor::visitInitializer(InitializerPtr const& node) {
     for (const auto& element : node->getElements()) {
         if (element) element->accept(*this);
     }

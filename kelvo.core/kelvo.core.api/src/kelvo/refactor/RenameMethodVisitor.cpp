@@ -20,19 +20,15 @@
 namespace Kelvo::Refactor {
 
 RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name)
-    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name))
-{
-}
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)) {}
 
 std::vector<ReplaceOp> RenameMethodVisitor::getReplaceOps() const { return replace_ops; }
 
-bool RenameMethodVisitor::matches(const ModelDeclPtr& model, const MethodDeclaration& method) const
-{
+bool RenameMethodVisitor::matches(const ModelDeclPtr& model, const MethodDeclaration& method) const {
     return model && qualifiedName(*model) + "." + method.getName() == old_name_with_path;
 }
 
-void RenameMethodVisitor::visitDocument(DocPtr const& node)
-{
+void RenameMethodVisitor::visitDocument(DocPtr const& node) {
     current_document = node;
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
@@ -40,8 +36,7 @@ void RenameMethodVisitor::visitDocument(DocPtr const& node)
     current_document.reset();
 }
 
-void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     ModelDeclPtr enclosing = std::exchange(current_model, node);
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
@@ -49,23 +44,20 @@ void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     current_model = std::move(enclosing);
 }
 
-void RenameMethodVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void RenameMethodVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (auto value = node->getValue()) value->accept(*this);
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
     }
 }
 
-void RenameMethodVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
-{
+void RenameMethodVisitor::visitMethodDeclaration(MethodDeclPtr const& node) {
     if (matches(current_model, *node)) {
         replace_ops.push_back(tokenSpanOp(current_document, node->getNameToken(), new_name));
     }
 }
 
-void RenameMethodVisitor::visitCall(CallPtr const& node)
-{
+void RenameMethodVisitor::visitCall(CallPtr const& node) {
     const MethodDeclPtr method = node->getMethodDeclaration();
     const ExprPtr callee = node->getCallee();
     if (method && callee && matches(method->getOwningModel(), *method)) {
@@ -81,38 +73,32 @@ void RenameMethodVisitor::visitCall(CallPtr const& node)
     }
 }
 
-void RenameMethodVisitor::visitMemberAccess(MemberAccessPtr const& node)
-{
+void RenameMethodVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     if (auto object = node->getObject()) object->accept(*this);
 }
 
-void RenameMethodVisitor::visitArray(ArrayPtr const& node)
-{
+void RenameMethodVisitor::visitArray(ArrayPtr const& node) {
     for (const auto& element : node->getElements()) {
         if (element) element->accept(*this);
     }
 }
 
-void RenameMethodVisitor::visitIndexing(IndexingPtr const& node)
-{
+void RenameMethodVisitor::visitIndexing(IndexingPtr const& node) {
     if (auto target = node->getTarget()) target->accept(*this);
     if (auto index = node->getIndex()) index->accept(*this);
 }
 
-void RenameMethodVisitor::visitInitializer(InitializerPtr const& node)
-{
+void RenameMethodVisitor::visitInitializer(InitializerPtr const& node) {
     for (const auto& element : node->getElements()) {
         if (element) element->accept(*this);
     }
 }
 
-void RenameMethodVisitor::visitUnary(UnaryPtr const& node)
-{
+void RenameMethodVisitor::visitUnary(UnaryPtr const& node) {
     if (auto operand = node->getOperand()) operand->accept(*this);
 }
 
-void RenameMethodVisitor::visitBinaryOp(BinaryOpPtr const& node)
-{
+void RenameMethodVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     if (auto lhs = node->getLhs()) lhs->accept(*this);
     if (auto rhs = node->getRhs()) rhs->accept(*this);
 }

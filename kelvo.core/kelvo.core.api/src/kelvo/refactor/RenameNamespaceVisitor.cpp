@@ -23,19 +23,15 @@ RenameNamespaceVisitor::RenameNamespaceVisitor(std::string old_namespace, std::s
     : old_namespace(std::move(old_namespace)),
       new_namespace(std::move(new_namespace)),
       old_segments(splitNamespace(this->old_namespace)),
-      new_segments(splitNamespace(this->new_namespace))
-{
-}
+      new_segments(splitNamespace(this->new_namespace)) {}
 
 std::vector<ReplaceOp> RenameNamespaceVisitor::getReplaceOps() const { return replace_ops; }
 
-const std::vector<std::string>& RenameNamespaceVisitor::renamed(const std::vector<std::string>& ns) const
-{
+const std::vector<std::string>& RenameNamespaceVisitor::renamed(const std::vector<std::string>& ns) const {
     return ns == old_segments ? new_segments : ns;
 }
 
-ModelDeclPtr RenameNamespaceVisitor::lookupModel(const TokenVector& path, bool log_failure) const
-{
+ModelDeclPtr RenameNamespaceVisitor::lookupModel(const TokenVector& path, bool log_failure) const {
     const std::string key = Node::segmentsAsString(path);
     const NodePtr found = current_document ? current_document->nsLookup(key) : nullptr;
     if (!found) {
@@ -54,8 +50,7 @@ ModelDeclPtr RenameNamespaceVisitor::lookupModel(const TokenVector& path, bool l
     return model;
 }
 
-void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
-{
+void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path) {
     const bool log_failure = path.size() > 1;
     // Array brackets, however deep, are no part of the name.
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
@@ -64,8 +59,7 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path)
     if (model) replaceReference(path, model->getOwningDocument());
 }
 
-void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const DocPtr& declaring_document)
-{
+void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const DocPtr& declaring_document) {
     if (!declaring_document || !current_document || path.empty()) return;
     const std::vector<std::string>& member_ns = declaring_document->getNamespace();
     const std::vector<std::string>& document_ns = current_document->getNamespace();
@@ -90,8 +84,7 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Doc
     }
 }
 
-void RenameNamespaceVisitor::visitDocument(DocPtr const& node)
-{
+void RenameNamespaceVisitor::visitDocument(DocPtr const& node) {
     current_document = node;
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
@@ -99,8 +92,7 @@ void RenameNamespaceVisitor::visitDocument(DocPtr const& node)
     current_document.reset();
 }
 
-void RenameNamespaceVisitor::visitModelDeclaration(ModelDeclPtr const& node)
-{
+void RenameNamespaceVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     replaceTypeNamespace(node->getExtendsSegments());
     for (const auto& trait : node->getTraits()) {
         if (trait) replaceTypeNamespace(trait->getSegments());
@@ -110,8 +102,7 @@ void RenameNamespaceVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
 }
 
-void RenameNamespaceVisitor::visitVarAssignment(VarAssignPtr const& node)
-{
+void RenameNamespaceVisitor::visitVarAssignment(VarAssignPtr const& node) {
     replaceTypeNamespace(node->getTypeSegments());
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
@@ -121,8 +112,7 @@ void RenameNamespaceVisitor::visitVarAssignment(VarAssignPtr const& node)
     });
 }
 
-void RenameNamespaceVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
-{
+void RenameNamespaceVisitor::visitMethodDeclaration(MethodDeclPtr const& node) {
     replaceTypeNamespace(node->getReturnTypeSegments());
     for (const auto& parameter : node->getParameters()) {
         if (parameter) parameter->accept(*this);
@@ -131,8 +121,7 @@ void RenameNamespaceVisitor::visitMethodDeclaration(MethodDeclPtr const& node)
 
 void RenameNamespaceVisitor::visitParameter(ParamPtr const& node) { replaceTypeNamespace(node->getTypeSegments()); }
 
-void RenameNamespaceVisitor::visitOperatorOverload(OpOverloadPtr const& node)
-{
+void RenameNamespaceVisitor::visitOperatorOverload(OpOverloadPtr const& node) {
     replaceTypeNamespace(node->getReturnTypeSegments());
     for (const auto& parameter : node->getParameters()) {
         if (parameter) parameter->accept(*this);
