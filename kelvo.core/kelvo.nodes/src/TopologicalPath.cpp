@@ -645,17 +645,55 @@ void TopologicalPath::addDependent(TopoPathPtr const& other) {
             return;
         }
     }
-    getDependents().insert(other);
+    if (!dependents) {
+        dependents = std::make_unique<DependentPaths>();
+    }
+    dependents->add(other);
 }
 
 std::unordered_set<TopoPathPtr>& TopologicalPath::getDependents() {
     if (!dependents) {
-        dependents = std::make_unique<std::unordered_set<TopoPathPtr>>();
+        dependents = std::make_unique<DependentPaths>();
     }
-    return *dependents;
+    return dependents->set();
 }
 
-std::unordered_set<TopoPathPtr>* TopologicalPath::recordedDependents() { return dependents.get(); }
+TopologicalPath::DependentPaths* TopologicalPath::recordedDependents() {
+    if (dependents) {
+        dependents->settle();
+    }
+    return dependents.get();
+}
+
+void TopologicalPath::DependentPaths::add(TopoPathPtr const& path) {
+    if (members.insert(path).second) {
+        in_order.push_back(path);
+    }
+}
+
+void TopologicalPath::DependentPaths::settle() {
+    // Drops what left the set (and repeats of a path taken out and put back),
+    // then appends what was put in directly.
+    std::unordered_set<TopoPathPtr> listed;
+    std::vector<TopoPathPtr> settled;
+    settled.reserve(members.size());
+    for (auto const& path : in_order) {
+        if (members.count(path) && listed.insert(path).second) {
+            settled.push_back(path);
+        }
+    }
+    for (auto const& path : members) {
+        if (!listed.count(path)) {
+            settled.push_back(path);
+        }
+    }
+    in_order = std::move(settled);
+}
+
+void TopologicalPath::DependentPaths::clear() {
+    members.clear();
+    in_order.clear();
+}
 
 std::int64_t TopologicalPath::getInDegree() const { return in_degree; }
 void TopologicalPath::addToInDegree(std::int64_t delta) { in_degree += delta; }

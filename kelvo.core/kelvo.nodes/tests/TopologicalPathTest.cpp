@@ -347,6 +347,39 @@ TEST_F(TopologicalPathTest, DependentsAndSelfReferences) {
     no_value->getDependents().clear();
 }
 
+// The dependents are listed in the order they were recorded, whatever the
+// pointer values; changes made through getDependents() show in the list.
+TEST_F(TopologicalPathTest, DependentsAreListedInRecordedOrder) {
+    auto earlier = route({M, a});
+    EXPECT_EQ(earlier->recordedDependents(), nullptr);
+    std::vector<TopoPathPtr> later;
+    for (int i = 0; i < 40; ++i) later.push_back(route({M, a, T, b}));
+    std::vector<TopoPathPtr> recorded;
+    for (std::size_t i = 0; i < later.size(); ++i) recorded.push_back(later[(i * 17) % later.size()]);
+    for (auto const& path : recorded) earlier->addDependent(path);
+    earlier->addDependent(recorded.front());  // a repeat keeps its first place
+
+    auto listed = [&] {
+        std::vector<TopoPathPtr> out;
+        for (auto const& path : *earlier->recordedDependents()) out.push_back(path);
+        return out;
+    };
+    EXPECT_EQ(listed(), recorded);
+
+    // Taken out through the set: gone from the list; put back: listed last.
+    earlier->getDependents().erase(recorded[3]);
+    recorded.erase(recorded.begin() + 3);
+    EXPECT_EQ(listed(), recorded);
+    auto extra = route({g});
+    earlier->getDependents().insert(extra);
+    recorded.push_back(extra);
+    EXPECT_EQ(listed(), recorded);
+
+    earlier->recordedDependents()->clear();
+    EXPECT_TRUE(earlier->getDependents().empty());
+    EXPECT_TRUE(listed().empty());
+}
+
 // Paths made from one another may hold their leading elements in common.
 // Whatever changes one of them, through its own operations or through the
 // vector it hands out, before or after the others were made from it, leaves

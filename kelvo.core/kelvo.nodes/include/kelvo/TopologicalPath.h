@@ -70,9 +70,31 @@ public:
     TypePtr outerTypeAt(std::size_t i) const;
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
-    // The dependents, null while none was ever recorded (getDependents()
-    // makes the set).
-    std::unordered_set<TopoPathPtr>* recordedDependents();
+
+    // The dependents of a path. getDependents() hands out the set; listing
+    // goes by the order in which addDependent recorded them, so that an order
+    // built from the list does not rest on pointer values. A path put into the
+    // set through getDependents() comes after the recorded ones.
+    class DependentPaths {
+    public:
+        std::unordered_set<TopoPathPtr>& set() { return members; }
+        void add(TopoPathPtr const& path);
+        // Brings the order in line with the set after changes made through set().
+        void settle();
+        void clear();
+        bool empty() const { return members.empty(); }
+        std::size_t size() const { return members.size(); }
+        // The order is the one of the last settle().
+        std::vector<TopoPathPtr>::const_iterator begin() const { return in_order.begin(); }
+        std::vector<TopoPathPtr>::const_iterator end() const { return in_order.end(); }
+
+    private:
+        std::unordered_set<TopoPathPtr> members;
+        std::vector<TopoPathPtr> in_order;
+    };
+    // The dependents in the order they were recorded, null while none was
+    // ever recorded (getDependents() makes the set).
+    DependentPaths* recordedDependents();
 #endif
 
     void append(NodePtr const& node);
@@ -140,8 +162,8 @@ private:
     mutable TypingPtr head_types;
     bool handed_out = false;
     std::size_t member_count = 0;
-    // Most paths never get dependents: the set is made on first use.
-    std::unique_ptr<std::unordered_set<TopoPathPtr>> dependents;
+    // Most paths never get dependents: the list is made on first use.
+    std::unique_ptr<DependentPaths> dependents;
     std::int64_t in_degree = 0;
     bool evaluable = true;
 };
