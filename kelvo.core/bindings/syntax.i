@@ -31,6 +31,10 @@
 
 #pragma SWIG nowarn=401
 
+// The node kinds table. Node.h builds its kind lists with it too, but the
+// wrapper generator does not follow the #include that brings it there.
+%include <kelvo/NodeKinds.def>
+
 %define %kelvo_node_class(T)
 %shared_ptr(T)
 %kelvo_polymorphic_base(T)
@@ -39,27 +43,12 @@
 %kelvo_node_class(Kelvo::Node)
 %kelvo_node_class(Kelvo::Type)
 %kelvo_node_class(Kelvo::Expression)
-%kelvo_node_class(Kelvo::Document)
-%kelvo_node_class(Kelvo::ModelDeclaration)
-%kelvo_node_class(Kelvo::TraitImpl)
-%kelvo_node_class(Kelvo::Annotation)
-%kelvo_node_class(Kelvo::Deletion)
-%kelvo_node_class(Kelvo::PrimitiveType)
-%kelvo_node_class(Kelvo::ArrayType)
-%kelvo_node_class(Kelvo::InitializerType)
-%kelvo_node_class(Kelvo::VarAssignment)
-%kelvo_node_class(Kelvo::Import)
-%kelvo_node_class(Kelvo::MethodDeclaration)
-%kelvo_node_class(Kelvo::OperatorOverload)
-%kelvo_node_class(Kelvo::Parameter)
-%kelvo_node_class(Kelvo::Array)
-%kelvo_node_class(Kelvo::BinaryOp)
-%kelvo_node_class(Kelvo::Call)
-%kelvo_node_class(Kelvo::Unary)
-%kelvo_node_class(Kelvo::Constant)
-%kelvo_node_class(Kelvo::Initializer)
-%kelvo_node_class(Kelvo::Indexing)
-%kelvo_node_class(Kelvo::MemberAccess)
+// Every class of the table.
+#define KELVO_SWIG_NODE_CLASS(name, number, pointer) %kelvo_node_class(Kelvo::name)
+#define KELVO_SWIG_NO_NODE_CLASS(name, number, pointer)
+KELVO_NODE_KINDS(KELVO_SWIG_NODE_CLASS, KELVO_SWIG_NO_NODE_CLASS)
+#undef KELVO_SWIG_NODE_CLASS
+#undef KELVO_SWIG_NO_NODE_CLASS
 %shared_ptr(Kelvo::TopologicalPath)
 
 // Node lists hand out proxies of each element's dynamic class.
@@ -81,6 +70,7 @@
 %kelvo_list_parameter(std::shared_ptr<Kelvo::VarAssignment>)
 %kelvo_list_parameter(std::shared_ptr<Kelvo::TopologicalPath>)
 
+// The bases first, then one header per class of NodeKinds.def.
 %include <kelvo/Node.h>
 %include <kelvo/Type.h>
 %include <kelvo/Expression.h>

@@ -30,10 +30,23 @@ SCALARS = [
     (re.compile(r"^PyObject$"), "object"),
     (re.compile(r"^void$"), "None"),
 ]
-# Pointer aliases of the syntax tree that do not end in the class name.
-POINTER_ALIASES = {"Doc": "Document", "ModelDecl": "ModelDeclaration", "VarDecl": "VarDeclaration",
-                   "VarAssign": "VarAssignment", "MethodDecl": "MethodDeclaration", "Param": "Parameter",
-                   "OpOverload": "OperatorOverload", "Expr": "Expression", "TopoPath": "TopologicalPath"}
+# The node kinds table: each row names a kind (its class) and its pointer alias.
+NODE_KINDS = pathlib.Path(__file__).resolve().parents[2] / "kelvo.nodes" / "include" / "kelvo" / "NodeKinds.def"
+NODE_KIND_ROW = re.compile(r"\bKIND(?:_WITHOUT_CLASS)?\((\w+), \d+, (\w+)Ptr\)")
+
+
+def pointer_aliases():
+    """Pointer aliases of the syntax tree that do not end in the class name:
+    those of the node kinds table, and those of Expression and TopologicalPath,
+    which are no kinds."""
+    aliases = {"Expr": "Expression", "TopoPath": "TopologicalPath"}
+    for name, alias in NODE_KIND_ROW.findall(NODE_KINDS.read_text()):
+        if alias != name:
+            aliases[alias] = name
+    return aliases
+
+
+POINTER_ALIASES = pointer_aliases()
 
 
 def class_names(sources):

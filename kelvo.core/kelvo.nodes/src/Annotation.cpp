@@ -45,10 +45,6 @@ AnnotationPtr Annotation::create(Token name_token, ExprPtr value) {
         [&](void* memory) { new (memory) Annotation(std::move(name_token), std::move(value)); });
 }
 
-AnnotationPtr Annotation::asAnnotation() { return shared_from_this(); }
-
-void Annotation::accept(NodeVisitor& visitor) { visitor.visitAnnotation(shared_from_this()); }
-
 void Annotation::unbind() {
     if (value) {
         value->unbind();

@@ -21,13 +21,6 @@ ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, 
     return node;
 }
 
-ArrayPtr Array::asArray() { return shared_from_this(); }
-
-void Array::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitArray(self);
-}
-
 ExprPtr Array::clone() { return cloneTree(); }
 
 std::vector<ExprPtr>& Array::getElements() { return elements; }

@@ -19,11 +19,7 @@ ArrayTypePtr ArrayType::create(NodePtr element) { return std::make_shared<ArrayT
 
 ArrayTypePtr ArrayType::createUntyped() { return std::make_shared<ArrayType>(nullptr, true); }
 
-ArrayTypePtr ArrayType::asArrayType() { return shared_from_this(); }
-
 TypePtr ArrayType::asType() { return shared_from_this(); }
-
-void ArrayType::accept(NodeVisitor& visitor) { visitor.visitArrayType(shared_from_this()); }
 
 void ArrayType::unbind() { element.reset(); }
 

@@ -22,13 +22,6 @@ BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token) {
         [&](void* memory) { new (memory) BinaryOp(std::move(lhs), std::move(rhs), detail::TokenRef(operator_token)); });
 }
 
-BinaryOpPtr BinaryOp::asBinaryOp() { return shared_from_this(); }
-
-void BinaryOp::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitBinaryOp(self);
-}
-
 ExprPtr BinaryOp::clone() { return cloneTree(); }
 
 ExprPtr BinaryOp::getLhs() const { return lhs; }

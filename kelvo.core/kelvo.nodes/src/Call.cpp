@@ -20,13 +20,6 @@ CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments) {
     return detail::makeNode<Call>([&](void* memory) { new (memory) Call(std::move(callee), arguments); });
 }
 
-CallPtr Call::asCall() { return shared_from_this(); }
-
-void Call::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitCall(self);
-}
-
 ExprPtr Call::clone() { return cloneTree(); }
 
 ExprPtr Call::getCallee() const { return callee; }

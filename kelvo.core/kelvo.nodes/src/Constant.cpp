@@ -19,13 +19,6 @@ ConstantPtr Constant::create(Token token) {
     return detail::makeNode<Constant>([&](void* memory) { new (memory) Constant(detail::TokenRef(token)); });
 }
 
-ConstantPtr Constant::asConstant() { return shared_from_this(); }
-
-void Constant::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitConstant(self);
-}
-
 ExprPtr Constant::clone() { return cloneTree(); }
 
 bool Constant::isModelReference() {

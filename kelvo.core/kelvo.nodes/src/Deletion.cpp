@@ -12,10 +12,6 @@ DeletionPtr Deletion::create(TokenVector const& segments) {
     return detail::makeNode<Deletion>([&](void* memory) { new (memory) Deletion(segments); });
 }
 
-DeletionPtr Deletion::asDeletion() { return shared_from_this(); }
-
-void Deletion::accept(NodeVisitor& visitor) { visitor.visitDeletion(shared_from_this()); }
-
 TokenVector& Deletion::getSegments() { return segments.tokens(); }
 
 }  // namespace Kelvo

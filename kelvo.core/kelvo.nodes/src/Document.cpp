@@ -73,10 +73,6 @@ DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const
     return detail::makeNode<Document>([&](void* memory) { new (memory) Document(source_id, members); });
 }
 
-DocPtr Document::asDocument() { return shared_from_this(); }
-
-void Document::accept(NodeVisitor& visitor) { visitor.visitDocument(shared_from_this()); }
-
 void Document::unbind() {
     clearNsCache();
     for (auto& member : members) {

@@ -19,13 +19,6 @@ ImportPtr Import::create(Token path_token, TokenVector const& alias, std::vector
         [&](void* memory) { new (memory) Import(std::move(path_token), alias, annotations); });
 }
 
-ImportPtr Import::asImport() { return shared_from_this(); }
-
-void Import::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitImport(self);
-}
-
 void Import::unbind() { document.reset(); }
 
 Token Import::getPathToken() const { return path_token.get(); }

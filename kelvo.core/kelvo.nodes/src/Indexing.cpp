@@ -19,13 +19,6 @@ IndexingPtr Indexing::create(ExprPtr target, ExprPtr index) {
         [&](void* memory) { new (memory) Indexing(std::move(target), std::move(index)); });
 }
 
-IndexingPtr Indexing::asIndexing() { return shared_from_this(); }
-
-void Indexing::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitIndexing(self);
-}
-
 ExprPtr Indexing::clone() { return cloneTree(); }
 
 ExprPtr Indexing::getTarget() const { return target; }

@@ -21,13 +21,6 @@ InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token b
     return node;
 }
 
-InitializerPtr Initializer::asInitializer() { return shared_from_this(); }
-
-void Initializer::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitInitializer(self);
-}
-
 ExprPtr Initializer::clone() { return cloneTree(); }
 
 std::vector<ExprPtr>& Initializer::getElements() { return elements; }

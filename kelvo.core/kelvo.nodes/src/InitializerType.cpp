@@ -15,11 +15,7 @@ InitializerTypePtr InitializerType::create(InitializerPtr initializer) {
     return std::make_shared<InitializerType>(std::move(initializer));
 }
 
-InitializerTypePtr InitializerType::asInitializerType() { return shared_from_this(); }
-
 TypePtr InitializerType::asType() { return shared_from_this(); }
-
-void InitializerType::accept(NodeVisitor& visitor) { visitor.visitInitializerType(shared_from_this()); }
 
 void InitializerType::unbind() { initializer.reset(); }
 

@@ -44,13 +44,6 @@ MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token) {
         [&](void* memory) { new (memory) MemberAccess(std::move(object), std::move(member_token)); });
 }
 
-MemberAccessPtr MemberAccess::asMemberAccess() { return shared_from_this(); }
-
-void MemberAccess::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitMemberAccess(self);
-}
-
 ExprPtr MemberAccess::clone() { return cloneTree(); }
 
 bool MemberAccess::isModelReference() {

@@ -23,13 +23,6 @@ MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,
     });
 }
 
-MethodDeclPtr MethodDeclaration::asMethodDeclaration() { return shared_from_this(); }
-
-void MethodDeclaration::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitMethodDeclaration(self);
-}
-
 void MethodDeclaration::unbind() {
     owning_model.reset();
     return_type.reset();

@@ -82,11 +82,7 @@ ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const&
     });
 }
 
-ModelDeclPtr ModelDeclaration::asModelDeclaration() { return shared_from_this(); }
-
 TypePtr ModelDeclaration::asType() { return shared_from_this(); }
-
-void ModelDeclaration::accept(NodeVisitor& visitor) { visitor.visitModelDeclaration(shared_from_this()); }
 
 void ModelDeclaration::unbind() {
     if (owning_document) {

@@ -2,64 +2,60 @@
 
 #include "SegmentText.h"
 
+#include <kelvo/Annotation.h>
+#include <kelvo/Array.h>
+#include <kelvo/ArrayType.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Deletion.h>
+#include <kelvo/Document.h>
+#include <kelvo/Import.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/InitializerType.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/PrimitiveType.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Unary.h>
+#include <kelvo/VarAssignment.h>
+
 namespace Kelvo {
 
 Node::Node(NodeType node_type) : node_type(node_type) {}
 
 Node::~Node() = default;
 
-DocPtr Node::asDocument() { return nullptr; }
-ModelDeclPtr Node::asModelDeclaration() { return nullptr; }
-VarDeclPtr Node::asVarDeclaration() { return nullptr; }
-VarAssignPtr Node::asVarAssignment() { return nullptr; }
-MethodDeclPtr Node::asMethodDeclaration() { return nullptr; }
-ParamPtr Node::asParameter() { return nullptr; }
-ConstantPtr Node::asConstant() { return nullptr; }
-BinaryOpPtr Node::asBinaryOp() { return nullptr; }
-UnaryPtr Node::asUnary() { return nullptr; }
-ArrayPtr Node::asArray() { return nullptr; }
-ArrayTypePtr Node::asArrayType() { return nullptr; }
-MemberAccessPtr Node::asMemberAccess() { return nullptr; }
-CallPtr Node::asCall() { return nullptr; }
-PrimitiveTypePtr Node::asPrimitiveType() { return nullptr; }
+// Every class derives from enable_shared_from_this of its own type and passes
+// its own kind to Node, so a node of kind X is an X.
+#define KELVO_NODE_CAST(name, number, pointer)                                                       \
+    pointer Node::as##name() {                                                                       \
+        return node_type == NodeType::name ? static_cast<name*>(this)->shared_from_this() : nullptr; \
+    }
+#define KELVO_NODE_CAST_WITHOUT_CLASS(name, number, pointer) \
+    pointer Node::as##name() { return nullptr; }
+KELVO_NODE_KINDS(KELVO_NODE_CAST, KELVO_NODE_CAST_WITHOUT_CLASS)
+#undef KELVO_NODE_CAST
+#undef KELVO_NODE_CAST_WITHOUT_CLASS
+
 TypePtr Node::asType() { return nullptr; }
-IndexingPtr Node::asIndexing() { return nullptr; }
-OpOverloadPtr Node::asOperatorOverload() { return nullptr; }
-AnnotationPtr Node::asAnnotation() { return nullptr; }
-ImportPtr Node::asImport() { return nullptr; }
-TraitImplPtr Node::asTraitImpl() { return nullptr; }
-InitializerPtr Node::asInitializer() { return nullptr; }
-InitializerTypePtr Node::asInitializerType() { return nullptr; }
-DeletionPtr Node::asDeletion() { return nullptr; }
+
+#define KELVO_NODE_ACCEPT(name, number, pointer) \
+    void name::accept(NodeVisitor& visitor) { visitor.visit##name(shared_from_this()); }
+#define KELVO_NO_ACCEPT(name, number, pointer)
+KELVO_NODE_KINDS(KELVO_NODE_ACCEPT, KELVO_NO_ACCEPT)
+#undef KELVO_NODE_ACCEPT
+#undef KELVO_NO_ACCEPT
 
 void Node::unbind() {}
 
 NodeType Node::getNodeType() const { return node_type; }
 bool Node::isValid() const { return valid; }
-void Node::setValid(bool v) { valid = v; }
-
-bool Node::isDocument() const { return node_type == NodeType::Document; }
-bool Node::isModelDeclaration() const { return node_type == NodeType::ModelDeclaration; }
-bool Node::isVarDeclaration() const { return node_type == NodeType::VarDeclaration; }
-bool Node::isVarAssignment() const { return node_type == NodeType::VarAssignment; }
-bool Node::isMethodDeclaration() const { return node_type == NodeType::MethodDeclaration; }
-bool Node::isParameter() const { return node_type == NodeType::Parameter; }
-bool Node::isConstant() const { return node_type == NodeType::Constant; }
-bool Node::isBinaryOp() const { return node_type == NodeType::BinaryOp; }
-bool Node::isArray() const { return node_type == NodeType::Array; }
-bool Node::isArrayType() const { return node_type == NodeType::ArrayType; }
-bool Node::isUnary() const { return node_type == NodeType::Unary; }
-bool Node::isMemberAccess() const { return node_type == NodeType::MemberAccess; }
-bool Node::isCall() const { return node_type == NodeType::Call; }
-bool Node::isPrimitiveType() const { return node_type == NodeType::PrimitiveType; }
-bool Node::isIndexing() const { return node_type == NodeType::Indexing; }
-bool Node::isOperatorOverload() const { return node_type == NodeType::OperatorOverload; }
-bool Node::isAnnotation() const { return node_type == NodeType::Annotation; }
-bool Node::isImport() const { return node_type == NodeType::Import; }
-bool Node::isTraitImpl() const { return node_type == NodeType::TraitImpl; }
-bool Node::isInitializer() const { return node_type == NodeType::Initializer; }
-bool Node::isInitializerType() const { return node_type == NodeType::InitializerType; }
-bool Node::isDeletion() const { return node_type == NodeType::Deletion; }
+void Node::setValid(bool is_valid) { valid = is_valid; }
 
 bool Node::isType() const {
     return node_type == NodeType::ModelDeclaration || node_type == NodeType::ArrayType ||

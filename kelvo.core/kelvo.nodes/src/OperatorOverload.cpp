@@ -23,13 +23,6 @@ OpOverloadPtr OperatorOverload::create(Token operator_token, std::vector<ParamPt
     });
 }
 
-OpOverloadPtr OperatorOverload::asOperatorOverload() { return shared_from_this(); }
-
-void OperatorOverload::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitOperatorOverload(self);
-}
-
 void OperatorOverload::unbind() {
     owning_document.reset();
     return_type.reset();

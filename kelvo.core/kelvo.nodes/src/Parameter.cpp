@@ -17,13 +17,6 @@ ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments) {
         [&](void* memory) { new (memory) Parameter(std::move(name_token), type_segments); });
 }
 
-ParamPtr Parameter::asParameter() { return shared_from_this(); }
-
-void Parameter::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitParameter(self);
-}
-
 void Parameter::unbind() { type.reset(); }
 
 std::string Parameter::getName() const { return std::string(name_token.lexeme()); }

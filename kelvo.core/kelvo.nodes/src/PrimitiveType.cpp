@@ -8,11 +8,7 @@ PrimitiveType::~PrimitiveType() = default;
 
 PrimitiveTypePtr PrimitiveType::create(Kind kind) { return std::make_shared<PrimitiveType>(kind); }
 
-PrimitiveTypePtr PrimitiveType::asPrimitiveType() { return shared_from_this(); }
-
 TypePtr PrimitiveType::asType() { return shared_from_this(); }
-
-void PrimitiveType::accept(NodeVisitor& visitor) { visitor.visitPrimitiveType(shared_from_this()); }
 
 std::string PrimitiveType::toString() {
     switch (kind) {

@@ -18,10 +18,6 @@ TraitImplPtr TraitImpl::create(TokenVector const& segments) {
     return detail::makeNode<TraitImpl>([&](void* memory) { new (memory) TraitImpl(segments); });
 }
 
-TraitImplPtr TraitImpl::asTraitImpl() { return shared_from_this(); }
-
-void TraitImpl::accept(NodeVisitor& visitor) { visitor.visitTraitImpl(shared_from_this()); }
-
 void TraitImpl::unbind() {
     // The implementations made for base traits hang off this one; walk them
     // without recursion and stop at one met before.

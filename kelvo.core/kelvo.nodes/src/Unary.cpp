@@ -28,13 +28,6 @@ UnaryPtr Unary::create(Token operator_token, ExprPtr operand) {
         [&](void* memory) { new (memory) Unary(std::move(operator_token), std::move(operand)); });
 }
 
-UnaryPtr Unary::asUnary() { return shared_from_this(); }
-
-void Unary::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitUnary(self);
-}
-
 ExprPtr Unary::clone() { return cloneTree(); }
 
 ExprPtr Unary::getOperand() const { return operand; }

@@ -37,13 +37,6 @@ VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& ope
     });
 }
 
-VarAssignPtr VarAssignment::asVarAssignment() { return shared_from_this(); }
-
-void VarAssignment::accept(NodeVisitor& visitor) {
-    auto self = shared_from_this();
-    visitor.visitVarAssignment(self);
-}
-
 void VarAssignment::unbind() {
     owning_document.reset();
     owning_model.reset();

@@ -15,7 +15,6 @@ public:
 
     static AnnotationPtr create(Token name_token, ExprPtr value);
 
-    AnnotationPtr asAnnotation() override;
     void accept(NodeVisitor& visitor) override;
     // Unbinds the value only.
     void unbind() override;

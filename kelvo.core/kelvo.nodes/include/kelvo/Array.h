@@ -13,7 +13,6 @@ public:
     static ArrayPtr create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token);
     ~Array() override;
 
-    ArrayPtr asArray() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

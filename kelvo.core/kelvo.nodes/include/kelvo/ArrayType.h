@@ -18,7 +18,6 @@ public:
     static ArrayTypePtr create(NodePtr element);
     static ArrayTypePtr createUntyped();
 
-    ArrayTypePtr asArrayType() override;
     TypePtr asType() override;
     void accept(NodeVisitor& visitor) override;
     // Clears the element.

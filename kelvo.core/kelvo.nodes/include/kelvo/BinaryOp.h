@@ -14,7 +14,6 @@ public:
     static BinaryOpPtr create(ExprPtr lhs, ExprPtr rhs, Token operator_token);
     ~BinaryOp() override;
 
-    BinaryOpPtr asBinaryOp() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

@@ -14,7 +14,6 @@ public:
     static CallPtr create(ExprPtr callee, std::vector<ExprPtr> const& arguments);
     ~Call() override;
 
-    CallPtr asCall() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

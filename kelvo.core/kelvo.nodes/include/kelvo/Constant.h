@@ -13,7 +13,6 @@ public:
     static ConstantPtr create(Token token);
     ~Constant() override;
 
-    ConstantPtr asConstant() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
     // An identifier whose bound type is a model.

@@ -15,7 +15,6 @@ public:
 
     static DeletionPtr create(TokenVector const& segments);
 
-    DeletionPtr asDeletion() override;
     void accept(NodeVisitor& visitor) override;
 
     TokenVector& getSegments();

@@ -22,7 +22,6 @@ public:
 
     static DocPtr create(std::string const& source_id, std::vector<NodePtr> const& members);
 
-    DocPtr asDocument() override;
     void accept(NodeVisitor& visitor) override;
     // Empties the namespace-lookup cache and unbinds every member, including
     // the members removed since the last unbinding.

@@ -17,7 +17,6 @@ public:
     static ImportPtr create(Token path_token, TokenVector const& alias, std::vector<AnnotationPtr> const& annotations);
     ~Import() override;
 
-    ImportPtr asImport() override;
     void accept(NodeVisitor& visitor) override;
     // Drops the bound document; the annotations are left as they are.
     void unbind() override;

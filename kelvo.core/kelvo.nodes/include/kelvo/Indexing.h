@@ -13,7 +13,6 @@ public:
     static IndexingPtr create(ExprPtr target, ExprPtr index);
     ~Indexing() override;
 
-    IndexingPtr asIndexing() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

@@ -13,7 +13,6 @@ public:
     static InitializerPtr create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token);
     ~Initializer() override;
 
-    InitializerPtr asInitializer() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

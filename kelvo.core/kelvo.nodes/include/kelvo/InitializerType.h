@@ -15,7 +15,6 @@ public:
 
     static InitializerTypePtr create(InitializerPtr initializer);
 
-    InitializerTypePtr asInitializerType() override;
     TypePtr asType() override;
     void accept(NodeVisitor& visitor) override;
     // Clears the initializer.

@@ -18,7 +18,6 @@ public:
     static MemberAccessPtr create(ExprPtr object, Token member_token);
     ~MemberAccess() override;
 
-    MemberAccessPtr asMemberAccess() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
     // An identifier path whose bound type is a model.

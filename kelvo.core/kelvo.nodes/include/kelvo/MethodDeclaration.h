@@ -19,7 +19,6 @@ public:
                                 TokenVector const& return_type_segments);
     ~MethodDeclaration() override;
 
-    MethodDeclPtr asMethodDeclaration() override;
     void accept(NodeVisitor& visitor) override;
     void unbind() override;
 

@@ -31,7 +31,6 @@ public:
                                std::vector<AnnotationPtr> const& annotations, std::vector<TraitImplPtr> const& traits,
                                std::vector<DeletionPtr> const& deletions, std::vector<NodePtr> const& members);
 
-    ModelDeclPtr asModelDeclaration() override;
     TypePtr asType() override;
     void accept(NodeVisitor& visitor) override;
     void unbind() override;

@@ -19,7 +19,6 @@ public:
                                 TokenVector const& return_type_segments);
     ~OperatorOverload() override;
 
-    OpOverloadPtr asOperatorOverload() override;
     void accept(NodeVisitor& visitor) override;
     void unbind() override;
 

@@ -15,7 +15,6 @@ public:
     static ParamPtr create(Token name_token, TokenVector const& type_segments);
     ~Parameter() override;
 
-    ParamPtr asParameter() override;
     void accept(NodeVisitor& visitor) override;
     // Drops the resolved type.
     void unbind() override;

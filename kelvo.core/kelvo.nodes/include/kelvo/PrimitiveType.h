@@ -24,7 +24,6 @@ public:
 
     static PrimitiveTypePtr create(Kind kind);
 
-    PrimitiveTypePtr asPrimitiveType() override;
     TypePtr asType() override;
     void accept(NodeVisitor& visitor) override;
 

@@ -19,7 +19,6 @@ public:
 
     static TraitImplPtr create(TokenVector const& segments);
 
-    TraitImplPtr asTraitImpl() override;
     void accept(NodeVisitor& visitor) override;
     // Releases the trait model and the bindings of the copied members and
     // annotations (which stay in place), here and along the extends chain.

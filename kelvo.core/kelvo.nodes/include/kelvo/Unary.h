@@ -14,7 +14,6 @@ public:
     static UnaryPtr create(Token operator_token, ExprPtr operand);
     ~Unary() override;
 
-    UnaryPtr asUnary() override;
     void accept(NodeVisitor& visitor) override;
     ExprPtr clone() override;
 

@@ -26,7 +26,6 @@ public:
                                std::vector<VarAssignPtr> const& nested_assignments, ExprPtr value);
     ~VarAssignment() override;
 
-    VarAssignPtr asVarAssignment() override;
     void accept(NodeVisitor& visitor) override;
     // Drops every binding of this line and of its annotations, nested lines and value.
     void unbind() override;
