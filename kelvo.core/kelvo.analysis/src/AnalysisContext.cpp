@@ -20,14 +20,14 @@
 
 namespace Kelvo::Analysis {
 
-AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles_,
-                                 std::shared_ptr<Kelvo::ErrorReporter> error_reporter_)
+AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles,
+                                 std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
     : real_type(PrimitiveType::create(PrimitiveType::Real)),
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)),
-      bundles(std::move(bundles_)),
-      error_reporter(std::move(error_reporter_)) {}
+      bundles(std::move(bundles)),
+      error_reporter(std::move(error_reporter)) {}
 
 AnalysisContext::~AnalysisContext() {
     for (auto& bundle : bundles) {

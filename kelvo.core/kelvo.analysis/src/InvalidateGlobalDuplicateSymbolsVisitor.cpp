@@ -41,8 +41,8 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner) {
 }  // namespace
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
-    std::unordered_map<std::string, std::size_t> counts_, std::shared_ptr<ErrorReporter> error_reporter_)
-    : counts(std::move(counts_)), error_reporter(std::move(error_reporter_)) {}
+    std::unordered_map<std::string, std::size_t> counts, std::shared_ptr<ErrorReporter> error_reporter)
+    : counts(std::move(counts)), error_reporter(std::move(error_reporter)) {}
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     current_source_id = document->getSourceId();
