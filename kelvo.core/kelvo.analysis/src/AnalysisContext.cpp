@@ -169,8 +169,14 @@ OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePt
 }
 
 std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
+    const std::vector<DocPtr> documents = findAllDocuments();
+    std::size_t member_count = 0;
+    for (auto& document : documents) {
+        member_count += document->getMembers().size();
+    }
     std::unordered_map<std::string, std::size_t> counts;
-    for (auto& document : findAllDocuments()) {
+    counts.reserve(member_count);
+    for (auto& document : documents) {
         for (auto& member : document->getMembers()) {
             if (!member) continue;
             std::string name;

@@ -18,6 +18,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kelvo::Analysis {
@@ -33,17 +34,66 @@ void runPass(const std::vector<Kelvo::DocPtr>& documents, Arguments&&... argumen
     }
 }
 
-// The first pass, which also checks that every entry holds a document.
-bool bindOwners(const std::vector<Kelvo::DocPtr>& documents) {
-    Kelvo::BindOwningModelAndDocumentVisitor pass;
-    for (const Kelvo::DocPtr& document : documents) {
-        if (!document) {
-            SPDLOG_ERROR("Corrupt kelvo context");
-            return false;
-        }
-        document->accept(pass);
+// Hands the errors a pass collected on to the analysis reporter, in order.
+void forwardErrors(Kelvo::ErrorReporter const& collected, Kelvo::ErrorReporter* reporter) {
+    if (!reporter) {
+        return;
     }
+    for (auto const& error : collected) {
+        reporter->reportError(error);
+    }
+}
+
+// The passes that read and change only the document they walk: owners, then
+// the nested-declaration and local-duplicate checks. They run document by
+// document, so that each document is walked by all of them while it is still
+// in cache; each check collects its errors apart, and they are handed on
+// check by check, as if each had walked every document before the next.
+// False, after logging, when an entry holds no document: only the owners of
+// the documents before it are bound then.
+bool runDocumentLocalPasses(const std::vector<Kelvo::DocPtr>& documents, bool nested_declarations_allowed,
+                            const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+    const auto first_missing = std::find(documents.begin(), documents.end(), nullptr);
+    const bool complete = first_missing == documents.end();
+    auto nested_errors = std::make_shared<Kelvo::ErrorReporter>();
+    auto local_errors = std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::BindOwningModelAndDocumentVisitor owners;
+    Kelvo::InvalidateNestedDeclarationsVisitor nested(nested_errors);
+    Kelvo::InvalidateLocalDuplicateSymbolsVisitor local(local_errors);
+    for (auto document = documents.begin(); document != first_missing; ++document) {
+        (*document)->accept(owners);
+        if (!complete) {
+            continue;
+        }
+        if (!nested_declarations_allowed) {
+            (*document)->accept(nested);
+        }
+        (*document)->accept(local);
+    }
+    if (!complete) {
+        SPDLOG_ERROR("Corrupt kelvo context");
+        return false;
+    }
+    forwardErrors(*nested_errors, reporter.get());
+    forwardErrors(*local_errors, reporter.get());
     return true;
+}
+
+// Three passes after the first binding of types that write only into the
+// document they walk (extended symbols into its models, implicit values into
+// its lines, validity into its models and trait implementations), while none
+// reads what another writes: they run document by document. Only the trait
+// check reports, so its errors keep their order.
+void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& documents,
+                                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+    Kelvo::BindExtendedSymbolsVisitor extended;
+    Kelvo::BindImplicitRhsVisitor implicit;
+    Kelvo::ValidateTraitsVisitor traits(reporter);
+    for (const Kelvo::DocPtr& document : documents) {
+        document->accept(extended);
+        document->accept(implicit);
+        document->accept(traits);
+    }
 }
 
 }  // namespace
@@ -53,17 +103,11 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const Kelvo::ModelDeclPtr& model) {
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
     analysis_context->cacheNsLookups();
-    if (!bindOwners(documents)) {
+    if (!runDocumentLocalPasses(documents, nested_declarations_allowed, reporter)) {
         return false;
     }
-    if (!nested_declarations_allowed) {
-        runPass<Kelvo::InvalidateNestedDeclarationsVisitor>(documents, reporter);
-    }
-    runPass<Kelvo::InvalidateLocalDuplicateSymbolsVisitor>(documents, reporter);
     runPass<Kelvo::Pass1Visitor>(documents, analysis_context.get());
-    runPass<Kelvo::BindExtendedSymbolsVisitor>(documents);
-    runPass<Kelvo::BindImplicitRhsVisitor>(documents);
-    runPass<Kelvo::ValidateTraitsVisitor>(documents, reporter);
+    bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
     runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
     runPass<Kelvo::BindLhsTypesVisitor>(documents, reporter);
