@@ -223,53 +223,56 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
 
 namespace {
 
-// What a model leads to in the model graph: its nested models, in member
-// order, then its base model.
-std::vector<ModelDeclPtr> modelSuccessors(ModelDeclaration& model) {
-    std::vector<ModelDeclPtr> next;
-    for (auto const& member : model.getMembers()) {
-        if (ModelDeclPtr nested = member ? member->asModelDeclaration() : nullptr) {
-            next.push_back(std::move(nested));
-        }
-    }
-    if (ModelDeclPtr base = model.getExtends()) {
-        next.push_back(std::move(base));
-    }
-    return next;
-}
-
 enum class VisitState : unsigned char { Open, Done };
 using VisitStates = std::unordered_map<ModelDeclaration const*, VisitState>;
+
+// A model on the depth-first stack, with how far its successors are taken:
+// its nested models in member order, then its base model.
+struct ModelFrame {
+    ModelDeclaration* model;
+    std::size_t member_at = 0;
+    bool base_taken = false;
+};
+
+// The next successor of the frame's model; null when none is left. The
+// documents own every model, so plain pointers stay valid for the walk.
+ModelDeclaration* nextSuccessor(ModelFrame& frame) {
+    auto const& members = frame.model->getMembers();
+    while (frame.member_at < members.size()) {
+        Node* member = members[frame.member_at++].get();
+        if (member && member->isModelDeclaration()) {
+            return static_cast<ModelDeclaration*>(member);
+        }
+    }
+    if (!frame.base_taken) {
+        frame.base_taken = true;
+        return frame.model->getExtends().get();
+    }
+    return nullptr;
+}
 
 // Depth-first from `root` over the edges to nested and base models, on an
 // explicit stack so that long chains need no recursion; false when it comes
 // back to a model still open.
-bool noCycleReachedFrom(ModelDeclPtr const& root, VisitStates& state) {
-    struct Frame {
-        ModelDeclPtr model;
-        std::vector<ModelDeclPtr> next;
-        std::size_t at = 0;
-    };
-    std::vector<Frame> stack;
-    state[root.get()] = VisitState::Open;
-    stack.push_back({root, modelSuccessors(*root)});
+bool noCycleReachedFrom(ModelDeclaration* root, VisitStates& state, std::vector<ModelFrame>& stack) {
+    stack.clear();
+    state[root] = VisitState::Open;
+    stack.push_back({root});
     while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.at == frame.next.size()) {
-            state[frame.model.get()] = VisitState::Done;
+        ModelDeclaration* next = nextSuccessor(stack.back());
+        if (!next) {
+            state[stack.back().model] = VisitState::Done;
             stack.pop_back();
             continue;
         }
-        ModelDeclPtr next = frame.next[frame.at++];
-        auto [it, inserted] = state.emplace(next.get(), VisitState::Open);
+        auto [it, inserted] = state.emplace(next, VisitState::Open);
         if (!inserted) {
             if (it->second == VisitState::Open) {
                 return false;
             }
             continue;
         }
-        std::vector<ModelDeclPtr> after = modelSuccessors(*next);
-        stack.push_back({std::move(next), std::move(after)});
+        stack.push_back({next});
     }
     return true;
 }
@@ -285,10 +288,14 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
         return false;
     }
     VisitStates state;
+    std::vector<ModelFrame> stack;
     for (auto const& document : analysis_context->findAllDocuments()) {
         for (auto const& member : document->getMembers()) {
-            ModelDeclPtr root = member ? member->asModelDeclaration() : nullptr;
-            if (root && state.count(root.get()) == 0 && !noCycleReachedFrom(root, state)) {
+            if (!member || !member->isModelDeclaration()) {
+                continue;
+            }
+            auto* root = static_cast<ModelDeclaration*>(member.get());
+            if (state.count(root) == 0 && !noCycleReachedFrom(root, state, stack)) {
                 return false;
             }
         }
