@@ -44,22 +44,26 @@ void forwardErrors(Kelvo::ErrorReporter const& collected, Kelvo::ErrorReporter* 
     }
 }
 
-// The passes that read and change only the document they walk: owners, then
-// the nested-declaration and local-duplicate checks. They run document by
-// document, so that each document is walked by all of them while it is still
-// in cache; each check collects its errors apart, and they are handed on
-// check by check, as if each had walked every document before the next.
-// False, after logging, when an entry holds no document: only the owners of
-// the documents before it are bound then.
-bool runDocumentLocalPasses(const std::vector<Kelvo::DocPtr>& documents, bool nested_declarations_allowed,
-                            const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+// The passes that change only the document they walk and read of the others
+// only what the parser gave them (and the namespace index, built before):
+// owners, the nested-declaration and local-duplicate checks, and the first
+// binding of types. They run document by document, so that each document is
+// walked by all of them while it is still in cache; each collects its errors
+// apart, and they are handed on pass by pass, as if each pass had walked every
+// document before the next. False, after logging, when an entry holds no
+// document: only the owners of the documents before it are bound then.
+bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
+                            bool nested_declarations_allowed) {
     const auto first_missing = std::find(documents.begin(), documents.end(), nullptr);
     const bool complete = first_missing == documents.end();
     auto nested_errors = std::make_shared<Kelvo::ErrorReporter>();
     auto local_errors = std::make_shared<Kelvo::ErrorReporter>();
+    auto type_errors = std::make_shared<Kelvo::ErrorReporter>();
     Kelvo::BindOwningModelAndDocumentVisitor owners;
     Kelvo::InvalidateNestedDeclarationsVisitor nested(nested_errors);
     Kelvo::InvalidateLocalDuplicateSymbolsVisitor local(local_errors);
+    Kelvo::Pass1Visitor types(&analysis_context);
+    types.collectErrorsIn(type_errors);
     for (auto document = documents.begin(); document != first_missing; ++document) {
         (*document)->accept(owners);
         if (!complete) {
@@ -69,13 +73,16 @@ bool runDocumentLocalPasses(const std::vector<Kelvo::DocPtr>& documents, bool ne
             (*document)->accept(nested);
         }
         (*document)->accept(local);
+        (*document)->accept(types);
     }
     if (!complete) {
         SPDLOG_ERROR("Corrupt kelvo context");
         return false;
     }
+    const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context.getErrorReporter();
     forwardErrors(*nested_errors, reporter.get());
     forwardErrors(*local_errors, reporter.get());
+    forwardErrors(*type_errors, reporter.get());
     return true;
 }
 
@@ -103,10 +110,9 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const Kelvo::ModelDeclPtr& model) {
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
     analysis_context->cacheNsLookups();
-    if (!runDocumentLocalPasses(documents, nested_declarations_allowed, reporter)) {
+    if (!runDocumentLocalPasses(*analysis_context, documents, nested_declarations_allowed)) {
         return false;
     }
-    runPass<Kelvo::Pass1Visitor>(documents, analysis_context.get());
     bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
     runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());

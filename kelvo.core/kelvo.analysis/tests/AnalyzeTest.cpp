@@ -112,21 +112,25 @@ TEST(AnalyzeTest, NestedDeclarationsRejectedOnlyWhenDisallowed) {
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20014, 5, 5}, {20014, 6, 3}}));
 }
 
-// The checks that run document by document still report check by check: all
-// nested declarations of every document, then all local duplicates.
-TEST(AnalyzeTest, ErrorsComeCheckByCheckOverAllDocuments) {
+// The passes that run document by document still report pass by pass: all
+// nested declarations of every document, then all local duplicates, then all
+// unknown types.
+TEST(AnalyzeTest, ErrorsComePassByPassOverAllDocuments) {
     const std::string text =
         "N:\n  a is Real: 1\n"
-        "M:\n  n is N\n  n.c is Real: 3\n  x is Real: 1\n  x is Int: 2\n";
+        "M:\n  n is N\n  n.c is Real: 3\n  x is Real: 1\n  x is Int: 2\n  t is Nope: 1\n";
     TestContext test({{text, "one.kelvo", "A"}, {text, "two.kelvo", "B"}});
     test.context.setNestedDeclarationsAllowed(false);
     auto reporter = test.context.getErrorReporter();
-    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20014, 5, 3}, {20014, 5, 3}, {20006, 7, 3}, {20006, 7, 3}}));
+    EXPECT_EQ(test.analyze(),
+              (std::vector<ErrorAt>{
+                  {20014, 5, 3}, {20014, 5, 3}, {20006, 7, 3}, {20006, 7, 3}, {20001, 8, 8}, {20001, 8, 8}}));
     std::vector<std::string> sources;
     for (auto const& error : reporter->getErrors()) {
         sources.push_back(error->getSourceId());
     }
-    EXPECT_EQ(sources, (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
+    EXPECT_EQ(sources,
+              (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
 }
 
 TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected) {
