@@ -51,7 +51,12 @@ std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {
+    std::size_t count = 0;
+    for (auto& bundle : bundles) {
+        count += bundle.documents.size();
+    }
     std::vector<DocPtr> result;
+    result.reserve(count);
     for (auto& bundle : bundles) {
         for (auto& entry : bundle.documents) {
             if (entry && entry->document) {
