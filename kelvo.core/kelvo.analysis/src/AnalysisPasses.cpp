@@ -44,18 +44,50 @@ void forwardErrors(Kelvo::ErrorReporter const& collected, Kelvo::ErrorReporter* 
     }
 }
 
+// Whether no document is listed twice. A document listed twice must see the
+// changes of a pass from its first listing before the next pass starts, so
+// its passes cannot share a walk.
+bool eachDocumentOnce(std::vector<Kelvo::DocPtr>::const_iterator begin,
+                      std::vector<Kelvo::DocPtr>::const_iterator end) {
+    std::vector<Kelvo::Document const*> listed;
+    listed.reserve(static_cast<std::size_t>(end - begin));
+    for (auto document = begin; document != end; ++document) {
+        listed.push_back(document->get());
+    }
+    std::sort(listed.begin(), listed.end());
+    return std::adjacent_find(listed.begin(), listed.end()) == listed.end();
+}
+
+// Walks the documents with each of `passes`, in order. Passes that change
+// only the document they walk, while none reads what another writes to other
+// documents, share one walk of each document, which is then still in cache
+// for the next pass; the result is that of each pass walking every document
+// before the next starts.
+void walkDocuments(std::vector<Kelvo::DocPtr>::const_iterator begin, std::vector<Kelvo::DocPtr>::const_iterator end,
+                   std::vector<Kelvo::NodeVisitor*> const& passes) {
+    if (eachDocumentOnce(begin, end)) {
+        for (auto document = begin; document != end; ++document) {
+            for (Kelvo::NodeVisitor* pass : passes) {
+                (*document)->accept(*pass);
+            }
+        }
+        return;
+    }
+    for (Kelvo::NodeVisitor* pass : passes) {
+        for (auto document = begin; document != end; ++document) {
+            (*document)->accept(*pass);
+        }
+    }
+}
+
 // The passes that change only the document they walk and read of the others
 // only what the parser gave them (and the namespace index, built before):
 // owners, the nested-declaration and local-duplicate checks, and the first
-// binding of types. They run document by document, so that each document is
-// walked by all of them while it is still in cache; each collects its errors
-// apart, and they are handed on pass by pass, as if each pass had walked every
-// document before the next. False, after logging, when an entry holds no
-// document: only the owners of the documents before it are bound then.
+// binding of types. Each collects its errors apart, and they are handed on
+// pass by pass. False, after logging, when an entry holds no document: only
+// the owners of the documents before it are bound then.
 bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
                             bool nested_declarations_allowed) {
-    const auto first_missing = std::find(documents.begin(), documents.end(), nullptr);
-    const bool complete = first_missing == documents.end();
     auto nested_errors = std::make_shared<Kelvo::ErrorReporter>();
     auto local_errors = std::make_shared<Kelvo::ErrorReporter>();
     auto type_errors = std::make_shared<Kelvo::ErrorReporter>();
@@ -64,21 +96,21 @@ bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector
     Kelvo::InvalidateLocalDuplicateSymbolsVisitor local(local_errors);
     Kelvo::Pass1Visitor types(&analysis_context);
     types.collectErrorsIn(type_errors);
-    for (auto document = documents.begin(); document != first_missing; ++document) {
-        (*document)->accept(owners);
-        if (!complete) {
-            continue;
-        }
-        if (!nested_declarations_allowed) {
-            (*document)->accept(nested);
-        }
-        (*document)->accept(local);
-        (*document)->accept(types);
-    }
-    if (!complete) {
+
+    const auto first_missing = std::find(documents.begin(), documents.end(), nullptr);
+    if (first_missing != documents.end()) {
+        walkDocuments(documents.begin(), first_missing, {&owners});
         SPDLOG_ERROR("Corrupt kelvo context");
         return false;
     }
+    std::vector<Kelvo::NodeVisitor*> passes{&owners};
+    if (!nested_declarations_allowed) {
+        passes.push_back(&nested);
+    }
+    passes.push_back(&local);
+    passes.push_back(&types);
+    walkDocuments(documents.begin(), documents.end(), passes);
+
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context.getErrorReporter();
     forwardErrors(*nested_errors, reporter.get());
     forwardErrors(*local_errors, reporter.get());
@@ -89,18 +121,14 @@ bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector
 // Three passes after the first binding of types that write only into the
 // document they walk (extended symbols into its models, implicit values into
 // its lines, validity into its models and trait implementations), while none
-// reads what another writes: they run document by document. Only the trait
-// check reports, so its errors keep their order.
+// reads what another writes. Only the trait check reports, so its errors keep
+// their order.
 void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& documents,
                                           const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExtendedSymbolsVisitor extended;
     Kelvo::BindImplicitRhsVisitor implicit;
     Kelvo::ValidateTraitsVisitor traits(reporter);
-    for (const Kelvo::DocPtr& document : documents) {
-        document->accept(extended);
-        document->accept(implicit);
-        document->accept(traits);
-    }
+    walkDocuments(documents.begin(), documents.end(), {&extended, &implicit, &traits});
 }
 
 }  // namespace

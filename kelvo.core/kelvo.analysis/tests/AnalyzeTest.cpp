@@ -133,6 +133,16 @@ TEST(AnalyzeTest, ErrorsComePassByPassOverAllDocuments) {
               (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
 }
 
+// A document listed twice sees each pass over both of its listings before the
+// next pass: its duplicate model is still a member when the second listing is
+// checked for duplicates.
+TEST(AnalyzeTest, DocumentListedTwiceIsCheckedPassByPass) {
+    TestContext test("M:\n  x is Real: 1\nM:\n  y is Nope: 2\n");
+    test.context.getDocuments().push_back(test.context.getDocuments().front());
+    EXPECT_EQ(test.analyze(),
+              (std::vector<ErrorAt>{{20006, 3, 1}, {20006, 3, 1}, {20001, 4, 8}, {20006, 1, 1}, {20006, 1, 1}}));
+}
+
 TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected) {
     TestContext test({{"M:\n  x is Real: 1\n", "one.kelvo", "A"},
                       {"\nM:\n  y is Real: 1\n", "two.kelvo", "A"},
