@@ -131,6 +131,20 @@ void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& docu
     walkDocuments(documents.begin(), documents.end(), {&extended, &implicit, &traits});
 }
 
+// The left-hand binding and the global duplicate check: the binding reads of
+// other documents only declarations and their types, which the check leaves
+// alone, and the check reads nothing the binding writes. The check's errors
+// are collected apart and handed on after the binding's. The counts are taken
+// first: the binding changes no document's members and no names.
+void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
+                                      const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+    auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::BindLhsTypesVisitor lhs(reporter);
+    Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(analysis_context.countSymbols(), duplicate_errors);
+    walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
+    forwardErrors(*duplicate_errors, reporter.get());
+}
+
 }  // namespace
 
 bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
@@ -144,9 +158,7 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
     runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
-    runPass<Kelvo::BindLhsTypesVisitor>(documents, reporter);
-    // The counts see the documents as the passes before left them.
-    runPass<Kelvo::InvalidateGlobalDuplicateSymbolsVisitor>(documents, analysis_context->countSymbols(), reporter);
+    bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
     runPass<Kelvo::BindExpressionTypesVisitor>(documents, analysis_context, reporter);
     if (model) {
         analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));

@@ -133,6 +133,20 @@ TEST(AnalyzeTest, ErrorsComePassByPassOverAllDocuments) {
               (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
 }
 
+// Likewise the left-hand binding reports over all documents before the global
+// duplicate check does.
+TEST(AnalyzeTest, LeftHandErrorsComeBeforeGlobalDuplicates) {
+    const std::string text = "M:\n  x is Real: 1\n  nope.y: 2\n";
+    TestContext test({{text, "one.kelvo", "A"}, {text, "two.kelvo", "A"}});
+    auto reporter = test.context.getErrorReporter();
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20002, 3, 3}, {20002, 3, 3}, {20006, 1, 1}, {20006, 1, 1}}));
+    std::vector<std::string> sources;
+    for (auto const& error : reporter->getErrors()) {
+        sources.push_back(error->getSourceId());
+    }
+    EXPECT_EQ(sources, (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
+}
+
 // A document listed twice sees each pass over both of its listings before the
 // next pass: its duplicate model is still a member when the second listing is
 // checked for duplicates.
