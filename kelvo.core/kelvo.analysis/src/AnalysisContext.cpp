@@ -20,14 +20,14 @@
 
 namespace Kelvo::Analysis {
 
-AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles_,
-                                 std::shared_ptr<Kelvo::ErrorReporter> error_reporter_)
+AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles,
+                                 std::shared_ptr<Kelvo::ErrorReporter> error_reporter)
     : real_type(PrimitiveType::create(PrimitiveType::Real)),
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)),
-      bundles(std::move(bundles_)),
-      error_reporter(std::move(error_reporter_)) {}
+      bundles(std::move(bundles)),
+      error_reporter(std::move(error_reporter)) {}
 
 AnalysisContext::~AnalysisContext() {
     for (auto& bundle : bundles) {
@@ -51,7 +51,12 @@ std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {
+    std::size_t count = 0;
+    for (auto& bundle : bundles) {
+        count += bundle.documents.size();
+    }
     std::vector<DocPtr> result;
+    result.reserve(count);
     for (auto& bundle : bundles) {
         for (auto& entry : bundle.documents) {
             if (entry && entry->document) {
@@ -169,8 +174,14 @@ OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePt
 }
 
 std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
+    const std::vector<DocPtr> documents = findAllDocuments();
+    std::size_t member_count = 0;
+    for (auto& document : documents) {
+        member_count += document->getMembers().size();
+    }
     std::unordered_map<std::string, std::size_t> counts;
-    for (auto& document : findAllDocuments()) {
+    counts.reserve(member_count);
+    for (auto& document : documents) {
         for (auto& member : document->getMembers()) {
             if (!member) continue;
             std::string name;

@@ -18,6 +18,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kelvo::Analysis {
@@ -33,17 +34,115 @@ void runPass(const std::vector<Kelvo::DocPtr>& documents, Arguments&&... argumen
     }
 }
 
-// The first pass, which also checks that every entry holds a document.
-bool bindOwners(const std::vector<Kelvo::DocPtr>& documents) {
-    Kelvo::BindOwningModelAndDocumentVisitor pass;
-    for (const Kelvo::DocPtr& document : documents) {
-        if (!document) {
-            SPDLOG_ERROR("Corrupt kelvo context");
-            return false;
-        }
-        document->accept(pass);
+// Hands the errors a pass collected on to the analysis reporter, in order.
+void forwardErrors(Kelvo::ErrorReporter const& collected, Kelvo::ErrorReporter* reporter) {
+    if (!reporter) {
+        return;
     }
+    for (auto const& error : collected) {
+        reporter->reportError(error);
+    }
+}
+
+// Whether no document is listed twice. A document listed twice must see the
+// changes of a pass from its first listing before the next pass starts, so
+// its passes cannot share a walk.
+bool eachDocumentOnce(std::vector<Kelvo::DocPtr>::const_iterator begin,
+                      std::vector<Kelvo::DocPtr>::const_iterator end) {
+    std::vector<Kelvo::Document const*> listed;
+    listed.reserve(static_cast<std::size_t>(end - begin));
+    for (auto document = begin; document != end; ++document) {
+        listed.push_back(document->get());
+    }
+    std::sort(listed.begin(), listed.end());
+    return std::adjacent_find(listed.begin(), listed.end()) == listed.end();
+}
+
+// Walks the documents with each of `passes`, in order. Passes that change
+// only the document they walk, while none reads what another writes to other
+// documents, share one walk of each document, which is then still in cache
+// for the next pass; the result is that of each pass walking every document
+// before the next starts.
+void walkDocuments(std::vector<Kelvo::DocPtr>::const_iterator begin, std::vector<Kelvo::DocPtr>::const_iterator end,
+                   std::vector<Kelvo::NodeVisitor*> const& passes) {
+    if (eachDocumentOnce(begin, end)) {
+        for (auto document = begin; document != end; ++document) {
+            for (Kelvo::NodeVisitor* pass : passes) {
+                (*document)->accept(*pass);
+            }
+        }
+        return;
+    }
+    for (Kelvo::NodeVisitor* pass : passes) {
+        for (auto document = begin; document != end; ++document) {
+            (*document)->accept(*pass);
+        }
+    }
+}
+
+// The passes that change only the document they walk and read of the others
+// only what the parser gave them (and the namespace index, built before):
+// owners, the nested-declaration and local-duplicate checks, and the first
+// binding of types. Each collects its errors apart, and they are handed on
+// pass by pass. False, after logging, when an entry holds no document: only
+// the owners of the documents before it are bound then.
+bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
+                            bool nested_declarations_allowed) {
+    auto nested_errors = std::make_shared<Kelvo::ErrorReporter>();
+    auto local_errors = std::make_shared<Kelvo::ErrorReporter>();
+    auto type_errors = std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::BindOwningModelAndDocumentVisitor owners;
+    Kelvo::InvalidateNestedDeclarationsVisitor nested(nested_errors);
+    Kelvo::InvalidateLocalDuplicateSymbolsVisitor local(local_errors);
+    Kelvo::Pass1Visitor types(&analysis_context);
+    types.collectErrorsIn(type_errors);
+
+    const auto first_missing = std::find(documents.begin(), documents.end(), nullptr);
+    if (first_missing != documents.end()) {
+        walkDocuments(documents.begin(), first_missing, {&owners});
+        SPDLOG_ERROR("Corrupt kelvo context");
+        return false;
+    }
+    std::vector<Kelvo::NodeVisitor*> passes{&owners};
+    if (!nested_declarations_allowed) {
+        passes.push_back(&nested);
+    }
+    passes.push_back(&local);
+    passes.push_back(&types);
+    walkDocuments(documents.begin(), documents.end(), passes);
+
+    const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context.getErrorReporter();
+    forwardErrors(*nested_errors, reporter.get());
+    forwardErrors(*local_errors, reporter.get());
+    forwardErrors(*type_errors, reporter.get());
     return true;
+}
+
+// Three passes after the first binding of types that write only into the
+// document they walk (extended symbols into its models, implicit values into
+// its lines, validity into its models and trait implementations), while none
+// reads what another writes. Only the trait check reports, so its errors keep
+// their order.
+void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& documents,
+                                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+    Kelvo::BindExtendedSymbolsVisitor extended;
+    Kelvo::BindImplicitRhsVisitor implicit;
+    Kelvo::ValidateTraitsVisitor traits(reporter);
+    walkDocuments(documents.begin(), documents.end(), {&extended, &implicit, &traits});
+}
+
+// The left-hand binding and the global duplicate check: the binding reads of
+// other documents only declarations and their types, which the check leaves
+// alone, and the check reads nothing the binding writes. The check's errors
+// are collected apart and handed on after the binding's. The counts are taken
+// first: the binding changes no document's members and no names.
+void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
+                                      const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
+    auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::BindLhsTypesVisitor lhs(reporter);
+    Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(analysis_context.countSymbols(), duplicate_errors);
+    walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
+    forwardErrors(*duplicate_errors, reporter.get());
 }
 
 }  // namespace
@@ -53,22 +152,13 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const Kelvo::ModelDeclPtr& model) {
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
     analysis_context->cacheNsLookups();
-    if (!bindOwners(documents)) {
+    if (!runDocumentLocalPasses(*analysis_context, documents, nested_declarations_allowed)) {
         return false;
     }
-    if (!nested_declarations_allowed) {
-        runPass<Kelvo::InvalidateNestedDeclarationsVisitor>(documents, reporter);
-    }
-    runPass<Kelvo::InvalidateLocalDuplicateSymbolsVisitor>(documents, reporter);
-    runPass<Kelvo::Pass1Visitor>(documents, analysis_context.get());
-    runPass<Kelvo::BindExtendedSymbolsVisitor>(documents);
-    runPass<Kelvo::BindImplicitRhsVisitor>(documents);
-    runPass<Kelvo::ValidateTraitsVisitor>(documents, reporter);
+    bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
     runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
-    runPass<Kelvo::BindLhsTypesVisitor>(documents, reporter);
-    // The counts see the documents as the passes before left them.
-    runPass<Kelvo::InvalidateGlobalDuplicateSymbolsVisitor>(documents, analysis_context->countSymbols(), reporter);
+    bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
     runPass<Kelvo::BindExpressionTypesVisitor>(documents, analysis_context, reporter);
     if (model) {
         analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));

@@ -221,6 +221,64 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
     ++document_changes;
 }
 
+namespace {
+
+enum class VisitState : unsigned char { Open, Done };
+using VisitStates = std::unordered_map<ModelDeclaration const*, VisitState>;
+
+// A model on the depth-first stack, with how far its successors are taken:
+// its nested models in member order, then its base model.
+struct ModelFrame {
+    ModelDeclaration* model;
+    std::size_t member_at = 0;
+    bool base_taken = false;
+};
+
+// The next successor of the frame's model; null when none is left. The
+// documents own every model, so plain pointers stay valid for the walk.
+ModelDeclaration* nextSuccessor(ModelFrame& frame) {
+    auto const& members = frame.model->getMembers();
+    while (frame.member_at < members.size()) {
+        Node* member = members[frame.member_at++].get();
+        if (member && member->isModelDeclaration()) {
+            return static_cast<ModelDeclaration*>(member);
+        }
+    }
+    if (!frame.base_taken) {
+        frame.base_taken = true;
+        return frame.model->getExtends().get();
+    }
+    return nullptr;
+}
+
+// Depth-first from `root` over the edges to nested and base models, on an
+// explicit stack so that long chains need no recursion; false when it comes
+// back to a model still open.
+bool noCycleReachedFrom(ModelDeclaration* root, VisitStates& state, std::vector<ModelFrame>& stack) {
+    stack.clear();
+    state[root] = VisitState::Open;
+    stack.push_back({root});
+    while (!stack.empty()) {
+        ModelDeclaration* next = nextSuccessor(stack.back());
+        if (!next) {
+            state[stack.back().model] = VisitState::Done;
+            stack.pop_back();
+            continue;
+        }
+        auto [it, inserted] = state.emplace(next, VisitState::Open);
+        if (!inserted) {
+            if (it->second == VisitState::Open) {
+                return false;
+            }
+            continue;
+        }
+        stack.push_back({next});
+    }
+    return true;
+}
+
+}  // namespace
+
 bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
     if (acyclic_models >= 0) {
         return acyclic_models == 1;
@@ -229,53 +287,16 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
     if (!analysis_context) {
         return false;
     }
-    // Depth-first over the edges model -> base model and model -> nested
-    // model, on an explicit stack so that long chains need no recursion.
-    enum : unsigned char { Open = 1, Done = 2 };
-    std::unordered_map<ModelDeclaration const*, unsigned char> state;
-    auto successors = [](ModelDeclaration& model) {
-        std::vector<ModelDeclPtr> next;
-        for (auto const& member : model.getMembers()) {
-            if (ModelDeclPtr nested = member ? member->asModelDeclaration() : nullptr) {
-                next.push_back(std::move(nested));
-            }
-        }
-        if (ModelDeclPtr base = model.getExtends()) {
-            next.push_back(std::move(base));
-        }
-        return next;
-    };
-    struct Frame {
-        ModelDeclPtr model;
-        std::vector<ModelDeclPtr> next;
-        std::size_t at = 0;
-    };
+    VisitStates state;
+    std::vector<ModelFrame> stack;
     for (auto const& document : analysis_context->findAllDocuments()) {
         for (auto const& member : document->getMembers()) {
-            ModelDeclPtr root = member ? member->asModelDeclaration() : nullptr;
-            if (!root || state.count(root.get()) != 0) {
+            if (!member || !member->isModelDeclaration()) {
                 continue;
             }
-            std::vector<Frame> stack;
-            state[root.get()] = Open;
-            stack.push_back({root, successors(*root)});
-            while (!stack.empty()) {
-                Frame& frame = stack.back();
-                if (frame.at == frame.next.size()) {
-                    state[frame.model.get()] = Done;
-                    stack.pop_back();
-                    continue;
-                }
-                ModelDeclPtr next = frame.next[frame.at++];
-                auto [it, inserted] = state.emplace(next.get(), Open);
-                if (!inserted) {
-                    if (it->second == Open) {
-                        return false;
-                    }
-                    continue;
-                }
-                std::vector<ModelDeclPtr> after = successors(*next);
-                stack.push_back({std::move(next), std::move(after)});
+            auto* root = static_cast<ModelDeclaration*>(member.get());
+            if (state.count(root) == 0 && !noCycleReachedFrom(root, state, stack)) {
+                return false;
             }
         }
     }
@@ -462,26 +483,18 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
     }
 }
 
-void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
-    if (!node || !node->isValid()) {
-        return;
-    }
-    const bool identifier_path = node->isIdentifierPath();
-    if (identifier_path && current_document) {
-        if (NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
-            if (VarAssignPtr assignment = found->asVarAssignment()) {
-                node->setType(assignment->getType());
-            } else if (ModelDeclPtr model = found->asModelDeclaration()) {
-                node->setType(model);
-            }
-        }
-        if (node->getType()) {
-            return;
+bool BindExpressionTypesVisitor::bindConstOrVarPath(MemberAccess& node) {
+    if (NodePtr found = current_document->nsLookupConstOrVar(node.toPathString(false, false))) {
+        if (VarAssignPtr assignment = found->asVarAssignment()) {
+            node.setType(assignment->getType());
+        } else if (ModelDeclPtr model = found->asModelDeclaration()) {
+            node.setType(model);
         }
     }
+    return node.getType() != nullptr;
+}
 
-    Token const member = node->getMemberToken();
-    ExprPtr object = node->getObject();
+ModelDeclPtr BindExpressionTypesVisitor::bindObjectModel(MemberAccess& node, ExprPtr const& object) {
     if (object) {
         object->accept(*this);
     }
@@ -489,12 +502,49 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     ModelDeclPtr model = object_type ? object_type->asModelDeclaration() : nullptr;
     if (!model) {
         if (object && object->isValid()) {
-            reportErrorAtToken(ErrorCodes::MemberNotFound, member);
+            reportErrorAtToken(ErrorCodes::MemberNotFound, node.getMemberToken());
         }
-        node->setValid(false);
+        node.setValid(false);
+    }
+    return model;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node, Expression& object,
+                                                             ModelDeclaration& model) {
+    TokenVector segments;
+    node.getSegments(segments, true);
+    const std::size_t n = segments.size();
+    if (n == 0) {
+        return nullptr;
+    }
+    VarAssignPtr declaration;
+    if (ModelDeclPtr owner = ownerScope()) {
+        declaration = owner->lookupDeclarationFromSegments(segments, 0, n - 1);
+    }
+    if (!declaration) {
+        if (MemberAccessPtr inner = object.asMemberAccess()) {
+            declaration = inner->lookupDeclarationFromSegments(segments, n - 1);
+        } else if (n > 1) {
+            declaration = model.lookupDeclarationFromSegments(segments, 1, n - 1);
+        }
+    }
+    return declaration;
+}
+
+void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
+    if (!node || !node->isValid()) {
         return;
     }
-
+    const bool identifier_path = node->isIdentifierPath();
+    if (identifier_path && current_document && bindConstOrVarPath(*node)) {
+        return;
+    }
+    ExprPtr object = node->getObject();
+    ModelDeclPtr model = bindObjectModel(*node, object);
+    if (!model) {
+        return;
+    }
+    Token const member = node->getMemberToken();
     if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
@@ -504,23 +554,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         return;
     }
     if (identifier_path) {
-        TokenVector segments;
-        node->getSegments(segments, true);
-        const std::size_t n = segments.size();
-        VarAssignPtr declaration;
-        if (n > 0) {
-            if (ModelDeclPtr owner = ownerScope()) {
-                declaration = owner->lookupDeclarationFromSegments(segments, 0, n - 1);
-            }
-            if (!declaration) {
-                if (MemberAccessPtr inner = object->asMemberAccess()) {
-                    declaration = inner->lookupDeclarationFromSegments(segments, n - 1);
-                } else if (n > 1) {
-                    declaration = model->lookupDeclarationFromSegments(segments, 1, n - 1);
-                }
-            }
-        }
-        if (declaration) {
+        if (VarAssignPtr declaration = findPathDeclaration(*node, *object, *model)) {
             node->setType(declaration->getType());
             node->setDeclaration(declaration);
         }

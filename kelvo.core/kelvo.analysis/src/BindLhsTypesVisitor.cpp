@@ -161,100 +161,126 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     return found;
 }
 
+BindLhsTypesVisitor::LhsPlacement BindLhsTypesVisitor::placementOf(VarAssignment& node,
+                                                                   std::pair<std::size_t, std::size_t> full_range) {
+    // The full path ends with the line's own segments: they are read there.
+    const std::size_t full_size = full_range.second - full_range.first;
+    const std::size_t count = node.compactSegments().size();
+    const std::size_t outer = full_size >= count ? full_size - count : 0;
+    return LhsPlacement{full_range.first, outer, full_range.first + outer, count};
+}
+
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range) {
-    // The full path ends with the line's own segments: they are read there.
-    TokenVector const& full = enclosing_full;
-    const std::size_t base = full_range.first;
-    const std::size_t full_size = full_range.second - full_range.first;
-    const std::size_t n = node->compactSegments().size();
-    const std::size_t outer = full_size >= n ? full_size - n : 0;
-    const std::size_t own_first = base + outer;
-    const TokenType op = node->getOperatorToken().type;
     std::vector<VarAssignPtr> declarations;
+    if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
+        return false;
+    }
+    node->setLhsDeclarations(declarations);
+    if (node->getOperatorToken().type != TokenType::Becomes) {
+        return true;
+    }
+    return checkBecomesType(*node, *model, declarations);
+}
 
-    auto not_found = [&](std::size_t i) {
-        if (reporter) {
-            reporter->reportError(VariableNotFound::create(full[own_first + i].line, full[own_first + i].column,
-                                                           node->getSourceIdOrDefault(),
-                                                           joinRange(full, own_first, own_first + i)));
-        }
-        node->setValid(false);
-    };
-
+bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, ModelDeclPtr const& model,
+                                                 LhsPlacement const& at, std::vector<VarAssignPtr>& declarations) {
+    const TokenType op = node->getOperatorToken().type;
     ModelDeclPtr scope = model;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool last = i + 1 == n;
-        const std::size_t k = outer + i;
-        if (last && op == TokenType::Is) {
+    for (std::size_t i = 0; i < at.count; ++i) {
+        if (i + 1 == at.count && op == TokenType::Is) {
             declarations.push_back(node);
             break;
         }
-        if (!scope) {
-            not_found(i);
-            return false;
-        }
-        VarAssignPtr found;
-        if (last && op == TokenType::Becomes) {
-            // The segment names an inherited attribute: the model itself is
-            // not searched.
-            if (ModelDeclPtr base_model = model->getExtends()) {
-                found = base_model->lookupDeclarationFromSegments(full, base, base + k);
-            }
-            for (auto const& impl : model->getTraits()) {
-                if (found) {
-                    break;
-                }
-                if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
-                    found = trait_model->lookupDeclarationFromSegments(full, base, base + k);
-                }
-            }
-            ModelDeclPtr owner = node->getOwningModel();
-            if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
-                found = owner->getExtends()->lookupDeclarationFromSegments(full, base, base + k);
-            }
-        } else {
-            found = model->lookupDeclarationFromSegments(full, base, base + k);
-        }
+        VarAssignPtr found = scope ? findLhsSegment(node, model, at, i, declarations) : nullptr;
         if (!found) {
-            found = findInEnclosingBlocks(base, k);
-        }
-        for (std::size_t q = 0; !found && q < i; ++q) {
-            if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
-                found = type_model->lookupDeclarationFromSegments(full, own_first + q + 1, own_first + i);
-            }
-        }
-        if (!found) {
-            not_found(i);
+            reportNotFound(*node, at, i);
             return false;
         }
         declarations.push_back(found);
         scope = asModel(found->getType());
     }
-    node->setLhsDeclarations(declarations);
+    return true;
+}
 
-    if (op != TokenType::Becomes) {
-        return true;
+VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, ModelDeclPtr const& model,
+                                                 LhsPlacement const& at, std::size_t i,
+                                                 std::vector<VarAssignPtr> const& declarations) {
+    TokenVector const& full = enclosing_full;
+    const std::size_t k = at.outer + i;
+    VarAssignPtr found;
+    if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
+        found = findInheritedDeclaration(*node, model, at.base, at.base + k);
+    } else {
+        found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
-    detail::SegmentList const& type_segments = node->compactTypeSegments();
+    if (!found) {
+        found = findInEnclosingBlocks(at.base, k);
+    }
+    // Then in the types of the line's own earlier segments.
+    for (std::size_t q = 0; !found && q < i; ++q) {
+        if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
+            found = type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i);
+        }
+    }
+    return found;
+}
+
+VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
+                                                           std::size_t first, std::size_t last) {
+    // The segment names an inherited attribute: the model itself is not
+    // searched, its base model and traits are.
+    TokenVector const& full = enclosing_full;
+    VarAssignPtr found;
+    if (ModelDeclPtr base_model = model->getExtends()) {
+        found = base_model->lookupDeclarationFromSegments(full, first, last);
+    }
+    for (auto const& impl : model->getTraits()) {
+        if (found) {
+            break;
+        }
+        if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
+            found = trait_model->lookupDeclarationFromSegments(full, first, last);
+        }
+    }
+    ModelDeclPtr owner = node.getOwningModel();
+    if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
+        found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
+    }
+    return found;
+}
+
+void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i) {
+    TokenVector const& full = enclosing_full;
+    if (reporter) {
+        Token const& token = full[at.own_first + i];
+        reporter->reportError(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
+                                                       joinRange(full, at.own_first, at.own_first + i)));
+    }
+    node.setValid(false);
+}
+
+bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, ModelDeclaration& model,
+                                           std::vector<VarAssignPtr> const& declarations) {
+    detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-    if (detail::isInheritedSymbol(*node)) {
+    if (detail::isInheritedSymbol(node)) {
         if (reporter) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node->getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
-        node->setValid(false);
+        node.setValid(false);
         return false;
     }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
-    TypePtr own = node->getType();
+    TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, model->getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, model.getSourceIdOrDefault()));
         }
-        node->setValid(false);
+        node.setValid(false);
     }
     return true;
 }

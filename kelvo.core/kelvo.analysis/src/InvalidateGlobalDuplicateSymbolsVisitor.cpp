@@ -41,31 +41,42 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner) {
 }  // namespace
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
-    std::unordered_map<std::string, std::size_t> counts_, std::shared_ptr<ErrorReporter> error_reporter_)
-    : counts(std::move(counts_)), error_reporter(std::move(error_reporter_)) {}
+    std::unordered_map<std::string, std::size_t> counts, std::shared_ptr<ErrorReporter> error_reporter)
+    : error_reporter(std::move(error_reporter)) {
+    // Only the names counted more than once are looked up.
+    for (auto& [name, count] : counts) {
+        if (count > 1) {
+            duplicated.insert(name);
+        }
+    }
+}
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     current_source_id = document->getSourceId();
     for (auto& member : document->getMembers()) {
         if (!member) continue;
-        std::string key;
-        Token position;
-        if (auto model = member->asModelDeclaration()) {
-            key = model->getNameWithNamespace(".");
-            position = model->getNameToken();
-        } else if (auto assignment = member->asVarAssignment()) {
-            key = assignment->getNameWithNamespace(".");
-            if (!assignment->compactSegments().empty()) position = assignment->compactSegments().front().toToken();
-        }
-        if (!key.empty()) {
-            auto it = counts.find(key);
-            if (it != counts.end() && it->second > 1) {
-                error_reporter->reportError(
-                    SymbolAlreadyDefined::create(position.line, position.column, current_source_id, key));
-                member->setValid(false);
-            }
+        // With no name declared twice the names need not be built.
+        if (!duplicated.empty()) {
+            rejectIfDuplicated(*member);
         }
         member->accept(*this);
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
+    std::string key;
+    Token position;
+    if (auto model = member.asModelDeclaration()) {
+        key = model->getNameWithNamespace(".");
+        position = model->getNameToken();
+    } else if (auto assignment = member.asVarAssignment()) {
+        key = assignment->getNameWithNamespace(".");
+        if (!assignment->compactSegments().empty()) position = assignment->compactSegments().front().toToken();
+    }
+    if (!key.empty() && duplicated.count(key) != 0) {
+        error_reporter->reportError(
+            SymbolAlreadyDefined::create(position.line, position.column, current_source_id, key));
+        member.setValid(false);
     }
 }
 

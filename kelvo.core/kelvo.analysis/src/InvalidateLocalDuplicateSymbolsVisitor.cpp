@@ -31,8 +31,8 @@ void resetNames(std::unordered_set<std::string>& names) {
 }  // namespace
 
 InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
-    std::shared_ptr<ErrorReporter> error_reporter_)
-    : error_reporter(std::move(error_reporter_)) {}
+    std::shared_ptr<ErrorReporter> error_reporter)
+    : error_reporter(std::move(error_reporter)) {}
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.

@@ -10,8 +10,8 @@
 
 namespace Kelvo {
 
-InvalidateNestedDeclarationsVisitor::InvalidateNestedDeclarationsVisitor(std::shared_ptr<ErrorReporter> error_reporter_)
-    : error_reporter(std::move(error_reporter_)) {}
+InvalidateNestedDeclarationsVisitor::InvalidateNestedDeclarationsVisitor(std::shared_ptr<ErrorReporter> error_reporter)
+    : error_reporter(std::move(error_reporter)) {}
 
 void InvalidateNestedDeclarationsVisitor::visitDocument(DocPtr const& document) {
     for (auto& member : document->getMembers()) {

@@ -34,23 +34,35 @@ std::string sourceIdOf(DocPtr const& document) { return document ? document->get
 
 }  // namespace
 
+void Pass1Visitor::collectErrorsIn(std::shared_ptr<ErrorReporter> reporter) { collected_errors = std::move(reporter); }
+
+ErrorReporter* Pass1Visitor::errorTarget() const {
+    if (!analysis_context) {
+        return nullptr;
+    }
+    std::shared_ptr<ErrorReporter> reporter = analysis_context->getErrorReporter();
+    if (!reporter) {
+        return nullptr;
+    }
+    return collected_errors ? collected_errors.get() : reporter.get();
+}
+
 void Pass1Visitor::reportError(std::int32_t error_code, Token const& token) {
-    if (!analysis_context || !analysis_context->getErrorReporter()) {
+    ErrorReporter* reporter = errorTarget();
+    if (!reporter) {
         return;
     }
     const std::string source_id = sourceIdOf(current_document);
     if (error_code == ErrorCodes::SymbolAlreadyDefined) {
-        analysis_context->getErrorReporter()->reportError(
-            SymbolAlreadyDefined::create(token.line, token.column, source_id, token.lexeme));
+        reporter->reportError(SymbolAlreadyDefined::create(token.line, token.column, source_id, token.lexeme));
     } else {
-        analysis_context->getErrorReporter()->reportError(
-            Error::create(error_code, token.line, token.column, source_id));
+        reporter->reportError(Error::create(error_code, token.line, token.column, source_id));
     }
 }
 
 void Pass1Visitor::reportTypeNotFound(TokenVector const& path, std::string const& source_id) {
-    if (analysis_context && analysis_context->getErrorReporter()) {
-        analysis_context->getErrorReporter()->reportError(TypeNotFound::create(path, source_id));
+    if (ErrorReporter* reporter = errorTarget()) {
+        reporter->reportError(TypeNotFound::create(path, source_id));
     }
 }
 

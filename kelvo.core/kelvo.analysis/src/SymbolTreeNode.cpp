@@ -81,6 +81,12 @@ bool endsAt(TopoPathPtr const& path, Node const* node) {
     return last && last.get() == node;
 }
 
+// Whether a model body being grown above this point is `model`'s: its body
+// is reached again through itself.
+bool reachedAgain(SymbolTreeVisited const& visited, ModelDeclaration const& model) {
+    return std::any_of(visited.begin(), visited.end(), [&](TopoPathPtr const& p) { return endsAt(p, &model); });
+}
+
 void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
         if (*it == path) {
@@ -227,6 +233,31 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
 
 // ---- first phase -----------------------------------------------------------
 
+SymbolTreeNode* SymbolTreeNode::branchOrCreate(VarAssignment const& member) {
+    SymbolTreeNode* node = this;
+    for (detail::TokenView segment : member.compactSegments()) {
+        node = node->childOrCreate(segment.lexeme);
+    }
+    return node;
+}
+
+SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
+                                              std::unordered_set<TopoPathPtr> const* own_paths, bool& valued) {
+    SymbolTreeNode* node = this;
+    for (detail::TokenView segment : member->compactSegments()) {
+        SymbolTreeNode* next = node->child(segment.lexeme);
+        if (!next) {
+            SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
+            return nullptr;
+        }
+        node = next;
+        if (node->max_path && (!own_paths || own_paths->count(node->max_path) == 0)) {
+            valued = true;
+        }
+    }
+    return node;
+}
+
 void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
     if (!path || path->size() == 0) {
         return;
@@ -238,9 +269,7 @@ void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& 
     }
     ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
     if (model) {
-        const bool repeated = std::any_of(visited.begin(), visited.end(),
-                                          [&](TopoPathPtr const& p) { return endsAt(p, model.get()); });
-        if (repeated) {
+        if (reachedAgain(visited, *model)) {
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
             TopoPathPtr common = TopologicalPath::commonPrefix(paths);
             Token position;
@@ -284,10 +313,7 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
         if (!member || !member->isValid()) {
             continue;
         }
-        SymbolTreeNode* node = this;
-        for (detail::TokenView segment : member->compactSegments()) {
-            node = node->childOrCreate(segment.lexeme);
-        }
+        SymbolTreeNode* node = branchOrCreate(*member);
         if (member->hasDeclaredType() && !node->declaration) {
             node->declaration = member;
         }
@@ -306,10 +332,7 @@ void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vect
         if (!member || !member->isValid()) {
             continue;
         }
-        SymbolTreeNode* node = this;
-        for (detail::TokenView segment : member->compactSegments()) {
-            node = node->childOrCreate(segment.lexeme);
-        }
+        SymbolTreeNode* node = branchOrCreate(*member);
         TypePtr type = member->getType();
         ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
         const bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
@@ -355,9 +378,7 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
     }
     ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
     if (model) {
-        const bool repeated = std::any_of(visited.begin(), visited.end(),
-                                          [&](TopoPathPtr const& p) { return endsAt(p, model.get()); });
-        if (repeated) {
+        if (reachedAgain(visited, *model)) {
             return;
         }
         visited.push_back(path);
@@ -387,18 +408,10 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
         if (!member || !member->isValid()) {
             continue;
         }
-        SymbolTreeNode* node = this;
         bool shadowed = false;
-        for (detail::TokenView segment : member->compactSegments()) {
-            SymbolTreeNode* next = node->child(segment.lexeme);
-            if (!next) {
-                SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
-                return;
-            }
-            node = next;
-            if (node->max_path && created_paths.count(node->max_path) == 0) {
-                shadowed = true;
-            }
+        SymbolTreeNode* node = grownBranchOf(path, member, &created_paths, shadowed);
+        if (!node) {
+            return;
         }
         ExprPtr value = member->getValue();
         if (!value && !member->getNestedAssignments().empty() && !shadowed) {
@@ -457,18 +470,10 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
         if (!member || !member->isValid()) {
             continue;
         }
-        SymbolTreeNode* node = this;
         bool valued = false;
-        for (detail::TokenView segment : member->compactSegments()) {
-            SymbolTreeNode* next = node->child(segment.lexeme);
-            if (!next) {
-                SPDLOG_ERROR("Missing branch for {}", TopologicalPath::extend(path, member)->toString());
-                return;
-            }
-            node = next;
-            if (node->max_path) {
-                valued = true;
-            }
+        SymbolTreeNode* node = grownBranchOf(path, member, nullptr, valued);
+        if (!node) {
+            return;
         }
         TypePtr type = member->getType();
         ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;

@@ -128,73 +128,25 @@ public:
     // Walks `path`; afterwards node() and types() describe it.
     void walk(Kelvo::TopologicalPath& path) {
         path.elementsInto(elements);
-        SymbolTreeNode* root = nullptr;
-        if (!elements.empty() && elements.front()->node) {
-            if (elements.front()->node.get() == root_node) {
-                root = walk_root;
-            } else {
-                root = tree.get_root(elements.front()->node).get();
-                root_node = elements.front()->node.get();
-                walk_root = root;
-                steps.clear();
-            }
-        }
+        SymbolTreeNode* root = rootOfElements();
         if (!root) {
-            steps.clear();
-            types_along.clear();
-            found = nullptr;
-            single_type = false;
+            forgetWalk();
             return;
         }
-        // The leading elements of a document-level variable stand for the
-        // root and take their own types.
-        std::size_t root_elements = 0;
-        if (elements.front()->node->isVarAssignment()) {
-            while (root_elements < elements.size() && elements[root_elements]->node == elements.front()->node) {
-                ++root_elements;
-            }
-        }
-        std::size_t shared = 0;
-        if (root_elements == walk_root_elements) {
-            const std::size_t limit = std::min(steps.size(), elements.size());
-            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
-                   steps[shared].index == elements[shared]->index) {
-                ++shared;
-            }
-        }
+        const std::size_t root_elements = rootElementCount();
+        const std::size_t shared = stepsSharedWithLastWalk(root_elements);
         steps.resize(shared);
         walk_root_elements = root_elements;
         Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
-        SymbolTreeNode* found_node = last ? last->found : root;
-        SymbolTreeNode* typed_node = last ? last->typed : root;
+        Position position{last ? last->found : root, last ? last->typed : root};
         types_along.resize(last ? last->type_count : 0);
         for (std::size_t i = shared; i < elements.size(); ++i) {
             auto const& element = *elements[i];
-            const bool member = element.isMember();
-            if (member && i >= root_elements) {
-                const bool annotation = element.node && element.node->isAnnotation();
-                // The node is found through every member, annotations too;
-                // the types step over annotations and stop where the tree ends.
-                SymbolTreeNode* next = nullptr;
-                if (found_node) {
-                    next = child(*found_node, element.name);
-                }
-                if (typed_node && !annotation) {
-                    typed_node = typed_node == found_node ? next : child(*typed_node, element.name);
-                    if (typed_node) {
-                        VarAssignPtr declaration = typed_node->get_declaration();
-                        types_along.push_back(declaration ? declaration->getResolvedType() : nullptr);
-                    }
-                } else if (typed_node) {
-                    types_along.push_back(element.getType());
-                }
-                found_node = next;
-            } else if (member && typed_node) {
-                types_along.push_back(element.getType());
-            }
-            steps.push_back(Step{element.node.get(), element.index, found_node, typed_node, types_along.size()});
+            stepOver(element, i >= root_elements, position);
+            steps.push_back(
+                Step{element.node.get(), element.index, position.found, position.typed, types_along.size()});
         }
-        found = found_node;
+        found = position.found;
         single_type = elements.size() == 1;
         if (single_type) {
             last_type = path.getLastType();
@@ -223,6 +175,85 @@ private:
         SymbolTreeNode* typed;
         std::size_t type_count;
     };
+
+    // Where a walk stands after an element: the node found through every
+    // member so far, and the node the types have reached (null once the
+    // types stopped).
+    struct Position {
+        SymbolTreeNode* found;
+        SymbolTreeNode* typed;
+    };
+
+    // The tree root of the first element; the steps kept from the last walk
+    // are dropped when the root changes.
+    SymbolTreeNode* rootOfElements() {
+        if (elements.empty() || !elements.front()->node) {
+            return nullptr;
+        }
+        if (elements.front()->node.get() == root_node) {
+            return walk_root;
+        }
+        walk_root = tree.get_root(elements.front()->node).get();
+        root_node = elements.front()->node.get();
+        steps.clear();
+        return walk_root;
+    }
+
+    // Leaves a path that reaches no root with nothing found.
+    void forgetWalk() {
+        steps.clear();
+        types_along.clear();
+        found = nullptr;
+        single_type = false;
+    }
+
+    // The leading elements of a document-level variable stand for the root
+    // and take their own types.
+    std::size_t rootElementCount() const {
+        std::size_t count = 0;
+        if (elements.front()->node->isVarAssignment()) {
+            while (count < elements.size() && elements[count]->node == elements.front()->node) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // How many leading steps of the last walk the path shares.
+    std::size_t stepsSharedWithLastWalk(std::size_t root_elements) const {
+        std::size_t shared = 0;
+        if (root_elements == walk_root_elements) {
+            const std::size_t limit = std::min(steps.size(), elements.size());
+            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
+                   steps[shared].index == elements[shared]->index) {
+                ++shared;
+            }
+        }
+        return shared;
+    }
+
+    // Moves `position` over one element, collecting its outer type.
+    void stepOver(Kelvo::TopologicalPath::Element const& element, bool past_root, Position& position) {
+        const bool member = element.isMember();
+        if (member && past_root) {
+            const bool annotation = element.node && element.node->isAnnotation();
+            // The node is found through every member, annotations too; the
+            // types step over annotations and stop where the tree ends.
+            SymbolTreeNode* next = position.found ? child(*position.found, element.name) : nullptr;
+            if (position.typed && !annotation) {
+                position.typed = position.typed == position.found ? next : child(*position.typed, element.name);
+                if (position.typed) {
+                    VarAssignPtr declaration = position.typed->get_declaration();
+                    types_along.push_back(declaration ? declaration->getResolvedType() : nullptr);
+                }
+            } else if (position.typed) {
+                types_along.push_back(element.getType());
+            }
+            position.found = next;
+        } else if (member && position.typed) {
+            types_along.push_back(element.getType());
+        }
+    }
 
     static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) {
         // The tree owns its nodes: a plain pointer outlives the handle.
@@ -325,44 +356,39 @@ private:
     std::uint32_t listed = 0;
 };
 
-}  // namespace
+// The edges between numbered paths, each path's dependents once and in
+// order: the dependents of path `p` are edges[first_edge[p] .. first_edge[p + 1]).
+struct DependencyGraph {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::vector<std::uint32_t> first_edge;
+};
 
-void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr<Kelvo::ErrorReporter> reporter) {
-    if (!model || !tree) {
-        return;
-    }
-    const std::vector<TopoPathPtr> paths = tree->collect_all_max_paths();
-    checkReferences(paths, *tree, reporter);
-
-    std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
-
-    // Each distinct path gets a number in the order of its first position in
-    // the list; the dependents of one path are taken in that order, so the
-    // result does not rest on pointer values.
-    PathNumbers numbers(paths);
-
-    // One walk down the tree per path gives both the node whose other paths
-    // follow the path and the path's outer types. Outer types are read only
-    // once the order is fixed, so they are set here; a path whose types do
-    // not fit is left to the pass over the result, which reports it.
-    std::vector<Kelvo::FindEdgesVisitor::Edge> found;
+// One walk down the tree per path gives both the node whose other paths
+// follow the path and the path's outer types. Outer types are read only once
+// the order is fixed, so they are set here; a path whose types do not fit is
+// left to the pass over the result, which reports it. Returns, by path
+// number, which paths were typed.
+std::vector<bool> findEdgesAndTypes(std::vector<TopoPathPtr> const& paths, SymTreePtr const& tree,
+                                    PathNumbers const& numbers, std::vector<Kelvo::FindEdgesVisitor::Edge>& found) {
     std::vector<bool> typed(numbers.listedCount(), false);
-    {
-        Kelvo::FindEdgesVisitor visitor(tree);
-        visitor.recordEdgesInto(&found);
-        TreeWalk walk(*tree);
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            auto const& path = paths[i];
-            walk.walk(*path);
-            visitor.findEdgesOf(path);
-            visitor.linkExtensionsAt(path, walk.node());
-            if (walk.types().size() == path->getMemberCount()) {
-                path->setOuterTypes(walk.types());
-                typed[numbers.numberAt(i)] = true;
-            }
+    Kelvo::FindEdgesVisitor visitor(tree);
+    visitor.recordEdgesInto(&found);
+    TreeWalk walk(*tree);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto const& path = paths[i];
+        walk.walk(*path);
+        visitor.findEdgesOf(path);
+        visitor.linkExtensionsAt(path, walk.node());
+        if (walk.types().size() == path->getMemberCount()) {
+            path->setOuterTypes(walk.types());
+            typed[numbers.numberAt(i)] = true;
         }
     }
-    // Dependents recorded on the paths before the sort count as well.
+    return typed;
+}
+
+// Dependents recorded on the paths before the sort count as well.
+void addRecordedDependents(PathNumbers const& numbers, std::vector<Kelvo::FindEdgesVisitor::Edge>& found) {
     for (std::uint32_t id = 0; id < numbers.listedCount(); ++id) {
         Kelvo::TopologicalPath* path = numbers.path(id);
         if (auto* dependents = path->recordedDependents()) {
@@ -371,51 +397,71 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
             }
         }
     }
+}
 
-    // The edges by earlier path, each path's dependents once and in order.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-    edges.reserve(found.size());
+// A symbol whose value names a model refers to an object, not to its own
+// value, so it does not depend on itself.
+bool isSelfReference(Kelvo::FindEdgesVisitor::Edge const& edge) {
+    if (edge.earlier != edge.later) {
+        return false;
+    }
+    Kelvo::ExprPtr value = edge.earlier->getLastValue();
+    return value && value->isModelReference();
+}
+
+// Numbers the ends of the found edges and sorts them by earlier path.
+DependencyGraph buildDependencyGraph(std::vector<Kelvo::FindEdgesVisitor::Edge> const& found, PathNumbers& numbers) {
+    DependencyGraph graph;
+    graph.edges.reserve(found.size());
     for (auto const& edge : found) {
-        if (!edge.earlier || !edge.later) {
+        if (!edge.earlier || !edge.later || isSelfReference(edge)) {
             continue;
         }
-        if (edge.earlier == edge.later) {
-            // A symbol whose value names a model refers to an object, not to
-            // its own value, so it does not depend on itself.
-            Kelvo::ExprPtr value = edge.earlier->getLastValue();
-            if (value && value->isModelReference()) {
-                continue;
-            }
-        }
         const std::uint32_t earlier = numbers.numberOf(edge.earlier);
-        edges.emplace_back(earlier, numbers.numberOf(edge.later));
+        graph.edges.emplace_back(earlier, numbers.numberOf(edge.later));
     }
-    found = {};
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(graph.edges.begin(), graph.edges.end());
+    graph.edges.erase(std::unique(graph.edges.begin(), graph.edges.end()), graph.edges.end());
     const std::uint32_t count = numbers.count();
-    std::vector<std::uint32_t> first_edge(count + 1, 0);
-    for (auto const& edge : edges) {
-        ++first_edge[edge.first + 1];
+    graph.first_edge.assign(count + 1, 0);
+    for (auto const& edge : graph.edges) {
+        ++graph.first_edge[edge.first + 1];
     }
     for (std::uint32_t id = 0; id < count; ++id) {
-        first_edge[id + 1] += first_edge[id];
+        graph.first_edge[id + 1] += graph.first_edge[id];
     }
+    return graph;
+}
 
-    // In-degrees start from what the paths hold; a path listed twice counts
-    // its edges twice.
-    std::vector<std::int64_t> in_degree(count);
-    for (std::uint32_t id = 0; id < count; ++id) {
+// The in-degrees the paths hold before the sort.
+std::vector<std::int64_t> heldInDegrees(PathNumbers const& numbers) {
+    std::vector<std::int64_t> in_degree(numbers.count());
+    for (std::uint32_t id = 0; id < numbers.count(); ++id) {
         in_degree[id] = numbers.path(id)->getInDegree();
     }
-    const std::vector<std::int64_t> initial_in_degree = in_degree;
+    return in_degree;
+}
+
+// Adds the edges of every listed path to `in_degree`; a path listed twice
+// counts its edges twice.
+std::vector<std::int64_t> withEdgeDegrees(std::vector<std::int64_t> in_degree, std::vector<TopoPathPtr> const& paths,
+                                          PathNumbers const& numbers, DependencyGraph const& graph) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::uint32_t id = numbers.numberAt(i);
-        for (std::uint32_t e = first_edge[id]; e < first_edge[id + 1]; ++e) {
-            ++in_degree[edges[e].second];
+        for (std::uint32_t e = graph.first_edge[id]; e < graph.first_edge[id + 1]; ++e) {
+            ++in_degree[graph.edges[e].second];
         }
     }
+    return in_degree;
+}
 
+// The paths in an order where each comes after those it depends on, starting
+// from the listed paths nobody depends on; `emitted` tells, by number, which
+// paths made it. The paths keep the in-degree left over by the sort.
+std::vector<TopoPathPtr> sortAlongEdges(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers,
+                                        DependencyGraph const& graph, std::vector<bool>& emitted) {
+    const std::vector<std::int64_t> initial_in_degree = heldInDegrees(numbers);
+    std::vector<std::int64_t> in_degree = withEdgeDegrees(initial_in_degree, paths, numbers, graph);
     std::vector<std::uint32_t> stack;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (in_degree[numbers.numberAt(i)] == 0) {
@@ -424,12 +470,12 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     }
     std::vector<TopoPathPtr> sorted;
     sorted.reserve(paths.size());
-    std::vector<bool> emitted(count, false);
+    emitted.assign(numbers.count(), false);
     while (!stack.empty()) {
         const std::uint32_t next = stack.back();
         stack.pop_back();
-        for (std::uint32_t e = first_edge[next]; e < first_edge[next + 1]; ++e) {
-            const std::uint32_t dependent = edges[e].second;
+        for (std::uint32_t e = graph.first_edge[next]; e < graph.first_edge[next + 1]; ++e) {
+            const std::uint32_t dependent = graph.edges[e].second;
             if (in_degree[dependent] != 0 && --in_degree[dependent] == 0) {
                 stack.push_back(dependent);
             }
@@ -437,36 +483,41 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
         emitted[next] = true;
         sorted.push_back(numbers.shared(next, paths));
     }
-    for (std::uint32_t id = 0; id < count; ++id) {
+    for (std::uint32_t id = 0; id < numbers.count(); ++id) {
         if (in_degree[id] != initial_in_degree[id]) {
             numbers.path(id)->addToInDegree(in_degree[id] - initial_in_degree[id]);
         }
     }
+    return sorted;
+}
 
-    if (sorted.size() < paths.size()) {
-        std::string cyclic;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (emitted[numbers.numberAt(i)]) {
-                continue;
-            }
-            auto const& path = paths[i];
-            if (!cyclic.empty()) {
-                cyclic += ", ";
-            }
-            cyclic += path->toMemberPathString();
-            path->setEvaluable(false);
-            sorted.push_back(path);
+// Appends the listed paths left on a cycle, marked not evaluable, and reports
+// the cycle on the model.
+void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers,
+                       std::vector<bool> const& emitted, std::vector<TopoPathPtr>& sorted,
+                       Kelvo::ModelDeclaration const& model, std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
+    std::string cyclic;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (emitted[numbers.numberAt(i)]) {
+            continue;
         }
-        Kelvo::Token name = model->getNameToken();
-        report(reporter, Kelvo::CycleFoundError::create(name.line, name.column, model->getSourceIdOrDefault(),
-                                                        model->getName(), cyclic));
+        auto const& path = paths[i];
+        if (!cyclic.empty()) {
+            cyclic += ", ";
+        }
+        cyclic += path->toMemberPathString();
+        path->setEvaluable(false);
+        sorted.push_back(path);
     }
+    Kelvo::Token name = model.getNameToken();
+    report(reporter, Kelvo::CycleFoundError::create(name.line, name.column, model.getSourceIdOrDefault(),
+                                                    model.getName(), cyclic));
+}
 
-    result.insert(result.end(), sorted.begin(), sorted.end());
-    const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
-    result.insert(result.end(), annotations.begin(), annotations.end());
-
-    TreeWalk walk(*tree);
+// Sets the outer types of every path of the result not typed before.
+void typeRemainingPaths(std::vector<TopoPathPtr> const& result, SymbolTree const& tree, PathNumbers& numbers,
+                        std::vector<bool> const& typed) {
+    TreeWalk walk(tree);
     for (auto const& path : result) {
         if (const std::uint32_t number = numbers.listedNumber(path.get()); number < typed.size() && typed[number]) {
             continue;
@@ -474,15 +525,49 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
         walk.walk(*path);
         path->setOuterTypes(walk.types());
     }
+}
 
-    // The order is fixed now; the edges are no longer needed, and paths on a
-    // cycle would otherwise keep each other alive.
+// The order is fixed now; the edges are no longer needed, and paths on a
+// cycle would otherwise keep each other alive.
+void clearRecordedDependents(std::vector<TopoPathPtr> const& paths) {
     for (auto const& path : paths) {
         if (auto* dependents = path->recordedDependents()) {
             dependents->clear();
         }
     }
+}
 
+}  // namespace
+
+void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr<Kelvo::ErrorReporter> reporter) {
+    if (!model || !tree) {
+        return;
+    }
+    const std::vector<TopoPathPtr> paths = tree->collect_all_max_paths();
+    checkReferences(paths, *tree, reporter);
+    std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
+
+    // Each distinct path gets a number in the order of its first position in
+    // the list; the dependents of one path are taken in that order, so the
+    // result does not rest on pointer values.
+    PathNumbers numbers(paths);
+    std::vector<Kelvo::FindEdgesVisitor::Edge> found;
+    const std::vector<bool> typed = findEdgesAndTypes(paths, tree, numbers, found);
+    addRecordedDependents(numbers, found);
+    const DependencyGraph graph = buildDependencyGraph(found, numbers);
+    found = {};
+
+    std::vector<bool> emitted;
+    std::vector<TopoPathPtr> sorted = sortAlongEdges(paths, numbers, graph, emitted);
+    if (sorted.size() < paths.size()) {
+        appendCyclicPaths(paths, numbers, emitted, sorted, *model, reporter);
+    }
+    result.insert(result.end(), sorted.begin(), sorted.end());
+    const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
+    result.insert(result.end(), annotations.begin(), annotations.end());
+
+    typeRemainingPaths(result, *tree, numbers, typed);
+    clearRecordedDependents(paths);
     model->setTopologicalSort(result);
 }
 

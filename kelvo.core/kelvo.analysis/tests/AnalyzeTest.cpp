@@ -112,6 +112,51 @@ TEST(AnalyzeTest, NestedDeclarationsRejectedOnlyWhenDisallowed) {
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20014, 5, 5}, {20014, 6, 3}}));
 }
 
+// The passes that run document by document still report pass by pass: all
+// nested declarations of every document, then all local duplicates, then all
+// unknown types.
+TEST(AnalyzeTest, ErrorsComePassByPassOverAllDocuments) {
+    const std::string text =
+        "N:\n  a is Real: 1\n"
+        "M:\n  n is N\n  n.c is Real: 3\n  x is Real: 1\n  x is Int: 2\n  t is Nope: 1\n";
+    TestContext test({{text, "one.kelvo", "A"}, {text, "two.kelvo", "B"}});
+    test.context.setNestedDeclarationsAllowed(false);
+    auto reporter = test.context.getErrorReporter();
+    EXPECT_EQ(test.analyze(),
+              (std::vector<ErrorAt>{
+                  {20014, 5, 3}, {20014, 5, 3}, {20006, 7, 3}, {20006, 7, 3}, {20001, 8, 8}, {20001, 8, 8}}));
+    std::vector<std::string> sources;
+    for (auto const& error : reporter->getErrors()) {
+        sources.push_back(error->getSourceId());
+    }
+    EXPECT_EQ(sources,
+              (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
+}
+
+// Likewise the left-hand binding reports over all documents before the global
+// duplicate check does.
+TEST(AnalyzeTest, LeftHandErrorsComeBeforeGlobalDuplicates) {
+    const std::string text = "M:\n  x is Real: 1\n  nope.y: 2\n";
+    TestContext test({{text, "one.kelvo", "A"}, {text, "two.kelvo", "A"}});
+    auto reporter = test.context.getErrorReporter();
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20002, 3, 3}, {20002, 3, 3}, {20006, 1, 1}, {20006, 1, 1}}));
+    std::vector<std::string> sources;
+    for (auto const& error : reporter->getErrors()) {
+        sources.push_back(error->getSourceId());
+    }
+    EXPECT_EQ(sources, (std::vector<std::string>{"one.kelvo", "two.kelvo", "one.kelvo", "two.kelvo"}));
+}
+
+// A document listed twice sees each pass over both of its listings before the
+// next pass: its duplicate model is still a member when the second listing is
+// checked for duplicates.
+TEST(AnalyzeTest, DocumentListedTwiceIsCheckedPassByPass) {
+    TestContext test("M:\n  x is Real: 1\nM:\n  y is Nope: 2\n");
+    test.context.getDocuments().push_back(test.context.getDocuments().front());
+    EXPECT_EQ(test.analyze(),
+              (std::vector<ErrorAt>{{20006, 3, 1}, {20006, 3, 1}, {20001, 4, 8}, {20006, 1, 1}, {20006, 1, 1}}));
+}
+
 TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected) {
     TestContext test({{"M:\n  x is Real: 1\n", "one.kelvo", "A"},
                       {"\nM:\n  y is Real: 1\n", "two.kelvo", "A"},

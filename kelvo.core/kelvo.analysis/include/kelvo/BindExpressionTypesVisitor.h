@@ -65,6 +65,12 @@ private:
                             std::size_t parameter_count);
     void bindArguments(CallPtr const& node, std::vector<ExprPtr> const& arguments,
                        std::vector<ParamPtr> const& parameters);
+    // The steps of typing a member access: a path naming a document-level
+    // constant or variable, else the object's model, else the declaration
+    // the whole path names.
+    bool bindConstOrVarPath(MemberAccess& node);
+    ModelDeclPtr bindObjectModel(MemberAccess& node, ExprPtr const& object);
+    VarAssignPtr findPathDeclaration(MemberAccess& node, Expression& object, ModelDeclaration& model);
     // Whether no model of any document reaches itself through base models and
     // nested models; decided once per pass.
     bool modelGraphIsAcyclic();

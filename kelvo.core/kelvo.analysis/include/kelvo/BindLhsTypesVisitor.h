@@ -23,10 +23,35 @@ public:
     void visitTraitImpl(TraitImplPtr const& node) override;
 
 private:
-    // Steps 3 to 5 of the walk: binds the left-hand declarations of a model
-    // member line; false when the line was rejected and its block is skipped.
-    // `full` is the line's full path: enclosing_full[full.first, full.second).
+    // Where a line's segments sit in enclosing_full: its full path starts at
+    // `base`, its own `count` segments `outer` later, at `own_first`.
+    struct LhsPlacement {
+        std::size_t base;
+        std::size_t outer;
+        std::size_t own_first;
+        std::size_t count;
+    };
+    static LhsPlacement placementOf(VarAssignment& node, std::pair<std::size_t, std::size_t> full);
+
+    // Binds the left-hand declarations of a model member line and checks a
+    // `becomes` line's type; false when the line was rejected and its block
+    // is skipped. `full` is the line's full path: enclosing_full[full.first, full.second).
     bool bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model, std::pair<std::size_t, std::size_t> full);
+    // The declaration of each segment of the line in turn, into
+    // `declarations`; false, after reporting, at the first one not found.
+    bool resolveLhsDeclarations(VarAssignPtr const& node, ModelDeclPtr const& model, LhsPlacement const& at,
+                                std::vector<VarAssignPtr>& declarations);
+    // The declaration of the line's segment `i`, searched in the model, the
+    // enclosing lines and the types of the segments before it.
+    VarAssignPtr findLhsSegment(VarAssignPtr const& node, ModelDeclPtr const& model, LhsPlacement const& at,
+                                std::size_t i, std::vector<VarAssignPtr> const& declarations);
+    // The declaration of enclosing_full[first .. last] inherited by `model`.
+    VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                                          std::size_t last);
+    void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
+    // A `becomes` line may neither name an inherited symbol of its own nor
+    // change the inherited type; false when the line is rejected.
+    bool checkBecomesType(VarAssignment& node, ModelDeclaration& model, std::vector<VarAssignPtr> const& declarations);
     // The declaration of full[j + 1 .. k] in the types along the enclosing
     // lines, the full path starting at `base` of enclosing_full.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);

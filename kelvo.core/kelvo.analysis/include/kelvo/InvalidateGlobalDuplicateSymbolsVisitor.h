@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Kelvo {
 
@@ -26,7 +27,10 @@ public:
     void visitTraitImpl(TraitImplPtr const& node) override;
 
 private:
-    std::unordered_map<std::string, std::size_t> counts;
+    // Rejects a document-level declaration whose namespaced name is duplicated.
+    void rejectIfDuplicated(Node& member);
+
+    std::unordered_set<std::string> duplicated;
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
 };

@@ -4,6 +4,7 @@
 #include <kelvo/Token.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ class AnalysisContext;
 }
 
 namespace Kelvo {
+
+class ErrorReporter;
 
 // Resolves every written type path: base models, trait models, return types,
 // parameter types and declared attribute types. Records the new symbols of
@@ -36,7 +39,13 @@ public:
     // a plain error at the token. Both carry the current document's source id.
     void reportError(std::int32_t error_code, Token const& token);
 
+    // Sends the errors of the pass to `reporter` instead of the analysis
+    // context's reporter (still nothing is reported when the context has none),
+    // so that the caller can hand them on later.
+    void collectErrorsIn(std::shared_ptr<ErrorReporter> reporter);
+
 private:
+    ErrorReporter* errorTarget() const;
     void reportTypeNotFound(TokenVector const& path, std::string const& source_id);
     // `path` is a TokenVector or a node's path read in place.
     template <typename Path>
@@ -46,6 +55,7 @@ private:
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
     ModelDeclPtr current_model;
+    std::shared_ptr<ErrorReporter> collected_errors;
 };
 
 }  // namespace Kelvo

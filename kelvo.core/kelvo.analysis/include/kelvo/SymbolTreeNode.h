@@ -85,6 +85,14 @@ private:
     // Walks through the tree use plain pointers: the tree owns its nodes.
     SymbolTreeNode* child(std::string_view name) const;
     SymbolTreeNode* childOrCreate(std::string_view name);
+    // The node a member line's segments lead to, made on the way as needed.
+    SymbolTreeNode* branchOrCreate(VarAssignment const& member);
+    // The node a member line's segments lead to in the branches grown before;
+    // null, after logging, where a branch is missing. `valued` is set when a
+    // node on the way has a max path other than one of `own_paths` (any max
+    // path when `own_paths` is null).
+    SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
+                                  std::unordered_set<TopoPathPtr> const* own_paths, bool& valued);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
