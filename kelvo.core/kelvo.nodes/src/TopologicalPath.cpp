@@ -284,7 +284,36 @@ TopoPathPtr TopologicalPath::commonPrefix(std::unordered_set<TopoPathPtr> const&
             break;
         }
     }
-    return makePrefix(*first, agreed);
+    return makePrefix(*earliestPrefixOwner(paths, agreed), agreed);
+}
+
+// Member elements match by name, so paths that agree on a prefix may still
+// reach it through different assignments. The set's own order is the order of
+// pointer hashes; the prefix is taken from the path whose elements come first
+// in the text, so that positions reported from it never depend on that order.
+TopologicalPath const* TopologicalPath::earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths,
+                                                            std::size_t length) {
+    TopologicalPath const* earliest = nullptr;
+    std::vector<std::pair<line_t, col_t>> earliest_positions;
+    std::vector<Element const*> elements;
+    std::vector<std::pair<line_t, col_t>> positions;
+    for (auto const& path : paths) {
+        if (!path) {
+            continue;
+        }
+        elements.clear();
+        path->elementsInto(elements);
+        positions.clear();
+        for (std::size_t k = 0; k < length; ++k) {
+            const Token token = elements[k]->getToken();
+            positions.emplace_back(token.line, token.column);
+        }
+        if (earliest == nullptr || positions < earliest_positions) {
+            earliest = path.get();
+            earliest_positions.swap(positions);
+        }
+    }
+    return earliest;
 }
 
 TopoPathPtr TopologicalPath::getOwnerPath() const {

@@ -286,6 +286,24 @@ TEST_F(TopologicalPathTest, CommonPrefix) {
     EXPECT_EQ(nodes(TopologicalPath::commonPrefix({p1, shorter})), nodes(shorter));
 }
 
+// Two assignments of `a` match by name; whichever order the set lists the paths
+// in, the prefix is the one whose assignment comes first in the text, so a
+// position reported from it is always the same.
+TEST_F(TopologicalPathTest, CommonPrefixOfSameNamedMembersIsTheEarliest) {
+    auto early = isLine({ident("a", 5)});
+    auto late = isLine({ident("a", 9)});
+    for (int round = 0; round < 8; ++round) {
+        auto p_late = route({M, late});
+        auto p_early = route({M, early});
+        for (auto const& paths :
+             {std::unordered_set<TopoPathPtr>{p_late, p_early}, std::unordered_set<TopoPathPtr>{p_early, p_late}}) {
+            auto prefix = TopologicalPath::commonPrefix(paths);
+            EXPECT_EQ(nodes(prefix), (std::vector<Node*>{M.get(), early.get()}));
+            EXPECT_EQ(prefix->lastElement().getToken().column, 5u);
+        }
+    }
+}
+
 TEST_F(TopologicalPathTest, OuterTypesGoToMemberElements) {
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     auto previous = spdlog::default_logger();

@@ -133,6 +133,9 @@ private:
     static TopoPathPtr makeEmpty();
 
     static TopoPathPtr makePrefix(TopologicalPath const& path, std::size_t count);
+    // Of paths agreeing on their first `length` elements, the one whose
+    // elements come first in the text.
+    static TopologicalPath const* earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths, std::size_t length);
     // Appends the elements of one node; returns how many are member elements.
     static std::size_t expandNode(std::vector<Element>& elements, NodePtr const& node);
     // The chunk that holds this path's elements, made from its own elements
