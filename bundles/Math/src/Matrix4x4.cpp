@@ -83,41 +83,41 @@ std::shared_ptr<Quat> Matrix4x4::get_affine_rotation() const {
             m = i;
         }
     }
-    double X = 0.0;
-    double Y = 0.0;
-    double Z = 0.0;
-    double W = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 0.0;
     switch (m) {
         case 0:
-            X = e21() - e12();
-            Y = e02() - e20();
-            Z = e10() - e01();
-            W = t[0];
+            x = e21() - e12();
+            y = e02() - e20();
+            z = e10() - e01();
+            w = t[0];
             break;
         case 1:
-            X = t[1];
-            Y = e10() + e01();
-            Z = e20() + e02();
-            W = e21() - e12();
+            x = t[1];
+            y = e10() + e01();
+            z = e20() + e02();
+            w = e21() - e12();
             break;
         case 2:
-            X = e10() + e01();
-            Y = t[2];
-            Z = e21() + e12();
-            W = e02() - e20();
+            x = e10() + e01();
+            y = t[2];
+            z = e21() + e12();
+            w = e02() - e20();
             break;
         default:
-            X = e20() + e02();
-            Y = e21() + e12();
-            Z = t[3];
-            W = e10() - e01();
+            x = e20() + e02();
+            y = e21() + e12();
+            z = t[3];
+            w = e10() - e01();
             break;
     }
     double f = std::sqrt(0.25 / t[m]);
-    if (W < 0.0) {
+    if (w < 0.0) {
         f = -f;
     }
-    return Detail::makeQuat(f * X, f * Y, f * Z, f * W);
+    return Detail::makeQuat(f * x, f * y, f * z, f * w);
 }
 
 }  // namespace Kelvo::Math
