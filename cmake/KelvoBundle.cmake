@@ -85,7 +85,7 @@ function(kelvo_add_bundle name)
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     add_executable(${library}_tests ${tests} ${registry}
                    ${KELVO_BUNDLE_GEN_DIR}/tests/BundleReflectionTest.cpp)
-    target_include_directories(${library}_tests PRIVATE ${gen}/registry)
+    target_include_directories(${library}_tests PRIVATE ${gen}/registry ${CMAKE_SOURCE_DIR}/kelvo.core/testing)
     kelvo_enable_warnings(${library}_tests)
     target_link_libraries(${library}_tests PRIVATE ${library} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${library}_tests PRIVATE KELVO_TEST_DATA_DIR="${dir}/tests/data")

@@ -4,14 +4,14 @@
 
 namespace Kelvo::Math {
 
+using Detail::kQuat;
+using Detail::kVec3;
 using Detail::makeQuat;
 using Detail::makeVec3;
 using Detail::require;
 using Detail::requireField;
 
 namespace {
-constexpr const char* kVec3 = "Kelvo::Math::Vec3";
-constexpr const char* kQuat = "Kelvo::Math::Quat";
 
 // R·v with R the rotation block of the normalised rotation.
 std::shared_ptr<Vec3> turn(const std::shared_ptr<Quat>& rotation, const Vec3& v, double ox, double oy, double oz) {

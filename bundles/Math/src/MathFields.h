@@ -25,6 +25,9 @@ namespace Kelvo::Math::Detail {
 inline constexpr double kEpsilon = 2.220446049250313e-16;
 // 2^-26, its square root: the shortest length that still counts as a direction.
 inline constexpr double kSqrtEpsilon = 1.4901161193847656e-08;
+// The type names that the checks of an operation's arguments give.
+inline constexpr const char* kVec3 = "Kelvo::Math::Vec3";
+inline constexpr const char* kQuat = "Kelvo::Math::Quat";
 
 inline std::shared_ptr<Vec2> makeVec2(double x, double y) {
     auto v = std::make_shared<Vec2>();
@@ -141,6 +144,22 @@ inline const std::vector<double>& requireElements(const std::vector<double>& val
                                  " are required");
     }
     return values;
+}
+
+// The elements, row by row, of a square matrix given line by line: as its rows,
+// or with `as_columns` as its columns. Each line must hold N elements; the
+// first short line, in order, is the one reported.
+template <std::size_t N>
+std::array<double, N * N> elementsOfLines(const std::array<const std::vector<double>*, N>& lines, bool as_columns,
+                                          const char* operation, const std::array<const char*, N>& arguments) {
+    std::array<double, N * N> elements{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto& line = requireElements(*lines[i], N, operation, arguments[i]);
+        for (std::size_t j = 0; j < N; ++j) {
+            (as_columns ? elements[j * N + i] : elements[i * N + j]) = line[j];
+        }
+    }
+    return elements;
 }
 
 // The rotation matrix of q normalised with Quat::normal, row by row. A quaternion

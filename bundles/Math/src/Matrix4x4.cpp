@@ -5,8 +5,8 @@
 namespace Kelvo::Math {
 
 using Detail::elementsOf;
+using Detail::elementsOfLines;
 using Detail::makeMatrix4x4;
-using Detail::requireElements;
 
 std::array<double, 9> Detail::rotationBlock(const std::shared_ptr<Quat>& q) {
     const auto n = Quat::normal(q);
@@ -29,24 +29,14 @@ std::shared_ptr<Matrix4x4> Matrix4x4::from_row_major(double r0c0, double r0c1, d
 
 std::shared_ptr<Matrix4x4> Matrix4x4::from_rows(const std::vector<double>& r0, const std::vector<double>& r1,
                                                 const std::vector<double>& r2, const std::vector<double>& r3) {
-    constexpr const char* op = "Matrix4x4::from_rows";
-    const auto& a = requireElements(r0, 4, op, "r0");
-    const auto& b = requireElements(r1, 4, op, "r1");
-    const auto& c = requireElements(r2, 4, op, "r2");
-    const auto& d = requireElements(r3, 4, op, "r3");
     return makeMatrix4x4(
-        {a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], c[0], c[1], c[2], c[3], d[0], d[1], d[2], d[3]});
+        elementsOfLines<4>({&r0, &r1, &r2, &r3}, false, "Matrix4x4::from_rows", {"r0", "r1", "r2", "r3"}));
 }
 
 std::shared_ptr<Matrix4x4> Matrix4x4::from_columns(const std::vector<double>& c0, const std::vector<double>& c1,
                                                    const std::vector<double>& c2, const std::vector<double>& c3) {
-    constexpr const char* op = "Matrix4x4::from_columns";
-    const auto& a = requireElements(c0, 4, op, "c0");
-    const auto& b = requireElements(c1, 4, op, "c1");
-    const auto& c = requireElements(c2, 4, op, "c2");
-    const auto& d = requireElements(c3, 4, op, "c3");
     return makeMatrix4x4(
-        {a[0], b[0], c[0], d[0], a[1], b[1], c[1], d[1], a[2], b[2], c[2], d[2], a[3], b[3], c[3], d[3]});
+        elementsOfLines<4>({&c0, &c1, &c2, &c3}, true, "Matrix4x4::from_columns", {"c0", "c1", "c2", "c3"}));
 }
 
 std::shared_ptr<Matrix4x4> Matrix4x4::from_vec3_quat(const std::shared_ptr<Vec3>& v, const std::shared_ptr<Quat>& q) {
@@ -83,41 +73,41 @@ std::shared_ptr<Quat> Matrix4x4::get_affine_rotation() const {
             m = i;
         }
     }
-    double X = 0.0;
-    double Y = 0.0;
-    double Z = 0.0;
-    double W = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 0.0;
     switch (m) {
         case 0:
-            X = e21() - e12();
-            Y = e02() - e20();
-            Z = e10() - e01();
-            W = t[0];
+            x = e21() - e12();
+            y = e02() - e20();
+            z = e10() - e01();
+            w = t[0];
             break;
         case 1:
-            X = t[1];
-            Y = e10() + e01();
-            Z = e20() + e02();
-            W = e21() - e12();
+            x = t[1];
+            y = e10() + e01();
+            z = e20() + e02();
+            w = e21() - e12();
             break;
         case 2:
-            X = e10() + e01();
-            Y = t[2];
-            Z = e21() + e12();
-            W = e02() - e20();
+            x = e10() + e01();
+            y = t[2];
+            z = e21() + e12();
+            w = e02() - e20();
             break;
         default:
-            X = e20() + e02();
-            Y = e21() + e12();
-            Z = t[3];
-            W = e10() - e01();
+            x = e20() + e02();
+            y = e21() + e12();
+            z = t[3];
+            w = e10() - e01();
             break;
     }
     double f = std::sqrt(0.25 / t[m]);
-    if (W < 0.0) {
+    if (w < 0.0) {
         f = -f;
     }
-    return Detail::makeQuat(f * X, f * Y, f * Z, f * W);
+    return Detail::makeQuat(f * x, f * y, f * z, f * w);
 }
 
 }  // namespace Kelvo::Math

@@ -5,13 +5,13 @@
 
 namespace Kelvo::Math {
 
+using Detail::kQuat;
+using Detail::kVec3;
 using Detail::makeQuat;
 using Detail::makeVec3;
 using Detail::require;
 
 namespace {
-constexpr const char* kVec3 = "Kelvo::Math::Vec3";
-constexpr const char* kQuat = "Kelvo::Math::Quat";
 
 // Euler angles to a quaternion after Shoemake. The order code packs, from the
 // highest bit down: first axis (2 bits), parity, repetition, frame.

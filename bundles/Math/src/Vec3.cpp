@@ -4,11 +4,11 @@
 
 namespace Kelvo::Math {
 
+using Detail::kVec3;
 using Detail::makeVec3;
 using Detail::require;
 
 namespace {
-constexpr const char* kVec3 = "Kelvo::Math::Vec3";
 
 std::shared_ptr<Vec3> normalOf(double x, double y, double z) {
     const double n = std::sqrt(x * x + y * y + z * z);

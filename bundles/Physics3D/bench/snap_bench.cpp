@@ -88,20 +88,20 @@ struct Model {
     }
 };
 
-// Body i hangs on body parentOf(i), the hinge from an out-connector of the
+// Body i hangs on body parent_of(i), the hinge from an out-connector of the
 // parent to the in-connector of the child.
 template <class ParentOf>
-std::unique_ptr<Model> buildModel(int bodies, ParentOf parentOf) {
+std::unique_ptr<Model> buildModel(int bodies, ParentOf parent_of) {
     auto model = std::make_unique<Model>();
     model->root = std::make_shared<System>();
     model->root->setName("root");
-    auto rootTransform = AffineTransform::create();
-    model->root->setDynamic("local_transform", Any(ObjectPtr(rootTransform)));
+    auto root_transform = AffineTransform::create();
+    model->root->setDynamic("local_transform", Any(ObjectPtr(root_transform)));
     std::vector<std::shared_ptr<RigidBody>> made;
     for (int i = 0; i < bodies; ++i) {
         made.push_back(model->body("body" + std::to_string(i), i == 0));
         if (i == 0) continue;
-        const int parent = parentOf(i);
+        const int parent = parent_of(i);
         const double side = (i % 2 == 0) ? 1.0 : -1.0;
         auto out = model->connector("out" + std::to_string(i), made[static_cast<std::size_t>(parent)], 1.0, side, 0.0);
         auto in = model->connector("in" + std::to_string(i), made.back(), 0.0, 0.0, 0.0);
@@ -111,12 +111,12 @@ std::unique_ptr<Model> buildModel(int bodies, ParentOf parentOf) {
 }
 
 template <class ParentOf>
-void assemble(benchmark::State& state, ParentOf parentOf) {
+void assemble(benchmark::State& state, ParentOf parent_of) {
     spdlog::set_level(spdlog::level::warn);
     const int bodies = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = buildModel(bodies, parentOf);
+        auto model = buildModel(bodies, parent_of);
         state.ResumeTiming();
         {
             Kelvo::Physics3D::Snap::Snap snap;

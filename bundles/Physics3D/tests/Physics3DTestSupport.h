@@ -1,12 +1,13 @@
 #pragma once
 
-// Small builders for the Physics3D tests: objects made as evaluation makes them
-// (values through setDynamic, owners and default-field flags set directly).
+// Small builders for the Physics3D tests: the shared object builders, and
+// transforms and points as the solver's tests need them.
 
 #include <kelvo/Math/AffineTransform.h>
 #include <kelvo/Math/Quat.h>
 #include <kelvo/Math/Vec3.h>
 #include <kelvo/Object.h>
+#include <kelvo/testing/ObjectBuilders.h>
 
 #include <gtest/gtest.h>
 
@@ -21,28 +22,10 @@ using Kelvo::Core::AnyVector;
 using Kelvo::Core::Object;
 using Kelvo::Core::ObjectPtr;
 
-template <class T>
-std::shared_ptr<T> make(const std::string& name = {}) {
-    auto object = std::make_shared<T>();
-    object->setName(name);
-    return object;
-}
-
-inline void set(const ObjectPtr& object, const std::string& key, const ObjectPtr& value) {
-    object->setDynamic(key, Any(value));
-}
-
-inline Any list(const std::vector<ObjectPtr>& objects) {
-    AnyVector elements;
-    for (const auto& object : objects) elements.emplace_back(object);
-    return Any(std::move(elements));
-}
-
-// Stores `child` under `key` of `holder` and makes `holder` its owner.
-inline void hold(const ObjectPtr& holder, const std::string& key, const ObjectPtr& child) {
-    set(holder, key, child);
-    child->owner = holder;
-}
+using Kelvo::Testing::hold;
+using Kelvo::Testing::list;
+using Kelvo::Testing::make;
+using Kelvo::Testing::set;
 
 // A transform as evaluation leaves it when the model gives no placement: every
 // component flagged as still holding its declared default.

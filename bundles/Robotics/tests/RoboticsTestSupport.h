@@ -1,10 +1,10 @@
 #pragma once
 
-// Small builders for the Robotics tests: objects made as evaluation makes them
-// (values through setDynamic, names and owners set directly), and a capture of
-// what the default logger writes.
+// Small builders for the Robotics tests: the shared object builders, and a
+// capture of what the default logger writes.
 
 #include <kelvo/Object.h>
+#include <kelvo/testing/ObjectBuilders.h>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -20,28 +20,10 @@ using Kelvo::Core::AnyVector;
 using Kelvo::Core::Object;
 using Kelvo::Core::ObjectPtr;
 
-template <class T>
-std::shared_ptr<T> make(const std::string& name = {}) {
-    auto object = std::make_shared<T>();
-    object->setName(name);
-    return object;
-}
-
-inline void set(const ObjectPtr& object, const std::string& key, const ObjectPtr& value) {
-    object->setDynamic(key, Any(value));
-}
-
-inline void setList(const ObjectPtr& object, const std::string& key, const std::vector<ObjectPtr>& elements) {
-    AnyVector values;
-    for (const auto& element : elements) values.emplace_back(element);
-    object->setDynamic(key, Any(std::move(values)));
-}
-
-// Stores `child` under `key` of `holder` and makes `holder` its owner.
-inline void hold(const ObjectPtr& holder, const std::string& key, const ObjectPtr& child) {
-    set(holder, key, child);
-    child->owner = holder;
-}
+using Kelvo::Testing::hold;
+using Kelvo::Testing::make;
+using Kelvo::Testing::set;
+using Kelvo::Testing::setList;
 
 // Replaces the default logger while it lives; `lines` gives "<level> <message>"
 // for every record since.

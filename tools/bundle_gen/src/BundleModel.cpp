@@ -341,22 +341,82 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
             fmt::format("{}: {} extends itself", where(model, model.decl->getNameToken().line), model.qualifiedName()));
     }
     in_progress.push_back(&model);
-    const int decl_line = static_cast<int>(model.decl->getNameToken().line);
-
-    if (!model.decl->getExtendsSegments().empty()) {
-        if (model.decl->isExternal()) {
-            throw GenError(fmt::format("{}: an external base cannot have a native class", where(model, decl_line)));
+    resolveBase(model, in_progress);
+    resolveTraits(model);
+    std::unordered_set<std::string> field_names;
+    for (const NodePtr& member : model.decl->getMembers()) {
+        if (!member) continue;
+        if (VarAssignPtr line = member->asVarAssignment()) {
+            resolveField(model, line, field_names);
+        } else if (MethodDeclPtr method = member->asMethodDeclaration()) {
+            resolveMethod(model, *method);
         }
-        TypeRef base = resolveType(model, model.decl->getExtendsSegments(), decl_line);
-        if (base.array) throw GenError(fmt::format("{}: a model cannot extend an array", where(model, decl_line)));
-        auto* base_model = const_cast<ModelInfo*>(base.model);
-        resolveModel(*base_model, in_progress);
-        if (base_model->is_trait != model.is_trait) {
-            throw GenError(fmt::format("{}: {} cannot extend {}", where(model, decl_line), model.qualifiedName(),
-                                       base_model->qualifiedName()));
-        }
-        model.base = base_model;
     }
+    checkOperationNames(model, field_names);
+    in_progress.pop_back();
+    resolved[&model] = true;
+}
+
+namespace {
+
+int declarationLine(const ModelInfo& model) { return static_cast<int>(model.decl->getNameToken().line); }
+
+// The nearest base's field called `name`, and that base; empty when no base
+// declares one.
+const FieldInfo* findInheritedField(const ModelInfo& model, const std::string& name,
+                                    const ModelInfo** inherited_owner) {
+    for (const ModelInfo* base = model.base; base; base = base->base) {
+        for (const auto& candidate : base->fields) {
+            if (candidate.name == name) {
+                *inherited_owner = base;
+                return &candidate;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A `becomes` line: the field keeps the storage of the inherited field it
+// narrows.
+void narrowInheritedField(const ModelInfo& model, FieldInfo& field, const VarAssignPtr& line) {
+    const ModelInfo* inherited_owner = nullptr;
+    const FieldInfo* inherited = findInheritedField(model, field.name, &inherited_owner);
+    if (!inherited) {
+        throw GenError(fmt::format("{}: {} becomes {} but no base declares it", where(model, field.line), field.name,
+                                   Node::segmentsAsString(line->getTypeSegments())));
+    }
+    // An object field narrows to a narrower class, a list of objects to a
+    // list of a narrower class; nothing else can be narrowed.
+    if (!field.type.isObject() || !inherited->type.isObject() || field.type.array != inherited->type.array) {
+        throw GenError(fmt::format("{}: only an object field, or a list of objects, can be narrowed ({})",
+                                   where(model, field.line), field.name));
+    }
+    field.narrowed = true;
+    field.storage_owner = inherited->narrowed ? inherited->storage_owner : inherited_owner;
+    field.storage_type = inherited->narrowed ? inherited->storage_type : inherited->type;
+}
+
+}  // namespace
+
+void BundleModel::resolveBase(ModelInfo& model, std::vector<ModelInfo*>& in_progress) {
+    if (model.decl->getExtendsSegments().empty()) return;
+    const int decl_line = declarationLine(model);
+    if (model.decl->isExternal()) {
+        throw GenError(fmt::format("{}: an external base cannot have a native class", where(model, decl_line)));
+    }
+    TypeRef base = resolveType(model, model.decl->getExtendsSegments(), decl_line);
+    if (base.array) throw GenError(fmt::format("{}: a model cannot extend an array", where(model, decl_line)));
+    auto* base_model = const_cast<ModelInfo*>(base.model);
+    resolveModel(*base_model, in_progress);
+    if (base_model->is_trait != model.is_trait) {
+        throw GenError(fmt::format("{}: {} cannot extend {}", where(model, decl_line), model.qualifiedName(),
+                                   base_model->qualifiedName()));
+    }
+    model.base = base_model;
+}
+
+void BundleModel::resolveTraits(ModelInfo& model) const {
+    const int decl_line = declarationLine(model);
     for (const TraitImplPtr& trait : model.decl->getTraits()) {
         TypeRef type = resolveType(model, trait->getSegments(), decl_line);
         if (type.kind != TypeRef::Kind::Trait || type.array) {
@@ -367,90 +427,60 @@ void BundleModel::resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_pro
             model.traits.push_back(type.model);
         }
     }
+}
 
-    std::unordered_set<std::string> seen;
-    for (const NodePtr& member : model.decl->getMembers()) {
-        if (!member) continue;
-        if (VarAssignPtr line = member->asVarAssignment()) {
-            const Token op = line->getOperatorToken();
-            if (op.type != TokenType::Is && op.type != TokenType::Becomes) continue;  // a value for a field
-            if (line->getSegments().size() != 1) continue;                            // a value deeper in a member
-            const int at = static_cast<int>(op.line);
-            FieldInfo field;
-            field.name = line->getSegments()[0].lexeme;
-            field.line = at;
-            field.type = resolveType(model, line->getTypeSegments(), at);
-            checkCppIdentifier(field.name, "field", model);
-            if (!seen.insert(field.name).second) {
-                throw GenError(fmt::format("{}: field {} declared twice", where(model, at), field.name));
-            }
-            if (op.type == TokenType::Becomes) {
-                const FieldInfo* inherited = nullptr;
-                const ModelInfo* inherited_owner = nullptr;
-                for (const ModelInfo* base = model.base; base && !inherited; base = base->base) {
-                    for (const auto& candidate : base->fields) {
-                        if (candidate.name == field.name) {
-                            inherited = &candidate;
-                            inherited_owner = base;
-                            break;
-                        }
-                    }
-                }
-                if (!inherited) {
-                    throw GenError(fmt::format("{}: {} becomes {} but no base declares it", where(model, at),
-                                               field.name, Node::segmentsAsString(line->getTypeSegments())));
-                }
-                // An object field narrows to a narrower class, a list of objects to a
-                // list of a narrower class; nothing else can be narrowed.
-                if (!field.type.isObject() || !inherited->type.isObject() ||
-                    field.type.array != inherited->type.array) {
-                    throw GenError(fmt::format("{}: only an object field, or a list of objects, can be narrowed ({})",
-                                               where(model, at), field.name));
-                }
-                field.narrowed = true;
-                field.storage_owner = inherited->narrowed ? inherited->storage_owner : inherited_owner;
-                field.storage_type = inherited->narrowed ? inherited->storage_type : inherited->type;
-            } else {
-                for (const ModelInfo* base = model.base; base; base = base->base) {
-                    for (const auto& candidate : base->fields) {
-                        if (candidate.name == field.name) {
-                            throw GenError(fmt::format("{}: {} redeclares inherited field {}; use becomes",
-                                                       where(model, at), model.qualifiedName(), field.name));
-                        }
-                    }
-                }
-            }
-            if (model.constructor_defaults && !field.narrowed && !field.type.isObject() && !field.type.array) {
-                field.constructor_literal = constructorLiteral(model, field, line);
-            }
-            model.fields.push_back(std::move(field));
-        } else if (MethodDeclPtr method = member->asMethodDeclaration()) {
-            MethodInfo info;
-            info.name = method->getName();
-            info.is_static = method->isStatic();
-            const int at = static_cast<int>(method->getNameToken().line);
-            checkCppIdentifier(info.name, "operation", model);
-            for (const ParamPtr& param : method->getParameters()) {
-                ParamInfo p;
-                p.name = param->getName();
-                checkCppIdentifier(p.name, "parameter", model);
-                p.type = resolveType(model, param->getTypeSegments(), at);
-                info.params.push_back(std::move(p));
-            }
-            if (!method->getReturnTypeSegments().empty()) {
-                info.result = resolveType(model, method->getReturnTypeSegments(), at);
-            }
-            model.methods.push_back(std::move(info));
-        }
+void BundleModel::resolveField(ModelInfo& model, const VarAssignPtr& line,
+                               std::unordered_set<std::string>& field_names) const {
+    const Token op = line->getOperatorToken();
+    if (op.type != TokenType::Is && op.type != TokenType::Becomes) return;  // a value for a field
+    if (line->getSegments().size() != 1) return;                            // a value deeper in a member
+    const int at = static_cast<int>(op.line);
+    FieldInfo field;
+    field.name = line->getSegments()[0].lexeme;
+    field.line = at;
+    field.type = resolveType(model, line->getTypeSegments(), at);
+    checkCppIdentifier(field.name, "field", model);
+    if (!field_names.insert(field.name).second) {
+        throw GenError(fmt::format("{}: field {} declared twice", where(model, at), field.name));
     }
+    if (op.type == TokenType::Becomes) {
+        narrowInheritedField(model, field, line);
+    } else if (const ModelInfo* inherited_owner = nullptr; findInheritedField(model, field.name, &inherited_owner)) {
+        throw GenError(fmt::format("{}: {} redeclares inherited field {}; use becomes", where(model, at),
+                                   model.qualifiedName(), field.name));
+    }
+    if (model.constructor_defaults && !field.narrowed && !field.type.isObject() && !field.type.array) {
+        field.constructor_literal = constructorLiteral(model, field, line);
+    }
+    model.fields.push_back(std::move(field));
+}
+
+void BundleModel::resolveMethod(ModelInfo& model, MethodDeclaration& method) const {
+    MethodInfo info;
+    info.name = method.getName();
+    info.is_static = method.isStatic();
+    const int at = static_cast<int>(method.getNameToken().line);
+    checkCppIdentifier(info.name, "operation", model);
+    for (const ParamPtr& param : method.getParameters()) {
+        ParamInfo param_info;
+        param_info.name = param->getName();
+        checkCppIdentifier(param_info.name, "parameter", model);
+        param_info.type = resolveType(model, param->getTypeSegments(), at);
+        info.params.push_back(std::move(param_info));
+    }
+    if (!method.getReturnTypeSegments().empty()) {
+        info.result = resolveType(model, method.getReturnTypeSegments(), at);
+    }
+    model.methods.push_back(std::move(info));
+}
+
+void BundleModel::checkOperationNames(const ModelInfo& model, const std::unordered_set<std::string>& field_names) {
     for (const auto& method : model.methods) {
-        if (seen.count(method.name)) {
-            throw GenError(
-                fmt::format("{}: operation {} has the name of a field", where(model, decl_line), method.name));
+        if (field_names.count(method.name)) {
+            throw GenError(fmt::format("{}: operation {} has the name of a field", where(model, declarationLine(model)),
+                                       method.name));
         }
     }
-    in_progress.pop_back();
-    resolved[&model] = true;
 }
 
 std::vector<const FieldInfo*> BundleModel::allFieldsSorted(const ModelInfo& model) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::BundleGen {
@@ -130,6 +131,13 @@ private:
     void readSideTable(const std::filesystem::path& file);
     void resolve();
     void resolveModel(ModelInfo& model, std::vector<ModelInfo*>& in_progress);
+    // The steps of resolving one model: its base (resolved first), its traits,
+    // each field and method it declares, and operation names that no field takes.
+    void resolveBase(ModelInfo& model, std::vector<ModelInfo*>& in_progress);
+    void resolveTraits(ModelInfo& model) const;
+    void resolveField(ModelInfo& model, const VarAssignPtr& line, std::unordered_set<std::string>& field_names) const;
+    void resolveMethod(ModelInfo& model, MethodDeclaration& method) const;
+    static void checkOperationNames(const ModelInfo& model, const std::unordered_set<std::string>& field_names);
     TypeRef resolveType(const ModelInfo& where, const TokenVector& path, int line) const;
     const ModelInfo* resolveModelPath(const ModelInfo& where, const std::string& dotted) const;
     ModelInfo* findOwn(const std::string& name);

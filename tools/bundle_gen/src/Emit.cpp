@@ -369,20 +369,13 @@ void emitGetDynamic(std::ostringstream& out, const ModelInfo& model) {
     out << "    return " << baseName(model) << "::getDynamic(key);\n}\n\n";
 }
 
-void emitSource(std::ostringstream& out, const ModelInfo& model) {
+// The typed accessor of each field; a narrowed one casts the stored value
+// (a narrowed list element by element, an empty pointer where an element is
+// of another class).
+void emitAccessors(std::ostringstream& out, const ModelInfo& model) {
     const std::string& name = model.name;
-    out << "// ---- " << model.qualifiedName() << "\n\n";
-    if (model.is_trait) {
-        out << name << "::~" << name << "() = default;\n\n";
-        return;
-    }
-    out << "std::unordered_map<std::string, " << name << "::NativeMethod> " << name << "::methods(8);\n\n";
-    out << name << "::" << name << "() { typeList.emplace_back(\"" << model.qualifiedName() << "\"); }\n\n";
-    out << name << "::~" << name << "() = default;\n\n";
-
     for (const auto& field : model.fields) {
         if (field.narrowed && field.type.array) {
-            // Element by element, an empty pointer where an element is of another class.
             out << valueType(field.type) << " " << name << "::" << field.name << "() const {\n";
             out << "    " << valueType(field.type) << " narrowed;\n";
             out << "    narrowed.reserve(" << field.name << "_.size());\n";
@@ -400,11 +393,11 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
         out << "; }\n";
     }
     if (!model.fields.empty()) out << "\n";
+}
 
-    emitSetDynamic(out, model);
-
-    const auto sorted = BundleModel::allFieldsSorted(model);
-    out << "void " << name << "::extractObjectFieldsTo(Kelvo::Core::ObjectVector& output) const {\n";
+void emitExtractObjectFields(std::ostringstream& out, const ModelInfo& model,
+                             const std::vector<const FieldInfo*>& sorted) {
+    out << "void " << model.name << "::extractObjectFieldsTo(Kelvo::Core::ObjectVector& output) const {\n";
     // Accessors are called through this->: a field may be named like a parameter (output).
     for (const FieldInfo* field : sorted) {
         if (!field->type.isObject() || field->type.array) continue;
@@ -416,26 +409,50 @@ void emitSource(std::ostringstream& out, const ModelInfo& model) {
         }
     }
     out << "    " << kObject << "::extractObjectFieldsTo(output);\n}\n\n";
+}
 
-    out << "void " << name << "::extractEntriesTo(Kelvo::Core::EntryVector& output) const {\n";
+void emitExtractEntries(std::ostringstream& out, const ModelInfo& model, const std::vector<const FieldInfo*>& sorted) {
+    out << "void " << model.name << "::extractEntriesTo(Kelvo::Core::EntryVector& output) const {\n";
     if (!sorted.empty()) {
         out << "    for (const char* field : {";
         for (std::size_t i = 0; i < sorted.size(); ++i) out << (i ? ", " : "") << "\"" << sorted[i]->name << "\"";
         out << "}) {\n        output.emplace_back(field, getDynamic(field));\n    }\n";
     }
     out << "    " << kObject << "::extractEntriesTo(output);\n}\n\n";
+}
 
-    emitGetDynamic(out, model);
-
-    out << kAny << " " << name << "::callDynamic(const std::string& key, const Kelvo::Core::AnyVector& args) {\n";
+void emitCallDynamic(std::ostringstream& out, const ModelInfo& model) {
+    out << kAny << " " << model.name << "::callDynamic(const std::string& key, const Kelvo::Core::AnyVector& args) {\n";
     out << "    const auto found = methods.find(key);\n";
     out << "    if (found != methods.end()) return found->second(*this, args);\n";
     out << "    return " << kObject << "::callDynamic(key, args);\n}\n\n";
+}
 
+void emitTriggerOnInit(std::ostringstream& out, const ModelInfo& model) {
     if (model.hand_written_trigger) return;  // defined by the bundle's hand-written sources
-    out << "void " << name << "::triggerOnInit() {\n";
+    out << "void " << model.name << "::triggerOnInit() {\n";
     if (model.hand_written_init) out << "    if (!isInitialized()) on_init();\n";
     out << "    " << baseName(model) << "::triggerOnInit();\n}\n\n";
+}
+
+void emitSource(std::ostringstream& out, const ModelInfo& model) {
+    const std::string& name = model.name;
+    out << "// ---- " << model.qualifiedName() << "\n\n";
+    if (model.is_trait) {
+        out << name << "::~" << name << "() = default;\n\n";
+        return;
+    }
+    out << "std::unordered_map<std::string, " << name << "::NativeMethod> " << name << "::methods(8);\n\n";
+    out << name << "::" << name << "() { typeList.emplace_back(\"" << model.qualifiedName() << "\"); }\n\n";
+    out << name << "::~" << name << "() = default;\n\n";
+    emitAccessors(out, model);
+    emitSetDynamic(out, model);
+    const auto sorted = BundleModel::allFieldsSorted(model);
+    emitExtractObjectFields(out, model, sorted);
+    emitExtractEntries(out, model, sorted);
+    emitGetDynamic(out, model);
+    emitCallDynamic(out, model);
+    emitTriggerOnInit(out, model);
 }
 
 std::string emitSourceFile(const std::string& file, const std::vector<const ModelInfo*>& models,
@@ -763,14 +780,9 @@ std::string initialAny(const FieldInfo& field) {
     }
 }
 
-std::string emitRegistrySource(const BundleModel& bundle) {
-    std::ostringstream out;
-    out << banner("the model files of bundle " + bundle.ownBundle());
-    out << "#include \"kelvo_bundle_registry.h\"\n\n";
-    std::vector<const ModelInfo*> models;
-    for (const auto& model : bundle.models()) models.push_back(model.get());
-    for (const ModelInfo* model : models) out << "#include <" << model->headerPath() << ">\n";
-    out << R"(
+// The opening of the registry source: conversions of each field's typed
+// value to an Any.
+const char* const kRegistryConversions = R"(
 namespace Kelvo::BundleRegistry {
 
 namespace {
@@ -801,7 +813,45 @@ Kelvo::Core::Any toAny(const std::vector<std::shared_ptr<T>>& value) {
 
 }  // namespace
 
-const std::string& bundleName() {
+)";
+
+void emitFieldInfo(std::ostringstream& out, const std::string& class_name, const FieldInfo& field) {
+    out << "                FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type) << ", "
+        << (field.type.array ? "true" : "false") << ", \""
+        << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
+        << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
+    out << "                    [](const Kelvo::Core::ObjectPtr& object) { return "
+           "toAny(std::dynamic_pointer_cast<"
+        << class_name << ">(object)->" << field.name << "()); }},\n";
+}
+
+void emitClassInfo(std::ostringstream& out, const ModelInfo& model) {
+    const std::string class_name = model.qualifiedName();
+    out << "        ClassInfo{\"" << class_name << "\", \"" << model.pythonName() << "\", \"" << model.pythonListName()
+        << "\", \"" << (model.base ? model.base->qualifiedName() : "") << "\", {";
+    for (std::size_t i = 0; i < model.traits.size(); ++i) {
+        out << (i ? ", " : "") << "\"" << model.traits[i]->qualifiedName() << "\"";
+    }
+    out << "}, " << (model.is_trait ? "true" : "false") << ", " << (model.own ? "true" : "false") << ",\n";
+    out << "            {\n";
+    for (const auto& field : model.fields) emitFieldInfo(out, class_name, field);
+    out << "            },\n";
+    if (model.is_trait) {
+        out << "            {},\n";
+    } else {
+        out << "            [] { return Kelvo::Core::ObjectPtr(std::make_shared<" << class_name << ">()); },\n";
+    }
+    out << "            [](const Kelvo::Core::ObjectPtr& object) { return std::dynamic_pointer_cast<" << class_name
+        << ">(object) != nullptr; }},\n";
+}
+
+std::string emitRegistrySource(const BundleModel& bundle) {
+    std::ostringstream out;
+    out << banner("the model files of bundle " + bundle.ownBundle());
+    out << "#include \"kelvo_bundle_registry.h\"\n\n";
+    for (const auto& model : bundle.models()) out << "#include <" << model->headerPath() << ">\n";
+    out << kRegistryConversions;
+    out << R"(const std::string& bundleName() {
     static const std::string name = ")"
         << bundle.ownBundle() << R"(";
     return name;
@@ -810,33 +860,7 @@ const std::string& bundleName() {
 const std::vector<ClassInfo>& classes() {
     static const std::vector<ClassInfo> all = {
 )";
-    for (const ModelInfo* model : models) {
-        const std::string q = model->qualifiedName();
-        out << "        ClassInfo{\"" << q << "\", \"" << model->pythonName() << "\", \"" << model->pythonListName()
-            << "\", \"" << (model->base ? model->base->qualifiedName() : "") << "\", {";
-        for (std::size_t i = 0; i < model->traits.size(); ++i) {
-            out << (i ? ", " : "") << "\"" << model->traits[i]->qualifiedName() << "\"";
-        }
-        out << "}, " << (model->is_trait ? "true" : "false") << ", " << (model->own ? "true" : "false") << ",\n";
-        out << "            {\n";
-        for (const auto& field : model->fields) {
-            out << "                FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type) << ", "
-                << (field.type.array ? "true" : "false") << ", \""
-                << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
-                << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
-            out << "                    [](const Kelvo::Core::ObjectPtr& object) { return "
-                   "toAny(std::dynamic_pointer_cast<"
-                << q << ">(object)->" << field.name << "()); }},\n";
-        }
-        out << "            },\n";
-        if (model->is_trait) {
-            out << "            {},\n";
-        } else {
-            out << "            [] { return Kelvo::Core::ObjectPtr(std::make_shared<" << q << ">()); },\n";
-        }
-        out << "            [](const Kelvo::Core::ObjectPtr& object) { return std::dynamic_pointer_cast<" << q
-            << ">(object) != nullptr; }},\n";
-    }
+    for (const auto& model : bundle.models()) emitClassInfo(out, *model);
     out << "    };\n    return all;\n}\n\n}  // namespace Kelvo::BundleRegistry\n";
     return out.str();
 }

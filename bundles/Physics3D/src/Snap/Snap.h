@@ -136,12 +136,12 @@ public:
 
 class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
 public:
-    SnapDOF(DofKind type, std::int32_t axisIndex, ConnectorPtr connector, SnapFramePtr frame, SnapMatePtr snapMate)
+    SnapDOF(DofKind type, std::int32_t axis_index, ConnectorPtr connector, SnapFramePtr frame, SnapMatePtr snap_mate)
         : m_type(type),
-          m_axisIndex(axisIndex),
+          m_axisIndex(axis_index),
           m_connector(std::move(connector)),
           m_frame(std::move(frame)),
-          m_snapMate(std::move(snapMate)) {}
+          m_snapMate(std::move(snap_mate)) {}
 
     DofKind m_type;
     std::int32_t m_axisIndex;
@@ -208,9 +208,9 @@ public:
     void linkFrames();
 
     // ---- Constraints and degrees of freedom
-    void constrain(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+    void constrain(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, const ConnectorPtr& fromConnector,
                    const ConnectorPtr& toConnector);
-    std::vector<SnapDOFPtr> updateDOFs(const SnapMatePtr& snapMate, const ConnectorPtr& connector,
+    std::vector<SnapDOFPtr> updateDOFs(const SnapMatePtr& snap_mate, const ConnectorPtr& connector,
                                        const SnapFramePtr& frame);
     bool isDetermined(const SnapFramePtr& frame, const SnapFramePtr& ancestor) const;
     SnapFramePtr branchRoot(const ConnectorPtr& c1, const ConnectorPtr& c2) const;
@@ -219,24 +219,24 @@ public:
 
     // ---- Rotation solvers
     void rotateFrame(double angle, const SnapDOFPtr& dof);
-    bool rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate);
-    bool rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snapMate);
+    bool rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snap_mate);
+    bool rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snap_mate);
     static bool angleWithinRange(const Kelvo::Physics3D::Interactions::RotationalRange& range, const Vec3Ptr& x,
                                  const Vec3Ptr& y, const Vec3Ptr& r, double offset);
     bool dofWithinRanges(const SnapDOFPtr& dof, double angle) const;
-    bool rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
-                                  const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const;
+    bool rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& t_a, const TransformPtr& t_b,
+                                  const SnapMatePtr& snap_mate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const;
     bool alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b, const Vec3Ptr& h,
                                 const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
-                                const SnapMatePtr& snapMate) const;
+                                const SnapMatePtr& snap_mate) const;
 
     // ---- Rotate and translate
-    bool rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate, bool first);
+    bool rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snap_mate, bool first);
     void translateFrame(double distance, const SnapDOFPtr& dof);
     bool rotateTranslateWithinRanges(double angle, double distance, const TransformPtr& carried,
-                                     const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
-                                     const SnapDOFPtr& t, const ConnectorPtr& carriedConnector) const;
-    bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range, const SnapMatePtr& snapMate,
+                                     const TransformPtr& target, const SnapMatePtr& snap_mate, const SnapDOFPtr& r,
+                                     const SnapDOFPtr& t, const ConnectorPtr& carried_connector) const;
+    bool translationWithinRange(const Kelvo::Physics3D::Interactions::LinearRange& range, const SnapMatePtr& snap_mate,
                                 double distance) const;
 
     // The outermost system of the run: set by `snap`, read by `linkFrames`.
@@ -275,22 +275,22 @@ private:
     void addFrames(Kelvo::Physics3D::System& system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
     // Sets the mate's common ancestor; false, with the object that lacks a
     // frame in `missing`, when the mate cannot be solved.
-    bool settleCommonAncestor(SnapMate& snapMate, Kelvo::Core::ObjectPtr& missing) const;
+    bool settleCommonAncestor(SnapMate& snap_mate, Kelvo::Core::ObjectPtr& missing) const;
     void excludeMates();
     void indexWays();
 
     // ---- Visits
-    void runSweeps(std::int32_t topLevel);
+    void runSweeps(std::int32_t top_level);
     void runPasses();
-    void visitMate(const SnapMatePtr& snapMate);
-    MateCandidates findMateCandidates(const SnapMatePtr& snapMate) const;
-    bool placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& candidates);
-    bool recordPending(const SnapMatePtr& snapMate, const MateCandidates& candidates);
-    void moveFreedoms(const SnapMatePtr& snapMate, const MateCandidates& candidates);
-    void satisfiedBy(const SnapMatePtr& snapMate, const std::vector<SnapDOFPtr>& dofs);
-    void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
+    void visitMate(const SnapMatePtr& snap_mate);
+    MateCandidates findMateCandidates(const SnapMatePtr& snap_mate) const;
+    bool placeFreeFrame(const SnapMatePtr& snap_mate, const MateCandidates& candidates);
+    bool recordPending(const SnapMatePtr& snap_mate, const MateCandidates& candidates);
+    void moveFreedoms(const SnapMatePtr& snap_mate, const MateCandidates& candidates);
+    void satisfiedBy(const SnapMatePtr& snap_mate, const std::vector<SnapDOFPtr>& dofs);
+    void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snap_mate,
                         std::vector<SnapFramePtr>& list) const;
-    void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) const;
+    void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snap_mate, std::vector<SnapDOFPtr>& list) const;
 
     // ---- Redirected and adaptive connectors
     bool hasAdaptiveConnector(const MatePtr& mate) const;
@@ -301,24 +301,24 @@ private:
     void setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                           const Vec3Ptr& normal);
     // True when the mate's connectors meet as its kind demands, to `tolerance`.
-    bool mateHolds(const SnapMatePtr& snapMate, double tolerance) const;
+    bool mateHolds(const SnapMatePtr& snap_mate, double tolerance) const;
 
     // ---- Steps of the solvers
     struct TwoTurnGeometry;
     bool turnBoth(const TwoTurnGeometry& on, bool aligned, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
-                  const SnapMatePtr& snapMate);
+                  const SnapMatePtr& snap_mate);
     struct TurnAndSlide;
-    bool turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate);
+    bool turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snap_mate);
 
     // ---- Steps of constrain
     struct JointValues;
-    static JointValues jointValuesOf(const SnapMate& snapMate);
-    void placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+    static JointValues jointValuesOf(const SnapMate& snap_mate);
+    void placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, const ConnectorPtr& fromConnector,
                    const ConnectorPtr& toConnector);
-    void offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
+    void offerFarSideFreedoms(const SnapMatePtr& snap_mate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
                               const JointValues& values);
     void applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValues& values, double side,
-                          const SnapMatePtr& snapMate);
+                          const SnapMatePtr& snap_mate);
 
     // ---- Bookkeeping
     // Records a constraint for the frame unless it has one; true when added.
@@ -328,7 +328,7 @@ private:
     // The frame's state changed: the mates whose way passes through it are
     // visited again.
     void frameChanged(const SnapFrame* frame);
-    void markDirty(std::uint32_t mateIndex);
+    void markDirty(std::uint32_t mate_index);
 
     SnapFramePtr m_rootFrame;
     std::unordered_map<const Kelvo::Core::Object*, std::uint32_t> m_mateIndex;

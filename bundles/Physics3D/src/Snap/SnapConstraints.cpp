@@ -116,21 +116,21 @@ bool Snap::dofOrigin(const SnapFramePtr& ancestor, const SnapDOFPtr& dof, Vec3Pt
     return true;
 }
 
-std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snapMate, const ConnectorPtr& connector,
+std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snap_mate, const ConnectorPtr& connector,
                                          const SnapFramePtr& frame) {
     std::vector<SnapDOFPtr> made;
     // Fixed bodies and the root never move, so they are offered no freedom.
     if (!frame || frame->m_fixed || !frame->m_parent) return made;
-    const auto& mate = snapMate->m_mate;
-    const auto& ca = snapMate->m_commonAncestor;
+    const auto& mate = snap_mate->m_mate;
+    const auto& ca = snap_mate->m_commonAncestor;
     auto rotational = [&] {
-        auto dof = std::make_shared<SnapDOF>(DofKind::Rotational, 0, connector, frame, snapMate);
-        dof->m_rotationalRanges = snapMate->m_rotationalRanges;
+        auto dof = std::make_shared<SnapDOF>(DofKind::Rotational, 0, connector, frame, snap_mate);
+        dof->m_rotationalRanges = snap_mate->m_rotationalRanges;
         made.push_back(std::move(dof));
     };
     auto translational = [&] {
-        auto dof = std::make_shared<SnapDOF>(DofKind::Translational, 0, connector, frame, snapMate);
-        dof->m_linearRanges = snapMate->m_linearRanges;
+        auto dof = std::make_shared<SnapDOF>(DofKind::Translational, 0, connector, frame, snap_mate);
+        dof->m_linearRanges = snap_mate->m_linearRanges;
         made.push_back(std::move(dof));
     };
     if (std::dynamic_pointer_cast<Hinge>(mate)) {
@@ -145,14 +145,14 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snapMate, const Conn
     // A frame that already has freedoms keeps only those that share the
     // direction of the newcomers; the newcomers start used.
     for (const auto& j : made) {
-        Vec3Ptr jAxis, jOrigin;
-        if (!dofAxis(ca, j, jAxis) || !dofOrigin(ca, j, jOrigin)) continue;
+        Vec3Ptr j_axis, j_origin;
+        if (!dofAxis(ca, j, j_axis) || !dofOrigin(ca, j, j_origin)) continue;
         for (const auto& k : frame->m_dofs) {
-            Vec3Ptr kAxis, kOrigin;
-            if (!dofAxis(ca, k, kAxis) || !dofOrigin(ca, k, kOrigin)) continue;
+            Vec3Ptr k_axis, k_origin;
+            if (!dofAxis(ca, k, k_axis) || !dofOrigin(ca, k, k_origin)) continue;
             if (j->m_type != k->m_type) {
-                if (!onSameAxis(jAxis, jOrigin, kAxis, kOrigin)) useDof(k);
-            } else if (!sameDirection(jAxis, kAxis)) {
+                if (!onSameAxis(j_axis, j_origin, k_axis, k_origin)) useDof(k);
+            } else if (!sameDirection(j_axis, k_axis)) {
                 useDof(k);
             }
             j->m_used = true;
@@ -170,88 +170,88 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snapMate, const Conn
 // model assigned them, else the range ends nearest to zero where a range
 // excludes zero.
 struct Snap::JointValues {
-    bool angleDefault = true;
-    bool positionDefault = true;
-    double angle = 0.0;     // the joint angle to turn to, when turnAsked
-    double position = 0.0;  // the joint position to slide to, when slideAsked
-    bool turnAsked = false;
-    bool slideAsked = false;
+    bool angle_default = true;
+    bool position_default = true;
+    double angle = 0.0;     // the joint angle to turn to, when turn_asked
+    double position = 0.0;  // the joint position to slide to, when slide_asked
+    bool turn_asked = false;
+    bool slide_asked = false;
 };
 
-Snap::JointValues Snap::jointValuesOf(const SnapMate& snapMate) {
+Snap::JointValues Snap::jointValuesOf(const SnapMate& snap_mate) {
     Snap::JointValues values;
-    double initialAngle = 0.0;
-    double initialPosition = 0.0;
-    const auto& mate = snapMate.m_mate;
+    double initial_angle = 0.0;
+    double initial_position = 0.0;
+    const auto& mate = snap_mate.m_mate;
     if (const auto hinge = std::dynamic_pointer_cast<Hinge>(mate)) {
-        initialAngle = hinge->initial_angle();
-        values.angleDefault = hinge->isDefault("initial_angle");
+        initial_angle = hinge->initial_angle();
+        values.angle_default = hinge->isDefault("initial_angle");
     } else if (const auto prismatic = std::dynamic_pointer_cast<Prismatic>(mate)) {
-        initialPosition = prismatic->initial_position();
-        values.positionDefault = prismatic->isDefault("initial_position");
+        initial_position = prismatic->initial_position();
+        values.position_default = prismatic->isDefault("initial_position");
     } else if (const auto cylindrical = std::dynamic_pointer_cast<Cylindrical>(mate)) {
-        initialAngle = cylindrical->initial_angle();
-        values.angleDefault = cylindrical->isDefault("initial_angle");
-        initialPosition = cylindrical->initial_position();
-        values.positionDefault = cylindrical->isDefault("initial_position");
+        initial_angle = cylindrical->initial_angle();
+        values.angle_default = cylindrical->isDefault("initial_angle");
+        initial_position = cylindrical->initial_position();
+        values.position_default = cylindrical->isDefault("initial_position");
     }
-    double rangeTurn = 0.0;
-    if (values.angleDefault) {
-        for (const auto* range : snapMate.m_rotationalRanges) {
-            if (rangeAngle(range->start(), range->end(), rangeTurn)) break;
-            rangeTurn = 0.0;
+    double range_turn = 0.0;
+    if (values.angle_default) {
+        for (const auto* range : snap_mate.m_rotationalRanges) {
+            if (rangeAngle(range->start(), range->end(), range_turn)) break;
+            range_turn = 0.0;
         }
     }
-    double rangeSlide = 0.0;
-    if (values.positionDefault) {
-        for (const auto* range : snapMate.m_linearRanges) {
-            if (rangePosition(range->start(), range->end(), rangeSlide)) break;
-            rangeSlide = 0.0;
+    double range_slide = 0.0;
+    if (values.position_default) {
+        for (const auto* range : snap_mate.m_linearRanges) {
+            if (rangePosition(range->start(), range->end(), range_slide)) break;
+            range_slide = 0.0;
         }
     }
-    values.turnAsked = !values.angleDefault || rangeTurn != 0.0;
-    values.angle = values.angleDefault ? rangeTurn : initialAngle;
-    values.slideAsked = !values.positionDefault || rangeSlide != 0.0;
-    values.position = values.positionDefault ? rangeSlide : initialPosition;
+    values.turn_asked = !values.angle_default || range_turn != 0.0;
+    values.angle = values.angle_default ? range_turn : initial_angle;
+    values.slide_asked = !values.position_default || range_slide != 0.0;
+    values.position = values.position_default ? range_slide : initial_position;
     return values;
 }
 
-void Snap::constrain(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+void Snap::constrain(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, const ConnectorPtr& fromConnector,
                      const ConnectorPtr& toConnector) {
     KELVO_SNAP_TRACE(kConstrain, "Constraining from {} to {} by {}", nameOf(fromConnector), nameOf(toConnector),
                      nameOf(frame->m_transform));
-    placeOnto(frame, snapMate, fromConnector, toConnector);
-    const auto dofs = updateDOFs(snapMate, fromConnector, frame);
+    placeOnto(frame, snap_mate, fromConnector, toConnector);
+    const auto dofs = updateDOFs(snap_mate, fromConnector, frame);
     const auto far = branchRoot(toConnector, fromConnector);
     addConstraint(frame, ConstraintSource::PlacedByConstrain);
     if (dofs.empty()) return;
-    const JointValues values = jointValuesOf(*snapMate);
-    offerFarSideFreedoms(snapMate, toConnector, far, values);
+    const JointValues values = jointValuesOf(*snap_mate);
+    offerFarSideFreedoms(snap_mate, toConnector, far, values);
     // Joint values follow the joint convention: the angle turns the second
     // connector's normal away from the first's about the first's axis, the
     // position moves the second connector along the first's axis. Moving the
     // frame that carries the first connector therefore counts negatively.
-    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto connectors = connectorsOf(*snap_mate->m_mate);
     const double side = (!connectors.empty() && connectors[0] == fromConnector) ? -1.0 : 1.0;
-    applyJointValues(dofs, values, side, snapMate);
+    applyJointValues(dofs, values, side, snap_mate);
     frameChanged(frame.get());
 }
 
 // Places the frame so that fromConnector's connector frame coincides with
 // toConnector's.
-void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, const ConnectorPtr& fromConnector,
+void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, const ConnectorPtr& fromConnector,
                      const ConnectorPtr& toConnector) {
-    const auto& ca = snapMate->m_commonAncestor;
-    const auto fromFrame = frameOf(fromConnector, false);
-    const auto toFrame = frameOf(toConnector, false);
+    const auto& ca = snap_mate->m_commonAncestor;
+    const auto from_frame = frameOf(fromConnector, false);
+    const auto to_frame = frameOf(toConnector, false);
     // The two connector frames, each in the coordinates of its own frame.
     const auto a = AffineTransform::from_axes(fromConnector->main_axis(), fromConnector->normal(),
                                               fromConnector->position());
     const auto b = AffineTransform::from_axes(toConnector->main_axis(), toConnector->normal(), toConnector->position());
     // Frame coordinates to fromConnector's connector frame.
-    const auto p = inverseOf(a) * fromFrame->inverseRelativeTransform(frame);
+    const auto p = inverseOf(a) * from_frame->inverseRelativeTransform(frame);
     // toConnector's connector frame in the common ancestor's coordinates.
-    const auto q = toFrame->relativeTransform(ca) * b;
+    const auto q = to_frame->relativeTransform(ca) * b;
     // From the common ancestor's coordinates to those of the frame's parent: the
     // new placement depends only on the parent chain, not on where the frame
     // sat before.
@@ -261,12 +261,12 @@ void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snapMate, con
 
 // The far side: freedoms of the other branch join only when the value they
 // would carry is not given.
-void Snap::offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
+void Snap::offerFarSideFreedoms(const SnapMatePtr& snap_mate, const ConnectorPtr& toConnector, const SnapFramePtr& far,
                                 const JointValues& values) {
-    const auto& ca = snapMate->m_commonAncestor;
+    const auto& ca = snap_mate->m_commonAncestor;
     if (!far || far == ca || isDetermined(far, ca)) return;
-    for (const auto& dof : updateDOFs(snapMate, toConnector, far)) {
-        const bool given = dof->m_type == kRotational ? !values.angleDefault : !values.positionDefault;
+    for (const auto& dof : updateDOFs(snap_mate, toConnector, far)) {
+        const bool given = dof->m_type == kRotational ? !values.angle_default : !values.position_default;
         if (given) useDof(dof);
     }
 }
@@ -274,29 +274,29 @@ void Snap::offerFarSideFreedoms(const SnapMatePtr& snapMate, const ConnectorPtr&
 // Turns and slides apply to the side being placed only, so that the joint's
 // relative value is the one asked for.
 void Snap::applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValues& values, double side,
-                            const SnapMatePtr& snapMate) {
-    if (values.turnAsked) {
+                            const SnapMatePtr& snap_mate) {
+    if (values.turn_asked) {
         bool turned = false;
         for (const auto& dof : dofs) {
             if (dof->m_type != kRotational || dof->m_used) continue;
             rotateFrame(side * values.angle, dof);
-            if (!values.angleDefault) useDof(dof);
+            if (!values.angle_default) useDof(dof);
             turned = true;
         }
         if (!turned) {
             KELVO_SNAP_TRACE(kConstrain, "Initial angle of {} could not be satisfied. Could not find a DOF to rotate",
-                             nameOf(snapMate->m_mate));
+                             nameOf(snap_mate->m_mate));
         }
     }
-    if (!values.slideAsked) return;
+    if (!values.slide_asked) return;
     for (const auto& dof : dofs) {
         if (dof->m_type != kTranslational || dof->m_used) continue;
         // The connector's axis carried into the coordinates of the parent of
         // the moving frame, where translate adds its vector.
-        const auto& dofFrame = dof->m_frame;
-        const auto t = frameOf(dof->m_connector, false)->relativeTransform(dofFrame->m_parent);
+        const auto& dof_frame = dof->m_frame;
+        const auto t = frameOf(dof->m_connector, false)->relativeTransform(dof_frame->m_parent);
         const auto direction = unit(vectorBy(t, dof->m_connector->main_axis()));
-        dofFrame->translate((side * values.position) * direction);
+        dof_frame->translate((side * values.position) * direction);
         useDof(dof);
     }
 }

@@ -47,14 +47,14 @@ struct RewrittenConnector {
     std::weak_ptr<const Kelvo::Core::Object> connector;
     std::weak_ptr<const Kelvo::Core::Object> position;
 };
-std::mutex rewrittenMutex;
+std::mutex rewritten_mutex;
 std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector>& rewrittenConnectors() {
     static std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector> table;
     return table;
 }
 
 bool alreadyRewritten(const ConnectorPtr& connector) {
-    std::lock_guard<std::mutex> lock(rewrittenMutex);
+    std::lock_guard<std::mutex> lock(rewritten_mutex);
     auto& table = rewrittenConnectors();
     const auto found = table.find(connector.get());
     if (found == table.end()) return false;
@@ -69,7 +69,7 @@ bool alreadyRewritten(const ConnectorPtr& connector) {
 }
 
 void recordRewritten(const ConnectorPtr& connector) {
-    std::lock_guard<std::mutex> lock(rewrittenMutex);
+    std::lock_guard<std::mutex> lock(rewritten_mutex);
     auto& table = rewrittenConnectors();
     // Forget connectors that died since, so that the table stays small.
     for (auto it = table.begin(); it != table.end();) {
@@ -89,10 +89,10 @@ Snap::~Snap() {
         frame->m_dofs.clear();
         frame->m_parent.reset();
     }
-    for (const auto& snapMate : m_mateList) {
-        snapMate->m_pendingDof.reset();
-        snapMate->m_pendingFrame.reset();
-        snapMate->m_commonAncestor.reset();
+    for (const auto& snap_mate : m_mateList) {
+        snap_mate->m_pendingDof.reset();
+        snap_mate->m_pendingFrame.reset();
+        snap_mate->m_commonAncestor.reset();
     }
 }
 
@@ -115,10 +115,10 @@ void Snap::frameChanged(const SnapFrame* frame) {
 
 void Snap::markDirty(std::uint32_t index) {
     if (index >= m_mateList.size()) return;
-    const auto& snapMate = m_mateList[index];
-    if (snapMate->m_dirty || !snapMate->m_commonAncestor) return;
-    snapMate->m_dirty = true;
-    const std::int32_t depth = snapMate->m_commonAncestor->m_depth;
+    const auto& snap_mate = m_mateList[index];
+    if (snap_mate->m_dirty || !snap_mate->m_commonAncestor) return;
+    snap_mate->m_dirty = true;
+    const std::int32_t depth = snap_mate->m_commonAncestor->m_depth;
     if (m_level >= 0 && depth >= m_level) {
         m_queue.insert(index);
     } else if (static_cast<std::size_t>(depth) < m_dirtyByLevel.size()) {
@@ -126,15 +126,15 @@ void Snap::markDirty(std::uint32_t index) {
     }
 }
 
-void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snapMate,
+void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snap_mate,
                           std::vector<SnapFramePtr>& list) const {
-    for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
+    for (auto f = frameOf(connector, false); f && f->m_parent && f != snap_mate->m_commonAncestor; f = f->m_parent) {
         if (!hasConstraint(f.get())) list.push_back(f);
     }
 }
 
-void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snapMate, std::vector<SnapDOFPtr>& list) const {
-    for (auto f = frameOf(connector, false); f && f->m_parent && f != snapMate->m_commonAncestor; f = f->m_parent) {
+void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snap_mate, std::vector<SnapDOFPtr>& list) const {
+    for (auto f = frameOf(connector, false); f && f->m_parent && f != snap_mate->m_commonAncestor; f = f->m_parent) {
         if (!hasConstraint(f.get())) return;
         for (const auto& dof : f->m_dofs) {
             if (!dof->m_used) list.push_back(dof);
@@ -219,8 +219,8 @@ void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& t
     }
 }
 
-bool Snap::mateHolds(const SnapMatePtr& snapMate, double tolerance) const {
-    const auto connectors = connectorsOf(*snapMate->m_mate);
+bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
+    const auto connectors = connectorsOf(*snap_mate->m_mate);
     const auto f0 = frameOf(connectors[0], false);
     const auto f1 = frameOf(connectors[1], false);
     const auto z = commonAncestor(f0, f1);
@@ -233,7 +233,7 @@ bool Snap::mateHolds(const SnapMatePtr& snapMate, double tolerance) const {
     const auto a1 = unit(vectorBy(t1, connectors[1]->main_axis()));
     const auto n0 = unit(vectorBy(t0, connectors[0]->normal()));
     const auto n1 = unit(vectorBy(t1, connectors[1]->normal()));
-    const auto& mate = snapMate->m_mate;
+    const auto& mate = snap_mate->m_mate;
     const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
     const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
     const bool prismatic = static_cast<bool>(
@@ -264,8 +264,8 @@ void Snap::buildTree(System* system, std::vector<RigidBody*>& fixed) {
     excludeMates();
 }
 
-bool Snap::settleCommonAncestor(SnapMate& snapMate, ObjectPtr& missing) const {
-    const auto connectors = connectorsOf(*snapMate.m_mate);
+bool Snap::settleCommonAncestor(SnapMate& snap_mate, ObjectPtr& missing) const {
+    const auto connectors = connectorsOf(*snap_mate.m_mate);
     for (const auto& connector : connectors) {
         missing = connector->getOwner();
         if (!frameOfObject(missing.get())) return false;
@@ -276,8 +276,8 @@ bool Snap::settleCommonAncestor(SnapMate& snapMate, ObjectPtr& missing) const {
     }
     const auto f0 = frameOf(connectors[0], false);
     const auto f1 = frameOf(connectors[1], false);
-    snapMate.m_commonAncestor = commonAncestor(f0, f1);
-    if (snapMate.m_commonAncestor) return true;
+    snap_mate.m_commonAncestor = commonAncestor(f0, f1);
+    if (snap_mate.m_commonAncestor) return true;
     // Name the side whose chain does not reach the snapped system.
     auto reachesRoot = [this](SnapFramePtr f) {
         while (f && f->m_parent) f = f->m_parent;
@@ -292,15 +292,15 @@ void Snap::excludeMates() {
     // run with a warning. So does one whose redirected parent has no frame, or
     // whose frames hang in trees that never meet.
     std::vector<SnapMatePtr> kept;
-    for (const auto& snapMate : m_mateList) {
+    for (const auto& snap_mate : m_mateList) {
         ObjectPtr missing;
-        if (!settleCommonAncestor(*snapMate, missing)) {
+        if (!settleCommonAncestor(*snap_mate, missing)) {
             KELVO_SNAP_WARN(kSnap, "Excluding mate {} from SNAP, missing corresponding frame for {}",
-                            mateLabel(snapMate->m_mate), nameOf(missing));
-            m_mateIndex.erase(snapMate->m_mate.get());
+                            mateLabel(snap_mate->m_mate), nameOf(missing));
+            m_mateIndex.erase(snap_mate->m_mate.get());
             continue;
         }
-        kept.push_back(snapMate);
+        kept.push_back(snap_mate);
     }
     m_mateList = std::move(kept);
     for (std::uint32_t i = 0; i < m_mateList.size(); ++i) {
@@ -315,15 +315,15 @@ void Snap::indexWays() {
         }
     };
     std::int32_t top = 0;
-    for (const auto& snapMate : m_mateList) top = std::max(top, snapMate->m_commonAncestor->m_depth);
+    for (const auto& snap_mate : m_mateList) top = std::max(top, snap_mate->m_commonAncestor->m_depth);
     // Every mate starts dirty: the first sweep visits them all.
     m_dirtyByLevel.assign(static_cast<std::size_t>(top) + 1, {});
     for (std::uint32_t i = 0; i < m_mateList.size(); ++i) {
-        const auto& snapMate = m_mateList[i];
-        const auto& ca = snapMate->m_commonAncestor;
-        snapMate->m_dirty = true;
+        const auto& snap_mate = m_mateList[i];
+        const auto& ca = snap_mate->m_commonAncestor;
+        snap_mate->m_dirty = true;
         m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
-        const auto connectors = connectorsOf(*snapMate->m_mate);
+        const auto connectors = connectorsOf(*snap_mate->m_mate);
         for (std::size_t c = 0; c < 2; ++c) {
             addWay(frameOf(connectors[c], false), ca, i);
             m_matesByConnector[connectors[c].get()].push_back(i);
@@ -357,40 +357,40 @@ struct Snap::MateCandidates {
     std::vector<SnapDOFPtr> dofs[2];
 };
 
-void Snap::visitMate(const SnapMatePtr& snapMate) {
-    snapMate->m_dirty = false;
-    snapMate->m_pendingFrame.reset();
-    snapMate->m_pendingDof.reset();
-    m_pendingDofMates.erase(snapMate->m_index);
-    m_pendingFrameMates.erase(snapMate->m_index);
-    const auto& mate = snapMate->m_mate;
-    if (!mate->enable_snap() || snapMate->m_satisfied) return;
+void Snap::visitMate(const SnapMatePtr& snap_mate) {
+    snap_mate->m_dirty = false;
+    snap_mate->m_pendingFrame.reset();
+    snap_mate->m_pendingDof.reset();
+    m_pendingDofMates.erase(snap_mate->m_index);
+    m_pendingFrameMates.erase(snap_mate->m_index);
+    const auto& mate = snap_mate->m_mate;
+    if (!mate->enable_snap() || snap_mate->m_satisfied) return;
     if (hasUnresolvedRedirect(mate) && !resolveRedirects(mate)) return;
     const bool adaptive = hasAdaptiveConnector(mate);
-    const MateCandidates candidates = findMateCandidates(snapMate);
-    if (!adaptive && placeFreeFrame(snapMate, candidates)) return;
-    if (recordPending(snapMate, candidates)) return;
+    const MateCandidates candidates = findMateCandidates(snap_mate);
+    if (!adaptive && placeFreeFrame(snap_mate, candidates)) return;
+    if (recordPending(snap_mate, candidates)) return;
     if (adaptive) {
-        if (snapAdaptiveMate(mate)) snapMate->m_satisfied = true;
+        if (snapAdaptiveMate(mate)) snap_mate->m_satisfied = true;
         return;
     }
-    moveFreedoms(snapMate, candidates);
+    moveFreedoms(snap_mate, candidates);
 }
 
-Snap::MateCandidates Snap::findMateCandidates(const SnapMatePtr& snapMate) const {
-    const auto& mate = snapMate->m_mate;
+Snap::MateCandidates Snap::findMateCandidates(const SnapMatePtr& snap_mate) const {
+    const auto& mate = snap_mate->m_mate;
     KELVO_SNAP_TRACE(kSnap, "Find candidates for {}", nameOf(mate));
     MateCandidates found;
     found.connectors = connectorsOf(*mate);
-    for (std::size_t side = 0; side < 2; ++side) findCandidates(found.connectors[side], snapMate, found.frames[side]);
-    for (std::size_t side = 0; side < 2; ++side) findDofs(found.connectors[side], snapMate, found.dofs[side]);
+    for (std::size_t side = 0; side < 2; ++side) findCandidates(found.connectors[side], snap_mate, found.frames[side]);
+    for (std::size_t side = 0; side < 2; ++side) findDofs(found.connectors[side], snap_mate, found.dofs[side]);
     KELVO_SNAP_TRACE(kSnap, "Candidates for {}: {} {}", nameOf(mate), found.frames[0].size(), found.frames[1].size());
     KELVO_SNAP_TRACE(kSnap, "Dofs for {}: {} {}", nameOf(mate), found.dofs[0].size(), found.dofs[1].size());
     return found;
 }
 
 // One free frame on one side and no freedom anywhere: the mate places it.
-bool Snap::placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
+bool Snap::placeFreeFrame(const SnapMatePtr& snap_mate, const MateCandidates& candidates) {
     const auto& [c0, c1] = candidates.frames;
     const auto& [d0, d1] = candidates.dofs;
     if (!d0.empty() || !d1.empty()) return false;
@@ -403,30 +403,30 @@ bool Snap::placeFreeFrame(const SnapMatePtr& snapMate, const MateCandidates& can
         return false;
     }
     const auto& frame = candidates.frames[side].front();
-    constrain(frame, snapMate, candidates.connectors[side], candidates.connectors[1 - side]);
-    snapMate->m_satisfied = true;
+    constrain(frame, snap_mate, candidates.connectors[side], candidates.connectors[1 - side]);
+    snap_mate->m_satisfied = true;
     frame->m_placed = true;
     return true;
 }
 
 // Free frames remain on the mate's way: it waits for them, and names the
 // freedom or frame that the driver forces when nothing else moves.
-bool Snap::recordPending(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
+bool Snap::recordPending(const SnapMatePtr& snap_mate, const MateCandidates& candidates) {
     const auto& [c0, c1] = candidates.frames;
     const auto& [d0, d1] = candidates.dofs;
     if (c0.empty() && c1.empty()) return false;
     if (!d0.empty() || !d1.empty()) {
-        snapMate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
-        m_pendingDofMates.insert(snapMate->m_index);
+        snap_mate->m_pendingDof = !d0.empty() ? d0.front() : d1.front();
+        m_pendingDofMates.insert(snap_mate->m_index);
     } else {
-        snapMate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
-        m_pendingFrameMates.insert(snapMate->m_index);
+        snap_mate->m_pendingFrame = !c0.empty() ? c0.front() : c1.front();
+        m_pendingFrameMates.insert(snap_mate->m_index);
     }
     return true;
 }
 
-void Snap::satisfiedBy(const SnapMatePtr& snapMate, const std::vector<SnapDOFPtr>& dofs) {
-    snapMate->m_satisfied = true;
+void Snap::satisfiedBy(const SnapMatePtr& snap_mate, const std::vector<SnapDOFPtr>& dofs) {
+    snap_mate->m_satisfied = true;
     for (const auto& dof : dofs) useDof(dof);
     const auto moved = static_cast<std::int64_t>(dofs.size());
     m_passCounter += moved;
@@ -435,42 +435,42 @@ void Snap::satisfiedBy(const SnapMatePtr& snapMate, const std::vector<SnapDOFPtr
 
 // Every frame on the mate's way is placed: the mate turns or slides the
 // freedoms that earlier joints left.
-void Snap::moveFreedoms(const SnapMatePtr& snapMate, const MateCandidates& candidates) {
-    const auto& mate = snapMate->m_mate;
+void Snap::moveFreedoms(const SnapMatePtr& snap_mate, const MateCandidates& candidates) {
+    const auto& mate = snap_mate->m_mate;
     const auto& [d0, d1] = candidates.dofs;
     if (d0.size() == 1 && d0.front()->m_type == kRotational && d1.size() == 1) {
-        if (d1.front()->m_type == kRotational && rotateFrames(d0.front(), d1.front(), snapMate)) {
+        if (d1.front()->m_type == kRotational && rotateFrames(d0.front(), d1.front(), snap_mate)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and {}", nameOf(mate),
                              nameOf(d0.front()->m_connector), nameOf(d1.front()->m_connector));
-            satisfiedBy(snapMate, {d0.front(), d1.front()});
+            satisfiedBy(snap_mate, {d0.front(), d1.front()});
         }
         return;
     }
     if ((d0.size() == 2 && d1.empty()) || (d1.size() == 2 && d0.empty())) {
-        const bool firstSide = !d0.empty();
-        const auto& dofs = firstSide ? d0 : d1;
+        const bool first_side = !d0.empty();
+        const auto& dofs = first_side ? d0 : d1;
         const auto& r = dofs[0]->m_type == kRotational ? dofs[0] : dofs[1];
         const auto& t = dofs[1]->m_type == kTranslational ? dofs[1] : dofs[0];
         if (r->m_type != kRotational || t->m_type != kTranslational) return;
-        if (rotateTranslateFrames(r, t, snapMate, firstSide)) {
+        if (rotateTranslateFrames(r, t, snap_mate, first_side)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} and translating {}", nameOf(mate),
                              nameOf(r->m_connector), nameOf(t->m_connector));
-            satisfiedBy(snapMate, {r, t});
+            satisfiedBy(snap_mate, {r, t});
         }
         return;
     }
     if (d0.size() + d1.size() == 1) {
         const auto& x = d0.empty() ? d1.front() : d0.front();
-        if (x->m_type == kRotational && rotateOneFrame(x, snapMate)) {
+        if (x->m_type == kRotational && rotateOneFrame(x, snap_mate)) {
             KELVO_SNAP_TRACE(kSnap, "Satisfying {} by rotating {} ", nameOf(mate), nameOf(x->m_connector));
-            satisfiedBy(snapMate, {x});
+            satisfiedBy(snap_mate, {x});
         }
     }
 }
 
 void Snap::runPasses() {
     while (true) {
-        const std::size_t constraintsBefore = m_constraints.size();
+        const std::size_t constraints_before = m_constraints.size();
         m_passCounter = 0;
         bool started = false;
         std::uint32_t cursor = 0;
@@ -482,15 +482,15 @@ void Snap::runPasses() {
             m_queue.erase(next);
             visitMate(m_mateList[cursor]);
         }
-        if (m_constraints.size() == constraintsBefore && m_passCounter == 0) break;
+        if (m_constraints.size() == constraints_before && m_passCounter == 0) break;
     }
 }
 
-void Snap::runSweeps(std::int32_t topLevel) {
+void Snap::runSweeps(std::int32_t top_level) {
     while (true) {
-        const std::size_t constraintsBefore = m_constraints.size();
+        const std::size_t constraints_before = m_constraints.size();
         m_sweepCounter = 0;
-        for (std::int32_t level = topLevel; level >= 0; --level) {
+        for (std::int32_t level = top_level; level >= 0; --level) {
             auto& waiting = m_dirtyByLevel[static_cast<std::size_t>(level)];
             m_queue.insert(waiting.begin(), waiting.end());
             waiting.clear();
@@ -503,19 +503,19 @@ void Snap::runSweeps(std::int32_t topLevel) {
             m_dirtyByLevel[static_cast<std::size_t>(m_mateList[index]->m_commonAncestor->m_depth)].insert(index);
         }
         m_queue.clear();
-        if (m_constraints.size() == constraintsBefore && m_sweepCounter == 0) break;
+        if (m_constraints.size() == constraints_before && m_sweepCounter == 0) break;
     }
 }
 
 // ---- The driver
 
 void Snap::traceCommonAncestors() const {
-    for (const auto& snapMate : m_mateList) {
-        const auto connectors = connectorsOf(*snapMate->m_mate);
+    for (const auto& snap_mate : m_mateList) {
+        const auto connectors = connectorsOf(*snap_mate->m_mate);
         const auto f0 = frameOf(connectors[0], false);
         const auto f1 = frameOf(connectors[1], false);
         KELVO_SNAP_TRACE(kSnap, "Common ancestor of {} and {} is {}", ownerNameOf(f0->m_transform),
-                         ownerNameOf(f1->m_transform), ownerNameOf(snapMate->m_commonAncestor->m_transform));
+                         ownerNameOf(f1->m_transform), ownerNameOf(snap_mate->m_commonAncestor->m_transform));
     }
     KELVO_SNAP_TRACE(kSnap, "Collection counts: {}, {}, {}", m_mateList.size(), m_frameList.size(),
                      m_constraints.size());
@@ -543,10 +543,10 @@ std::shared_ptr<Item> Snap::takePending(std::set<std::uint32_t>& waiting, std::s
     while (!waiting.empty()) {
         index = *waiting.begin();
         waiting.erase(waiting.begin());
-        SnapMate& snapMate = *m_mateList[index];
-        auto item = std::move(snapMate.*pending);
-        (snapMate.*pending).reset();
-        if (snapMate.m_mate->enable_snap() && !snapMate.m_satisfied && item) return item;
+        SnapMate& snap_mate = *m_mateList[index];
+        auto item = std::move(snap_mate.*pending);
+        (snap_mate.*pending).reset();
+        if (snap_mate.m_mate->enable_snap() && !snap_mate.m_satisfied && item) return item;
     }
     return nullptr;
 }
@@ -587,20 +587,20 @@ bool Snap::forcePendingFrame() {
 // Sweeps until nothing moves, then forces one pending freedom, or else one
 // pending frame, and sweeps again.
 void Snap::solveMates() {
-    const std::int32_t topLevel = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
+    const std::int32_t top_level = static_cast<std::int32_t>(m_dirtyByLevel.size()) - 1;
     while (true) {
-        if (topLevel >= 0) runSweeps(topLevel);
+        if (top_level >= 0) runSweeps(top_level);
         if (forcePendingDof()) continue;
         if (m_mateList.empty() || !forcePendingFrame()) break;
     }
 }
 
 void Snap::reportUnsatisfied() const {
-    for (const auto& snapMate : m_mateList) {
-        if (!snapMate->m_mate->enable_snap()) continue;
+    for (const auto& snap_mate : m_mateList) {
+        if (!snap_mate->m_mate->enable_snap()) continue;
         // A mate that holds is fine, whichever run satisfied it.
-        if (mateHolds(snapMate, 1e-6)) continue;
-        KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", mateLabel(snapMate->m_mate));
+        if (mateHolds(snap_mate, 1e-6)) continue;
+        KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", mateLabel(snap_mate->m_mate));
     }
 }
 

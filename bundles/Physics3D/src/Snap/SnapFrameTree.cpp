@@ -198,14 +198,14 @@ void Snap::addMates(System& system, const RangesByFirstCharge& ranges) {
             usable = connector && connector->main_axis() && connector->position() && connector->normal();
         }
         if (!usable) continue;
-        auto snapMate = std::make_shared<SnapMate>(mate);
-        ranges.bind(connectors, snapMate->m_rotationalRanges, snapMate->m_linearRanges);
+        auto snap_mate = std::make_shared<SnapMate>(mate);
+        ranges.bind(connectors, snap_mate->m_rotationalRanges, snap_mate->m_linearRanges);
         const auto [found, inserted] = m_mateIndex.emplace(mate.get(), static_cast<std::uint32_t>(m_mateList.size()));
-        snapMate->m_index = found->second;
+        snap_mate->m_index = found->second;
         if (inserted) {
-            m_mateList.push_back(std::move(snapMate));
+            m_mateList.push_back(std::move(snap_mate));
         } else {
-            m_mateList[found->second] = std::move(snapMate);
+            m_mateList[found->second] = std::move(snap_mate);
         }
     }
 }

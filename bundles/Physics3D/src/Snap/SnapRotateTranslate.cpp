@@ -50,11 +50,11 @@ void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
     frameChanged(frame.get());
 }
 
-bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& snapMate, double distance) const {
+bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& snap_mate, double distance) const {
     const double start = range.start();
     const double end = range.end();
     if (std::isnan(start) || std::isnan(end)) return true;
-    const auto connectors = connectorsOf(*snapMate->m_mate);
+    const auto connectors = connectorsOf(*snap_mate->m_mate);
     const auto f0 = frameOf(connectors[0], false);
     const auto f1 = frameOf(connectors[1], false);
     const auto z = commonAncestor(f0, f1);
@@ -67,58 +67,58 @@ bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& s
     return start - kLengthTolerance <= s + distance && s + distance <= end + kLengthTolerance;
 }
 
-bool Snap::rotateTranslateWithinRanges(double angleValue, double distance, const TransformPtr& carried,
-                                       const TransformPtr& target, const SnapMatePtr& snapMate, const SnapDOFPtr& r,
-                                       const SnapDOFPtr& t, const ConnectorPtr& carriedConnector) const {
+bool Snap::rotateTranslateWithinRanges(double angle_value, double distance, const TransformPtr& carried,
+                                       const TransformPtr& target, const SnapMatePtr& snap_mate, const SnapDOFPtr& r,
+                                       const SnapDOFPtr& t, const ConnectorPtr& carried_connector) const {
     if (!t->m_linearRanges.empty()) {
-        const auto tConnectors = connectorsOf(*t->m_snapMate->m_mate);
-        const double signedDistance = tConnectors[1] == t->m_connector ? distance : -distance;
+        const auto t_connectors = connectorsOf(*t->m_snapMate->m_mate);
+        const double signed_distance = t_connectors[1] == t->m_connector ? distance : -distance;
         for (const auto* range : t->m_linearRanges) {
-            if (!translationWithinRange(*range, t->m_snapMate, signedDistance)) return false;
+            if (!translationWithinRange(*range, t->m_snapMate, signed_distance)) return false;
         }
     }
-    if (!snapMate->m_rotationalRanges.empty()) {
-        const auto connectors = connectorsOf(*snapMate->m_mate);
-        const bool carriesFirst = connectors[0] == carriedConnector;
-        const auto& t0 = carriesFirst ? carried : target;
-        const auto& t1 = carriesFirst ? target : carried;
+    if (!snap_mate->m_rotationalRanges.empty()) {
+        const auto connectors = connectorsOf(*snap_mate->m_mate);
+        const bool carries_first = connectors[0] == carried_connector;
+        const auto& t0 = carries_first ? carried : target;
+        const auto& t1 = carries_first ? target : carried;
         const auto n0 = vectorBy(t0, connectors[0]->normal());
         const auto n1 = vectorBy(t1, connectors[1]->normal());
         const auto r0 = vectorBy(t0, connectors[0]->main_axis());
         // The carried connector turns with R about R's axis.
-        const auto axis = vectorBy(frameOf(r->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+        const auto axis = vectorBy(frameOf(r->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
                                    r->m_connector->main_axis());
-        const double turn = angleValue * signOf(dot(axis, r0));
-        const double offset = carriesFirst ? -turn : turn;
-        for (const auto* range : snapMate->m_rotationalRanges) {
+        const double turn = angle_value * signOf(dot(axis, r0));
+        const double offset = carries_first ? -turn : turn;
+        for (const auto* range : snap_mate->m_rotationalRanges) {
             if (!angleWithinRange(*range, n0, n1, r0, offset)) return false;
         }
     }
-    return dofWithinRanges(r, angleValue);
+    return dofWithinRanges(r, angle_value);
 }
 
 // Where the turn and the slide of rotateTranslateFrames act, in the common
 // ancestor's coordinates and in the plane across the turn's unit axis g: the
 // carried point e and the target b, both from the turn's centre; the unit
 // direction d of the slide in that plane and the axis length per unit of
-// plane length (alongAxis); whether the slide rides on the turning frame
-// (slideTurns); and the placements of the carried and target connectors'
+// plane length (along_axis); whether the slide rides on the turning frame
+// (slide_turns); and the placements of the carried and target connectors'
 // frames with the carried connector.
 struct Snap::TurnAndSlide {
     Vec3Ptr g, e, b, d;
-    double alongAxis = 0.0;
-    bool slideTurns = false;
+    double along_axis = 0.0;
+    bool slide_turns = false;
     TransformPtr carried, target;
-    ConnectorPtr carriedConnector;
+    ConnectorPtr carried_connector;
 };
 
-bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate, bool first) {
-    const auto& mate = snapMate->m_mate;
+bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snap_mate, bool first) {
+    const auto& mate = snap_mate->m_mate;
     const auto connectors = connectorsOf(*mate);
     const auto& k = first ? connectors[0] : connectors[1];
-    const auto& gConnector = first ? connectors[1] : connectors[0];
+    const auto& g_connector = first ? connectors[1] : connectors[0];
     const auto fk = frameOf(k, false);
-    const auto fg = frameOf(gConnector, false);
+    const auto fg = frameOf(g_connector, false);
     const auto z = commonAncestor(commonAncestor(r->m_frame, t->m_frame),
                                   commonAncestor(commonAncestor(fk, t->m_frame), commonAncestor(fg, r->m_frame)));
     auto fail = [&](const char* reason) {
@@ -129,7 +129,7 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     if (!z) {
         KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}", nameOf(mate));
         KELVO_SNAP_TRACE(kRotateTranslate, "{}, {}, {} and {} does not have a common ancestor", nameOf(k),
-                         nameOf(gConnector), nameOf(r->m_connector), nameOf(t->m_connector));
+                         nameOf(g_connector), nameOf(r->m_connector), nameOf(t->m_connector));
         return false;
     }
     const auto tr = frameOf(r->m_connector, false)->relativeTransform(z);
@@ -137,37 +137,38 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     TurnAndSlide on;
     on.carried = fk->relativeTransform(z);
     on.target = fg->relativeTransform(z);
-    on.carriedConnector = k;
+    on.carried_connector = k;
     const auto o = pointBy(tr, r->m_connector->position());
     on.g = unit(vectorBy(tr, r->m_connector->main_axis()));
     on.e = inPlane(pointBy(on.carried, k->position()) - o, on.g);
-    const auto dRaw = inPlane(unit(vectorBy(tt, t->m_connector->main_axis())), on.g);
-    if (length(dRaw) < kLengthTolerance) return fail("There is no vector to move along in the circle plane.");
-    on.d = unit(dRaw);
-    // A slide of s along the axis moves the carried point by s·|dRaw| in the plane.
-    on.alongAxis = 1.0 / length(dRaw);
-    on.b = inPlane(pointBy(on.target, gConnector->position()), on.g) - inPlane(o, on.g);
+    const auto d_raw = inPlane(unit(vectorBy(tt, t->m_connector->main_axis())), on.g);
+    if (length(d_raw) < kLengthTolerance) return fail("There is no vector to move along in the circle plane.");
+    on.d = unit(d_raw);
+    // A slide of s along the axis moves the carried point by s·|d_raw| in the plane.
+    on.along_axis = 1.0 / length(d_raw);
+    on.b = inPlane(pointBy(on.target, g_connector->position()), on.g) - inPlane(o, on.g);
     if (length(on.b) < kLengthTolerance) return fail("Vector to rotate has zero radius.");
     // The order in which the frames hang decides how turn and slide compose.
     // Slider below the turning frame: the slide runs along the turning arm, and
     // the carried point ends at turn(e + t·d). Otherwise the slide carries the
     // rotation axis along, and the point ends at turn(e) + t·d.
-    on.slideTurns = strictlyBelow(t->m_frame, r->m_frame);
-    return turnAndSlide(on, r, t, snapMate);
+    on.slide_turns = strictlyBelow(t->m_frame, r->m_frame);
+    return turnAndSlide(on, r, t, snap_mate);
 }
 
-bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t, const SnapMatePtr& snapMate) {
-    const auto& mate = snapMate->m_mate;
-    double halfChord = 0.0;
+bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapDOFPtr& t,
+                        const SnapMatePtr& snap_mate) {
+    const auto& mate = snap_mate->m_mate;
+    double half_chord = 0.0;
     double roots[2];
-    if (on.slideTurns && halfChordOnCircle(on.e, on.d, length(on.b), halfChord)) {
+    if (on.slide_turns && halfChordOnCircle(on.e, on.d, length(on.b), half_chord)) {
         const double ed = dot(on.e, on.d);
-        roots[0] = halfChord - ed;
-        roots[1] = -ed - halfChord;
-    } else if (!on.slideTurns && halfChordOnCircle(on.b, on.d, length(on.e), halfChord)) {
+        roots[0] = half_chord - ed;
+        roots[1] = -ed - half_chord;
+    } else if (!on.slide_turns && halfChordOnCircle(on.b, on.d, length(on.e), half_chord)) {
         const double bd = dot(on.b, on.d);
-        roots[0] = bd + halfChord;
-        roots[1] = bd - halfChord;
+        roots[0] = bd + half_chord;
+        roots[1] = bd - half_chord;
     } else {
         KELVO_SNAP_TRACE(kRotateTranslate, "SNAP failed to rotate and translate frames for mate: {}", nameOf(mate));
         KELVO_SNAP_TRACE(kRotateTranslate, "{}", " Translational dof does not cut circle of rotational dof.");
@@ -175,16 +176,16 @@ bool Snap::turnAndSlide(const TurnAndSlide& on, const SnapDOFPtr& r, const SnapD
     }
     for (const double root : roots) {
         // The point before the turn and where the turn must bring it.
-        const auto before = on.slideTurns ? on.e + root * on.d : on.e;
-        const auto after = on.slideTurns ? on.b : on.b - root * on.d;
+        const auto before = on.slide_turns ? on.e + root * on.d : on.e;
+        const auto after = on.slide_turns ? on.b : on.b - root * on.d;
         const double theta = angle(unit(before), after, on.g);
         // The moved point, turned, must land on the target side.
         if (!(dot(rotated(before, theta, on.g), after) > 0.0)) continue;
-        const double slide = root * on.alongAxis;
-        if (!rotateTranslateWithinRanges(theta, slide, on.carried, on.target, snapMate, r, t, on.carriedConnector)) {
+        const double slide = root * on.along_axis;
+        if (!rotateTranslateWithinRanges(theta, slide, on.carried, on.target, snap_mate, r, t, on.carried_connector)) {
             continue;
         }
-        if (on.slideTurns) {
+        if (on.slide_turns) {
             rotateFrame(theta, r);
             translateFrame(slide, t);
         } else {

@@ -60,37 +60,37 @@ bool Snap::angleWithinRange(const RotationalRange& range, const Vec3Ptr& x, cons
 // second's about the first's axis, after the first connector turned by turn0
 // about axis0 and the second by turn1 about axis1: every range of the mate must
 // hold it.
-static bool jointAngleWithinRanges(const SnapMatePtr& snapMate, const TransformPtr& t0, const TransformPtr& t1,
+static bool jointAngleWithinRanges(const SnapMatePtr& snap_mate, const TransformPtr& t0, const TransformPtr& t1,
                                    double turn0, const Vec3Ptr& axis0, double turn1, const Vec3Ptr& axis1) {
-    if (snapMate->m_rotationalRanges.empty()) return true;
-    const auto connectors = connectorsOf(*snapMate->m_mate);
+    if (snap_mate->m_rotationalRanges.empty()) return true;
+    const auto connectors = connectorsOf(*snap_mate->m_mate);
     const auto n0 = vectorBy(t0, connectors[0]->normal());
     const auto n1 = vectorBy(t1, connectors[1]->normal());
     const auto r0 = vectorBy(t0, connectors[0]->main_axis());
     double offset = 0.0;
     if (turn0 != 0.0) offset -= turn0 * signOf(dot(axis0, r0));
     if (turn1 != 0.0) offset += turn1 * signOf(dot(axis1, r0));
-    for (const auto* range : snapMate->m_rotationalRanges) {
+    for (const auto* range : snap_mate->m_rotationalRanges) {
         if (!Snap::angleWithinRange(*range, n0, n1, r0, offset)) return false;
     }
     return true;
 }
 
-void Snap::rotateFrame(double angleValue, const SnapDOFPtr& dof) {
+void Snap::rotateFrame(double angle_value, const SnapDOFPtr& dof) {
     const auto& frame = dof->m_frame;
     const auto& connector = dof->m_connector;
     const auto t = frameOf(connector, false)->relativeTransform(frame->m_parent);
     const auto p = pointBy(t, connector->position());
     const auto a = vectorBy(t, connector->main_axis());
-    KELVO_SNAP_TRACE(kRotateFrame, "Rotating {} degrees {}", nameOf(frame->m_transform), angleValue);
-    const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angleValue, a));
+    KELVO_SNAP_TRACE(kRotateFrame, "Rotating {} degrees {}", nameOf(frame->m_transform), angle_value);
+    const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angle_value, a));
     const auto q = vectorBy(r, p);
     const auto s = AffineTransform::_from(p - q, Quat::angle_axis(0.0, vec(1.0, 0.0, 0.0)));
     frame->updateTransform(compose(s * r, frame->m_transform));
     frameChanged(frame.get());
 }
 
-bool Snap::dofWithinRanges(const SnapDOFPtr& dof, double angleValue) const {
+bool Snap::dofWithinRanges(const SnapDOFPtr& dof, double angle_value) const {
     if (dof->m_rotationalRanges.empty()) return true;
     const auto connectors = connectorsOf(*dof->m_snapMate->m_mate);
     const auto f0 = frameOf(connectors[0], false);
@@ -101,15 +101,15 @@ bool Snap::dofWithinRanges(const SnapDOFPtr& dof, double angleValue) const {
     const auto w0 = vectorBy(t0, connectors[0]->normal());
     const auto w1 = vectorBy(t1, connectors[1]->normal());
     const auto r = vectorBy(t0, connectors[0]->main_axis());
-    const double offset = dof->m_connector == connectors[0] ? -angleValue : angleValue;
+    const double offset = dof->m_connector == connectors[0] ? -angle_value : angle_value;
     for (const auto* range : dof->m_rotationalRanges) {
         if (!angleWithinRange(*range, w0, w1, r, offset)) return false;
     }
     return true;
 }
 
-bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate) {
-    const auto& mate = snapMate->m_mate;
+bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snap_mate) {
+    const auto& mate = snap_mate->m_mate;
     const auto connectors = connectorsOf(*mate);
     const auto& a = connectors[0];
     const auto& b = connectors[1];
@@ -124,25 +124,25 @@ bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate) {
                          nameOf(dof->m_connector));
         return false;
     }
-    const bool aFixed = z1 == z;
-    const auto& fixedConnector = aFixed ? a : b;
-    const auto& movingConnector = aFixed ? b : a;
+    const bool a_fixed = z1 == z;
+    const auto& fixed_connector = a_fixed ? a : b;
+    const auto& moving_connector = a_fixed ? b : a;
     const auto td = frameOf(dof->m_connector, false)->relativeTransform(z);
-    const auto tf = (aFixed ? fa : fb)->relativeTransform(z);
-    const auto tm = (aFixed ? fb : fa)->relativeTransform(z);
+    const auto tf = (a_fixed ? fa : fb)->relativeTransform(z);
+    const auto tm = (a_fixed ? fb : fa)->relativeTransform(z);
 
     const auto c = pointBy(td, dof->m_connector->position());
     const auto u = unit(vectorBy(td, dof->m_connector->main_axis()));
-    const auto af = unit(vectorBy(tf, fixedConnector->main_axis()));
-    const auto am = unit(vectorBy(tm, movingConnector->main_axis()));
+    const auto af = unit(vectorBy(tf, fixed_connector->main_axis()));
+    const auto am = unit(vectorBy(tm, moving_connector->main_axis()));
     if (dot(af, am) < kParallelLimit) {
         KELVO_SNAP_TRACE(kRotateOneFrame, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
         KELVO_SNAP_TRACE(kRotateOneFrame, "Rotation axes of the mate connectors does not point in the same direction");
         return false;
     }
     const auto o = inPlane(c, u);
-    const auto f = inPlane(pointBy(tf, fixedConnector->position()), u) - o;
-    const auto m = inPlane(pointBy(tm, movingConnector->position()), u) - o;
+    const auto f = inPlane(pointBy(tf, fixed_connector->position()), u) - o;
+    const auto m = inPlane(pointBy(tm, moving_connector->position()), u) - o;
     if (std::abs(length(m) - length(f)) > kLengthTolerance) {
         KELVO_SNAP_TRACE(kRotateOneFrame,
                          "Rotational dof can't satisfy mate: {} since the rotated position would not align.",
@@ -157,9 +157,9 @@ bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snapMate) {
     const double theta = angle(m, f, u);
     // The moving connector turns by theta about u; the joint convention decides
     // the sign of that turn in the joint angle.
-    const auto& ta = aFixed ? tf : tm;
-    const auto& tb = aFixed ? tm : tf;
-    if (!jointAngleWithinRanges(snapMate, ta, tb, aFixed ? 0.0 : theta, u, aFixed ? theta : 0.0, u)) return false;
+    const auto& ta = a_fixed ? tf : tm;
+    const auto& tb = a_fixed ? tm : tf;
+    if (!jointAngleWithinRanges(snap_mate, ta, tb, a_fixed ? 0.0 : theta, u, a_fixed ? theta : 0.0, u)) return false;
     if (!dofWithinRanges(dof, theta)) return false;
     rotateFrame(theta, dof);
     return true;
@@ -197,16 +197,16 @@ bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offs
 
 bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c, const Vec3Ptr& b, const Vec3Ptr& h,
                                   const Vec3Ptr& g, const Vec3Ptr& a1, const Vec3Ptr& a2,
-                                  const SnapMatePtr& snapMate) const {
-    const auto cTurned = rotated(c, theta1, a1);
-    const auto bTurned = rotated(b, theta2, a2);
-    const auto pa = h + cTurned;
-    const auto pb = g + bTurned;
+                                  const SnapMatePtr& snap_mate) const {
+    const auto c_turned = rotated(c, theta1, a1);
+    const auto b_turned = rotated(b, theta2, a2);
+    const auto pa = h + c_turned;
+    const auto pb = g + b_turned;
     const auto v = pb - pa;
     const auto w = g - h;
     if (std::abs(dot(unit(w), unit(v))) < kParallelLimit) return false;
     const double s = dot(v, unit(w));
-    for (const auto* range : snapMate->m_linearRanges) {
+    for (const auto* range : snap_mate->m_linearRanges) {
         const double start = range->start();
         const double end = range->end();
         if (s < start - kLengthTolerance || s > end + kLengthTolerance) return false;
@@ -214,30 +214,30 @@ bool Snap::alignedAlongCenterLine(double theta1, double theta2, const Vec3Ptr& c
     return true;
 }
 
-bool Snap::rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& tA, const TransformPtr& tB,
-                                    const SnapMatePtr& snapMate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const {
+bool Snap::rotateFramesWithinRanges(double theta1, double theta2, const TransformPtr& t_a, const TransformPtr& t_b,
+                                    const SnapMatePtr& snap_mate, const SnapDOFPtr& d1, const SnapDOFPtr& d2) const {
     // The joint angle is read from the connectors in the frames that carry them;
     // each DOF turns its connector about its own axis.
-    const auto a1 = vectorBy(frameOf(d1->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+    const auto a1 = vectorBy(frameOf(d1->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
                              d1->m_connector->main_axis());
-    const auto a2 = vectorBy(frameOf(d2->m_connector, false)->relativeTransform(snapMate->m_commonAncestor),
+    const auto a2 = vectorBy(frameOf(d2->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
                              d2->m_connector->main_axis());
-    if (!jointAngleWithinRanges(snapMate, tA, tB, theta1, a1, theta2, a2)) return false;
+    if (!jointAngleWithinRanges(snap_mate, t_a, t_b, theta1, a1, theta2, a2)) return false;
     return dofWithinRanges(d1, theta1) && dofWithinRanges(d2, theta2);
 }
 
 // Where the two parallel turns of rotateFrames act, in the common ancestor's
 // coordinates: the centres h and g of the turns, the radius vectors c and
-// bRadius from them to the mate's connectors (all in the plane across a1), the
-// axes a1 and a2 of the turns, the connectors' main axes mA and mB, and the
-// placements tA and tB of the frames that carry the connectors.
+// b_radius from them to the mate's connectors (all in the plane across a1), the
+// axes a1 and a2 of the turns, the connectors' main axes main_a and main_b, and the
+// placements t_a and t_b of the frames that carry the connectors.
 struct Snap::TwoTurnGeometry {
-    Vec3Ptr h, g, c, bRadius, a1, a2, mA, mB;
-    TransformPtr tA, tB;
+    Vec3Ptr h, g, c, b_radius, a1, a2, main_a, main_b;
+    TransformPtr t_a, t_b;
 };
 
-bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snapMate) {
-    const auto& mate = snapMate->m_mate;
+bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMatePtr& snap_mate) {
+    const auto& mate = snap_mate->m_mate;
     const auto connectors = connectorsOf(*mate);
     const auto& a = connectors[0];
     const auto& b = connectors[1];
@@ -259,27 +259,28 @@ bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMa
     const auto t1 = frameOf(d1->m_connector, false)->relativeTransform(z);
     const auto t2 = frameOf(d2->m_connector, false)->relativeTransform(z);
     TwoTurnGeometry on;
-    on.tA = fa->relativeTransform(z);
-    on.tB = fb->relativeTransform(z);
+    on.t_a = fa->relativeTransform(z);
+    on.t_b = fb->relativeTransform(z);
     on.a1 = unit(vectorBy(t1, d1->m_connector->main_axis()));
     on.a2 = unit(vectorBy(t2, d2->m_connector->main_axis()));
     if (std::abs(dot(on.a1, on.a2)) < kParallelLimit) {
         return fail("Rotation axes of the rotational degrees of freedom are not parallel.");
     }
-    on.mA = unit(vectorBy(on.tA, a->main_axis()));
-    on.mB = unit(vectorBy(on.tB, b->main_axis()));
-    const bool aligned = dot(on.mA, on.mB) >= kParallelLimit && std::abs(dot(on.mA, on.a2)) >= kParallelLimit;
+    on.main_a = unit(vectorBy(on.t_a, a->main_axis()));
+    on.main_b = unit(vectorBy(on.t_b, b->main_axis()));
+    const bool aligned = dot(on.main_a, on.main_b) >= kParallelLimit &&
+                         std::abs(dot(on.main_a, on.a2)) >= kParallelLimit;
     const bool slides = std::dynamic_pointer_cast<Cylindrical>(mate) || std::dynamic_pointer_cast<Prismatic>(mate);
     if (!aligned && !slides) return fail("The mate type can't be solved for this current situation");
     on.h = inPlane(pointBy(t1, d1->m_connector->position()), on.a1);
     on.g = inPlane(pointBy(t2, d2->m_connector->position()), on.a1);
-    on.c = inPlane(pointBy(on.tA, a->position()), on.a1) - on.h;
-    on.bRadius = inPlane(pointBy(on.tB, b->position()), on.a1) - on.g;
-    return turnBoth(on, aligned, d1, d2, snapMate);
+    on.c = inPlane(pointBy(on.t_a, a->position()), on.a1) - on.h;
+    on.b_radius = inPlane(pointBy(on.t_b, b->position()), on.a1) - on.g;
+    return turnBoth(on, aligned, d1, d2, snap_mate);
 }
 
 bool Snap::turnBoth(const TwoTurnGeometry& on, bool aligned, const SnapDOFPtr& d1, const SnapDOFPtr& d2,
-                    const SnapMatePtr& snapMate) {
+                    const SnapMatePtr& snap_mate) {
     struct Candidate {
         double theta1 = 0.0, theta2 = 0.0;
         bool valid = false;
@@ -288,37 +289,37 @@ bool Snap::turnBoth(const TwoTurnGeometry& on, bool aligned, const SnapDOFPtr& d
     if (aligned) {
         // The connectors meet where the two circles cross.
         std::pair<Vec3Ptr, Vec3Ptr> pair;
-        if (!try_solve_for_circle_intersection(length(on.c), length(on.bRadius), on.g - on.h, on.a1, pair,
-                                               snapMate->m_mate)) {
+        if (!try_solve_for_circle_intersection(length(on.c), length(on.b_radius), on.g - on.h, on.a1, pair,
+                                               snap_mate->m_mate)) {
             return false;
         }
         const Vec3Ptr directions[2] = {pair.first, pair.second};
         for (int i = 0; i < 2; ++i) {
             const auto x = on.h + length(on.c) * directions[i];
-            candidates[i] = {angle(on.c, directions[i], on.a1), angle(on.bRadius, unit(x - on.g), on.a2), true};
+            candidates[i] = {angle(on.c, directions[i], on.a1), angle(on.b_radius, unit(x - on.g), on.a2), true};
         }
     } else {
         // A sliding mate: both connector axes turn onto the line through the centres.
         const auto f = on.g - on.h;
-        const auto qA = inPlane(on.mA, on.a1);
-        const auto qB = inPlane(on.mB, on.a2);
+        const auto q_a = inPlane(on.main_a, on.a1);
+        const auto q_b = inPlane(on.main_b, on.a2);
         const Vec3Ptr lines[2] = {f, -f};
         for (int i = 0; i < 2; ++i) {
-            const double th1 = angle(qA, lines[i], on.a1);
-            const double th2 = angle(qB, lines[i], on.a2);
-            const bool valid = alignedAlongCenterLine(th1, th2, on.c, on.bRadius, on.h, on.g, on.a1, on.a2, snapMate);
+            const double th1 = angle(q_a, lines[i], on.a1);
+            const double th2 = angle(q_b, lines[i], on.a2);
+            const bool valid = alignedAlongCenterLine(th1, th2, on.c, on.b_radius, on.h, on.g, on.a1, on.a2, snap_mate);
             candidates[i] = {th1, th2, valid};
         }
     }
     for (const auto& candidate : candidates) {
         if (!candidate.valid) continue;
-        if (!rotateFramesWithinRanges(candidate.theta1, candidate.theta2, on.tA, on.tB, snapMate, d1, d2)) continue;
+        if (!rotateFramesWithinRanges(candidate.theta1, candidate.theta2, on.t_a, on.t_b, snap_mate, d1, d2)) continue;
         rotateFrame(candidate.theta1, d1);
         rotateFrame(candidate.theta2, d2);
         return true;
     }
     KELVO_SNAP_TRACE(kRotateFrames, "SNAP failed to rotate frames for mate: {}, due to range limits",
-                     nameOf(snapMate->m_mate));
+                     nameOf(snap_mate->m_mate));
     return false;
 }
 

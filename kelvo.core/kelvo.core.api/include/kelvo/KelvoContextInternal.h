@@ -73,6 +73,8 @@ public:
     void setNestedDeclarationsAllowed(bool allow_nested);
 
 private:
+    // Empties the current analysis context and unbinds every document.
+    void releaseAnalysis();
     Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
     // Appends a document context unless one with the same bundle name and
     // path exists already. Returns the appended context, or empty.

@@ -89,6 +89,10 @@ KelvoContextInternal::~KelvoContextInternal() {
     }
     // The documents are dropped with the context; release their bindings so
     // that links between their nodes no longer keep them alive.
+    releaseAnalysis();
+}
+
+void KelvoContextInternal::releaseAnalysis() {
     if (analysis_context) {
         analysis_context->release();
         analysis_context.reset();
@@ -332,15 +336,7 @@ void KelvoContextInternal::createAnalysisContext() {
     // A previous analysis context may still be held by the host. Empty it, so
     // that its eventual destruction leaves the documents alone, and unbind the
     // documents here instead: the new analysis starts from unbound documents.
-    if (analysis_context) {
-        analysis_context->release();
-        analysis_context.reset();
-    }
-    for (auto& entry : documents) {
-        if (entry && entry->document) {
-            entry->document->unbind();
-        }
-    }
+    releaseAnalysis();
 
     std::vector<Kelvo::Analysis::BundleLookup> bundles;
     std::unordered_map<std::string, std::size_t> index_of;

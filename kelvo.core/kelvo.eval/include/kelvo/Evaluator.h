@@ -66,6 +66,16 @@ private:
     // `current`, the object that its first `begin` elements reached.
     TargetWalk walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin, std::size_t end,
                         ObjectPtr current, ObjectPtr& target);
+    // The steps of a walk. A member that is not set yet becomes a new
+    // instance of its model type, owned by `owner` and named after its place;
+    // empty when that type is no model.
+    ObjectPtr createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
+                                  const ObjectPtr& owner);
+    // The root's type name (or the const model's) and the member names of
+    // the walked elements up to `last`.
+    std::string dottedNameUpTo(const ObjectPtr& root, std::size_t last) const;
+    // A member on the way holds a value that has no members of its own.
+    void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
     // The elements of the path being walked; the list is kept for its room.
     std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
 };

@@ -40,33 +40,13 @@ public:
     }
     void registerObject(ObjectPtr object) { registered_objects.insert(std::move(object)); }
 
-    std::optional<FactoryMethod> lookup(std::string className) const {
-        auto it = factories.find(className);
-        if (it == factories.end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    }
-    std::optional<StaticMethod> findStaticMethod(const std::string& key) const {
-        auto it = static_methods.find(key);
-        if (it == static_methods.end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    }
+    std::optional<FactoryMethod> lookup(std::string className) const { return findIn(factories, className); }
+    std::optional<StaticMethod> findStaticMethod(const std::string& key) const { return findIn(static_methods, key); }
     std::optional<BinaryOperatorMethod> findBinaryOperator(const std::string& key) const {
-        auto it = binary_operator_methods.find(key);
-        if (it == binary_operator_methods.end()) {
-            return std::nullopt;
-        }
-        return it->second;
+        return findIn(binary_operator_methods, key);
     }
     std::optional<UnaryOperatorMethod> findUnaryOperator(const std::string& key) const {
-        auto it = unary_operator_methods.find(key);
-        if (it == unary_operator_methods.end()) {
-            return std::nullopt;
-        }
-        return it->second;
+        return findIn(unary_operator_methods, key);
     }
 
     // Absent keys give an Undefined value; a registered function's exception
@@ -93,6 +73,15 @@ public:
     std::unordered_set<ObjectPtr> registered_objects;
 
 private:
+    template <class Function>
+    static std::optional<Function> findIn(const std::unordered_map<std::string, Function>& functions,
+                                          const std::string& key) {
+        auto it = functions.find(key);
+        if (it == functions.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
     static std::string checkedKey(const char* key) {
         if (key == nullptr) {
             throw std::runtime_error("EvaluatorContext: registration key must not be null");

@@ -65,12 +65,21 @@ private:
     std::string currentSourceId() const;
     // Accepts `expression` with `expected` on top of `expected_types`; false on failure.
     bool acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected);
+    // Accepts two operands in turn; on failure neither value is left behind.
+    bool acceptOperands(const Kelvo::ExprPtr& first, const Kelvo::TypePtr& first_expected, const Kelvo::ExprPtr& second,
+                        const Kelvo::TypePtr& second_expected);
     Any popValue();
     // Evaluates the value of a document-level assignment in place, refusing one
     // that is already being evaluated (values that refer to each other).
     void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
     void visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token);
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
+    // The steps of a binary operation: built-in arithmetic on two primitive
+    // operands, or the operator overload that analysis resolved.
+    void evalPrimitiveBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs, const Kelvo::ExprPtr& rhs);
+    void evalOverloadedBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs, const Kelvo::ExprPtr& rhs);
+    // Pushes the result of an operator overload, reporting a missing one.
+    void pushOperatorResult(Any result, const Kelvo::OperatorOverload& overload, const Kelvo::Token& operator_token);
     // The steps of a call: its arguments, each with its parameter's type when
     // the counts agree (false on failure), then the method of the model or of
     // the receiver. A call step gives no value on a failure it has reported,

@@ -250,62 +250,73 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
                                           std::size_t end, ObjectPtr current, ObjectPtr& target) {
     target.reset();
     // Walks do not nest: one list serves them all.
-    auto& elements = walk_elements;
-    path.elementsInto(elements);
-    end = std::min(end, elements.size());
-    const Kelvo::TopologicalPath::Element& first = *elements.front();
-    // The dotted name of a member object created on the way: the root's type
-    // name (or the const model's) and the member names up to that member.
-    auto dottedUpTo = [&](std::size_t last) {
-        std::string dotted;
-        if (isConstModel(first)) {
-            dotted = first.getNameWithNamespace();
-        } else if (root && root->type) {
-            dotted = root->type->getName();
-        }
-        for (std::size_t i = 1; i <= last; ++i) {
-            if (!elements[i]->isModelOrTrait()) {
-                dotted += ".";
-                dotted += elements[i]->name;
-            }
-        }
-        return dotted;
-    };
+    path.elementsInto(walk_elements);
+    end = std::min(end, walk_elements.size());
     for (std::size_t i = begin; i < end; ++i) {
-        const Kelvo::TopologicalPath::Element& element = *elements[i];
+        const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
         if (element.isModelOrTrait()) {
             continue;
         }
         Any member = current->getDynamic(element.name);
         if (member.isUndefined()) {
-            const Kelvo::TypePtr outer_type = path.outerTypeAt(i);
-            Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
-            if (!member_model) {
-                SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
+            current = createMissingMember(root, path, i, current);
+            if (!current) {
                 return TargetWalk::Unreachable;
             }
-            ObjectPtr child = expression_evaluator->createInstance(member_model, current);
-            if (!member_model->isConst()) {
-                child->setName(dottedUpTo(i));
-            }
-            current->setDynamic(element.name, Any(child));
-            current = std::move(child);
             continue;
         }
         // A member holding a number, a text or an array has no members of
         // its own: the path is wrong where it runs through that member.
         if (!member.isObject()) {
-            if (error_reporter) {
-                const Kelvo::Token token = element.getToken();
-                error_reporter->reportError(
-                    Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId()));
-            }
+            reportValueWithoutMembers(element);
             return TargetWalk::Blocked;
         }
         current = member.asObject();
     }
     target = std::move(current);
     return TargetWalk::Reached;
+}
+
+ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
+                                         const ObjectPtr& owner) {
+    const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
+    const Kelvo::TypePtr outer_type = path.outerTypeAt(index);
+    Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
+    if (!member_model) {
+        SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
+        return nullptr;
+    }
+    ObjectPtr child = expression_evaluator->createInstance(member_model, owner);
+    if (!member_model->isConst()) {
+        child->setName(dottedNameUpTo(root, index));
+    }
+    owner->setDynamic(element.name, Any(child));
+    return child;
+}
+
+std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) const {
+    const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
+    std::string dotted;
+    if (isConstModel(first)) {
+        dotted = first.getNameWithNamespace();
+    } else if (root && root->type) {
+        dotted = root->type->getName();
+    }
+    for (std::size_t i = 1; i <= last; ++i) {
+        if (!walk_elements[i]->isModelOrTrait()) {
+            dotted += ".";
+            dotted += walk_elements[i]->name;
+        }
+    }
+    return dotted;
+}
+
+void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {
+    if (error_reporter) {
+        const Kelvo::Token token = element.getToken();
+        error_reporter->reportError(
+            Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId()));
+    }
 }
 
 }  // namespace Kelvo::Core

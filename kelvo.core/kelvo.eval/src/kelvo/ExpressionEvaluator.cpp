@@ -186,6 +186,18 @@ bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kel
     return true;
 }
 
+bool ExpressionEvaluator::acceptOperands(const Kelvo::ExprPtr& first, const Kelvo::TypePtr& first_expected,
+                                         const Kelvo::ExprPtr& second, const Kelvo::TypePtr& second_expected) {
+    if (!acceptWith(first, first_expected)) {
+        return false;
+    }
+    if (!acceptWith(second, second_expected)) {
+        value_stack.pop_back();
+        return false;
+    }
+    return true;
+}
+
 Any ExpressionEvaluator::popValue() {
     Any value = std::move(value_stack.back());
     value_stack.pop_back();
@@ -369,11 +381,7 @@ void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
         failed = true;
         return;
     }
-    if (!acceptWith(target, target->getType())) {
-        return;
-    }
-    if (!acceptWith(index, index->getType())) {
-        value_stack.pop_back();
+    if (!acceptOperands(target, target->getType(), index, index->getType())) {
         return;
     }
     Any index_value = popValue();
@@ -525,73 +533,77 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
         failed = true;
         return;
     }
+    if (isPrimitive(lhs->getType()) && isPrimitive(rhs->getType())) {
+        evalPrimitiveBinaryOp(*node, lhs, rhs);
+    } else {
+        evalOverloadedBinaryOp(*node, lhs, rhs);
+    }
+}
+
+namespace {
+
+// `op` applied to two operands of one kind; an operator other than +, - and *
+// gives zero.
+template <typename Number>
+Number applyArithmetic(const std::string& op, Number a, Number b) {
+    if (op == "+") {
+        return a + b;
+    }
+    if (op == "-") {
+        return a - b;
+    }
+    if (op == "*") {
+        return a * b;
+    }
+    return Number{};
+}
+
+}  // namespace
+
+void ExpressionEvaluator::evalPrimitiveBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs,
+                                                const Kelvo::ExprPtr& rhs) {
     const Kelvo::TypePtr lhs_type = lhs->getType();
     const Kelvo::TypePtr rhs_type = rhs->getType();
-    if (isPrimitive(lhs_type) && isPrimitive(rhs_type)) {
-        if (!acceptWith(lhs, lhs_type)) {
-            return;
-        }
-        if (!acceptWith(rhs, rhs_type)) {
-            value_stack.pop_back();
-            return;
-        }
-        Any right = popValue();
-        Any left = popValue();
-        if (!isNumber(left) || !isNumber(right)) {
-            reportError(NoResult, node->getOperatorToken());
-            return;
-        }
-        const std::string op = node->getOperator();
-        if (op == "/") {
-            const double divisor = right.asReal();
-            if (divisor == 0.0) {
-                reportError(DivisionByZero, rhs->getBeginToken());
-                return;
-            }
-            value_stack.emplace_back(left.asReal() / divisor);
-            return;
-        }
-        if (primitiveKind(lhs_type) == Kelvo::PrimitiveType::Int &&
-            primitiveKind(rhs_type) == Kelvo::PrimitiveType::Int && left.isInt() && right.isInt()) {
-            // Two's-complement arithmetic that wraps on overflow.
-            const auto a = static_cast<std::uint64_t>(left.asInt());
-            const auto b = static_cast<std::uint64_t>(right.asInt());
-            std::uint64_t r = 0;
-            if (op == "+") {
-                r = a + b;
-            } else if (op == "-") {
-                r = a - b;
-            } else if (op == "*") {
-                r = a * b;
-            }
-            value_stack.emplace_back(static_cast<std::int64_t>(r));
-            return;
-        }
-        const double a = left.asReal();
-        const double b = right.asReal();
-        double r = 0.0;
-        if (op == "+") {
-            r = a + b;
-        } else if (op == "-") {
-            r = a - b;
-        } else if (op == "*") {
-            r = a * b;
-        }
-        value_stack.emplace_back(r);
+    if (!acceptOperands(lhs, lhs_type, rhs, rhs_type)) {
         return;
     }
+    Any right = popValue();
+    Any left = popValue();
+    if (!isNumber(left) || !isNumber(right)) {
+        reportError(NoResult, node.getOperatorToken());
+        return;
+    }
+    const std::string op = node.getOperator();
+    if (op == "/") {
+        const double divisor = right.asReal();
+        if (divisor == 0.0) {
+            reportError(DivisionByZero, rhs->getBeginToken());
+            return;
+        }
+        value_stack.emplace_back(left.asReal() / divisor);
+        return;
+    }
+    if (primitiveKind(lhs_type) == Kelvo::PrimitiveType::Int && primitiveKind(rhs_type) == Kelvo::PrimitiveType::Int &&
+        left.isInt() && right.isInt()) {
+        // Two's-complement arithmetic that wraps on overflow.
+        const std::uint64_t result = applyArithmetic(op, static_cast<std::uint64_t>(left.asInt()),
+                                                     static_cast<std::uint64_t>(right.asInt()));
+        value_stack.emplace_back(static_cast<std::int64_t>(result));
+        return;
+    }
+    value_stack.emplace_back(applyArithmetic(op, left.asReal(), right.asReal()));
+}
 
-    Kelvo::OpOverloadPtr overload = node->getOverload();
+void ExpressionEvaluator::evalOverloadedBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs,
+                                                 const Kelvo::ExprPtr& rhs) {
+    Kelvo::OpOverloadPtr overload = node.getOverload();
     if (!overload || overload->getParameters().size() != 2) {
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node.getOperatorToken());
         return;
     }
     std::vector<ParamPtr>& parameters = overload->getParameters();
-    if (!acceptWith(lhs, parameters[0] ? parameters[0]->getType() : nullptr)) {
-        return;
-    }
-    if (!acceptWith(rhs, parameters[1] ? parameters[1]->getType() : nullptr)) {
-        value_stack.pop_back();
+    if (!acceptOperands(lhs, parameters[0] ? parameters[0]->getType() : nullptr, rhs,
+                        parameters[1] ? parameters[1]->getType() : nullptr)) {
         return;
     }
     Any right = popValue();
@@ -602,12 +614,7 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
             result = (*function)(left, right);
         }
     }
-    if (result.isUndefined()) {
-        reportError(NoResult, node->getOperatorToken());
-        return;
-    }
-    applyReturnType(result, overload->getReturnType());
-    value_stack.push_back(std::move(result));
+    pushOperatorResult(std::move(result), *overload, node.getOperatorToken());
 }
 
 void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node) {
@@ -658,11 +665,16 @@ void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node) {
             result = (*function)(value);
         }
     }
+    pushOperatorResult(std::move(result), *overload, node->getOperatorToken());
+}
+
+void ExpressionEvaluator::pushOperatorResult(Any result, const Kelvo::OperatorOverload& overload,
+                                             const Kelvo::Token& operator_token) {
     if (result.isUndefined()) {
-        reportError(NoResult, node->getOperatorToken());
+        reportError(NoResult, operator_token);
         return;
     }
-    applyReturnType(result, overload->getReturnType());
+    applyReturnType(result, overload.getReturnType());
     value_stack.push_back(std::move(result));
 }
 
