@@ -83,19 +83,13 @@ void copyText(char* to, const char* from, std::size_t length) {
 }
 
 bool sameToken(TokenRecord const& record, TokenView const& token) {
-    return record.line == token.line && record.column == token.column && record.type() == token.type &&
+    return record.line() == token.line && record.column() == token.column && record.type() == token.type &&
            record.lexeme() == token.lexeme;
 }
 
 }  // namespace
 
-namespace {
-
-thread_local NodeArena* active_arena = nullptr;
-
-}  // namespace
-
-NodeArena* NodeArena::active() noexcept { return active_arena; }
+constinit thread_local NodeArena* NodeArena::active_arena = nullptr;
 
 NodeArena::~NodeArena() {
     while (blocks != nullptr) {
@@ -178,22 +172,40 @@ TokenRecord const* NodeArena::store(TokenView const& token) {
 }
 
 TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
+    return TokenRecord::write(allocate(TokenRecord::sizeFor(token), alignof(TokenRecord)), token);
+}
+
+TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
     const std::size_t length = token.lexeme.size();
-    auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
-    copyText(reinterpret_cast<char*>(record + 1), token.lexeme.data(), length);
-    new (record) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    auto record = static_cast<TokenRecord*>(memory);
+    char* text = reinterpret_cast<char*>(record + 1);
+    if (isWide(token)) {
+        new (record) TokenRecord{packLengthAndType(length, token.type), wide_position, 0};
+        const std::uint64_t position[2] = {token.line, token.column};
+        std::memcpy(text, position, sizeof position);
+        text += sizeof position;
+    } else {
+        new (record) TokenRecord{packLengthAndType(length, token.type), static_cast<std::uint32_t>(token.line),
+                                 static_cast<std::uint32_t>(token.column)};
+    }
+    copyText(text, token.lexeme.data(), length);
     return record;
 }
 
 ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
-    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(active_arena) {
+    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(NodeArena::active_arena) {
     arena->recent = &recent;
-    active_arena = arena;
+    arena->references.fetch_add(NodeArena::active_bias, std::memory_order_relaxed);
+    NodeArena::active_arena = arena;
 }
 
 ActiveNodeArena::~ActiveNodeArena() {
-    active_arena = previous;
+    NodeArena::active_arena = previous;
     arena->recent = nullptr;
+    // Unsigned arithmetic: the sum is the published count, however many of
+    // the nodes made meanwhile were dropped already.
+    arena->references.fetch_add(arena->unpublished_references - NodeArena::active_bias, std::memory_order_acq_rel);
+    arena->unpublished_references = 0;
     arena->release();
 }
 
@@ -204,10 +216,7 @@ TokenRef::TokenRef(TokenView const& token) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
         return;
     }
-    const std::size_t length = token.lexeme.size();
-    void* memory = ::operator new(sizeof(TokenRecord) + length);
-    copyText(static_cast<char*>(memory) + sizeof(TokenRecord), token.lexeme.data(), length);
-    auto record = new (memory) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    TokenRecord* record = TokenRecord::write(::operator new(TokenRecord::sizeFor(token)), token);
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
@@ -231,7 +240,7 @@ Token TokenRef::get() const {
         return Token();
     }
     TokenRecord const* r = record();
-    return Token(r->type(), r->text(), r->length(), r->line, r->column);
+    return Token(r->type(), r->text(), r->length(), r->line(), r->column());
 }
 
 void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }

@@ -24,6 +24,10 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
 
     void retain() noexcept { references.fetch_add(1, std::memory_order_relaxed); }
+    // The reference of a node made while the storage is active: only the
+    // parsing thread makes them, so they are counted plainly and published
+    // in one step when the storage stops being active.
+    void retainWhileActive() noexcept { ++unpublished_references; }
     void release() noexcept {
         if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             delete this;
@@ -38,7 +42,7 @@ public:
     TokenRecord const* storeFresh(TokenView const& token);
 
     // The storage active on this thread, or null.
-    static NodeArena* active() noexcept;
+    static NodeArena* active() noexcept { return active_arena; }
 
 private:
     friend class ActiveNodeArena;
@@ -55,7 +59,14 @@ private:
     // blocks of a large tree) mapped in huge pages.
     Block* newBlock(std::size_t size);
 
+    // While active, `references` carries this bias on top of the published
+    // count, so that nodes dropped during the parse never take it to zero
+    // before the references of the nodes made meanwhile are published.
+    static constexpr std::size_t active_bias = std::size_t(1) << 62;
+    static constinit thread_local NodeArena* active_arena;
+
     std::atomic<std::size_t> references{1};
+    std::size_t unpublished_references = 0;
     Block* blocks = nullptr;
     char* cursor = nullptr;
     char* limit = nullptr;

@@ -51,7 +51,14 @@ bool isLiteral(const ExprPtr& value) {
 }  // namespace
 
 detail::SegmentList ParserImpl::compact(const PathTokens& path) {
-    return detail::SegmentList(path.data(), path.size());
+    if (path.empty()) {
+        return {};
+    }
+    path_views.clear();
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        path_views.push_back(tokens->view(path.tokenIndex(index)));
+    }
+    return detail::SegmentList(path_views.data(), path_views.size());
 }
 
 DocPtr ParserImpl::parseDocument() {
@@ -145,7 +152,7 @@ NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
         return makeEmptyModel(head);
     }
     head.base = std::move(base.segments);
-    const bool is_array = head.base.back().type == TokenType::RightBracket;
+    const bool is_array = head.base.array;
     if (check(TokenType::Colon, is_token.line)) {
         TokenView colon = consume();
         if (peekLine() > head.name.line && !is_array) {
@@ -154,7 +161,7 @@ NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
         return parseTypedValue(head, is_token, colon);
     }
     if (is_array) {
-        TokenView bracket = head.base.back();
+        TokenView bracket = lastSegment(head.base);
         reportErrorAt(ErrorCodes::ExpectedColon, bracket.line, bracket.column + 1);
         skipUntilColumn(head.blockColumn());
         return nullptr;
@@ -328,7 +335,7 @@ bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
     if (peekLine() != assignment.line) {
         reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
                                                           : ErrorCodes::UnexpectedEndOfLine,
-                      assignment.line, endColumn(path.segments.back()));
+                      assignment.line, endColumn(lastSegment(path.segments)));
         return false;
     }
     assignment.path = std::move(path.segments);
@@ -641,27 +648,10 @@ std::shared_ptr<NodeT> ParserImpl::parsePathAfterKeyword() {
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     ParsedPath path;
-    // The path goes into a node as it is: room for exactly its segments (and
-    // a bracket pair that follows) spares regrowth and slack.
-    std::size_t segments = 0;
-    auto isAhead = [this, line](std::size_t at, TokenType type) {
-        return at != last && tokens->type(at) == type && tokens->line(at) == line;
-    };
-    std::size_t ahead = current;
-    while (isAhead(ahead, TokenType::Identifier)) {
-        ++segments;
-        ++ahead;
-        if (!isAhead(ahead, TokenType::Dot)) {
-            break;
-        }
-        ++ahead;
-    }
-    if (isAhead(ahead, TokenType::LeftBracket)) {
-        segments += 2;
-    }
-    path.segments.reserve(segments);
+    path.segments.first = current;
     while (check(TokenType::Identifier, line)) {
-        path.segments.push_back(consume());
+        ++current;
+        ++path.segments.names;
         if (!check(TokenType::Dot, line)) {
             break;
         }
@@ -679,10 +669,11 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
     ParsedPath path = parseSymbolPath(line);
     // Only one pair of brackets is read: an array of the named type.
     if (check(TokenType::LeftBracket, line)) {
-        TokenView left_bracket = consume();
+        const std::size_t left_bracket = current++;
         if (check(TokenType::RightBracket, line)) {
-            path.segments.push_back(left_bracket);
-            path.segments.push_back(consume());
+            ++current;
+            path.segments.bracket = left_bracket;
+            path.segments.array = true;
         } else {
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
             path.error = true;

@@ -44,8 +44,23 @@ struct ParsedExpr {
     explicit operator bool() const { return expr != nullptr; }
 };
 
-// The segments of a dotted path, viewed in the token list.
-using PathTokens = std::vector<TokenView>;
+// The segments of a dotted path, as places in the token list: the names
+// stand at every other token from `first` on (the dots between them), and
+// the brackets of an array type at `bracket` and the token after it. Reading
+// a path copies no token and takes no allocation.
+struct PathTokens {
+    std::size_t first = 0;
+    std::size_t names = 0;
+    std::size_t bracket = 0;
+    bool array = false;
+
+    std::size_t size() const { return names + (array ? 2 : 0); }
+    bool empty() const { return size() == 0; }
+    // The place in the token list of segment `index`.
+    std::size_t tokenIndex(std::size_t index) const {
+        return index < names ? first + 2 * index : bracket + (index - names);
+    }
+};
 
 // A dotted path read from one line, and whether reading it reported an error.
 struct ParsedPath {
@@ -268,7 +283,7 @@ private:
     // `name is Type: value`, which takes no qualifier.
     NodePtr parseTypedValue(const DeclarationHead& head, const TokenView& is_token, const TokenView& colon);
     static ModelDeclPtr makeEmptyModel(const DeclarationHead& head);
-    static ModelDeclPtr makeModel(const DeclarationHead& head);
+    ModelDeclPtr makeModel(const DeclarationHead& head);
     // One line of a model body, collected into `body`; false after an error.
     bool parseModelLine(ModelBody& body);
     void reportIncompleteMember();
@@ -280,7 +295,7 @@ private:
     VarAssignPtr parseAssignmentContent(AssignmentLine& assignment);
     void parseNestedBlock(AssignmentLine& assignment);
     void parseNestedAssignment(AssignmentLine& assignment);
-    static VarAssignPtr makeAssignment(AssignmentLine& assignment);
+    VarAssignPtr makeAssignment(AssignmentLine& assignment);
     // Whether a name followed by `next` begins an attribute line.
     static bool beginsAssignment(TokenType next) {
         return next == TokenType::Is || next == TokenType::Becomes || next == TokenType::Colon ||
@@ -322,7 +337,9 @@ private:
     static void spanFrom(Expression& node, const Expression& first, const TokenView& last);
     static void spanFrom(Expression& node, const TokenView& first, const TokenView& last);
     // A path as a node keeps it.
-    static detail::SegmentList compact(const PathTokens& path);
+    detail::SegmentList compact(const PathTokens& path);
+    // The last segment of a path that is not empty.
+    TokenView lastSegment(const PathTokens& path) const { return tokens->view(path.tokenIndex(path.size() - 1)); }
     // A constant of `token`, kept once per parse.
     static ExprPtr makeConstant(const TokenView& token);
     // A binary operation spanning both operands.
@@ -385,7 +402,8 @@ private:
     std::string source_directory;  // of source_id, with its separator; relative strings start there
     ErrorReporter& reporter;
 
-    BracketStack spare_brackets;  // storage handed from one value to the next
+    BracketStack spare_brackets;        // storage handed from one value to the next
+    std::vector<TokenView> path_views;  // storage for the segments of the path being compacted
     std::deque<std::vector<ExprPtr>> expr_lists;
     std::size_t expr_lists_used = 0;
     std::deque<std::vector<NodePtr>> member_lists;
