@@ -163,12 +163,13 @@ TokenRecord const* NodeArena::store(TokenView const& token) {
     if (recent == nullptr) {
         return storeFresh(token);
     }
-    TokenRecord const*& slot = (*recent)[recentSlot(token, recent->size())];
-    if (slot != nullptr && sameToken(*slot, token)) {
-        return slot;
+    RecentRecord& slot = (*recent)[recentSlot(token, recent->size())];
+    if (slot.record != nullptr && slot.line == token.line && slot.column == token.column &&
+        sameToken(*slot.record, token)) {
+        return slot.record;
     }
-    slot = storeFresh(token);
-    return slot;
+    slot = {storeFresh(token), token.line, token.column};
+    return slot.record;
 }
 
 TokenRecord const* NodeArena::storeFresh(TokenView const& token) {

@@ -75,7 +75,15 @@ private:
     // token with its children, so these catch nearly every repeat. Needed only
     // while the storage is active, so the table lives in the activating scope
     // rather than in every document's storage.
-    using RecentRecords = std::array<TokenRecord const*, 512>;
+    // A slot keeps the position of its record beside it: most lookups find
+    // another position there and are answered without reading the record,
+    // which has long left the cache.
+    struct RecentRecord {
+        TokenRecord const* record = nullptr;
+        line_t line = 0;
+        col_t column = 0;
+    };
+    using RecentRecords = std::array<RecentRecord, 512>;
     RecentRecords* recent = nullptr;
 };
 
