@@ -176,6 +176,24 @@ TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
     return TokenRecord::write(allocate(TokenRecord::sizeFor(token), alignof(TokenRecord)), token);
 }
 
+TokenRef* NodeArena::storePath(TokenView const* views, std::size_t size) {
+    // The segments of a path are tokens of their own: their records follow
+    // the references in one piece, without a search for repeats.
+    constexpr std::size_t record_alignment = alignof(TokenRecord);
+    std::size_t total = size * sizeof(TokenRef);
+    for (std::size_t i = 0; i < size; ++i) {
+        total += (TokenRecord::sizeFor(views[i]) + record_alignment - 1) & ~(record_alignment - 1);
+    }
+    char* memory = static_cast<char*>(allocate(total, alignof(TokenRef)));
+    auto refs = reinterpret_cast<TokenRef*>(memory);
+    char* next_record = memory + size * sizeof(TokenRef);
+    for (std::size_t i = 0; i < size; ++i) {
+        new (refs + i) TokenRef(TokenRef::shared(TokenRecord::write(next_record, views[i])));
+        next_record += (TokenRecord::sizeFor(views[i]) + record_alignment - 1) & ~(record_alignment - 1);
+    }
+    return refs;
+}
+
 TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
     const std::size_t length = token.lexeme.size();
     auto record = static_cast<TokenRecord*>(memory);
@@ -266,10 +284,13 @@ SegmentList::SegmentList(TokenView const* views, std::size_t size) {
         return;
     }
     NodeArena* arena = NodeArena::active();
-    void* memory = arena != nullptr ? arena->allocate(size * sizeof(TokenRef), alignof(TokenRef))
-                                    : ::operator new(size * sizeof(TokenRef));
-    refs_in_storage = arena != nullptr;
-    refs = static_cast<TokenRef*>(memory);
+    if (arena != nullptr) {
+        refs = arena->storePath(views, size);
+        refs_in_storage = true;
+        count = static_cast<std::uint32_t>(size);
+        return;
+    }
+    refs = static_cast<TokenRef*>(::operator new(size * sizeof(TokenRef)));
     for (std::size_t i = 0; i < size; ++i) {
         new (refs + i) TokenRef(views[i]);
     }

@@ -41,6 +41,10 @@ public:
     // for repeats.
     TokenRecord const* storeFresh(TokenView const& token);
 
+    // References to records of the `size` segments of a path, made in one
+    // piece of the storage.
+    TokenRef* storePath(TokenView const* views, std::size_t size);
+
     // The storage active on this thread, or null.
     static NodeArena* active() noexcept { return active_arena; }
 
