@@ -23,7 +23,6 @@ public:
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
-    void retain() noexcept { references.fetch_add(1, std::memory_order_relaxed); }
     // The reference of a node made while the storage is active: only the
     // parsing thread makes them, so they are counted plainly and published
     // in one step when the storage stops being active.
