@@ -8,9 +8,27 @@
 
 namespace Kelvo {
 
-Constant::Constant(detail::TokenRef t) : Expression(NodeType::Constant), token(std::move(t)) {
-    setBeginTokenRef(token.copy());
-    setEndTokenRef(token.copy());
+Constant::Constant(detail::TokenRef t) : Expression(NodeType::Constant, std::move(t), detail::TokenRef()) {
+    setEndTokenRef(beginTokenRef().copy());
+}
+
+Constant::Extra& Constant::extra() {
+    if (!extra_record) {
+        extra_record = std::make_unique<Extra>();
+    }
+    return *extra_record;
+}
+
+void Constant::beforeBeginTokenChanges() {
+    Extra& record = extra();
+    if (!record.token_saved) {
+        record.token = beginTokenRef().copy();
+        record.token_saved = true;
+    }
+}
+
+detail::TokenRef const& Constant::tokenRef() const {
+    return extra_record && extra_record->token_saved ? extra_record->token : beginTokenRef();
 }
 
 Constant::~Constant() = default;
@@ -23,14 +41,15 @@ ExprPtr Constant::clone() { return cloneTree(); }
 
 bool Constant::isModelReference() {
     const TypePtr type = getType();
-    return token.type() == TokenType::Identifier && type && type->isModelDeclaration();
+    return tokenRef().type() == TokenType::Identifier && type && type->isModelDeclaration();
 }
 
-Token Constant::getToken() const { return token.get(); }
+Token Constant::getToken() const { return tokenRef().get(); }
 
 std::string Constant::asString() const {
     // A lexeme shorter than its opening delimiter throws std::out_of_range
     // from substr; the tokenizer never makes one.
+    detail::TokenRef const& token = tokenRef();
     const std::string_view lexeme = token.lexeme();
     switch (token.type()) {
         case TokenType::String: return std::string(lexeme.substr(1, lexeme.size() < 2 ? 0 : lexeme.size() - 2));
@@ -41,17 +60,23 @@ std::string Constant::asString() const {
     }
 }
 
-NodePtr Constant::getDeclaration() const { return declaration; }
-void Constant::setDeclaration(NodePtr d) { declaration = std::move(d); }
+NodePtr Constant::getDeclaration() const { return extra_record ? extra_record->declaration : nullptr; }
+void Constant::setDeclaration(NodePtr d) {
+    if (d || extra_record) {
+        extra().declaration = std::move(d);
+    }
+}
 
 void Constant::appendChildren(std::vector<ExprPtr>&) const {}
 
-ExprPtr Constant::copyWith(std::vector<ExprPtr>) { return create(token.get()); }
+ExprPtr Constant::copyWith(std::vector<ExprPtr>) { return create(tokenRef().get()); }
 
 void Constant::takeChildren(std::vector<ExprPtr>&) {}
 
 void Constant::unbindOwn() {
-    declaration.reset();
+    if (extra_record) {
+        extra_record->declaration.reset();
+    }
     Expression::unbindOwn();
 }
 

@@ -9,6 +9,9 @@ namespace Kelvo {
 // A default reference is the uninitialized token.
 Expression::Expression(NodeType node_type) : Node(node_type) {}
 
+Expression::Expression(NodeType node_type, detail::TokenRef begin, detail::TokenRef end)
+    : Node(node_type), begin_token(std::move(begin)), end_token(std::move(end)) {}
+
 Expression::~Expression() = default;
 
 bool Expression::isModelReference() { return false; }
@@ -35,7 +38,7 @@ void Expression::setType(TypePtr t) { type = std::move(t); }
 
 Token Expression::getBeginToken() const { return begin_token.get(); }
 Token Expression::getEndToken() const { return end_token.get(); }
-void Expression::setBeginToken(Token token) { begin_token = detail::TokenRef(token); }
+void Expression::setBeginToken(Token token) { setBeginTokenRef(detail::TokenRef(token)); }
 void Expression::setEndToken(Token token) { end_token = detail::TokenRef(token); }
 
 ExprPtr Expression::cloneTree() {

@@ -31,8 +31,9 @@ struct InPlaceNodeAllocator {
         if (arena == nullptr) {
             return std::allocator<T>().allocate(n);
         }
+        // Only the active storage is handed to this allocator.
         void* memory = arena->allocate(n * sizeof(T), alignof(T));
-        arena->retain();
+        arena->retainWhileActive();
         return static_cast<T*>(memory);
     }
     void deallocate(T* p, std::size_t n) noexcept {

@@ -83,19 +83,13 @@ void copyText(char* to, const char* from, std::size_t length) {
 }
 
 bool sameToken(TokenRecord const& record, TokenView const& token) {
-    return record.line == token.line && record.column == token.column && record.type() == token.type &&
+    return record.line() == token.line && record.column() == token.column && record.type() == token.type &&
            record.lexeme() == token.lexeme;
 }
 
 }  // namespace
 
-namespace {
-
-thread_local NodeArena* active_arena = nullptr;
-
-}  // namespace
-
-NodeArena* NodeArena::active() noexcept { return active_arena; }
+constinit thread_local NodeArena* NodeArena::active_arena = nullptr;
 
 NodeArena::~NodeArena() {
     while (blocks != nullptr) {
@@ -169,31 +163,68 @@ TokenRecord const* NodeArena::store(TokenView const& token) {
     if (recent == nullptr) {
         return storeFresh(token);
     }
-    TokenRecord const*& slot = (*recent)[recentSlot(token, recent->size())];
-    if (slot != nullptr && sameToken(*slot, token)) {
-        return slot;
+    RecentRecord& slot = (*recent)[recentSlot(token, recent->size())];
+    if (slot.record != nullptr && slot.line == token.line && slot.column == token.column &&
+        sameToken(*slot.record, token)) {
+        return slot.record;
     }
-    slot = storeFresh(token);
-    return slot;
+    slot = {storeFresh(token), token.line, token.column};
+    return slot.record;
 }
 
 TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
+    return TokenRecord::write(allocate(TokenRecord::sizeFor(token), alignof(TokenRecord)), token);
+}
+
+TokenRef* NodeArena::storePath(TokenView const* views, std::size_t size) {
+    // The segments of a path are tokens of their own: their records follow
+    // the references in one piece, without a search for repeats.
+    constexpr std::size_t record_alignment = alignof(TokenRecord);
+    std::size_t total = size * sizeof(TokenRef);
+    for (std::size_t i = 0; i < size; ++i) {
+        total += (TokenRecord::sizeFor(views[i]) + record_alignment - 1) & ~(record_alignment - 1);
+    }
+    char* memory = static_cast<char*>(allocate(total, alignof(TokenRef)));
+    auto refs = reinterpret_cast<TokenRef*>(memory);
+    char* next_record = memory + size * sizeof(TokenRef);
+    for (std::size_t i = 0; i < size; ++i) {
+        new (refs + i) TokenRef(TokenRef::shared(TokenRecord::write(next_record, views[i])));
+        next_record += (TokenRecord::sizeFor(views[i]) + record_alignment - 1) & ~(record_alignment - 1);
+    }
+    return refs;
+}
+
+TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
     const std::size_t length = token.lexeme.size();
-    auto record = static_cast<TokenRecord*>(allocate(sizeof(TokenRecord) + length, alignof(TokenRecord)));
-    copyText(reinterpret_cast<char*>(record + 1), token.lexeme.data(), length);
-    new (record) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    auto record = static_cast<TokenRecord*>(memory);
+    char* text = reinterpret_cast<char*>(record + 1);
+    if (isWide(token)) {
+        new (record) TokenRecord{packLengthAndType(length, token.type), wide_position, 0};
+        const std::uint64_t position[2] = {token.line, token.column};
+        std::memcpy(text, position, sizeof position);
+        text += sizeof position;
+    } else {
+        new (record) TokenRecord{packLengthAndType(length, token.type), static_cast<std::uint32_t>(token.line),
+                                 static_cast<std::uint32_t>(token.column)};
+    }
+    copyText(text, token.lexeme.data(), length);
     return record;
 }
 
 ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
-    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(active_arena) {
+    : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(NodeArena::active_arena) {
     arena->recent = &recent;
-    active_arena = arena;
+    arena->references.fetch_add(NodeArena::active_bias, std::memory_order_relaxed);
+    NodeArena::active_arena = arena;
 }
 
 ActiveNodeArena::~ActiveNodeArena() {
-    active_arena = previous;
+    NodeArena::active_arena = previous;
     arena->recent = nullptr;
+    // Unsigned arithmetic: the sum is the published count, however many of
+    // the nodes made meanwhile were dropped already.
+    arena->references.fetch_add(arena->unpublished_references - NodeArena::active_bias, std::memory_order_acq_rel);
+    arena->unpublished_references = 0;
     arena->release();
 }
 
@@ -204,10 +235,7 @@ TokenRef::TokenRef(TokenView const& token) {
         bits = reinterpret_cast<std::uintptr_t>(arena->store(token));
         return;
     }
-    const std::size_t length = token.lexeme.size();
-    void* memory = ::operator new(sizeof(TokenRecord) + length);
-    copyText(static_cast<char*>(memory) + sizeof(TokenRecord), token.lexeme.data(), length);
-    auto record = new (memory) TokenRecord{packLengthAndType(length, token.type), token.line, token.column};
+    TokenRecord* record = TokenRecord::write(::operator new(TokenRecord::sizeFor(token)), token);
     bits = reinterpret_cast<std::uintptr_t>(record) | owned_bit;
 }
 
@@ -231,7 +259,7 @@ Token TokenRef::get() const {
         return Token();
     }
     TokenRecord const* r = record();
-    return Token(r->type(), r->text(), r->length(), r->line, r->column);
+    return Token(r->type(), r->text(), r->length(), r->line(), r->column());
 }
 
 void TokenRef::releaseOwned() noexcept { ::operator delete(reinterpret_cast<void*>(bits & ~owned_bit)); }
@@ -256,10 +284,13 @@ SegmentList::SegmentList(TokenView const* views, std::size_t size) {
         return;
     }
     NodeArena* arena = NodeArena::active();
-    void* memory = arena != nullptr ? arena->allocate(size * sizeof(TokenRef), alignof(TokenRef))
-                                    : ::operator new(size * sizeof(TokenRef));
-    refs_in_storage = arena != nullptr;
-    refs = static_cast<TokenRef*>(memory);
+    if (arena != nullptr) {
+        refs = arena->storePath(views, size);
+        refs_in_storage = true;
+        count = static_cast<std::uint32_t>(size);
+        return;
+    }
+    refs = static_cast<TokenRef*>(::operator new(size * sizeof(TokenRef)));
     for (std::size_t i = 0; i < size; ++i) {
         new (refs + i) TokenRef(views[i]);
     }

@@ -23,7 +23,10 @@ public:
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
-    void retain() noexcept { references.fetch_add(1, std::memory_order_relaxed); }
+    // The reference of a node made while the storage is active: only the
+    // parsing thread makes them, so they are counted plainly and published
+    // in one step when the storage stops being active.
+    void retainWhileActive() noexcept { ++unpublished_references; }
     void release() noexcept {
         if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             delete this;
@@ -37,8 +40,12 @@ public:
     // for repeats.
     TokenRecord const* storeFresh(TokenView const& token);
 
+    // References to records of the `size` segments of a path, made in one
+    // piece of the storage.
+    TokenRef* storePath(TokenView const* views, std::size_t size);
+
     // The storage active on this thread, or null.
-    static NodeArena* active() noexcept;
+    static NodeArena* active() noexcept { return active_arena; }
 
 private:
     friend class ActiveNodeArena;
@@ -55,7 +62,14 @@ private:
     // blocks of a large tree) mapped in huge pages.
     Block* newBlock(std::size_t size);
 
+    // While active, `references` carries this bias on top of the published
+    // count, so that nodes dropped during the parse never take it to zero
+    // before the references of the nodes made meanwhile are published.
+    static constexpr std::size_t active_bias = std::size_t(1) << 62;
+    static constinit thread_local NodeArena* active_arena;
+
     std::atomic<std::size_t> references{1};
+    std::size_t unpublished_references = 0;
     Block* blocks = nullptr;
     char* cursor = nullptr;
     char* limit = nullptr;
@@ -64,7 +78,15 @@ private:
     // token with its children, so these catch nearly every repeat. Needed only
     // while the storage is active, so the table lives in the activating scope
     // rather than in every document's storage.
-    using RecentRecords = std::array<TokenRecord const*, 512>;
+    // A slot keeps the position of its record beside it: most lookups find
+    // another position there and are answered without reading the record,
+    // which has long left the cache.
+    struct RecentRecord {
+        TokenRecord const* record = nullptr;
+        line_t line = 0;
+        col_t column = 0;
+    };
+    using RecentRecords = std::array<RecentRecord, 512>;
     RecentRecords* recent = nullptr;
 };
 

@@ -51,12 +51,14 @@ bool isLiteral(const ExprPtr& value) {
 }  // namespace
 
 detail::SegmentList ParserImpl::compact(const PathTokens& path) {
-    return detail::SegmentList(path.data(), path.size());
-}
-
-ModelDeclPtr ParserImpl::withExtends(ModelDeclPtr model, const PathTokens& base_path) {
-    model->parent_segments = compact(base_path);
-    return model;
+    if (path.empty()) {
+        return {};
+    }
+    path_views.clear();
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        path_views.push_back(tokens->view(path.tokenIndex(index)));
+    }
+    return detail::SegmentList(path_views.data(), path_views.size());
 }
 
 DocPtr ParserImpl::parseDocument() {
@@ -83,188 +85,189 @@ NodePtr ParserImpl::parseDeclaration() {
         reportErrorAtCurrent(ErrorCodes::TopLevelNotInFirstColumn);
     }
     if (peekType() == TokenType::Import) {
-        ImportPtr import = parseImport();
-        if (!import) {
-            skipUntilColumn(1);
-        }
-        return import;
+        return skipToTopLevelUnlessMade(parseImport());
     }
     if (peekType() == TokenType::Operator) {
-        OpOverloadPtr overload = parseOperatorOverload();
-        if (!overload) {
-            skipUntilColumn(1);
-        }
-        return overload;
+        return skipToTopLevelUnlessMade(parseOperatorOverload());
     }
-
-    Token qualifier = Token::None();
-    if (peekType() == TokenType::Const || peekType() == TokenType::Trait) {
-        qualifier = consume().toToken();
-        if (peekLine() != qualifier.line) {
-            reportErrorAtToken(ErrorCodes::MisplacedQualifier, qualifier);
-            skipUntilColumn(1);
-            return nullptr;
-        }
+    DeclarationHead head;
+    if (!parseQualifier(head)) {
+        return nullptr;
     }
     if (peekType() != TokenType::Identifier) {
         reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
         skipLineThenUntilColumn(1);
         return nullptr;
     }
-
-    TokenView name = consume();
-    auto emptyModel = [&]() {
-        return ModelDeclaration::create(qualifier, name.toToken(), Token::None(), {}, {}, {}, {}, {});
-    };
+    head.name = consume();
     // A name alone on its line declares an empty model.
-    if (peekLine() > name.line) {
-        return emptyModel();
+    if (peekLine() > head.name.line) {
+        return makeEmptyModel(head);
     }
-
     if (peekType() == TokenType::Is) {
-        TokenView is_token = consume();
-        Token extends_qualifier = Token::None();
-        if (check(TokenType::External, is_token.line)) {
-            extends_qualifier = consume().toToken();
-        }
-        ParsedPath base = parseTypePath(is_token.line);
-        col_t recovery_column = isNone(qualifier) ? name.column : qualifier.column;
-        if (base.error) {
-            skipUntilColumn(recovery_column);
-            return emptyModel();
-        }
-        if (base.segments.empty()) {
-            reportErrorAt(ErrorCodes::ExpectedTypeAfterIs, is_token.line, is_token.column + 3);
-            skipUntilColumn(recovery_column);
-            return emptyModel();
-        }
-        bool is_array = base.segments.back().type == TokenType::RightBracket;
-        if (check(TokenType::Colon, is_token.line)) {
-            TokenView colon = consume();
-            if (peekLine() > name.line && !is_array) {
-                return parseModelBody(qualifier, name, extends_qualifier, base.segments);
-            }
-            if (isNone(qualifier)) {
-                return parseValueDeclaration(name, is_token, base.segments, colon);
-            }
-            reportErrorAtToken(ErrorCodes::MisplacedQualifier, qualifier);
-            // Drop the rest of the broken line, but never a line that begins a
-            // declaration of its own.
-            if (peekLine() == name.line) {
-                skipLineThenUntilColumn(1);
-            } else {
-                skipUntilColumn(1);
-            }
-            return nullptr;
-        }
-        if (is_array) {
-            TokenView bracket = base.segments.back();
-            reportErrorAt(ErrorCodes::ExpectedColon, bracket.line, bracket.column + 1);
-            skipUntilColumn(recovery_column);
-            return nullptr;
-        }
-        // A model that extends its base and adds nothing.
-        return withExtends(ModelDeclaration::create(qualifier, name.toToken(), extends_qualifier, {}, {}, {}, {}, {}),
-                           base.segments);
+        return parseDeclarationWithType(head);
     }
-
-    if (match(TokenType::Colon, name.line)) {
-        return parseModelBody(qualifier, name, Token::None(), {});
+    if (match(TokenType::Colon, head.name.line)) {
+        return parseModelBody(head);
     }
-
     reportErrorAtCurrent(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
                                                              : ErrorCodes::TokenNotAllowed);
     skipLineThenUntilColumn(1);
-    return emptyModel();
+    return makeEmptyModel(head);
 }
 
-ModelDeclPtr ParserImpl::parseModelBody(const TokenView& qualifier, const TokenView& name, TokenView extends_qualifier,
-                                        const PathTokens& base_path) {
-    col_t block_column = isNone(qualifier) ? name.column : qualifier.column;
-    if (peekColumn() <= block_column || peekLine() == name.line) {
+NodePtr ParserImpl::skipToTopLevelUnlessMade(NodePtr declaration) {
+    if (!declaration) {
+        skipUntilColumn(1);
+    }
+    return declaration;
+}
+
+bool ParserImpl::parseQualifier(DeclarationHead& head) {
+    if (peekType() != TokenType::Const && peekType() != TokenType::Trait) {
+        return true;
+    }
+    head.qualifier = consume();
+    if (peekLine() != head.qualifier.line) {
+        reportErrorAtToken(ErrorCodes::MisplacedQualifier, head.qualifier);
+        skipUntilColumn(1);
+        return false;
+    }
+    return true;
+}
+
+NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
+    TokenView is_token = consume();
+    if (check(TokenType::External, is_token.line)) {
+        head.extends_qualifier = consume();
+    }
+    ParsedPath base = parseTypePath(is_token.line);
+    if (base.error) {
+        skipUntilColumn(head.blockColumn());
+        return makeEmptyModel(head);
+    }
+    if (base.segments.empty()) {
+        reportErrorAt(ErrorCodes::ExpectedTypeAfterIs, is_token.line, is_token.column + 3);
+        skipUntilColumn(head.blockColumn());
+        return makeEmptyModel(head);
+    }
+    head.base = std::move(base.segments);
+    const bool is_array = head.base.array;
+    if (check(TokenType::Colon, is_token.line)) {
+        TokenView colon = consume();
+        if (peekLine() > head.name.line && !is_array) {
+            return parseModelBody(head);
+        }
+        return parseTypedValue(head, is_token, colon);
+    }
+    if (is_array) {
+        TokenView bracket = lastSegment(head.base);
+        reportErrorAt(ErrorCodes::ExpectedColon, bracket.line, bracket.column + 1);
+        skipUntilColumn(head.blockColumn());
+        return nullptr;
+    }
+    // A model that extends its base and adds nothing.
+    return makeModel(head);
+}
+
+NodePtr ParserImpl::parseTypedValue(const DeclarationHead& head, const TokenView& is_token, const TokenView& colon) {
+    if (isNone(head.qualifier)) {
+        return parseValueDeclaration(head.name, is_token, head.base, colon);
+    }
+    reportErrorAtToken(ErrorCodes::MisplacedQualifier, head.qualifier);
+    // Drop the rest of the broken line, but never a line that begins a
+    // declaration of its own.
+    if (peekLine() == head.name.line) {
+        skipLineThenUntilColumn(1);
+    } else {
+        skipUntilColumn(1);
+    }
+    return nullptr;
+}
+
+ModelDeclPtr ParserImpl::makeEmptyModel(const DeclarationHead& head) {
+    return ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(), Token::None(), {}, {}, {}, {}, {});
+}
+
+ModelDeclPtr ParserImpl::makeModel(const DeclarationHead& head) {
+    ModelDeclPtr model = ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(),
+                                                  head.extends_qualifier.toToken(), {}, {}, {}, {}, {});
+    model->parent_segments = compact(head.base);
+    return model;
+}
+
+ModelDeclPtr ParserImpl::parseModelBody(const DeclarationHead& head) {
+    const col_t block_column = head.blockColumn();
+    if (peekColumn() <= block_column || peekLine() == head.name.line) {
         reportErrorAtCurrent(ErrorCodes::ExpectedIndentedBlock);
         skipUntilColumn(1);
         return nullptr;
     }
-
-    std::vector<AnnotationPtr> annotations;
-    std::vector<TraitImplPtr> traits;
-    std::vector<DeletionPtr> deletions;
     Scratch<NodePtr> members(member_lists, member_lists_used);
+    ModelBody body{{}, {}, {}, &*members};
     bool error_seen = false;
-
-    while (peekType() != TokenType::EndOfInput) {
-        if (peekColumn() <= block_column) {
-            break;
-        }
+    while (peekType() != TokenType::EndOfInput && peekColumn() > block_column) {
         auto before = current;
-        TokenType type = peekType();
-        TokenType next = peekNextType();
-        if (type == TokenType::With) {
-            if (TraitImplPtr trait = parseTraitImpl()) {
-                traits.push_back(std::move(trait));
-            } else {
-                error_seen = true;
-            }
-        } else if (type == TokenType::Delete) {
-            if (DeletionPtr deletion = parseDeletion()) {
-                deletions.push_back(std::move(deletion));
-            } else {
-                error_seen = true;
-            }
-        } else if (type == TokenType::Dot && next == TokenType::Identifier) {
-            if (AnnotationPtr annotation = parseAnnotation()) {
-                annotations.push_back(std::move(annotation));
-            } else {
-                error_seen = true;
-            }
-        } else if (type == TokenType::Identifier && (next == TokenType::Is || next == TokenType::Becomes ||
-                                                     next == TokenType::Colon || next == TokenType::Dot)) {
-            if (VarAssignPtr assignment = parseAssignment()) {
-                members->push_back(std::move(assignment));
-            } else {
-                error_seen = true;
-            }
-        } else if (type == TokenType::Fn || type == TokenType::Static) {
-            col_t method_column = peekColumn();
-            if (MethodDeclPtr method = parseMethodDeclaration()) {
-                members->push_back(std::move(method));
-            } else {
-                skipUntilColumn(method_column);
-                error_seen = true;
-            }
-        } else if (type != TokenType::Identifier) {
-            reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-            skipLineThenUntilColumn(peekColumn());
-            error_seen = true;
-        } else {
-            // A name followed by nothing that makes a line of a model body.
-            TokenView identifier = consume();
-            if (peekLine() == identifier.line) {
-                reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
-            } else {
-                reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, endColumn(identifier) + 1);
-            }
-            skipUntilColumn(identifier.column);
+        if (!parseModelLine(body)) {
             error_seen = true;
         }
         if (current == before) {
             advance();
         }
     }
-
     // Deletions alone do not make a body.
-    if (members->empty() && annotations.empty() && traits.empty() && !error_seen) {
+    if (members->empty() && body.annotations.empty() && body.traits.empty() && !error_seen) {
         reportErrorAtCurrent(ErrorCodes::EmptyBlock);
     }
-    ModelDeclPtr model = withExtends(
-        ModelDeclaration::create(qualifier.toToken(), name.toToken(), extends_qualifier.toToken(), {}, {}, {}, {}, {}),
-        base_path);
-    model->getAnnotations().swap(annotations);
-    model->getTraits().swap(traits);
-    model->getDeletions().swap(deletions);
+    ModelDeclPtr model = makeModel(head);
+    model->getAnnotations().swap(body.annotations);
+    model->getTraits().swap(body.traits);
+    model->getDeletions().swap(body.deletions);
     members.moveTo(model->getMembers());
     return model;
+}
+
+bool ParserImpl::parseModelLine(ModelBody& body) {
+    const TokenType type = peekType();
+    const TokenType next = peekNextType();
+    if (type == TokenType::With) {
+        return appendIfMade(body.traits, parsePathAfterKeyword<TraitImpl>());
+    }
+    if (type == TokenType::Delete) {
+        return appendIfMade(body.deletions, parsePathAfterKeyword<Deletion>());
+    }
+    if (type == TokenType::Dot && next == TokenType::Identifier) {
+        return appendIfMade(body.annotations, parseAnnotation());
+    }
+    if (type == TokenType::Identifier && beginsAssignment(next)) {
+        return appendIfMade(*body.members, parseAssignment());
+    }
+    if (type == TokenType::Fn || type == TokenType::Static) {
+        const col_t method_column = peekColumn();
+        if (appendIfMade(*body.members, parseMethodDeclaration())) {
+            return true;
+        }
+        skipUntilColumn(method_column);
+        return false;
+    }
+    if (type != TokenType::Identifier) {
+        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
+        skipLineThenUntilColumn(peekColumn());
+        return false;
+    }
+    reportIncompleteMember();
+    return false;
+}
+
+void ParserImpl::reportIncompleteMember() {
+    // A name followed by nothing that makes a line of a model body.
+    TokenView identifier = consume();
+    if (peekLine() == identifier.line) {
+        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
+    } else {
+        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, endColumn(identifier) + 1);
+    }
+    skipUntilColumn(identifier.column);
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
@@ -277,14 +280,7 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const Toke
                       name.line, endColumn(name));
         skipUntilColumn(name.column);
     } else if (peekLine() == name.line) {
-        value = parseValue(name.line);
-        if (!value) {
-            skipUntilColumn(name.column);
-        } else if (peekType() != TokenType::EndOfInput && peekLine() == name.line) {
-            reportErrorAt(ErrorCodes::UnexpectedToken, name.line, peekColumn());
-            skipUntilColumn(name.column);
-            value = nullptr;
-        }
+        value = parseLineValue(name.line, name.column);
     } else {
         reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
@@ -295,122 +291,139 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const Toke
     return assignment;
 }
 
-VarAssignPtr ParserImpl::parseAssignment() {
-    line_t line = peekLine();
-    col_t column = peekColumn();
-    ParsedPath path = parseSymbolPath(line);
-    if (path.error) {
+ExprPtr ParserImpl::parseLineValue(line_t line, col_t column) {
+    ExprPtr value = parseValue(line);
+    if (!value) {
         skipUntilColumn(column);
         return nullptr;
+    }
+    if (peekType() != TokenType::EndOfInput && peekLine() == line) {
+        reportErrorAt(ErrorCodes::UnexpectedToken, line, peekColumn());
+        skipUntilColumn(column);
+        return nullptr;
+    }
+    return value;
+}
+
+VarAssignPtr ParserImpl::parseAssignment() {
+    AssignmentLine assignment;
+    assignment.line = peekLine();
+    assignment.column = peekColumn();
+    if (!parseAssignedPath(assignment) || !parseAssignedType(assignment)) {
+        skipUntilColumn(assignment.column);
+        return nullptr;
+    }
+    if (peekType() == TokenType::Colon) {
+        return parseAssignmentContent(assignment);
+    }
+    if (peekLine() > assignment.line || peekType() == TokenType::EndOfInput) {
+        return makeAssignment(assignment);
+    }
+    reportErrorAt(ErrorCodes::TokenNotAllowed, assignment.line, peekColumn());
+    skipUntilColumn(assignment.column);
+    return nullptr;
+}
+
+bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
+    ParsedPath path = parseSymbolPath(assignment.line);
+    if (path.error) {
+        return false;
     }
     if (path.segments.empty()) {
         throw std::runtime_error("Missing symbolref - should never happen");
     }
-    if (peekLine() != line) {
+    if (peekLine() != assignment.line) {
         reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
                                                           : ErrorCodes::UnexpectedEndOfLine,
-                      line, endColumn(path.segments.back()));
-        skipUntilColumn(column);
-        return nullptr;
+                      assignment.line, endColumn(lastSegment(path.segments)));
+        return false;
     }
+    assignment.path = std::move(path.segments);
+    return true;
+}
 
-    Token operator_token = Token::None();
-    PathTokens type_path;
-    if (check2(TokenType::Is, TokenType::Becomes, line)) {
-        operator_token = consume().toToken();
-        ParsedPath type = parseTypePath(line);
-        if (type.error) {
+bool ParserImpl::parseAssignedType(AssignmentLine& assignment) {
+    if (!check2(TokenType::Is, TokenType::Becomes, assignment.line)) {
+        return true;
+    }
+    assignment.operator_token = consume();
+    ParsedPath type = parseTypePath(assignment.line);
+    if (type.error) {
+        return false;
+    }
+    if (type.segments.empty()) {
+        const TokenView& keyword = assignment.operator_token;
+        reportErrorAt(ErrorCodes::ExpectedType, keyword.line, endColumn(keyword) + 1);
+        return false;
+    }
+    assignment.type_path = std::move(type.segments);
+    return true;
+}
+
+VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
+    const line_t line = assignment.line;
+    const col_t column = assignment.column;
+    // A colon on a later line is not part of this line.
+    if (peekLine() == line) {
+        TokenView colon = consume();
+        const TokenType type = peekType();
+        if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line && peekColumn() > column) {
+            parseNestedBlock(assignment);
+        } else if (peekLine() == line) {
+            assignment.value = parseLineValue(line, column);
+        } else {
+            reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
             skipUntilColumn(column);
-            return nullptr;
         }
-        if (type.segments.empty()) {
-            reportErrorAt(ErrorCodes::ExpectedType, operator_token.line, endColumn(operator_token) + 1);
-            skipUntilColumn(column);
-            return nullptr;
-        }
-        type_path = std::move(type.segments);
     }
-
-    std::vector<AnnotationPtr> annotations;
-    std::vector<VarAssignPtr> nested;
-    ExprPtr value;
-
-    if (peekType() == TokenType::Colon) {
-        // A colon on a later line is not part of this line.
-        if (peekLine() == line) {
-            TokenView colon = consume();
-            TokenType type = peekType();
-            if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line &&
-                peekColumn() > column) {
-                while (peekType() != TokenType::EndOfInput) {
-                    if (peekColumn() <= column) {
-                        break;
-                    }
-                    auto before = current;
-                    TokenType first_type = peekType();
-                    TokenType next = peekNextType();
-                    if (first_type == TokenType::Dot && next == TokenType::Identifier) {
-                        if (AnnotationPtr annotation = parseAnnotation()) {
-                            annotations.push_back(std::move(annotation));
-                        }
-                    } else if (first_type == TokenType::Identifier &&
-                               (next == TokenType::Dot || next == TokenType::Colon || next == TokenType::Is ||
-                                next == TokenType::Becomes)) {
-                        // Blocks nested beyond the bound are dropped whole.
-                        if (block_depth + 2 > max_nesting) {
-                            reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
-                            skipUntilColumn(column);
-                        } else {
-                            ++block_depth;
-                            VarAssignPtr inner = parseAssignment();
-                            --block_depth;
-                            if (inner) {
-                                nested.push_back(std::move(inner));
-                            }
-                        }
-                    } else {
-                        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-                        skipUntilColumn(column);
-                    }
-                    if (current == before) {
-                        advance();
-                    }
-                }
-            } else if (peekLine() == line) {
-                value = parseValue(line);
-                if (!value) {
-                    skipUntilColumn(column);
-                } else if (peekType() != TokenType::EndOfInput && peekLine() == line) {
-                    reportErrorAt(ErrorCodes::UnexpectedToken, line, peekColumn());
-                    skipUntilColumn(column);
-                    value = nullptr;
-                }
-            } else {
-                reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
-                skipUntilColumn(column);
-            }
-        }
-        if (value || !nested.empty() || !annotations.empty() || !type_path.empty() || !isNone(operator_token)) {
-            VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, std::move(value));
-            assignment->segments = compact(path.segments);
-            assignment->type_segments = compact(type_path);
-            assignment->getAnnotations().swap(annotations);
-            assignment->getNestedAssignments().swap(nested);
-            return assignment;
-        }
-        return nullptr;
+    if (assignment.value || !assignment.nested.empty() || !assignment.annotations.empty() ||
+        !assignment.type_path.empty() || !isNone(assignment.operator_token)) {
+        return makeAssignment(assignment);
     }
-
-    if (peekLine() > line || peekType() == TokenType::EndOfInput) {
-        VarAssignPtr assignment = VarAssignment::create({}, operator_token, {}, {}, {}, nullptr);
-        assignment->segments = compact(path.segments);
-        assignment->type_segments = compact(type_path);
-        return assignment;
-    }
-
-    reportErrorAt(ErrorCodes::TokenNotAllowed, line, peekColumn());
-    skipUntilColumn(column);
     return nullptr;
+}
+
+void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
+    const col_t column = assignment.column;
+    while (peekType() != TokenType::EndOfInput && peekColumn() > column) {
+        auto before = current;
+        const TokenType type = peekType();
+        const TokenType next = peekNextType();
+        if (type == TokenType::Dot && next == TokenType::Identifier) {
+            appendIfMade(assignment.annotations, parseAnnotation());
+        } else if (type == TokenType::Identifier && beginsAssignment(next)) {
+            parseNestedAssignment(assignment);
+        } else {
+            reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
+            skipUntilColumn(column);
+        }
+        if (current == before) {
+            advance();
+        }
+    }
+}
+
+void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
+    // Blocks nested beyond the bound are dropped whole.
+    if (block_depth + 2 > max_nesting) {
+        reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
+        skipUntilColumn(assignment.column);
+        return;
+    }
+    ++block_depth;
+    VarAssignPtr inner = parseAssignment();
+    --block_depth;
+    appendIfMade(assignment.nested, std::move(inner));
+}
+
+VarAssignPtr ParserImpl::makeAssignment(AssignmentLine& assignment) {
+    VarAssignPtr made = VarAssignment::create({}, assignment.operator_token.toToken(), {}, {}, {},
+                                              std::move(assignment.value));
+    made->segments = compact(assignment.path);
+    made->type_segments = compact(assignment.type_path);
+    made->getAnnotations().swap(assignment.annotations);
+    made->getNestedAssignments().swap(assignment.nested);
+    return made;
 }
 
 MethodDeclPtr ParserImpl::parseMethodDeclaration() {
@@ -604,14 +617,8 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         return nullptr;
     }
     consume();
-    ExprPtr value = parseValue(dot.line);
+    ExprPtr value = parseLineValue(dot.line, dot.column);
     if (!value) {
-        skipUntilColumn(dot.column);
-        return nullptr;
-    }
-    if (peekType() != TokenType::EndOfInput && peekLine() == dot.line) {
-        reportErrorAt(ErrorCodes::UnexpectedToken, dot.line, peekColumn());
-        skipUntilColumn(dot.column);
         return nullptr;
     }
     if (!isLiteral(value)) {
@@ -621,63 +628,30 @@ AnnotationPtr ParserImpl::parseAnnotation() {
     return Annotation::create(name.toToken(), std::move(value));
 }
 
-TraitImplPtr ParserImpl::parseTraitImpl() {
+template <typename NodeT>
+std::shared_ptr<NodeT> ParserImpl::parsePathAfterKeyword() {
     TokenView keyword = consume();
-    if (check(TokenType::Identifier, keyword.line)) {
-        ParsedPath path = parseSymbolPath(keyword.line);
-        if (path.error) {
-            skipUntilColumn(keyword.column);
-            return nullptr;
-        }
-        TraitImplPtr trait = TraitImpl::create({});
-        trait->segments = compact(path.segments);
-        return trait;
+    if (!check(TokenType::Identifier, keyword.line)) {
+        reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
+        skipUntilColumn(keyword.column);
+        return nullptr;
     }
-    reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
-    skipUntilColumn(keyword.column);
-    return nullptr;
-}
-
-DeletionPtr ParserImpl::parseDeletion() {
-    TokenView keyword = consume();
-    if (check(TokenType::Identifier, keyword.line)) {
-        ParsedPath path = parseSymbolPath(keyword.line);
-        if (path.error) {
-            skipUntilColumn(keyword.column);
-            return nullptr;
-        }
-        DeletionPtr deletion = Deletion::create({});
-        deletion->segments = compact(path.segments);
-        return deletion;
+    ParsedPath path = parseSymbolPath(keyword.line);
+    if (path.error) {
+        skipUntilColumn(keyword.column);
+        return nullptr;
     }
-    reportErrorAt(ErrorCodes::ExpectedName, keyword.line, endColumn(keyword) + 1);
-    skipUntilColumn(keyword.column);
-    return nullptr;
+    std::shared_ptr<NodeT> node = NodeT::create({});
+    node->segments = compact(path.segments);
+    return node;
 }
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {
     ParsedPath path;
-    // The path goes into a node as it is: room for exactly its segments (and
-    // a bracket pair that follows) spares regrowth and slack.
-    std::size_t segments = 0;
-    auto isAhead = [this, line](std::size_t at, TokenType type) {
-        return at != last && tokens->type(at) == type && tokens->line(at) == line;
-    };
-    std::size_t ahead = current;
-    while (isAhead(ahead, TokenType::Identifier)) {
-        ++segments;
-        ++ahead;
-        if (!isAhead(ahead, TokenType::Dot)) {
-            break;
-        }
-        ++ahead;
-    }
-    if (isAhead(ahead, TokenType::LeftBracket)) {
-        segments += 2;
-    }
-    path.segments.reserve(segments);
+    path.segments.first = current;
     while (check(TokenType::Identifier, line)) {
-        path.segments.push_back(consume());
+        ++current;
+        ++path.segments.names;
         if (!check(TokenType::Dot, line)) {
             break;
         }
@@ -695,10 +669,11 @@ ParsedPath ParserImpl::parseTypePath(line_t line) {
     ParsedPath path = parseSymbolPath(line);
     // Only one pair of brackets is read: an array of the named type.
     if (check(TokenType::LeftBracket, line)) {
-        TokenView left_bracket = consume();
+        const std::size_t left_bracket = current++;
         if (check(TokenType::RightBracket, line)) {
-            path.segments.push_back(left_bracket);
-            path.segments.push_back(consume());
+            ++current;
+            path.segments.bracket = left_bracket;
+            path.segments.array = true;
         } else {
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
             path.error = true;

@@ -69,14 +69,15 @@ ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const TokenView& op)
     return node;
 }
 
-ParsedExpr ParserImpl::parseExpression(ExprState& state) {
-    ParsedExpr left = parseTerm(state);
+template <ParsedExpr (ParserImpl::*operand)(ExprState&)>
+ParsedExpr ParserImpl::parseBinaryChain(ExprState& state, TokenType op1, TokenType op2) {
+    ParsedExpr left = (this->*operand)(state);
     if (!left) {
         return {};
     }
-    while (check2_expr(TokenType::Minus, TokenType::Plus, state.line, state.brackets)) {
+    while (check2_expr(op1, op2, state.line, state.brackets)) {
         TokenView op = consumeExpr(state);
-        ParsedExpr right = parseTerm(state);
+        ParsedExpr right = (this->*operand)(state);
         if (!right) {
             return {};
         }
@@ -89,24 +90,12 @@ ParsedExpr ParserImpl::parseExpression(ExprState& state) {
     return left;
 }
 
+ParsedExpr ParserImpl::parseExpression(ExprState& state) {
+    return parseBinaryChain<&ParserImpl::parseTerm>(state, TokenType::Minus, TokenType::Plus);
+}
+
 ParsedExpr ParserImpl::parseTerm(ExprState& state) {
-    ParsedExpr left = parseUnary(state);
-    if (!left) {
-        return {};
-    }
-    while (check2_expr(TokenType::Star, TokenType::Slash, state.line, state.brackets)) {
-        TokenView op = consumeExpr(state);
-        ParsedExpr right = parseUnary(state);
-        if (!right) {
-            return {};
-        }
-        std::size_t height = 1 + std::max(left.height, right.height);
-        if (!checkHeight(height, op)) {
-            return {};
-        }
-        left = {makeBinary(std::move(left.expr), std::move(right.expr), op), height};
-    }
-    return left;
+    return parseBinaryChain<&ParserImpl::parseUnary>(state, TokenType::Star, TokenType::Slash);
 }
 
 ParsedExpr ParserImpl::parseUnary(ExprState& state) {
@@ -131,99 +120,113 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
 
 ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
     ParsedExpr e = parsePrimary(state);
-    if (!e) {
-        return {};
-    }
-    for (;;) {
+    while (e) {
         if (check_expr(TokenType::LeftParen, state.line, state.brackets)) {
-            Nesting nesting_level(*this, tokens->view(current));
-            if (!nesting_level.entered()) {
-                return {};
-            }
-            TokenView left_paren = consumeExpr(state);
-            state.brackets.push_back(TokenType::LeftParen);
-            Scratch<ExprPtr> arguments(expr_lists, expr_lists_used);
-            std::size_t height = e.height;
-            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
-                ParsedExpr argument = parseExpression(state);
-                if (!argument) {
-                    return {};
-                }
-                arguments->push_back(std::move(argument.expr));
-                height = std::max(height, argument.height);
-                // A comma must stand on the line where the previous argument ends.
-                while (check(TokenType::Comma, state.line)) {
-                    consumeExpr(state);
-                    argument = parseExpression(state);
-                    if (!argument) {
-                        return {};
-                    }
-                    arguments->push_back(std::move(argument.expr));
-                    height = std::max(height, argument.height);
-                }
-            }
-            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
-                reportUnexpectedAfterPrevious();
-                return {};
-            }
-            TokenView right_paren = consumeExpr(state);
-            if (!checkHeight(height + 1, left_paren)) {
-                return {};
-            }
-            Expression& callee = *e.expr;
-            auto call = Call::create(std::move(e.expr), {});
-            arguments.moveTo(call->getArguments());
-            spanFrom(*call, callee, right_paren);
-            if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
-                return {};
-            }
-            e = {std::move(call), height + 1};
+            e = parseCall(std::move(e), state);
         } else if (check_expr(TokenType::Dot, state.line, state.brackets)) {
-            TokenView dot = consumeExpr(state);
-            // The member name must stand on the dot's line.
-            if (!check(TokenType::Identifier, state.line)) {
-                reportUnexpectedAfterPrevious();
-                return {};
-            }
-            TokenView name = consumeExpr(state);
-            if (!checkHeight(e.height + 1, dot)) {
-                return {};
-            }
-            Expression& object = *e.expr;
-            auto access = MemberAccess::create(std::move(e.expr), name.toToken());
-            spanFrom(*access, object, name);
-            e = {std::move(access), e.height + 1};
+            e = parseMemberAccess(std::move(e), state);
         } else if (check_expr(TokenType::LeftBracket, state.line, state.brackets)) {
-            Nesting nesting_level(*this, tokens->view(current));
-            if (!nesting_level.entered()) {
-                return {};
-            }
-            TokenView left_bracket = consumeExpr(state);
-            ParsedExpr index = parseExpression(state);
-            if (!index) {
-                return {};
-            }
-            if (check_not_expr(TokenType::RightBracket, state.line, state.brackets)) {
-                reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-                return {};
-            }
-            if (peekLine() != state.line && state.brackets.empty()) {
-                reportUnexpectedAfterPrevious();
-                return {};
-            }
-            TokenView right_bracket = consumeExpr(state);
-            std::size_t height = 1 + std::max(e.height, index.height);
-            if (!checkHeight(height, left_bracket)) {
-                return {};
-            }
-            Expression& target = *e.expr;
-            auto indexing = Indexing::create(std::move(e.expr), std::move(index.expr));
-            spanFrom(*indexing, target, right_bracket);
-            e = {std::move(indexing), height};
+            e = parseIndexing(std::move(e), state);
         } else {
-            return e;
+            break;
         }
     }
+    return e;
+}
+
+ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
+    Nesting nesting_level(*this, tokens->view(current));
+    if (!nesting_level.entered()) {
+        return {};
+    }
+    TokenView left_paren = consumeExpr(state);
+    state.brackets.push_back(TokenType::LeftParen);
+    Scratch<ExprPtr> arguments(expr_lists, expr_lists_used);
+    std::size_t height = target.height;
+    if (!parseArguments(state, *arguments, height)) {
+        return {};
+    }
+    if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    TokenView right_paren = consumeExpr(state);
+    if (!checkHeight(height + 1, left_paren)) {
+        return {};
+    }
+    Expression& callee = *target.expr;
+    auto call = Call::create(std::move(target.expr), {});
+    arguments.moveTo(call->getArguments());
+    spanFrom(*call, callee, right_paren);
+    if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
+        return {};
+    }
+    return {std::move(call), height + 1};
+}
+
+bool ParserImpl::parseArguments(ExprState& state, std::vector<ExprPtr>& arguments, std::size_t& height) {
+    if (check_expr(TokenType::RightParen, state.line, state.brackets)) {
+        return true;
+    }
+    for (;;) {
+        ParsedExpr argument = parseExpression(state);
+        if (!argument) {
+            return false;
+        }
+        arguments.push_back(std::move(argument.expr));
+        height = std::max(height, argument.height);
+        // A comma must stand on the line where the previous argument ends.
+        if (!check(TokenType::Comma, state.line)) {
+            return true;
+        }
+        consumeExpr(state);
+    }
+}
+
+ParsedExpr ParserImpl::parseMemberAccess(ParsedExpr target, ExprState& state) {
+    TokenView dot = consumeExpr(state);
+    // The member name must stand on the dot's line.
+    if (!check(TokenType::Identifier, state.line)) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    TokenView name = consumeExpr(state);
+    if (!checkHeight(target.height + 1, dot)) {
+        return {};
+    }
+    Expression& object = *target.expr;
+    auto access = MemberAccess::create(std::move(target.expr), name.toToken());
+    spanFrom(*access, object, name);
+    return {std::move(access), target.height + 1};
+}
+
+ParsedExpr ParserImpl::parseIndexing(ParsedExpr target, ExprState& state) {
+    Nesting nesting_level(*this, tokens->view(current));
+    if (!nesting_level.entered()) {
+        return {};
+    }
+    TokenView left_bracket = consumeExpr(state);
+    ParsedExpr index = parseExpression(state);
+    if (!index) {
+        return {};
+    }
+    if (check_not_expr(TokenType::RightBracket, state.line, state.brackets)) {
+        reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
+        return {};
+    }
+    if (peekLine() != state.line && state.brackets.empty()) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    TokenView right_bracket = consumeExpr(state);
+    std::size_t height = 1 + std::max(target.height, index.height);
+    if (!checkHeight(height, left_bracket)) {
+        return {};
+    }
+    Expression& indexed = *target.expr;
+    auto indexing = Indexing::create(std::move(target.expr), std::move(index.expr));
+    spanFrom(*indexing, indexed, right_bracket);
+    return {std::move(indexing), height};
 }
 
 ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenType closing) {
@@ -291,29 +294,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             state.line = token.line + static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
             return {makeConstant(token), 0};
         }
-        case TokenType::LeftParen: {
-            Nesting nesting_level(*this, tokens->view(current));
-            if (!nesting_level.entered()) {
-                return {};
-            }
-            TokenView left_paren = consumeExpr(state);
-            state.brackets.push_back(TokenType::LeftParen);
-            ParsedExpr e = parseExpression(state);
-            if (!e) {
-                return {};
-            }
-            if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
-                reportUnexpectedAfterPrevious();
-                return {};
-            }
-            TokenView right_paren = consumeExpr(state);
-            // No node stands for the parentheses; the inner expression spans them.
-            spanFrom(*e.expr, left_paren, right_paren);
-            if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
-                return {};
-            }
-            return e;
-        }
+        case TokenType::LeftParen: return parseParenthesized(state);
         case TokenType::LeftBrace: return parseElements(state, TokenType::LeftBrace, TokenType::RightBrace);
         case TokenType::LeftBracket: return parseElements(state, TokenType::LeftBracket, TokenType::RightBracket);
         default:
@@ -322,6 +303,30 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
             return {};
     }
+}
+
+ParsedExpr ParserImpl::parseParenthesized(ExprState& state) {
+    Nesting nesting_level(*this, tokens->view(current));
+    if (!nesting_level.entered()) {
+        return {};
+    }
+    TokenView left_paren = consumeExpr(state);
+    state.brackets.push_back(TokenType::LeftParen);
+    ParsedExpr e = parseExpression(state);
+    if (!e) {
+        return {};
+    }
+    if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
+        reportUnexpectedAfterPrevious();
+        return {};
+    }
+    TokenView right_paren = consumeExpr(state);
+    // No node stands for the parentheses; the inner expression spans them.
+    spanFrom(*e.expr, left_paren, right_paren);
+    if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
+        return {};
+    }
+    return e;
 }
 
 }  // namespace Kelvo

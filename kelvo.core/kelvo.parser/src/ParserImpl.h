@@ -44,13 +44,63 @@ struct ParsedExpr {
     explicit operator bool() const { return expr != nullptr; }
 };
 
-// The segments of a dotted path, viewed in the token list.
-using PathTokens = std::vector<TokenView>;
+// The segments of a dotted path, as places in the token list: the names
+// stand at every other token from `first` on (the dots between them), and
+// the brackets of an array type at `bracket` and the token after it. Reading
+// a path copies no token and takes no allocation.
+struct PathTokens {
+    std::size_t first = 0;
+    std::size_t names = 0;
+    std::size_t bracket = 0;
+    bool array = false;
+
+    std::size_t size() const { return names + (array ? 2 : 0); }
+    bool empty() const { return size() == 0; }
+    // The place in the token list of segment `index`.
+    std::size_t tokenIndex(std::size_t index) const {
+        return index < names ? first + 2 * index : bracket + (index - names);
+    }
+};
 
 // A dotted path read from one line, and whether reading it reported an error.
 struct ParsedPath {
     PathTokens segments;
     bool error = false;
+};
+
+// The token that stands for an absent qualifier or keyword.
+inline TokenView noneToken() { return TokenView(TokenType::None, 0, 0, {}); }
+
+// What a top-level declaration reads before its body.
+struct DeclarationHead {
+    TokenView qualifier = noneToken();  // `const` or `trait`
+    TokenView name;
+    TokenView extends_qualifier = noneToken();  // `external`
+    PathTokens base;                            // the type after `is`
+
+    // Lines of the body stand right of this column.
+    col_t blockColumn() const { return qualifier.type == TokenType::None ? name.column : qualifier.column; }
+};
+
+// The lists a model body collects its lines in.
+struct ModelBody {
+    std::vector<AnnotationPtr> annotations;
+    std::vector<TraitImplPtr> traits;
+    std::vector<DeletionPtr> deletions;
+    std::vector<NodePtr>* members;
+};
+
+// An attribute line as it is read: where it begins, its path, the `is` or
+// `becomes` keyword with the type that follows, and what follows the colon.
+struct AssignmentLine {
+    line_t line = 0;
+    col_t column = 0;
+    PathTokens path;
+    TokenView operator_token = noneToken();
+    PathTokens type_path;
+    std::vector<AnnotationPtr> annotations;
+    std::vector<VarAssignPtr> nested;
+    ExprPtr value;
 };
 
 class ParserImpl {
@@ -187,20 +237,21 @@ public:
     NodePtr parseDeclaration();
     ImportPtr parseImport();
     OpOverloadPtr parseOperatorOverload();
-    ModelDeclPtr parseModelBody(const TokenView& qualifier, const TokenView& name, TokenView extends_qualifier,
-                                const PathTokens& base_path);
+    ModelDeclPtr parseModelBody(const DeclarationHead& head);
     VarAssignPtr parseValueDeclaration(const TokenView& name, const TokenView& is_token, const PathTokens& type_path,
                                        const TokenView& colon);
     VarAssignPtr parseAssignment();
     MethodDeclPtr parseMethodDeclaration();
     bool parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters);
     AnnotationPtr parseAnnotation();
-    TraitImplPtr parseTraitImpl();
-    DeletionPtr parseDeletion();
+    // The keyword (`with`, `delete`) and the path after it on its line, as a
+    // node of that kind.
+    template <typename NodeT>
+    std::shared_ptr<NodeT> parsePathAfterKeyword();
     ParsedPath parseSymbolPath(line_t line);
     ParsedPath parseTypePath(line_t line);
 
-    // Expressions.
+    // Expressions, loosest binding first.
     ParsedExpr parseExpression(ExprState& state);
     ParsedExpr parseTerm(ExprState& state);
     ParsedExpr parseUnary(ExprState& state);
@@ -221,9 +272,63 @@ private:
     // The token answered where there is none.
     static TokenView invalidToken();
     TokenView consumeExpr(ExprState& state);
+    // The steps of a top-level declaration.
+    // A failed import or overload leaves the rest of its block behind.
+    NodePtr skipToTopLevelUnlessMade(NodePtr declaration);
+    // `const` or `trait` before the name; false, reported and skipped, when
+    // the name is not on its line.
+    bool parseQualifier(DeclarationHead& head);
+    // `name is [external] Type` and what follows: a body, a value or nothing.
+    NodePtr parseDeclarationWithType(DeclarationHead& head);
+    // `name is Type: value`, which takes no qualifier.
+    NodePtr parseTypedValue(const DeclarationHead& head, const TokenView& is_token, const TokenView& colon);
+    static ModelDeclPtr makeEmptyModel(const DeclarationHead& head);
+    ModelDeclPtr makeModel(const DeclarationHead& head);
+    // One line of a model body, collected into `body`; false after an error.
+    bool parseModelLine(ModelBody& body);
+    void reportIncompleteMember();
+
+    // The steps of an attribute line; each false after a reported error.
+    bool parseAssignedPath(AssignmentLine& assignment);
+    bool parseAssignedType(AssignmentLine& assignment);
+    // The colon and a value or a nested block after it.
+    VarAssignPtr parseAssignmentContent(AssignmentLine& assignment);
+    void parseNestedBlock(AssignmentLine& assignment);
+    void parseNestedAssignment(AssignmentLine& assignment);
+    VarAssignPtr makeAssignment(AssignmentLine& assignment);
+    // Whether a name followed by `next` begins an attribute line.
+    static bool beginsAssignment(TokenType next) {
+        return next == TokenType::Is || next == TokenType::Becomes || next == TokenType::Colon ||
+               next == TokenType::Dot;
+    }
+    // A value that must end its line at `line`; null after an error, with
+    // the lines right of `column` skipped.
+    ExprPtr parseLineValue(line_t line, col_t column);
+    // Appends `node` when it was made; answers whether it was.
+    template <typename List, typename Ptr>
+    static bool appendIfMade(List& list, Ptr node) {
+        if (!node) {
+            return false;
+        }
+        list.push_back(std::move(node));
+        return true;
+    }
+
     // The parameter list, ")" and optional "->" type shared by methods and
     // operator overloads; `line` is the line of the construct.
     bool parseSignatureTail(line_t line, std::vector<ParamPtr>& parameters, PathTokens& return_type);
+
+    // A left-associative chain of operations of one precedence: `operand`
+    // parses each side, `op1` and `op2` are the operators. A template, so
+    // that each level calls the next directly.
+    template <ParsedExpr (ParserImpl::*operand)(ExprState&)>
+    ParsedExpr parseBinaryChain(ExprState& state, TokenType op1, TokenType op2);
+    // The suffixes of a postfix expression, each applied to `target`.
+    ParsedExpr parseCall(ParsedExpr target, ExprState& state);
+    bool parseArguments(ExprState& state, std::vector<ExprPtr>& arguments, std::size_t& height);
+    ParsedExpr parseMemberAccess(ParsedExpr target, ExprState& state);
+    ParsedExpr parseIndexing(ParsedExpr target, ExprState& state);
+    ParsedExpr parseParenthesized(ExprState& state);
     ParsedExpr parseElements(ExprState& state, TokenType opening, TokenType closing);
 
     // The first and last token of a node, kept once per parse and shared
@@ -232,9 +337,9 @@ private:
     static void spanFrom(Expression& node, const Expression& first, const TokenView& last);
     static void spanFrom(Expression& node, const TokenView& first, const TokenView& last);
     // A path as a node keeps it.
-    static detail::SegmentList compact(const PathTokens& path);
-    // `model`, extending the type at `base_path`.
-    static ModelDeclPtr withExtends(ModelDeclPtr model, const PathTokens& base_path);
+    detail::SegmentList compact(const PathTokens& path);
+    // The last segment of a path that is not empty.
+    TokenView lastSegment(const PathTokens& path) const { return tokens->view(path.tokenIndex(path.size() - 1)); }
     // A constant of `token`, kept once per parse.
     static ExprPtr makeConstant(const TokenView& token);
     // A binary operation spanning both operands.
@@ -297,7 +402,8 @@ private:
     std::string source_directory;  // of source_id, with its separator; relative strings start there
     ErrorReporter& reporter;
 
-    BracketStack spare_brackets;  // storage handed from one value to the next
+    BracketStack spare_brackets;        // storage handed from one value to the next
+    std::vector<TokenView> path_views;  // storage for the segments of the path being compacted
     std::deque<std::vector<ExprPtr>> expr_lists;
     std::size_t expr_lists_used = 0;
     std::deque<std::vector<NodePtr>> member_lists;

@@ -33,17 +33,36 @@ struct TokenView {
     Token toToken() const { return Token(type, lexeme.data(), lexeme.size(), line, column); }
 };
 
-// The lexeme's text follows its record in memory.
+// The lexeme's text follows its record in memory. Sixteen bytes hold type,
+// length and position; a position beyond 32 bits (texts of gigabytes) is
+// kept in full between the record and the text.
 struct TokenRecord {
     // The lexeme's length above the low byte, the token type in it.
     std::uint64_t length_and_type;
-    line_t line;
-    col_t column;
+    std::uint32_t narrow_line;  // wide_position when the position is kept in full
+    std::uint32_t narrow_column;
+
+    static constexpr std::uint32_t wide_position = 0xffffffffu;
+
+    // The room a record of `token` takes, text included.
+    static std::size_t sizeFor(TokenView const& token) {
+        return sizeof(TokenRecord) + (isWide(token) ? 2 * sizeof(std::uint64_t) : 0) + token.lexeme.size();
+    }
+    // Writes a record of `token` to `memory`, of sizeFor(token) bytes.
+    static TokenRecord* write(void* memory, TokenView const& token);
 
     std::size_t length() const { return static_cast<std::size_t>(length_and_type >> 8); }
     TokenType type() const { return static_cast<TokenType>(length_and_type & 0xff); }
-    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    line_t line() const { return narrow_line != wide_position ? narrow_line : widePosition()[0]; }
+    col_t column() const { return narrow_line != wide_position ? narrow_column : widePosition()[1]; }
+    const char* text() const {
+        return reinterpret_cast<const char*>(this + 1) + (narrow_line != wide_position ? 0 : 2 * sizeof(std::uint64_t));
+    }
     std::string_view lexeme() const { return {text(), length()}; }
+
+private:
+    static bool isWide(TokenView const& token) { return token.line >= wide_position || token.column > 0xffffffffu; }
+    const std::uint64_t* widePosition() const { return reinterpret_cast<const std::uint64_t*>(this + 1); }
 };
 
 class TokenRef {
@@ -86,8 +105,8 @@ public:
     Token get() const;
     TokenType type() const { return bits == 0 ? TokenType::Uninitialized : record()->type(); }
     std::string_view lexeme() const { return bits == 0 ? std::string_view() : record()->lexeme(); }
-    line_t line() const { return bits == 0 ? 0 : record()->line; }
-    col_t column() const { return bits == 0 ? 0 : record()->column; }
+    line_t line() const { return bits == 0 ? 0 : record()->line(); }
+    col_t column() const { return bits == 0 ? 0 : record()->column(); }
 
 private:
     static constexpr std::uintptr_t owned_bit = 1;

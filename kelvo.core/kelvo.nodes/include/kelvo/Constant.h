@@ -39,8 +39,19 @@ private:
 
     explicit Constant(detail::TokenRef token);
 
-    detail::TokenRef token;
-    NodePtr declaration;
+    // The constant's token is its first token until that is replaced; the
+    // token then moves here, with the declaration, which only identifiers
+    // get: most constants carry neither.
+    struct Extra {
+        bool token_saved = false;
+        detail::TokenRef token;
+        NodePtr declaration;
+    };
+    Extra& extra();
+    void beforeBeginTokenChanges() override;
+    detail::TokenRef const& tokenRef() const;
+
+    std::unique_ptr<Extra> extra_record;
 };
 
 }  // namespace Kelvo

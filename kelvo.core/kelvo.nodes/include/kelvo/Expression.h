@@ -44,7 +44,15 @@ protected:
     // The first and last token as kept.
     detail::TokenRef const& beginTokenRef() const { return begin_token; }
     detail::TokenRef const& endTokenRef() const { return end_token; }
-    void setBeginTokenRef(detail::TokenRef token) { begin_token = std::move(token); }
+    void setBeginTokenRef(detail::TokenRef token) {
+        beforeBeginTokenChanges();
+        begin_token = std::move(token);
+    }
+    // Runs before the first token is replaced: a node whose own token is
+    // kept as its first token saves it here.
+    virtual void beforeBeginTokenChanges() {}
+    // A node whose first and last token are given.
+    Expression(NodeType node_type, detail::TokenRef begin_token, detail::TokenRef end_token);
     void setEndTokenRef(detail::TokenRef token) { end_token = std::move(token); }
 
     // The direct sub-expressions in the order in which `copyWith` takes their

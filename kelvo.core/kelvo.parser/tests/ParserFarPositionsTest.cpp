@@ -1,0 +1,75 @@
+// Nodes keep their tokens in records that hold a position in 32 bits when it
+// fits; a line or column beyond (a text of gigabytes, or a Token made by a
+// caller) must come back whole, from a parse and from a node built by hand.
+
+#include "ParserImpl.h"
+
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/VarAssignment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+namespace Kelvo {
+namespace {
+
+auto positionOf(const Token& token) { return std::make_tuple(token.type, token.lexeme, token.line, token.column); }
+
+const line_t far_line = (line_t(1) << 32) + 7;
+const col_t far_column = (col_t(1) << 33) + 3;
+
+TEST(ParserFarPositions, ParsedNodesKeepPositionsBeyondThirtyTwoBits) {
+    // `M:` then `    name is a.T: 12` with the line's tokens far out, the
+    // last token of the line at exactly the largest narrow line.
+    const line_t edge_line = 0xffffffffu;
+    TokenVector tokens = {
+        Token(TokenType::Identifier, "M", 1, 1),
+        Token(TokenType::Colon, ":", 1, 2),
+        Token(TokenType::Identifier, "name", far_line, far_column),
+        Token(TokenType::Is, "is", far_line, far_column + 5),
+        Token(TokenType::Identifier, "a", far_line, far_column + 8),
+        Token(TokenType::Dot, ".", far_line, far_column + 9),
+        Token(TokenType::Identifier, "T", far_line, far_column + 10),
+        Token(TokenType::Colon, ":", far_line, far_column + 11),
+        Token(TokenType::Number, "12", far_line, far_column + 13),
+        Token(TokenType::EndOfInput, "", edge_line, 1),
+    };
+    ErrorReporter reporter;
+    ParserImpl parser(tokens, "far.kelvo", reporter);
+    DocPtr document = parser.parseDocument();
+    ASSERT_EQ(reporter.getErrorCount(), 0u);
+
+    ModelDeclPtr model = document->getMembers().at(0)->asModelDeclaration();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(positionOf(model->getNameToken()), positionOf(tokens[0]));
+    VarAssignPtr line = model->getMembers().at(0)->asVarAssignment();
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->getSegments().size(), 1u);
+    EXPECT_EQ(positionOf(line->getSegments()[0]), positionOf(tokens[2]));
+    EXPECT_EQ(positionOf(line->getOperatorToken()), positionOf(tokens[3]));
+    ASSERT_EQ(line->getTypeSegments().size(), 2u);
+    EXPECT_EQ(positionOf(line->getTypeSegments()[0]), positionOf(tokens[4]));
+    EXPECT_EQ(positionOf(line->getTypeSegments()[1]), positionOf(tokens[6]));
+    ConstantPtr value = line->getValue()->asConstant();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(positionOf(value->getToken()), positionOf(tokens[8]));
+    EXPECT_EQ(positionOf(value->getBeginToken()), positionOf(tokens[8]));
+    EXPECT_EQ(positionOf(value->getEndToken()), positionOf(tokens[8]));
+}
+
+TEST(ParserFarPositions, NodesBuiltOutsideAParseKeepFarPositions) {
+    const Token far(TokenType::String, "\"far\"", far_line, far_column);
+    ConstantPtr constant = Constant::create(far);
+    EXPECT_EQ(positionOf(constant->getToken()), positionOf(far));
+    const Token edge(TokenType::Number, "1", 0xffffffffu, 0xffffffffu);
+    constant->setEndToken(edge);
+    EXPECT_EQ(positionOf(constant->getEndToken()), positionOf(edge));
+    EXPECT_EQ(positionOf(constant->clone()->asConstant()->getToken()), positionOf(far));
+}
+
+}  // namespace
+}  // namespace Kelvo
