@@ -45,6 +45,21 @@ enum class Lead : unsigned char {
     Letter,  // letters and '_'
 };
 
+// The fixed spellings of the token kinds, from the table of kinds.
+struct Spelling {
+    std::string_view text;
+    TokenType type;
+};
+
+#define KELVO_SPELLING(name, spelling, ...) {spelling, TokenType::name},
+#define KELVO_NO_SPELLING(...)
+constexpr Spelling punctuation[] = {
+    KELVO_TOKEN_KINDS(KELVO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING)};
+constexpr Spelling keywords[] = {
+    KELVO_TOKEN_KINDS(KELVO_NO_SPELLING, KELVO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING)};
+#undef KELVO_NO_SPELLING
+#undef KELVO_SPELLING
+
 struct ByteTables {
     std::array<Lead, 256> lead{};
     std::array<TokenType, 256> single{};
@@ -62,23 +77,16 @@ constexpr ByteTables makeByteTables() {
         tables.lead[c] = Lead::Single;
         tables.single[c] = type;
     };
-    single('(', TokenType::LeftParen);
-    single(')', TokenType::RightParen);
-    single('{', TokenType::LeftBrace);
-    single('}', TokenType::RightBrace);
-    single('[', TokenType::LeftBracket);
-    single(']', TokenType::RightBracket);
-    single(',', TokenType::Comma);
-    single(':', TokenType::Colon);
-    single('+', TokenType::Plus);
-    single('*', TokenType::Star);
-    single('/', TokenType::Slash);
+    for (const auto& [spelling, type] : punctuation) {
+        if (spelling.size() == 1) single(static_cast<unsigned char>(spelling.front()), type);
+    }
     for (unsigned char c : {' ', '\t', '\r'}) {
         tables.lead[c] = Lead::Blank;
         tables.blank[c] = true;
     }
     tables.lead['\n'] = Lead::LineFeed;
     tables.lead['#'] = Lead::Comment;
+    // '-' and '.' also begin longer tokens.
     tables.lead['-'] = Lead::Minus;
     tables.lead['.'] = Lead::Dot;
     tables.lead['"'] = Lead::Quote;
@@ -184,23 +192,6 @@ inline const char* skipBlanks(const char* p, const char* end) { return skipRun<b
 #endif
 
 // ---- Keywords -------------------------------------------------------------
-
-constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
-    {"as", TokenType::As},
-    {"becomes", TokenType::Becomes},
-    {"const", TokenType::Const},
-    {"delete", TokenType::Delete},
-    {"external", TokenType::External},
-    {"false", TokenType::False},
-    {"fn", TokenType::Fn},
-    {"import", TokenType::Import},
-    {"is", TokenType::Is},
-    {"operator", TokenType::Operator},
-    {"static", TokenType::Static},
-    {"trait", TokenType::Trait},
-    {"true", TokenType::True},
-    {"with", TokenType::With},
-}};
 
 // Every keyword fits in one 64-bit word; an identifier is compared with the
 // single keyword its first and last byte and its length select, so the check

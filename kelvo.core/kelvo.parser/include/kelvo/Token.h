@@ -7,48 +7,20 @@
 #include <string>
 #include <vector>
 
+#ifdef SWIG
+%include <kelvo/TokenKinds.def>
+#else
+#include <kelvo/TokenKinds.def>
+#endif
+
 namespace Kelvo {
 
 // The numbers are part of the interface: hosts pass them across the binding.
+#define KELVO_TOKEN_ENUMERATOR(name, ...) name,
 enum class TokenType : std::int32_t {
-    LeftParen = 0,
-    RightParen,
-    LeftBrace,
-    RightBrace,
-    LeftBracket,
-    RightBracket,
-    Dot,
-    Minus,
-    Plus,
-    Colon,
-    Slash,
-    Star,
-    Comma,
-    Arrow,
-    Identifier,
-    String,
-    RelativeString,
-    MultilineString,
-    Number,
-    Is,
-    Becomes,
-    Fn,
-    Static,
-    True,
-    False,
-    Operator,
-    Const,
-    External,
-    Import,
-    As,
-    Trait,
-    With,
-    Delete,
-    EndOfInput,
-    Invalid,
-    Uninitialized,
-    None,
+    KELVO_TOKEN_KINDS(KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR)
 };
+#undef KELVO_TOKEN_ENUMERATOR
 
 class Token {
 public:
