@@ -270,7 +270,7 @@ struct NumberEnd {
 };
 
 // `p` follows the first byte of the number: a digit, or a dot before a digit.
-inline NumberEnd scanNumber(const char* p, const char* end) {
+inline NumberEnd numberEnd(const char* p, const char* end) {
     p = skipDigits(p, end);
     // One fractional part per number, also after a leading dot: ".5.3" is one
     // number, "1.2.3" is "1.2" followed by ".3".
@@ -319,19 +319,6 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
-// Reports the errors of one scan.
-class ErrorSink {
-public:
-    ErrorSink(const std::string& source_id, ErrorReporter& reporter) : source_id(source_id), reporter(reporter) {}
-    void operator()(error_code_t code, line_t at_line, col_t at_column) const {
-        reporter.reportError(Error::create(code, at_line, at_column, source_id));
-    }
-
-private:
-    const std::string& source_id;
-    ErrorReporter& reporter;
-};
-
 // Collects Token objects.
 class TokenSink {
 public:
@@ -355,7 +342,7 @@ public:
 };
 
 template <typename Sink>
-void scanText(const char* text, std::size_t length, const ErrorSink& reportError, Sink& sink);
+void scanText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink);
 
 }  // namespace
 
@@ -363,7 +350,7 @@ TokenVector Tokenizer::tokenize(const char* text, std::size_t length, const std:
                                 ErrorReporter& reporter) {
     if (text == nullptr) length = 0;
     TokenSink sink(length);
-    scanText(text, length, ErrorSink(source_id, reporter), sink);
+    scanText(text, length, source_id, reporter, sink);
     return std::move(sink.tokens);
 }
 
@@ -373,7 +360,7 @@ LexedText lexText(const char* text, std::size_t length, const std::string& sourc
     if (text == nullptr) length = 0;
     LexedText tokens(text, length / 4 + 1);
     tokens.adviseHugePages();
-    scanText(text, length, ErrorSink(source_id, reporter), tokens);
+    scanText(text, length, source_id, reporter, tokens);
     return tokens;
 }
 
@@ -417,148 +404,195 @@ TokenVector LexedText::toTokens() const {
 
 namespace {
 
-// The scanning state lives in locals of this one function, so that it stays
-// in registers across the whole pass; only tokens and errors leave it. Every
-// byte advances the column by one and a line feed sets it back to 1, so a
-// column is the distance from the first byte of its line.
+// One forward pass over a text. Each step scans the token (or the blanks,
+// comment or line feed) whose first byte is at `start`, with `at` just past
+// that byte, and leaves `at` past what it consumed. Every byte advances the
+// column by one and a line feed sets it back to 1, so a column is the
+// distance from the first byte of its line. The steps are inlined into the
+// driver, so the state stays in registers across the whole pass.
 template <typename Sink>
-void scanText(const char* const text, const std::size_t length, const ErrorSink& reportError, Sink& sink) {
-    auto pushToken = [&sink](TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
-        sink.push(type, lexeme, size, at_line, at_column);
-    };
-    const char* const end = text + length;
-    const char* p = text;
-    line_t line = 1;
-    const char* line_start = text;
-    auto columnOf = [&line_start](const char* at) { return col_t(at - line_start) + 1; };
+class TextScanner {
+public:
+    TextScanner(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink)
+        : at(text), end(text + length), line_start(text), source_id(source_id), reporter(reporter), sink(sink) {}
 
-    while (true) {
-        // Spaces follow most tokens and start most lines. Skipping them
-        // before the dispatch spares it a second, hard-to-predict jump per
-        // token. A plain loop here: its branch is well predicted, while a
-        // computed run length would delay the start of every token.
-        while (p < end && *p == ' ') ++p;
-        if (p == end) break;
-        const char* const start = p;
-        const unsigned char c = byteAt(p++);
+    void run() {
+        while (skipSpaces()) {
+            const char* const start = at++;
+            scanFrom(start);
+        }
+        push(TokenType::EndOfInput, at, 0);
+    }
+
+private:
+    // Spaces follow most tokens and start most lines. Skipping them before
+    // the dispatch spares it a second, hard-to-predict jump per token. A
+    // plain loop here: its branch is well predicted, while a computed run
+    // length would delay the start of every token. False at the end of text.
+    bool skipSpaces() {
+        while (at < end && *at == ' ') ++at;
+        return at != end;
+    }
+
+    void scanFrom(const char* start) {
+        const unsigned char c = byteAt(start);
         switch (bytes.lead[c]) {
-            case Lead::Blank:
-                // Tabs and carriage returns, and the blanks after them.
-                p = skipBlanks(p, end);
-                break;
-            case Lead::LineFeed:
-                ++line;
-                line_start = p;
-                break;
-            case Lead::Comment:
-                if (const void* feed = std::memchr(p, '\n', std::size_t(end - p))) {
-                    p = static_cast<const char*>(feed);
-                } else {
-                    p = end;
-                }
-                break;
-            case Lead::Single: pushToken(bytes.single[c], start, 1, line, columnOf(start)); break;
-            case Lead::Minus:
-                if (p < end && *p == '>') {
-                    ++p;
-                    pushToken(TokenType::Arrow, start, 2, line, columnOf(start));
-                } else {
-                    pushToken(TokenType::Minus, start, 1, line, columnOf(start));
-                }
-                break;
-            case Lead::Letter: {
-                p = skipIdentifier(p, end);
-                const std::size_t size = std::size_t(p - start);
-                pushToken(identifierType(start, size, end), start, size, line, columnOf(start));
-                break;
-            }
-            case Lead::Dot:
-                if (p == end || !isDigit(p)) {
-                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
-                    break;
-                }
-                [[fallthrough]];
-            case Lead::Digit: {
-                const NumberEnd number = scanNumber(p, end);
-                p = number.end;
-                if (number.bad_exponent) {
-                    // The number stands without the exponent and the rest of
-                    // the word is dropped.
-                    reportError(ErrorCodes::UnexpectedToken, line, columnOf(number.bad_exponent));
-                    p = number.bad_exponent;
-                    while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-                }
-                pushToken(TokenType::Number, start, std::size_t(number.end - start), line, columnOf(start));
-                break;
-            }
-            case Lead::Quote:
-                if (end - p >= 2 && p[0] == '"' && p[1] == '"') {
-                    const line_t opening_line = line;
-                    const col_t opening_column = columnOf(start);
-                    p += 2;
-                    while (p < end && !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
-                        if (*p++ == '\n') {
-                            ++line;
-                            line_start = p;
-                        }
-                    }
-                    if (p == end) {
-                        reportError(Unterminated, line, columnOf(p));
-                        break;
-                    }
-                    p += 3;
-                    pushToken(TokenType::MultilineString, start, std::size_t(p - start), opening_line, opening_column);
-                    break;
-                }
-                p = stringEnd(p, end);
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                pushToken(TokenType::String, start, std::size_t(p - start), line, columnOf(start));
-                break;
-            case Lead::At:
-                if (p == end) {
-                    reportError(ErrorCodes::UnexpectedEndOfInput, line, columnOf(p));
-                    break;
-                }
-                if (*p != '"') {
-                    // The rest of the line is dropped, its line feed kept.
-                    reportError(InvalidCharacter, line, columnOf(p));
-                    while (p < end && *p != '\n') ++p;
-                    break;
-                }
-                p = stringEnd(p + 1, end);
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line, columnOf(start));
-                break;
-            case Lead::Backtick: {
-                // Quoted identifiers never span lines and are never keywords.
-                while (p < end && *p != '`' && *p != '\n') ++p;
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                const col_t opening_column = columnOf(start);
-                if (p - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
-                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line, opening_column);
-                break;
-            }
-            case Lead::Invalid:
-                reportError(InvalidCharacter, line, columnOf(p));
-                // The byte after the offending one is skipped too, but never a
-                // line feed (the line count would go wrong) and never past the end.
-                if (p < end && *p != '\n') ++p;
-                break;
+            case Lead::Blank: at = skipBlanks(at, end); break;  // tabs, carriage returns and what follows
+            case Lead::LineFeed: startLine(); break;
+            case Lead::Comment: skipToLineEnd(); break;
+            case Lead::Single: push(bytes.single[c], start, 1); break;
+            case Lead::Minus: scanMinusOrArrow(start); break;
+            case Lead::Letter: scanWord(start); break;
+            case Lead::Dot: scanDotOrNumber(start); break;
+            case Lead::Digit: scanNumber(start); break;
+            case Lead::Quote: scanString(start); break;
+            case Lead::At: scanRelativeString(start); break;
+            case Lead::Backtick: scanQuotedIdentifier(start); break;
+            case Lead::Invalid: skipInvalidByte(); break;
         }
     }
-    pushToken(TokenType::EndOfInput, p, 0, line, columnOf(p));
+
+    // `at` is past a line feed.
+    void startLine() {
+        ++line;
+        line_start = at;
+    }
+
+    void skipToLineEnd() {
+        const void* feed = std::memchr(at, '\n', std::size_t(end - at));
+        at = feed != nullptr ? static_cast<const char*>(feed) : end;
+    }
+
+    void scanMinusOrArrow(const char* start) {
+        if (at < end && *at == '>') {
+            ++at;
+            push(TokenType::Arrow, start, 2);
+        } else {
+            push(TokenType::Minus, start, 1);
+        }
+    }
+
+    // An identifier or a keyword.
+    void scanWord(const char* start) {
+        at = skipIdentifier(at, end);
+        const std::size_t size = std::size_t(at - start);
+        push(identifierType(start, size, end), start, size);
+    }
+
+    void scanDotOrNumber(const char* start) {
+        if (at == end || !isDigit(at)) {
+            push(TokenType::Dot, start, 1);
+        } else {
+            scanNumber(start);
+        }
+    }
+
+    void scanNumber(const char* start) {
+        const NumberEnd number = numberEnd(at, end);
+        at = number.end;
+        if (number.bad_exponent) {
+            // The number stands without the exponent and the rest of the
+            // word is dropped.
+            reportError(ErrorCodes::UnexpectedToken, number.bad_exponent);
+            at = number.bad_exponent;
+            while (at < end && *at != ' ' && *at != '\t' && *at != '\n') ++at;
+        }
+        push(TokenType::Number, start, std::size_t(number.end - start));
+    }
+
+    void scanString(const char* start) {
+        if (end - at >= 2 && at[0] == '"' && at[1] == '"') {
+            scanMultilineString(start);
+            return;
+        }
+        at = stringEnd(at, end);
+        if (closeOnThisLine()) push(TokenType::String, start, std::size_t(at - start));
+    }
+
+    // Between three double quotes, over any number of lines; the token sits
+    // where it opens.
+    void scanMultilineString(const char* start) {
+        const line_t opening_line = line;
+        const col_t opening_column = columnOf(start);
+        at += 2;
+        while (at < end && !(*at == '"' && end - at >= 3 && at[1] == '"' && at[2] == '"')) {
+            if (*at++ == '\n') startLine();
+        }
+        if (at == end) {
+            reportError(Unterminated, at);
+            return;
+        }
+        at += 3;
+        sink.push(TokenType::MultilineString, start, std::size_t(at - start), opening_line, opening_column);
+    }
+
+    // @"...": a path relative to the text's own file.
+    void scanRelativeString(const char* start) {
+        if (at == end) {
+            reportError(ErrorCodes::UnexpectedEndOfInput, at);
+            return;
+        }
+        if (*at != '"') {
+            // The rest of the line is dropped, its line feed kept.
+            reportError(InvalidCharacter, at);
+            while (at < end && *at != '\n') ++at;
+            return;
+        }
+        at = stringEnd(at + 1, end);
+        if (closeOnThisLine()) push(TokenType::RelativeString, start, std::size_t(at - start));
+    }
+
+    // Quoted identifiers never span lines and are never keywords; the token
+    // is the name between the backticks, at the column of the first one.
+    void scanQuotedIdentifier(const char* start) {
+        while (at < end && *at != '`' && *at != '\n') ++at;
+        if (!closeOnThisLine()) return;
+        const col_t opening_column = columnOf(start);
+        if (at - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
+        sink.push(TokenType::Identifier, start + 1, std::size_t(at - start) - 2, line, opening_column);
+    }
+
+    void skipInvalidByte() {
+        reportError(InvalidCharacter, at);
+        // The byte after the offending one is skipped too, but never a line
+        // feed (the line count would go wrong) and never past the end.
+        if (at < end && *at != '\n') ++at;
+    }
+
+    // Steps over the closing delimiter of a one-line literal at `at`; a line
+    // feed or the end of the text there leaves it unterminated.
+    bool closeOnThisLine() {
+        if (at == end || *at == '\n') {
+            reportError(Unterminated, at);
+            return false;
+        }
+        ++at;
+        return true;
+    }
+
+    col_t columnOf(const char* where) const { return col_t(where - line_start) + 1; }
+
+    void push(TokenType type, const char* lexeme, std::size_t size) {
+        sink.push(type, lexeme, size, line, columnOf(lexeme));
+    }
+
+    void reportError(error_code_t code, const char* where) const { reportError(code, line, columnOf(where)); }
+    void reportError(error_code_t code, line_t at_line, col_t at_column) const {
+        reporter.reportError(Error::create(code, at_line, at_column, source_id));
+    }
+
+    const char* at;
+    const char* const end;
+    line_t line = 1;
+    const char* line_start;
+    const std::string& source_id;
+    ErrorReporter& reporter;
+    Sink& sink;
+};
+
+template <typename Sink>
+void scanText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink) {
+    TextScanner<Sink>(text, length, source_id, reporter, sink).run();
 }
 
 }  // namespace
