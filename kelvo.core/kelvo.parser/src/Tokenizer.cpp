@@ -270,7 +270,7 @@ struct NumberEnd {
 };
 
 // `p` follows the first byte of the number: a digit, or a dot before a digit.
-inline NumberEnd numberEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline NumberEnd numberEnd(const char* p, const char* end) {
     p = skipDigits(p, end);
     // One fractional part per number, also after a leading dot: ".5.3" is one
     // number, "1.2.3" is "1.2" followed by ".3".
@@ -333,7 +333,12 @@ public:
         } catch (const std::exception&) {
         }
     }
-    void push(TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
+    // The list keeps no lines.
+    void startLine(const char*) {}
+    // Out of line: building a Token is long code, and inlined it would crowd
+    // the scan loop out of registers.
+    [[gnu::noinline]] void push(TokenType type, const char*, const char* lexeme, std::size_t size, line_t at_line,
+                                col_t at_column) {
         // The token and its lexeme are built in place, without a default state
         // to overwrite.
         tokens.emplace_back(type, lexeme, size, at_line, at_column);
@@ -358,23 +363,44 @@ namespace detail {
 
 LexedText lexText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter) {
     if (text == nullptr) length = 0;
-    LexedText tokens(text, length / 4 + 1);
+    // Every token but the last takes at least one byte and every line but the
+    // first follows a line feed: room for that many never has to grow, and
+    // the capacity never written costs address space only.
+    LexedText tokens(text, length + 1, length + 1);
     tokens.adviseHugePages();
+    tokens.startLine(text);
     scanText(text, length, source_id, reporter, tokens);
     return tokens;
 }
 
-LexedText::LexedText(const char* text, std::size_t expected_tokens) : text(text) {
+LexedText::LexedText(const char* text, std::size_t expected_tokens, std::size_t expected_lines) : text(text) {
+    // Where even the address space is refused, the lists simply grow as they
+    // fill.
     try {
         tokens.reserve(expected_tokens);
+        line_starts.reserve(expected_lines);
     } catch (const std::exception&) {
     }
 }
 
-void LexedText::adviseHugePages() { Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow)); }
+void LexedText::push(TokenType type, const char* lexeme, std::size_t size, line_t line, col_t column) {
+    // Narrow only where the table of line starts gives the same column back.
+    const auto offset = static_cast<std::uint64_t>(lexeme - text);
+    if (line >= 1 && line <= line_starts.size() && column >= 1 && column - 1 <= offset &&
+        offset - (column - 1) == line_starts[line - 1]) {
+        push(type, lexeme, lexeme, size, line, column);
+    } else {
+        pushWide(type, offset, size, line, column);
+    }
+}
+
+void LexedText::adviseHugePages() {
+    Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow));
+    Kelvo::adviseHugePages(line_starts.data(), line_starts.capacity() * sizeof(std::uint32_t));
+}
 
 void LexedText::pushWide(TokenType type, std::uint64_t offset, std::size_t size, line_t line, col_t column) {
-    tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, 0, wide_marker});
+    tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, wide_marker});
     wides.push_back({type, offset, size, line, column});
 }
 
@@ -396,13 +422,23 @@ LexedText LexedText::fromTokens(TokenVector const& list) {
 TokenVector LexedText::toTokens() const {
     TokenVector list;
     list.reserve(tokens.size());
-    for (std::size_t index = 0; index < tokens.size(); ++index) list.push_back(view(index).toToken());
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        const TokenView token = view(index);
+        list.emplace_back(token.type, token.lexeme.data(), token.lexeme.size(), token.line, token.column);
+    }
     return list;
 }
 
 }  // namespace detail
 
 namespace {
+
+// Out of line and given no scanner, so that reporting keeps the scan's state
+// out of memory.
+[[gnu::noinline]] void reportScanError(ErrorReporter& reporter, const std::string& source_id, error_code_t code,
+                                       line_t line, col_t column) {
+    reporter.reportError(Error::create(code, line, column, source_id));
+}
 
 // One forward pass over a text. Each step scans the token (or the blanks,
 // comment or line feed) whose first byte is at `start`, with `at` just past
@@ -416,7 +452,9 @@ public:
     TextScanner(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink)
         : at(text), end(text + length), line_start(text), source_id(source_id), reporter(reporter), sink(sink) {}
 
-    void run() {
+    // Inlined into its caller, like every step, so that the scanner is a
+    // local whose state the compiler keeps in registers.
+    [[gnu::always_inline]] void run() {
         while (skipSpaces()) {
             const char* const start = at++;
             scanFrom(start);
@@ -429,14 +467,21 @@ private:
     // the dispatch spares it a second, hard-to-predict jump per token. A
     // plain loop here: its branch is well predicted, while a computed run
     // length would delay the start of every token. False at the end of text.
-    bool skipSpaces() {
+    [[gnu::always_inline]] bool skipSpaces() {
         while (at < end && *at == ' ') ++at;
         return at != end;
     }
 
-    void scanFrom(const char* start) {
+    [[gnu::always_inline]] void scanFrom(const char* start) {
         const unsigned char c = byteAt(start);
-        switch (bytes.lead[c]) {
+        const Lead lead = bytes.lead[c];
+        // Words are the commonest tokens: a plain branch takes them before
+        // the jump table, whose target is far harder to predict.
+        if (lead == Lead::Letter) {
+            scanWord(start);
+            return;
+        }
+        switch (lead) {
             case Lead::Blank: at = skipBlanks(at, end); break;  // tabs, carriage returns and what follows
             case Lead::LineFeed: startLine(); break;
             case Lead::Comment: skipToLineEnd(); break;
@@ -453,17 +498,18 @@ private:
     }
 
     // `at` is past a line feed.
-    void startLine() {
+    [[gnu::always_inline]] void startLine() {
         ++line;
         line_start = at;
+        sink.startLine(at);
     }
 
-    void skipToLineEnd() {
+    [[gnu::always_inline]] void skipToLineEnd() {
         const void* feed = std::memchr(at, '\n', std::size_t(end - at));
         at = feed != nullptr ? static_cast<const char*>(feed) : end;
     }
 
-    void scanMinusOrArrow(const char* start) {
+    [[gnu::always_inline]] void scanMinusOrArrow(const char* start) {
         if (at < end && *at == '>') {
             ++at;
             push(TokenType::Arrow, start, 2);
@@ -473,13 +519,13 @@ private:
     }
 
     // An identifier or a keyword.
-    void scanWord(const char* start) {
+    [[gnu::always_inline]] void scanWord(const char* start) {
         at = skipIdentifier(at, end);
         const std::size_t size = std::size_t(at - start);
         push(identifierType(start, size, end), start, size);
     }
 
-    void scanDotOrNumber(const char* start) {
+    [[gnu::always_inline]] void scanDotOrNumber(const char* start) {
         if (at == end || !isDigit(at)) {
             push(TokenType::Dot, start, 1);
         } else {
@@ -487,7 +533,7 @@ private:
         }
     }
 
-    void scanNumber(const char* start) {
+    [[gnu::always_inline]] void scanNumber(const char* start) {
         const NumberEnd number = numberEnd(at, end);
         at = number.end;
         if (number.bad_exponent) {
@@ -500,7 +546,7 @@ private:
         push(TokenType::Number, start, std::size_t(number.end - start));
     }
 
-    void scanString(const char* start) {
+    [[gnu::always_inline]] void scanString(const char* start) {
         if (end - at >= 2 && at[0] == '"' && at[1] == '"') {
             scanMultilineString(start);
             return;
@@ -523,7 +569,7 @@ private:
             return;
         }
         at += 3;
-        sink.push(TokenType::MultilineString, start, std::size_t(at - start), opening_line, opening_column);
+        sink.push(TokenType::MultilineString, start, start, std::size_t(at - start), opening_line, opening_column);
     }
 
     // @"...": a path relative to the text's own file.
@@ -549,7 +595,7 @@ private:
         if (!closeOnThisLine()) return;
         const col_t opening_column = columnOf(start);
         if (at - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
-        sink.push(TokenType::Identifier, start + 1, std::size_t(at - start) - 2, line, opening_column);
+        sink.push(TokenType::Identifier, start, start + 1, std::size_t(at - start) - 2, line, opening_column);
     }
 
     void skipInvalidByte() {
@@ -561,7 +607,7 @@ private:
 
     // Steps over the closing delimiter of a one-line literal at `at`; a line
     // feed or the end of the text there leaves it unterminated.
-    bool closeOnThisLine() {
+    [[gnu::always_inline]] bool closeOnThisLine() {
         if (at == end || *at == '\n') {
             reportError(Unterminated, at);
             return false;
@@ -570,15 +616,15 @@ private:
         return true;
     }
 
-    col_t columnOf(const char* where) const { return col_t(where - line_start) + 1; }
+    [[gnu::always_inline]] col_t columnOf(const char* where) const { return col_t(where - line_start) + 1; }
 
-    void push(TokenType type, const char* lexeme, std::size_t size) {
-        sink.push(type, lexeme, size, line, columnOf(lexeme));
+    [[gnu::always_inline]] void push(TokenType type, const char* lexeme, std::size_t size) {
+        sink.push(type, lexeme, lexeme, size, line, columnOf(lexeme));
     }
 
     void reportError(error_code_t code, const char* where) const { reportError(code, line, columnOf(where)); }
     void reportError(error_code_t code, line_t at_line, col_t at_column) const {
-        reporter.reportError(Error::create(code, at_line, at_column, source_id));
+        reportScanError(reporter, source_id, code, at_line, at_column);
     }
 
     const char* at;
