@@ -5,8 +5,8 @@
 
 namespace Kelvo {
 
-Token::Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column)
-    : type(_type), lexeme(std::move(_lexeme)), line(_line), column(_column) {}
+Token::Token(TokenType token_type, std::string text, line_t at_line, col_t at_column)
+    : type(token_type), lexeme(std::move(text)), line(at_line), column(at_column) {}
 
 Token Token::Uninitialized() { return Token(); }
 

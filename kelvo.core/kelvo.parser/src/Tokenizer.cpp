@@ -153,16 +153,16 @@ inline unsigned blankLanes(Block v) {
     return leadingLanes(_mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
 }
 
-constexpr std::size_t blockSize = 16;
+constexpr std::size_t block_size = 16;
 
 // The end of the run that starts at `p`, given the class of a block and of a
 // single byte.
 template <unsigned (*lanes)(Block), bool (*member)(const char*)>
 inline const char* skipRun(const char* p, const char* end) {
-    while (end - p >= std::ptrdiff_t(blockSize)) {
+    while (end - p >= std::ptrdiff_t(block_size)) {
         const unsigned run = lanes(loadBlock(p));
         p += run;
-        if (run < blockSize) return p;
+        if (run < block_size) return p;
     }
     while (p < end && member(p)) ++p;
     return p;
@@ -196,7 +196,7 @@ inline const char* skipBlanks(const char* p, const char* end) { return skipRun<b
 // Every keyword fits in one 64-bit word; an identifier is compared with the
 // single keyword its first and last byte and its length select, so the check
 // is the same few steps for every identifier, with no loop over candidates.
-constexpr std::size_t longestKeyword = 8;
+constexpr std::size_t longest_keyword = 8;
 
 constexpr unsigned keywordSlot(unsigned char first, unsigned char last, std::size_t size) {
     return (first + (unsigned(last) << 1) + unsigned(size)) & 31u;
@@ -222,17 +222,17 @@ constexpr std::array<KeywordSlot, 32> makeKeywordSlots() {
     std::array<KeywordSlot, 32> slots{};
     for (const auto& [spelling, type] : keywords) {
         KeywordSlot& slot = slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
-        if (slot.size != 0 || spelling.size() > longestKeyword) return {};
+        if (slot.size != 0 || spelling.size() > longest_keyword) return {};
         slot = {packWord(spelling), spelling.size(), type};
     }
     return slots;
 }
 
-constexpr std::array<KeywordSlot, 32> keywordSlots = makeKeywordSlots();
+constexpr std::array<KeywordSlot, 32> keyword_slots = makeKeywordSlots();
 
 constexpr bool everyKeywordHasItsSlot() {
     for (const auto& [spelling, type] : keywords) {
-        if (keywordSlots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
+        if (keyword_slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
             return false;
         }
     }
@@ -242,7 +242,7 @@ static_assert(everyKeywordHasItsSlot(), "keywords must land in distinct slots");
 
 // `lexeme` is an identifier of `size` bytes; `end` bounds the readable text.
 inline TokenType identifierType(const char* lexeme, std::size_t size, const char* end) {
-    const KeywordSlot& slot = keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
+    const KeywordSlot& slot = keyword_slots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
     std::uint64_t word;
     if (end - lexeme >= std::ptrdiff_t(sizeof word)) {
         std::memcpy(&word, lexeme, sizeof word);
@@ -253,7 +253,7 @@ inline TokenType identifierType(const char* lexeme, std::size_t size, const char
             word &= std::endian::native == std::endian::little ? mask : ~(~std::uint64_t(0) >> (8 * size));
         }
     } else {
-        if (size > longestKeyword) return TokenType::Identifier;
+        if (size > longest_keyword) return TokenType::Identifier;
         word = packWord(std::string_view(lexeme, size));
     }
     return slot.size == size && slot.word == word ? slot.type : TokenType::Identifier;
@@ -292,11 +292,11 @@ struct NumberEnd {
 // double quote ends the string.
 inline const char* stringEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-    while (end - p >= std::ptrdiff_t(blockSize)) {
+    while (end - p >= std::ptrdiff_t(block_size)) {
         const Block v = loadBlock(p);
         const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
         if (stop != 0) return p + std::countr_zero(stop);
-        p += blockSize;
+        p += block_size;
     }
 #endif
     while (p < end && *p != '"' && *p != '\n') ++p;
@@ -306,16 +306,16 @@ inline const char* stringEnd(const char* p, const char* end) {
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
 // Only a hint: nothing changes where the system declines it.
-void adviseHugePages(const void* data, std::size_t bytes) {
+void adviseHugePages(const void* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    if (bytes < 4 * hugePage) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+    if (size < 4 * huge_page) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
-    (void)bytes;
+    (void)size;
 #endif
 }
 
