@@ -13,16 +13,20 @@
 #include <kelvo/Parser.h>
 #include <kelvo/Tokenizer.h>
 
+#include "LexedText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 // The token list ends with exactly one EndOfInput token, tokens come in text
-// order, and no token or error lies past the end of the text.
+// order, no token or error lies past the end of the text, and the parser's
+// compact list agrees with it.
 void checkTokens(const std::string& text) {
     Kelvo::ErrorReporter reporter;
     const Kelvo::TokenVector tokens = Kelvo::Tokenizer::tokenize(text.data(), text.size(), "fuzz.kelvo", reporter);
@@ -45,6 +49,24 @@ void checkTokens(const std::string& text) {
     }
     for (const auto& error : reporter) {
         if (error->getLine() == 0 || error->getLine() > end.line) __builtin_trap();
+    }
+
+    // The compact list the parser reads holds the same tokens, with the same
+    // errors in the same order.
+    Kelvo::ErrorReporter compact_reporter;
+    const Kelvo::detail::LexedText compact = Kelvo::detail::lexText(text.data(), text.size(), "fuzz.kelvo",
+                                                                    compact_reporter);
+    if (compact.toTokens() != tokens) __builtin_trap();
+    const auto errors = reporter.getErrors();
+    const auto compact_errors = compact_reporter.getErrors();
+    if (errors.size() != compact_errors.size()) __builtin_trap();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        const auto& a = errors[i];
+        const auto& b = compact_errors[i];
+        if (std::make_tuple(a->getErrorCode(), a->getLine(), a->getColumn()) !=
+            std::make_tuple(b->getErrorCode(), b->getLine(), b->getColumn())) {
+            __builtin_trap();
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 
 namespace Kelvo {
 
-Token::Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column)
-    : type(_type), lexeme(std::move(_lexeme)), line(_line), column(_column) {}
+Token::Token(TokenType token_type, std::string text, line_t at_line, col_t at_column)
+    : type(token_type), lexeme(std::move(text)), line(at_line), column(at_column) {}
 
 Token Token::Uninitialized() { return Token(); }
 
@@ -16,26 +16,36 @@ Token Token::Identifier(std::string lexeme) { return Token(TokenType::Identifier
 
 Token Token::None() { return Token(TokenType::None, {}, 0, 0); }
 
-Token Token::Keyword(TokenType type) {
-    // Only these keywords are ever synthesised; the others keep an empty lexeme.
-    const char* spelling = "";
+namespace {
+
+struct KeywordSpelling {
+    const char* text = "";
+    bool synthesised = false;  // whether Token::Keyword gives it
+};
+
+// The spelling of a keyword kind; empty for every other kind.
+constexpr KeywordSpelling keywordSpelling(TokenType type) {
+#define KELVO_NOT_A_KEYWORD(...)
+#define KELVO_KEYWORD_SPELLING(name, spelling, spelled) \
+    case TokenType::name: return {spelling, spelled};
     switch (type) {
-        case TokenType::Is: spelling = "is"; break;
-        case TokenType::Becomes: spelling = "becomes"; break;
-        case TokenType::Fn: spelling = "fn"; break;
-        case TokenType::Static: spelling = "static"; break;
-        case TokenType::Operator: spelling = "operator"; break;
-        case TokenType::Const: spelling = "const"; break;
-        case TokenType::As: spelling = "as"; break;
-        case TokenType::Trait: spelling = "trait"; break;
-        case TokenType::With: spelling = "with"; break;
-        default: break;
+        KELVO_TOKEN_KINDS(KELVO_NOT_A_KEYWORD, KELVO_KEYWORD_SPELLING, KELVO_NOT_A_KEYWORD, KELVO_NOT_A_KEYWORD)
+        default: return {};
     }
-    return Token(type, spelling, 0, 0);
+#undef KELVO_KEYWORD_SPELLING
+#undef KELVO_NOT_A_KEYWORD
+}
+
+}  // namespace
+
+Token Token::Keyword(TokenType type) {
+    const KeywordSpelling spelling = keywordSpelling(type);
+    return Token(type, spelling.synthesised ? spelling.text : "", 0, 0);
 }
 
 Token Token::Bool(bool value) {
-    return value ? Token(TokenType::True, "true", 0, 0) : Token(TokenType::False, "false", 0, 0);
+    const TokenType type = value ? TokenType::True : TokenType::False;
+    return Token(type, keywordSpelling(type).text, 0, 0);
 }
 
 Token Token::Real(double value) {

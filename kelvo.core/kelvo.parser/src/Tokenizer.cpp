@@ -45,6 +45,21 @@ enum class Lead : unsigned char {
     Letter,  // letters and '_'
 };
 
+// The fixed spellings of the token kinds, from the table of kinds.
+struct Spelling {
+    std::string_view text;
+    TokenType type;
+};
+
+#define KELVO_SPELLING(name, spelling, ...) {spelling, TokenType::name},
+#define KELVO_NO_SPELLING(...)
+constexpr Spelling punctuation[] = {
+    KELVO_TOKEN_KINDS(KELVO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING)};
+constexpr Spelling keywords[] = {
+    KELVO_TOKEN_KINDS(KELVO_NO_SPELLING, KELVO_SPELLING, KELVO_NO_SPELLING, KELVO_NO_SPELLING)};
+#undef KELVO_NO_SPELLING
+#undef KELVO_SPELLING
+
 struct ByteTables {
     std::array<Lead, 256> lead{};
     std::array<TokenType, 256> single{};
@@ -62,23 +77,16 @@ constexpr ByteTables makeByteTables() {
         tables.lead[c] = Lead::Single;
         tables.single[c] = type;
     };
-    single('(', TokenType::LeftParen);
-    single(')', TokenType::RightParen);
-    single('{', TokenType::LeftBrace);
-    single('}', TokenType::RightBrace);
-    single('[', TokenType::LeftBracket);
-    single(']', TokenType::RightBracket);
-    single(',', TokenType::Comma);
-    single(':', TokenType::Colon);
-    single('+', TokenType::Plus);
-    single('*', TokenType::Star);
-    single('/', TokenType::Slash);
+    for (const auto& [spelling, type] : punctuation) {
+        if (spelling.size() == 1) single(static_cast<unsigned char>(spelling.front()), type);
+    }
     for (unsigned char c : {' ', '\t', '\r'}) {
         tables.lead[c] = Lead::Blank;
         tables.blank[c] = true;
     }
     tables.lead['\n'] = Lead::LineFeed;
     tables.lead['#'] = Lead::Comment;
+    // '-' and '.' also begin longer tokens.
     tables.lead['-'] = Lead::Minus;
     tables.lead['.'] = Lead::Dot;
     tables.lead['"'] = Lead::Quote;
@@ -145,16 +153,16 @@ inline unsigned blankLanes(Block v) {
     return leadingLanes(_mm_or_si128(_mm_or_si128(equalTo(v, ' '), equalTo(v, '\t')), equalTo(v, '\r')));
 }
 
-constexpr std::size_t blockSize = 16;
+constexpr std::size_t block_size = 16;
 
 // The end of the run that starts at `p`, given the class of a block and of a
 // single byte.
 template <unsigned (*lanes)(Block), bool (*member)(const char*)>
 inline const char* skipRun(const char* p, const char* end) {
-    while (end - p >= std::ptrdiff_t(blockSize)) {
+    while (end - p >= std::ptrdiff_t(block_size)) {
         const unsigned run = lanes(loadBlock(p));
         p += run;
-        if (run < blockSize) return p;
+        if (run < block_size) return p;
     }
     while (p < end && member(p)) ++p;
     return p;
@@ -185,27 +193,10 @@ inline const char* skipBlanks(const char* p, const char* end) { return skipRun<b
 
 // ---- Keywords -------------------------------------------------------------
 
-constexpr std::array<std::pair<std::string_view, TokenType>, 14> keywords{{
-    {"as", TokenType::As},
-    {"becomes", TokenType::Becomes},
-    {"const", TokenType::Const},
-    {"delete", TokenType::Delete},
-    {"external", TokenType::External},
-    {"false", TokenType::False},
-    {"fn", TokenType::Fn},
-    {"import", TokenType::Import},
-    {"is", TokenType::Is},
-    {"operator", TokenType::Operator},
-    {"static", TokenType::Static},
-    {"trait", TokenType::Trait},
-    {"true", TokenType::True},
-    {"with", TokenType::With},
-}};
-
 // Every keyword fits in one 64-bit word; an identifier is compared with the
 // single keyword its first and last byte and its length select, so the check
 // is the same few steps for every identifier, with no loop over candidates.
-constexpr std::size_t longestKeyword = 8;
+constexpr std::size_t longest_keyword = 8;
 
 constexpr unsigned keywordSlot(unsigned char first, unsigned char last, std::size_t size) {
     return (first + (unsigned(last) << 1) + unsigned(size)) & 31u;
@@ -231,17 +222,17 @@ constexpr std::array<KeywordSlot, 32> makeKeywordSlots() {
     std::array<KeywordSlot, 32> slots{};
     for (const auto& [spelling, type] : keywords) {
         KeywordSlot& slot = slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())];
-        if (slot.size != 0 || spelling.size() > longestKeyword) return {};
+        if (slot.size != 0 || spelling.size() > longest_keyword) return {};
         slot = {packWord(spelling), spelling.size(), type};
     }
     return slots;
 }
 
-constexpr std::array<KeywordSlot, 32> keywordSlots = makeKeywordSlots();
+constexpr std::array<KeywordSlot, 32> keyword_slots = makeKeywordSlots();
 
 constexpr bool everyKeywordHasItsSlot() {
     for (const auto& [spelling, type] : keywords) {
-        if (keywordSlots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
+        if (keyword_slots[keywordSlot(spelling.front(), spelling.back(), spelling.size())].type != type) {
             return false;
         }
     }
@@ -251,7 +242,7 @@ static_assert(everyKeywordHasItsSlot(), "keywords must land in distinct slots");
 
 // `lexeme` is an identifier of `size` bytes; `end` bounds the readable text.
 inline TokenType identifierType(const char* lexeme, std::size_t size, const char* end) {
-    const KeywordSlot& slot = keywordSlots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
+    const KeywordSlot& slot = keyword_slots[keywordSlot(byteAt(lexeme), byteAt(lexeme + size - 1), size)];
     std::uint64_t word;
     if (end - lexeme >= std::ptrdiff_t(sizeof word)) {
         std::memcpy(&word, lexeme, sizeof word);
@@ -262,7 +253,7 @@ inline TokenType identifierType(const char* lexeme, std::size_t size, const char
             word &= std::endian::native == std::endian::little ? mask : ~(~std::uint64_t(0) >> (8 * size));
         }
     } else {
-        if (size > longestKeyword) return TokenType::Identifier;
+        if (size > longest_keyword) return TokenType::Identifier;
         word = packWord(std::string_view(lexeme, size));
     }
     return slot.size == size && slot.word == word ? slot.type : TokenType::Identifier;
@@ -279,7 +270,7 @@ struct NumberEnd {
 };
 
 // `p` follows the first byte of the number: a digit, or a dot before a digit.
-inline NumberEnd scanNumber(const char* p, const char* end) {
+[[gnu::always_inline]] inline NumberEnd numberEnd(const char* p, const char* end) {
     p = skipDigits(p, end);
     // One fractional part per number, also after a leading dot: ".5.3" is one
     // number, "1.2.3" is "1.2" followed by ".3".
@@ -301,11 +292,11 @@ inline NumberEnd scanNumber(const char* p, const char* end) {
 // double quote ends the string.
 inline const char* stringEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-    while (end - p >= std::ptrdiff_t(blockSize)) {
+    while (end - p >= std::ptrdiff_t(block_size)) {
         const Block v = loadBlock(p);
         const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(equalTo(v, '"'), equalTo(v, '\n'))));
         if (stop != 0) return p + std::countr_zero(stop);
-        p += blockSize;
+        p += block_size;
     }
 #endif
     while (p < end && *p != '"' && *p != '\n') ++p;
@@ -315,31 +306,18 @@ inline const char* stringEnd(const char* p, const char* end) {
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
 // Only a hint: nothing changes where the system declines it.
-void adviseHugePages(const void* data, std::size_t bytes) {
+void adviseHugePages(const void* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    if (bytes < 4 * hugePage) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+    if (size < 4 * huge_page) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
-    (void)bytes;
+    (void)size;
 #endif
 }
-
-// Reports the errors of one scan.
-class ErrorSink {
-public:
-    ErrorSink(const std::string& source_id, ErrorReporter& reporter) : source_id(source_id), reporter(reporter) {}
-    void operator()(error_code_t code, line_t at_line, col_t at_column) const {
-        reporter.reportError(Error::create(code, at_line, at_column, source_id));
-    }
-
-private:
-    const std::string& source_id;
-    ErrorReporter& reporter;
-};
 
 // Collects Token objects.
 class TokenSink {
@@ -355,7 +333,12 @@ public:
         } catch (const std::exception&) {
         }
     }
-    void push(TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
+    // The list keeps no lines.
+    void startLine(const char*) {}
+    // Out of line: building a Token is long code, and inlined it would crowd
+    // the scan loop out of registers.
+    [[gnu::noinline]] void push(TokenType type, const char*, const char* lexeme, std::size_t size, line_t at_line,
+                                col_t at_column) {
         // The token and its lexeme are built in place, without a default state
         // to overwrite.
         tokens.emplace_back(type, lexeme, size, at_line, at_column);
@@ -364,7 +347,7 @@ public:
 };
 
 template <typename Sink>
-void scanText(const char* text, std::size_t length, const ErrorSink& reportError, Sink& sink);
+void scanText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink);
 
 }  // namespace
 
@@ -372,7 +355,7 @@ TokenVector Tokenizer::tokenize(const char* text, std::size_t length, const std:
                                 ErrorReporter& reporter) {
     if (text == nullptr) length = 0;
     TokenSink sink(length);
-    scanText(text, length, ErrorSink(source_id, reporter), sink);
+    scanText(text, length, source_id, reporter, sink);
     return std::move(sink.tokens);
 }
 
@@ -380,23 +363,44 @@ namespace detail {
 
 LexedText lexText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter) {
     if (text == nullptr) length = 0;
-    LexedText tokens(text, length / 4 + 1);
+    // Every token but the last takes at least one byte and every line but the
+    // first follows a line feed: room for that many never has to grow, and
+    // the capacity never written costs address space only.
+    LexedText tokens(text, length + 1, length + 1);
     tokens.adviseHugePages();
-    scanText(text, length, ErrorSink(source_id, reporter), tokens);
+    tokens.startLine(text);
+    scanText(text, length, source_id, reporter, tokens);
     return tokens;
 }
 
-LexedText::LexedText(const char* text, std::size_t expected_tokens) : text(text) {
+LexedText::LexedText(const char* text, std::size_t expected_tokens, std::size_t expected_lines) : text(text) {
+    // Where even the address space is refused, the lists simply grow as they
+    // fill.
     try {
         tokens.reserve(expected_tokens);
+        line_starts.reserve(expected_lines);
     } catch (const std::exception&) {
     }
 }
 
-void LexedText::adviseHugePages() { Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow)); }
+void LexedText::push(TokenType type, const char* lexeme, std::size_t size, line_t line, col_t column) {
+    // Narrow only where the table of line starts gives the same column back.
+    const auto offset = static_cast<std::uint64_t>(lexeme - text);
+    if (line >= 1 && line <= line_starts.size() && column >= 1 && column - 1 <= offset &&
+        offset - (column - 1) == line_starts[line - 1]) {
+        push(type, lexeme, lexeme, size, line, column);
+    } else {
+        pushWide(type, offset, size, line, column);
+    }
+}
+
+void LexedText::adviseHugePages() {
+    Kelvo::adviseHugePages(tokens.data(), tokens.capacity() * sizeof(Narrow));
+    Kelvo::adviseHugePages(line_starts.data(), line_starts.capacity() * sizeof(std::uint32_t));
+}
 
 void LexedText::pushWide(TokenType type, std::uint64_t offset, std::size_t size, line_t line, col_t column) {
-    tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, 0, wide_marker});
+    tokens.push_back({static_cast<std::uint32_t>(wides.size()), 0, wide_marker});
     wides.push_back({type, offset, size, line, column});
 }
 
@@ -418,7 +422,10 @@ LexedText LexedText::fromTokens(TokenVector const& list) {
 TokenVector LexedText::toTokens() const {
     TokenVector list;
     list.reserve(tokens.size());
-    for (std::size_t index = 0; index < tokens.size(); ++index) list.push_back(view(index).toToken());
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        const TokenView token = view(index);
+        list.emplace_back(token.type, token.lexeme.data(), token.lexeme.size(), token.line, token.column);
+    }
     return list;
 }
 
@@ -426,148 +433,212 @@ TokenVector LexedText::toTokens() const {
 
 namespace {
 
-// The scanning state lives in locals of this one function, so that it stays
-// in registers across the whole pass; only tokens and errors leave it. Every
-// byte advances the column by one and a line feed sets it back to 1, so a
-// column is the distance from the first byte of its line.
-template <typename Sink>
-void scanText(const char* const text, const std::size_t length, const ErrorSink& reportError, Sink& sink) {
-    auto pushToken = [&sink](TokenType type, const char* lexeme, std::size_t size, line_t at_line, col_t at_column) {
-        sink.push(type, lexeme, size, at_line, at_column);
-    };
-    const char* const end = text + length;
-    const char* p = text;
-    line_t line = 1;
-    const char* line_start = text;
-    auto columnOf = [&line_start](const char* at) { return col_t(at - line_start) + 1; };
+// Out of line and given no scanner, so that reporting keeps the scan's state
+// out of memory.
+[[gnu::noinline]] void reportScanError(ErrorReporter& reporter, const std::string& source_id, error_code_t code,
+                                       line_t line, col_t column) {
+    reporter.reportError(Error::create(code, line, column, source_id));
+}
 
-    while (true) {
-        // Spaces follow most tokens and start most lines. Skipping them
-        // before the dispatch spares it a second, hard-to-predict jump per
-        // token. A plain loop here: its branch is well predicted, while a
-        // computed run length would delay the start of every token.
-        while (p < end && *p == ' ') ++p;
-        if (p == end) break;
-        const char* const start = p;
-        const unsigned char c = byteAt(p++);
-        switch (bytes.lead[c]) {
-            case Lead::Blank:
-                // Tabs and carriage returns, and the blanks after them.
-                p = skipBlanks(p, end);
-                break;
-            case Lead::LineFeed:
-                ++line;
-                line_start = p;
-                break;
-            case Lead::Comment:
-                if (const void* feed = std::memchr(p, '\n', std::size_t(end - p))) {
-                    p = static_cast<const char*>(feed);
-                } else {
-                    p = end;
-                }
-                break;
-            case Lead::Single: pushToken(bytes.single[c], start, 1, line, columnOf(start)); break;
-            case Lead::Minus:
-                if (p < end && *p == '>') {
-                    ++p;
-                    pushToken(TokenType::Arrow, start, 2, line, columnOf(start));
-                } else {
-                    pushToken(TokenType::Minus, start, 1, line, columnOf(start));
-                }
-                break;
-            case Lead::Letter: {
-                p = skipIdentifier(p, end);
-                const std::size_t size = std::size_t(p - start);
-                pushToken(identifierType(start, size, end), start, size, line, columnOf(start));
-                break;
-            }
-            case Lead::Dot:
-                if (p == end || !isDigit(p)) {
-                    pushToken(TokenType::Dot, start, 1, line, columnOf(start));
-                    break;
-                }
-                [[fallthrough]];
-            case Lead::Digit: {
-                const NumberEnd number = scanNumber(p, end);
-                p = number.end;
-                if (number.bad_exponent) {
-                    // The number stands without the exponent and the rest of
-                    // the word is dropped.
-                    reportError(ErrorCodes::UnexpectedToken, line, columnOf(number.bad_exponent));
-                    p = number.bad_exponent;
-                    while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-                }
-                pushToken(TokenType::Number, start, std::size_t(number.end - start), line, columnOf(start));
-                break;
-            }
-            case Lead::Quote:
-                if (end - p >= 2 && p[0] == '"' && p[1] == '"') {
-                    const line_t opening_line = line;
-                    const col_t opening_column = columnOf(start);
-                    p += 2;
-                    while (p < end && !(*p == '"' && end - p >= 3 && p[1] == '"' && p[2] == '"')) {
-                        if (*p++ == '\n') {
-                            ++line;
-                            line_start = p;
-                        }
-                    }
-                    if (p == end) {
-                        reportError(Unterminated, line, columnOf(p));
-                        break;
-                    }
-                    p += 3;
-                    pushToken(TokenType::MultilineString, start, std::size_t(p - start), opening_line, opening_column);
-                    break;
-                }
-                p = stringEnd(p, end);
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                pushToken(TokenType::String, start, std::size_t(p - start), line, columnOf(start));
-                break;
-            case Lead::At:
-                if (p == end) {
-                    reportError(ErrorCodes::UnexpectedEndOfInput, line, columnOf(p));
-                    break;
-                }
-                if (*p != '"') {
-                    // The rest of the line is dropped, its line feed kept.
-                    reportError(InvalidCharacter, line, columnOf(p));
-                    while (p < end && *p != '\n') ++p;
-                    break;
-                }
-                p = stringEnd(p + 1, end);
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                pushToken(TokenType::RelativeString, start, std::size_t(p - start), line, columnOf(start));
-                break;
-            case Lead::Backtick: {
-                // Quoted identifiers never span lines and are never keywords.
-                while (p < end && *p != '`' && *p != '\n') ++p;
-                if (p == end || *p == '\n') {
-                    reportError(Unterminated, line, columnOf(p));
-                    break;
-                }
-                ++p;
-                const col_t opening_column = columnOf(start);
-                if (p - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
-                pushToken(TokenType::Identifier, start + 1, std::size_t(p - start) - 2, line, opening_column);
-                break;
-            }
-            case Lead::Invalid:
-                reportError(InvalidCharacter, line, columnOf(p));
-                // The byte after the offending one is skipped too, but never a
-                // line feed (the line count would go wrong) and never past the end.
-                if (p < end && *p != '\n') ++p;
-                break;
+// One forward pass over a text. Each step scans the token (or the blanks,
+// comment or line feed) whose first byte is at `start`, with `at` just past
+// that byte, and leaves `at` past what it consumed. Every byte advances the
+// column by one and a line feed sets it back to 1, so a column is the
+// distance from the first byte of its line. The steps are inlined into the
+// driver, so the state stays in registers across the whole pass.
+template <typename Sink>
+class TextScanner {
+public:
+    TextScanner(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink)
+        : at(text), end(text + length), line_start(text), source_id(source_id), reporter(reporter), sink(sink) {}
+
+    // Inlined into its caller, like every step, so that the scanner is a
+    // local whose state the compiler keeps in registers.
+    [[gnu::always_inline]] void run() {
+        while (skipSpaces()) {
+            const char* const start = at++;
+            scanFrom(start);
+        }
+        push(TokenType::EndOfInput, at, 0);
+    }
+
+private:
+    // Spaces follow most tokens and start most lines. Skipping them before
+    // the dispatch spares it a second, hard-to-predict jump per token. A
+    // plain loop here: its branch is well predicted, while a computed run
+    // length would delay the start of every token. False at the end of text.
+    [[gnu::always_inline]] bool skipSpaces() {
+        while (at < end && *at == ' ') ++at;
+        return at != end;
+    }
+
+    [[gnu::always_inline]] void scanFrom(const char* start) {
+        const unsigned char c = byteAt(start);
+        const Lead lead = bytes.lead[c];
+        // Words are the commonest tokens: a plain branch takes them before
+        // the jump table, whose target is far harder to predict.
+        if (lead == Lead::Letter) {
+            scanWord(start);
+            return;
+        }
+        switch (lead) {
+            case Lead::Blank: at = skipBlanks(at, end); break;  // tabs, carriage returns and what follows
+            case Lead::LineFeed: startLine(); break;
+            case Lead::Comment: skipToLineEnd(); break;
+            case Lead::Single: push(bytes.single[c], start, 1); break;
+            case Lead::Minus: scanMinusOrArrow(start); break;
+            case Lead::Letter: scanWord(start); break;
+            case Lead::Dot: scanDotOrNumber(start); break;
+            case Lead::Digit: scanNumber(start); break;
+            case Lead::Quote: scanString(start); break;
+            case Lead::At: scanRelativeString(start); break;
+            case Lead::Backtick: scanQuotedIdentifier(start); break;
+            case Lead::Invalid: skipInvalidByte(); break;
         }
     }
-    pushToken(TokenType::EndOfInput, p, 0, line, columnOf(p));
+
+    // `at` is past a line feed.
+    [[gnu::always_inline]] void startLine() {
+        ++line;
+        line_start = at;
+        sink.startLine(at);
+    }
+
+    [[gnu::always_inline]] void skipToLineEnd() {
+        const void* feed = std::memchr(at, '\n', std::size_t(end - at));
+        at = feed != nullptr ? static_cast<const char*>(feed) : end;
+    }
+
+    [[gnu::always_inline]] void scanMinusOrArrow(const char* start) {
+        if (at < end && *at == '>') {
+            ++at;
+            push(TokenType::Arrow, start, 2);
+        } else {
+            push(TokenType::Minus, start, 1);
+        }
+    }
+
+    // An identifier or a keyword.
+    [[gnu::always_inline]] void scanWord(const char* start) {
+        at = skipIdentifier(at, end);
+        const std::size_t size = std::size_t(at - start);
+        push(identifierType(start, size, end), start, size);
+    }
+
+    [[gnu::always_inline]] void scanDotOrNumber(const char* start) {
+        if (at == end || !isDigit(at)) {
+            push(TokenType::Dot, start, 1);
+        } else {
+            scanNumber(start);
+        }
+    }
+
+    [[gnu::always_inline]] void scanNumber(const char* start) {
+        const NumberEnd number = numberEnd(at, end);
+        at = number.end;
+        if (number.bad_exponent) {
+            // The number stands without the exponent and the rest of the
+            // word is dropped.
+            reportError(ErrorCodes::UnexpectedToken, number.bad_exponent);
+            at = number.bad_exponent;
+            while (at < end && *at != ' ' && *at != '\t' && *at != '\n') ++at;
+        }
+        push(TokenType::Number, start, std::size_t(number.end - start));
+    }
+
+    [[gnu::always_inline]] void scanString(const char* start) {
+        if (end - at >= 2 && at[0] == '"' && at[1] == '"') {
+            scanMultilineString(start);
+            return;
+        }
+        at = stringEnd(at, end);
+        if (closeOnThisLine()) push(TokenType::String, start, std::size_t(at - start));
+    }
+
+    // Between three double quotes, over any number of lines; the token sits
+    // where it opens.
+    void scanMultilineString(const char* start) {
+        const line_t opening_line = line;
+        const col_t opening_column = columnOf(start);
+        at += 2;
+        while (at < end && !(*at == '"' && end - at >= 3 && at[1] == '"' && at[2] == '"')) {
+            if (*at++ == '\n') startLine();
+        }
+        if (at == end) {
+            reportError(Unterminated, at);
+            return;
+        }
+        at += 3;
+        sink.push(TokenType::MultilineString, start, start, std::size_t(at - start), opening_line, opening_column);
+    }
+
+    // @"...": a path relative to the text's own file.
+    void scanRelativeString(const char* start) {
+        if (at == end) {
+            reportError(ErrorCodes::UnexpectedEndOfInput, at);
+            return;
+        }
+        if (*at != '"') {
+            // The rest of the line is dropped, its line feed kept.
+            reportError(InvalidCharacter, at);
+            while (at < end && *at != '\n') ++at;
+            return;
+        }
+        at = stringEnd(at + 1, end);
+        if (closeOnThisLine()) push(TokenType::RelativeString, start, std::size_t(at - start));
+    }
+
+    // Quoted identifiers never span lines and are never keywords; the token
+    // is the name between the backticks, at the column of the first one.
+    void scanQuotedIdentifier(const char* start) {
+        while (at < end && *at != '`' && *at != '\n') ++at;
+        if (!closeOnThisLine()) return;
+        const col_t opening_column = columnOf(start);
+        if (at - start == 2) reportError(EmptyQuotedIdentifier, line, opening_column);
+        sink.push(TokenType::Identifier, start, start + 1, std::size_t(at - start) - 2, line, opening_column);
+    }
+
+    void skipInvalidByte() {
+        reportError(InvalidCharacter, at);
+        // The byte after the offending one is skipped too, but never a line
+        // feed (the line count would go wrong) and never past the end.
+        if (at < end && *at != '\n') ++at;
+    }
+
+    // Steps over the closing delimiter of a one-line literal at `at`; a line
+    // feed or the end of the text there leaves it unterminated.
+    [[gnu::always_inline]] bool closeOnThisLine() {
+        if (at == end || *at == '\n') {
+            reportError(Unterminated, at);
+            return false;
+        }
+        ++at;
+        return true;
+    }
+
+    [[gnu::always_inline]] col_t columnOf(const char* where) const { return col_t(where - line_start) + 1; }
+
+    [[gnu::always_inline]] void push(TokenType type, const char* lexeme, std::size_t size) {
+        sink.push(type, lexeme, lexeme, size, line, columnOf(lexeme));
+    }
+
+    void reportError(error_code_t code, const char* where) const { reportError(code, line, columnOf(where)); }
+    void reportError(error_code_t code, line_t at_line, col_t at_column) const {
+        reportScanError(reporter, source_id, code, at_line, at_column);
+    }
+
+    const char* at;
+    const char* const end;
+    line_t line = 1;
+    const char* line_start;
+    const std::string& source_id;
+    ErrorReporter& reporter;
+    Sink& sink;
+};
+
+template <typename Sink>
+void scanText(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink) {
+    TextScanner<Sink>(text, length, source_id, reporter, sink).run();
 }
 
 }  // namespace

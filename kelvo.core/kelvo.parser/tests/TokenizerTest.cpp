@@ -1,6 +1,8 @@
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Tokenizer.h>
 
+#include "LexedText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -450,6 +452,54 @@ TEST(TokenizerTest, PositionsPointBackIntoRandomText) {
             EXPECT_LE(error.line, line_offsets.size());
         }
     }
+}
+
+// The parser's compact list keeps positions in another form (a token's
+// offset, a table of line starts); read back, it must be the public list
+// exactly, with the same errors, on any text: tabs, carriage returns, bytes
+// above 127, backticks, strings over several lines.
+TEST(TokenizerTest, CompactListReadsBackAsThePublicList) {
+    const std::string alphabet = "ab1.e-+\"`@#\n \t\r:()_\x80\xc3";
+    std::mt19937 random(271828);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 60, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        if (round % 3 == 0) text = "a\n  \"\"\"x\n\ty\"\"\" `q r`\n" + text;
+        SCOPED_TRACE(text);
+
+        const Result expected = run(text);
+        ErrorReporter reporter;
+        const Kelvo::detail::LexedText compact = Kelvo::detail::lexText(text.data(), text.size(), "model.kelvo",
+                                                                        reporter);
+        ASSERT_EQ(compact.toTokens(), expected.tokens);
+        std::vector<ExpectedError> errors;
+        for (const auto& error : reporter) {
+            errors.push_back({error->getErrorCode(), error->getLine(), error->getColumn()});
+        }
+        EXPECT_EQ(errors, expected.errors);
+        for (std::size_t i = 0; i < compact.size(); ++i) {
+            EXPECT_EQ(compact.type(i), expected.tokens[i].type);
+            EXPECT_EQ(compact.line(i), expected.tokens[i].line);
+            EXPECT_EQ(compact.column(i), expected.tokens[i].column);
+        }
+    }
+}
+
+// Tokens appended after the scan keep whatever position they are given,
+// also where the line starts of the text would say otherwise.
+TEST(TokenizerTest, CompactListKeepsPositionsItCannotDerive) {
+    const std::string text = "a b\n  c";
+    ErrorReporter reporter;
+    Kelvo::detail::LexedText compact = Kelvo::detail::lexText(text.data(), text.size(), "model.kelvo", reporter);
+    const TokenVector appended = {T(TT::Identifier, "b", 1, 3), T(TT::Identifier, "b", 1, 9),
+                                  T(TT::Identifier, "c", 2, 3), T(TT::Identifier, "c", 7, 1), T(TT::Comma, "", 0, 0)};
+    TokenVector expected = compact.toTokens();
+    for (const Token& token : appended) {
+        const std::size_t offset = text.find(token.lexeme.empty() ? "a" : token.lexeme);
+        compact.push(token.type, text.data() + offset, token.lexeme.size(), token.line, token.column);
+        expected.push_back(token);
+    }
+    EXPECT_EQ(compact.toTokens(), expected);
 }
 
 }  // namespace

@@ -7,48 +7,20 @@
 #include <string>
 #include <vector>
 
+#ifdef SWIG
+%include <kelvo/TokenKinds.def>
+#else
+#include <kelvo/TokenKinds.def>
+#endif
+
 namespace Kelvo {
 
 // The numbers are part of the interface: hosts pass them across the binding.
+#define KELVO_TOKEN_ENUMERATOR(name, ...) name,
 enum class TokenType : std::int32_t {
-    LeftParen = 0,
-    RightParen,
-    LeftBrace,
-    RightBrace,
-    LeftBracket,
-    RightBracket,
-    Dot,
-    Minus,
-    Plus,
-    Colon,
-    Slash,
-    Star,
-    Comma,
-    Arrow,
-    Identifier,
-    String,
-    RelativeString,
-    MultilineString,
-    Number,
-    Is,
-    Becomes,
-    Fn,
-    Static,
-    True,
-    False,
-    Operator,
-    Const,
-    External,
-    Import,
-    As,
-    Trait,
-    With,
-    Delete,
-    EndOfInput,
-    Invalid,
-    Uninitialized,
-    None,
+    KELVO_TOKEN_KINDS(KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR, KELVO_TOKEN_ENUMERATOR)
 };
+#undef KELVO_TOKEN_ENUMERATOR
 
 class Token {
 public:
@@ -58,12 +30,13 @@ public:
     col_t column = 0;
 
     Token() = default;
+    // The binding shows these parameter names; they stay as they are.
     Token(TokenType _type, std::string _lexeme, line_t _line, col_t _column);
 #ifndef SWIG
-    // A token whose lexeme is the `size` bytes at `lexeme`, built in place:
+    // A token whose lexeme is the `size` bytes at `text`, built in place:
     // the tokenizer makes every token this way.
-    Token(TokenType _type, const char* _lexeme, std::size_t size, line_t _line, col_t _column)
-        : type(_type), lexeme(_lexeme, size), line(_line), column(_column) {}
+    Token(TokenType token_type, const char* text, std::size_t size, line_t at_line, col_t at_column)
+        : type(token_type), lexeme(text, size), line(at_line), column(at_column) {}
 #endif
 
     // Factories for tokens the system makes itself; all sit at line 0, column 0.
