@@ -1,7 +1,10 @@
 #include <kelvo/Utils.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 #include <stdexcept>
 
@@ -46,47 +49,54 @@ ReadOutcome failedAt(ReadStop stop, int error) {
     return {stop, std::error_code(error != 0 ? error : EIO, std::generic_category()).message()};
 }
 
+// Closes the descriptor however the read ends.
+struct OpenFile {
+    int descriptor = -1;
+    ~OpenFile() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
+// Reads the open file to its end into `content`; the size is only a hint
+// (the file may change meanwhile). Bytes go straight into the text: no stream
+// buffer, no copy.
+ReadOutcome readToEnd(int descriptor, std::size_t size_hint, std::string& content) {
+    std::size_t used = 0;
+    content.resize(size_hint + 1);  // one byte more sees the end without growing
+    while (true) {
+        if (used == content.size()) content.resize(content.size() * 2);
+        const ssize_t got = ::read(descriptor, content.data() + used, content.size() - used);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // A read that stops part-way must not pass for the whole file.
+            return failedAt(ReadStop::Read, errno);
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    content.resize(used);
+    return {};
+}
+
 // Reads the whole regular file into `content`, a leading UTF-8 byte-order mark
-// dropped. Never throws for a file-system failure.
+// dropped. Never throws for a file-system failure. Model files are many and
+// small: one look at the path, one open and plain reads keep the cost per
+// file low.
 ReadOutcome readWhole(const std::filesystem::path& path, std::string& content) {
-    std::error_code status_error;
-    const auto status = std::filesystem::status(path, status_error);
-    if (status_error) return {ReadStop::Open, status_error.message()};
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return failedAt(ReadStop::Open, errno);
     // A directory opens on some platforms but cannot be read; a pipe or a
     // device would make the read wait for a writer.
-    if (std::filesystem::is_directory(status)) return failedAt(ReadStop::Open, EISDIR);
-    if (!std::filesystem::is_regular_file(status)) return {ReadStop::Open, "not a regular file"};
+    if (S_ISDIR(status.st_mode)) return failedAt(ReadStop::Open, EISDIR);
+    if (!S_ISREG(status.st_mode)) return {ReadStop::Open, "not a regular file"};
 
     errno = 0;
-    std::ifstream file(path);
-    if (!file.is_open()) return failedAt(ReadStop::Open, errno);
-
-    char head[3] = {};
-    std::size_t got = 0;
-    while (got < 3) {
-        const int c = file.get();
-        if (c == std::char_traits<char>::eof()) break;
-        head[got++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    const bool bom = got == 3 && static_cast<unsigned char>(head[0]) == 0xEF &&
-                     static_cast<unsigned char>(head[1]) == 0xBB && static_cast<unsigned char>(head[2]) == 0xBF;
-    if (!bom) content.assign(head, got);
-    if (file.bad()) return failedAt(ReadStop::Read, errno);
-    file.clear();
-
-    // Read in blocks: large model files would otherwise be copied a character
-    // at a time. The size is only a hint (the file may change meanwhile).
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(path, size_error);
-    if (!size_error) content.reserve(static_cast<std::size_t>(size));
-    char block[1 << 16];
-    std::streamsize read = 0;
-    while ((read = file.rdbuf()->sgetn(block, sizeof block)) > 0) {
-        content.append(block, static_cast<std::size_t>(read));
-    }
-    // A read that stops part-way must not pass for the whole file.
-    if (file.bad()) return failedAt(ReadStop::Read, errno);
+    OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.descriptor < 0) return failedAt(ReadStop::Open, errno);
+    ReadOutcome outcome = readToEnd(file.descriptor, static_cast<std::size_t>(status.st_size), content);
+    if (outcome.stop != ReadStop::None) return outcome;
+    static constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+    if (content.compare(0, 3, byte_order_mark) == 0) content.erase(0, 3);
     return {};
 }
 

@@ -78,6 +78,16 @@ TEST_F(ReadFile, DropsOnlyALeadingByteOrderMark) {
     }
 }
 
+// The size the file system reports is only a hint: a large file comes whole,
+// and so does a file reported as empty that has text (as those of /proc).
+TEST_F(ReadFile, ReadsToTheEndWhateverSizeIsReported) {
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i) large += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(readFile(write("large", large)), large);
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    EXPECT_NE(readFile("/proc/self/status").find("Name:"), std::string::npos);
+}
+
 TEST_F(ReadFile, UnopenableFilesThrowWithThePath) {
     for (const fs::path& path : {dir / "x.kelvo", dir}) {
         try {

@@ -192,12 +192,17 @@ void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::p
     }
     on_walk.push_back(identity);
 
+    // Only an entry named as the configuration file can be it, and only when
+    // this directory is the configuration's: one path comparison per
+    // directory instead of one per entry.
+    const fs::path config_name = bundle.config_file_path.filename();
+    const bool holds_config = directory / config_name == bundle.config_file_path;
     for (const auto& [file_name, type, problem] : listEntries(directory)) {
-        const fs::path name(file_name);
-        const fs::path path = directory / name;
-        if (path == bundle.config_file_path) {
+        if (holds_config && file_name == config_name.native()) {
             continue;
         }
+        const fs::path name(file_name);
+        const fs::path path = directory / name;
         if (type == fs::file_type::directory) {
             traverse(bundle, path, on_walk);
             continue;
