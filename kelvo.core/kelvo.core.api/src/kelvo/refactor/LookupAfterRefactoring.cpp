@@ -10,7 +10,6 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 namespace Kelvo::Refactor {
@@ -30,6 +29,23 @@ std::string offeredName(const NodePtr& member) {
 
 std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
 
+std::size_t commonLeading(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+    return common;
+}
+
+// Whether a member of namespace `ns` is offered to `from_ns` under `form`:
+// the namespace part written must be `ns` less some of the leading segments
+// it shares with `from_ns`.
+bool offeredUnder(const std::vector<std::string>& ns, const std::vector<std::string>& from_ns,
+                  const std::vector<std::string>& form) {
+    const std::size_t written = form.size() - 1;
+    if (written > ns.size()) return false;
+    const std::size_t left_out = ns.size() - written;
+    return left_out <= commonLeading(ns, from_ns) && std::equal(form.begin(), form.end() - 1, ns.begin() + left_out);
+}
+
 }  // namespace
 
 std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std::size_t depth) {
@@ -38,20 +54,42 @@ std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std
     return form;
 }
 
+std::vector<std::string> formWritten(const TokenVector& path) {
+    std::size_t length = path.size();
+    while (length > 2 && path[length - 1].type == TokenType::RightBracket) length -= 2;
+    std::vector<std::string> form;
+    for (std::size_t i = 0; i < length; ++i) form.emplace_back(path[i].lexeme);
+    return form;
+}
+
 LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& documents, const PlaceMember& place) {
-    // Offers go in document order, then member order, as analysis makes them:
-    // which of two equal offers wins depends on it.
-    std::map<std::vector<std::string>, std::size_t> namespace_numbers;
+    std::vector<std::pair<NodePtr, std::string>> changed;  // with the qualified name they have now
     for (const DocPtr& document : documents) {
         if (!document || !given_documents.insert(document.get()).second) continue;
         for (const NodePtr& member : document->getMembers()) {
             std::string name = offeredName(member);
             if (name.empty()) continue;
+            std::vector<std::string> now = document->getNamespace();
+            now.push_back(name);
             Placed placed = place(member, document, std::move(name));
-            auto [entry, inserted] = namespace_numbers.try_emplace(placed.ns, 0);
-            if (inserted) entry->second = index.addNamespace(placed.ns);
-            index.addOffer(placed.name, member, entry->second);
+            const bool moves = placed.ns != document->getNamespace();
+            if (moves || placed.name != now.back()) changed.emplace_back(member, joined(now));
+            offers[placed.name].push_back(Offer{member, placed.ns, moves});
             places.emplace(member.get(), std::move(placed));
+        }
+    }
+    refuseClashes(changed);
+}
+
+// A member that takes the qualified name of another would be declared
+// twice: no written form could tell them apart.
+void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<NodePtr, std::string>>& changed) const {
+    for (const auto& [member, old_name] : changed) {
+        const Placed& place = places.at(member.get());
+        for (const Offer& offer : offers.at(place.name)) {
+            if (offer.member == member || offer.ns != place.ns) continue;
+            throw std::invalid_argument("Cannot give " + old_name + " the name " +
+                                        joined(formOf(place, place.ns.size())) + ": another declaration has it");
         }
     }
 }
@@ -67,39 +105,59 @@ LookupAfterRefactoring::Placed LookupAfterRefactoring::placeOf(const NodePtr& me
     return Placed{document ? document->getNamespace() : std::vector<std::string>{}, offeredName(member)};
 }
 
+// Analysis takes the last of the members from namespaces that share more
+// leading segments with the document than the form itself does, and when
+// there is none, the first member the form reaches.
+bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
+                                   const NodePtr& member) const {
+    std::vector<const Offer*> reached;
+    std::vector<const Offer*> closer;
+    if (const auto it = offers.find(form.back()); it != offers.end()) {
+        const std::size_t shared_by_form = commonLeading(form, from_ns);
+        for (const Offer& offer : it->second) {
+            if (!offeredUnder(offer.ns, from_ns, form)) continue;
+            reached.push_back(&offer);
+            if (commonLeading(offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
+        }
+    }
+    const std::vector<const Offer*>& pool = closer.empty() ? reached : closer;
+    if (!member || pool.empty()) return !member && pool.empty();
+    const Offer* picked = closer.empty() ? pool.front() : pool.back();
+    if (picked->member != member) return false;
+    return std::none_of(pool.begin(), pool.end(), [](const Offer* offer) { return offer->moves; }) || pool.size() == 1;
+}
+
 bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<std::string>& from_ns,
-                                     const std::string& key, const NodePtr& member) const {
-    const NamespaceIndex::Found found = index.lookup(from_ns, key);
-    const NodePtr named = found.closer ? found.closer : found.first;
-    bool reached = named == member;
-    if (!isGiven(member)) {
+                                     const std::vector<std::string>& form, const NodePtr& member) const {
+    if (form.empty()) return false;
+    bool reached = false;
+    if (isGiven(member)) {
+        reached = picks(from_ns, form, member);
+    } else {
         // Nothing of the given documents may take the form, and the form
         // must be one analysis offers the member under.
         const Placed place = placeOf(member);
-        const std::size_t depth = static_cast<std::size_t>(std::count(key.begin(), key.end(), '.'));
-        reached = !named && depth <= place.ns.size() && joined(formOf(place, depth)) == key &&
-                  reachesModel(depth, place.ns, from_ns);
+        reached = picks(from_ns, form, nullptr) && form.back() == place.name && offeredUnder(place.ns, from_ns, form);
     }
     if (!reached || !document) return reached;
-    const NodePtr now = document->nsLookup(key);
+    const NodePtr now = document->nsLookup(joined(form));
     return !now || now == member || isGiven(now);
 }
 
 std::vector<std::string> LookupAfterRefactoring::formFor(const DocPtr& document,
-                                                         const std::vector<std::string>& from_ns,
-                                                         const NodePtr& member, std::size_t preferred,
-                                                         const Token& at) const {
+                                                         const std::vector<std::string>& from_ns, const NodePtr& member,
+                                                         std::size_t preferred, const Token& at) const {
     const Placed place = placeOf(member);
     const std::size_t full = place.ns.size();
     std::vector<std::size_t> depths{std::min(preferred, full), full};
     for (std::size_t depth = full; depth-- > 0;) depths.push_back(depth);
     for (const std::size_t depth : depths) {
         std::vector<std::string> form = formOf(place, depth);
-        if (reaches(document, from_ns, joined(form), member)) return form;
+        if (reaches(document, from_ns, form, member)) return form;
     }
     throw std::invalid_argument("Cannot rewrite the reference to " + joined(formOf(place, full)) + " at " +
-                                sourceIdOf(document) + ":" + std::to_string(at.line) + ":" +
-                                std::to_string(at.column) + ": every form of it would name another declaration");
+                                sourceIdOf(document) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                                ": every form of it would name another declaration");
 }
 
 }  // namespace Kelvo::Refactor

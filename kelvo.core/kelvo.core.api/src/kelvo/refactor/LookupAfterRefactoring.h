@@ -6,8 +6,12 @@
 // form of a reference to another one. The documents' members are offered
 // again as analysis offers them, under the names and namespaces they will
 // have, and every candidate form of a reference is looked up among them.
+//
+// Among several members a form reaches, analysis picks by document order,
+// and the editor decides where a moved document lands in that order. A form
+// counts as reaching a member only when the member wins wherever the moved
+// documents land.
 
-#include <kelvo/NamespaceIndex.h>
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
@@ -32,13 +36,15 @@ public:
     };
     using PlaceMember = std::function<Placed(const NodePtr& member, const DocPtr& document, std::string name)>;
 
+    // Throws std::invalid_argument when a member the refactoring renames or
+    // moves would have the qualified name of another member.
     LookupAfterRefactoring(const std::vector<DocPtr>& documents, const PlaceMember& place);
 
-    // Whether the dotted `key`, written in `document` whose namespace will be
-    // `from_ns`, will name `member`. A member of a document left out of the
-    // list is judged by its form alone, and a form that a member of such a
-    // document already takes counts as taken.
-    bool reaches(const DocPtr& document, const std::vector<std::string>& from_ns, const std::string& key,
+    // Whether the written `form` (namespace segments, then a name), in
+    // `document` whose namespace will be `from_ns`, will name `member`. A
+    // member of a document left out of the list is judged by its form alone,
+    // and a form that a member of such a document already takes counts as taken.
+    bool reaches(const DocPtr& document, const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
                  const NodePtr& member) const;
 
     // The segments to write for `member` from `document`: the last
@@ -54,9 +60,22 @@ public:
     Placed placeOf(const NodePtr& member) const;
 
 private:
+    struct Offer {
+        NodePtr member;
+        std::vector<std::string> ns;
+        // Whether the member's document moves: its place in document order is then unknown.
+        bool moves;
+    };
     bool isGiven(const NodePtr& member) const;
+    // Whether `member` is the one analysis will pick for `key` from `from_ns`
+    // among the given documents, wherever the moved documents land; no
+    // member at all when `member` is null.
+    bool picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& key,
+               const NodePtr& member) const;
+    void refuseClashes(const std::vector<std::pair<NodePtr, std::string>>& changed) const;
 
-    NamespaceIndex index;
+    // The offers by name, in document order, then member order.
+    std::unordered_map<std::string, std::vector<Offer>> offers;
     std::unordered_map<const Node*, Placed> places;
     std::unordered_set<const Node*> given_documents;
 };
@@ -64,5 +83,8 @@ private:
 // The written form of a member: the last `depth` segments of its namespace,
 // then its name.
 std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std::size_t depth);
+
+// The names of a written path, without brackets.
+std::vector<std::string> formWritten(const TokenVector& path);
 
 }  // namespace Kelvo::Refactor

@@ -81,13 +81,13 @@ void MoveAndRenameModelVisitor::replaceModelReference(const TokenVector& path, s
     replace_ops.push_back(pathSpanOp(current_document, path, end_index, Utils::join(form, ".", 0)));
 }
 
-void MoveAndRenameModelVisitor::keepOrRewrite(TokenVector path, const NodePtr& member) {
-    while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
-    if (path.empty() || !member) return;
+void MoveAndRenameModelVisitor::keepOrRewrite(const TokenVector& path, const NodePtr& member) {
+    const std::vector<std::string> written = formWritten(path);
+    if (written.empty() || !member) return;
     const std::vector<std::string>& from_ns = namespaceWrittenIn();
-    if (lookup.reaches(current_document, from_ns, Node::segmentsAsString(path), member)) return;
-    const auto form = lookup.formFor(current_document, from_ns, member, path.size() - 1, path.front());
-    replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, Utils::join(form, ".", 0)));
+    if (lookup.reaches(current_document, from_ns, written, member)) return;
+    const auto form = lookup.formFor(current_document, from_ns, member, written.size() - 1, path.front());
+    replace_ops.push_back(pathSpanOp(current_document, path, written.size() - 1, Utils::join(form, ".", 0)));
 }
 
 void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, const NodePtr& member) {

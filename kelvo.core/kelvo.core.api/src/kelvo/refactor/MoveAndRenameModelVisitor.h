@@ -48,7 +48,7 @@ private:
     void replaceModelReference(const TokenVector& path, std::size_t end_index, const NodePtr& model);
     // A reference to another document member, its name path without
     // brackets: rewritten only where its written form would name something else.
-    void keepOrRewrite(TokenVector path, const NodePtr& member);
+    void keepOrRewrite(const TokenVector& path, const NodePtr& member);
     // The namespace the reference being walked will be written in.
     const std::vector<std::string>& namespaceWrittenIn() const;
     LookupAfterRefactoring::Placed placeAfter(const NodePtr& member, const DocPtr& document, std::string name) const;

@@ -75,7 +75,7 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Nod
     // other written form stays where it still names the member.
     const std::size_t written = path.size() - 1;  // namespace segments before the name
     if ((written == 0 || !member_moves) &&
-        lookup.reaches(current_document, new_document_ns, Node::segmentsAsString(path), member)) {
+        lookup.reaches(current_document, new_document_ns, formWritten(path), member)) {
         return;
     }
     // A reference written fully qualified stays so; a shorter one keeps its
