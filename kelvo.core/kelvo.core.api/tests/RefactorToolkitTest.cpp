@@ -1082,3 +1082,53 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
         }
     }
 }
+
+// An attribute or a method renamed onto a name that a model on its extends
+// chain already uses, or that a use would find at document level first, is
+// refused: the uses would silently name the other member.
+TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        std::string text;  // of A/foo.kelvo
+        Run run;
+        std::string message;  // {} stands for A/foo.kelvo
+    };
+    const std::vector<Case> cases = {
+        {"AttributeOntoASibling", "Foo:\n    a is Real: 1\n    k is Real: 2\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Foo.k already has that name"},
+        {"AttributeOntoADerivedModelsOwn", "Foo:\n    a is Real: 1\nBar is Foo:\n    k is Real: 2\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Bar.k already has that name"},
+        {"AttributeOntoABaseModelsOwn", "Base:\n    k is Real: 2\nFoo is Base:\n    a is Real: 1\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+        {"AttributeUseTakenByADocumentLevelName", "k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: its use at {}:4:16 would name the document-level k"},
+        {"MethodOntoASibling", "Foo:\n    fn m() -> Real\n    fn n() -> Real\n",
+         [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
+         "Cannot rename A.Foo.m to n: A.Foo.n already has that name"},
+        {"MethodOntoADerivedModelsOwn",
+         "Foo:\n    fn m() -> Real\nBar is Foo:\n    fn n() -> Real\n    s is Real: m()\n",
+         [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
+         "Cannot rename A.Foo.m to n: A.Bar.n already has that name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        scratch.write("source/A/config.kelvo", configOf("A"));
+        const fs::path file = scratch.write("source/A/foo.kelvo", c.text);
+        const Loaded original = load(scratch.root / "source", "");
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+        std::string message = c.message;
+        if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, file.string());
+        try {
+            c.run(original.documents);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
