@@ -54,11 +54,16 @@ std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std
     return form;
 }
 
-std::vector<std::string> formWritten(const TokenVector& path) {
+std::size_t nameIndexOf(const TokenVector& path) {
     std::size_t length = path.size();
     while (length > 2 && path[length - 1].type == TokenType::RightBracket) length -= 2;
+    return length == 0 ? 0 : length - 1;
+}
+
+std::vector<std::string> formWritten(const TokenVector& path) {
     std::vector<std::string> form;
-    for (std::size_t i = 0; i < length; ++i) form.emplace_back(path[i].lexeme);
+    if (path.empty()) return form;
+    for (std::size_t i = 0; i <= nameIndexOf(path); ++i) form.emplace_back(path[i].lexeme);
     return form;
 }
 
@@ -73,7 +78,10 @@ LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& docume
             now.push_back(name);
             Placed placed = place(member, document, std::move(name));
             const bool moves = placed.ns != document->getNamespace();
-            if (moves || placed.name != now.back()) changed.emplace_back(member, joined(now));
+            if (moves || placed.name != now.back()) {
+                changed.emplace_back(member, joined(now));
+                changed_names.insert(placed.name);
+            }
             offers[placed.name].push_back(Offer{member, placed.ns, moves});
             places.emplace(member.get(), std::move(placed));
         }

@@ -59,6 +59,11 @@ public:
     // document left out of the list.
     Placed placeOf(const NodePtr& member) const;
 
+    // Whether a member the refactoring renames or moves will be called
+    // `name`: a reference whose own member and document stay where they are
+    // can name something else only then.
+    bool mayTake(const std::string& name) const { return changed_names.count(name) > 0; }
+
 private:
     struct Offer {
         NodePtr member;
@@ -78,6 +83,7 @@ private:
     std::unordered_map<std::string, std::vector<Offer>> offers;
     std::unordered_map<const Node*, Placed> places;
     std::unordered_set<const Node*> given_documents;
+    std::unordered_set<std::string> changed_names;
 };
 
 // The written form of a member: the last `depth` segments of its namespace,
@@ -86,5 +92,8 @@ std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std
 
 // The names of a written path, without brackets.
 std::vector<std::string> formWritten(const TokenVector& path);
+
+// The position of the name in a written path (before any brackets); 0 for an empty path.
+std::size_t nameIndexOf(const TokenVector& path);
 
 }  // namespace Kelvo::Refactor

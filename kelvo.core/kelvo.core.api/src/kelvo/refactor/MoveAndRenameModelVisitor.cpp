@@ -82,8 +82,11 @@ void MoveAndRenameModelVisitor::replaceModelReference(const TokenVector& path, s
 }
 
 void MoveAndRenameModelVisitor::keepOrRewrite(const TokenVector& path, const NodePtr& member) {
+    if (path.empty() || !member) return;
+    // Only the model changes place: elsewhere a reference to another member
+    // can only be taken by the model's new name.
+    if (!inside_moving_model && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
     const std::vector<std::string> written = formWritten(path);
-    if (written.empty() || !member) return;
     const std::vector<std::string>& from_ns = namespaceWrittenIn();
     if (lookup.reaches(current_document, from_ns, written, member)) return;
     const auto form = lookup.formFor(current_document, from_ns, member, written.size() - 1, path.front());

@@ -70,6 +70,8 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Nod
     const std::vector<std::string>& new_member_ns = renamed(member_ns);
     const std::vector<std::string>& new_document_ns = renamed(current_document->getNamespace());
     const bool member_moves = &new_member_ns != &member_ns;
+    const bool document_moves = &new_document_ns != &current_document->getNamespace();
+    if (!member_moves && !document_moves && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
 
     // A namespace part written for a member that moves is rewritten; any
     // other written form stays where it still names the member.
