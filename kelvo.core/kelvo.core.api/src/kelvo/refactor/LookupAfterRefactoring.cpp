@@ -10,6 +10,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Kelvo::Refactor {
@@ -68,22 +69,24 @@ std::vector<std::string> formWritten(const TokenVector& path) {
 }
 
 LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& documents, const PlaceMember& place) {
-    std::vector<std::pair<NodePtr, std::string>> changed;  // with the qualified name they have now
+    std::vector<std::pair<const Node*, std::string>> changed;  // with the qualified name they have now
     for (const DocPtr& document : documents) {
         if (!document || !given_documents.insert(document.get()).second) continue;
         for (const NodePtr& member : document->getMembers()) {
             std::string name = offeredName(member);
             if (name.empty()) continue;
-            std::vector<std::string> now = document->getNamespace();
-            now.push_back(name);
-            Placed placed = place(member, document, std::move(name));
-            const bool moves = placed.ns != document->getNamespace();
-            if (moves || placed.name != now.back()) {
-                changed.emplace_back(member, joined(now));
-                changed_names.insert(placed.name);
+            std::optional<Placed> placed = place(member, document, name);
+            if (!placed) {
+                offers[name].push_back(Offer{member.get(), &document->getNamespace(), false});
+                continue;
             }
-            offers[placed.name].push_back(Offer{member, placed.ns, moves});
-            places.emplace(member.get(), std::move(placed));
+            std::vector<std::string> now = document->getNamespace();
+            now.push_back(std::move(name));
+            changed.emplace_back(member.get(), joined(now));
+            changed_names.insert(placed->name);
+            const bool moves = placed->ns != document->getNamespace();
+            const Placed& kept = places.insert_or_assign(member.get(), std::move(*placed)).first->second;
+            offers[kept.name].push_back(Offer{member.get(), &kept.ns, moves});
         }
     }
     refuseClashes(changed);
@@ -91,11 +94,11 @@ LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& docume
 
 // A member that takes the qualified name of another would be declared
 // twice: no written form could tell them apart.
-void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<NodePtr, std::string>>& changed) const {
+void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Node*, std::string>>& changed) const {
     for (const auto& [member, old_name] : changed) {
-        const Placed& place = places.at(member.get());
+        const Placed& place = places.at(member);
         for (const Offer& offer : offers.at(place.name)) {
-            if (offer.member == member || offer.ns != place.ns) continue;
+            if (offer.member == member || *offer.ns != place.ns) continue;
             throw std::invalid_argument("Cannot give " + old_name + " the name " +
                                         joined(formOf(place, place.ns.size())) + ": another declaration has it");
         }
@@ -123,15 +126,15 @@ bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, cons
     if (const auto it = offers.find(form.back()); it != offers.end()) {
         const std::size_t shared_by_form = commonLeading(form, from_ns);
         for (const Offer& offer : it->second) {
-            if (!offeredUnder(offer.ns, from_ns, form)) continue;
+            if (!offeredUnder(*offer.ns, from_ns, form)) continue;
             reached.push_back(&offer);
-            if (commonLeading(offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
+            if (commonLeading(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
         }
     }
     const std::vector<const Offer*>& pool = closer.empty() ? reached : closer;
     if (!member || pool.empty()) return !member && pool.empty();
     const Offer* picked = closer.empty() ? pool.front() : pool.back();
-    if (picked->member != member) return false;
+    if (picked->member != member.get()) return false;
     return std::none_of(pool.begin(), pool.end(), [](const Offer* offer) { return offer->moves; }) || pool.size() == 1;
 }
 
@@ -155,13 +158,18 @@ bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<s
 std::vector<std::string> LookupAfterRefactoring::formFor(const DocPtr& document,
                                                          const std::vector<std::string>& from_ns, const NodePtr& member,
                                                          std::size_t preferred, const Token& at) const {
+    // References of one kind come many times from documents of one namespace.
+    const std::string memo = std::to_string(reinterpret_cast<std::uintptr_t>(member.get())) + "\n" +
+                             (document ? joined(document->getNamespace()) : std::string()) + "\n" + joined(from_ns) +
+                             "\n" + std::to_string(preferred);
+    if (const auto it = forms.find(memo); it != forms.end()) return it->second;
     const Placed place = placeOf(member);
     const std::size_t full = place.ns.size();
     std::vector<std::size_t> depths{std::min(preferred, full), full};
     for (std::size_t depth = full; depth-- > 0;) depths.push_back(depth);
     for (const std::size_t depth : depths) {
         std::vector<std::string> form = formOf(place, depth);
-        if (reaches(document, from_ns, form, member)) return form;
+        if (reaches(document, from_ns, form, member)) return forms.emplace(memo, std::move(form)).first->second;
     }
     throw std::invalid_argument("Cannot rewrite the reference to " + joined(formOf(place, full)) + " at " +
                                 sourceIdOf(document) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +

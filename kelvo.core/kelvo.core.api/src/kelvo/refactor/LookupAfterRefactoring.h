@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,13 +29,15 @@ namespace Kelvo::Refactor {
 class LookupAfterRefactoring {
 public:
     // The namespace and the name a document member (a model, or an
-    // assignment at document level) has after the refactoring, given its
-    // declaring document and its name now.
+    // assignment at document level) has after the refactoring.
     struct Placed {
         std::vector<std::string> ns;
         std::string name;
     };
-    using PlaceMember = std::function<Placed(const NodePtr& member, const DocPtr& document, std::string name)>;
+    // Where the refactoring puts a member, given its declaring document and
+    // its name now; nothing for a member that stays as it is.
+    using PlaceMember =
+        std::function<std::optional<Placed>(const NodePtr& member, const DocPtr& document, const std::string& name)>;
 
     // Throws std::invalid_argument when a member the refactoring renames or
     // moves would have the qualified name of another member.
@@ -66,8 +69,9 @@ public:
 
 private:
     struct Offer {
-        NodePtr member;
-        std::vector<std::string> ns;
+        const Node* member;
+        // The namespace it is offered from: its document's, or its place in `places`.
+        const std::vector<std::string>* ns;
         // Whether the member's document moves: its place in document order is then unknown.
         bool moves;
     };
@@ -77,13 +81,16 @@ private:
     // member at all when `member` is null.
     bool picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& key,
                const NodePtr& member) const;
-    void refuseClashes(const std::vector<std::pair<NodePtr, std::string>>& changed) const;
+    void refuseClashes(const std::vector<std::pair<const Node*, std::string>>& changed) const;
 
     // The offers by name, in document order, then member order.
     std::unordered_map<std::string, std::vector<Offer>> offers;
+    // The members the refactoring renames or moves (node-based, so offers may point into it).
     std::unordered_map<const Node*, Placed> places;
     std::unordered_set<const Node*> given_documents;
     std::unordered_set<std::string> changed_names;
+    // The forms found, by member, document namespace, namespace written in and preferred depth.
+    mutable std::unordered_map<std::string, std::vector<std::string>> forms;
 };
 
 // The written form of a member: the last `depth` segments of its namespace,

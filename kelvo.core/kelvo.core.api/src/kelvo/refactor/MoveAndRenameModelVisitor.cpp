@@ -26,14 +26,12 @@ MoveAndRenameModelVisitor::MoveAndRenameModelVisitor(const std::vector<DocPtr>& 
       new_namespace(std::move(new_namespace)),
       new_name(std::move(new_name)),
       new_namespace_segments(splitNamespace(this->new_namespace)),
-      lookup(documents, [this](const NodePtr& member, const DocPtr& document, std::string name) {
-          return placeAfter(member, document, std::move(name));
-      }) {}
+      lookup(documents,
+             [this](const NodePtr& member, const DocPtr&, const std::string&) { return placeAfter(member); }) {}
 
-LookupAfterRefactoring::Placed MoveAndRenameModelVisitor::placeAfter(const NodePtr& member, const DocPtr& document,
-                                                                     std::string name) const {
-    if (matches(member->asModelDeclaration())) return {new_namespace_segments, new_name};
-    return {document->getNamespace(), std::move(name)};
+std::optional<LookupAfterRefactoring::Placed> MoveAndRenameModelVisitor::placeAfter(const NodePtr& member) const {
+    if (!matches(member->asModelDeclaration())) return std::nullopt;
+    return LookupAfterRefactoring::Placed{new_namespace_segments, new_name};
 }
 
 const std::vector<std::string>& MoveAndRenameModelVisitor::namespaceWrittenIn() const {

@@ -7,6 +7,7 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ private:
     void keepOrRewrite(const TokenVector& path, const NodePtr& member);
     // The namespace the reference being walked will be written in.
     const std::vector<std::string>& namespaceWrittenIn() const;
-    LookupAfterRefactoring::Placed placeAfter(const NodePtr& member, const DocPtr& document, std::string name) const;
+    // Where the model goes; nothing for any other member.
+    std::optional<LookupAfterRefactoring::Placed> placeAfter(const NodePtr& member) const;
 
     std::string old_name_with_namespace;
     std::string new_namespace;

@@ -25,9 +25,12 @@ RenameNamespaceVisitor::RenameNamespaceVisitor(const std::vector<DocPtr>& docume
       new_namespace(std::move(new_namespace)),
       old_segments(splitNamespace(this->old_namespace)),
       new_segments(splitNamespace(this->new_namespace)),
-      lookup(documents, [this](const NodePtr&, const DocPtr& document, std::string name) {
-          return LookupAfterRefactoring::Placed{renamed(document->getNamespace()), std::move(name)};
-      }) {}
+      lookup(documents,
+             [this](const NodePtr&, const DocPtr& document,
+                    const std::string& name) -> std::optional<LookupAfterRefactoring::Placed> {
+                 if (document->getNamespace() != old_segments) return std::nullopt;
+                 return LookupAfterRefactoring::Placed{new_segments, name};
+             }) {}
 
 std::vector<ReplaceOp> RenameNamespaceVisitor::getReplaceOps() const { return replace_ops; }
 
