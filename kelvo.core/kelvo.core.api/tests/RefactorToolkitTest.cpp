@@ -946,7 +946,10 @@ struct Meaning {
 
 // A reference whose kept form would name a same-named declaration that the
 // refactoring brings closer (or that the moved model now stands beside) is
-// written in a form that still names its own declaration.
+// written in a form that still names its own declaration. Among several
+// closer declarations analysis takes the one met last in document order,
+// where a folder's entries go by name (upper case first), so the file names
+// below make each kept form really name the other declaration.
 TEST(RefactorCapture, KeptFormsThatWouldNameAnotherDeclarationAreRewritten) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
@@ -961,7 +964,7 @@ TEST(RefactorCapture, KeptFormsThatWouldNameAnotherDeclarationAreRewritten) {
         // B.Foo becomes A.X.Foo, which "Foo" in A.X would name.
         {"NamespaceBroughtCloser",
          {{"A/config.kelvo", configOf("A")},
-          {"A/foo.kelvo", "Foo:\n    n is Int: 1\n"},
+          {"A/Foo.kelvo", "Foo:\n    n is Int: 1\n"},
           {"A/X/user.kelvo", "User:\n    f is Foo\n"},
           {"B/config.kelvo", configOf("B")},
           {"B/foo.kelvo", "Foo:\n    m is Int: 2\n"}},
