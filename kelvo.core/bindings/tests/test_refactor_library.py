@@ -5,7 +5,9 @@ attribute, method and namespace of a deterministic sample, the operation's
 replace operations are applied to a copy of the library (moving the documents
 of a moved model or a renamed namespace to the new folder, as an editor does;
 a new top namespace gets a bundle configuration), the copy
-is analysed again and must report exactly the errors of the original; then the
+is analysed again and must report exactly the errors of the original, and
+every model's base and every declared type must name the same declaration as
+before (under its new name where the operation renames or moves it); then the
 inverse operation, applied the same way, must give back the original text, or
 the original text with some references now written more qualified.
 
@@ -127,6 +129,45 @@ def same_up_to_qualification(original, restored):
     return all(x == y or y.endswith("." + x) for x, y in zip(names_a, names_b))
 
 
+def type_name(declared):
+    """The qualified name of the model a declared type names, "[]" for each array level."""
+    suffix = ""
+    while declared is not None and declared.asArrayType() is not None:
+        declared, suffix = declared.asArrayType().getElementType(), suffix + "[]"
+    model = declared.asModelDeclaration() if declared is not None else None
+    return model.getNameWithNamespace(".") + suffix if model is not None else None
+
+
+def meanings(analysed, rename=lambda qualified: qualified):
+    """What each model's base and each declared type of its `is` lines names,
+    under the names `rename` gives."""
+    def named(qualified):
+        return rename(qualified[:-2]) + "[]" if qualified and qualified.endswith("[]") else \
+            rename(qualified) if qualified else None
+
+    found = {}
+    for document in analysed.documents:
+        for model in (m.asModelDeclaration() for m in document.getMembers() if m and m.isModelDeclaration()):
+            qualified = rename(model.getNameWithNamespace("."))
+            found[(qualified, "")] = named(type_name(model.getExtends()))
+            for line in attribute_lines(model):
+                found[(qualified, line.getFullPathAsString())] = named(type_name(line.getType()))
+    return found
+
+
+def renaming(old, new):
+    """The new qualified name of each model: `old` becomes `new`."""
+    return lambda qualified: new if qualified == old else qualified
+
+
+def namespace_renaming(old, new):
+    """The models directly in namespace `old` move to `new`; nested namespaces stay."""
+    def rename(qualified):
+        ns, _, name = qualified.rpartition(".")
+        return f"{new}.{name}" if ns == old else qualified
+    return rename
+
+
 # ---------------------------------------------------------------- the cases
 
 def written(name):
@@ -145,7 +186,8 @@ def attribute_lines(model):
 
 
 def library_cases(analysed):
-    """Each case: kind, label, forward (documents -> ops), moves, inverse, moves back."""
+    """Each case: kind, label, forward (documents -> ops), moves, inverse, moves back,
+    and the new qualified name of each model (None where no model changes name)."""
     cases = {"model": [], "move": [], "attribute": [], "method": [], "namespace": []}
     namespaces = set()
     for document in analysed.documents:
@@ -163,7 +205,7 @@ def library_cases(analysed):
             prefix = ".".join(ns + [""])
             cases["model"].append((
                 qualified, lambda d, q=qualified, n=new: T.renameModel(d, q, written(n)), {},
-                lambda d, q=prefix + new, n=name: T.renameModel(d, q, n), {}))
+                lambda d, q=prefix + new, n=name: T.renameModel(d, q, n), {}, renaming(qualified, prefix + new)))
             for line in attribute_lines(model):
                 path = line.getFullPathAsString()
                 old = f"{qualified}.{path}"
@@ -172,13 +214,13 @@ def library_cases(analysed):
                 renamed_path = f"{qualified}.{path[:len(path) - len(last)]}{new}"
                 cases["attribute"].append((
                     old, lambda d, o=old, n=new: T.renameAttribute(d, o, written(n)), {},
-                    lambda d, o=renamed_path, n=last: T.renameAttribute(d, o, n), {}))
+                    lambda d, o=renamed_path, n=last: T.renameAttribute(d, o, n), {}, None))
             for method in (m.asMethodDeclaration() for m in model.getMembers() if m and m.isMethodDeclaration()):
                 old = f"{qualified}.{method.getName()}"
                 new = f"{method.getName()} x" if len(cases["method"]) % 3 == 2 else f"{method.getName()}_x"
                 cases["method"].append((
                     old, lambda d, o=old, n=new: T.renameMethod(d, o, written(n)), {},
-                    lambda d, o=f"{qualified}.{new}", n=method.getName(): T.renameMethod(d, o, n), {}))
+                    lambda d, o=f"{qualified}.{new}", n=method.getName(): T.renameMethod(d, o, n), {}, None))
     for ns in sorted(namespaces):
         if not ns:
             continue
@@ -187,7 +229,8 @@ def library_cases(analysed):
             given = ".".join(written(s) for s in new)
             cases["namespace"].append((
                 f"{old} -> {raw}", lambda d, o=old, n=given: T.renameNamespace(d, o, n), {"/".join(ns): "/".join(new)},
-                lambda d, o=raw, n=old: T.renameNamespace(d, o, n), {"/".join(new): "/".join(ns)}))
+                lambda d, o=raw, n=old: T.renameNamespace(d, o, n), {"/".join(new): "/".join(ns)},
+                namespace_renaming(old, raw)))
     return cases
 
 
@@ -204,12 +247,12 @@ def move_cases(analysed, document, model, count):
         (f"{qualified} -> {'.'.join(beside)}", lambda d: T.moveModel(d, qualified, ".".join(beside)),
          {relative: "/".join(beside + [file_name])},
          lambda d: T.moveModel(d, ".".join(beside + [name]), ".".join(ns)),
-         {"/".join(beside + [file_name]): relative}),
+         {"/".join(beside + [file_name]): relative}, renaming(qualified, ".".join(beside + [name]))),
         (f"{qualified} -> {'.'.join(deeper + [new])}",
          lambda d: T.moveAndRenameModel(d, qualified, ".".join(deeper), written(new)),
          {relative: "/".join(deeper + [file_name])},
          lambda d: T.moveAndRenameModel(d, ".".join(deeper + [new]), ".".join(ns), name),
-         {"/".join(deeper + [file_name]): relative}),
+         {"/".join(deeper + [file_name]): relative}, renaming(qualified, ".".join(deeper + [new]))),
     ]
 
 
@@ -236,13 +279,18 @@ def library(tmp_path_factory):
 
 def check(library, case, scratch):
     analysed, texts, _ = library
-    label, forward, moves, inverse, moves_back = case
+    label, forward, moves, inverse, moves_back, rename = case
     placed = edited_texts(analysed, texts, forward(analysed.documents), moves)
     write_tree(placed, analysed.root, scratch)
     edited = Analysed(scratch)
     mapped = sorted((code, remap(path, moves_back), line, column) for code, path, line, column in edited.errors)
     if mapped != analysed.errors:
         return f"{label}: errors {mapped[:3]} instead of {analysed.errors[:3]}"
+    if rename is not None:
+        before, after = meanings(analysed, rename), meanings(edited)
+        changed = sorted(key for key in before if before[key] != after.get(key))
+        if changed:
+            return f"{label}: {changed[0]} names {after.get(changed[0])} instead of {before[changed[0]]}"
     edited_text = {relative: text for relative, (_, text, _) in placed.items()}
     restored = edited_texts(edited, edited_text, inverse(edited.documents), moves_back)
     for relative, text in texts.items():

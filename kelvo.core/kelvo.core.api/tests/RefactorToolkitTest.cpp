@@ -6,7 +6,9 @@
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/RefactorToolkit.h>
+#include <kelvo/Type.h>
 #include <kelvo/Utils.h>
+#include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -913,4 +915,223 @@ TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup) {
         "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", "A", "B", ops);
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
     EXPECT_EQ(log, "error|Namespace lookup failed in replace type migration: A.Foo from <no file>\n");
+}
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The qualified name of the model that attribute `attribute` of the model
+// `model` (qualified) is bound to as its type, or "" when there is none.
+std::string boundTypeOf(const Loaded& loaded, const std::string& model, const std::string& attribute) {
+    for (const auto& document : loaded.documents) {
+        for (const auto& member : document->getMembers()) {
+            const ModelDeclPtr declaration = member ? member->asModelDeclaration() : nullptr;
+            if (!declaration || declaration->getNameWithNamespace(".") != model) continue;
+            const VarAssignPtr assignment = declaration->findFirstMemberWithType(attribute);
+            const TypePtr type = assignment ? assignment->getType() : nullptr;
+            const ModelDeclPtr bound = type ? type->asModelDeclaration() : nullptr;
+            return bound ? bound->getNameWithNamespace(".") : std::string();
+        }
+    }
+    return std::string();
+}
+
+// A written reference and the declaration it names, before and after.
+struct Meaning {
+    std::string model_before, attribute, type_before, model_after, type_after;
+};
+
+}  // namespace
+
+// A reference whose kept form would name a same-named declaration that the
+// refactoring brings closer (or that the moved model now stands beside) is
+// written in a form that still names its own declaration. Among several
+// closer declarations analysis takes the one met last in document order,
+// where a folder's entries go by name (upper case first), so the file names
+// below make each kept form really name the other declaration.
+TEST(RefactorCapture, KeptFormsThatWouldNameAnotherDeclarationAreRewritten) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        Files bundle;
+        Run run;
+        Files moves;
+        std::vector<At> expected;
+        std::vector<Meaning> meanings;
+    };
+    const std::vector<Case> cases = {
+        // B.Foo becomes A.X.Foo, which "Foo" in A.X would name.
+        {"NamespaceBroughtCloser",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/Foo.kelvo", "Foo:\n    n is Int: 1\n"},
+          {"A/X/user.kelvo", "User:\n    f is Foo\n"},
+          {"B/config.kelvo", configOf("B")},
+          {"B/foo.kelvo", "Foo:\n    m is Int: 2\n"}},
+         [](const auto& d) { return Toolkit::renameNamespace(d, "B", "A.X"); },
+         {{"B/foo.kelvo", "A/X/foo.kelvo"}},
+         {{"A/X/user.kelvo", 2, 10, 13, "A.Foo"}},
+         {{"A.X.User", "f", "A.Foo", "A.X.User", "A.Foo"}}},
+        // A.Y.Foo moves beside User, whose "Foo" and "Foo.make" meant A.Foo.
+        {"ModelMovedBeside",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/Foo.kelvo", "Foo:\n    static fn make() -> Foo\n"},
+          {"A/X/user.kelvo", "User:\n    f is Foo: Foo.make()\n"},
+          {"A/Y/foo.kelvo", "Foo:\n    m is Int: 2\n"}},
+         [](const auto& d) { return Toolkit::moveModel(d, "A.Y.Foo", "A.X"); },
+         {{"A/Y/foo.kelvo", "A/X/yfoo.kelvo"}},
+         {{"A/X/user.kelvo", 2, 10, 13, "A.Foo"},
+          {"A/X/user.kelvo", 2, 15, 18, "A.Foo"},
+          {"A/Y/foo.kelvo", 1, 1, 4, "Foo"}},
+         {{"A.X.User", "f", "A.Foo", "A.X.User", "A.Foo"}}},
+        // Foo moves to A.Z, where its "Other" would name A.Z.Other.
+        {"MovedModelsOwnReference",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/Other.kelvo", "Other:\n    n is Int: 1\n"},
+          {"A/B/foo.kelvo", "Foo:\n    o is Other\n"},
+          {"A/Z/other.kelvo", "Other:\n    m is Int: 2\n"}},
+         [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.Z"); },
+         {{"A/B/foo.kelvo", "A/Z/foo.kelvo"}},
+         {{"A/B/foo.kelvo", 1, 1, 4, "Foo"}, {"A/B/foo.kelvo", 2, 10, 15, "A.Other"}},
+         {{"A.B.Foo", "o", "A.Other", "A.Z.Foo", "A.Other"}}},
+        // Foo renamed Bar in A.C takes "Bar" from A.C.D, which meant A.Bar.
+        {"RenamedModelTakesAShortForm",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/Bar.kelvo", "Bar:\n    n is Int: 1\n"},
+          {"A/C/foo.kelvo", "Foo:\n    m is Int: 2\n"},
+          {"A/C/D/user.kelvo", "User:\n    b is Bar\n    f is Foo\n"}},
+         [](const auto& d) { return Toolkit::renameModel(d, "A.C.Foo", "Bar"); },
+         {},
+         {{"A/C/D/user.kelvo", 2, 10, 13, "A.Bar"},
+          {"A/C/D/user.kelvo", 3, 10, 13, "A.C.Bar"},
+          {"A/C/foo.kelvo", 1, 1, 4, "Bar"}},
+         {{"A.C.D.User", "b", "A.Bar", "A.C.D.User", "A.Bar"},
+          {"A.C.D.User", "f", "A.C.Foo", "A.C.D.User", "A.C.Bar"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const fs::path source = scratch.root / "source";
+        for (const auto& [relative, text] : c.bundle) scratch.write("source/" + relative, text);
+        const Loaded original = load(source, "");
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+        for (const auto& meaning : c.meanings) {
+            EXPECT_EQ(boundTypeOf(original, meaning.model_before, meaning.attribute), meaning.type_before);
+        }
+
+        const auto ops = c.run(original.documents);
+        EXPECT_EQ(ops, opsAt(source, c.expected));
+        const fs::path edited = scratch.root / "edited";
+        writeEditedBundle(source, edited, ops, c.moves);
+        const Loaded reloaded = load(edited, "");
+        EXPECT_EQ(reloaded.errors, std::vector<ErrorAt>{});
+        for (const auto& meaning : c.meanings) {
+            EXPECT_EQ(boundTypeOf(reloaded, meaning.model_after, meaning.attribute), meaning.type_after)
+                << meaning.model_after << "." << meaning.attribute;
+        }
+    }
+}
+
+// Where no written form would name the declaration a reference names, the
+// operation is refused, saying which reference, before anything is returned.
+TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        Files bundle;
+        Run run;
+        std::string message;  // {} stands for the scratch bundle directory
+    };
+    const std::vector<Case> cases = {
+        // From X, "A.B.Bar" names X.A.B.Bar, and no shorter form reaches A.B.Bar.
+        {"QualifiedFormTaken",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/B/foo.kelvo", "Foo:\n    n is Int: 1\n"},
+          {"X/config.kelvo", configOf("X")},
+          {"X/A/B/bar.kelvo", "Bar:\n    m is Int: 2\n"},
+          {"X/user.kelvo", "User:\n    f is A.B.Foo\n"}},
+         [](const auto& d) { return Toolkit::renameModel(d, "A.B.Foo", "Bar"); },
+         "Cannot rewrite the reference to A.B.Bar at {}/X/user.kelvo:2:10: every form of it would name another "
+         "declaration"},
+        // Two models would have one qualified name.
+        {"RenamedOntoANeighbour",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/foo.kelvo", "Foo:\n    n is Int: 1\n"},
+          {"A/bar.kelvo", "Bar:\n    m is Int: 2\n"},
+          {"A/user.kelvo", "User:\n    f is Foo\n    b is Bar\n"}},
+         [](const auto& d) { return Toolkit::renameModel(d, "A.Foo", "Bar"); },
+         "Cannot give A.Foo the name A.Bar: another declaration has it"},
+        {"NamespaceMergedOntoANeighbour",
+         {{"A/config.kelvo", configOf("A")},
+          {"A/B/foo.kelvo", "Foo:\n    n is Int: 1\n"},
+          {"A/C/foo.kelvo", "Foo:\n    m is Int: 2\n"}},
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.C"); },
+         "Cannot give A.B.Foo the name A.C.Foo: another declaration has it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const fs::path source = scratch.root / "source";
+        for (const auto& [relative, text] : c.bundle) scratch.write("source/" + relative, text);
+        const Loaded original = load(source, "");
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+        std::string message = c.message;
+        if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, source.string());
+        try {
+            c.run(original.documents);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
+// An attribute or a method renamed onto a name that a model on its extends
+// chain already uses, or that a use would find at document level first, is
+// refused: the uses would silently name the other member.
+TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        std::string text;  // of A/foo.kelvo
+        Run run;
+        std::string message;  // {} stands for A/foo.kelvo
+    };
+    const std::vector<Case> cases = {
+        {"AttributeOntoASibling", "Foo:\n    a is Real: 1\n    k is Real: 2\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Foo.k already has that name"},
+        {"AttributeOntoADerivedModelsOwn", "Foo:\n    a is Real: 1\nBar is Foo:\n    k is Real: 2\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Bar.k already has that name"},
+        {"AttributeOntoABaseModelsOwn", "Base:\n    k is Real: 2\nFoo is Base:\n    a is Real: 1\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+        {"AttributeUseTakenByADocumentLevelName", "k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: its use at {}:4:16 would name the document-level k"},
+        {"MethodOntoASibling", "Foo:\n    fn m() -> Real\n    fn n() -> Real\n",
+         [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
+         "Cannot rename A.Foo.m to n: A.Foo.n already has that name"},
+        {"MethodOntoADerivedModelsOwn",
+         "Foo:\n    fn m() -> Real\nBar is Foo:\n    fn n() -> Real\n    s is Real: m()\n",
+         [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
+         "Cannot rename A.Foo.m to n: A.Bar.n already has that name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        scratch.write("source/A/config.kelvo", configOf("A"));
+        const fs::path file = scratch.write("source/A/foo.kelvo", c.text);
+        const Loaded original = load(scratch.root / "source", "");
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+        std::string message = c.message;
+        if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, file.string());
+        try {
+            c.run(original.documents);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
 }

@@ -19,12 +19,24 @@
 
 namespace Kelvo::Refactor {
 
-MoveAndRenameModelVisitor::MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace,
+MoveAndRenameModelVisitor::MoveAndRenameModelVisitor(const std::vector<DocPtr>& documents,
+                                                     std::string old_name_with_namespace, std::string new_namespace,
                                                      std::string new_name)
     : old_name_with_namespace(std::move(old_name_with_namespace)),
       new_namespace(std::move(new_namespace)),
       new_name(std::move(new_name)),
-      new_namespace_segments(splitNamespace(this->new_namespace)) {}
+      new_namespace_segments(splitNamespace(this->new_namespace)),
+      lookup(documents,
+             [this](const NodePtr& member, const DocPtr&, const std::string&) { return placeAfter(member); }) {}
+
+std::optional<LookupAfterRefactoring::Placed> MoveAndRenameModelVisitor::placeAfter(const NodePtr& member) const {
+    if (!matches(member->asModelDeclaration())) return std::nullopt;
+    return LookupAfterRefactoring::Placed{new_namespace_segments, new_name};
+}
+
+const std::vector<std::string>& MoveAndRenameModelVisitor::namespaceWrittenIn() const {
+    return inside_moving_model ? new_namespace_segments : current_document->getNamespace();
+}
 
 std::string MoveAndRenameModelVisitor::getNewNameWithNamespace() const {
     return new_namespace.empty() ? new_name : new_namespace + "." + new_name;
@@ -40,7 +52,7 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
     if (!bound_type || path.empty()) return;
     const ModelDeclPtr model = bound_type->asModelDeclaration();
     if (matches(model)) {
-        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, getNewNameWithNamespace()));
+        replaceModelReference(path, path.size() - 1, model);
         return;
     }
     const ArrayTypePtr array_type = bound_type->asArrayType();
@@ -48,7 +60,7 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
     const ModelDeclPtr element_model = element ? element->asModelDeclaration() : nullptr;
     if (!matches(element_model)) {
         const ModelDeclPtr target = model ? model : element_model;
-        if (inside_moving_model && target) qualifyFromNewNamespace(target->getOwningDocument(), path);
+        if (target) keepOrRewrite(path, target);
         return;
     }
     // The brackets stay: the span ends before "[" "]".
@@ -57,24 +69,33 @@ void MoveAndRenameModelVisitor::replaceTypeReference(const TypePtr& bound_type, 
         if (path.size() < 3) return;
         end_index = path.size() - 3;
     }
-    replace_ops.push_back(pathSpanOp(current_document, path, end_index, getNewNameWithNamespace()));
+    replaceModelReference(path, end_index, element_model);
 }
 
-void MoveAndRenameModelVisitor::qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path) {
-    if (!declaring_document) return;
-    while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
-    if (path.empty()) return;
-    std::vector<std::string> qualified = declaring_document->getNamespace();
-    if (reachesModel(path.size() - 1, qualified, new_namespace_segments)) return;
-    qualified.push_back(path.back().lexeme);
-    replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, Utils::join(qualified, ".", 0)));
+void MoveAndRenameModelVisitor::replaceModelReference(const TokenVector& path, std::size_t end_index,
+                                                      const NodePtr& model) {
+    const std::size_t full = new_namespace_segments.size();
+    const auto form = lookup.formFor(current_document, namespaceWrittenIn(), model, full, path.front());
+    replace_ops.push_back(pathSpanOp(current_document, path, end_index, Utils::join(form, ".", 0)));
+}
+
+void MoveAndRenameModelVisitor::keepOrRewrite(const TokenVector& path, const NodePtr& member) {
+    if (path.empty() || !member) return;
+    // Only the model changes place: elsewhere a reference to another member
+    // can only be taken by the model's new name.
+    if (!inside_moving_model && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
+    const std::vector<std::string> written = formWritten(path);
+    const std::vector<std::string>& from_ns = namespaceWrittenIn();
+    if (lookup.reaches(current_document, from_ns, written, member)) return;
+    const auto form = lookup.formFor(current_document, from_ns, member, written.size() - 1, path.front());
+    replace_ops.push_back(pathSpanOp(current_document, path, written.size() - 1, Utils::join(form, ".", 0)));
 }
 
 void MoveAndRenameModelVisitor::replaceNamedMember(const TokenVector& path, const NodePtr& member) {
     if (matches(member->asModelDeclaration())) {
-        replace_ops.push_back(pathSpanOp(current_document, path, path.size() - 1, getNewNameWithNamespace()));
-    } else if (inside_moving_model) {
-        qualifyFromNewNamespace(declaringDocument(member), path);
+        replaceModelReference(path, path.size() - 1, member);
+    } else {
+        keepOrRewrite(path, member);
     }
 }
 

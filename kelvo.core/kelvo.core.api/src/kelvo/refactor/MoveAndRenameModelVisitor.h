@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kelvo/refactor/LookupAfterRefactoring.h"
+
 #include <kelvo/Node.h>
 #include <kelvo/RefactorReplaceOp.h>
 #include <kelvo/Token.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +16,17 @@ namespace Kelvo::Refactor {
 // Finds the declaration of one model and the written names that refer to it,
 // as types and in values (static call qualifiers, a const model's name): the
 // declaration's name becomes the new bare name, every reference the new
-// qualified name. When the model changes namespace, the references written
-// inside it to other document members that would no longer reach them from
-// there are qualified fully. Imports are not looked into.
+// qualified name, or the shorter form that reaches it where a same-named
+// declaration takes the qualified one. Every other reference keeps its
+// written form unless that would then name another declaration (the model
+// under its new name or place, or, inside the model when it changes
+// namespace, a neighbour no longer in reach): it is then qualified fully,
+// or written in a form that does reach its declaration. A reference no form
+// reaches refuses the whole operation. Imports are not looked into.
 class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
 public:
-    MoveAndRenameModelVisitor(std::string old_name_with_namespace, std::string new_namespace, std::string new_name);
+    MoveAndRenameModelVisitor(const std::vector<DocPtr>& documents, std::string old_name_with_namespace,
+                              std::string new_namespace, std::string new_name);
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
@@ -36,15 +45,21 @@ private:
     // A document member named in a value: the model, or another member
     // named from inside the model that moves.
     void replaceNamedMember(const TokenVector& path, const NodePtr& member);
-    // A reference written inside the model that moves, to a member of
-    // `declaring_document`: qualified fully when its written form would not
-    // reach that member from the new namespace.
-    void qualifyFromNewNamespace(const DocPtr& declaring_document, TokenVector path);
+    // A reference to the model: its new qualified name, or a form that reaches it.
+    void replaceModelReference(const TokenVector& path, std::size_t end_index, const NodePtr& model);
+    // A reference to another document member, its name path without
+    // brackets: rewritten only where its written form would name something else.
+    void keepOrRewrite(const TokenVector& path, const NodePtr& member);
+    // The namespace the reference being walked will be written in.
+    const std::vector<std::string>& namespaceWrittenIn() const;
+    // Where the model goes; nothing for any other member.
+    std::optional<LookupAfterRefactoring::Placed> placeAfter(const NodePtr& member) const;
 
     std::string old_name_with_namespace;
     std::string new_namespace;
     std::string new_name;
     std::vector<std::string> new_namespace_segments;
+    LookupAfterRefactoring lookup;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
     // Set while the members of the model are walked when it changes namespace.

@@ -64,15 +64,6 @@ std::vector<std::string> splitNamespace(const std::string& ns) {
     return ns.empty() ? std::vector<std::string>{} : Utils::split(ns, ".");
 }
 
-bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
-                  const std::vector<std::string>& document_ns) {
-    std::size_t common = 0;
-    while (common < model_ns.size() && common < document_ns.size() && model_ns[common] == document_ns[common]) {
-        ++common;
-    }
-    return written <= model_ns.size() && model_ns.size() - written <= common;
-}
-
 bool isPrimitiveTypeName(const std::string& name) {
     static constexpr std::array<std::string_view, 4> kPrimitiveTypes = {"Real", "Bool", "String", "Int"};
     for (const std::string_view primitive : kPrimitiveTypes) {

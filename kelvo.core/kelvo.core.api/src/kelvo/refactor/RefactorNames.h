@@ -3,8 +3,7 @@
 // Names for the refactoring visitors: the names a refactoring is asked to
 // write, taken from the caller's text (each segment plain or between
 // backticks; a name that model text cannot express is refused before anything
-// is computed), and which written forms of a type path reach a model from a
-// given namespace.
+// is computed).
 
 #include <cstddef>
 #include <string>
@@ -25,13 +24,6 @@ std::string bareName(const std::string& text, const char* what);
 
 // The segments of a namespace the toolkit was given, none for the empty text.
 std::vector<std::string> splitNamespace(const std::string& ns);
-
-// Whether a type path written with the last `written` segments of the model's
-// namespace before its name reaches the model from a document: the segments
-// left out must lead both namespaces, as the namespace lookups of analysis
-// offer them.
-bool reachesModel(std::size_t written, const std::vector<std::string>& model_ns,
-                  const std::vector<std::string>& document_ns);
 
 // Whether a one-token type path names a built-in type rather than a model.
 bool isPrimitiveTypeName(const std::string& name);

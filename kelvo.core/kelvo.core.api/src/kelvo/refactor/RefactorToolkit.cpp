@@ -38,16 +38,16 @@ std::vector<ReplaceOp> Toolkit::renameModel(std::vector<Kelvo::DocPtr> documents
     std::vector<std::string> pieces = Utils::split(old_name_with_namespace, ".");
     pieces.pop_back();  // split always gives at least one piece
     std::string new_namespace = Utils::join(pieces, ".", 0);
-    return walk(documents, MoveAndRenameModelVisitor(std::move(old_name_with_namespace), std::move(new_namespace),
-                                                     std::move(new_name)));
+    return walk(documents, MoveAndRenameModelVisitor(documents, std::move(old_name_with_namespace),
+                                                     std::move(new_namespace), std::move(new_name)));
 }
 
 std::vector<ReplaceOp> Toolkit::moveModel(std::vector<Kelvo::DocPtr> documents, std::string model_name_with_namespace,
                                           std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
     std::string new_name = Utils::split(model_name_with_namespace, ".").back();
-    return walk(documents, MoveAndRenameModelVisitor(std::move(model_name_with_namespace), std::move(new_namespace),
-                                                     std::move(new_name)));
+    return walk(documents, MoveAndRenameModelVisitor(documents, std::move(model_name_with_namespace),
+                                                     std::move(new_namespace), std::move(new_name)));
 }
 
 std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
@@ -55,14 +55,14 @@ std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> do
                                                    std::string new_name) {
     new_namespace = newNamespace(new_namespace);
     new_name = newName(new_name);
-    return walk(documents, MoveAndRenameModelVisitor(std::move(model_name_with_namespace), std::move(new_namespace),
-                                                     std::move(new_name)));
+    return walk(documents, MoveAndRenameModelVisitor(documents, std::move(model_name_with_namespace),
+                                                     std::move(new_namespace), std::move(new_name)));
 }
 
 std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
                                                 std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
-    return walk(documents, RenameNamespaceVisitor(std::move(old_namespace), std::move(new_namespace)));
+    return walk(documents, RenameNamespaceVisitor(documents, std::move(old_namespace), std::move(new_namespace)));
 }
 
 std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/RenameAttributeVisitor.h"
 
+#include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/Array.h>
@@ -14,6 +15,7 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <stdexcept>
 #include <utility>
 
 namespace Kelvo::Refactor {
@@ -47,6 +49,14 @@ void RenameAttributeVisitor::visitDocument(DocPtr const& node) {
 }
 
 void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
+    const MemberKind attributes{[this](const NodePtr& member) { return matchesNode(member); },
+                                [this](const NodePtr& member) {
+                                    const VarAssignPtr assignment = member->asVarAssignment();
+                                    if (!assignment || !assignment->hasDeclaredType()) return false;
+                                    const auto& segments = assignment->compactSegments();
+                                    return segments.size() == 1 && segments.front().lexeme == new_name;
+                                }};
+    refuseMemberClash(node, attributes, old_name_with_path, new_name);
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -68,8 +78,18 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node) {
 
 void RenameAttributeVisitor::visitConstant(ConstantPtr const& node) {
     if (matchesNode(node->getDeclaration())) {
+        refuseDocumentLevelName(new_name, node->getToken());
         replace_ops.push_back(tokenSpanOp(current_document, node->getToken(), new_name));
     }
+}
+
+// A name in an expression is looked up among the document-level names before
+// the members of the model it stands in.
+void RenameAttributeVisitor::refuseDocumentLevelName(const std::string& written, const Token& at) const {
+    if (!current_document || !current_document->nsLookupConstOrVar(written)) return;
+    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": its use at " +
+                                sourceIdOf(current_document) + ":" + std::to_string(at.line) + ":" +
+                                std::to_string(at.column) + " would name the document-level " + written);
 }
 
 void RenameAttributeVisitor::visitCall(CallPtr const& node) {
@@ -82,6 +102,12 @@ void RenameAttributeVisitor::visitCall(CallPtr const& node) {
 void RenameAttributeVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     if (auto object = node->getObject()) object->accept(*this);
     if (matchesNode(node->getDeclaration())) {
+        if (node->isIdentifierPath()) {
+            TokenVector path;
+            node->getSegments(path, false);
+            path.pop_back();  // the member name
+            refuseDocumentLevelName(Node::segmentsAsString(path) + "." + new_name, node->getMemberToken());
+        }
         replace_ops.push_back(tokenSpanOp(current_document, node->getMemberToken(), new_name));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <kelvo/Node.h>
 #include <kelvo/RefactorReplaceOp.h>
+#include <kelvo/Token.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ namespace Kelvo::Refactor {
 // attribute a written name means comes from the declarations analysis bound
 // to it, so a use of an inherited attribute is found under the base model's
 // member path. Method declarations, parameters and operators are not looked into.
+// A new name that another attribute of a model on the attribute's extends
+// chain already has, or that a use would find at document level first, is
+// refused (std::invalid_argument) before any operation is returned.
 class RenameAttributeVisitor : public Kelvo::NodeVisitor {
 public:
     RenameAttributeVisitor(std::string old_name_with_path, std::string new_name);
@@ -35,6 +39,9 @@ private:
     // to the attribute's declaration, whose member path is old_name_with_path.
     bool matches(const VarAssignPtr& bound) const;
     bool matchesNode(const NodePtr& declaration) const;
+    // Refuses the rename when `written`, the new text of a use, names a
+    // member at document level.
+    void refuseDocumentLevelName(const std::string& written, const Token& at) const;
 
     std::string old_name_with_path;
     std::string new_name;

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/RenameMethodVisitor.h"
 
+#include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/Array.h>
@@ -37,6 +38,15 @@ void RenameMethodVisitor::visitDocument(DocPtr const& node) {
 }
 
 void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
+    const MemberKind methods{[this](const NodePtr& member) {
+                                 const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+                                 return method && matches(method->getOwningModel(), *method);
+                             },
+                             [this](const NodePtr& member) {
+                                 const MethodDeclPtr method = member->asMethodDeclaration();
+                                 return method && method->getName() == new_name;
+                             }};
+    refuseMemberClash(node, methods, old_name_with_path, new_name);
     ModelDeclPtr enclosing = std::exchange(current_model, node);
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);

@@ -9,7 +9,9 @@
 namespace Kelvo::Refactor {
 
 // Renames a method at its declaration and at the calls analysis bound to it,
-// wherever a value holds them. Constants are not looked into.
+// wherever a value holds them. Constants are not looked into. A new name that
+// another method of a model on the method's extends chain already has is
+// refused (std::invalid_argument) before any operation is returned.
 class RenameMethodVisitor : public Kelvo::NodeVisitor {
 public:
     RenameMethodVisitor(std::string old_name_with_path, std::string new_name);

@@ -19,11 +19,18 @@
 
 namespace Kelvo::Refactor {
 
-RenameNamespaceVisitor::RenameNamespaceVisitor(std::string old_namespace, std::string new_namespace)
+RenameNamespaceVisitor::RenameNamespaceVisitor(const std::vector<DocPtr>& documents, std::string old_namespace,
+                                               std::string new_namespace)
     : old_namespace(std::move(old_namespace)),
       new_namespace(std::move(new_namespace)),
       old_segments(splitNamespace(this->old_namespace)),
-      new_segments(splitNamespace(this->new_namespace)) {}
+      new_segments(splitNamespace(this->new_namespace)),
+      lookup(documents,
+             [this](const NodePtr&, const DocPtr& document,
+                    const std::string& name) -> std::optional<LookupAfterRefactoring::Placed> {
+                 if (document->getNamespace() != old_segments) return std::nullopt;
+                 return LookupAfterRefactoring::Placed{new_segments, name};
+             }) {}
 
 std::vector<ReplaceOp> RenameNamespaceVisitor::getReplaceOps() const { return replace_ops; }
 
@@ -56,31 +63,36 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path) {
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
     if (path.empty() || (path.size() == 1 && isPrimitiveTypeName(path.front().lexeme))) return;
     const ModelDeclPtr model = lookupModel(path, log_failure);
-    if (model) replaceReference(path, model->getOwningDocument());
+    if (model) replaceReference(path, model);
 }
 
-void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const DocPtr& declaring_document) {
+void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const NodePtr& member) {
+    const DocPtr declaring_document = declaringDocument(member);
     if (!declaring_document || !current_document || path.empty()) return;
     const std::vector<std::string>& member_ns = declaring_document->getNamespace();
-    const std::vector<std::string>& document_ns = current_document->getNamespace();
     const std::vector<std::string>& new_member_ns = renamed(member_ns);
-    const std::vector<std::string>& new_document_ns = renamed(document_ns);
+    const std::vector<std::string>& new_document_ns = renamed(current_document->getNamespace());
     const bool member_moves = &new_member_ns != &member_ns;
-    if (!member_moves && &new_document_ns == &document_ns) return;
+    const bool document_moves = &new_document_ns != &current_document->getNamespace();
+    if (!member_moves && !document_moves && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
 
-    // A reference written fully qualified stays so; a shorter one keeps its
-    // depth where that still reaches the member, and is qualified fully where not.
+    // A namespace part written for a member that moves is rewritten; any
+    // other written form stays where it still names the member.
     const std::size_t written = path.size() - 1;  // namespace segments before the name
-    std::size_t depth = written == member_ns.size() ? new_member_ns.size() : written;
-    if (!reachesModel(depth, new_member_ns, new_document_ns)) depth = new_member_ns.size();
-    if (depth == written && (written == 0 || !member_moves)) return;
-    const std::string prefix = Utils::join(new_member_ns, ".", new_member_ns.size() - depth);
-    if (written > 0 && depth > 0) {
-        replace_ops.push_back(pathSpanOp(current_document, path, written - 1, prefix));
+    if ((written == 0 || !member_moves) &&
+        lookup.reaches(current_document, new_document_ns, formWritten(path), member)) {
+        return;
+    }
+    // A reference written fully qualified stays so; a shorter one keeps its
+    // depth where that still reaches the member.
+    const std::size_t preferred = written == member_ns.size() ? new_member_ns.size() : written;
+    std::vector<std::string> form = lookup.formFor(current_document, new_document_ns, member, preferred, path.front());
+    if (written > 0 && form.size() > 1) {
+        form.pop_back();
+        replace_ops.push_back(pathSpanOp(current_document, path, written - 1, Utils::join(form, ".", 0)));
     } else {
         // No namespace part written, or none left: the span takes the name too.
-        const std::string& name = path.back().lexeme;
-        replace_ops.push_back(pathSpanOp(current_document, path, written, depth > 0 ? prefix + "." + name : name));
+        replace_ops.push_back(pathSpanOp(current_document, path, written, Utils::join(form, ".", 0)));
     }
 }
 
@@ -107,9 +119,8 @@ void RenameNamespaceVisitor::visitVarAssignment(VarAssignPtr const& node) {
     for (const auto& nested : node->getNestedAssignments()) {
         if (nested) nested->accept(*this);
     }
-    forEachNamedMember(node->getValue(), current_document, [this](const TokenVector& path, const NodePtr& member) {
-        replaceReference(path, declaringDocument(member));
-    });
+    forEachNamedMember(node->getValue(), current_document,
+                       [this](const TokenVector& path, const NodePtr& member) { replaceReference(path, member); });
 }
 
 void RenameNamespaceVisitor::visitMethodDeclaration(MethodDeclPtr const& node) {

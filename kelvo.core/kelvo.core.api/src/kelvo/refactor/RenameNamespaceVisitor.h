@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvo/refactor/LookupAfterRefactoring.h"
+
 #include <kelvo/Node.h>
 #include <kelvo/RefactorReplaceOp.h>
 #include <kelvo/Token.h>
@@ -18,11 +20,13 @@ namespace Kelvo::Refactor {
 // const models, assignments declared at document level). A reference keeps
 // the number of namespace segments it was written with where that form still
 // resolves to its member, and is written fully qualified where it would not.
-// References are resolved through the namespace-lookup cache of the document
-// they are written in.
+// Any other reference whose written form would then name another member (one
+// the rename brings closer) is rewritten the same way; a reference no form
+// reaches refuses the whole operation. References are resolved through the
+// namespace-lookup cache of the document they are written in.
 class RenameNamespaceVisitor : public Kelvo::NodeVisitor {
 public:
-    RenameNamespaceVisitor(std::string old_namespace, std::string new_namespace);
+    RenameNamespaceVisitor(const std::vector<DocPtr>& documents, std::string old_namespace, std::string new_namespace);
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
@@ -36,9 +40,8 @@ public:
 private:
     // Takes its own copy: the tree is never changed.
     void replaceTypeNamespace(TokenVector path);
-    // One written reference, its name path without brackets, to a member of
-    // `declaring_document`.
-    void replaceReference(const TokenVector& path, const DocPtr& declaring_document);
+    // One written reference, its name path without brackets, to a document member.
+    void replaceReference(const TokenVector& path, const NodePtr& member);
     // The model a path names, or null; a failed lookup of a path that has a
     // namespace part or brackets is logged.
     ModelDeclPtr lookupModel(const TokenVector& path, bool log_failure) const;
@@ -49,6 +52,7 @@ private:
     std::string new_namespace;
     std::vector<std::string> old_segments;
     std::vector<std::string> new_segments;
+    LookupAfterRefactoring lookup;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
 };

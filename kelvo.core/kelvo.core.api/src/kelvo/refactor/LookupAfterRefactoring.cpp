@@ -1,0 +1,179 @@
+#include "kelvo/refactor/LookupAfterRefactoring.h"
+
+#include "kelvo/refactor/ExpressionNames.h"
+#include "kelvo/refactor/RefactorNames.h"
+#include "kelvo/refactor/RefactorSpans.h"
+
+#include <kelvo/Document.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Utils.h>
+#include <kelvo/VarAssignment.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+namespace Kelvo::Refactor {
+
+namespace {
+
+// The name a document offers a member under, as analysis offers it; empty
+// for members that are offered under no name.
+std::string offeredName(const NodePtr& member) {
+    if (const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr) return model->getName();
+    if (const VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
+        const auto& segments = assignment->compactSegments();
+        if (!segments.empty()) return std::string(segments.front().lexeme);
+    }
+    return std::string();
+}
+
+std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
+
+std::size_t commonLeading(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+    return common;
+}
+
+// Whether a member of namespace `ns` is offered to `from_ns` under `form`:
+// the namespace part written must be `ns` less some of the leading segments
+// it shares with `from_ns`.
+bool offeredUnder(const std::vector<std::string>& ns, const std::vector<std::string>& from_ns,
+                  const std::vector<std::string>& form) {
+    const std::size_t written = form.size() - 1;
+    if (written > ns.size()) return false;
+    const std::size_t left_out = ns.size() - written;
+    return left_out <= commonLeading(ns, from_ns) && std::equal(form.begin(), form.end() - 1, ns.begin() + left_out);
+}
+
+}  // namespace
+
+std::vector<std::string> formOf(const LookupAfterRefactoring::Placed& place, std::size_t depth) {
+    std::vector<std::string> form(place.ns.end() - static_cast<std::ptrdiff_t>(depth), place.ns.end());
+    form.push_back(place.name);
+    return form;
+}
+
+std::size_t nameIndexOf(const TokenVector& path) {
+    std::size_t length = path.size();
+    while (length > 2 && path[length - 1].type == TokenType::RightBracket) length -= 2;
+    return length == 0 ? 0 : length - 1;
+}
+
+std::vector<std::string> formWritten(const TokenVector& path) {
+    std::vector<std::string> form;
+    if (path.empty()) return form;
+    for (std::size_t i = 0; i <= nameIndexOf(path); ++i) form.emplace_back(path[i].lexeme);
+    return form;
+}
+
+LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& documents, const PlaceMember& place) {
+    std::vector<std::pair<const Node*, std::string>> changed;  // with the qualified name they have now
+    for (const DocPtr& document : documents) {
+        if (!document || !given_documents.insert(document.get()).second) continue;
+        for (const NodePtr& member : document->getMembers()) {
+            std::string name = offeredName(member);
+            if (name.empty()) continue;
+            std::optional<Placed> placed = place(member, document, name);
+            if (!placed) {
+                offers[name].push_back(Offer{member.get(), &document->getNamespace(), false});
+                continue;
+            }
+            std::vector<std::string> now = document->getNamespace();
+            now.push_back(std::move(name));
+            changed.emplace_back(member.get(), joined(now));
+            changed_names.insert(placed->name);
+            const bool moves = placed->ns != document->getNamespace();
+            const Placed& kept = places.insert_or_assign(member.get(), std::move(*placed)).first->second;
+            offers[kept.name].push_back(Offer{member.get(), &kept.ns, moves});
+        }
+    }
+    refuseClashes(changed);
+}
+
+// A member that takes the qualified name of another would be declared
+// twice: no written form could tell them apart.
+void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Node*, std::string>>& changed) const {
+    for (const auto& [member, old_name] : changed) {
+        const Placed& place = places.at(member);
+        for (const Offer& offer : offers.at(place.name)) {
+            if (offer.member == member || *offer.ns != place.ns) continue;
+            throw std::invalid_argument("Cannot give " + old_name + " the name " +
+                                        joined(formOf(place, place.ns.size())) + ": another declaration has it");
+        }
+    }
+}
+
+bool LookupAfterRefactoring::isGiven(const NodePtr& member) const {
+    const DocPtr document = declaringDocument(member);
+    return document && given_documents.count(document.get()) > 0;
+}
+
+LookupAfterRefactoring::Placed LookupAfterRefactoring::placeOf(const NodePtr& member) const {
+    if (const auto it = places.find(member.get()); it != places.end()) return it->second;
+    const DocPtr document = declaringDocument(member);
+    return Placed{document ? document->getNamespace() : std::vector<std::string>{}, offeredName(member)};
+}
+
+// Analysis takes the last of the members from namespaces that share more
+// leading segments with the document than the form itself does, and when
+// there is none, the first member the form reaches.
+bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
+                                   const NodePtr& member) const {
+    std::vector<const Offer*> reached;
+    std::vector<const Offer*> closer;
+    if (const auto it = offers.find(form.back()); it != offers.end()) {
+        const std::size_t shared_by_form = commonLeading(form, from_ns);
+        for (const Offer& offer : it->second) {
+            if (!offeredUnder(*offer.ns, from_ns, form)) continue;
+            reached.push_back(&offer);
+            if (commonLeading(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
+        }
+    }
+    const std::vector<const Offer*>& pool = closer.empty() ? reached : closer;
+    if (!member || pool.empty()) return !member && pool.empty();
+    const Offer* picked = closer.empty() ? pool.front() : pool.back();
+    if (picked->member != member.get()) return false;
+    return std::none_of(pool.begin(), pool.end(), [](const Offer* offer) { return offer->moves; }) || pool.size() == 1;
+}
+
+bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<std::string>& from_ns,
+                                     const std::vector<std::string>& form, const NodePtr& member) const {
+    if (form.empty()) return false;
+    bool reached = false;
+    if (isGiven(member)) {
+        reached = picks(from_ns, form, member);
+    } else {
+        // Nothing of the given documents may take the form, and the form
+        // must be one analysis offers the member under.
+        const Placed place = placeOf(member);
+        reached = picks(from_ns, form, nullptr) && form.back() == place.name && offeredUnder(place.ns, from_ns, form);
+    }
+    if (!reached || !document) return reached;
+    const NodePtr now = document->nsLookup(joined(form));
+    return !now || now == member || isGiven(now);
+}
+
+std::vector<std::string> LookupAfterRefactoring::formFor(const DocPtr& document,
+                                                         const std::vector<std::string>& from_ns, const NodePtr& member,
+                                                         std::size_t preferred, const Token& at) const {
+    // References of one kind come many times from documents of one namespace.
+    const std::string memo = std::to_string(reinterpret_cast<std::uintptr_t>(member.get())) + "\n" +
+                             (document ? joined(document->getNamespace()) : std::string()) + "\n" + joined(from_ns) +
+                             "\n" + std::to_string(preferred);
+    if (const auto it = forms.find(memo); it != forms.end()) return it->second;
+    const Placed place = placeOf(member);
+    const std::size_t full = place.ns.size();
+    std::vector<std::size_t> depths{std::min(preferred, full), full};
+    for (std::size_t depth = full; depth-- > 0;) depths.push_back(depth);
+    for (const std::size_t depth : depths) {
+        std::vector<std::string> form = formOf(place, depth);
+        if (reaches(document, from_ns, form, member)) return forms.emplace(memo, std::move(form)).first->second;
+    }
+    throw std::invalid_argument("Cannot rewrite the reference to " + joined(formOf(place, full)) + " at " +
+                                sourceIdOf(document) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                                ": every form of it would name another declaration");
+}
+
+}  // namespace Kelvo::Refactor
