@@ -185,10 +185,10 @@ std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
         for (auto& member : document->getMembers()) {
             if (!member) continue;
             std::string name;
-            if (auto model = member->asModelDeclaration()) {
-                name = model->getNameWithNamespace(".");
-            } else if (auto assignment = member->asVarAssignment()) {
-                name = assignment->getNameWithNamespace(".");
+            if (member->isModelDeclaration()) {
+                name = static_cast<ModelDeclaration&>(*member).getNameWithNamespace(".");
+            } else if (member->isVarAssignment()) {
+                name = static_cast<VarAssignment&>(*member).getNameWithNamespace(".");
             }
             if (!name.empty()) {
                 ++counts[name];
@@ -205,8 +205,8 @@ std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model
         for (auto& member : document->getMembers()) {
             if (!member) continue;
             bool is_root = false;
-            if (auto model = member->asModelDeclaration()) {
-                is_root = model->isConst() || model == model_decl;
+            if (member->isModelDeclaration()) {
+                is_root = member.get() == model_decl.get() || static_cast<ModelDeclaration&>(*member).isConst();
             } else {
                 is_root = member->isVarAssignment();
             }
@@ -252,6 +252,11 @@ void AnalysisContext::cacheNsLookups() {
     // What every document offers, taken once into one index: its named
     // members in member order, under the number of its namespace.
     auto index = std::make_shared<NamespaceIndex>();
+    std::size_t member_count = 0;
+    for (auto& document : documents) {
+        member_count += document->getMembers().size();
+    }
+    index->reserve(member_count);
     std::map<std::vector<std::string>, std::size_t> namespace_numbers;
     for (auto& document : documents) {
         auto [entry, inserted] = namespace_numbers.try_emplace(document->getNamespace(), 0);
@@ -260,10 +265,10 @@ void AnalysisContext::cacheNsLookups() {
         }
         for (auto& member : document->getMembers()) {
             if (!member) continue;
-            if (auto model = member->asModelDeclaration()) {
-                index->addOffer(model->getName(), member, entry->second);
-            } else if (auto assignment = member->asVarAssignment()) {
-                auto& segments = assignment->compactSegments();
+            if (member->isModelDeclaration()) {
+                index->addOffer(static_cast<ModelDeclaration&>(*member).getName(), member, entry->second);
+            } else if (member->isVarAssignment()) {
+                auto& segments = static_cast<VarAssignment&>(*member).compactSegments();
                 if (segments.empty()) continue;
                 index->addOffer(std::string(segments.front().lexeme), member, entry->second);
             }

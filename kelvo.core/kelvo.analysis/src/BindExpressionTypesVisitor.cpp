@@ -287,9 +287,16 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
     if (!analysis_context) {
         return false;
     }
+    const std::vector<DocPtr> documents = analysis_context->findAllDocuments();
+    std::size_t member_count = 0;
+    for (auto const& document : documents) {
+        member_count += document->getMembers().size();
+    }
+    // Top-level models are most of the models: room for them spares rehashing.
     VisitStates state;
+    state.reserve(member_count);
     std::vector<ModelFrame> stack;
-    for (auto const& document : analysis_context->findAllDocuments()) {
+    for (auto const& document : documents) {
         for (auto const& member : document->getMembers()) {
             if (!member || !member->isModelDeclaration()) {
                 continue;

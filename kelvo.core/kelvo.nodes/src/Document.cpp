@@ -248,7 +248,9 @@ void Document::copyNsCacheFrom(Document& other) {
 
 void Document::clearNsCache() {
     // Another document may share the cache: drop this document's hold only.
-    ns_cache = std::make_shared<NsCache>();
+    // Unbound documents share one empty cache; the first entry cached copies it.
+    static const std::shared_ptr<NsCache> no_entries = std::make_shared<NsCache>();
+    ns_cache = no_entries;
     ns_layer.reset();
 }
 

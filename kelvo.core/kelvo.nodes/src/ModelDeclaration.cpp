@@ -84,6 +84,37 @@ ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const&
 
 TypePtr ModelDeclaration::asType() { return shared_from_this(); }
 
+namespace {
+
+// Unbinds the recorded symbols that are not members: the members are unbound
+// on their own.
+void unbindSymbolsOutsideMembers(std::vector<NodePtr> const& members, detail::SymbolPaths<NodePtr> const& symbols) {
+    // A model has a handful of members, searched in place; a large one is
+    // sorted first.
+    constexpr std::size_t searched_in_place = 32;
+    std::vector<Node const*> sorted_members;
+    if (members.size() > searched_in_place) {
+        sorted_members.reserve(members.size());
+        for (auto const& member : members) {
+            sorted_members.push_back(member.get());
+        }
+        std::sort(sorted_members.begin(), sorted_members.end());
+    }
+    auto isMember = [&](Node const* node) {
+        if (members.size() > searched_in_place) {
+            return std::binary_search(sorted_members.begin(), sorted_members.end(), node);
+        }
+        return std::any_of(members.begin(), members.end(), [&](NodePtr const& member) { return member.get() == node; });
+    };
+    for (auto const& [path, symbol] : symbols) {
+        if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration()) && !isMember(symbol.get())) {
+            symbol->unbind();
+        }
+    }
+}
+
+}  // namespace
+
 void ModelDeclaration::unbind() {
     if (owning_document) {
         unbound_namespace = owning_document->getNamespace();
@@ -109,21 +140,7 @@ void ModelDeclaration::unbind() {
             trait->unbind();
         }
     }
-    if (!new_symbols.empty()) {
-        // Most symbols are members as well, unbound above already.
-        std::vector<Node const*> unbound_members;
-        unbound_members.reserve(members.size());
-        for (auto const& member : members) {
-            unbound_members.push_back(member.get());
-        }
-        std::sort(unbound_members.begin(), unbound_members.end());
-        for (auto& [path, symbol] : new_symbols) {
-            if (symbol && (symbol->isVarAssignment() || symbol->isMethodDeclaration()) &&
-                !std::binary_search(unbound_members.begin(), unbound_members.end(), symbol.get())) {
-                symbol->unbind();
-            }
-        }
-    }
+    unbindSymbolsOutsideMembers(members, new_symbols);
     // Pass1 and extended-symbol binding record these afresh in every analysis;
     // stale records would point at nodes of the previous one.
     new_symbols.clear();
@@ -577,12 +594,13 @@ bool ModelDeclaration::isInitializable() {
 }
 
 void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
-    new_symbols.emplace(symbol_path, std::move(symbol));
+    new_symbols.insert(symbol_path, std::move(symbol));
 }
 
 bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path) {
-    for (ModelDeclaration* model : extendsChain()) {
-        if (model->new_symbols.count(symbol_path) != 0) {
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        if (model->new_symbols.contains(symbol_path)) {
             return true;
         }
     }
@@ -590,11 +608,11 @@ bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path) {
 }
 
 VarAssignPtr ModelDeclaration::ownNewSymbolDeclaration(std::string const& symbol_path) const {
-    auto it = new_symbols.find(symbol_path);
-    if (it == new_symbols.end() || !it->second || !it->second->isVarAssignment()) {
+    NodePtr const* symbol = new_symbols.find(symbol_path);
+    if (!symbol || !*symbol || !(*symbol)->isVarAssignment()) {
         return nullptr;
     }
-    return it->second->asVarAssignment();
+    return (*symbol)->asVarAssignment();
 }
 
 VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path) {
@@ -630,11 +648,14 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     return nullptr;
 }
 
-void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) { extended_symbols.insert(symbol_path); }
+void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) {
+    extended_symbols.insert(symbol_path, true);
+}
 
 bool ModelDeclaration::isExtendedSymbol(std::string const& symbol_path) {
-    for (ModelDeclaration* model : extendsChain()) {
-        if (model->extended_symbols.count(symbol_path) != 0) {
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        if (model->extended_symbols.contains(symbol_path)) {
             return true;
         }
     }

@@ -45,10 +45,19 @@ std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
     return namespaces.size() - 1;
 }
 
+void NamespaceIndex::reserve(std::size_t count) {
+    offers.reserve(count);
+    by_name.reserve(count);
+}
+
 void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
-    auto& numbers = by_name[name];
-    numbers.push_back(offers.size());
-    offers.push_back({std::move(name), std::move(member), source_namespace});
+    const std::size_t number = offers.size();
+    offers.push_back({std::move(member), name.size(), source_namespace, no_offer});
+    auto [chain, inserted] = by_name.try_emplace(std::move(name), Chain{number, number});
+    if (!inserted) {
+        offers[chain->second.last].next_same_name = number;
+        chain->second.last = number;
+    }
 }
 
 // A source of namespace S offers a member named n under the keys "S[i..].n"
@@ -57,9 +66,9 @@ void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t sour
 bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::string_view key) const {
     auto const& source = namespaces[offer.source_namespace];
     std::string_view path;
-    if (key.size() != offer.name.size()) {
+    if (key.size() != offer.name_size) {
         // The key ends in ".n": the part before must be a non-empty path.
-        path = key.substr(0, key.size() - offer.name.size() - 1);
+        path = key.substr(0, key.size() - offer.name_size - 1);
         if (path.empty()) return false;
     }
     for (std::size_t i = 0; i <= common; ++i) {
@@ -68,42 +77,51 @@ bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::st
     return false;
 }
 
-template <typename Numbers>
-NamespaceIndex::Found NamespaceIndex::pick(Numbers const& numbers, std::vector<std::string> const& target,
-                                           std::string_view key) const {
-    const std::size_t shared_by_key = leadingPartsShared(key, target);
-    Found found;
-    for (const std::size_t number : numbers) {
-        auto const& offer = offers[number];
-        const std::size_t common = detail::commonLeadingCount(target, namespaces[offer.source_namespace]);
-        if (!offersUnder(offer, common, key)) continue;
-        if (!found.first) found.first = offer.member;
-        if (common > shared_by_key) found.closer = offer.member;
-    }
-    return found;
+void NamespaceIndex::weigh(std::size_t number, std::vector<std::string> const& target, std::string_view key,
+                           std::size_t shared_by_key, Found& found) const {
+    auto const& offer = offers[number];
+    const std::size_t common = detail::commonLeadingCount(target, namespaces[offer.source_namespace]);
+    if (!offersUnder(offer, common, key)) return;
+    if (!found.first) found.first = offer.member;
+    if (common > shared_by_key) found.closer = offer.member;
 }
 
 NamespaceIndex::Found NamespaceIndex::lookup(std::vector<std::string> const& target, std::string_view key) const {
     // The member name is the whole key or what follows one of its dots.
-    std::vector<std::size_t> const* lists[2] = {nullptr, nullptr};
-    std::size_t list_count = 0;
+    Chain const* single = nullptr;
     std::vector<std::size_t> merged;
     for (std::size_t begin = 0;;) {
         if (auto it = by_name.find(key.substr(begin)); it != by_name.end()) {
-            if (list_count < 2) lists[list_count] = &it->second;
-            if (list_count >= 1) merged.insert(merged.end(), it->second.begin(), it->second.end());
-            ++list_count;
+            if (single || !merged.empty()) {
+                // Several names match: weigh their members in the order they were offered.
+                for (Chain const* chain : {single, &it->second}) {
+                    for (std::size_t n = chain ? chain->first : no_offer; n != no_offer; n = offers[n].next_same_name) {
+                        merged.push_back(n);
+                    }
+                }
+                single = nullptr;
+            } else {
+                single = &it->second;
+            }
         }
         const auto dot = key.find('.', begin);
         if (dot == std::string_view::npos) break;
         begin = dot + 1;
     }
-    if (list_count == 0) return {};
-    if (list_count == 1) return pick(*lists[0], target, key);
-    // Several names match: weigh their members in the order they were offered.
-    merged.insert(merged.end(), lists[0]->begin(), lists[0]->end());
+    Found found;
+    if (!single && merged.empty()) return found;
+    const std::size_t shared_by_key = leadingPartsShared(key, target);
+    if (single) {
+        for (std::size_t n = single->first; n != no_offer; n = offers[n].next_same_name) {
+            weigh(n, target, key, shared_by_key, found);
+        }
+        return found;
+    }
     std::sort(merged.begin(), merged.end());
-    return pick(merged, target, key);
+    for (const std::size_t n : merged) {
+        weigh(n, target, key, shared_by_key, found);
+    }
+    return found;
 }
 
 }  // namespace Kelvo

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 using namespace Kelvo;
 
@@ -420,6 +421,37 @@ TEST_F(ModelDeclarationTest, NewSymbolsKeepFirstRecord) {
     base->setIsExtendedSymbol("a.b");
     EXPECT_TRUE(m->isExtendedSymbol("a.b"));
     EXPECT_FALSE(base->isExtendedSymbol("a"));
+}
+
+// A model with many symbols keeps them past the point where its register
+// changes form; unbinding empties it and lets it be refilled.
+TEST_F(ModelDeclarationTest, LargeSymbolRegisterKeepsFirstRecordsUntilUnbound) {
+    constexpr int symbol_count = 40;
+    auto m = model("M");
+    std::vector<VarAssignPtr> firsts;
+    for (int i = 0; i < symbol_count; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        firsts.push_back(declare(path({name.c_str()}), "Real"));
+        m->setIsNewSymbol(name, firsts.back());
+        m->setIsExtendedSymbol(name + ".e");
+    }
+    for (int i = 0; i < symbol_count; i += 3) {
+        m->setIsNewSymbol("s" + std::to_string(i), declare(path({"again"}), "Real"));
+    }
+    for (int i = 0; i < symbol_count; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        EXPECT_EQ(m->lookupDeclaration(name), firsts[static_cast<std::size_t>(i)]) << name;
+        EXPECT_TRUE(m->isExtendedSymbol(name + ".e")) << name;
+        EXPECT_FALSE(m->isExtendedSymbol(name)) << name;
+    }
+    EXPECT_FALSE(m->hasNewSymbol("s40"));
+
+    m->unbind();
+    EXPECT_FALSE(m->hasNewSymbol("s0"));
+    EXPECT_FALSE(m->isExtendedSymbol("s0.e"));
+    m->setIsNewSymbol("s0", firsts.back());
+    EXPECT_EQ(m->lookupDeclaration("s0"), firsts.back());
+    EXPECT_EQ(m->lookupDeclaration("s1"), nullptr);
 }
 
 TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments) {

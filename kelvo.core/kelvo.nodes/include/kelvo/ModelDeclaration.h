@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/SymbolPaths.h>
 #include <kelvo/Type.h>
 #include <kelvo/VisitedSet.h>
 
@@ -124,8 +125,8 @@ private:
     DocPtr owning_document;
     std::vector<TopoPathPtr> topological_sort;
     std::vector<std::string> unbound_namespace;
-    std::unordered_map<std::string, NodePtr> new_symbols;
-    std::unordered_set<std::string> extended_symbols;
+    detail::SymbolPaths<NodePtr> new_symbols;
+    detail::SymbolPaths<bool> extended_symbols;
 };
 
 }  // namespace Kelvo

@@ -20,6 +20,8 @@ class NamespaceIndex {
 public:
     // Registers a namespace of the offering documents; returns its number.
     std::size_t addNamespace(std::vector<std::string> ns);
+    // Makes room for `count` offers, so that the build allocates about once per name.
+    void reserve(std::size_t count);
     // Appends a member offered under `name` by a document of namespace number
     // `source_namespace`. Members are offered in document order, then member order.
     void addOffer(std::string name, NodePtr member, std::size_t source_namespace);
@@ -36,23 +38,31 @@ public:
     Found lookup(std::vector<std::string> const& target, std::string_view key) const;
 
 private:
+    static constexpr std::size_t no_offer = static_cast<std::size_t>(-1);
+    // Offers under one name are chained in the order they were made, so that
+    // a name costs one table entry and no list of its own.
     struct Offer {
-        std::string name;
         NodePtr member;
+        std::size_t name_size;
         std::size_t source_namespace;
+        std::size_t next_same_name;
+    };
+    struct Chain {
+        std::size_t first;
+        std::size_t last;
     };
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     bool offersUnder(Offer const& offer, std::size_t common, std::string_view key) const;
-    template <typename Numbers>
-    Found pick(Numbers const& numbers, std::vector<std::string> const& target, std::string_view key) const;
+    // Weighs offer `number` for a lookup of `key` from `target` into `found`.
+    void weigh(std::size_t number, std::vector<std::string> const& target, std::string_view key,
+               std::size_t shared_by_key, Found& found) const;
 
     std::vector<std::vector<std::string>> namespaces;
     std::vector<Offer> offers;
-    // Offer numbers by name, ascending.
-    std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> by_name;
+    std::unordered_map<std::string, Chain, NameHash, std::equal_to<>> by_name;
 };
 
 }  // namespace Kelvo
