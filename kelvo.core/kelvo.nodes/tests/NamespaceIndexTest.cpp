@@ -10,8 +10,8 @@ using namespace Kelvo;
 namespace {
 
 ModelDeclPtr model(std::string const& name) {
-    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {},
-                                    {}, {}, {});
+    return ModelDeclaration::create(Token::None(), Token(TokenType::Identifier, name, 1, 1), Token::None(), {}, {}, {},
+                                    {}, {});
 }
 
 }  // namespace
