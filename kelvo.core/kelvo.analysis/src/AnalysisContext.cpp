@@ -10,6 +10,7 @@
 #include <kelvo/SymbolTree.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/Utils.h>
 
 #include "SegmentText.h"
 
@@ -229,10 +230,7 @@ void AnalysisContext::release() { bundles.clear(); }
 std::vector<std::string> AnalysisContext::resolveNsPaths(Document& target, Document& source) {
     const auto& t = target.getNamespace();
     const auto& s = source.getNamespace();
-    std::size_t common = 0;
-    while (common < t.size() && common < s.size() && t[common] == s[common]) {
-        ++common;
-    }
+    const std::size_t common = Utils::commonLeadingCount(t, s);
     std::vector<std::string> paths;
     paths.reserve(common + 1);
     for (std::size_t i = common + 1; i-- > 0;) {

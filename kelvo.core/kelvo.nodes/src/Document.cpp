@@ -7,6 +7,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/NamespaceIndex.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/Utils.h>
 
 #include "RetiredMembers.h"
 #include "SegmentText.h"
@@ -183,8 +184,8 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
             // Without the offering document there is nothing to weigh the candidate by.
             return;
         }
-        const std::size_t j = detail::commonLeadingCount(ns, source_document->ns);
-        const std::size_t k = detail::commonLeadingCount(splitAtDots(key), ns);
+        const std::size_t j = Utils::commonLeadingCount(ns, source_document->ns);
+        const std::size_t k = Utils::commonLeadingCount(splitAtDots(key), ns);
         if (j <= k) {
             return;
         }

@@ -1,4 +1,5 @@
 #include <kelvo/NamespaceIndex.h>
+#include <kelvo/Utils.h>
 
 #include "SegmentText.h"
 
@@ -80,7 +81,7 @@ bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::st
 void NamespaceIndex::weigh(std::size_t number, std::vector<std::string> const& target, std::string_view key,
                            std::size_t shared_by_key, Found& found) const {
     auto const& offer = offers[number];
-    const std::size_t common = detail::commonLeadingCount(target, namespaces[offer.source_namespace]);
+    const std::size_t common = Utils::commonLeadingCount(target, namespaces[offer.source_namespace]);
     if (!offersUnder(offer, common, key)) return;
     if (!found.first) found.first = offer.member;
     if (common > shared_by_key) found.closer = offer.member;

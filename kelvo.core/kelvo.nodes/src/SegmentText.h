@@ -54,13 +54,4 @@ bool segmentsEqual(Segments const& segments, std::string const& name) {
     return at == name.size();
 }
 
-// How many leading segments two namespaces share.
-inline std::size_t commonLeadingCount(std::vector<std::string> const& a, std::vector<std::string> const& b) {
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) {
-        ++n;
-    }
-    return n;
-}
-
 }  // namespace Kelvo::detail

@@ -35,6 +35,12 @@ std::string join(const std::vector<std::string>& strings, const std::string& sep
     return joined;
 }
 
+std::size_t commonLeadingCount(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
 namespace {
 
 // Where reading a file stopped, and the file system's reason.

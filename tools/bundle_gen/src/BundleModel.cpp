@@ -61,12 +61,6 @@ const std::set<std::string>& cppKeywords() {
     return words;
 }
 
-std::size_t commonPrefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-    return n;
-}
-
 // The C++ literal of a field's declared default, which must be a literal of the
 // field's kind; a field without a default starts at zero.
 std::string constructorLiteral(const ModelInfo& model, const FieldInfo& field, const VarAssignPtr& line) {
@@ -285,7 +279,7 @@ const ModelInfo* BundleModel::resolveModelPath(const ModelInfo& where_from, cons
     std::size_t best_shared = 0;
     for (const auto& model : all) {
         const auto source = model->namespaceSegments();
-        const std::size_t shared = commonPrefix(target, source);
+        const std::size_t shared = Utils::commonLeadingCount(target, source);
         bool visible = false;
         for (std::size_t i = 0; i <= shared && !visible; ++i) {
             std::vector<std::string> key(source.begin() + static_cast<std::ptrdiff_t>(i), source.end());

@@ -13,6 +13,9 @@ std::vector<std::string> split(const std::string& s, const std::string& delimite
 // The elements from index `start` on, with `separator` between neighbours.
 std::string join(const std::vector<std::string>& strings, const std::string& separator, std::size_t start);
 
+// How many leading elements two segment lists (namespaces, paths) share.
+std::size_t commonLeadingCount(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
 // The whole file, without a leading UTF-8 byte-order mark. Throws std::runtime_error
 // when the file cannot be opened or read completely.
 std::string readFile(const std::filesystem::path& path);

@@ -30,12 +30,6 @@ std::string offeredName(const NodePtr& member) {
 
 std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
 
-std::size_t commonLeading(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::size_t common = 0;
-    while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
-    return common;
-}
-
 // Whether a member of namespace `ns` is offered to `from_ns` under `form`:
 // the namespace part written must be `ns` less some of the leading segments
 // it shares with `from_ns`.
@@ -44,7 +38,8 @@ bool offeredUnder(const std::vector<std::string>& ns, const std::vector<std::str
     const std::size_t written = form.size() - 1;
     if (written > ns.size()) return false;
     const std::size_t left_out = ns.size() - written;
-    return left_out <= commonLeading(ns, from_ns) && std::equal(form.begin(), form.end() - 1, ns.begin() + left_out);
+    return left_out <= Utils::commonLeadingCount(ns, from_ns) &&
+           std::equal(form.begin(), form.end() - 1, ns.begin() + left_out);
 }
 
 }  // namespace
@@ -124,11 +119,11 @@ bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, cons
     std::vector<const Offer*> reached;
     std::vector<const Offer*> closer;
     if (const auto it = offers.find(form.back()); it != offers.end()) {
-        const std::size_t shared_by_form = commonLeading(form, from_ns);
+        const std::size_t shared_by_form = Utils::commonLeadingCount(form, from_ns);
         for (const Offer& offer : it->second) {
             if (!offeredUnder(*offer.ns, from_ns, form)) continue;
             reached.push_back(&offer);
-            if (commonLeading(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
+            if (Utils::commonLeadingCount(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
         }
     }
     const std::vector<const Offer*>& pool = closer.empty() ? reached : closer;
