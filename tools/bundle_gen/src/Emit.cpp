@@ -711,12 +711,13 @@ const char* const kRegistryHeader = R"(#pragma once
 
 #include <kelvo/Object.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 // Descriptions of the native model classes of one bundle and of the bundles it
 // depends on, taken from the model files, for tests that check every class alike.
+// Behaviour is held as plain function pointers: a registry has hundreds of
+// entries, and a std::function each costs more to compile than all the rest.
 namespace Kelvo::BundleRegistry {
 
 enum class FieldKind { Real, Int, Bool, String, Object, Trait };
@@ -729,7 +730,7 @@ struct FieldInfo {
     bool narrowed;               // a `becomes` line over an inherited field
     Kelvo::Core::Any initial;    // what the field reads on a fresh object
     // The field read through the class's typed accessor, as an Any.
-    std::function<Kelvo::Core::Any(const Kelvo::Core::ObjectPtr&)> read;
+    Kelvo::Core::Any (*read)(const Kelvo::Core::ObjectPtr&);
 };
 
 struct ClassInfo {
@@ -741,8 +742,8 @@ struct ClassInfo {
     bool is_trait;
     bool own;  // declared by this bundle rather than a dependency
     std::vector<FieldInfo> fields;  // own declarations, in declaration order
-    std::function<Kelvo::Core::ObjectPtr()> create;  // empty for traits
-    std::function<bool(const Kelvo::Core::ObjectPtr&)> is_instance;
+    Kelvo::Core::ObjectPtr (*create)();  // null for traits
+    bool (*is_instance)(const Kelvo::Core::ObjectPtr&);
 };
 
 const std::string& bundleName();
@@ -811,38 +812,39 @@ Kelvo::Core::Any toAny(const std::vector<std::shared_ptr<T>>& value) {
     return Kelvo::Core::Any(std::move(elements));
 }
 
-}  // namespace
-
 )";
 
 void emitFieldInfo(std::ostringstream& out, const std::string& class_name, const FieldInfo& field) {
-    out << "                FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type) << ", "
-        << (field.type.array ? "true" : "false") << ", \""
+    out << "    info.fields.push_back(FieldInfo{\"" << field.name << "\", FieldKind::" << registryKind(field.type)
+        << ", " << (field.type.array ? "true" : "false") << ", \""
         << (field.type.isObject() ? field.type.model->qualifiedName() : "") << "\", "
         << (field.narrowed ? "true" : "false") << ", " << initialAny(field) << ",\n";
-    out << "                    [](const Kelvo::Core::ObjectPtr& object) { return "
+    out << "        [](const Kelvo::Core::ObjectPtr& object) { return "
            "toAny(std::dynamic_pointer_cast<"
-        << class_name << ">(object)->" << field.name << "()); }},\n";
+        << class_name << ">(object)->" << field.name << "()); }});\n";
 }
 
-void emitClassInfo(std::ostringstream& out, const ModelInfo& model) {
+// One function per class, so that no function of the registry grows with the
+// number of classes: the compiler's cost on one huge initializer grows faster
+// than its size.
+void emitClassInfo(std::ostringstream& out, const ModelInfo& model, std::size_t index) {
     const std::string class_name = model.qualifiedName();
-    out << "        ClassInfo{\"" << class_name << "\", \"" << model.pythonName() << "\", \"" << model.pythonListName()
+    out << "ClassInfo describe" << index << "() {\n";
+    out << "    ClassInfo info{\"" << class_name << "\", \"" << model.pythonName() << "\", \"" << model.pythonListName()
         << "\", \"" << (model.base ? model.base->qualifiedName() : "") << "\", {";
     for (std::size_t i = 0; i < model.traits.size(); ++i) {
         out << (i ? ", " : "") << "\"" << model.traits[i]->qualifiedName() << "\"";
     }
-    out << "}, " << (model.is_trait ? "true" : "false") << ", " << (model.own ? "true" : "false") << ",\n";
-    out << "            {\n";
+    out << "}, " << (model.is_trait ? "true" : "false") << ", " << (model.own ? "true" : "false")
+        << ", {}, nullptr, nullptr};\n";
+    out << "    info.fields.reserve(" << model.fields.size() << ");\n";
     for (const auto& field : model.fields) emitFieldInfo(out, class_name, field);
-    out << "            },\n";
-    if (model.is_trait) {
-        out << "            {},\n";
-    } else {
-        out << "            [] { return Kelvo::Core::ObjectPtr(std::make_shared<" << class_name << ">()); },\n";
+    if (!model.is_trait) {
+        out << "    info.create = [] { return Kelvo::Core::ObjectPtr(std::make_shared<" << class_name << ">()); };\n";
     }
-    out << "            [](const Kelvo::Core::ObjectPtr& object) { return std::dynamic_pointer_cast<" << class_name
-        << ">(object) != nullptr; }},\n";
+    out << "    info.is_instance = [](const Kelvo::Core::ObjectPtr& object) { return std::dynamic_pointer_cast<"
+        << class_name << ">(object) != nullptr; };\n";
+    out << "    return info;\n}\n\n";
 }
 
 std::string emitRegistrySource(const BundleModel& bundle) {
@@ -851,6 +853,9 @@ std::string emitRegistrySource(const BundleModel& bundle) {
     out << "#include \"kelvo_bundle_registry.h\"\n\n";
     for (const auto& model : bundle.models()) out << "#include <" << model->headerPath() << ">\n";
     out << kRegistryConversions;
+    const auto& models = bundle.models();
+    for (std::size_t i = 0; i < models.size(); ++i) emitClassInfo(out, *models[i], i);
+    out << "}  // namespace\n\n";
     out << R"(const std::string& bundleName() {
     static const std::string name = ")"
         << bundle.ownBundle() << R"(";
@@ -858,10 +863,21 @@ std::string emitRegistrySource(const BundleModel& bundle) {
 }
 
 const std::vector<ClassInfo>& classes() {
-    static const std::vector<ClassInfo> all = {
+    static ClassInfo (*const describers[])() = {
 )";
-    for (const auto& model : bundle.models()) emitClassInfo(out, *model);
-    out << "    };\n    return all;\n}\n\n}  // namespace Kelvo::BundleRegistry\n";
+    for (std::size_t i = 0; i < models.size(); ++i) out << "        describe" << i << ",\n";
+    out << R"(    };
+    static const std::vector<ClassInfo> all = [] {
+        std::vector<ClassInfo> infos;
+        infos.reserve(std::size(describers));
+        for (auto describe : describers) infos.push_back(describe());
+        return infos;
+    }();
+    return all;
+}
+
+}  // namespace Kelvo::BundleRegistry
+)";
     return out.str();
 }
 
