@@ -83,11 +83,9 @@ function(kelvo_add_bundle name)
 
   if(KELVO_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-    # The registry only describes the classes to the tests: a light optimisation
-    # without debug information quarters its build time.
-    set_source_files_properties(${registry} PROPERTIES COMPILE_OPTIONS "-O1;-g0")
     add_executable(${library}_tests ${tests} ${registry}
                    ${KELVO_BUNDLE_GEN_DIR}/tests/BundleReflectionTest.cpp)
+    kelvo_light_test_build(${library}_tests)
     target_include_directories(${library}_tests PRIVATE ${gen}/registry ${CMAKE_SOURCE_DIR}/kelvo.core/testing)
     kelvo_enable_warnings(${library}_tests)
     target_link_libraries(${library}_tests PRIVATE ${library} GTest::gtest GTest::gtest_main)

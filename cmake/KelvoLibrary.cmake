@@ -25,6 +25,13 @@ function(kelvo_add_library target)
   target_link_libraries(${target} PUBLIC spdlog::spdlog fmt::fmt PRIVATE kelvo_private_headers)
 endfunction()
 
+# kelvo_light_test_build(<target>): test executables check results, not speed;
+# built with light optimisation and without debug information they take about
+# half the build time, which matters most in the clean build of every CI run.
+function(kelvo_light_test_build target)
+  target_compile_options(${target} PRIVATE -O1 -g0)
+endfunction()
+
 # kelvo_add_tests(<target> <dir> LIBS <libs>...): one GoogleTest executable from
 # <dir>/tests/*.cpp, registered with CTest.
 function(kelvo_add_tests target dir)
@@ -38,6 +45,7 @@ function(kelvo_add_tests target dir)
   endif()
   add_executable(${target} ${sources})
   kelvo_enable_warnings(${target})
+  kelvo_light_test_build(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} kelvo_private_headers GTest::gtest GTest::gtest_main)
   # Helpers that the tests of several stages share.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/kelvo.core/testing)
