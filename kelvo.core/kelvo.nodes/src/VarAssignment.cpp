@@ -79,7 +79,9 @@ void VarAssignment::setOuterAssignment(VarAssignPtr o) { outer_assignment = o; }
 
 bool VarAssignment::hasDeclaredType() const { return !type_segments.empty(); }
 
-bool VarAssignment::isDocumentLevel() const { return !getOwningModel(); }
+// Asked of every sorted path during evaluation: a look at the weak link says
+// the same as locking it, without taking a reference.
+bool VarAssignment::isDocumentLevel() const { return owning_model.expired(); }
 
 bool VarAssignment::isModelMemberDeclaration() const {
     return getOwningModel() && !getOuterAssignment() && segments.size() == 1 && !type_segments.empty();
