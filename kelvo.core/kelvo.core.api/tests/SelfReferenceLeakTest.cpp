@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelfReferenceCase{"TraitExtendsItself", "trait T is T\nM:\n    with T\n"},
         SelfReferenceCase{"DocumentAttributeNamesItself", "x is Real: x + 1\n"},
         SelfReferenceCase{"MemberTypedByItsModel", "Node:\n    next is Node\n    v is Real: 1\n"},
+        // Loading links an import to the document that holds it.
+        SelfReferenceCase{"ImportOfAMissingFile", "import \"gone.step\"\nM:\n    v is Real: 1\n"},
         SelfReferenceCase{"ArrayLiteralMember", "M:\n    a is Real[]: [1, 2, 3]\n    b is Real: a[0]\n"},
         SelfReferenceCase{"InitializerMember",
                           "P:\n    x is Real: 1\nM:\n    x is Real: 2\n    p is P: {x}\n    q is Real: p.x\n"},
