@@ -186,11 +186,13 @@ TypePtr BindExpressionTypesVisitor::ownerType(NodePtr* node_out) const {
     if (!visit_path) {
         return nullptr;
     }
-    TopoPathPtr owner = visit_path->getOwnerPath();
-    if (!owner || owner->size() == 0) {
+    // The owner path's last element read in place: making the owner path
+    // would hand the visit path's elements over to a shared chunk each time.
+    const std::size_t owner_length = visit_path->getOwnerLength();
+    if (owner_length == 0) {
         return nullptr;
     }
-    auto const& last = owner->lastElement();
+    auto const& last = visit_path->elementAt(owner_length - 1);
     if (node_out) {
         *node_out = last.node;
     }

@@ -17,6 +17,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <unordered_set>
 
 namespace Kelvo {
@@ -231,6 +233,45 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
     return node;
 }
 
+// What the growth of one body's max paths has done so far, kept on the
+// nodes themselves under a number of the growth's own, so that a body costs
+// no allocation; or, for a caller that hands in sets, in those. A node's max path is set once and never changes, so the
+// path it holds is one this growth made exactly when the growth stamped the node.
+class SymbolTreeNode::BodyMarks {
+public:
+    BodyMarks() : number(next_number.fetch_add(1, std::memory_order_relaxed)) {}
+    BodyMarks(std::unordered_set<TopoPathPtr>& created_paths, std::unordered_set<SymbolTreeNode*>& assigned_nodes)
+        : created_paths(&created_paths), assigned_nodes(&assigned_nodes) {}
+
+    bool madeMaxPathOf(SymbolTreeNode const& node) const {
+        return created_paths ? created_paths->count(node.max_path) != 0 : node.max_path_from_body == number;
+    }
+    void markMaxPath(SymbolTreeNode& node) {
+        if (created_paths) {
+            created_paths->insert(node.max_path);
+        } else {
+            node.max_path_from_body = number;
+        }
+    }
+    bool assigned(SymbolTreeNode& node) const {
+        return assigned_nodes ? assigned_nodes->count(&node) != 0 : node.assigned_in_body == number;
+    }
+    void markAssigned(SymbolTreeNode& node) {
+        if (assigned_nodes) {
+            assigned_nodes->insert(&node);
+        } else {
+            node.assigned_in_body = number;
+        }
+    }
+
+private:
+    // Unique over every tree and thread; 0 is left for "none".
+    static inline std::atomic<std::uint64_t> next_number{1};
+    std::uint64_t number = 0;
+    std::unordered_set<TopoPathPtr>* created_paths = nullptr;
+    std::unordered_set<SymbolTreeNode*>* assigned_nodes = nullptr;
+};
+
 // ---- first phase -----------------------------------------------------------
 
 SymbolTreeNode* SymbolTreeNode::branchOrCreate(VarAssignment const& member) {
@@ -241,8 +282,8 @@ SymbolTreeNode* SymbolTreeNode::branchOrCreate(VarAssignment const& member) {
     return node;
 }
 
-SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
-                                              std::unordered_set<TopoPathPtr> const* own_paths, bool& valued) {
+SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member, BodyMarks const* own,
+                                              bool& valued) {
     SymbolTreeNode* node = this;
     for (detail::TokenView segment : member->compactSegments()) {
         SymbolTreeNode* next = node->child(segment.lexeme);
@@ -251,7 +292,7 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
             return nullptr;
         }
         node = next;
-        if (node->max_path && (!own_paths || own_paths->count(node->max_path) == 0)) {
+        if (node->max_path && (!own || !own->madeMaxPathOf(*node))) {
             valued = true;
         }
     }
@@ -387,9 +428,8 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
     Body body;
     bodyOf(path, body);
     {
-        std::unordered_set<TopoPathPtr> created_paths;
-        std::unordered_set<SymbolTreeNode*> assigned_nodes;
-        grow_max_paths_from_members(path, *body.members, created_paths, assigned_nodes);
+        BodyMarks marks;
+        growMaxPathsFromMembers(path, *body.members, marks);
     }
     grow_max_paths_from_types(path, *body.members, visited);
 
@@ -404,21 +444,26 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
 void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                                  std::unordered_set<TopoPathPtr>& created_paths,
                                                  std::unordered_set<SymbolTreeNode*>& assigned_nodes) {
+    BodyMarks marks(created_paths, assigned_nodes);
+    growMaxPathsFromMembers(path, members, marks);
+}
+
+void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                             BodyMarks& marks) {
     for (auto const& member : members) {
         if (!member || !member->isValid()) {
             continue;
         }
         bool shadowed = false;
-        SymbolTreeNode* node = grownBranchOf(path, member, &created_paths, shadowed);
+        SymbolTreeNode* node = grownBranchOf(path, member, &marks, shadowed);
         if (!node) {
             return;
         }
         ExprPtr value = member->getValue();
         if (!value && !member->getNestedAssignments().empty() && !shadowed) {
-            node->grow_max_paths_from_members(TopologicalPath::extend(path, member), member->getNestedAssignments(),
-                                              created_paths, assigned_nodes);
+            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks);
         } else if (value) {
-            if (assigned_nodes.count(node) != 0) {
+            if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
                     std::string source_id = "<null>";
                     if (path->size() != 0) {
@@ -427,11 +472,9 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
             } else {
-                assigned_nodes.insert(node);
-                if (!shadowed) {
-                    if (TopoPathPtr assigned = node->assign_max_path(TopologicalPath::extend(path, member))) {
-                        created_paths.insert(assigned);
-                    }
+                marks.markAssigned(*node);
+                if (!shadowed && node->assign_max_path(TopologicalPath::extend(path, member))) {
+                    marks.markMaxPath(*node);
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,12 +88,16 @@ private:
     SymbolTreeNode* childOrCreate(std::string_view name);
     // The node a member line's segments lead to, made on the way as needed.
     SymbolTreeNode* branchOrCreate(VarAssignment const& member);
+    // What the growth of one body's max paths has done so far: the nodes it
+    // gave a value and the max paths it made.
+    class BodyMarks;
+    void growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members, BodyMarks& marks);
     // The node a member line's segments lead to in the branches grown before;
     // null, after logging, where a branch is missing. `valued` is set when a
-    // node on the way has a max path other than one of `own_paths` (any max
-    // path when `own_paths` is null).
-    SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
-                                  std::unordered_set<TopoPathPtr> const* own_paths, bool& valued);
+    // node on the way has a max path that `own` did not make (any max path
+    // when `own` is null).
+    SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member, BodyMarks const* own,
+                                  bool& valued);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
@@ -105,6 +110,10 @@ private:
     // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> annotation_index;
+    // The numbers of the body growths that last gave this node a value and
+    // that made its max path (0: none); see BodyMarks.
+    std::uint64_t assigned_in_body = 0;
+    std::uint64_t max_path_from_body = 0;
 };
 
 }  // namespace Kelvo
