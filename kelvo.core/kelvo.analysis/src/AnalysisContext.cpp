@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
 #include <utility>
 
 namespace Kelvo::Analysis {
@@ -199,9 +198,42 @@ std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     return counts;
 }
 
+namespace {
+
+// Drops every entry whose node came before, keeping first entries in order.
+// A node is listed twice only when its document (or the node itself) is:
+// sorting finds that without a set that would cost an allocation per entry.
+void dropRepeatedNodes(std::vector<NodePtr>& nodes) {
+    std::vector<std::pair<const Node*, std::size_t>> order;
+    order.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        order.emplace_back(nodes[i].get(), i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<bool> repeat(nodes.size(), false);
+    bool any = false;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (order[k].first == order[k - 1].first) {
+            repeat[order[k].second] = true;
+            any = true;
+        }
+    }
+    if (!any) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!repeat[i]) {
+            nodes[kept++] = std::move(nodes[i]);
+        }
+    }
+    nodes.resize(kept);
+}
+
+}  // namespace
+
 std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model_decl) {
     std::vector<NodePtr> roots;
-    std::unordered_set<const Node*> seen;
     for (auto& document : findAllDocuments()) {
         for (auto& member : document->getMembers()) {
             if (!member) continue;
@@ -211,11 +243,12 @@ std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model
             } else {
                 is_root = member->isVarAssignment();
             }
-            if (is_root && seen.insert(member.get()).second) {
+            if (is_root) {
                 roots.push_back(member);
             }
         }
     }
+    dropRepeatedNodes(roots);
     return roots;
 }
 
