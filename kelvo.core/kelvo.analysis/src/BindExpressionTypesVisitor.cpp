@@ -20,6 +20,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/PointerTable.h>
 #include <kelvo/PrimitiveType.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
@@ -226,7 +227,7 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
 namespace {
 
 enum class VisitState : unsigned char { Open, Done };
-using VisitStates = std::unordered_map<ModelDeclaration const*, VisitState>;
+using VisitStates = detail::PointerTable<ModelDeclaration, VisitState>;
 
 // A model on the depth-first stack, with how far its successors are taken:
 // its nested models in member order, then its base model.
@@ -267,9 +268,9 @@ bool noCycleReachedFrom(ModelDeclaration* root, VisitStates& state, std::vector<
             stack.pop_back();
             continue;
         }
-        auto [it, inserted] = state.emplace(next, VisitState::Open);
+        auto [at, inserted] = state.tryEmplace(next, VisitState::Open);
         if (!inserted) {
-            if (it->second == VisitState::Open) {
+            if (*at == VisitState::Open) {
                 return false;
             }
             continue;
@@ -304,7 +305,7 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
                 continue;
             }
             auto* root = static_cast<ModelDeclaration*>(member.get());
-            if (state.count(root) == 0 && !noCycleReachedFrom(root, state, stack)) {
+            if (!state.find(root) && !noCycleReachedFrom(root, state, stack)) {
                 return false;
             }
         }
@@ -317,12 +318,12 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     if (!node || node->isTrait()) {
         return;
     }
-    if (auto typed = typed_models.find(node.get()); typed != typed_models.end()) {
+    if (TypedModel const* typed = typed_models.find(node.get())) {
         // Typed before without an error and no path can loop: typing it again
         // would bind the same and report nothing. Leave the path and the
         // current document as that typing would.
-        if (typed->second.sets_document) {
-            setCurrentDocument(typed->second.end_document);
+        if (typed->sets_document) {
+            setCurrentDocument(typed->end_document);
         }
         if (!visit_path) {
             visit_path = TopologicalPath::create(node);
@@ -363,8 +364,8 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
     visit_path->trimTrailingRepeats();
     if (own_document && errors_reported == errors_before && modelGraphIsAcyclic()) {
-        typed_models.emplace(node.get(),
-                             TypedModel{node, current_document, document_changes != document_changes_before});
+        typed_models.tryEmplace(node.get(),
+                                TypedModel{node, current_document, document_changes != document_changes_before});
     }
 }
 
