@@ -173,6 +173,37 @@ OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePt
     return nullptr;
 }
 
+namespace {
+
+// The name countSymbols counts for a member listed in `document`, equal to
+// the member's getNameWithNamespace("."); `joined` is the document's
+// namespace joined with dots, taken once for all its members.
+std::string countedName(Node& member, Document& document, std::string const& joined) {
+    if (member.isModelDeclaration()) {
+        auto& model = static_cast<ModelDeclaration&>(member);
+        if (model.getOwningDocument().get() != &document) {
+            return model.getNameWithNamespace(".");
+        }
+        return document.getNamespace().empty() ? model.getName() : joined + "." + model.getName();
+    }
+    if (member.isVarAssignment()) {
+        auto& assignment = static_cast<VarAssignment&>(member);
+        auto const& segments = assignment.compactSegments();
+        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 || assignment.getOwningModel()) {
+            return assignment.getNameWithNamespace(".");
+        }
+        std::string name;
+        name.reserve(joined.size() + 1 + segments.front().lexeme.size());
+        name += joined;
+        name += '.';
+        name += segments.front().lexeme;
+        return name;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     const std::vector<DocPtr> documents = findAllDocuments();
     std::size_t member_count = 0;
@@ -182,16 +213,12 @@ std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     std::unordered_map<std::string, std::size_t> counts;
     counts.reserve(member_count);
     for (auto& document : documents) {
+        const std::string joined = document->joinNamespace(".");
         for (auto& member : document->getMembers()) {
             if (!member) continue;
-            std::string name;
-            if (member->isModelDeclaration()) {
-                name = static_cast<ModelDeclaration&>(*member).getNameWithNamespace(".");
-            } else if (member->isVarAssignment()) {
-                name = static_cast<VarAssignment&>(*member).getNameWithNamespace(".");
-            }
+            std::string name = countedName(*member, *document, joined);
             if (!name.empty()) {
-                ++counts[name];
+                ++counts.try_emplace(std::move(name), 0).first->second;
             }
         }
     }

@@ -191,6 +191,18 @@ TEST(AnalysisContextTest, RootsOfADocumentListedTwiceComeOnceInFirstOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "K", "b", "c", "M"}));
 }
 
+// Names are counted with the namespace of the document that owns the member,
+// wherever it is listed: a model listed again in another document counts
+// under its own namespace. A variable of a document without a namespace
+// counts with a leading dot, a model without one.
+TEST(AnalysisContextTest, SymbolsCountUnderTheirOwningNamespace) {
+    TestContext test({{"g is Real: 1\nM\n", "one.kelvo"}, {"h is Real: 2\nN\n", "two.kelvo", "A.B"}});
+    test.analyze();
+    test.document(0)->getMembers().push_back(test.model("N"));
+    auto counts = test.last->countSymbols();
+    EXPECT_EQ(counts, (std::unordered_map<std::string, std::size_t>{{".g", 1}, {"M", 1}, {"A.B.h", 1}, {"A.B.N", 2}}));
+}
+
 TEST(AnalysisContextTest, MemberPathWalk) {
     TestContext test("Inner:\n  r is Real: 1\nOuter:\n  a is Inner\n  x is Real: 2\n");
     test.analyze();
