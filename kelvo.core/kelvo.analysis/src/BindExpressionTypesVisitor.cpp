@@ -1,6 +1,7 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
 #include "AssignmentPaths.h"
+#include "PointerTable.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -20,7 +21,6 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
-#include <kelvo/PointerTable.h>
 #include <kelvo/PrimitiveType.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
@@ -291,13 +291,9 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
         return false;
     }
     const std::vector<DocPtr> documents = analysis_context->findAllDocuments();
-    std::size_t member_count = 0;
-    for (auto const& document : documents) {
-        member_count += document->getMembers().size();
-    }
-    // Top-level models are most of the models: room for them spares rehashing.
+    // The table grows with the models met: room for every member would cost
+    // more memory than the walk saves.
     VisitStates state;
-    state.reserve(member_count);
     std::vector<ModelFrame> stack;
     for (auto const& document : documents) {
         for (auto const& member : document->getMembers()) {
@@ -318,12 +314,12 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     if (!node || node->isTrait()) {
         return;
     }
-    if (TypedModel const* typed = typed_models.find(node.get())) {
+    if (auto typed = typed_models.find(node.get()); typed != typed_models.end()) {
         // Typed before without an error and no path can loop: typing it again
         // would bind the same and report nothing. Leave the path and the
         // current document as that typing would.
-        if (typed->sets_document) {
-            setCurrentDocument(typed->end_document);
+        if (typed->second.sets_document) {
+            setCurrentDocument(typed->second.end_document);
         }
         if (!visit_path) {
             visit_path = TopologicalPath::create(node);
@@ -364,8 +360,8 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
     }
     visit_path->trimTrailingRepeats();
     if (own_document && errors_reported == errors_before && modelGraphIsAcyclic()) {
-        typed_models.tryEmplace(node.get(),
-                                TypedModel{node, current_document, document_changes != document_changes_before});
+        typed_models.emplace(node.get(),
+                             TypedModel{node, current_document, document_changes != document_changes_before});
     }
 }
 

@@ -244,28 +244,30 @@ public:
         : created_paths(&created_paths), assigned_nodes(&assigned_nodes) {}
 
     bool madeMaxPathOf(SymbolTreeNode const& node) const {
-        return created_paths ? created_paths->count(node.max_path) != 0 : node.max_path_from_body == number;
+        return created_paths ? created_paths->count(node.max_path) != 0 : node.body_marks == ((number << 1) | 1);
     }
+    // Only for a node this growth has just given a value.
     void markMaxPath(SymbolTreeNode& node) {
         if (created_paths) {
             created_paths->insert(node.max_path);
         } else {
-            node.max_path_from_body = number;
+            node.body_marks = (number << 1) | 1;
         }
     }
     bool assigned(SymbolTreeNode& node) const {
-        return assigned_nodes ? assigned_nodes->count(&node) != 0 : node.assigned_in_body == number;
+        return assigned_nodes ? assigned_nodes->count(&node) != 0 : (node.body_marks >> 1) == number;
     }
     void markAssigned(SymbolTreeNode& node) {
         if (assigned_nodes) {
             assigned_nodes->insert(&node);
         } else {
-            node.assigned_in_body = number;
+            node.body_marks = number << 1;
         }
     }
 
 private:
-    // Unique over every tree and thread; 0 is left for "none".
+    // Unique over every tree and thread; 0 is left for "none". Numbers keep
+    // below 2^63, so shifting one up loses nothing.
     static inline std::atomic<std::uint64_t> next_number{1};
     std::uint64_t number = 0;
     std::unordered_set<TopoPathPtr>* created_paths = nullptr;

@@ -1,4 +1,4 @@
-#include <kelvo/PointerTable.h>
+#include "PointerTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <kelvo/Node.h>
-#include <kelvo/PointerTable.h>
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Kelvo {
@@ -99,7 +99,7 @@ private:
         DocPtr end_document;
         bool sets_document = false;
     };
-    detail::PointerTable<ModelDeclaration, TypedModel> typed_models;
+    std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
     std::size_t errors_reported = 0;
     std::size_t document_changes = 0;
     int acyclic_models = -1;

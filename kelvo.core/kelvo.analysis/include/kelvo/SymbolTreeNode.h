@@ -110,10 +110,10 @@ private:
     // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> annotation_index;
-    // The numbers of the body growths that last gave this node a value and
-    // that made its max path (0: none); see BodyMarks.
-    std::uint64_t assigned_in_body = 0;
-    std::uint64_t max_path_from_body = 0;
+    // The number of the body growth that last gave this node a value (0:
+    // none), shifted up by one bit; the low bit is set when that growth also
+    // made the node's max path. See BodyMarks.
+    std::uint64_t body_marks = 0;
 };
 
 }  // namespace Kelvo
