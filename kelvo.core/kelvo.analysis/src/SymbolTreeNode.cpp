@@ -201,25 +201,42 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, Nam
     return it == index->end() ? entries.size() : it->second;
 }
 
-// Appends an entry whose name is not there yet, keeping the index.
-template <typename T>
-void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index, std::string_view name, T value) {
+// Appends an entry whose name is not there yet, keeping the index; `slot()`
+// gives the place of an index to be made.
+template <typename T, typename Slot>
+void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex const& index, Slot&& slot,
+              std::string_view name, T value) {
     entries.emplace_back(std::string(name), std::move(value));
     if (index) {
         index->emplace(entries.back().first, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
-        index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        index->reserve(entries.size() * 2);
+        NameIndex& made = slot();
+        made = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        made->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            index->emplace(entries[i].first, i);
+            made->emplace(entries[i].first, i);
         }
     }
 }
 
+NameIndex const no_index;
+
 }  // namespace
 
+struct SymbolTreeNode::NameIndexes {
+    NameIndex children;
+    NameIndex annotations;
+};
+
+SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
+    if (!name_indexes) {
+        name_indexes = std::make_unique<NameIndexes>();
+    }
+    return *name_indexes;
+}
+
 SymbolTreeNode* SymbolTreeNode::child(std::string_view name) const {
-    const std::size_t at = findNamed(children, child_index, name);
+    const std::size_t at = findNamed(children, name_indexes ? name_indexes->children : no_index, name);
     return at == children.size() ? nullptr : children[at].second.get();
 }
 
@@ -229,7 +246,9 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
     }
     SymTreeNodePtr created = create(tree, reporter);
     SymbolTreeNode* node = created.get();
-    addNamed(children, child_index, name, std::move(created));
+    addNamed(
+        children, name_indexes ? name_indexes->children : no_index,
+        [this]() -> NameIndex& { return nameIndexes().children; }, name, std::move(created));
     return node;
 }
 
@@ -348,8 +367,11 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
-        if (findNamed(annotation_paths, annotation_index, name) == annotation_paths.size()) {
-            addNamed(annotation_paths, annotation_index, name, TopologicalPath::extend(path, annotation));
+        NameIndex const& index = name_indexes ? name_indexes->annotations : no_index;
+        if (findNamed(annotation_paths, index, name) == annotation_paths.size()) {
+            addNamed(
+                annotation_paths, index, [this]() -> NameIndex& { return nameIndexes().annotations; }, name,
+                TopologicalPath::extend(path, annotation));
         }
     }
     for (auto const& member : members) {
@@ -756,7 +778,7 @@ std::vector<std::string> SymbolTreeNode::get_child_names() const {
 std::size_t SymbolTreeNode::get_child_count() const { return children.size(); }
 
 TopoPathPtr SymbolTreeNode::get_annotation_path(std::string const& name) const {
-    const std::size_t at = findNamed(annotation_paths, annotation_index, name);
+    const std::size_t at = findNamed(annotation_paths, name_indexes ? name_indexes->annotations : no_index, name);
     return at == annotation_paths.size() ? nullptr : annotation_paths[at].second;
 }
 

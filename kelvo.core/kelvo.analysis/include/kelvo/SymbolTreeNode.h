@@ -103,13 +103,14 @@ private:
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // Children in creation order, with an index by name once there are many
-    // (most nodes never need one, so it is held apart).
+    // Children in creation order and annotation paths in entry order, each
+    // with an index by name once there are many (most nodes never need one,
+    // so the indexes are held apart, in one record).
     std::vector<std::pair<std::string, SymTreeNodePtr>> children;
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> child_index;
-    // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> annotation_index;
+    struct NameIndexes;
+    std::unique_ptr<NameIndexes> name_indexes;
+    NameIndexes& nameIndexes();
     // The number of the body growth that last gave this node a value (0:
     // none), shifted up by one bit; the low bit is set when that growth also
     // made the node's max path. See BodyMarks.
