@@ -174,8 +174,6 @@ SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::share
     return node;
 }
 
-SymbolTreeNode::~SymbolTreeNode() = default;
-
 namespace {
 
 // Most nodes have a handful of children and annotations, found faster by a
@@ -228,6 +226,9 @@ struct SymbolTreeNode::NameIndexes {
     NameIndex annotations;
 };
 
+// Defined where the record of name indexes is complete.
+SymbolTreeNode::~SymbolTreeNode() = default;
+
 SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
     if (!name_indexes) {
         name_indexes = std::make_unique<NameIndexes>();
@@ -254,8 +255,9 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
 
 // What the growth of one body's max paths has done so far, kept on the
 // nodes themselves under a number of the growth's own, so that a body costs
-// no allocation; or, for a caller that hands in sets, in those. A node's max path is set once and never changes, so the
-// path it holds is one this growth made exactly when the growth stamped the node.
+// no allocation; or, for a caller that hands in sets, in those. A node's max
+// path is set once and never changes, so the path it holds is one this
+// growth made exactly when the growth stamped the node.
 class SymbolTreeNode::BodyMarks {
 public:
     BodyMarks() : number(next_number.fetch_add(1, std::memory_order_relaxed)) {}
