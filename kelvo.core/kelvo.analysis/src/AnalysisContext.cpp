@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
 #include <utility>
 
 namespace Kelvo::Analysis {
@@ -174,6 +173,37 @@ OpOverloadPtr AnalysisContext::findUnaryOperator(TokenType op_type, const TypePt
     return nullptr;
 }
 
+namespace {
+
+// The name countSymbols counts for a member listed in `document`, equal to
+// the member's getNameWithNamespace("."); `joined` is the document's
+// namespace joined with dots, taken once for all its members.
+std::string countedName(Node& member, Document& document, std::string const& joined) {
+    if (member.isModelDeclaration()) {
+        auto& model = static_cast<ModelDeclaration&>(member);
+        if (model.getOwningDocument().get() != &document) {
+            return model.getNameWithNamespace(".");
+        }
+        return document.getNamespace().empty() ? model.getName() : joined + "." + model.getName();
+    }
+    if (member.isVarAssignment()) {
+        auto& assignment = static_cast<VarAssignment&>(member);
+        auto const& segments = assignment.compactSegments();
+        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 || assignment.getOwningModel()) {
+            return assignment.getNameWithNamespace(".");
+        }
+        std::string name;
+        name.reserve(joined.size() + 1 + segments.front().lexeme.size());
+        name += joined;
+        name += '.';
+        name += segments.front().lexeme;
+        return name;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     const std::vector<DocPtr> documents = findAllDocuments();
     std::size_t member_count = 0;
@@ -183,25 +213,54 @@ std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
     std::unordered_map<std::string, std::size_t> counts;
     counts.reserve(member_count);
     for (auto& document : documents) {
+        const std::string joined = document->joinNamespace(".");
         for (auto& member : document->getMembers()) {
             if (!member) continue;
-            std::string name;
-            if (member->isModelDeclaration()) {
-                name = static_cast<ModelDeclaration&>(*member).getNameWithNamespace(".");
-            } else if (member->isVarAssignment()) {
-                name = static_cast<VarAssignment&>(*member).getNameWithNamespace(".");
-            }
+            std::string name = countedName(*member, *document, joined);
             if (!name.empty()) {
-                ++counts[name];
+                ++counts.try_emplace(std::move(name), 0).first->second;
             }
         }
     }
     return counts;
 }
 
+namespace {
+
+// Drops every entry whose node came before, keeping first entries in order.
+// A node is listed twice only when its document (or the node itself) is:
+// sorting finds that without a set that would cost an allocation per entry.
+void dropRepeatedNodes(std::vector<NodePtr>& nodes) {
+    std::vector<std::pair<const Node*, std::size_t>> order;
+    order.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        order.emplace_back(nodes[i].get(), i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<bool> repeat(nodes.size(), false);
+    bool any = false;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (order[k].first == order[k - 1].first) {
+            repeat[order[k].second] = true;
+            any = true;
+        }
+    }
+    if (!any) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!repeat[i]) {
+            nodes[kept++] = std::move(nodes[i]);
+        }
+    }
+    nodes.resize(kept);
+}
+
+}  // namespace
+
 std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model_decl) {
     std::vector<NodePtr> roots;
-    std::unordered_set<const Node*> seen;
     for (auto& document : findAllDocuments()) {
         for (auto& member : document->getMembers()) {
             if (!member) continue;
@@ -211,11 +270,12 @@ std::vector<NodePtr> AnalysisContext::findTopoNodesFor(const ModelDeclPtr& model
             } else {
                 is_root = member->isVarAssignment();
             }
-            if (is_root && seen.insert(member.get()).second) {
+            if (is_root) {
                 roots.push_back(member);
             }
         }
     }
+    dropRepeatedNodes(roots);
     return roots;
 }
 

@@ -1,6 +1,7 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
 #include "AssignmentPaths.h"
+#include "PointerTable.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -186,11 +187,13 @@ TypePtr BindExpressionTypesVisitor::ownerType(NodePtr* node_out) const {
     if (!visit_path) {
         return nullptr;
     }
-    TopoPathPtr owner = visit_path->getOwnerPath();
-    if (!owner || owner->size() == 0) {
+    // The owner path's last element read in place: making the owner path
+    // would hand the visit path's elements over to a shared chunk each time.
+    const std::size_t owner_length = visit_path->getOwnerLength();
+    if (owner_length == 0) {
         return nullptr;
     }
-    auto const& last = owner->lastElement();
+    auto const& last = visit_path->elementAt(owner_length - 1);
     if (node_out) {
         *node_out = last.node;
     }
@@ -224,7 +227,7 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
 namespace {
 
 enum class VisitState : unsigned char { Open, Done };
-using VisitStates = std::unordered_map<ModelDeclaration const*, VisitState>;
+using VisitStates = detail::PointerTable<ModelDeclaration, VisitState>;
 
 // A model on the depth-first stack, with how far its successors are taken:
 // its nested models in member order, then its base model.
@@ -265,9 +268,9 @@ bool noCycleReachedFrom(ModelDeclaration* root, VisitStates& state, std::vector<
             stack.pop_back();
             continue;
         }
-        auto [it, inserted] = state.emplace(next, VisitState::Open);
+        auto [at, inserted] = state.tryEmplace(next, VisitState::Open);
         if (!inserted) {
-            if (it->second == VisitState::Open) {
+            if (*at == VisitState::Open) {
                 return false;
             }
             continue;
@@ -288,13 +291,9 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
         return false;
     }
     const std::vector<DocPtr> documents = analysis_context->findAllDocuments();
-    std::size_t member_count = 0;
-    for (auto const& document : documents) {
-        member_count += document->getMembers().size();
-    }
-    // Top-level models are most of the models: room for them spares rehashing.
+    // The table grows with the models met: room for every member would cost
+    // more memory than the walk saves.
     VisitStates state;
-    state.reserve(member_count);
     std::vector<ModelFrame> stack;
     for (auto const& document : documents) {
         for (auto const& member : document->getMembers()) {
@@ -302,7 +301,7 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
                 continue;
             }
             auto* root = static_cast<ModelDeclaration*>(member.get());
-            if (state.count(root) == 0 && !noCycleReachedFrom(root, state, stack)) {
+            if (!state.find(root) && !noCycleReachedFrom(root, state, stack)) {
                 return false;
             }
         }

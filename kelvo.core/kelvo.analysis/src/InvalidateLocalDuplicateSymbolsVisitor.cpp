@@ -11,24 +11,9 @@
 #include <kelvo/VarAssignment.h>
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 namespace Kelvo {
-
-namespace {
-// Empties a scope's name set. Clearing a hash set costs its bucket count,
-// which never shrinks: after one wide model every later clear would cost
-// that model's width, so a set that has grown is replaced instead.
-void resetNames(std::unordered_set<std::string>& names) {
-    constexpr std::size_t small_bucket_count = 64;
-    if (names.bucket_count() > small_bucket_count) {
-        names = std::unordered_set<std::string>();
-    } else {
-        names.clear();
-    }
-}
-}  // namespace
 
 InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
     std::shared_ptr<ErrorReporter> error_reporter)
@@ -36,13 +21,13 @@ InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.
-    resetNames(names);
+    names.clear();
     for (auto& member : document->getMembers()) {
         if (!member) continue;
         if (auto assignment = member->asVarAssignment()) {
             visitVarAssignment(assignment);
         } else if (auto model = member->asModelDeclaration()) {
-            if (!names.insert(model->getName()).second) {
+            if (!names.insert(model->getName())) {
                 const Token name = model->getNameToken();
                 error_reporter->reportError(SymbolAlreadyDefined::create(
                     name.line, name.column, model->getSourceIdOrDefault(), model->getName()));
@@ -60,7 +45,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
 }
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
-    resetNames(names);
+    names.clear();
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -68,7 +53,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr 
 }
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
-    if (!names.insert(method->getName()).second) {
+    if (!names.insert(method->getName())) {
         const Token name = method->getNameToken();
         error_reporter->reportError(
             SymbolAlreadyDefined::create(name.line, name.column, method->getSourceIdOrDefault(), method->getName()));
@@ -79,7 +64,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
-        if (!names.insert(path).second) {
+        if (!names.insert(path)) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
         }
     }

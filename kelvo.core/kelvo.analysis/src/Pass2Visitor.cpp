@@ -38,7 +38,9 @@ void Pass2Visitor::reportError(std::int32_t error_code, Token const& token) {
 
 void Pass2Visitor::visitDocument(DocPtr const& node) {
     current_document = node;
-    const std::vector<NodePtr> members = node->getMembers();
+    // Read in place: the pass changes the members of models only, each after
+    // its own walk of them.
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);
@@ -49,7 +51,7 @@ void Pass2Visitor::visitDocument(DocPtr const& node) {
 
 void Pass2Visitor::visitModelDeclaration(ModelDeclPtr const& node) {
     ModelDeclPtr previous = std::exchange(current_model, node);
-    const std::vector<NodePtr> members = node->getMembers();
+    auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
             member->accept(*this);

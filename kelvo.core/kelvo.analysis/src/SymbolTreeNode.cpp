@@ -17,6 +17,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <unordered_set>
 
 namespace Kelvo {
@@ -172,8 +174,6 @@ SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::share
     return node;
 }
 
-SymbolTreeNode::~SymbolTreeNode() = default;
-
 namespace {
 
 // Most nodes have a handful of children and annotations, found faster by a
@@ -199,25 +199,45 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, Nam
     return it == index->end() ? entries.size() : it->second;
 }
 
-// Appends an entry whose name is not there yet, keeping the index.
-template <typename T>
-void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex& index, std::string_view name, T value) {
+// Appends an entry whose name is not there yet, keeping the index; `slot()`
+// gives the place of an index to be made.
+template <typename T, typename Slot>
+void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex const& index, Slot&& slot,
+              std::string_view name, T value) {
     entries.emplace_back(std::string(name), std::move(value));
     if (index) {
         index->emplace(entries.back().first, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
-        index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        index->reserve(entries.size() * 2);
+        NameIndex& made = slot();
+        made = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        made->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            index->emplace(entries[i].first, i);
+            made->emplace(entries[i].first, i);
         }
     }
 }
 
+NameIndex const no_index;
+
 }  // namespace
 
+struct SymbolTreeNode::NameIndexes {
+    NameIndex children;
+    NameIndex annotations;
+};
+
+// Defined where the record of name indexes is complete.
+SymbolTreeNode::~SymbolTreeNode() = default;
+
+SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
+    if (!name_indexes) {
+        name_indexes = std::make_unique<NameIndexes>();
+    }
+    return *name_indexes;
+}
+
 SymbolTreeNode* SymbolTreeNode::child(std::string_view name) const {
-    const std::size_t at = findNamed(children, child_index, name);
+    const std::size_t at = findNamed(children, name_indexes ? name_indexes->children : no_index, name);
     return at == children.size() ? nullptr : children[at].second.get();
 }
 
@@ -227,9 +247,53 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
     }
     SymTreeNodePtr created = create(tree, reporter);
     SymbolTreeNode* node = created.get();
-    addNamed(children, child_index, name, std::move(created));
+    addNamed(
+        children, name_indexes ? name_indexes->children : no_index,
+        [this]() -> NameIndex& { return nameIndexes().children; }, name, std::move(created));
     return node;
 }
+
+// What the growth of one body's max paths has done so far, kept on the
+// nodes themselves under a number of the growth's own, so that a body costs
+// no allocation; or, for a caller that hands in sets, in those. A node's max
+// path is set once and never changes, so the path it holds is one this
+// growth made exactly when the growth stamped the node.
+class SymbolTreeNode::BodyMarks {
+public:
+    BodyMarks() : number(next_number.fetch_add(1, std::memory_order_relaxed)) {}
+    BodyMarks(std::unordered_set<TopoPathPtr>& created_paths, std::unordered_set<SymbolTreeNode*>& assigned_nodes)
+        : created_paths(&created_paths), assigned_nodes(&assigned_nodes) {}
+
+    bool madeMaxPathOf(SymbolTreeNode const& node) const {
+        return created_paths ? created_paths->count(node.max_path) != 0 : node.body_marks == ((number << 1) | 1);
+    }
+    // Only for a node this growth has just given a value.
+    void markMaxPath(SymbolTreeNode& node) {
+        if (created_paths) {
+            created_paths->insert(node.max_path);
+        } else {
+            node.body_marks = (number << 1) | 1;
+        }
+    }
+    bool assigned(SymbolTreeNode& node) const {
+        return assigned_nodes ? assigned_nodes->count(&node) != 0 : (node.body_marks >> 1) == number;
+    }
+    void markAssigned(SymbolTreeNode& node) {
+        if (assigned_nodes) {
+            assigned_nodes->insert(&node);
+        } else {
+            node.body_marks = number << 1;
+        }
+    }
+
+private:
+    // Unique over every tree and thread; 0 is left for "none". Numbers keep
+    // below 2^63, so shifting one up loses nothing.
+    static inline std::atomic<std::uint64_t> next_number{1};
+    std::uint64_t number = 0;
+    std::unordered_set<TopoPathPtr>* created_paths = nullptr;
+    std::unordered_set<SymbolTreeNode*>* assigned_nodes = nullptr;
+};
 
 // ---- first phase -----------------------------------------------------------
 
@@ -241,8 +305,8 @@ SymbolTreeNode* SymbolTreeNode::branchOrCreate(VarAssignment const& member) {
     return node;
 }
 
-SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
-                                              std::unordered_set<TopoPathPtr> const* own_paths, bool& valued) {
+SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member, BodyMarks const* own,
+                                              bool& valued) {
     SymbolTreeNode* node = this;
     for (detail::TokenView segment : member->compactSegments()) {
         SymbolTreeNode* next = node->child(segment.lexeme);
@@ -251,7 +315,7 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
             return nullptr;
         }
         node = next;
-        if (node->max_path && (!own_paths || own_paths->count(node->max_path) == 0)) {
+        if (node->max_path && (!own || !own->madeMaxPathOf(*node))) {
             valued = true;
         }
     }
@@ -305,8 +369,11 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
-        if (findNamed(annotation_paths, annotation_index, name) == annotation_paths.size()) {
-            addNamed(annotation_paths, annotation_index, name, TopologicalPath::extend(path, annotation));
+        NameIndex const& index = name_indexes ? name_indexes->annotations : no_index;
+        if (findNamed(annotation_paths, index, name) == annotation_paths.size()) {
+            addNamed(
+                annotation_paths, index, [this]() -> NameIndex& { return nameIndexes().annotations; }, name,
+                TopologicalPath::extend(path, annotation));
         }
     }
     for (auto const& member : members) {
@@ -387,9 +454,8 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
     Body body;
     bodyOf(path, body);
     {
-        std::unordered_set<TopoPathPtr> created_paths;
-        std::unordered_set<SymbolTreeNode*> assigned_nodes;
-        grow_max_paths_from_members(path, *body.members, created_paths, assigned_nodes);
+        BodyMarks marks;
+        growMaxPathsFromMembers(path, *body.members, marks);
     }
     grow_max_paths_from_types(path, *body.members, visited);
 
@@ -404,21 +470,26 @@ void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const&
 void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                                  std::unordered_set<TopoPathPtr>& created_paths,
                                                  std::unordered_set<SymbolTreeNode*>& assigned_nodes) {
+    BodyMarks marks(created_paths, assigned_nodes);
+    growMaxPathsFromMembers(path, members, marks);
+}
+
+void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                             BodyMarks& marks) {
     for (auto const& member : members) {
         if (!member || !member->isValid()) {
             continue;
         }
         bool shadowed = false;
-        SymbolTreeNode* node = grownBranchOf(path, member, &created_paths, shadowed);
+        SymbolTreeNode* node = grownBranchOf(path, member, &marks, shadowed);
         if (!node) {
             return;
         }
         ExprPtr value = member->getValue();
         if (!value && !member->getNestedAssignments().empty() && !shadowed) {
-            node->grow_max_paths_from_members(TopologicalPath::extend(path, member), member->getNestedAssignments(),
-                                              created_paths, assigned_nodes);
+            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks);
         } else if (value) {
-            if (assigned_nodes.count(node) != 0) {
+            if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
                     std::string source_id = "<null>";
                     if (path->size() != 0) {
@@ -427,11 +498,9 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
             } else {
-                assigned_nodes.insert(node);
-                if (!shadowed) {
-                    if (TopoPathPtr assigned = node->assign_max_path(TopologicalPath::extend(path, member))) {
-                        created_paths.insert(assigned);
-                    }
+                marks.markAssigned(*node);
+                if (!shadowed && node->assign_max_path(TopologicalPath::extend(path, member))) {
+                    marks.markMaxPath(*node);
                 }
             }
         }
@@ -711,7 +780,7 @@ std::vector<std::string> SymbolTreeNode::get_child_names() const {
 std::size_t SymbolTreeNode::get_child_count() const { return children.size(); }
 
 TopoPathPtr SymbolTreeNode::get_annotation_path(std::string const& name) const {
-    const std::size_t at = findNamed(annotation_paths, annotation_index, name);
+    const std::size_t at = findNamed(annotation_paths, name_indexes ? name_indexes->annotations : no_index, name);
     return at == annotation_paths.size() ? nullptr : annotation_paths[at].second;
 }
 

@@ -174,6 +174,35 @@ TEST(AnalysisContextTest, CountsAndRootsOverAllBundles) {
     EXPECT_EQ(std::count(k_roots.begin(), k_roots.end(), test.model("K")), 1);
 }
 
+// A document listed again (here before and after another) gives its roots
+// once, where it is first listed.
+TEST(AnalysisContextTest, RootsOfADocumentListedTwiceComeOnceInFirstOrder) {
+    TestContext test({{"a is Real: 1\nconst K:\n  x is Real: 1\nb is Real: 2\n", "one.kelvo"},
+                      {"c is Real: 3\nM:\n  y is Real: 1\n", "two.kelvo"}});
+    auto& documents = test.context.getDocuments();
+    documents.push_back(documents.front());
+    documents.push_back(documents[1]);
+    test.context.createAnalysisContext();
+    std::vector<std::string> names;
+    for (auto& root : test.context.getAnalysisContext()->findTopoNodesFor(test.model("M"))) {
+        if (auto model = root->asModelDeclaration()) names.push_back(model->getName());
+        else names.push_back(root->asVarAssignment()->getSegmentsAsString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "K", "b", "c", "M"}));
+}
+
+// Names are counted with the namespace of the document that owns the member,
+// wherever it is listed: a model listed again in another document counts
+// under its own namespace. A variable of a document without a namespace
+// counts with a leading dot, a model without one.
+TEST(AnalysisContextTest, SymbolsCountUnderTheirOwningNamespace) {
+    TestContext test({{"g is Real: 1\nM\n", "one.kelvo"}, {"h is Real: 2\nN\n", "two.kelvo", "A.B"}});
+    test.analyze();
+    test.document(0)->getMembers().push_back(test.model("N"));
+    auto counts = test.last->countSymbols();
+    EXPECT_EQ(counts, (std::unordered_map<std::string, std::size_t>{{".g", 1}, {"M", 1}, {"A.B.h", 1}, {"A.B.N", 2}}));
+}
+
 TEST(AnalysisContextTest, MemberPathWalk) {
     TestContext test("Inner:\n  r is Real: 1\nOuter:\n  a is Inner\n  x is Real: 2\n");
     test.analyze();

@@ -31,3 +31,17 @@ TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations) {
         EXPECT_EQ(test.analyze(), c.errors) << c.what;
     }
 }
+
+// Scopes wider than a handful of names: a repeat is found wherever it stands,
+// and the next scope starts empty (W's names are free again in V).
+TEST(InvalidateDuplicateSymbolsVisitorTest, WideScopesFindEveryRepeat) {
+    std::string text = "W:\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "  a" + std::to_string(i) + " is Real: 1\n";
+    }
+    text += "  a2 is Real: 2\n  a39 is Real: 2\n  fn a20()\n";
+    text += "V:\n  a2 is Real: 1\n  a39 is Real: 1\n  a39 is Real: 2\n";
+    TestContext test(text);
+    ASSERT_TRUE(test.parseErrors().empty());
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 42, 3}, {20006, 43, 3}, {20006, 44, 6}, {20006, 48, 3}}));
+}

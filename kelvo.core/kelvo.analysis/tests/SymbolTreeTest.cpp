@@ -193,3 +193,37 @@ TEST(SymbolTree, QueriesFollowMemberAccessPaths) {
     // A path whose first node is not a root yields nothing.
     EXPECT_TRUE(tree->find_max_paths_under(TopologicalPath::create(test.model("N"))).empty());
 }
+
+// A node with more children and annotations than a short list holds: every
+// name still finds its own entry, the first annotation of a name stays, and
+// both keep their entry order.
+TEST(SymbolTree, WideNodesFindEveryChildAndAnnotation) {
+    std::string text = "M:\n";
+    std::vector<std::string> names;
+    std::vector<std::string> annotations;
+    for (int i = 0; i < 20; ++i) {
+        names.push_back("x" + std::to_string(i));
+        text += "  " + names.back() + " is Real: " + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 12; ++i) {
+        annotations.push_back("a" + std::to_string(i));
+        text += "  ." + annotations.back() + ": \"" + std::to_string(i) + "\"\n";
+    }
+    text += "  .a3: \"again\"\n  .a11: \"again\"\n";
+    TestContext test(text);
+    EXPECT_TRUE(test.analyze("M").empty());
+    auto root = nodeAt(test, "M", {});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->get_child_names(), names);
+    EXPECT_EQ(root->get_annotation_names(), annotations);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(valueText(root->get_child(names[i])), std::to_string(i)) << names[i];
+    }
+    for (int i = 0; i < 12; ++i) {
+        auto path = root->get_annotation_path(annotations[i]);
+        ASSERT_TRUE(path) << annotations[i];
+        EXPECT_EQ(path->getElements().back().node->asAnnotation()->asString(), std::to_string(i));
+    }
+    EXPECT_FALSE(root->get_child("x20"));
+    EXPECT_FALSE(root->get_annotation_path("a12"));
+}

@@ -2,10 +2,9 @@
 
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Node.h>
+#include <kelvo/ScopeNames.h>
 
 #include <memory>
-#include <string>
-#include <unordered_set>
 
 namespace Kelvo {
 
@@ -23,7 +22,7 @@ public:
 
 private:
     std::shared_ptr<ErrorReporter> error_reporter;
-    std::unordered_set<std::string> names;
+    detail::ScopeNames names;
 };
 
 }  // namespace Kelvo

@@ -4,6 +4,7 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,24 +88,33 @@ private:
     SymbolTreeNode* childOrCreate(std::string_view name);
     // The node a member line's segments lead to, made on the way as needed.
     SymbolTreeNode* branchOrCreate(VarAssignment const& member);
+    // What the growth of one body's max paths has done so far: the nodes it
+    // gave a value and the max paths it made.
+    class BodyMarks;
+    void growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members, BodyMarks& marks);
     // The node a member line's segments lead to in the branches grown before;
     // null, after logging, where a branch is missing. `valued` is set when a
-    // node on the way has a max path other than one of `own_paths` (any max
-    // path when `own_paths` is null).
-    SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member,
-                                  std::unordered_set<TopoPathPtr> const* own_paths, bool& valued);
+    // node on the way has a max path that `own` did not make (any max path
+    // when `own` is null).
+    SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member, BodyMarks const* own,
+                                  bool& valued);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // Children in creation order, with an index by name once there are many
-    // (most nodes never need one, so it is held apart).
+    // Children in creation order and annotation paths in entry order, each
+    // with an index by name once there are many (most nodes never need one,
+    // so the indexes are held apart, in one record).
     std::vector<std::pair<std::string, SymTreeNodePtr>> children;
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> child_index;
-    // Annotation paths in entry order, with an index by name once there are many.
     std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> annotation_index;
+    struct NameIndexes;
+    std::unique_ptr<NameIndexes> name_indexes;
+    NameIndexes& nameIndexes();
+    // The number of the body growth that last gave this node a value (0:
+    // none), shifted up by one bit; the low bit is set when that growth also
+    // made the node's max path. See BodyMarks.
+    std::uint64_t body_marks = 0;
 };
 
 }  // namespace Kelvo
