@@ -6,6 +6,7 @@
 
 #include "ParserImpl.h"
 
+#include "NodeAllocation.h"
 #include "NodeArena.h"
 
 #include <kelvo/Annotation.h>
@@ -285,10 +286,10 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const Toke
         reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
-    VarAssignPtr assignment = VarAssignment::create({}, is_token.toToken(), {}, {}, {}, std::move(value));
-    assignment->segments = detail::SegmentList(&name, 1);
-    assignment->type_segments = compact(type_path);
-    return assignment;
+    return detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory) VarAssignment(detail::SegmentList(&name, 1), detail::TokenRef(is_token), compact(type_path), {},
+                                   {}, std::move(value));
+    });
 }
 
 ExprPtr ParserImpl::parseLineValue(line_t line, col_t column) {
@@ -417,13 +418,11 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
 }
 
 VarAssignPtr ParserImpl::makeAssignment(AssignmentLine& assignment) {
-    VarAssignPtr made = VarAssignment::create({}, assignment.operator_token.toToken(), {}, {}, {},
-                                              std::move(assignment.value));
-    made->segments = compact(assignment.path);
-    made->type_segments = compact(assignment.type_path);
-    made->getAnnotations().swap(assignment.annotations);
-    made->getNestedAssignments().swap(assignment.nested);
-    return made;
+    return detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory) VarAssignment(compact(assignment.path), detail::TokenRef(assignment.operator_token),
+                                   compact(assignment.type_path), std::move(assignment.annotations),
+                                   std::move(assignment.nested), std::move(assignment.value));
+    });
 }
 
 MethodDeclPtr ParserImpl::parseMethodDeclaration() {

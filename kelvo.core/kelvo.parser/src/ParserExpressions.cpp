@@ -64,7 +64,8 @@ ExprPtr ParserImpl::makeConstant(const TokenView& token) {
 ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const TokenView& op) {
     Expression& first = *left;
     Expression& last = *right;
-    auto node = BinaryOp::create(std::move(left), std::move(right), op.toToken());
+    auto node = detail::makeNode<BinaryOp>(
+        [&](void* memory) { new (memory) BinaryOp(std::move(left), std::move(right), detail::TokenRef(op)); });
     spanFrom(*node, first, last);
     return node;
 }
@@ -115,7 +116,11 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!checkHeight(height, op)) {
         return {};
     }
-    return {Unary::create(op.toToken(), std::move(operand.expr)), height};
+    Expression& operand_node = *operand.expr;
+    auto unary = detail::makeNode<Unary>([&](void* memory) {
+        new (memory) Unary(detail::TokenRef(op), std::move(operand.expr), operand_node.endTokenRef().copy());
+    });
+    return {std::move(unary), height};
 }
 
 ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
@@ -155,8 +160,8 @@ ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
         return {};
     }
     Expression& callee = *target.expr;
-    auto call = Call::create(std::move(target.expr), {});
-    arguments.moveTo(call->getArguments());
+    auto call = detail::makeNode<Call>(
+        [&](void* memory) { new (memory) Call(std::move(target.expr), arguments.take()); });
     spanFrom(*call, callee, right_paren);
     if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
         return {};
@@ -195,7 +200,8 @@ ParsedExpr ParserImpl::parseMemberAccess(ParsedExpr target, ExprState& state) {
         return {};
     }
     Expression& object = *target.expr;
-    auto access = MemberAccess::create(std::move(target.expr), name.toToken());
+    auto access = detail::makeNode<MemberAccess>(
+        [&](void* memory) { new (memory) MemberAccess(std::move(target.expr), detail::TokenRef(name)); });
     spanFrom(*access, object, name);
     return {std::move(access), target.height + 1};
 }
@@ -260,13 +266,12 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         return {};
     }
     if (opening == TokenType::LeftBrace) {
-        auto initializer = Initializer::create({}, Token(), Token());
-        elements.moveTo(initializer->getElements());
+        auto initializer = detail::makeNode<Initializer>(
+            [&](void* memory) { new (memory) Initializer(elements.take()); });
         spanFrom(*initializer, open, close);
         return {std::move(initializer), height + 1};
     }
-    auto array = Array::create({}, Token(), Token());
-    elements.moveTo(array->getElements());
+    auto array = detail::makeNode<Array>([&](void* memory) { new (memory) Array(elements.take()); });
     spanFrom(*array, open, close);
     return {std::move(array), height + 1};
 }

@@ -379,6 +379,12 @@ private:
         Scratch& operator=(const Scratch&) = delete;
         std::vector<T>& operator*() { return *list; }
         std::vector<T>* operator->() { return list; }
+        // The collected children, moved into a list of their own.
+        std::vector<T> take() {
+            std::vector<T> taken(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+            list->clear();
+            return taken;
+        }
         // Moves the collected children into `target`.
         void moveTo(std::vector<T>& target) {
             target.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
