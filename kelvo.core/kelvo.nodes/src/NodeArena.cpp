@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <tuple>
 
@@ -55,6 +56,38 @@ void* mapHugeBlock() {
     return reinterpret_cast<void*>(aligned);
 }
 
+// Huge blocks of released trees, kept for the next parse: fresh pages from the
+// system are cleared on first touch, which costs a tree of a few MiB as much
+// as a tenth of its parse. Only a few are kept, so that a large tree gives its
+// memory back when it goes.
+class SpareHugeBlocks {
+public:
+    void* take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return count == 0 ? nullptr : blocks[--count];
+    }
+    // False when the store is full: the caller unmaps the block.
+    bool keep(void* block) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (count == blocks.size()) {
+            return false;
+        }
+        blocks[count++] = block;
+        return true;
+    }
+
+private:
+    std::mutex mutex;
+    std::array<void*, 16> blocks{};
+    std::size_t count = 0;
+};
+
+// Never destroyed: trees may be released while the program exits.
+SpareHugeBlocks& spareHugeBlocks() {
+    static auto* spares = new SpareHugeBlocks();
+    return *spares;
+}
+
 std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
     return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
@@ -95,7 +128,9 @@ NodeArena::~NodeArena() {
     while (blocks != nullptr) {
         Block* next = blocks->next;
         if (blocks->mapped_size != 0) {
-            munmap(blocks, blocks->mapped_size);
+            if (blocks->mapped_size != huge_page_size || !spareHugeBlocks().keep(blocks)) {
+                munmap(blocks, blocks->mapped_size);
+            }
         } else {
             std::free(blocks);
         }
@@ -144,7 +179,11 @@ void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment) {
 
 NodeArena::Block* NodeArena::newBlock(std::size_t size) {
     if (size == huge_page_size) {
-        if (void* memory = mapHugeBlock()) {
+        void* memory = spareHugeBlocks().take();
+        if (memory == nullptr) {
+            memory = mapHugeBlock();
+        }
+        if (memory != nullptr) {
             auto block = static_cast<Block*>(memory);
             block->mapped_size = huge_page_size;
             return block;
