@@ -103,7 +103,7 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!check_expr(TokenType::Minus, state.line, state.brackets)) {
         return parsePostfix(state);
     }
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -140,7 +140,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -202,12 +202,14 @@ ParsedExpr ParserImpl::parseMemberAccess(ParsedExpr target, ExprState& state) {
     Expression& object = *target.expr;
     auto access = detail::makeNode<MemberAccess>(
         [&](void* memory) { new (memory) MemberAccess(std::move(target.expr), detail::TokenRef(name)); });
-    spanFrom(*access, object, name);
+    // The access ends with its member token.
+    access->setBeginTokenRef(object.beginTokenRef().copy());
+    access->setEndTokenRef(access->member_token.copy());
     return {std::move(access), target.height + 1};
 }
 
 ParsedExpr ParserImpl::parseIndexing(ParsedExpr target, ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -236,7 +238,7 @@ ParsedExpr ParserImpl::parseIndexing(ParsedExpr target, ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenType closing) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -311,7 +313,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseParenthesized(ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }

@@ -345,11 +345,11 @@ private:
     // A binary operation spanning both operands.
     static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const TokenView& op);
 
-    // One more level of nesting while alive; reports UnexpectedToken at `token` instead
-    // when that level would pass the bound.
+    // One more level of nesting while alive; reports UnexpectedToken at the
+    // current token instead when that level would pass the bound.
     class Nesting {
     public:
-        Nesting(ParserImpl& parser, const TokenView& token);
+        explicit Nesting(ParserImpl& parser);
         ~Nesting();
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
