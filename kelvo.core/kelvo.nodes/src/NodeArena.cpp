@@ -92,11 +92,6 @@ std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
     return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
 
-// Tokens met close together in the text fall in different slots.
-std::size_t recentSlot(TokenView const& token, std::size_t slots) {
-    return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
-}
-
 // Most lexemes are a few characters long; copying them inline spares a call.
 void copyText(char* to, const char* from, std::size_t length) {
     if (length >= 8 && length <= 16) {
@@ -198,17 +193,16 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size) {
 }
 
 TokenRecord const* NodeArena::store(TokenView const& token) {
-    static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
-    if (recent == nullptr) {
+    constexpr std::size_t slots = std::tuple_size_v<UnplacedRecords>;
+    static_assert((slots & (slots - 1)) == 0);
+    if (unplaced == nullptr || token.line != 0) {
         return storeFresh(token);
     }
-    RecentRecord& slot = (*recent)[recentSlot(token, recent->size())];
-    if (slot.record != nullptr && slot.line == token.line && slot.column == token.column &&
-        sameToken(*slot.record, token)) {
-        return slot.record;
+    TokenRecord const*& slot = (*unplaced)[static_cast<std::size_t>(token.type) & (slots - 1)];
+    if (slot == nullptr || !sameToken(*slot, token)) {
+        slot = storeFresh(token);
     }
-    slot = {storeFresh(token), token.line, token.column};
-    return slot.record;
+    return slot;
 }
 
 TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
@@ -252,14 +246,14 @@ TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
 
 ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
     : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(NodeArena::active_arena) {
-    arena->recent = &recent;
+    arena->unplaced = &unplaced;
     arena->references.fetch_add(NodeArena::active_bias, std::memory_order_relaxed);
     NodeArena::active_arena = arena;
 }
 
 ActiveNodeArena::~ActiveNodeArena() {
     NodeArena::active_arena = previous;
-    arena->recent = nullptr;
+    arena->unplaced = nullptr;
     // Unsigned arithmetic: the sum is the published count, however many of
     // the nodes made meanwhile were dropped already.
     arena->references.fetch_add(arena->unpublished_references - NodeArena::active_bias, std::memory_order_acq_rel);
