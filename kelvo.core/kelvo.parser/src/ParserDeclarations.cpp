@@ -187,14 +187,17 @@ NodePtr ParserImpl::parseTypedValue(const DeclarationHead& head, const TokenView
 }
 
 ModelDeclPtr ParserImpl::makeEmptyModel(const DeclarationHead& head) {
-    return ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(), Token::None(), {}, {}, {}, {}, {});
+    return detail::makeNode<ModelDeclaration>([&](void* memory) {
+        new (memory) ModelDeclaration(detail::TokenRef(head.qualifier), detail::TokenRef(head.name),
+                                      detail::TokenRef(noneToken()), {});
+    });
 }
 
 ModelDeclPtr ParserImpl::makeModel(const DeclarationHead& head) {
-    ModelDeclPtr model = ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(),
-                                                  head.extends_qualifier.toToken(), {}, {}, {}, {}, {});
-    model->parent_segments = compact(head.base);
-    return model;
+    return detail::makeNode<ModelDeclaration>([&](void* memory) {
+        new (memory) ModelDeclaration(detail::TokenRef(head.qualifier), detail::TokenRef(head.name),
+                                      detail::TokenRef(head.extends_qualifier), compact(head.base));
+    });
 }
 
 ModelDeclPtr ParserImpl::parseModelBody(const DeclarationHead& head) {
@@ -427,9 +430,9 @@ VarAssignPtr ParserImpl::makeAssignment(AssignmentLine& assignment) {
 
 MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     line_t line = peekLine();
-    Token qualifier = Token::None();
+    TokenView qualifier = noneToken();
     if (check(TokenType::Static, line)) {
-        qualifier = consume().toToken();
+        qualifier = consume();
     }
     if (peekLine() != line) {
         reportErrorAt(ErrorCodes::UnexpectedEndOfLine, line, endColumn(previous()));
@@ -454,10 +457,10 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    MethodDeclPtr method = MethodDeclaration::create(qualifier, name.toToken(), {}, {});
-    method->getParameters().swap(parameters);
-    method->return_type_segments = compact(return_type);
-    return method;
+    return detail::makeNode<MethodDeclaration>([&](void* memory) {
+        new (memory) MethodDeclaration(detail::TokenRef(qualifier), detail::TokenRef(name), std::move(parameters),
+                                       compact(return_type));
+    });
 }
 
 OpOverloadPtr ParserImpl::parseOperatorOverload() {
@@ -544,9 +547,8 @@ bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line, std::
             reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
-        ParamPtr parameter = Parameter::create(name.toToken(), {});
-        parameter->type_segments = compact(type.segments);
-        parameters.push_back(std::move(parameter));
+        parameters.push_back(detail::makeNode<Parameter>(
+            [&](void* memory) { new (memory) Parameter(detail::TokenRef(name), compact(type.segments)); }));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {
             return true;
@@ -624,7 +626,8 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         reportErrorAtToken(ErrorCodes::AnnotationValueNotLiteral, value->getBeginToken());
         return nullptr;
     }
-    return Annotation::create(name.toToken(), std::move(value));
+    return detail::makeNode<Annotation>(
+        [&](void* memory) { new (memory) Annotation(detail::TokenRef(name), std::move(value)); });
 }
 
 template <typename NodeT>
@@ -640,9 +643,7 @@ std::shared_ptr<NodeT> ParserImpl::parsePathAfterKeyword() {
         skipUntilColumn(keyword.column);
         return nullptr;
     }
-    std::shared_ptr<NodeT> node = NodeT::create({});
-    node->segments = compact(path.segments);
-    return node;
+    return detail::makeNode<NodeT>([&](void* memory) { new (memory) NodeT(compact(path.segments)); });
 }
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {
