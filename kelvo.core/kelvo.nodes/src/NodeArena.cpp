@@ -330,18 +330,6 @@ SegmentList::SegmentList(TokenView const* views, std::size_t size) {
     count = static_cast<std::uint32_t>(size);
 }
 
-// Moves and release run while only one thread holds the list: plain loads
-// and stores suffice, and spare the locked exchanges.
-SegmentList::SegmentList(SegmentList&& other) noexcept
-    : refs(other.refs),
-      count(other.count),
-      refs_in_storage(other.refs_in_storage),
-      built(other.built.load(std::memory_order_relaxed)) {
-    other.refs = nullptr;
-    other.count = 0;
-    other.built.store(nullptr, std::memory_order_relaxed);
-}
-
 SegmentList& SegmentList::operator=(SegmentList&& other) noexcept {
     if (this != &other) {
         release();
@@ -355,8 +343,6 @@ SegmentList& SegmentList::operator=(SegmentList&& other) noexcept {
     }
     return *this;
 }
-
-SegmentList::~SegmentList() { release(); }
 
 void SegmentList::release() noexcept {
     if (!refs_in_storage) {
