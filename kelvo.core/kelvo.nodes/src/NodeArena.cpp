@@ -133,16 +133,6 @@ NodeArena::~NodeArena() {
     }
 }
 
-void* NodeArena::allocate(std::size_t size, std::size_t alignment) {
-    auto address = reinterpret_cast<std::uintptr_t>(cursor);
-    std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
-    if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) {
-        cursor = reinterpret_cast<char*>(aligned + size);
-        return reinterpret_cast<void*>(aligned);
-    }
-    return allocateSlow(size, alignment);
-}
-
 void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment) {
     const std::size_t needed = size + alignment + header_size;
     if (needed > next_block_size / 4) {

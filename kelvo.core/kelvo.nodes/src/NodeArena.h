@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace Kelvo::detail {
 
@@ -33,7 +34,16 @@ public:
         }
     }
 
-    void* allocate(std::size_t size, std::size_t alignment);
+    // Inline: every node and token record of a parse comes from here.
+    void* allocate(std::size_t size, std::size_t alignment) {
+        const auto address = reinterpret_cast<std::uintptr_t>(cursor);
+        const std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
+        if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) [[likely]] {
+            cursor = reinterpret_cast<char*>(aligned + size);
+            return reinterpret_cast<void*>(aligned);
+        }
+        return allocateSlow(size, alignment);
+    }
     // A record of `token`; a token that stands nowhere in the text, stored
     // again, gives the record it got before.
     TokenRecord const* store(TokenView const& token);
