@@ -38,6 +38,9 @@ Constant* unaryOperandConstant(Expression* value) {
 Annotation::Annotation(Token name_token, ExprPtr value)
     : Node(NodeType::Annotation), name_token(name_token), value(std::move(value)) {}
 
+Annotation::Annotation(detail::TokenRef name_token, ExprPtr value)
+    : Node(NodeType::Annotation), name_token(std::move(name_token)), value(std::move(value)) {}
+
 Annotation::~Annotation() = default;
 
 AnnotationPtr Annotation::create(Token name_token, ExprPtr value) {

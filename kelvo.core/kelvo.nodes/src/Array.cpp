@@ -7,6 +7,7 @@
 namespace Kelvo {
 
 Array::Array(std::vector<ExprPtr> const& e) : Expression(NodeType::Array), elements(e) {}
+Array::Array(std::vector<ExprPtr>&& e) : Expression(NodeType::Array), elements(std::move(e)) {}
 
 Array::~Array() {
     std::vector<ExprPtr> children;

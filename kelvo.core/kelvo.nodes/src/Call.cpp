@@ -9,6 +9,8 @@
 namespace Kelvo {
 
 Call::Call(ExprPtr c, std::vector<ExprPtr> const& a) : Expression(NodeType::Call), callee(std::move(c)), arguments(a) {}
+Call::Call(ExprPtr c, std::vector<ExprPtr>&& a)
+    : Expression(NodeType::Call), callee(std::move(c)), arguments(std::move(a)) {}
 
 Call::~Call() {
     std::vector<ExprPtr> children;

@@ -6,6 +6,8 @@ namespace Kelvo {
 
 Deletion::Deletion(TokenVector const& segments) : Node(NodeType::Deletion), segments(segments) {}
 
+Deletion::Deletion(detail::SegmentList s) : Node(NodeType::Deletion), segments(std::move(s)) {}
+
 Deletion::~Deletion() = default;
 
 DeletionPtr Deletion::create(TokenVector const& segments) {

@@ -7,6 +7,7 @@
 namespace Kelvo {
 
 Initializer::Initializer(std::vector<ExprPtr> const& e) : Expression(NodeType::Initializer), elements(e) {}
+Initializer::Initializer(std::vector<ExprPtr>&& e) : Expression(NodeType::Initializer), elements(std::move(e)) {}
 
 Initializer::~Initializer() {
     std::vector<ExprPtr> children;

@@ -32,6 +32,8 @@ ModelDeclPtr modelTypeOf(Expression const* expression) {
 
 MemberAccess::MemberAccess(ExprPtr o, Token m)
     : Expression(NodeType::MemberAccess), member_token(m), object(std::move(o)) {}
+MemberAccess::MemberAccess(ExprPtr o, detail::TokenRef m)
+    : Expression(NodeType::MemberAccess), member_token(std::move(m)), object(std::move(o)) {}
 
 MemberAccess::~MemberAccess() {
     std::vector<ExprPtr> children;

@@ -12,6 +12,14 @@ namespace Kelvo {
 MethodDeclaration::MethodDeclaration(Token q, Token n, std::vector<ParamPtr> const& p, TokenVector const& r)
     : Type(NodeType::MethodDeclaration), qualifier_token(q), name_token(n), parameters(p), return_type_segments(r) {}
 
+MethodDeclaration::MethodDeclaration(detail::TokenRef q, detail::TokenRef n, std::vector<ParamPtr>&& p,
+                                     detail::SegmentList r)
+    : Type(NodeType::MethodDeclaration),
+      qualifier_token(std::move(q)),
+      name_token(std::move(n)),
+      parameters(std::move(p)),
+      return_type_segments(std::move(r)) {}
+
 MethodDeclaration::~MethodDeclaration() = default;
 
 MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,

@@ -69,6 +69,13 @@ ModelDeclaration::ModelDeclaration(Token const& qualifier_token, Token const& na
       deletions(deletions),
       members(members) {}
 
+ModelDeclaration::ModelDeclaration(detail::TokenRef q, detail::TokenRef n, detail::TokenRef e, detail::SegmentList p)
+    : Type(NodeType::ModelDeclaration),
+      qualifier_token(std::move(q)),
+      name_token(std::move(n)),
+      extends_qualifier_token(std::move(e)),
+      parent_segments(std::move(p)) {}
+
 ModelDeclaration::~ModelDeclaration() = default;
 
 ModelDeclPtr ModelDeclaration::create(Token const& qualifier_token, Token const& name_token,

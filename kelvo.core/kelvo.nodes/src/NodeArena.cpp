@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <tuple>
 
@@ -55,13 +56,40 @@ void* mapHugeBlock() {
     return reinterpret_cast<void*>(aligned);
 }
 
-std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
-    return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
+// Huge blocks of released trees, kept for the next parse: fresh pages from the
+// system are cleared on first touch, which costs a tree of a few MiB as much
+// as a tenth of its parse. Only a few are kept, so that a large tree gives its
+// memory back when it goes.
+class SpareHugeBlocks {
+public:
+    void* take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return count == 0 ? nullptr : blocks[--count];
+    }
+    // False when the store is full: the caller unmaps the block.
+    bool keep(void* block) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (count == blocks.size()) {
+            return false;
+        }
+        blocks[count++] = block;
+        return true;
+    }
+
+private:
+    std::mutex mutex;
+    std::array<void*, 16> blocks{};
+    std::size_t count = 0;
+};
+
+// Never destroyed: trees may be released while the program exits.
+SpareHugeBlocks& spareHugeBlocks() {
+    static auto* spares = new SpareHugeBlocks();
+    return *spares;
 }
 
-// Tokens met close together in the text fall in different slots.
-std::size_t recentSlot(TokenView const& token, std::size_t slots) {
-    return static_cast<std::size_t>(token.line * 61 + token.column) & (slots - 1);
+std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
+    return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
 
 // Most lexemes are a few characters long; copying them inline spares a call.
@@ -95,22 +123,14 @@ NodeArena::~NodeArena() {
     while (blocks != nullptr) {
         Block* next = blocks->next;
         if (blocks->mapped_size != 0) {
-            munmap(blocks, blocks->mapped_size);
+            if (blocks->mapped_size != huge_page_size || !spareHugeBlocks().keep(blocks)) {
+                munmap(blocks, blocks->mapped_size);
+            }
         } else {
             std::free(blocks);
         }
         blocks = next;
     }
-}
-
-void* NodeArena::allocate(std::size_t size, std::size_t alignment) {
-    auto address = reinterpret_cast<std::uintptr_t>(cursor);
-    std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
-    if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) {
-        cursor = reinterpret_cast<char*>(aligned + size);
-        return reinterpret_cast<void*>(aligned);
-    }
-    return allocateSlow(size, alignment);
 }
 
 void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment) {
@@ -144,7 +164,11 @@ void* NodeArena::allocateSlow(std::size_t size, std::size_t alignment) {
 
 NodeArena::Block* NodeArena::newBlock(std::size_t size) {
     if (size == huge_page_size) {
-        if (void* memory = mapHugeBlock()) {
+        void* memory = spareHugeBlocks().take();
+        if (memory == nullptr) {
+            memory = mapHugeBlock();
+        }
+        if (memory != nullptr) {
             auto block = static_cast<Block*>(memory);
             block->mapped_size = huge_page_size;
             return block;
@@ -159,17 +183,16 @@ NodeArena::Block* NodeArena::newBlock(std::size_t size) {
 }
 
 TokenRecord const* NodeArena::store(TokenView const& token) {
-    static_assert((std::tuple_size_v<RecentRecords> & (std::tuple_size_v<RecentRecords> - 1)) == 0);
-    if (recent == nullptr) {
+    constexpr std::size_t slots = std::tuple_size_v<UnplacedRecords>;
+    static_assert((slots & (slots - 1)) == 0);
+    if (unplaced == nullptr || token.line != 0) {
         return storeFresh(token);
     }
-    RecentRecord& slot = (*recent)[recentSlot(token, recent->size())];
-    if (slot.record != nullptr && slot.line == token.line && slot.column == token.column &&
-        sameToken(*slot.record, token)) {
-        return slot.record;
+    TokenRecord const*& slot = (*unplaced)[static_cast<std::size_t>(token.type) & (slots - 1)];
+    if (slot == nullptr || !sameToken(*slot, token)) {
+        slot = storeFresh(token);
     }
-    slot = {storeFresh(token), token.line, token.column};
-    return slot.record;
+    return slot;
 }
 
 TokenRecord const* NodeArena::storeFresh(TokenView const& token) {
@@ -213,14 +236,14 @@ TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
 
 ActiveNodeArena::ActiveNodeArena(std::size_t expected_tokens)
     : arena(new NodeArena(firstBlockSize(expected_tokens))), previous(NodeArena::active_arena) {
-    arena->recent = &recent;
+    arena->unplaced = &unplaced;
     arena->references.fetch_add(NodeArena::active_bias, std::memory_order_relaxed);
     NodeArena::active_arena = arena;
 }
 
 ActiveNodeArena::~ActiveNodeArena() {
     NodeArena::active_arena = previous;
-    arena->recent = nullptr;
+    arena->unplaced = nullptr;
     // Unsigned arithmetic: the sum is the published count, however many of
     // the nodes made meanwhile were dropped already.
     arena->references.fetch_add(arena->unpublished_references - NodeArena::active_bias, std::memory_order_acq_rel);
@@ -297,18 +320,6 @@ SegmentList::SegmentList(TokenView const* views, std::size_t size) {
     count = static_cast<std::uint32_t>(size);
 }
 
-// Moves and release run while only one thread holds the list: plain loads
-// and stores suffice, and spare the locked exchanges.
-SegmentList::SegmentList(SegmentList&& other) noexcept
-    : refs(other.refs),
-      count(other.count),
-      refs_in_storage(other.refs_in_storage),
-      built(other.built.load(std::memory_order_relaxed)) {
-    other.refs = nullptr;
-    other.count = 0;
-    other.built.store(nullptr, std::memory_order_relaxed);
-}
-
 SegmentList& SegmentList::operator=(SegmentList&& other) noexcept {
     if (this != &other) {
         release();
@@ -322,8 +333,6 @@ SegmentList& SegmentList::operator=(SegmentList&& other) noexcept {
     }
     return *this;
 }
-
-SegmentList::~SegmentList() { release(); }
 
 void SegmentList::release() noexcept {
     if (!refs_in_storage) {

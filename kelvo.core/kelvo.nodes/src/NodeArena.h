@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace Kelvo::detail {
 
@@ -33,8 +34,18 @@ public:
         }
     }
 
-    void* allocate(std::size_t size, std::size_t alignment);
-    // A record of `token`; the same token stored twice gives the same record.
+    // Inline: every node and token record of a parse comes from here.
+    void* allocate(std::size_t size, std::size_t alignment) {
+        const auto address = reinterpret_cast<std::uintptr_t>(cursor);
+        const std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
+        if (cursor != nullptr && aligned + size <= reinterpret_cast<std::uintptr_t>(limit)) [[likely]] {
+            cursor = reinterpret_cast<char*>(aligned + size);
+            return reinterpret_cast<void*>(aligned);
+        }
+        return allocateSlow(size, alignment);
+    }
+    // A record of `token`; a token that stands nowhere in the text, stored
+    // again, gives the record it got before.
     TokenRecord const* store(TokenView const& token);
     // A record of a token not stored before; it is left out of the search
     // for repeats.
@@ -74,20 +85,15 @@ private:
     char* cursor = nullptr;
     char* limit = nullptr;
     std::size_t next_block_size;
-    // The records stored last, by position: a node shares its first and last
-    // token with its children, so these catch nearly every repeat. Needed only
-    // while the storage is active, so the table lives in the activating scope
-    // rather than in every document's storage.
-    // A slot keeps the position of its record beside it: most lookups find
-    // another position there and are answered without reading the record,
-    // which has long left the cache.
-    struct RecentRecord {
-        TokenRecord const* record = nullptr;
-        line_t line = 0;
-        col_t column = 0;
-    };
-    using RecentRecords = std::array<RecentRecord, 512>;
-    RecentRecords* recent = nullptr;
+    // The record stored last of each kind of token that stands nowhere in the
+    // text (line 0), such as the absent keyword of most attribute lines: these
+    // repeat throughout a parse. A token of the text is stored once, and the
+    // nodes that span it share its record by reference, so a search for its
+    // repeats would find none. Needed only while the storage is active, so the
+    // table lives in the activating scope rather than in every document's
+    // storage.
+    using UnplacedRecords = std::array<TokenRecord const*, 16>;
+    UnplacedRecords* unplaced = nullptr;
 };
 
 // Makes a fresh storage active on this thread while alive; nested scopes
@@ -104,7 +110,7 @@ public:
 private:
     NodeArena* arena;
     NodeArena* previous;
-    NodeArena::RecentRecords recent{};
+    NodeArena::UnplacedRecords unplaced{};
 };
 
 }  // namespace Kelvo::detail

@@ -10,6 +10,9 @@ namespace Kelvo {
 
 Parameter::Parameter(Token n, TokenVector const& t) : Node(NodeType::Parameter), name_token(n), type_segments(t) {}
 
+Parameter::Parameter(detail::TokenRef n, detail::SegmentList t)
+    : Node(NodeType::Parameter), name_token(std::move(n)), type_segments(std::move(t)) {}
+
 Parameter::~Parameter() = default;
 
 ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments) {

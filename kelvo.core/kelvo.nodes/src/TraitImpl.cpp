@@ -12,6 +12,8 @@ namespace Kelvo {
 
 TraitImpl::TraitImpl(TokenVector const& segments) : Node(NodeType::TraitImpl), segments(segments) {}
 
+TraitImpl::TraitImpl(detail::SegmentList s) : Node(NodeType::TraitImpl), segments(std::move(s)) {}
+
 TraitImpl::~TraitImpl() = default;
 
 TraitImplPtr TraitImpl::create(TokenVector const& segments) {

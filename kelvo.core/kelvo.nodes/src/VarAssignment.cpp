@@ -26,6 +26,16 @@ VarAssignment::VarAssignment(TokenVector const& s, Token const& op, TokenVector 
       nested_assignments(n),
       value(std::move(v)) {}
 
+VarAssignment::VarAssignment(detail::SegmentList s, detail::TokenRef op, detail::SegmentList ts,
+                             std::vector<AnnotationPtr>&& a, std::vector<VarAssignPtr>&& n, ExprPtr v)
+    : Node(NodeType::VarAssignment),
+      segments(std::move(s)),
+      operator_token(std::move(op)),
+      type_segments(std::move(ts)),
+      annotations(std::move(a)),
+      nested_assignments(std::move(n)),
+      value(std::move(v)) {}
+
 VarAssignment::~VarAssignment() = default;
 
 VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& operator_token,

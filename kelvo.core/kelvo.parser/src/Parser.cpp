@@ -156,12 +156,11 @@ void ParserImpl::makeRelativeString(Token& token) const {
     token.lexeme = std::move(string_lexeme);
 }
 
-ParserImpl::Nesting::Nesting(ParserImpl& parser, const TokenView& token)
-    : parser(parser), is_entered(parser.nesting < max_nesting) {
+ParserImpl::Nesting::Nesting(ParserImpl& parser) : parser(parser), is_entered(parser.nesting < max_nesting) {
     if (is_entered) {
         ++parser.nesting;
     } else {
-        parser.reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
+        parser.reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ParserImpl.h"
 
+#include "NodeAllocation.h"
 #include "NodeArena.h"
 
 #include <kelvo/Annotation.h>
@@ -186,14 +187,17 @@ NodePtr ParserImpl::parseTypedValue(const DeclarationHead& head, const TokenView
 }
 
 ModelDeclPtr ParserImpl::makeEmptyModel(const DeclarationHead& head) {
-    return ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(), Token::None(), {}, {}, {}, {}, {});
+    return detail::makeNode<ModelDeclaration>([&](void* memory) {
+        new (memory) ModelDeclaration(detail::TokenRef(head.qualifier), detail::TokenRef(head.name),
+                                      detail::TokenRef(noneToken()), {});
+    });
 }
 
 ModelDeclPtr ParserImpl::makeModel(const DeclarationHead& head) {
-    ModelDeclPtr model = ModelDeclaration::create(head.qualifier.toToken(), head.name.toToken(),
-                                                  head.extends_qualifier.toToken(), {}, {}, {}, {}, {});
-    model->parent_segments = compact(head.base);
-    return model;
+    return detail::makeNode<ModelDeclaration>([&](void* memory) {
+        new (memory) ModelDeclaration(detail::TokenRef(head.qualifier), detail::TokenRef(head.name),
+                                      detail::TokenRef(head.extends_qualifier), compact(head.base));
+    });
 }
 
 ModelDeclPtr ParserImpl::parseModelBody(const DeclarationHead& head) {
@@ -285,10 +289,10 @@ VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const Toke
         reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
         skipUntilColumn(name.column);
     }
-    VarAssignPtr assignment = VarAssignment::create({}, is_token.toToken(), {}, {}, {}, std::move(value));
-    assignment->segments = detail::SegmentList(&name, 1);
-    assignment->type_segments = compact(type_path);
-    return assignment;
+    return detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory) VarAssignment(detail::SegmentList(&name, 1), detail::TokenRef(is_token), compact(type_path), {},
+                                   {}, std::move(value));
+    });
 }
 
 ExprPtr ParserImpl::parseLineValue(line_t line, col_t column) {
@@ -417,20 +421,18 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
 }
 
 VarAssignPtr ParserImpl::makeAssignment(AssignmentLine& assignment) {
-    VarAssignPtr made = VarAssignment::create({}, assignment.operator_token.toToken(), {}, {}, {},
-                                              std::move(assignment.value));
-    made->segments = compact(assignment.path);
-    made->type_segments = compact(assignment.type_path);
-    made->getAnnotations().swap(assignment.annotations);
-    made->getNestedAssignments().swap(assignment.nested);
-    return made;
+    return detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory) VarAssignment(compact(assignment.path), detail::TokenRef(assignment.operator_token),
+                                   compact(assignment.type_path), std::move(assignment.annotations),
+                                   std::move(assignment.nested), std::move(assignment.value));
+    });
 }
 
 MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     line_t line = peekLine();
-    Token qualifier = Token::None();
+    TokenView qualifier = noneToken();
     if (check(TokenType::Static, line)) {
-        qualifier = consume().toToken();
+        qualifier = consume();
     }
     if (peekLine() != line) {
         reportErrorAt(ErrorCodes::UnexpectedEndOfLine, line, endColumn(previous()));
@@ -455,10 +457,10 @@ MethodDeclPtr ParserImpl::parseMethodDeclaration() {
     if (!parseSignatureTail(line, parameters, return_type)) {
         return nullptr;
     }
-    MethodDeclPtr method = MethodDeclaration::create(qualifier, name.toToken(), {}, {});
-    method->getParameters().swap(parameters);
-    method->return_type_segments = compact(return_type);
-    return method;
+    return detail::makeNode<MethodDeclaration>([&](void* memory) {
+        new (memory) MethodDeclaration(detail::TokenRef(qualifier), detail::TokenRef(name), std::move(parameters),
+                                       compact(return_type));
+    });
 }
 
 OpOverloadPtr ParserImpl::parseOperatorOverload() {
@@ -545,9 +547,8 @@ bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line, std::
             reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
-        ParamPtr parameter = Parameter::create(name.toToken(), {});
-        parameter->type_segments = compact(type.segments);
-        parameters.push_back(std::move(parameter));
+        parameters.push_back(detail::makeNode<Parameter>(
+            [&](void* memory) { new (memory) Parameter(detail::TokenRef(name), compact(type.segments)); }));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {
             return true;
@@ -625,7 +626,8 @@ AnnotationPtr ParserImpl::parseAnnotation() {
         reportErrorAtToken(ErrorCodes::AnnotationValueNotLiteral, value->getBeginToken());
         return nullptr;
     }
-    return Annotation::create(name.toToken(), std::move(value));
+    return detail::makeNode<Annotation>(
+        [&](void* memory) { new (memory) Annotation(detail::TokenRef(name), std::move(value)); });
 }
 
 template <typename NodeT>
@@ -641,9 +643,7 @@ std::shared_ptr<NodeT> ParserImpl::parsePathAfterKeyword() {
         skipUntilColumn(keyword.column);
         return nullptr;
     }
-    std::shared_ptr<NodeT> node = NodeT::create({});
-    node->segments = compact(path.segments);
-    return node;
+    return detail::makeNode<NodeT>([&](void* memory) { new (memory) NodeT(compact(path.segments)); });
 }
 
 ParsedPath ParserImpl::parseSymbolPath(line_t line) {

@@ -64,7 +64,8 @@ ExprPtr ParserImpl::makeConstant(const TokenView& token) {
 ExprPtr ParserImpl::makeBinary(ExprPtr left, ExprPtr right, const TokenView& op) {
     Expression& first = *left;
     Expression& last = *right;
-    auto node = BinaryOp::create(std::move(left), std::move(right), op.toToken());
+    auto node = detail::makeNode<BinaryOp>(
+        [&](void* memory) { new (memory) BinaryOp(std::move(left), std::move(right), detail::TokenRef(op)); });
     spanFrom(*node, first, last);
     return node;
 }
@@ -102,7 +103,7 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!check_expr(TokenType::Minus, state.line, state.brackets)) {
         return parsePostfix(state);
     }
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -115,7 +116,11 @@ ParsedExpr ParserImpl::parseUnary(ExprState& state) {
     if (!checkHeight(height, op)) {
         return {};
     }
-    return {Unary::create(op.toToken(), std::move(operand.expr)), height};
+    Expression& operand_node = *operand.expr;
+    auto unary = detail::makeNode<Unary>([&](void* memory) {
+        new (memory) Unary(detail::TokenRef(op), std::move(operand.expr), operand_node.endTokenRef().copy());
+    });
+    return {std::move(unary), height};
 }
 
 ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
@@ -135,7 +140,7 @@ ParsedExpr ParserImpl::parsePostfix(ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -155,8 +160,8 @@ ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
         return {};
     }
     Expression& callee = *target.expr;
-    auto call = Call::create(std::move(target.expr), {});
-    arguments.moveTo(call->getArguments());
+    auto call = detail::makeNode<Call>(
+        [&](void* memory) { new (memory) Call(std::move(target.expr), arguments.take()); });
     spanFrom(*call, callee, right_paren);
     if (!popBracket(state.brackets, TokenType::LeftParen, right_paren)) {
         return {};
@@ -195,13 +200,16 @@ ParsedExpr ParserImpl::parseMemberAccess(ParsedExpr target, ExprState& state) {
         return {};
     }
     Expression& object = *target.expr;
-    auto access = MemberAccess::create(std::move(target.expr), name.toToken());
-    spanFrom(*access, object, name);
+    auto access = detail::makeNode<MemberAccess>(
+        [&](void* memory) { new (memory) MemberAccess(std::move(target.expr), detail::TokenRef(name)); });
+    // The access ends with its member token.
+    access->setBeginTokenRef(object.beginTokenRef().copy());
+    access->setEndTokenRef(access->member_token.copy());
     return {std::move(access), target.height + 1};
 }
 
 ParsedExpr ParserImpl::parseIndexing(ParsedExpr target, ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -230,7 +238,7 @@ ParsedExpr ParserImpl::parseIndexing(ParsedExpr target, ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenType closing) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }
@@ -260,13 +268,12 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         return {};
     }
     if (opening == TokenType::LeftBrace) {
-        auto initializer = Initializer::create({}, Token(), Token());
-        elements.moveTo(initializer->getElements());
+        auto initializer = detail::makeNode<Initializer>(
+            [&](void* memory) { new (memory) Initializer(elements.take()); });
         spanFrom(*initializer, open, close);
         return {std::move(initializer), height + 1};
     }
-    auto array = Array::create({}, Token(), Token());
-    elements.moveTo(array->getElements());
+    auto array = detail::makeNode<Array>([&](void* memory) { new (memory) Array(elements.take()); });
     spanFrom(*array, open, close);
     return {std::move(array), height + 1};
 }
@@ -306,7 +313,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
 }
 
 ParsedExpr ParserImpl::parseParenthesized(ExprState& state) {
-    Nesting nesting_level(*this, tokens->view(current));
+    Nesting nesting_level(*this);
     if (!nesting_level.entered()) {
         return {};
     }

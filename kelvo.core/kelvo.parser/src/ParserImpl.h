@@ -345,11 +345,11 @@ private:
     // A binary operation spanning both operands.
     static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const TokenView& op);
 
-    // One more level of nesting while alive; reports UnexpectedToken at `token` instead
-    // when that level would pass the bound.
+    // One more level of nesting while alive; reports UnexpectedToken at the
+    // current token instead when that level would pass the bound.
     class Nesting {
     public:
-        Nesting(ParserImpl& parser, const TokenView& token);
+        explicit Nesting(ParserImpl& parser);
         ~Nesting();
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
@@ -379,6 +379,12 @@ private:
         Scratch& operator=(const Scratch&) = delete;
         std::vector<T>& operator*() { return *list; }
         std::vector<T>* operator->() { return list; }
+        // The collected children, moved into a list of their own.
+        std::vector<T> take() {
+            std::vector<T> taken(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+            list->clear();
+            return taken;
+        }
         // Moves the collected children into `target`.
         void moveTo(std::vector<T>& target) {
             target.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));

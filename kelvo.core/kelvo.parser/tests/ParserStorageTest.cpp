@@ -99,5 +99,40 @@ TEST(ParserStorage, TreesReleaseOnAnotherThread) {
     EXPECT_EQ(value->getEndToken().lexeme, "3");
 }
 
+// Text of `models` one-line models whose values differ from model to model;
+// `seed` changes every lexeme, so that a tree of one seed read where another
+// stood shows.
+std::string manyModels(std::size_t models, std::size_t seed) {
+    std::string text;
+    for (std::size_t index = 0; index < models; ++index) {
+        const std::string n = std::to_string(index * 7 + seed);
+        text += "Model" + n + ":\n    value" + n + ": f" + n + "(" + n + ", \"s" + n + "\") + [" + n + "]\n";
+    }
+    return text;
+}
+
+TEST(ParserStorage, LargeTreesReadTheSameOnMemoryOfATreeReleasedBefore) {
+    // Large enough for the storage to take memory in its largest blocks,
+    // which a released tree leaves to the next parse.
+    constexpr std::size_t models = 20000;
+    for (std::size_t seed : {1u, 2u}) {
+        Parsed parsed = parseText(manyModels(models, seed));
+        ASSERT_TRUE(parsed.errors.empty());
+        const auto& members = parsed.document->getMembers();
+        ASSERT_EQ(members.size(), models);
+        for (std::size_t index = 0; index < models; ++index) {
+            const std::string n = std::to_string(index * 7 + seed);
+            auto model = members[index]->asModelDeclaration();
+            ASSERT_EQ(model->getName(), "Model" + n);
+            auto line = model->getMembers().at(0)->asVarAssignment();
+            ASSERT_EQ(lexemes(line->getSegments()), "value" + n);
+            const ExprPtr value = line->getValue();
+            ASSERT_EQ(show(value), "(+ (call f" + n + " " + n + " \"s" + n + "\") [" + n + "])");
+            ASSERT_EQ(value->getBeginToken().lexeme, "f" + n);
+            ASSERT_EQ(value->getEndToken().line, 2 * index + 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Kelvo::ParserTests

@@ -44,6 +44,9 @@ public:
     AnnotationPtr clone() const;
 
 private:
+    friend class ParserImpl;  // builds annotations from kept tokens
+    Annotation(detail::TokenRef name_token, ExprPtr value);
+
     detail::TokenRef name_token;
     ExprPtr value;
     std::weak_ptr<Document> owning_document;

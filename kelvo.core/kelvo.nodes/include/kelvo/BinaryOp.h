@@ -35,6 +35,7 @@ protected:
     void unbindOwn() override;
 
 private:
+    friend class ParserImpl;  // builds operations from kept tokens
     BinaryOp(ExprPtr lhs, ExprPtr rhs, detail::TokenRef operator_token);
 
     detail::TokenRef operator_token;

@@ -31,7 +31,9 @@ protected:
     void unbindOwn() override;
 
 private:
+    friend class ParserImpl;  // hands over the arguments it collected
     Call(ExprPtr callee, std::vector<ExprPtr> const& arguments);
+    Call(ExprPtr callee, std::vector<ExprPtr>&& arguments);
 
     ExprPtr callee;
     MethodDeclPtr method_declaration;

@@ -134,11 +134,27 @@ public:
     SegmentList(TokenVector const& tokens);
     SegmentList(TokenVector&& tokens);
     SegmentList(TokenView const* views, std::size_t count);
-    SegmentList(SegmentList&& other) noexcept;
+    // Moves and release run while only one thread holds the list: plain
+    // loads and stores suffice, and spare the locked exchanges.
+    SegmentList(SegmentList&& other) noexcept
+        : refs(other.refs),
+          count(other.count),
+          refs_in_storage(other.refs_in_storage),
+          built(other.built.load(std::memory_order_relaxed)) {
+        other.refs = nullptr;
+        other.count = 0;
+        other.built.store(nullptr, std::memory_order_relaxed);
+    }
     SegmentList& operator=(SegmentList&& other) noexcept;
     SegmentList(SegmentList const&) = delete;
     SegmentList& operator=(SegmentList const&) = delete;
-    ~SegmentList();
+    // A list a parse made, never built, owns nothing: its references live
+    // in the storage of the parse.
+    ~SegmentList() {
+        if ((refs != nullptr && !refs_in_storage) || built.load(std::memory_order_relaxed) != nullptr) {
+            release();
+        }
+    }
 
     // The public form.
     TokenVector& tokens();

@@ -21,6 +21,7 @@ public:
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
+    explicit Deletion(detail::SegmentList segments);
     detail::SegmentList segments;
 };
 

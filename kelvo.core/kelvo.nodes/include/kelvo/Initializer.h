@@ -24,7 +24,9 @@ protected:
     void takeChildren(std::vector<ExprPtr>& out) override;
 
 private:
+    friend class ParserImpl;  // hands over the elements it collected
     explicit Initializer(std::vector<ExprPtr> const& elements);
+    explicit Initializer(std::vector<ExprPtr>&& elements);
 
     std::vector<ExprPtr> elements;
 };

@@ -52,7 +52,9 @@ protected:
     void unbindOwn() override;
 
 private:
+    friend class ParserImpl;  // builds accesses from kept tokens
     MemberAccess(ExprPtr object, Token member_token);
+    MemberAccess(ExprPtr object, detail::TokenRef member_token);
 
     // For an identifier path: its root token and its member tokens, root side
     // first. False (and nothing filled) for any other access.

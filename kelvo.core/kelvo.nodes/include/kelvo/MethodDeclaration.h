@@ -45,6 +45,8 @@ private:
     friend class ParserImpl;  // hands its paths over in the compact form
     MethodDeclaration(Token qualifier_token, Token name_token, std::vector<ParamPtr> const& parameters,
                       TokenVector const& return_type_segments);
+    MethodDeclaration(detail::TokenRef qualifier_token, detail::TokenRef name_token, std::vector<ParamPtr>&& parameters,
+                      detail::SegmentList return_type_segments);
 
     detail::TokenRef qualifier_token;
     detail::TokenRef name_token;

@@ -101,6 +101,9 @@ public:
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
     using Visited = VisitedSet<ModelDeclaration>;
+    // A model as the parser reads it; its lists are filled afterwards.
+    ModelDeclaration(detail::TokenRef qualifier_token, detail::TokenRef name_token,
+                     detail::TokenRef extends_qualifier_token, detail::SegmentList parent_segments);
 
     // The models of the extends chain, this one first, each once.
     std::vector<ModelDeclaration*> extendsChain();

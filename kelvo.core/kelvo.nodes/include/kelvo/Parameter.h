@@ -28,6 +28,7 @@ public:
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
     Parameter(Token name_token, TokenVector const& type_segments);
+    Parameter(detail::TokenRef name_token, detail::SegmentList type_segments);
 
     detail::TokenRef name_token;
     detail::SegmentList type_segments;

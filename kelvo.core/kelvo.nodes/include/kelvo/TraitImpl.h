@@ -41,6 +41,7 @@ public:
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
+    explicit TraitImpl(detail::SegmentList segments);
     void unbindOwn();
 
     detail::SegmentList segments;

@@ -31,7 +31,10 @@ protected:
     void unbindOwn() override;
 
 private:
+    friend class ParserImpl;  // builds operations from kept tokens
     Unary(Token operator_token, ExprPtr operand);
+    // The end token is given as kept in the same storage as the operand's.
+    Unary(detail::TokenRef operator_token, ExprPtr operand, detail::TokenRef end_token);
 
     detail::TokenRef operator_token;
     ExprPtr operand;

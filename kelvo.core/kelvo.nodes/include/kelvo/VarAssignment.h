@@ -94,6 +94,10 @@ private:
     VarAssignment(TokenVector const& segments, Token const& operator_token, TokenVector const& type_segments,
                   std::vector<AnnotationPtr> const& annotations, std::vector<VarAssignPtr> const& nested_assignments,
                   ExprPtr value);
+    // A line as the parser reads it.
+    VarAssignment(detail::SegmentList segments, detail::TokenRef operator_token, detail::SegmentList type_segments,
+                  std::vector<AnnotationPtr>&& annotations, std::vector<VarAssignPtr>&& nested_assignments,
+                  ExprPtr value);
 
     // This line and its enclosing lines, innermost first; stops at a line
     // already met so that a corrupted outer chain cannot loop.
