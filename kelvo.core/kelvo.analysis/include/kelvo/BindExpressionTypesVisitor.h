@@ -41,6 +41,11 @@ public:
     void visitTraitImpl(TraitImplPtr const& node) override;
     void visitInitializer(InitializerPtr const& node) override;
 
+    // Takes whether the models of the analysis context's documents can reach
+    // themselves, as found by a walk of those documents after their members
+    // and base models were last changed, in place of walking them again.
+    void knowModelGraphAcyclic(bool acyclic);
+
 private:
     void reportErrorAtToken(error_code_t code, Token const& token);
     void report(std::shared_ptr<Error> error);
