@@ -1,5 +1,6 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
+#include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ModelGraph.h"
 
@@ -31,7 +32,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -354,19 +354,8 @@ void BindExpressionTypesVisitor::visitAnnotation(AnnotationPtr const& node) {
 }
 
 void BindExpressionTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
-    // The base-trait implementations come first, deepest first; a chain that
-    // runs in a circle is followed only until an implementation repeats.
-    std::vector<TraitImplPtr> chain;
-    std::unordered_set<TraitImpl*> seen;
-    for (TraitImplPtr impl = node; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
-        chain.push_back(impl);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        auto const& members = (*it)->getMembers();
-        for (auto const& member : members) {
-            if (member) member->accept(*this);
-        }
-    }
+    // The base-trait implementations first, the deepest one first.
+    detail::visitTraitChainMembers(node, *this);
 }
 
 // ---- literals, names and members -------------------------------------------
