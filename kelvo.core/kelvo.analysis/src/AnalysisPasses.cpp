@@ -1,6 +1,7 @@
 #include <kelvo/AnalysisPasses.h>
 
 #include "ModelGraph.h"
+#include "SymbolCounts.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/BindExpressionTypesVisitor.h>
@@ -162,7 +163,8 @@ bool sameDocumentsAsContext(AnalysisContext& analysis_context, const std::vector
 // other documents only declarations and their types, which the check leaves
 // alone, and the check reads nothing the binding writes. The check's errors
 // are collected apart and handed on after the binding's. The counts are taken
-// first: the binding changes no document's members and no names. The walk
+// first (only those of repeated names: the check looks for nothing else): the
+// binding changes no document's members and no names. The walk
 // also finds whether a model reaches itself, for the expression typing: no
 // pass from here on changes members or base models, and the members are still
 // in cache from the two passes before.
@@ -170,7 +172,7 @@ bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
                                       const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
     Kelvo::BindLhsTypesVisitor lhs(reporter);
-    Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(analysis_context.countSymbols(), duplicate_errors);
+    Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
     ModelCycleWalk cycles;
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates, &cycles});
     forwardErrors(*duplicate_errors, reporter.get());
