@@ -191,7 +191,8 @@ std::string countedName(Node& member, Document& document, std::string const& joi
     if (member.isVarAssignment()) {
         auto& assignment = static_cast<VarAssignment&>(member);
         auto const& segments = assignment.compactSegments();
-        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 || assignment.getOwningModel()) {
+        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 ||
+            !assignment.isDocumentLevel()) {
             return assignment.getNameWithNamespace(".");
         }
         std::string name;
