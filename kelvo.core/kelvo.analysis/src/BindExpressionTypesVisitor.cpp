@@ -400,8 +400,8 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         }
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
-                TokenVector segments{token};
-                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(segments, 0, 0)) {
+                name_segment.assign(1, token);
+                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(name_segment, 0, 0)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }

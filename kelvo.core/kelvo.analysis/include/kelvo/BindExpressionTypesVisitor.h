@@ -105,6 +105,9 @@ private:
         bool sets_document = false;
     };
     std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
+    // The one-segment path of a bare name looked up in the owner model,
+    // reused from name to name so that a lookup costs no allocation.
+    TokenVector name_segment;
     std::size_t errors_reported = 0;
     std::size_t document_changes = 0;
     int acyclic_models = -1;
