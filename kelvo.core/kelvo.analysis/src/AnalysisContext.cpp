@@ -1,5 +1,7 @@
 #include <kelvo/AnalysisContext.h>
 
+#include "SymbolCounts.h"
+
 #include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
 #include <kelvo/ModelDeclaration.h>
@@ -189,7 +191,8 @@ std::string countedName(Node& member, Document& document, std::string const& joi
     if (member.isVarAssignment()) {
         auto& assignment = static_cast<VarAssignment&>(member);
         auto const& segments = assignment.compactSegments();
-        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 || assignment.getOwningModel()) {
+        if (assignment.getOwningDocument().get() != &document || segments.size() != 1 ||
+            !assignment.isDocumentLevel()) {
             return assignment.getNameWithNamespace(".");
         }
         std::string name;
@@ -204,25 +207,75 @@ std::string countedName(Node& member, Document& document, std::string const& joi
 
 }  // namespace
 
-std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
-    const std::vector<DocPtr> documents = findAllDocuments();
-    std::size_t member_count = 0;
-    for (auto& document : documents) {
-        member_count += document->getMembers().size();
-    }
-    std::unordered_map<std::string, std::size_t> counts;
-    counts.reserve(member_count);
+namespace {
+
+// Hands `take` the counted name of every member of every document, in order.
+template <typename Take>
+void forEachCountedName(std::vector<DocPtr> const& documents, Take&& take) {
     for (auto& document : documents) {
         const std::string joined = document->joinNamespace(".");
         for (auto& member : document->getMembers()) {
             if (!member) continue;
             std::string name = countedName(*member, *document, joined);
             if (!name.empty()) {
-                ++counts.try_emplace(std::move(name), 0).first->second;
+                take(std::move(name));
             }
         }
     }
+}
+
+std::size_t memberCount(std::vector<DocPtr> const& documents) {
+    std::size_t count = 0;
+    for (auto& document : documents) {
+        count += document->getMembers().size();
+    }
+    return count;
+}
+
+}  // namespace
+
+std::unordered_map<std::string, std::size_t> AnalysisContext::countSymbols() {
+    const std::vector<DocPtr> documents = findAllDocuments();
+    std::unordered_map<std::string, std::size_t> counts;
+    counts.reserve(memberCount(documents));
+    forEachCountedName(documents, [&](std::string name) { ++counts.try_emplace(std::move(name), 0).first->second; });
     return counts;
+}
+
+// The names go into one list, found again through a table of positions probed
+// in line: counting them costs no allocation per name, where a map of names
+// costs one each and then as many frees.
+std::unordered_map<std::string, std::size_t> repeatedSymbols(AnalysisContext& context) {
+    const std::vector<DocPtr> documents = context.findAllDocuments();
+    std::size_t room = 16;
+    while (room < memberCount(documents) * 2) {
+        room *= 2;
+    }
+    std::vector<std::string> names;
+    std::vector<std::size_t> counts;
+    names.reserve(memberCount(documents));
+    counts.reserve(memberCount(documents));
+    std::vector<std::size_t> slots(room, 0);  // a name's place in `names` plus one; 0 when free
+    forEachCountedName(documents, [&](std::string name) {
+        std::size_t at = std::hash<std::string_view>()(name) & (room - 1);
+        while (slots[at] != 0 && names[slots[at] - 1] != name) {
+            at = (at + 1) & (room - 1);
+        }
+        if (slots[at] != 0) {
+            ++counts[slots[at] - 1];
+            return;
+        }
+        names.push_back(std::move(name));
+        counts.push_back(1);
+        slots[at] = names.size();
+    });
+    std::unordered_map<std::string, std::size_t> repeated;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (counts[i] > 1) {
+            repeated.emplace(std::move(names[i]), counts[i]);
+        }
+    }
+    return repeated;
 }
 
 namespace {

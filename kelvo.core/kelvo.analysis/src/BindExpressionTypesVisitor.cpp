@@ -1,7 +1,8 @@
 #include <kelvo/BindExpressionTypesVisitor.h>
 
+#include "TraitChain.h"
 #include "AssignmentPaths.h"
-#include "PointerTable.h"
+#include "ModelGraph.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -31,7 +32,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -224,64 +224,6 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
     ++document_changes;
 }
 
-namespace {
-
-enum class VisitState : unsigned char { Open, Done };
-using VisitStates = detail::PointerTable<ModelDeclaration, VisitState>;
-
-// A model on the depth-first stack, with how far its successors are taken:
-// its nested models in member order, then its base model.
-struct ModelFrame {
-    ModelDeclaration* model;
-    std::size_t member_at = 0;
-    bool base_taken = false;
-};
-
-// The next successor of the frame's model; null when none is left. The
-// documents own every model, so plain pointers stay valid for the walk.
-ModelDeclaration* nextSuccessor(ModelFrame& frame) {
-    auto const& members = frame.model->getMembers();
-    while (frame.member_at < members.size()) {
-        Node* member = members[frame.member_at++].get();
-        if (member && member->isModelDeclaration()) {
-            return static_cast<ModelDeclaration*>(member);
-        }
-    }
-    if (!frame.base_taken) {
-        frame.base_taken = true;
-        return frame.model->getExtends().get();
-    }
-    return nullptr;
-}
-
-// Depth-first from `root` over the edges to nested and base models, on an
-// explicit stack so that long chains need no recursion; false when it comes
-// back to a model still open.
-bool noCycleReachedFrom(ModelDeclaration* root, VisitStates& state, std::vector<ModelFrame>& stack) {
-    stack.clear();
-    state[root] = VisitState::Open;
-    stack.push_back({root});
-    while (!stack.empty()) {
-        ModelDeclaration* next = nextSuccessor(stack.back());
-        if (!next) {
-            state[stack.back().model] = VisitState::Done;
-            stack.pop_back();
-            continue;
-        }
-        auto [at, inserted] = state.tryEmplace(next, VisitState::Open);
-        if (!inserted) {
-            if (*at == VisitState::Open) {
-                return false;
-            }
-            continue;
-        }
-        stack.push_back({next});
-    }
-    return true;
-}
-
-}  // namespace
-
 bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
     if (acyclic_models >= 0) {
         return acyclic_models == 1;
@@ -290,24 +232,18 @@ bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
     if (!analysis_context) {
         return false;
     }
-    const std::vector<DocPtr> documents = analysis_context->findAllDocuments();
-    // The table grows with the models met: room for every member would cost
-    // more memory than the walk saves.
-    VisitStates state;
-    std::vector<ModelFrame> stack;
-    for (auto const& document : documents) {
-        for (auto const& member : document->getMembers()) {
-            if (!member || !member->isModelDeclaration()) {
-                continue;
-            }
-            auto* root = static_cast<ModelDeclaration*>(member.get());
-            if (!state.find(root) && !noCycleReachedFrom(root, state, stack)) {
-                return false;
-            }
-        }
+    detail::ModelCycleFinder finder;
+    for (auto const& document : analysis_context->findAllDocuments()) {
+        finder.addRootsOf(*document);
     }
-    acyclic_models = 1;
-    return true;
+    acyclic_models = finder.cycleFound() ? 0 : 1;
+    return acyclic_models == 1;
+}
+
+void BindExpressionTypesVisitor::knowModelGraphAcyclic(bool acyclic) {
+    if (analysis_context) {
+        acyclic_models = acyclic ? 1 : 0;
+    }
 }
 
 void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
@@ -418,19 +354,8 @@ void BindExpressionTypesVisitor::visitAnnotation(AnnotationPtr const& node) {
 }
 
 void BindExpressionTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
-    // The base-trait implementations come first, deepest first; a chain that
-    // runs in a circle is followed only until an implementation repeats.
-    std::vector<TraitImplPtr> chain;
-    std::unordered_set<TraitImpl*> seen;
-    for (TraitImplPtr impl = node; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
-        chain.push_back(impl);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        auto const& members = (*it)->getMembers();
-        for (auto const& member : members) {
-            if (member) member->accept(*this);
-        }
-    }
+    // The base-trait implementations first, the deepest one first.
+    detail::visitTraitChainMembers(node, *this);
 }
 
 // ---- literals, names and members -------------------------------------------
@@ -475,8 +400,8 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         }
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
-                TokenVector segments{token};
-                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(segments, 0, 0)) {
+                name_segment.assign(1, token);
+                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(name_segment, 0, 0)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }

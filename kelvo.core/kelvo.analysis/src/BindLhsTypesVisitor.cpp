@@ -1,5 +1,6 @@
 #include <kelvo/BindLhsTypesVisitor.h>
 
+#include "TraitChain.h"
 #include "AssignmentPaths.h"
 
 #include <kelvo/Document.h>
@@ -10,7 +11,6 @@
 #include <kelvo/VarAssignment.h>
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,21 +52,8 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
 }
 
 void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
-    // The base-trait implementations first, the deepest one first; walked in
-    // a loop so that a long chain cannot exhaust the stack.
-    std::vector<TraitImplPtr> chain;
-    std::unordered_set<TraitImpl const*> seen;
-    for (TraitImplPtr impl = node; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
-        chain.push_back(impl);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        auto const& members = (*it)->getMembers();
-        for (auto const& member : members) {
-            if (member) {
-                member->accept(*this);
-            }
-        }
-    }
+    // The base-trait implementations first, the deepest one first.
+    detail::visitTraitChainMembers(node, *this);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 
+#include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "DuplicateAssignment.h"
 
@@ -11,7 +12,6 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
-#include <unordered_set>
 #include <utility>
 
 namespace Kelvo {
@@ -90,18 +90,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait) {
-    // The base-trait chain is walked iteratively and stops at an
-    // implementation already seen, so a cyclic chain cannot recurse forever.
-    std::vector<TraitImplPtr> chain;
-    std::unordered_set<const TraitImpl*> seen;
-    for (TraitImplPtr impl = trait; impl && seen.insert(impl.get()).second; impl = impl->getExtends()) {
-        chain.push_back(impl);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (auto& member : (*it)->getMembers()) {
-            if (member) member->accept(*this);
-        }
-    }
+    // The base-trait implementations first, the deepest one first.
+    detail::visitTraitChainMembers(trait, *this);
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {

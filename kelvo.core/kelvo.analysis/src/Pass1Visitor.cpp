@@ -13,6 +13,7 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -135,21 +136,32 @@ void Pass1Visitor::visitTraitImpl(TraitImplPtr const& node) {
 
 void Pass1Visitor::visitParameters(std::vector<ParamPtr> const& parameters) {
     // How often each name occurred among the earlier parameters: a parameter
-    // is reported once per earlier parameter of the same name.
+    // is reported once per earlier parameter of the same name. Short lists
+    // count by a scan of the names before; long ones keep counts by name, so
+    // that they stay linear.
+    constexpr std::size_t scan_limit = 16;
+    const bool scan = parameters.size() <= scan_limit;
     std::unordered_map<std::string, std::size_t> earlier;
+    parameter_names.clear();
     for (auto const& parameter : parameters) {
         if (!parameter) {
             continue;
         }
         parameter->accept(*this);
-        std::size_t& count = earlier[parameter->getName()];
+        std::string name = parameter->getName();
+        std::size_t count = 0;
+        if (scan) {
+            count = static_cast<std::size_t>(std::count(parameter_names.begin(), parameter_names.end(), name));
+            parameter_names.push_back(std::move(name));
+        } else {
+            count = earlier[name]++;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             reportError(ErrorCodes::SymbolAlreadyDefined, parameter->getNameToken());
         }
         if (count > 0) {
             parameter->setValid(false);
         }
-        ++count;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <kelvo/Pass2Visitor.h>
 
+#include "PointerTable.h"
+
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
@@ -20,11 +22,16 @@
 
 namespace Kelvo {
 
+struct Pass2Visitor::ModelParents {
+    detail::PointerTable<ModelDeclaration, ModelDeclaration*> parent;
+};
+
 Pass2Visitor::Pass2Visitor(Analysis::AnalysisContext* analysis_context, DocPtr current_document,
                            ModelDeclPtr current_model)
     : analysis_context(analysis_context),
       current_document(std::move(current_document)),
-      current_model(std::move(current_model)) {}
+      current_model(std::move(current_model)),
+      model_parents(std::make_unique<ModelParents>()) {}
 
 Pass2Visitor::~Pass2Visitor() = default;
 
@@ -142,13 +149,14 @@ void Pass2Visitor::collectDocumentOverloads() {
 }
 
 ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model) {
+    auto& parent = model_parents->parent;
     ModelDeclaration* root = model;
-    while (model_parent[root] != root) {
-        root = model_parent[root];
+    while (parent[root] != root) {
+        root = parent[root];
     }
     while (model != root) {
-        ModelDeclaration* next = model_parent[model];
-        model_parent[model] = root;
+        ModelDeclaration* next = parent[model];
+        parent[model] = root;
         model = next;
     }
     return root;
@@ -158,24 +166,25 @@ void Pass2Visitor::joinRelatedModels(ModelDeclaration* model) {
     // Walks the base models and trait models reachable from `model` (the links
     // assignability follows), joining all into one class. A model met before
     // has had its links walked already.
-    if (model_parent.count(model) != 0) {
+    auto& parent = model_parents->parent;
+    if (parent.find(model)) {
         return;
     }
-    model_parent[model] = model;
+    parent[model] = model;
     std::vector<ModelDeclaration*> pending{model};
     auto link = [&](ModelDeclaration* from, ModelDeclaration* to) {
         if (!to) {
             return;
         }
-        const bool known = model_parent.count(to) != 0;
+        const bool known = parent.find(to) != nullptr;
         if (!known) {
-            model_parent[to] = to;
+            parent[to] = to;
             pending.push_back(to);
         }
         ModelDeclaration* a = classRoot(from);
         ModelDeclaration* b = classRoot(to);
         if (a != b) {
-            model_parent[b] = a;
+            parent[b] = a;
         }
     };
     while (!pending.empty()) {
@@ -203,7 +212,7 @@ bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key) {
     }
     if (type->isModelDeclaration()) {
         auto* model = static_cast<ModelDeclaration*>(type.get());
-        if (model_parent.count(model) == 0) {
+        if (!model_parents->parent.find(model)) {
             return false;
         }
         key += "m" + std::to_string(reinterpret_cast<std::uintptr_t>(classRoot(model)));

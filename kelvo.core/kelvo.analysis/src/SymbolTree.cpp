@@ -11,6 +11,8 @@ namespace Kelvo {
 SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter) {
     SymTreePtr tree(new SymbolTree());
     tree->reporter = reporter;
+    tree->roots.reserve(root_nodes.size());
+    tree->root_index.reserve(root_nodes.size());
     for (auto const& root : root_nodes) {
         if (!root || tree->root_index.count(root.get()) != 0) {
             continue;

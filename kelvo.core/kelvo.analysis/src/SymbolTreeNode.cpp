@@ -28,8 +28,24 @@ namespace {
 // The annotations and member assignments of the body that the last element
 // of a path stands for. An assignment's own lists are read in place; those of
 // a model or trait implementation are filtered into the body's storage.
+// Bodies nest as deep as the growth recurses, and a tree grows thousands of
+// them: their member lists come from a per-thread pool of emptied lists, which
+// keep their room, so that a body costs no allocation once the pool is warm.
+// The lists hold no node once emptied, so the pool keeps nothing alive.
 struct Body {
-    Body() = default;
+    Body() {
+        if (!spare_members.empty()) {
+            own_members = std::move(spare_members.back());
+            spare_members.pop_back();
+        }
+    }
+    ~Body() {
+        own_members.clear();
+        const std::size_t room = own_members.capacity();
+        if (room != 0 && room <= max_spare_room && spare_members.size() < max_spare) {
+            spare_members.push_back(std::move(own_members));
+        }
+    }
     Body(Body const&) = delete;
     Body& operator=(Body const&) = delete;
 
@@ -37,6 +53,12 @@ struct Body {
     std::vector<VarAssignPtr> const* members = &own_members;
     std::vector<AnnotationPtr> own_annotations;
     std::vector<VarAssignPtr> own_members;
+
+private:
+    // Bounds on what a thread keeps: lists of wide bodies are let go.
+    static constexpr std::size_t max_spare = 64;
+    static constexpr std::size_t max_spare_room = 256;
+    static inline thread_local std::vector<std::vector<VarAssignPtr>> spare_members;
 };
 
 void bodyOf(TopoPathPtr const& path, Body& body) {
@@ -54,9 +76,11 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
             }
         }
         body.own_members.reserve(nodes.size());
+        // A node of the assignment kind is an assignment: the cast shares the
+        // member's ownership without locking its weak self-reference.
         for (auto const& member : nodes) {
-            if (VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
-                body.own_members.push_back(std::move(assignment));
+            if (member && member->isVarAssignment()) {
+                body.own_members.push_back(std::static_pointer_cast<VarAssignment>(member));
             }
         }
     };

@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "D is B:\n    with T1\n",
                   {{20017, 8, 10}}},
         TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {}},
-        TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}}),
+        TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}},
+        // Values are typed through the implementation chain, the deepest base first.
+        TraitCase{"ChainValuesTypedFromTheDeepestBase",
+                  "trait T0:\n    a is Real: true\ntrait T1 is T0:\n    b is Real: \"x\"\n"
+                  "trait T2 is T1:\n    c is Bool: 1\nM:\n    with T2\n",
+                  {{20005, 2, 16}, {20005, 4, 16}, {20005, 6, 16}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::string> memberNames(const Kelvo::TraitImplPtr& impl) {

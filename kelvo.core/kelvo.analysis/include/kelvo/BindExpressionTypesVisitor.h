@@ -41,6 +41,11 @@ public:
     void visitTraitImpl(TraitImplPtr const& node) override;
     void visitInitializer(InitializerPtr const& node) override;
 
+    // Takes whether the models of the analysis context's documents can reach
+    // themselves, as found by a walk of those documents after their members
+    // and base models were last changed, in place of walking them again.
+    void knowModelGraphAcyclic(bool acyclic);
+
 private:
     void reportErrorAtToken(error_code_t code, Token const& token);
     void report(std::shared_ptr<Error> error);
@@ -100,6 +105,9 @@ private:
         bool sets_document = false;
     };
     std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
+    // The one-segment path of a bare name looked up in the owner model,
+    // reused from name to name so that a lookup costs no allocation.
+    TokenVector name_segment;
     std::size_t errors_reported = 0;
     std::size_t document_changes = 0;
     int acyclic_models = -1;

@@ -56,6 +56,9 @@ private:
     DocPtr current_document;
     ModelDeclPtr current_model;
     std::shared_ptr<ErrorReporter> collected_errors;
+    // The names of the parameters of the list being checked, reused from list
+    // to list so that a short list costs no allocation.
+    std::vector<std::string> parameter_names;
 };
 
 }  // namespace Kelvo

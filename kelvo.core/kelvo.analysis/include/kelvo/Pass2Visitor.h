@@ -4,6 +4,7 @@
 #include <kelvo/Token.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,9 @@ private:
     std::unordered_map<const OperatorOverload*, std::string> overload_classes;
     // Models linked by base models and implemented traits, joined into classes
     // (union-find): a model is assignable only to models of its own class.
-    std::unordered_map<ModelDeclaration*, ModelDeclaration*> model_parent;
+    // Each model met points to its parent in a flat table of the pass's own.
+    struct ModelParents;
+    std::unique_ptr<ModelParents> model_parents;
 };
 
 }  // namespace Kelvo
