@@ -10,11 +10,7 @@ namespace Kelvo {
 
 Call::Call(ExprPtr c, std::vector<ExprPtr> const& a) : Expression(NodeType::Call), callee(std::move(c)), arguments(a) {}
 
-Call::~Call() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Call::~Call() { releaseChildren(); }
 
 CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments) {
     return detail::makeNode<Call>([&](void* memory) { new (memory) Call(std::move(callee), arguments); });

@@ -33,11 +33,7 @@ ModelDeclPtr modelTypeOf(Expression const* expression) {
 MemberAccess::MemberAccess(ExprPtr o, Token m)
     : Expression(NodeType::MemberAccess), member_token(m), object(std::move(o)) {}
 
-MemberAccess::~MemberAccess() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+MemberAccess::~MemberAccess() { releaseChildren(); }
 
 MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token) {
     return detail::makeNode<MemberAccess>(

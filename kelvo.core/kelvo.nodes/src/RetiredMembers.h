@@ -3,6 +3,7 @@
 #include <kelvo/Node.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <vector>
 
@@ -22,6 +23,22 @@ void retireMembers(std::vector<NodePtr>& members, std::vector<NodePtr>& retired,
         }
     }
     members.erase(first_removed, members.end());
+}
+
+// Unbinds every node of the list. The nodes lie apart in memory and most of
+// the walk's time is spent waiting for them: each step asks for the next
+// node ahead of time, so that the wait overlaps the current node's work.
+template <typename Pointer>
+void unbindEach(std::vector<Pointer> const& nodes) {
+    const std::size_t count = nodes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count) {
+            __builtin_prefetch(nodes[i + 1].get());
+        }
+        if (Node* node = nodes[i].get()) {
+            node->unbind();
+        }
+    }
 }
 
 // Unbinds the retired members and lets them go.

@@ -17,11 +17,7 @@ Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(
     }
 }
 
-Unary::~Unary() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Unary::~Unary() { releaseChildren(); }
 
 UnaryPtr Unary::create(Token operator_token, ExprPtr operand) {
     return detail::makeNode<Unary>(
