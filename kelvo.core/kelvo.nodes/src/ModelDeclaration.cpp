@@ -116,6 +116,8 @@ void unbindSymbolsOutsideMembers(std::vector<NodePtr> const& members, detail::Sy
 }  // namespace
 
 void ModelDeclaration::unbind() {
+    // The member list lies elsewhere in memory: ask for it ahead.
+    __builtin_prefetch(members.data());
     if (owning_document) {
         unbound_namespace = owning_document->getNamespace();
     }

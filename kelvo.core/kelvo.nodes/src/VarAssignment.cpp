@@ -38,6 +38,9 @@ VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& ope
 }
 
 void VarAssignment::unbind() {
+    // The value lies elsewhere in memory: ask for it now, so that the wait
+    // overlaps the clearing of this line's own bindings.
+    __builtin_prefetch(value.get());
     owning_document.reset();
     owning_model.reset();
     outer_assignment.reset();
