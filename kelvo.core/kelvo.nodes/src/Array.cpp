@@ -9,11 +9,7 @@ namespace Kelvo {
 Array::Array(std::vector<ExprPtr> const& e) : Expression(NodeType::Array), elements(e) {}
 Array::Array(std::vector<ExprPtr>&& e) : Expression(NodeType::Array), elements(std::move(e)) {}
 
-Array::~Array() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Array::~Array() { releaseChildren(); }
 
 ArrayPtr Array::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token) {
     ArrayPtr node = detail::makeNode<Array>([&](void* memory) { new (memory) Array(elements); });

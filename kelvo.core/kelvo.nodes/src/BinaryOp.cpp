@@ -11,11 +11,7 @@ namespace Kelvo {
 BinaryOp::BinaryOp(ExprPtr l, ExprPtr r, detail::TokenRef op)
     : Expression(NodeType::BinaryOp), operator_token(std::move(op)), lhs(std::move(l)), rhs(std::move(r)) {}
 
-BinaryOp::~BinaryOp() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+BinaryOp::~BinaryOp() { releaseChildren(); }
 
 BinaryOpPtr BinaryOp::create(ExprPtr lhs, ExprPtr rhs, Token operator_token) {
     return detail::makeNode<BinaryOp>(

@@ -12,11 +12,7 @@ Call::Call(ExprPtr c, std::vector<ExprPtr> const& a) : Expression(NodeType::Call
 Call::Call(ExprPtr c, std::vector<ExprPtr>&& a)
     : Expression(NodeType::Call), callee(std::move(c)), arguments(std::move(a)) {}
 
-Call::~Call() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Call::~Call() { releaseChildren(); }
 
 CallPtr Call::create(ExprPtr callee, std::vector<ExprPtr> const& arguments) {
     return detail::makeNode<Call>([&](void* memory) { new (memory) Call(std::move(callee), arguments); });

@@ -9,6 +9,7 @@
 #include <kelvo/VarAssignment.h>
 #include <kelvo/Utils.h>
 
+#include "ExpressionStack.h"
 #include "RetiredMembers.h"
 #include "SegmentText.h"
 
@@ -75,12 +76,10 @@ DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const
 }
 
 void Document::unbind() {
+    // The expression walks below share one stack.
+    detail::ExpressionStackLender expression_stack;
     clearNsCache();
-    for (auto& member : members) {
-        if (member) {
-            member->unbind();
-        }
-    }
+    unbindEach(members);
     unbindRetiredMembers(removed_members);
 }
 

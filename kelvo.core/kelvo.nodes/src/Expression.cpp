@@ -2,6 +2,8 @@
 
 #include <kelvo/Type.h>
 
+#include "ExpressionStack.h"
+
 #include <utility>
 
 namespace Kelvo {
@@ -20,7 +22,8 @@ void Expression::unbindOwn() { type.reset(); }
 
 void Expression::unbind() {
     unbindOwn();
-    std::vector<ExprPtr> pending;
+    detail::BorrowedExpressionStack stack;
+    std::vector<ExprPtr>& pending = stack.get();
     appendChildren(pending);
     while (!pending.empty()) {
         ExprPtr expression = std::move(pending.back());
@@ -78,16 +81,31 @@ ExprPtr Expression::cloneTree() {
     }
 }
 
-void Expression::releaseSubtrees(std::vector<ExprPtr> pending) {
+namespace {
+
+// The stack of the release running on this thread, if any.
+thread_local std::vector<ExprPtr>* running_release = nullptr;
+
+}  // namespace
+
+void Expression::releaseChildren() {
+    if (running_release != nullptr) {
+        // A release is running further up: it takes the children over.
+        takeChildren(*running_release);
+        return;
+    }
+    detail::BorrowedExpressionStack stack;
+    std::vector<ExprPtr>& pending = stack.get();
+    takeChildren(pending);
+    running_release = &pending;
     while (!pending.empty()) {
         ExprPtr expression = std::move(pending.back());
         pending.pop_back();
-        if (expression && expression.use_count() == 1) {
-            expression->takeChildren(pending);
-        }
-        // The node dies here when this was its last owner; its children were
-        // moved out above, so its destructor does not descend.
+        // Where this was the last owner the node dies here, and its
+        // destructor hands its own children to this loop.
+        expression.reset();
     }
+    running_release = nullptr;
 }
 
 }  // namespace Kelvo

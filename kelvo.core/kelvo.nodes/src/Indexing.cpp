@@ -8,11 +8,7 @@ namespace Kelvo {
 
 Indexing::Indexing(ExprPtr t, ExprPtr i) : Expression(NodeType::Indexing), target(std::move(t)), index(std::move(i)) {}
 
-Indexing::~Indexing() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Indexing::~Indexing() { releaseChildren(); }
 
 IndexingPtr Indexing::create(ExprPtr target, ExprPtr index) {
     return detail::makeNode<Indexing>(

@@ -9,11 +9,7 @@ namespace Kelvo {
 Initializer::Initializer(std::vector<ExprPtr> const& e) : Expression(NodeType::Initializer), elements(e) {}
 Initializer::Initializer(std::vector<ExprPtr>&& e) : Expression(NodeType::Initializer), elements(std::move(e)) {}
 
-Initializer::~Initializer() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Initializer::~Initializer() { releaseChildren(); }
 
 InitializerPtr Initializer::create(std::vector<ExprPtr> const& elements, Token begin_token, Token end_token) {
     InitializerPtr node = detail::makeNode<Initializer>([&](void* memory) { new (memory) Initializer(elements); });

@@ -35,11 +35,7 @@ MemberAccess::MemberAccess(ExprPtr o, Token m)
 MemberAccess::MemberAccess(ExprPtr o, detail::TokenRef m)
     : Expression(NodeType::MemberAccess), member_token(std::move(m)), object(std::move(o)) {}
 
-MemberAccess::~MemberAccess() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+MemberAccess::~MemberAccess() { releaseChildren(); }
 
 MemberAccessPtr MemberAccess::create(ExprPtr object, Token member_token) {
     return detail::makeNode<MemberAccess>(

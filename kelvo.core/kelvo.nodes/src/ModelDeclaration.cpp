@@ -128,16 +128,8 @@ void ModelDeclaration::unbind() {
     }
     owning_document.reset();
     extends.reset();
-    for (auto& annotation : annotations) {
-        if (annotation) {
-            annotation->unbind();
-        }
-    }
-    for (auto& member : members) {
-        if (member) {
-            member->unbind();
-        }
-    }
+    unbindEach(annotations);
+    unbindEach(members);
     unbindRetiredMembers(removed_members);
     // The copies that trait binding put into the implementations, and symbols
     // whose nodes were removed from the member list, still hold links back to

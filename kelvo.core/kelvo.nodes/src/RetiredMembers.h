@@ -24,6 +24,16 @@ void retireMembers(std::vector<NodePtr>& members, std::vector<NodePtr>& retired,
     members.erase(first_removed, members.end());
 }
 
+// Unbinds every node of the list.
+template <typename Pointer>
+void unbindEach(std::vector<Pointer> const& nodes) {
+    for (Pointer const& node : nodes) {
+        if (node) {
+            node->unbind();
+        }
+    }
+}
+
 // Unbinds the retired members and lets them go.
 inline void unbindRetiredMembers(std::vector<NodePtr>& retired) {
     std::vector<NodePtr> released;

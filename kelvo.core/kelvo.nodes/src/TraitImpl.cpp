@@ -5,8 +5,7 @@
 
 #include <kelvo/Annotation.h>
 #include <kelvo/ModelDeclaration.h>
-
-#include <unordered_set>
+#include <kelvo/VisitedSet.h>
 
 namespace Kelvo {
 
@@ -22,9 +21,10 @@ TraitImplPtr TraitImpl::create(TokenVector const& segments) {
 
 void TraitImpl::unbind() {
     // The implementations made for base traits hang off this one; walk them
-    // without recursion and stop at one met before.
-    std::unordered_set<TraitImpl*> visited;
-    for (TraitImpl* impl = this; impl && visited.insert(impl).second; impl = impl->extends.get()) {
+    // without recursion and stop at one met before. The chain is short: the
+    // set keeps it without allocating.
+    VisitedSet<TraitImpl> visited;
+    for (TraitImpl* impl = this; impl && visited.insert(impl); impl = impl->extends.get()) {
         impl->unbindOwn();
     }
 }

@@ -20,11 +20,7 @@ Unary::Unary(Token op, ExprPtr o) : Expression(NodeType::Unary), operator_token(
 Unary::Unary(detail::TokenRef op, ExprPtr o, detail::TokenRef end)
     : Expression(NodeType::Unary, op.copy(), std::move(end)), operator_token(std::move(op)), operand(std::move(o)) {}
 
-Unary::~Unary() {
-    std::vector<ExprPtr> children;
-    takeChildren(children);
-    releaseSubtrees(std::move(children));
-}
+Unary::~Unary() { releaseChildren(); }
 
 UnaryPtr Unary::create(Token operator_token, ExprPtr operand) {
     return detail::makeNode<Unary>(

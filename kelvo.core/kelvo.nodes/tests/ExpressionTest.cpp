@@ -339,3 +339,34 @@ TEST(ExpressionTest, VeryDeepTreesAreClonedUnboundAndReleasedWithoutRecursion) {
         copy.reset();
     }
 }
+
+// Dropping a deep tree also drops a deep tree that only one of its bindings
+// held; that one is freed while the first release is still running, and must
+// not nest destructor calls either. A sub-tree held elsewhere stays whole.
+TEST(ExpressionTest, ReleaseFreesWhatOnlyTheTreeHeldAndKeepsWhatOthersHold) {
+    constexpr int depth = 200'000;
+    auto chain = [](ExprPtr bottom) {
+        for (int i = 0; i < depth; ++i) {
+            bottom = Unary::create(tok(TokenType::Minus, "-"), bottom);
+        }
+        return bottom;
+    };
+    ExprPtr held_elsewhere = chain(id("x"));
+    ExprPtr only_bound = chain(id("y"));
+    std::weak_ptr<Expression> only_bound_watch = only_bound;
+    auto bottom = MemberAccess::create(held_elsewhere, ident("m"));
+    bottom->setDeclaration(only_bound);
+    only_bound.reset();
+    ExprPtr root = chain(bottom);
+    std::weak_ptr<Expression> bottom_watch = bottom;
+    bottom.reset();
+
+    root.reset();
+    EXPECT_TRUE(bottom_watch.expired());
+    EXPECT_TRUE(only_bound_watch.expired());
+    int levels = 0;
+    for (ExprPtr e = held_elsewhere; !childrenOf(e).empty(); e = childrenOf(e).front()) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+}

@@ -67,9 +67,10 @@ protected:
 
     // Deep copy of the tree rooted here.
     ExprPtr cloneTree();
-    // Releases sub-expressions one at a time, so that dropping a deep tree
-    // does not nest destructor calls.
-    static void releaseSubtrees(std::vector<ExprPtr> pending);
+    // Called by the destructor of a node with sub-expressions: releases them
+    // one at a time, so that dropping a deep tree does not nest destructor
+    // calls. Within a release already running, it hands them to that one.
+    void releaseChildren();
 
 private:
     TypePtr type;
