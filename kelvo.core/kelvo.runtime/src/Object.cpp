@@ -33,11 +33,7 @@ void DynamicFields::insert_or_assign(const std::string& key, Any value) {
         entries[at].second = std::move(value);
         return;
     }
-    if (entries.empty()) {
-        // Objects mostly hold a few fields: room for them at once spares the
-        // copies of growing one field at a time.
-        entries.reserve(first_capacity);
-    }
+    reserveOneMore();
     entries.emplace_back(key, std::move(value));
     if (positions) {
         positions->emplace(key, at);
@@ -46,6 +42,14 @@ void DynamicFields::insert_or_assign(const std::string& key, Any value) {
         positions->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) positions->emplace(entries[i].first, i);
     }
+}
+
+void DynamicFields::reserveOneMore() {
+    const std::size_t size = entries.size();
+    if (size < entries.capacity()) return;
+    // Past the small sizes the entries grow geometrically, so that filling
+    // a large object stays linear.
+    entries.reserve(size < exact_capacity_up_to ? size + 1 : size * 2);
 }
 
 const Any* DynamicFields::find(const std::string& key) const {

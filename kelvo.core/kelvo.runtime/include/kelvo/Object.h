@@ -53,8 +53,11 @@ private:
     // name faster than a hash map and costs no memory. The index by name is
     // built only once an object grows past `indexed_from` fields.
     static constexpr std::size_t indexed_from = 12;
-    static constexpr std::size_t first_capacity = 4;
+    // Up to this many fields the entries take exactly the room they fill:
+    // objects are many and small, and their fields are set once each.
+    static constexpr std::size_t exact_capacity_up_to = 8;
     std::size_t position(const std::string& key) const;
+    void reserveOneMore();
 
     Entries entries;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> positions;
