@@ -56,6 +56,18 @@ TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner) {
     EXPECT_FALSE(a->isDefault("k"));
 }
 
+// The set of default names starts small and grows with each declared field:
+// every name stays found across its growth.
+TEST(Evaluator, EveryDeclaredFieldIsDefault) {
+    std::string text = "M:\n";
+    for (int i = 0; i < 14; ++i) text += "  f" + std::to_string(i) + " is Real: " + std::to_string(i) + "\n";
+    Evaluation e(text);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(e.root->isDefault("f" + std::to_string(i))) << i;
+    EXPECT_FALSE(e.root->isDefault("f14"));
+}
+
 TEST(Evaluator, ValueNeverBecomesOwnerOfItsOwners) {
     Evaluation e("A:\n  up is M\n  k is Real: 1\nM:\n  a is A\n  a.up: this\n");
     ASSERT_TRUE(e.root);

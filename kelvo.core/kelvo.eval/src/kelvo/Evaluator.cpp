@@ -48,6 +48,16 @@ void releaseOwners(const ObjectPtr& root, std::unordered_map<Kelvo::ModelDeclPtr
     }
 }
 
+// Records that `field` holds its declared value. An object's set of such
+// names stays small: a first table of two buckets grows with it, where the
+// table's own first growth would take room for a dozen names.
+void markDefault(Object& object, const std::string& field) {
+    if (object.defaultFields.empty()) {
+        object.defaultFields.reserve(1);
+    }
+    object.defaultFields.insert(field);
+}
+
 }  // namespace
 
 Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> evaluator_context,
@@ -156,7 +166,7 @@ void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& targ
     }
     target->setDynamic(last.name, std::move(value));
     if (path.lastHasDeclaredType()) {
-        target->defaultFields.insert(last.name);
+        markDefault(*target, last.name);
     }
 }
 
