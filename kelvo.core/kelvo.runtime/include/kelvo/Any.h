@@ -45,14 +45,14 @@ public:
     static Any fromArray(Array value);
     static Any fromObject(ObjectPtr value);
 
-    AnyType getType() const { return type; }
-    bool isInt() const { return type == AnyType::Int; }
-    bool isReal() const { return type == AnyType::Real; }
-    bool isBool() const { return type == AnyType::Bool; }
-    bool isString() const { return type == AnyType::String; }
-    bool isObject() const { return type == AnyType::Object; }
-    bool isArray() const { return type == AnyType::Array; }
-    bool isUndefined() const { return type == AnyType::Undefined; }
+    AnyType getType() const;
+    bool isInt() const { return getType() == AnyType::Int; }
+    bool isReal() const { return getType() == AnyType::Real; }
+    bool isBool() const { return getType() == AnyType::Bool; }
+    bool isString() const { return getType() == AnyType::String; }
+    bool isObject() const { return getType() == AnyType::Object; }
+    bool isArray() const { return getType() == AnyType::Array; }
+    bool isUndefined() const { return getType() == AnyType::Undefined; }
 
     std::int64_t asInt() const;
     double asReal() const;
@@ -70,10 +70,28 @@ public:
     bool operator!=(const Any& rhs) const { return !equal(rhs); }
 
 private:
-    AnyType type;
-    // Undefined is stored as an empty object pointer.
-    std::variant<std::int64_t, double, bool, std::string, ObjectPtr, Array> value;
+    // The alternatives stand in the order of the AnyType numbers, so the
+    // held alternative is the type; Undefined is an empty object pointer.
+    // Values are many (every field of every object): no separate type tag.
+    using Value = std::variant<std::int64_t, double, bool, std::string, ObjectPtr, Array>;
+#ifndef SWIG
+    template <AnyType type, class Alternative>
+    static constexpr bool holds_at =
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(type), Value>, Alternative>;
+    static_assert(holds_at<AnyType::Int, std::int64_t> && holds_at<AnyType::Real, double> &&
+                  holds_at<AnyType::Bool, bool> && holds_at<AnyType::String, std::string> &&
+                  holds_at<AnyType::Object, ObjectPtr> && holds_at<AnyType::Array, Array>);
+#endif
+    Value value;
 };
+
+#ifndef SWIG
+inline AnyType Any::getType() const {
+    const ObjectPtr* object = std::get_if<ObjectPtr>(&value);
+    if (object && !*object) return AnyType::Undefined;
+    return static_cast<AnyType>(value.index());
+}
+#endif
 
 using AnyVector = std::vector<Any>;
 
