@@ -25,8 +25,15 @@ ExprPtr BinaryOp::getRhs() const { return rhs; }
 Token BinaryOp::getOperatorToken() const { return operator_token.get(); }
 std::string BinaryOp::getOperator() const { return std::string(operator_token.lexeme()); }
 
-OpOverloadPtr BinaryOp::getOverload() const { return overload; }
-void BinaryOp::setOverload(OpOverloadPtr o) { overload = std::move(o); }
+OpOverloadPtr BinaryOp::getOverload() const { return overload_record ? *overload_record : nullptr; }
+
+void BinaryOp::setOverload(OpOverloadPtr o) {
+    if (overload_record) {
+        *overload_record = std::move(o);
+    } else if (o) {
+        overload_record = std::make_unique<OpOverloadPtr>(std::move(o));
+    }
+}
 
 void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const {
     out.push_back(lhs);
@@ -43,7 +50,7 @@ void BinaryOp::takeChildren(std::vector<ExprPtr>& out) {
 }
 
 void BinaryOp::unbindOwn() {
-    overload.reset();
+    overload_record.reset();
     Expression::unbindOwn();
 }
 

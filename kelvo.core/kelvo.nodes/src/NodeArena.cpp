@@ -88,8 +88,8 @@ SpareHugeBlocks& spareHugeBlocks() {
     return *spares;
 }
 
-std::uint64_t packLengthAndType(std::size_t length, TokenType type) {
-    return (static_cast<std::uint64_t>(length) << 8) | static_cast<std::uint8_t>(type);
+std::uint32_t packLengthAndType(std::size_t length, TokenType type) {
+    return (static_cast<std::uint32_t>(length) << 8) | static_cast<std::uint8_t>(type);
 }
 
 // Most lexemes are a few characters long; copying them inline spares a call.
@@ -222,10 +222,10 @@ TokenRecord* TokenRecord::write(void* memory, TokenView const& token) {
     auto record = static_cast<TokenRecord*>(memory);
     char* text = reinterpret_cast<char*>(record + 1);
     if (isWide(token)) {
-        new (record) TokenRecord{packLengthAndType(length, token.type), wide_position, 0};
-        const std::uint64_t position[2] = {token.line, token.column};
-        std::memcpy(text, position, sizeof position);
-        text += sizeof position;
+        new (record) TokenRecord{static_cast<std::uint8_t>(token.type), wide_form, 0};
+        const WideFields fields{length, token.line, token.column};
+        std::memcpy(text, &fields, sizeof fields);
+        text += sizeof fields;
     } else {
         new (record) TokenRecord{packLengthAndType(length, token.type), static_cast<std::uint32_t>(token.line),
                                  static_cast<std::uint32_t>(token.column)};

@@ -33,8 +33,15 @@ ExprPtr Unary::getOperand() const { return operand; }
 Token Unary::getOperatorToken() const { return operator_token.get(); }
 std::string Unary::getOperator() const { return std::string(operator_token.lexeme()); }
 
-OpOverloadPtr Unary::getOverload() const { return overload; }
-void Unary::setOverload(OpOverloadPtr o) { overload = std::move(o); }
+OpOverloadPtr Unary::getOverload() const { return overload_record ? *overload_record : nullptr; }
+
+void Unary::setOverload(OpOverloadPtr o) {
+    if (overload_record) {
+        *overload_record = std::move(o);
+    } else if (o) {
+        overload_record = std::make_unique<OpOverloadPtr>(std::move(o));
+    }
+}
 
 void Unary::appendChildren(std::vector<ExprPtr>& out) const { out.push_back(operand); }
 
@@ -45,7 +52,7 @@ ExprPtr Unary::copyWith(std::vector<ExprPtr> child_copies) {
 void Unary::takeChildren(std::vector<ExprPtr>& out) { out.push_back(std::move(operand)); }
 
 void Unary::unbindOwn() {
-    overload.reset();
+    overload_record.reset();
     Expression::unbindOwn();
 }
 

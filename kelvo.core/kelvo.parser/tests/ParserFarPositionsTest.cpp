@@ -1,6 +1,7 @@
-// Nodes keep their tokens in records that hold a position in 32 bits when it
-// fits; a line or column beyond (a text of gigabytes, or a Token made by a
-// caller) must come back whole, from a parse and from a node built by hand.
+// Nodes keep their tokens in records that hold a position in 32 bits and a
+// length in 24 when they fit; a line, column or lexeme beyond (a text of
+// gigabytes, or a Token made by a caller) must come back whole, from a parse
+// and from a node built by hand.
 
 #include "ParserImpl.h"
 
@@ -69,6 +70,40 @@ TEST(ParserFarPositions, NodesBuiltOutsideAParseKeepFarPositions) {
     constant->setEndToken(edge);
     EXPECT_EQ(positionOf(constant->getEndToken()), positionOf(edge));
     EXPECT_EQ(positionOf(constant->clone()->asConstant()->getToken()), positionOf(far));
+}
+
+TEST(ParserFarPositions, LexemesAroundTheNarrowLengthLimitComeBackWhole) {
+    const std::size_t narrow_limit = std::size_t(1) << 24;
+    for (std::size_t length : {narrow_limit - 1, narrow_limit, narrow_limit + 5}) {
+        SCOPED_TRACE(length);
+        std::string lexeme(length, 'x');
+        lexeme.front() = lexeme.back() = '"';
+        const Token text(TokenType::String, lexeme, 2, 16);
+        EXPECT_EQ(positionOf(Constant::create(text)->getToken()), positionOf(text));
+
+        // `M:` then `    name is T: "xx..."`
+        TokenVector tokens = {
+            Token(TokenType::Identifier, "M", 1, 1),
+            Token(TokenType::Colon, ":", 1, 2),
+            Token(TokenType::Identifier, "name", 2, 5),
+            Token(TokenType::Is, "is", 2, 10),
+            Token(TokenType::Identifier, "T", 2, 13),
+            Token(TokenType::Colon, ":", 2, 14),
+            text,
+            Token(TokenType::EndOfInput, "", 3, 1),
+        };
+        ErrorReporter reporter;
+        ParserImpl parser(tokens, "long.kelvo", reporter);
+        DocPtr document = parser.parseDocument();
+        ASSERT_EQ(reporter.getErrorCount(), 0u);
+        ModelDeclPtr model = document->getMembers().at(0)->asModelDeclaration();
+        ASSERT_TRUE(model);
+        VarAssignPtr line = model->getMembers().at(0)->asVarAssignment();
+        ASSERT_TRUE(line);
+        ConstantPtr value = line->getValue()->asConstant();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(positionOf(value->getToken()), positionOf(tokens[6]));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace Kelvo::detail {
@@ -33,36 +34,50 @@ struct TokenView {
     Token toToken() const { return Token(type, lexeme.data(), lexeme.size(), line, column); }
 };
 
-// The lexeme's text follows its record in memory. Sixteen bytes hold type,
-// length and position; a position beyond 32 bits (texts of gigabytes) is
-// kept in full between the record and the text.
+// The lexeme's text follows its record in memory. Twelve bytes hold type,
+// length and position; a lexeme of 16 MiB or more, or a position beyond 32
+// bits (texts of gigabytes), is kept in full between the record and the text.
 struct TokenRecord {
     // The lexeme's length above the low byte, the token type in it.
-    std::uint64_t length_and_type;
-    std::uint32_t narrow_line;  // wide_position when the position is kept in full
+    std::uint32_t length_and_type;
+    std::uint32_t narrow_line;  // wide_form when length and position are kept in full
     std::uint32_t narrow_column;
 
-    static constexpr std::uint32_t wide_position = 0xffffffffu;
+    static constexpr std::uint32_t wide_form = 0xffffffffu;
 
     // The room a record of `token` takes, text included.
     static std::size_t sizeFor(TokenView const& token) {
-        return sizeof(TokenRecord) + (isWide(token) ? 2 * sizeof(std::uint64_t) : 0) + token.lexeme.size();
+        return sizeof(TokenRecord) + (isWide(token) ? sizeof(WideFields) : 0) + token.lexeme.size();
     }
     // Writes a record of `token` to `memory`, of sizeFor(token) bytes.
     static TokenRecord* write(void* memory, TokenView const& token);
 
-    std::size_t length() const { return static_cast<std::size_t>(length_and_type >> 8); }
+    std::size_t length() const { return narrow_line != wide_form ? length_and_type >> 8 : wideFields().length; }
     TokenType type() const { return static_cast<TokenType>(length_and_type & 0xff); }
-    line_t line() const { return narrow_line != wide_position ? narrow_line : widePosition()[0]; }
-    col_t column() const { return narrow_line != wide_position ? narrow_column : widePosition()[1]; }
+    line_t line() const { return narrow_line != wide_form ? narrow_line : wideFields().line; }
+    col_t column() const { return narrow_line != wide_form ? narrow_column : wideFields().column; }
     const char* text() const {
-        return reinterpret_cast<const char*>(this + 1) + (narrow_line != wide_position ? 0 : 2 * sizeof(std::uint64_t));
+        return reinterpret_cast<const char*>(this + 1) + (narrow_line != wide_form ? 0 : sizeof(WideFields));
     }
     std::string_view lexeme() const { return {text(), length()}; }
 
 private:
-    static bool isWide(TokenView const& token) { return token.line >= wide_position || token.column > 0xffffffffu; }
-    const std::uint64_t* widePosition() const { return reinterpret_cast<const std::uint64_t*>(this + 1); }
+    // Kept unaligned after the record: read and written by copy.
+    struct WideFields {
+        std::uint64_t length;
+        std::uint64_t line;
+        std::uint64_t column;
+    };
+    static constexpr std::size_t narrow_length_limit = std::size_t{1} << 24;
+
+    static bool isWide(TokenView const& token) {
+        return token.line >= wide_form || token.column > 0xffffffffu || token.lexeme.size() >= narrow_length_limit;
+    }
+    WideFields wideFields() const {
+        WideFields fields;
+        std::memcpy(&fields, this + 1, sizeof fields);
+        return fields;
+    }
 };
 
 class TokenRef {

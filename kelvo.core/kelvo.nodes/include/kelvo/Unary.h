@@ -38,7 +38,9 @@ private:
 
     detail::TokenRef operator_token;
     ExprPtr operand;
-    OpOverloadPtr overload;
+    // Few operations resolve to a declared overload: the pointer is kept
+    // apart, made when one is first set.
+    std::unique_ptr<OpOverloadPtr> overload_record;
 };
 
 }  // namespace Kelvo
