@@ -23,6 +23,16 @@ auto positionOf(const Token& token) { return std::make_tuple(token.type, token.l
 const line_t far_line = (line_t(1) << 32) + 7;
 const col_t far_column = (col_t(1) << 33) + 3;
 
+// The first line of the only model that `tokens` declare, parsed without errors.
+VarAssignPtr firstModelLine(TokenVector& tokens, ModelDeclPtr& model) {
+    ErrorReporter reporter;
+    ParserImpl parser(tokens, "far.kelvo", reporter);
+    DocPtr document = parser.parseDocument();
+    EXPECT_EQ(reporter.getErrorCount(), 0u);
+    model = document->getMembers().at(0)->asModelDeclaration();
+    return model ? model->getMembers().at(0)->asVarAssignment() : nullptr;
+}
+
 TEST(ParserFarPositions, ParsedNodesKeepPositionsBeyondThirtyTwoBits) {
     // `M:` then `    name is a.T: 12` with the line's tokens far out, the
     // last token of the line at exactly the largest narrow line.
@@ -39,15 +49,10 @@ TEST(ParserFarPositions, ParsedNodesKeepPositionsBeyondThirtyTwoBits) {
         Token(TokenType::Number, "12", far_line, far_column + 13),
         Token(TokenType::EndOfInput, "", edge_line, 1),
     };
-    ErrorReporter reporter;
-    ParserImpl parser(tokens, "far.kelvo", reporter);
-    DocPtr document = parser.parseDocument();
-    ASSERT_EQ(reporter.getErrorCount(), 0u);
-
-    ModelDeclPtr model = document->getMembers().at(0)->asModelDeclaration();
+    ModelDeclPtr model;
+    VarAssignPtr line = firstModelLine(tokens, model);
     ASSERT_TRUE(model);
     EXPECT_EQ(positionOf(model->getNameToken()), positionOf(tokens[0]));
-    VarAssignPtr line = model->getMembers().at(0)->asVarAssignment();
     ASSERT_TRUE(line);
     ASSERT_EQ(line->getSegments().size(), 1u);
     EXPECT_EQ(positionOf(line->getSegments()[0]), positionOf(tokens[2]));
@@ -92,13 +97,8 @@ TEST(ParserFarPositions, LexemesAroundTheNarrowLengthLimitComeBackWhole) {
             text,
             Token(TokenType::EndOfInput, "", 3, 1),
         };
-        ErrorReporter reporter;
-        ParserImpl parser(tokens, "long.kelvo", reporter);
-        DocPtr document = parser.parseDocument();
-        ASSERT_EQ(reporter.getErrorCount(), 0u);
-        ModelDeclPtr model = document->getMembers().at(0)->asModelDeclaration();
-        ASSERT_TRUE(model);
-        VarAssignPtr line = model->getMembers().at(0)->asVarAssignment();
+        ModelDeclPtr model;
+        VarAssignPtr line = firstModelLine(tokens, model);
         ASSERT_TRUE(line);
         ConstantPtr value = line->getValue()->asConstant();
         ASSERT_TRUE(value);
