@@ -1,6 +1,8 @@
 #include "MathFields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kelvo::Math {
 
@@ -18,6 +20,24 @@ std::shared_ptr<Vec3> normalOf(double x, double y, double z) {
     }
     const double f = 1.0 / n;
     return makeVec3(x * f, y * f, z * f);
+}
+
+// A vector scaled by a power of two so that its largest component lies in
+// [0.5, 1): the scaling is exact and keeps the direction, and the cross and
+// dot products of two such vectors cannot overflow, however long they were.
+struct Scaled {
+    double x, y, z;
+    bool finite;
+};
+
+Scaled scaledToUnitRange(const Vec3& v) {
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z())) {
+        return {v.x(), v.y(), v.z(), false};
+    }
+    const double largest = std::max({std::abs(v.x()), std::abs(v.y()), std::abs(v.z())});
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return {std::ldexp(v.x(), -exponent), std::ldexp(v.y(), -exponent), std::ldexp(v.z(), -exponent), true};
 }
 }  // namespace
 
@@ -73,15 +93,24 @@ double Vec3::angle_between_vectors(const std::shared_ptr<Vec3>& vector1, const s
     if (v1.length() < Detail::kSqrtEpsilon || v2.length() < Detail::kSqrtEpsilon) {
         return 0.0;
     }
-    const auto u1 = v1.normal();
-    const auto u2 = v2.normal();
+    const Scaled a = scaledToUnitRange(v1);
+    const Scaled b = scaledToUnitRange(v2);
+    if (!a.finite || !b.finite) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     // The angle from its sine and cosine: the arc cosine of the dot product
-    // alone loses half the digits near 0 and π, where the cosine is flat.
-    // atan2 of a non-negative sine lies in [0, π] whatever the rounding.
-    const auto n = u1->cross(u2);
-    const double a = std::atan2(n->length(), u1->dot(u2));
-    const double s = n->x() * ref.x() + n->y() * ref.y() + n->z() * ref.z();
-    return s < 0.0 ? -a : a;
+    // alone loses half the digits near 0 and π, where the cosine is flat. The
+    // angle does not depend on the lengths, so the products are taken on the
+    // vectors as given (scaled by powers of two, which is exact): normalising
+    // each first rounds the two differently, and exactly parallel vectors
+    // would show a sine of a few ulps. atan2 of a non-negative sine lies in
+    // [0, π] whatever the rounding.
+    const double nx = a.y * b.z - a.z * b.y;
+    const double ny = a.z * b.x - a.x * b.z;
+    const double nz = a.x * b.y - a.y * b.x;
+    const double angle = std::atan2(std::hypot(nx, ny, nz), a.x * b.x + a.y * b.y + a.z * b.z);
+    const double s = nx * ref.x() + ny * ref.y() + nz * ref.z();
+    return s < 0.0 ? -angle : angle;
 }
 
 std::shared_ptr<Vec3> operator*(std::shared_ptr<Vec3> const& v, double s) {

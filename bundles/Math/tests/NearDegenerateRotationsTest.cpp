@@ -168,3 +168,47 @@ TEST(NearDegenerateRotations, FromAxesTurnsFramesAHairOffTheAxes) {
         }
     }
 }
+
+// Integer vectors and their integer multiples are exactly parallel, and every
+// product of their components is exact: the angle must come out exactly 0, or
+// exactly π for opposite directions, not a rounding residue of a few 1e-17.
+TEST(NearDegenerateRotations, AngleBetweenExactlyParallelVectorsIsExactlyZeroOrPi) {
+    const auto z = vec(0, 0, 1);
+    EXPECT_EQ(Vec3::angle_between_vectors(vec(1, 2, 5), vec(3, 6, 15), z), 0.0);
+    for (int x = -3; x <= 3; ++x) {
+        for (int y = -3; y <= 3; ++y) {
+            for (int w = -4; w <= 4; w += 2) {
+                if (x == 0 && y == 0 && w == 0) continue;
+                const V3 p = {double(x * 7), double(y * 11 + x), double(w * 13 - y)};
+                for (int k = 2; k <= 9; ++k) {
+                    SCOPED_TRACE(testing::Message() << p[0] << "," << p[1] << "," << p[2] << " times " << k);
+                    const auto v = vecOf(p);
+                    EXPECT_EQ(Vec3::angle_between_vectors(v, vecOf(scaled(p, k)), z), 0.0);
+                    EXPECT_EQ(Vec3::angle_between_vectors(vecOf(scaled(p, k)), v, z), 0.0);
+                    EXPECT_EQ(Vec3::angle_between_vectors(v, vecOf(scaled(p, -k)), z), kPi);
+                }
+            }
+        }
+    }
+}
+
+// Lengths far outside the unit range still give the angle between the
+// directions, where squaring a component would overflow or underflow.
+TEST(NearDegenerateRotations, AngleBetweenVectorsOfExtremeLengths) {
+    const struct {
+        const char* what;
+        V3 from, to;
+        double expected;
+    } cases[] = {
+        {"right angle, 1e200", {1e200, 0, 0}, {0, 3e200, 0}, kPi / 2},
+        {"1e-6 apart, 1e300", {1e300, 0, 0}, {1e300, 1e294, 0}, std::atan(1e-6)},
+        {"opposite, 1e300 and 1e-3", {-1e300, 0, 0}, {1e-3, 0, 0}, kPi},
+        {"2^-27 apart, 1e-7", {1e-7, 0, 0}, {1e-7, 1e-7 * 0x1p-27, 0}, std::atan(0x1p-27)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(Vec3::angle_between_vectors(vecOf(c.from), vecOf(c.to), vec(0, 0, 1)), c.expected, kExact);
+    }
+    EXPECT_TRUE(std::isnan(Vec3::angle_between_vectors(vec(1, 0, 0), vec(HUGE_VAL, 1, 0), vec(0, 0, 1))))
+        << "an infinite component has no direction";
+}
