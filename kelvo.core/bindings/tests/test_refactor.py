@@ -57,9 +57,9 @@ def test_each_operation_gives_the_exact_replace_operations(analysed):
           (EDGE, 1, 1, 1, 5, "Segment"), (EDGE, 3, 25, 3, 29, "Segment")]),
         (T.renameNamespace(documents, "Geo.Shapes", "Geo.Forms"),
          [(SCENE_ID, 2, 10, 2, 20, "Geo.Forms"), (SCENE_ID, 3, 13, 3, 23, "Geo.Forms"),
-          (SCENE_ID, 3, 31, 3, 41, "Geo.Forms"), (SCENE_ID, 5, 10, 5, 20, "Geo.Forms"), (SOLID, 2, 13, 2, 18, "Geo.Forms.Shape"),
-          (SOLID, 3, 14, 3, 20, "Forms"), (SOLID, 4, 12, 4, 18, "Forms"), (SOLID, 6, 39, 6, 44, "Geo.Forms.Shape"),
-          (SOLID, 6, 18, 6, 28, "Geo.Forms"), (SOLID, 7, 13, 7, 17, "Geo.Forms.Edge")]),
+          (SCENE_ID, 3, 31, 3, 41, "Geo.Forms"), (SCENE_ID, 5, 10, 5, 20, "Geo.Forms"),
+          # Solid moves with its folder: its short names still reach.
+          (SOLID, 3, 14, 3, 20, "Forms"), (SOLID, 4, 12, 4, 18, "Forms"), (SOLID, 6, 18, 6, 28, "Geo.Forms")]),
         (T.renameAttribute(documents, "Geo.Shapes.Shape.area", "surface"),
          [(SCENE_ID, 4, 22, 4, 26, "surface"), (SOLID, 5, 26, 5, 30, "surface"),
           (SHAPE, 5, 5, 5, 9, "surface"), (SHAPE, 11, 5, 11, 9, "surface")]),

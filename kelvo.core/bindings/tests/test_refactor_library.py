@@ -1,7 +1,8 @@
 """Refactoring over the standard library.
 
 For each model (renamed, and moved when it is alone in its document),
-attribute, method and namespace of a deterministic sample, the operation's
+attribute, method and folder (a namespace with the namespaces nested in it)
+of a deterministic sample, the operation's
 replace operations are applied to a copy of the library (moving the documents
 of a moved model or a renamed namespace to the new folder, as an editor does;
 a new top namespace gets a bundle configuration), the copy
@@ -10,6 +11,10 @@ every model's base and every declared type must name the same declaration as
 before (under its new name where the operation renames or moves it); then the
 inverse operation, applied the same way, must give back the original text, or
 the original text with some references now written more qualified.
+
+The edits a document receives must not depend on the other documents given:
+for a sample of the model and namespace operations, each document's edits
+from the whole library equal its edits when it is given alone.
 
 The sample takes every STRIDE-th case of each kind. Set
 KELVO_REFACTOR_WHOLE_LIBRARY=1 to take every case; the counts are then printed
@@ -29,6 +34,8 @@ LIBRARY = pathlib.Path(kelvo.BUNDLES_DIR)
 WHOLE = os.environ.get("KELVO_REFACTOR_WHOLE_LIBRARY") == "1"
 STRIDE = {"model": 1, "move": 1, "attribute": 1, "method": 1, "namespace": 1} if WHOLE else \
     {"model": 13, "move": 11, "attribute": 19, "method": 9, "namespace": 3}
+# The document-list check asks for each document's edits alone: a sample of the cases always.
+LIST_STRIDE = {"model": 17, "move": 13, "namespace": 5}
 T = k.RefactorToolkit
 CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    version: "1.0"\n'
 
@@ -106,11 +113,17 @@ def write_tree(placed, source, target):
 
 
 def remap(relative, moves):
-    """Where a document lands: `moves` maps a file to a file, or a folder to a folder."""
+    """Where a document lands: `moves` maps a file to a file, or a folder, with the
+    folders nested in it, to a folder. A bundle's configuration stays where it is."""
     if relative in moves:
         return moves[relative]
     folder, name = relative.rpartition("/")[::2]
-    return f"{moves[folder]}/{name}" if folder in moves and name != "config.kelvo" else relative
+    if name == "config.kelvo" and folder in moves:
+        return relative
+    for old, new in moves.items():
+        if relative.startswith(old + "/"):
+            return new + relative[len(old):]
+    return relative
 
 
 # A written name path: plain or backtick segments joined with dots.
@@ -161,10 +174,9 @@ def renaming(old, new):
 
 
 def namespace_renaming(old, new):
-    """The models directly in namespace `old` move to `new`; nested namespaces stay."""
+    """The models of namespace `old` and of the namespaces nested in it move under `new`."""
     def rename(qualified):
-        ns, _, name = qualified.rpartition(".")
-        return f"{new}.{name}" if ns == old else qualified
+        return new + qualified[len(old):] if qualified.startswith(old + ".") else qualified
     return rename
 
 
@@ -315,3 +327,20 @@ def test_operation_keeps_the_library_valid_and_its_inverse_restores_it(library, 
         with capsys.disabled():
             print(f"\n{kind}: {len(cases)} cases, {len(cases) - len(failures)} pass, {len(failures)} fail")
     assert failures == []
+
+
+@pytest.mark.parametrize("kind", ["model", "move", "namespace"])
+def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind):
+    analysed, _, cases = library
+    spans = lambda ops: [(o.from_line, o.from_column, o.end_line, o.end_column, o.new_content) for o in ops]
+    sample = cases[kind][::LIST_STRIDE[kind]]
+    assert sample, kind
+    for label, forward, *_ in sample:
+        together = {}
+        for op in forward(analysed.documents):
+            together.setdefault(op.source_id, []).append(op)
+        for document in analysed.documents:
+            alone = forward([document])
+            assert {o.source_id for o in alone} <= {document.getSourceId()}, label
+            assert spans(alone) == spans(together.get(document.getSourceId(), [])), \
+                f"{label}: {analysed.relative(document.getSourceId())}"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <kelvo/AnalysisContext.h>
+#include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
 #include <kelvo/KelvoContext.h>
 #include <kelvo/KelvoCoreApi.h>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <regex>
+#include <tuple>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -208,36 +212,43 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
         const char* new_namespace;
         std::vector<ReplaceOp> expected;
     };
-    // Fully qualified references stay fully qualified; "Shapes.Shape" in
-    // Geo.Shapes.Solid keeps one segment, which still reaches Geo.Forms or
-    // Forms from there; a bare "Shape" no longer does and is qualified.
-    // "Geo.Shapes.Solid.Prism" lives in a nested namespace and is left alone.
-    // Static call qualifiers and the const model Unit in values are rewritten
-    // like types, after the declared type of their line.
+    // The folder moves whole: Geo.Shapes.Solid goes with it. Fully qualified
+    // references stay fully qualified, "Geo.Shapes.Solid.Prism" included;
+    // "Shapes.Shape" in the moved Solid keeps one segment, which reaches
+    // Geo.Forms or Forms from there; the bare "Shape" and "Edge" in Solid
+    // still reach their models and are left alone. Static call qualifiers and
+    // the const model Unit in values are rewritten like types, after the
+    // declared type of their line.
     const std::vector<Case> cases = {
         {"Geo.Forms",
-         {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 6, 13, 23, "Geo.Forms"), op("scene", 6, 31, 41, "Geo.Forms"),
-          op("scene", 8, 16, 26, "Geo.Forms"), op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"),
-          op("solid", 2, 13, 18, "Geo.Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
-          op("solid", 6, 39, 44, "Geo.Forms.Shape"), op("solid", 6, 18, 28, "Geo.Forms"),
-          op("solid", 7, 13, 17, "Geo.Forms.Edge")}},
+         {op("scene", 2, 10, 20, "Geo.Forms"), op("scene", 4, 10, 26, "Geo.Forms.Solid"),
+          op("scene", 6, 13, 23, "Geo.Forms"), op("scene", 6, 31, 41, "Geo.Forms"), op("scene", 8, 16, 26, "Geo.Forms"),
+          op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"), op("solid", 3, 14, 20, "Forms"),
+          op("solid", 4, 12, 18, "Forms"), op("solid", 6, 18, 28, "Geo.Forms")}},
         {"Forms",
-         {op("scene", 2, 10, 20, "Forms"), op("scene", 6, 13, 23, "Forms"), op("scene", 6, 31, 41, "Forms"),
-          op("scene", 8, 16, 26, "Forms"), op("scene", 9, 10, 20, "Forms"), op("scene", 9, 27, 37, "Forms"),
-          op("solid", 2, 13, 18, "Forms.Shape"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
-          op("solid", 6, 39, 44, "Forms.Shape"), op("solid", 6, 18, 28, "Forms"),
-          op("solid", 7, 13, 17, "Forms.Edge")}},
-        // No namespace left: the name alone, without a dot before it.
+         {op("scene", 2, 10, 20, "Forms"), op("scene", 4, 10, 26, "Forms.Solid"), op("scene", 6, 13, 23, "Forms"),
+          op("scene", 6, 31, 41, "Forms"), op("scene", 8, 16, 26, "Forms"), op("scene", 9, 10, 20, "Forms"),
+          op("scene", 9, 27, 37, "Forms"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
+          op("solid", 6, 18, 28, "Forms")}},
+        // No namespace left: the name alone, without a dot before it; Solid
+        // becomes a top namespace.
         {"",
-         {op("scene", 2, 10, 27, "Circle"), op("scene", 6, 13, 29, "Shape"), op("scene", 6, 31, 47, "Shape"),
-          op("scene", 8, 16, 31, "Unit"), op("scene", 9, 10, 25, "Edge"), op("scene", 9, 27, 42, "Edge"),
-          op("solid", 3, 14, 26, "Shape"), op("solid", 4, 12, 23, "Edge"), op("solid", 6, 18, 34, "Shape")}},
+         {op("scene", 2, 10, 27, "Circle"), op("scene", 4, 10, 26, "Solid"), op("scene", 6, 13, 29, "Shape"),
+          op("scene", 6, 31, 47, "Shape"), op("scene", 8, 16, 31, "Unit"), op("scene", 9, 10, 25, "Edge"),
+          op("scene", 9, 27, 42, "Edge"), op("solid", 3, 14, 26, "Shape"), op("solid", 4, 12, 23, "Edge"),
+          op("solid", 6, 18, 34, "Shape")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", c.new_namespace), c.expected)
             << c.new_namespace;
     }
-    EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo", "World"), std::vector<ReplaceOp>{});
+    // The bundle's folder holds only folders: they all move with it.
+    EXPECT_EQ(
+        Toolkit::renameNamespace(loaded.documents, "Geo", "World"),
+        (std::vector<ReplaceOp>{op("scene", 2, 10, 20, "World.Shapes"), op("scene", 4, 10, 26, "World.Shapes.Solid"),
+                                op("scene", 6, 13, 23, "World.Shapes"), op("scene", 6, 31, 41, "World.Shapes"),
+                                op("scene", 8, 16, 26, "World.Shapes"), op("scene", 9, 10, 20, "World.Shapes"),
+                                op("scene", 9, 27, 37, "World.Shapes"), op("solid", 6, 18, 28, "World.Shapes")}));
 }
 
 TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel) {
@@ -313,7 +324,7 @@ TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn) {
 // Applying the operations (and moving the document where a model changes
 // namespace) gives a bundle that analyses without errors, in which the new
 // name resolves and the old one is gone. A namespace rename moves the
-// documents of that namespace only; a nested namespace stays where it is.
+// folder with the namespaces nested in it.
 TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
@@ -371,7 +382,7 @@ TEST(RefactorRoundTrip, AppliedOperationsAnalyseCleanly) {
          "make"},
         {"RenameNamespace",
          [](const auto& d) { return Toolkit::renameNamespace(d, "Geo.Shapes", "Geo.Forms"); },
-         {{"Geo/Shapes/shape.kelvo", "Geo/Forms/shape.kelvo"}, {"Geo/Shapes/edge.kelvo", "Geo/Forms/edge.kelvo"}},
+         {{"Geo/Shapes/", "Geo/Forms/"}},
          "Geo.Forms.Shape",
          "Geo.Shapes.Shape",
          "",
@@ -726,9 +737,8 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
          &kDepthBundle,
          kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
-         {{"A/B/foo.kelvo", "A/B/D/foo.kelvo"}},
+         {{"A/B/", "A/B/D/"}},
          {{"scene", 2, 10, 13, "A.B.D"},
-          {"A/B/C/deep.kelvo", 4, 10, 13, "A.B.D.Foo"},
           {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
           {"A/probe.kelvo", 2, 10, 11, "A.B.D"},
           {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
@@ -736,12 +746,10 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
          &kDepthBundle,
          kDepthScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         {{"A/B/foo.kelvo", "X/foo.kelvo"}},
+         {{"A/B/", "X/"}},
          {{"scene", 2, 10, 13, "X"},
-          {"A/B/C/deep.kelvo", 4, 10, 13, "X.Foo"},
           {"A/B/C/deep.kelvo", 5, 10, 11, "X"},
           {"A/B/foo.kelvo", 3, 10, 15, "A.Other"},
-          {"A/B/foo.kelvo", 4, 10, 11, "A.B.C"},
           {"A/probe.kelvo", 2, 10, 11, "X"},
           {"A/probe.kelvo", 3, 10, 13, "X"}},
          {{"X/config.kelvo", configOf("X")}}},
@@ -750,11 +758,9 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
          &kValueBundle,
          kValueScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.B.D"); },
-         {{"A/B/lib.kelvo", "A/B/D/lib.kelvo"}, {"A/B/holder.kelvo", "A/B/D/holder.kelvo"}},
+         {{"A/B/", "A/B/D/"}},
          {{"scene", 2, 16, 19, "A.B.D"},
           {"scene", 2, 30, 33, "A.B.D"},
-          {"A/B/C/deep.kelvo", 2, 16, 20, "A.B.D.Tool"},
-          {"A/B/C/deep.kelvo", 2, 26, 30, "A.B.D.gain"},
           {"A/B/C/deep.kelvo", 2, 39, 40, "D"},
           {"A/user.kelvo", 2, 10, 11, "A.B.D"},
           {"A/user.kelvo", 2, 18, 19, "A.B.D"},
@@ -768,11 +774,9 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
          &kValueBundle,
          kValueScene,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         {{"A/B/lib.kelvo", "X/lib.kelvo"}, {"A/B/holder.kelvo", "X/holder.kelvo"}},
+         {{"A/B/", "X/"}},
          {{"scene", 2, 16, 19, "X"},
           {"scene", 2, 30, 33, "X"},
-          {"A/B/C/deep.kelvo", 2, 16, 20, "X.Tool"},
-          {"A/B/C/deep.kelvo", 2, 26, 30, "X.gain"},
           {"A/B/C/deep.kelvo", 2, 39, 40, "X"},
           {"A/user.kelvo", 2, 10, 11, "X"},
           {"A/user.kelvo", 2, 18, 19, "X"},
@@ -1077,11 +1081,18 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
         std::string message = c.message;
         if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, source.string());
-        try {
-            c.run(original.documents);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(error.what(), message);
+        // Refused alike whichever documents are to receive the edits: the
+        // reference that cannot be written need not be among them.
+        std::vector<std::vector<DocPtr>> lists{original.documents};
+        for (const auto& document : original.documents) lists.push_back({document});
+        for (const auto& list : lists) {
+            SCOPED_TRACE(list.size() == 1 ? list.front()->getSourceId() : "every document");
+            try {
+                c.run(list);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::invalid_argument& error) {
+                EXPECT_EQ(error.what(), message);
+            }
         }
     }
 }
@@ -1133,5 +1144,260 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
         } catch (const std::invalid_argument& error) {
             EXPECT_EQ(error.what(), message);
         }
+    }
+}
+
+namespace {
+
+// Bundle A: Foo and the const model K in A.B, and a user of both in A.C.
+const Files kListBundle = {
+    {"A/config.kelvo", configOf("A")},
+    {"A/B/foo.kelvo",
+     "const K:\n"                            // 1
+     "    v is Real: 2\n"                    // 2
+     "Foo:\n"                                // 3
+     "    a is Real: 1\n"                    // 4
+     "    static fn s(x: Real) -> Real\n"},  // 5
+    {"A/C/use.kelvo",
+     "Bar is A.B.Foo:\n"                // 1
+     "    f is B.Foo\n"                 // 2
+     "    g is A.B.Foo[]\n"             // 3
+     "    k is Real: A.B.Foo.s(f.a)\n"  // 4
+     "    c is Real: B.K.v\n"},         // 5
+};
+
+}  // namespace
+
+// The documents given choose which documents receive edits, not what the
+// edits are: a document's edits are the same alone, with the others, and in
+// any order, and the declaration is renamed or moved where its document is
+// not given.
+TEST(RefactorDocumentList, EditsOfADocumentDoNotDependOnTheOtherDocumentsGiven) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    const std::vector<std::pair<const char*, Run>> operations = {
+        {"renameModel", [](const auto& d) { return Toolkit::renameModel(d, "A.B.Foo", "Baz"); }},
+        {"moveModel", [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); }},
+        {"moveAndRenameModel", [](const auto& d) { return Toolkit::moveAndRenameModel(d, "A.B.Foo", "A.D", "Baz"); }},
+        {"renameNamespace", [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.X"); }},
+        {"renameAttribute", [](const auto& d) { return Toolkit::renameAttribute(d, "A.B.Foo.a", "b"); }},
+        {"renameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "A.B.Foo.s", "t"); }},
+    };
+    ScratchDir scratch;
+    const fs::path source = scratch.root / "source";
+    for (const auto& [relative, text] : kListBundle) scratch.write("source/" + relative, text);
+    const Loaded loaded = load(source, "");
+    ASSERT_EQ(loaded.errors, std::vector<ErrorAt>{});
+    DocPtr foo;
+    DocPtr use;
+    for (const auto& document : loaded.documents) {
+        if (document->getSourceId() == (source / "A/B/foo.kelvo").string()) foo = document;
+        if (document->getSourceId() == (source / "A/C/use.kelvo").string()) use = document;
+    }
+    ASSERT_TRUE(foo && use);
+    const auto joined = [](std::vector<ReplaceOp> first, const std::vector<ReplaceOp>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    for (const auto& [name, run] : operations) {
+        SCOPED_TRACE(name);
+        const auto of_use = run({use});
+        const auto of_foo = run({foo});
+        EXPECT_FALSE(of_use.empty());
+        EXPECT_EQ(run({use, foo}), joined(of_use, of_foo));
+        EXPECT_EQ(run({foo, use}), joined(of_foo, of_use));
+        EXPECT_EQ(run({use, use}), joined(of_use, of_use));
+        EXPECT_EQ(run(loaded.documents).size(), of_use.size() + of_foo.size());
+    }
+    EXPECT_EQ(Toolkit::renameModel({use}, "A.B.Foo", "Baz"), opsAt(source, {{"A/C/use.kelvo", 1, 8, 15, "A.B.Baz"},
+                                                                            {"A/C/use.kelvo", 2, 10, 15, "A.B.Baz"},
+                                                                            {"A/C/use.kelvo", 3, 10, 17, "A.B.Baz"},
+                                                                            {"A/C/use.kelvo", 4, 16, 23, "A.B.Baz"}}));
+    EXPECT_EQ(Toolkit::renameNamespace({use}, "A.B", "A.X"), opsAt(source, {{"A/C/use.kelvo", 1, 8, 11, "A.X"},
+                                                                            {"A/C/use.kelvo", 2, 10, 11, "X"},
+                                                                            {"A/C/use.kelvo", 3, 10, 13, "A.X"},
+                                                                            {"A/C/use.kelvo", 4, 16, 19, "A.X"},
+                                                                            {"A/C/use.kelvo", 5, 16, 17, "X"}}));
+}
+
+namespace {
+
+// Bundle P: the folder P.Top with P.Top.Sub and P.Top.Sub.Deeper below it.
+// The child names its parent's models short and partly qualified, the
+// parent names the child's, and P names all of them.
+const Files kFolderBundle = {
+    {"P/config.kelvo", configOf("P")},
+    {"P/Top/base.kelvo",
+     "Base:\n"                          // 1
+     "    n is Int: 1\n"                // 2
+     "    static fn make() -> Base\n"   // 3
+     "Holder:\n"                        // 4
+     "    kid is Sub.Kid\n"             // 5
+     "    kids is P.Top.Sub.Kid[]\n"},  // 6
+    {"P/Top/Sub/kid.kelvo",
+     "Kid:\n"                              // 1
+     "    b is Base\n"                     // 2
+     "    t is Top.Base\n"                 // 3
+     "    u is Base: Top.Base.make()\n"},  // 4
+    {"P/Top/Sub/Deeper/leaf.kelvo",
+     "Leaf is Sub.Kid:\n"       // 1
+     "    h is Top.Holder\n"},  // 2
+    {"P/user.kelvo",
+     "User:\n"                             // 1
+     "    b is Top.Base\n"                 // 2
+     "    k is Top.Sub.Kid\n"              // 3
+     "    l is P.Top.Sub.Deeper.Leaf\n"},  // 4
+};
+
+// What every declared type and base of the bundle names, by model and attribute ("" for the base).
+std::map<std::pair<std::string, std::string>, std::string> meaningsOf(const Loaded& loaded) {
+    std::map<std::pair<std::string, std::string>, std::string> found;
+    const auto nameOf = [](TypePtr type) {
+        std::string suffix;
+        while (type && type->asArrayType()) {
+            type = type->asArrayType()->getElementType();
+            suffix += "[]";
+        }
+        const ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        return model ? model->getNameWithNamespace(".") + suffix : std::string();
+    };
+    for (const auto& document : loaded.documents) {
+        for (const auto& member : document->getMembers()) {
+            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (!model) continue;
+            const std::string name = model->getNameWithNamespace(".");
+            found[{name, ""}] = nameOf(model->getExtends());
+            for (const auto& line : model->getMembers()) {
+                const VarAssignPtr assignment = line ? line->asVarAssignment() : nullptr;
+                if (assignment && assignment->getType())
+                    found[{name, assignment->getFullPathAsString()}] = nameOf(assignment->getType());
+            }
+        }
+    }
+    return found;
+}
+
+// The meanings with every qualified name under `from` moved under `to`.
+std::map<std::pair<std::string, std::string>, std::string> movedMeanings(
+    const std::map<std::pair<std::string, std::string>, std::string>& meanings, const std::string& from,
+    const std::string& to) {
+    const auto moved = [&](const std::string& name) {
+        return name.rfind(from + ".", 0) == 0 ? to + name.substr(from.size()) : name;
+    };
+    std::map<std::pair<std::string, std::string>, std::string> result;
+    for (const auto& [key, type] : meanings) result[{moved(key.first), key.second}] = moved(type);
+    return result;
+}
+
+std::string readAll(const fs::path& root) {
+    std::string all;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().filename() != "config.kelvo") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) all += fs::relative(file, root).generic_string() + ":\n" + Utils::readFile(file);
+    return all;
+}
+
+// Equal texts, but that a name path of `restored` may carry more leading
+// segments than the one of `original` in its place.
+bool sameUpToQualification(const std::string& original, const std::string& restored) {
+    static const std::regex name_path(R"([A-Za-z_]\w*(\.[A-Za-z_]\w*)*)");
+    // Separators at even places, name paths at odd ones.
+    const auto pieces = [](const std::string& text) {
+        return std::vector<std::string>(std::sregex_token_iterator(text.begin(), text.end(), name_path, {-1, 0}),
+                                        std::sregex_token_iterator());
+    };
+    const std::vector<std::string> a = pieces(original);
+    const std::vector<std::string> b = pieces(restored);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool separator = i % 2 == 0;
+        if (a[i] == b[i]) continue;
+        if (separator || b[i].size() <= a[i].size() ||
+            b[i].compare(b[i].size() - a[i].size(), a[i].size(), a[i]) != 0 ||
+            b[i][b[i].size() - a[i].size() - 1] != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// One call renames a folder with the folders nested in it: applied with the
+// editor's move of the folder, the bundle analyses with no error and every
+// reference names the declaration it named; the inverse call gives back the
+// original text, but for references now written fully qualified.
+TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
+    struct Case {
+        const char* name;
+        std::string old_namespace, new_namespace;
+        std::vector<At> expected;
+        bool restores_exactly;
+    };
+    const std::vector<Case> cases = {
+        {"SameDepth",
+         "P.Top",
+         "P.Up",
+         {{"P/Top/Sub/kid.kelvo", 3, 10, 13, "Up"},
+          {"P/Top/Sub/kid.kelvo", 4, 16, 19, "Up"},
+          {"P/Top/Sub/Deeper/leaf.kelvo", 2, 10, 13, "Up"},
+          {"P/Top/base.kelvo", 6, 13, 22, "P.Up.Sub"},
+          {"P/user.kelvo", 2, 10, 13, "Up"},
+          {"P/user.kelvo", 3, 10, 17, "Up.Sub"},
+          {"P/user.kelvo", 4, 10, 26, "P.Up.Sub.Deeper"}},
+         true},
+        {"NewTopNamespace",
+         "P.Top",
+         "Q",
+         {{"P/Top/Sub/kid.kelvo", 3, 10, 13, "Q"},
+          {"P/Top/Sub/kid.kelvo", 4, 16, 19, "Q"},
+          {"P/Top/Sub/Deeper/leaf.kelvo", 2, 10, 13, "Q"},
+          {"P/Top/base.kelvo", 6, 13, 22, "Q.Sub"},
+          {"P/user.kelvo", 2, 10, 13, "Q"},
+          {"P/user.kelvo", 3, 10, 17, "Q.Sub"},
+          {"P/user.kelvo", 4, 10, 26, "Q.Sub.Deeper"}},
+         // "Q.Base" and "Q.Sub.Kid" are fully qualified, and stay so.
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const fs::path source = scratch.root / "source";
+        for (const auto& [relative, text] : kFolderBundle) scratch.write("source/" + relative, text);
+        const Loaded original = load(source, "");
+        ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
+
+        const auto ops = Toolkit::renameNamespace(original.documents, c.old_namespace, c.new_namespace);
+        std::vector<ReplaceOp> expected = opsAt(source, c.expected);
+        // Document order is the analysis's; compare as sets of edits.
+        auto sorted = [](std::vector<ReplaceOp> list) {
+            std::sort(list.begin(), list.end(), [](const ReplaceOp& a, const ReplaceOp& b) {
+                return std::tie(a.source_id, a.from_line, a.from_column) <
+                       std::tie(b.source_id, b.from_line, b.from_column);
+            });
+            return list;
+        };
+        EXPECT_EQ(sorted(ops), sorted(expected));
+
+        std::string to = c.new_namespace;
+        std::replace(to.begin(), to.end(), '.', '/');
+        const fs::path edited = scratch.root / "edited";
+        writeEditedBundle(source, edited, ops, {{"P/Top/", to + "/"}});
+        if (to.find('/') == std::string::npos) scratch.write("edited/" + to + "/config.kelvo", configOf(to));
+        const Loaded reloaded = load(edited, "");
+        ASSERT_EQ(reloaded.errors, std::vector<ErrorAt>{});
+        EXPECT_EQ(meaningsOf(reloaded), movedMeanings(meaningsOf(original), c.old_namespace, c.new_namespace));
+
+        const auto back = Toolkit::renameNamespace(reloaded.documents, c.new_namespace, c.old_namespace);
+        const fs::path restored = scratch.root / "restored";
+        writeEditedBundle(edited, restored, back, {{to + "/", "P/Top/"}});
+        const std::string original_text = readAll(source);
+        const std::string restored_text = readAll(restored);
+        if (c.restores_exactly) {
+            EXPECT_EQ(restored_text, original_text);
+        }
+        EXPECT_TRUE(sameUpToQualification(original_text, restored_text)) << restored_text;
     }
 }

@@ -223,6 +223,8 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
     return below ? below : found.first;
 }
 
+std::shared_ptr<const NamespaceIndex> Document::nsIndex() const { return ns_layer ? ns_layer->index : nullptr; }
+
 NodePtr Document::nsLookup(std::string const& key) const { return nsLookupIn(*ns_cache, ns_layer.get(), key); }
 
 NodePtr Document::nsLookupConstOrVar(std::string const& key) const {

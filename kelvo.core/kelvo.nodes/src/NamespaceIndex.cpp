@@ -125,4 +125,11 @@ NamespaceIndex::Found NamespaceIndex::lookup(std::vector<std::string> const& tar
     return found;
 }
 
+void NamespaceIndex::forEachOffer(
+    std::function<void(NodePtr const& member, std::vector<std::string> const& ns)> const& visit) const {
+    for (auto const& offer : offers) {
+        visit(offer.member, namespaces[offer.source_namespace]);
+    }
+}
+
 }  // namespace Kelvo

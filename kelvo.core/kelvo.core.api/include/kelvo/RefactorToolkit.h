@@ -14,6 +14,13 @@ namespace Kelvo::Refactor {
 // document order, then in the order the walk meets the places, unsorted and
 // unmerged: the editor applies them (from last to first within a document).
 //
+// The result is worked out against every document the analysis of the given
+// documents knows, whether given or not: the declaration is renamed or moved
+// even where its document is not given, and every name an edit writes is
+// resolved among all of them. The given documents only choose which
+// documents receive edits, so a document's edits are the same whichever
+// others are given with it, and an operation is refused alike.
+//
 // New names and namespaces are given plain or with a segment between
 // backticks ("`my part`"); the operations write backticks where a name needs
 // them. A new name that model text cannot express (empty, or containing a
@@ -31,8 +38,10 @@ public:
     static std::vector<ReplaceOp> moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
                                                      std::string model_name_with_namespace, std::string new_namespace,
                                                      std::string new_name);
-    // Rewrites the namespace part of written references to models of old_namespace, as
-    // types and in values (static call qualifiers, const models, document-level assignments).
+    // Renames a folder: the documents of old_namespace and of the namespaces nested below it
+    // move together ("A.B" -> "Q" makes "A.B.C" "Q.C"). Rewrites the written references the
+    // move would break, as types and in values (static call qualifiers, const models,
+    // document-level assignments).
     static std::vector<ReplaceOp> renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
                                                   std::string new_namespace);
     // old_name_with_path: the owning model's qualified name, ".", the attribute's path ("A.B.Foo.a.b").

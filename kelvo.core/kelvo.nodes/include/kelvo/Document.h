@@ -70,6 +70,9 @@ public:
     // each key this document's namespace sees, weighed in the order offered.
     // The keys are resolved when looked up, so the index can be shared.
     void cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index);
+    // The index of the analysis that last filled the cache: what every
+    // document of that analysis offers. Null when the document is not analysed.
+    std::shared_ptr<const NamespaceIndex> nsIndex() const;
 #endif
 
 private:

@@ -37,6 +37,11 @@ public:
     };
     Found lookup(std::vector<std::string> const& target, std::string_view key) const;
 
+    // Hands every offer to `visit` in the order offered: the member and the
+    // namespace of the document that offers it.
+    void forEachOffer(
+        std::function<void(NodePtr const& member, std::vector<std::string> const& ns)> const& visit) const;
+
 private:
     static constexpr std::size_t no_offer = static_cast<std::size_t>(-1);
     // Offers under one name are chained in the order they were made, so that

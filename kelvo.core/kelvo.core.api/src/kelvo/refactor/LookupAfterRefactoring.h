@@ -39,13 +39,14 @@ public:
     using PlaceMember =
         std::function<std::optional<Placed>(const NodePtr& member, const DocPtr& document, const std::string& name)>;
 
+    // `documents`: every document the refactoring is worked out against.
     // Throws std::invalid_argument when a member the refactoring renames or
     // moves would have the qualified name of another member.
     LookupAfterRefactoring(const std::vector<DocPtr>& documents, const PlaceMember& place);
 
     // Whether the written `form` (namespace segments, then a name), in
     // `document` whose namespace will be `from_ns`, will name `member`. A
-    // member of a document left out of the list is judged by its form alone,
+    // member of a document left out of them is judged by its form alone,
     // and a form that a member of such a document already takes counts as taken.
     bool reaches(const DocPtr& document, const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
                  const NodePtr& member) const;
@@ -59,7 +60,7 @@ public:
                                      const NodePtr& member, std::size_t preferred, const Token& at) const;
 
     // The place `member` will have; its current one for a member of a
-    // document left out of the list.
+    // document left out of them.
     Placed placeOf(const NodePtr& member) const;
 
     // Whether a member the refactoring renames or moves will be called

@@ -25,6 +25,7 @@ namespace Kelvo::Refactor {
 // reaches refuses the whole operation. Imports are not looked into.
 class MoveAndRenameModelVisitor : public Kelvo::NodeVisitor {
 public:
+    // `documents`: every document the operation is worked out against.
     MoveAndRenameModelVisitor(const std::vector<DocPtr>& documents, std::string old_name_with_namespace,
                               std::string new_namespace, std::string new_name);
 

@@ -15,6 +15,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace Kelvo::Refactor {
@@ -28,21 +30,28 @@ RenameNamespaceVisitor::RenameNamespaceVisitor(const std::vector<DocPtr>& docume
       lookup(documents,
              [this](const NodePtr&, const DocPtr& document,
                     const std::string& name) -> std::optional<LookupAfterRefactoring::Placed> {
-                 if (document->getNamespace() != old_segments) return std::nullopt;
-                 return LookupAfterRefactoring::Placed{new_segments, name};
+                 if (!moves(document->getNamespace())) return std::nullopt;
+                 return LookupAfterRefactoring::Placed{renamed(document->getNamespace()), name};
              }) {}
 
 std::vector<ReplaceOp> RenameNamespaceVisitor::getReplaceOps() const { return replace_ops; }
 
-const std::vector<std::string>& RenameNamespaceVisitor::renamed(const std::vector<std::string>& ns) const {
-    return ns == old_segments ? new_segments : ns;
+bool RenameNamespaceVisitor::moves(const std::vector<std::string>& ns) const {
+    return ns.size() >= old_segments.size() && std::equal(old_segments.begin(), old_segments.end(), ns.begin());
+}
+
+std::vector<std::string> RenameNamespaceVisitor::renamed(const std::vector<std::string>& ns) const {
+    if (!moves(ns)) return ns;
+    std::vector<std::string> moved = new_segments;
+    moved.insert(moved.end(), ns.begin() + static_cast<std::ptrdiff_t>(old_segments.size()), ns.end());
+    return moved;
 }
 
 ModelDeclPtr RenameNamespaceVisitor::lookupModel(const TokenVector& path, bool log_failure) const {
     const std::string key = Node::segmentsAsString(path);
     const NodePtr found = current_document ? current_document->nsLookup(key) : nullptr;
     if (!found) {
-        if (log_failure) {
+        if (log_failure && logs_failures) {
             SPDLOG_ERROR("Namespace lookup failed in replace type migration: {} from {}", key,
                          sourceIdOf(current_document));
         }
@@ -70,21 +79,16 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Nod
     const DocPtr declaring_document = declaringDocument(member);
     if (!declaring_document || !current_document || path.empty()) return;
     const std::vector<std::string>& member_ns = declaring_document->getNamespace();
-    const std::vector<std::string>& new_member_ns = renamed(member_ns);
-    const std::vector<std::string>& new_document_ns = renamed(current_document->getNamespace());
-    const bool member_moves = &new_member_ns != &member_ns;
-    const bool document_moves = &new_document_ns != &current_document->getNamespace();
-    if (!member_moves && !document_moves && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
+    const std::vector<std::string>& document_ns = current_document->getNamespace();
+    if (!moves(member_ns) && !moves(document_ns) && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
+    const std::vector<std::string> new_member_ns = renamed(member_ns);
+    const std::vector<std::string> new_document_ns = renamed(document_ns);
 
-    // A namespace part written for a member that moves is rewritten; any
-    // other written form stays where it still names the member.
-    const std::size_t written = path.size() - 1;  // namespace segments before the name
-    if ((written == 0 || !member_moves) &&
-        lookup.reaches(current_document, new_document_ns, formWritten(path), member)) {
-        return;
-    }
+    // A reference that still names its member after the move stays as written.
+    if (lookup.reaches(current_document, new_document_ns, formWritten(path), member)) return;
     // A reference written fully qualified stays so; a shorter one keeps its
-    // depth where that still reaches the member.
+    // depth where that reaches the member.
+    const std::size_t written = path.size() - 1;  // namespace segments before the name
     const std::size_t preferred = written == member_ns.size() ? new_member_ns.size() : written;
     std::vector<std::string> form = lookup.formFor(current_document, new_document_ns, member, preferred, path.front());
     if (written > 0 && form.size() > 1) {

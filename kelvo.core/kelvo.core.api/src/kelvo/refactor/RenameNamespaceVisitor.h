@@ -11,21 +11,24 @@
 
 namespace Kelvo::Refactor {
 
-// Rewrites written references that the move of the documents of
-// old_namespace to new_namespace would leave resolving elsewhere or nowhere:
-// references to members of documents of old_namespace, and references
-// written in the moved documents. References are the type references
-// (extends clauses, trait lists, declared types, parameter and return types)
-// and the names of document members in values (static call qualifiers,
-// const models, assignments declared at document level). A reference keeps
-// the number of namespace segments it was written with where that form still
-// resolves to its member, and is written fully qualified where it would not.
-// Any other reference whose written form would then name another member (one
-// the rename brings closer) is rewritten the same way; a reference no form
-// reaches refuses the whole operation. References are resolved through the
-// namespace-lookup cache of the document they are written in.
+// Renames a folder: the documents of old_namespace and of every namespace
+// nested below it move together, old_namespace.X becoming new_namespace.X.
+// Rewrites the written references that the move would leave resolving
+// elsewhere or nowhere: references to members of the moved documents, and
+// references written in them. References are the type references (extends
+// clauses, trait lists, declared types, parameter and return types) and the
+// names of document members in values (static call qualifiers, const models,
+// assignments declared at document level). A reference that still names its
+// member after the move is left alone; one that does not keeps the number of
+// namespace segments it was written with where that form reaches the member,
+// and is written fully qualified where it does not. Any other reference whose
+// written form would then name another member (one the move brings closer)
+// is rewritten the same way; a reference no form reaches refuses the whole
+// operation. References are resolved through the namespace-lookup cache of
+// the document they are written in.
 class RenameNamespaceVisitor : public Kelvo::NodeVisitor {
 public:
+    // `documents`: every document the rename is worked out against.
     RenameNamespaceVisitor(const std::vector<DocPtr>& documents, std::string old_namespace, std::string new_namespace);
 
     void visitDocument(DocPtr const& node) override;
@@ -36,6 +39,9 @@ public:
     void visitOperatorOverload(OpOverloadPtr const& node) override;
 
     std::vector<ReplaceOp> getReplaceOps() const;
+    // Failed lookups are no longer logged: the documents walked from now on
+    // are looked at for refusals only.
+    void stopLogging() { logs_failures = false; }
 
 private:
     // Takes its own copy: the tree is never changed.
@@ -45,8 +51,10 @@ private:
     // The model a path names, or null; a failed lookup of a path that has a
     // namespace part or brackets is logged.
     ModelDeclPtr lookupModel(const TokenVector& path, bool log_failure) const;
-    // The namespace a document or model has once old_namespace is renamed.
-    const std::vector<std::string>& renamed(const std::vector<std::string>& ns) const;
+    // Whether the documents of namespace `ns` move: it is old_namespace or lies below it.
+    bool moves(const std::vector<std::string>& ns) const;
+    // The namespace a document or model has once the folder is renamed.
+    std::vector<std::string> renamed(const std::vector<std::string>& ns) const;
 
     std::string old_namespace;
     std::string new_namespace;
@@ -55,6 +63,7 @@ private:
     LookupAfterRefactoring lookup;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
+    bool logs_failures = true;
 };
 
 }  // namespace Kelvo::Refactor
