@@ -34,8 +34,8 @@ LIBRARY = pathlib.Path(kelvo.BUNDLES_DIR)
 WHOLE = os.environ.get("KELVO_REFACTOR_WHOLE_LIBRARY") == "1"
 STRIDE = {"model": 1, "move": 1, "attribute": 1, "method": 1, "namespace": 1} if WHOLE else \
     {"model": 13, "move": 11, "attribute": 19, "method": 9, "namespace": 3}
-# The document-list check asks for each document's edits alone: a sample of the cases always.
-LIST_STRIDE = {"model": 17, "move": 13, "namespace": 5}
+# The document-list check asks for each document's edits alone, one call per document.
+LIST_STRIDE = {"model": 1, "move": 1, "namespace": 1} if WHOLE else {"model": 17, "move": 13, "namespace": 5}
 T = k.RefactorToolkit
 CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    version: "1.0"\n'
 
@@ -330,7 +330,7 @@ def test_operation_keeps_the_library_valid_and_its_inverse_restores_it(library, 
 
 
 @pytest.mark.parametrize("kind", ["model", "move", "namespace"])
-def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind):
+def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind, capsys):
     analysed, _, cases = library
     spans = lambda ops: [(o.from_line, o.from_column, o.end_line, o.end_column, o.new_content) for o in ops]
     sample = cases[kind][::LIST_STRIDE[kind]]
@@ -344,3 +344,6 @@ def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind):
             assert {o.source_id for o in alone} <= {document.getSourceId()}, label
             assert spans(alone) == spans(together.get(document.getSourceId(), [])), \
                 f"{label}: {analysed.relative(document.getSourceId())}"
+    if WHOLE:
+        with capsys.disabled():
+            print(f"\n{kind}: {len(sample)} cases, each document of {len(analysed.documents)} given alone")
