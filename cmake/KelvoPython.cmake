@@ -33,7 +33,7 @@ function(kelvo_add_python_module module interface)
     OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
     SOURCES ${interface})
   set(target ${module})
-  # Generated code: kelvo_apply_warnings leaves it to SWIG's own warnings.
+  # Generated code: kelvo_apply_warnings does not hold it to the project's warnings.
   set_target_properties(${target} PROPERTIES
     KELVO_GENERATED_WRAPPER ON
     LIBRARY_OUTPUT_DIRECTORY ${KELVO_PYTHON_DIR}
