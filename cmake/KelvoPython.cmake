@@ -4,8 +4,14 @@
 # (unless NO_INSTALL: test support lives in the build tree only).
 # Every module uses the same SWIG settings and one shared type table, so that
 # objects made by one module are accepted by another.
-find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
-find_package(SWIG 4.0 REQUIRED COMPONENTS python)
+find_package(Python3 COMPONENTS Interpreter Development.Module)
+if(NOT Python3_FOUND)
+  message(FATAL_ERROR "Could NOT find Python 3 with its headers (Debian: apt-get install python3-dev)")
+endif()
+find_package(SWIG 4.0 COMPONENTS python)
+if(NOT SWIG_FOUND)
+  message(FATAL_ERROR "Could NOT find SWIG 4.0 or newer (Debian: apt-get install swig)")
+endif()
 include(UseSWIG)
 
 set(KELVO_SWIG_TYPE_TABLE kelvo)
@@ -27,7 +33,9 @@ function(kelvo_add_python_module module interface)
     OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
     SOURCES ${interface})
   set(target ${module})
+  # Generated code: kelvo_apply_warnings does not hold it to the project's warnings.
   set_target_properties(${target} PROPERTIES
+    KELVO_GENERATED_WRAPPER ON
     LIBRARY_OUTPUT_DIRECTORY ${KELVO_PYTHON_DIR}
     SWIG_USE_TARGET_INCLUDE_DIRECTORIES ON
     SWIG_COMPILE_OPTIONS "-DSWIGWORDSIZE64;-doxygen")

@@ -215,7 +215,10 @@ bool Pass2Visitor::typeClass(TypePtr const& type, std::string& key) {
         if (!model_parents->parent.find(model)) {
             return false;
         }
-        key += "m" + std::to_string(reinterpret_cast<std::uintptr_t>(classRoot(model)));
+        // Appended in two steps: "m" + std::to_string(...) trips a false
+        // -Wrestrict in GCC 12 at -O3.
+        key += 'm';
+        key += std::to_string(reinterpret_cast<std::uintptr_t>(classRoot(model)));
         return true;
     }
     if (type->isArrayType()) {

@@ -13,6 +13,7 @@
 #include <kelvo/testing/BenchmarkScaling.h>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstddef>
 #include <memory>
@@ -49,10 +50,10 @@ std::unique_ptr<DocumentSet> makeSet(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < count; ++i) {
         auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->document = Kelvo::Parser::parse(documentText(i, set->lines), "d" + std::to_string(i) + ".kelvo",
+        entry->document = Kelvo::Parser::parse(documentText(i, set->lines), fmt::format("d{}.kelvo", i),
                                                *set->context.getErrorReporter());
         entry->document->appendToNamespace("Lib");
-        entry->document->appendToNamespace("G" + std::to_string(i % 8));
+        entry->document->appendToNamespace(fmt::format("G{}", i % 8));
         entry->bundle.name = "Lib";
         set->context.getDocuments().push_back(entry);
         set->documents.push_back(entry->document);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 namespace Kelvo::Core {
@@ -17,8 +18,7 @@ namespace {
 using Visited = std::unordered_set<const Object*>;
 
 // Strings are escaped as JSON requires, so the text always parses.
-void writeEscaped(std::ostream& out, const std::string& text) {
-    out << '"';
+void writeEscapedCharacters(std::ostream& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
             case '\t': out << "\\t"; break;
@@ -36,6 +36,11 @@ void writeEscaped(std::ostream& out, const std::string& text) {
                 }
         }
     }
+}
+
+void writeEscaped(std::ostream& out, std::string_view text) {
+    out << '"';
+    writeEscapedCharacters(out, text);
     out << '"';
 }
 
@@ -65,9 +70,11 @@ void writeHeader(std::ostream& out, const Object& object) {
 }
 
 void writeAnnotation(std::ostream& out, const Object& object, const Annotation& annotation) {
-    out << ',';
-    writeEscaped(out, "." + annotation.getNameToken().lexeme);
-    out << ':';
+    // The key is the name after a dot. It is written in place, not joined into
+    // a new string first: that join trips a false -Wrestrict in GCC 12 at -O3.
+    out << ",\".";
+    writeEscapedCharacters(out, annotation.getNameToken().lexeme);
+    out << "\":";
     try {
         if (annotation.isNumber()) {
             writeNumber(out, annotation.asNumber());
