@@ -24,7 +24,8 @@ std::vector<DocPtr> knownDocuments(const std::vector<DocPtr>& documents) {
             continue;
         }
         if (!indexes.insert(index.get()).second) continue;
-        index->forEachOffer([&](const NodePtr& member, const std::vector<std::string>&) { add(declaringDocument(member)); });
+        index->forEachOffer(
+            [&](const NodePtr& member, const std::vector<std::string>&) { add(declaringDocument(member)); });
         // A document that offers no named member (imports alone) is still known.
         add(document);
     }
