@@ -670,6 +670,12 @@ std::vector<ReplaceOp> opsAt(const fs::path& root, const std::vector<At>& expect
     return ops;
 }
 
+// Writes the bundle files below the scratch directory's "source" folder, which it returns.
+fs::path writeSource(const ScratchDir& scratch, const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [relative, text] : files) scratch.write("source/" + relative, text);
+    return scratch.root / "source";
+}
+
 }  // namespace
 
 // Each operation gives exactly the expected places, and applied (with the
@@ -830,8 +836,7 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const fs::path source = scratch.root / "source";
-        for (const auto& [relative, text] : *c.bundle) scratch.write("source/" + relative, text);
+        const fs::path source = writeSource(scratch, *c.bundle);
         const Loaded original = load(source, c.scene);
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
 
@@ -1015,8 +1020,7 @@ TEST(RefactorCapture, KeptFormsThatWouldNameAnotherDeclarationAreRewritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const fs::path source = scratch.root / "source";
-        for (const auto& [relative, text] : c.bundle) scratch.write("source/" + relative, text);
+        const fs::path source = writeSource(scratch, c.bundle);
         const Loaded original = load(source, "");
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
         for (const auto& meaning : c.meanings) {
@@ -1075,8 +1079,7 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const fs::path source = scratch.root / "source";
-        for (const auto& [relative, text] : c.bundle) scratch.write("source/" + relative, text);
+        const fs::path source = writeSource(scratch, c.bundle);
         const Loaded original = load(source, "");
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
         std::string message = c.message;
@@ -1183,8 +1186,7 @@ TEST(RefactorDocumentList, EditsOfADocumentDoNotDependOnTheOtherDocumentsGiven) 
         {"renameMethod", [](const auto& d) { return Toolkit::renameMethod(d, "A.B.Foo.s", "t"); }},
     };
     ScratchDir scratch;
-    const fs::path source = scratch.root / "source";
-    for (const auto& [relative, text] : kListBundle) scratch.write("source/" + relative, text);
+    const fs::path source = writeSource(scratch, kListBundle);
     const Loaded loaded = load(source, "");
     ASSERT_EQ(loaded.errors, std::vector<ErrorAt>{});
     DocPtr foo;
@@ -1364,8 +1366,7 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const fs::path source = scratch.root / "source";
-        for (const auto& [relative, text] : kFolderBundle) scratch.write("source/" + relative, text);
+        const fs::path source = writeSource(scratch, kFolderBundle);
         const Loaded original = load(source, "");
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
 
