@@ -38,6 +38,15 @@ std::vector<ReplaceOp> walk(const std::vector<Kelvo::DocPtr>& documents, const s
     return ops;
 }
 
+// The three model operations differ only in the inputs they give the visitor.
+std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::string old_name_with_namespace,
+                                     std::string new_namespace, std::string new_name) {
+    const std::vector<DocPtr> known = knownDocuments(documents);
+    return walk(documents, known,
+                MoveAndRenameModelVisitor(known, std::move(old_name_with_namespace), std::move(new_namespace),
+                                          std::move(new_name)));
+}
+
 // The names to write come without backticks: the visitors quote what needs it.
 std::string newName(const std::string& text) { return bareName(text, "the new name"); }
 
@@ -53,20 +62,15 @@ std::vector<ReplaceOp> Toolkit::renameModel(std::vector<Kelvo::DocPtr> documents
     std::vector<std::string> pieces = Utils::split(old_name_with_namespace, ".");
     pieces.pop_back();  // split always gives at least one piece
     std::string new_namespace = Utils::join(pieces, ".", 0);
-    const std::vector<DocPtr> known = knownDocuments(documents);
-    return walk(documents, known,
-                MoveAndRenameModelVisitor(known, std::move(old_name_with_namespace), std::move(new_namespace),
-                                          std::move(new_name)));
+    return moveAndRename(documents, std::move(old_name_with_namespace), std::move(new_namespace), std::move(new_name));
 }
 
 std::vector<ReplaceOp> Toolkit::moveModel(std::vector<Kelvo::DocPtr> documents, std::string model_name_with_namespace,
                                           std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
     std::string new_name = Utils::split(model_name_with_namespace, ".").back();
-    const std::vector<DocPtr> known = knownDocuments(documents);
-    return walk(documents, known,
-                MoveAndRenameModelVisitor(known, std::move(model_name_with_namespace), std::move(new_namespace),
-                                          std::move(new_name)));
+    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace),
+                         std::move(new_name));
 }
 
 std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
@@ -74,10 +78,8 @@ std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> do
                                                    std::string new_name) {
     new_namespace = newNamespace(new_namespace);
     new_name = newName(new_name);
-    const std::vector<DocPtr> known = knownDocuments(documents);
-    return walk(documents, known,
-                MoveAndRenameModelVisitor(known, std::move(model_name_with_namespace), std::move(new_namespace),
-                                          std::move(new_name)));
+    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace),
+                         std::move(new_name));
 }
 
 std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
