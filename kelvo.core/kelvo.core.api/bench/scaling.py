@@ -297,6 +297,9 @@ def child(name, n, runs):
         sys.path.insert(0, os.path.abspath(os.environ["KELVO_PYTHON_DIR"]))
     from kelvo import core_native as k
 
+    # Making and removing a deep folder tree recurses once per level.
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 10 * n))
+
     with tempfile.TemporaryDirectory(prefix="kelvo-scaling-") as scratch:
         case = GENERATORS[name](n, scratch)
         samples = [run_once(k, case) for _ in range(runs)]
