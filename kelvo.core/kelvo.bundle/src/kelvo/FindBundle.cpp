@@ -91,25 +91,19 @@ bool existsOrWarn(const fs::path& path) {
 }
 
 // The bundles of the search paths by name, for the many lookups of one
-// dependency resolution: the search paths are walked once, and each
-// configuration file is read once, when a lookup first needs it. A lookup
-// reads in walk order and stops at the first bundle of its name, as a fresh
-// walk would; a walk that failed fails the lookup that gets that far, with
-// the walk's own exception.
+// dependency resolution: the search paths are walked once, at the first
+// lookup, and each configuration file is read once, when a lookup first needs
+// it. A lookup reads in walk order and stops at the first bundle of its name,
+// as a fresh walk would; a walk that failed fails the lookup that gets that
+// far, with the walk's own exception.
 class BundleIndex {
 public:
-    explicit BundleIndex(const std::vector<std::string>& search_paths) {
-        try {
-            walkSearchPaths(search_paths, false, [&](const fs::path& config_file) {
-                config_files.push_back(config_file);
-                return false;
-            });
-        } catch (...) {
-            walk_failure = std::current_exception();
-        }
-    }
+    explicit BundleIndex(const std::vector<std::string>& search_paths) : search_paths(search_paths) {}
 
     std::optional<BundleConfig> find(const std::string& bundle_name) {
+        if (!walked) {
+            walk();
+        }
         auto known = first_of_name.find(bundle_name);
         while (known == first_of_name.end() && read_count < config_files.size()) {
             known = readNext(bundle_name);
@@ -126,6 +120,18 @@ public:
 
 private:
     using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+    void walk() {
+        walked = true;
+        try {
+            walkSearchPaths(search_paths, false, [&](const fs::path& config_file) {
+                config_files.push_back(config_file);
+                return false;
+            });
+        } catch (...) {
+            walk_failure = std::current_exception();
+        }
+    }
 
     // Reads the next configuration file; the entry of `bundle_name` when that
     // is the bundle read, else the end.
@@ -145,6 +151,8 @@ private:
         return entry->first == bundle_name ? entry : first_of_name.end();
     }
 
+    const std::vector<std::string>& search_paths;
+    bool walked = false;
     std::vector<fs::path> config_files;
     std::exception_ptr walk_failure;
     std::size_t read_count = 0;
