@@ -3,9 +3,10 @@
 
 Each dimension (inheritance depth, folder depth, dependencies of one bundle,
 members of one model, ...) is generated at sizes growing x4 and loaded through
-the Python modules, best of three runs per size, each size in a child process
-of its own (so that a crash or a size past the time budget ends that
-dimension only). The load is timed by stage:
+the Python modules, best of three runs per size (more for a short load, up
+to half a second of runs), each size in a child process of its own (so that
+a crash or a size past the time budget ends that dimension only). The load
+is timed by stage:
 
 - parse: parseFromString or parseFromFile (bundle discovery, dependency
   resolution, reading and parsing every document);
@@ -48,6 +49,8 @@ FOLDER_SIZES = (16, 64, 256, 1024)
 QUICK_FOLDER_SIZES = (4, 16, 64)
 BUDGET_SECONDS = 120.0
 NOISE_SECONDS = 0.001
+FILL_SECONDS = 0.5
+MAX_RUNS = 30
 
 
 def write(path, text):
@@ -302,7 +305,12 @@ def child(name, n, runs):
 
     with tempfile.TemporaryDirectory(prefix="kelvo-scaling-") as scratch:
         case = GENERATORS[name](n, scratch)
-        samples = [run_once(k, case) for _ in range(runs)]
+        # Short loads run until they fill a little time, so that the best of
+        # them is not one disturbed run.
+        samples = []
+        start = time.perf_counter()
+        while len(samples) < runs or (len(samples) < MAX_RUNS and time.perf_counter() - start < FILL_SECONDS):
+            samples.append(run_once(k, case))
     parse = min(s[0] for s in samples)
     analysis = min(s[1] for s in samples)
     analyse_and_evaluate = min(s[2] for s in samples)
