@@ -183,8 +183,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         }
     }
     // A model file of the bundle that could not be read was skipped: the
-    // reason why is the better error.
-    Kelvo::Utils::readFile(absolute);
+    // reason why is the better error. Anything else there (a directory, a
+    // file of another kind) is simply not one of the bundle's model files.
+    if (std::find(bundle.kelvo_files.begin(), bundle.kelvo_files.end(), absolute) != bundle.kelvo_files.end()) {
+        Kelvo::Utils::readFile(absolute);
+    }
     throw std::runtime_error(
         fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
 }
