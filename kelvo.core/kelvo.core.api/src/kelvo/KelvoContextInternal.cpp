@@ -87,9 +87,11 @@ KelvoContextInternal::~KelvoContextInternal() {
             }
         }
     }
-    // The documents are dropped with the context; release their bindings so
-    // that links between their nodes no longer keep them alive.
-    releaseAnalysis();
+    // The bindings of the documents are the current analysis context's: when
+    // the context is its last holder (and it was not released), its own
+    // destruction unbinds them, so that links between nodes no longer keep
+    // them alive. An analysis context that the host still holds keeps its
+    // documents bound until it goes.
 }
 
 void KelvoContextInternal::releaseAnalysis() {
