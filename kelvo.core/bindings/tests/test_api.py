@@ -171,7 +171,7 @@ def test_path_arguments_must_be_strings():
 
 @pytest.mark.parametrize("call", [
     lambda: k.KelvoContext("bundles"),
-    lambda: k.KelvoContext(paths="/"),
+    lambda: k.KelvoContext("/"),
     lambda: k.StringVector("abc"),
     lambda: setattr(k.BundleConfig(), "kelvo_files", "a.kelvo"),
 ])
