@@ -21,6 +21,10 @@
 
 // ---- Lists of paths as lists of str ----------------------------------------
 %typemap(in) const std::vector<std::filesystem::path>& (std::vector<std::filesystem::path> temp) {
+    if (PyUnicode_Check($input)) {
+        PyErr_SetString(PyExc_TypeError, "expected a list of paths, got a str");
+        SWIG_fail;
+    }
     PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
     if (!items) SWIG_fail;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i) {

@@ -202,10 +202,16 @@ inline bool isEmptyProxy(PyObject* input) {
 }
 
 // Whether `input` can be read as a sequence; sets TypeError when it cannot
-// and `report` asks for it.
+// and `report` asks for it. A str is a sequence of one-letter strs to Python,
+// but where a list or a pair belongs it is always a mistake (one path given
+// for a list of paths), so it is refused.
 inline bool isReadableSequence(PyObject* input, bool report) {
     if (isEmptyProxy(input)) {
         if (report) PyErr_SetString(PyExc_TypeError, "the proxy has no C++ object behind it");
+        return false;
+    }
+    if (PyUnicode_Check(input)) {
+        if (report) PyErr_SetString(PyExc_TypeError, "expected a list, got a str");
         return false;
     }
     return PySequence_Check(input);
@@ -222,6 +228,9 @@ int readSequence(PyObject* input, Seq** out) {
         if (out) *out = held;
         return SWIG_OLDOBJ;
     }
+    // A str still passes the check that picks an overload, so that reading it
+    // says what is wrong rather than that no overload fits.
+    if (!out && PyUnicode_Check(input)) return SWIG_OK;
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
     PyObject* items = PySequence_Fast(input, "Expected a sequence");
     if (!items) {

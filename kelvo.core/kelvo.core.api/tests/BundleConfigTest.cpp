@@ -182,9 +182,17 @@ TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce) {
     EXPECT_FALSE(FindBundle::findBundle("core", {search}));
 }
 
-TEST(FindBundle, SearchPathThatIsAFileRaises) {
+// A search path that cannot be listed is skipped like any broken entry: the
+// paths after it are still searched.
+TEST(FindBundle, SearchPathThatIsAFileIsSkippedWithAWarning) {
     const std::string file = (dataDir() / "search" / "Core" / "readme.txt").string();
-    EXPECT_THROW(FindBundle::resolveBundleConfigFromPaths({file}), fs::filesystem_error);
+    const std::string search = (dataDir() / "search").string();
+    CapturedLog log;
+    std::vector<BundleConfig> found;
+    ASSERT_NO_THROW(found = FindBundle::resolveBundleConfigFromPaths({file, search}));
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_TRUE(FindBundle::findBundle("Core", {file, search}));
+    EXPECT_NE(log.str().find("warning|Skipping " + file + ": Not a directory"), std::string::npos) << log.str();
 }
 
 TEST(FindBundle, FromFileFindsNearestConfig) {

@@ -21,14 +21,19 @@ const char* const config_file_name = "config.kelvo";
 // The text of a dependency token: a string literal's content, else empty.
 std::string dependencyText(const Kelvo::Token& token) { return Kelvo::Constant::create(token)->asString(); }
 
-// The entries of a search path, sorted by name for a deterministic order. The
-// search paths are the host's setting: one that exists but cannot be listed
-// (an ordinary file, say) throws the file system's error.
+// The entries of a search path, sorted by name for a deterministic order. A
+// search path that cannot be listed (an ordinary file, no permission), or not
+// to its end, gives what was listed, with a warning naming it.
 std::vector<fs::path> sortedEntries(const fs::path& directory) {
     std::vector<fs::path> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
-    for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
-        entries.push_back(directory / entry.path().filename());
+    std::error_code ec;
+    fs::directory_iterator it(listed, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(directory / it->path().filename());
+    }
+    if (ec) {
+        SPDLOG_WARN("Skipping {}{}: {}", entries.empty() ? "" : "the rest of ", directory.string(), ec.message());
     }
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -60,9 +65,10 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
             if (visit(*config_file)) return;
             continue;
         }
-        // The search path itself is the host's setting: a query on it that
-        // fails throws, as its listing does.
-        if (!fs::exists(directory)) {
+        // Absent, or one that cannot be looked at (a link loop, a name too
+        // long, no permission): findKelvoConfigInDirectory has said which.
+        std::error_code ec;
+        if (!fs::exists(fs::status(directory, ec))) {
             continue;
         }
         for (const fs::path& entry : sortedEntries(directory)) {
