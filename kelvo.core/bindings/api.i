@@ -96,6 +96,7 @@
 %ignore Kelvo::Core::EvaluatorContext::findUnaryOperator;
 %ignore Kelvo::Core::EvaluatorContext::lookup;
 %ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
+%ignore Kelvo::Core::EvaluatorContext::initialiseRegisteredObjects;
 %rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
 %rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;
 %extend Kelvo::Core::EvaluatorContext {

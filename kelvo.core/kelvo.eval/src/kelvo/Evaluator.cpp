@@ -209,12 +209,18 @@ void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t err
 }
 
 void Evaluator::registerObjects(const ObjectPtr& root) {
-    evaluator_context->registerObject(root);
-    root->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+    // The objects of this evaluation are collected apart and registered one by
+    // one, so that the context learns which of them still await initialisation.
+    ObjectSet produced;
+    root->extractNestedObjectFieldsTo(produced);
     for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
         if (instance) {
-            instance->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+            instance->extractNestedObjectFieldsTo(produced);
         }
+    }
+    evaluator_context->registerObject(root);
+    for (const auto& object : produced) {
+        evaluator_context->registerObject(object);
     }
 }
 
