@@ -302,7 +302,7 @@ TEST(FindBundle, ResolutionFindsTheFirstOfEachNameInWalkOrderWithTheSameReports)
               (std::vector<ErrorAt>{{30011, 4, 25, b}, {30011, 4, 20, f}, {30011, 4, 31, f}}));
 }
 
-TEST(FindBundle, ResolutionFailsOnlyWhereAWalkWouldReachTheFailure) {
+TEST(FindBundle, SearchPathThatCannotBeListedIsSkippedByEveryResolution) {
     ScratchDir dir;
     dir.write("lib/Near/config.kelvo", configText("Near", "1", ""));
     const fs::path file = dir.write("plain.txt", "not a directory\n");
@@ -314,9 +314,9 @@ TEST(FindBundle, ResolutionFailsOnlyWhereAWalkWouldReachTheFailure) {
     EXPECT_NO_THROW(FindBundle::resolveDependencies(near, search, reporter));
     EXPECT_EQ(names(near.resolved_dependencies), (std::vector<std::string>{"Near"}));
 
-    // A search path that cannot be listed stops every lookup that gets there.
+    // The entry that cannot be listed is passed over; the lookups behind it go on.
     BundleConfig far = readBundleConfig(dir.write("F/config.kelvo", configText("F", "1", "\"Near\", \"Far\"")));
-    EXPECT_THROW(FindBundle::resolveDependencies(far, search, reporter), fs::filesystem_error);
-    EXPECT_EQ(names(far.resolved_dependencies), (std::vector<std::string>{"Near"}));
+    EXPECT_NO_THROW(FindBundle::resolveDependencies(far, search, reporter));
+    EXPECT_EQ(names(far.resolved_dependencies), (std::vector<std::string>{"Near", "Far"}));
     EXPECT_EQ(reporter->getErrorCount(), 0u);
 }
