@@ -5,6 +5,8 @@
 
 #include "EvalTestSupport.h"
 
+#include <kelvo/testing/SmallStack.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,11 +19,12 @@ using Kelvo::Core::Any;
 using Kelvo::Core::ExpressionEvaluator;
 using Kelvo::Testing::ErrorAt;
 using Kelvo::Testing::Evaluation;
+using Kelvo::Testing::runWithSmallStack;
 
 const std::string pair_model =
-    "P:\n"                    // 1
-    "  x is Real: 0.0\n"      // 2
-    "  y is Real: 0.0\n"      // 3
+    "P:\n"                   // 1
+    "  x is Real: 0.0\n"     // 2
+    "  y is Real: 0.0\n"     // 3
     "v is P: {1.5, 2.0}\n";  // 4
 
 TEST(DocumentValues, AModelTypedValueIsEvaluatedWithItsType) {
@@ -107,9 +110,9 @@ TEST(DocumentValues, AFailingValueIsReportedOnce) {
 
 // A value means what it means in its own document, whichever document uses it.
 TEST(DocumentValues, NamesResolveInTheValuesOwnDocument) {
-    Evaluation e({{"M:\n  a is Int: Lib.k\n", "main.kelvo"},
-                  {"k is Int: base + 1\nbase is Int: 41\n", "lib.kelvo", {"Lib"}}},
-                 "M");
+    Evaluation e(
+        {{"M:\n  a is Int: Lib.k\n", "main.kelvo"}, {"k is Int: base + 1\nbase is Int: 41\n", "lib.kelvo", {"Lib"}}},
+        "M");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
     EXPECT_EQ(e.value("a"), Any(std::int64_t{42}));
@@ -159,6 +162,39 @@ TEST(DocumentValues, ObjectsBeyondTheLimitStopTheEvaluation) {
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->getStringParameter(),
               "object limit " + std::to_string(ExpressionEvaluator::max_objects) + " exceeded");
+}
+
+std::string nestedBoxes(std::size_t levels) {
+    std::string text = "Box:\n  items is Box[]: []\nx0 is Box: {[]}\n";
+    for (std::size_t i = 1; i <= levels; ++i) {
+        text.append("x").append(std::to_string(i)).append(" is Box: {[x").append(std::to_string(i - 1)).append("]}\n");
+    }
+    return text;
+}
+
+// Object values made inside one another nest on the stack: up to their limit
+// they are made, one level deeper is refused with an error naming the limit.
+TEST(DocumentValues, NestedObjectValuesAreBounded) {
+    runWithSmallStack([] {
+        const std::size_t limit = ExpressionEvaluator::max_document_value_nesting;
+        {
+            Evaluation e(nestedBoxes(limit - 1) + "M:\n  a is Box: x" + std::to_string(limit - 1) + "\n");
+            ASSERT_TRUE(e.root);
+            EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+            std::size_t depth = 0;
+            for (Any box = e.value("a"); box.isObject(); ++depth) {
+                const Any items = box.asObject()->getDynamic("items");
+                box = items.isArray() && !items.asArray().empty() ? items.asArray()[0] : Any();
+            }
+            EXPECT_EQ(depth, limit);
+        }
+        Evaluation e(nestedBoxes(600) + "M:\n  a is Box: x600\n  b is Int: 3\n");
+        ASSERT_TRUE(e.root);
+        // x600 down to x89 are being made when x89 asks for x88.
+        EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{10024, 92, 15, "test.kelvo"}}));
+        EXPECT_TRUE(e.value("a").isUndefined());
+        EXPECT_EQ(e.value("b"), Any(std::int64_t{3}));
+    });
 }
 
 // A model that extends a trait has the trait's members, typed and valued as

@@ -38,21 +38,22 @@ TEST(LongChains, OperatorChainsOfAnyLengthEvaluateLeftToRight) {
         product *= 3;
     }
     runWithSmallStack([&] {
-        Evaluation e("M:\n"
-                     "  sum is Int: " +
-                     chain("1", " + 1", terms) +
-                     "\n"
-                     "  difference is Int: " +
-                     chain("100000", " - 1", terms) +
-                     "\n"
-                     "  product is Int: " +
-                     chain("3", " * 3", terms) +
-                     "\n"
-                     "  quotient is Real: " +
-                     chain("1048576", " / 2", 21) +
-                     "\n"
-                     "  mixed is Real: " +
-                     chain("0.5 * 2", " + 2 * 0.5 - 1", terms) + "\n");
+        Evaluation e(
+            "M:\n"
+            "  sum is Int: " +
+            chain("1", " + 1", terms) +
+            "\n"
+            "  difference is Int: " +
+            chain("100000", " - 1", terms) +
+            "\n"
+            "  product is Int: " +
+            chain("3", " * 3", terms) +
+            "\n"
+            "  quotient is Real: " +
+            chain("1048576", " / 2", 21) +
+            "\n"
+            "  mixed is Real: " +
+            chain("0.5 * 2", " + 2 * 0.5 - 1", terms) + "\n");
         ASSERT_TRUE(e.root);
         EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
         EXPECT_EQ(e.value("sum").asInt(), 100000);
@@ -64,12 +65,13 @@ TEST(LongChains, OperatorChainsOfAnyLengthEvaluateLeftToRight) {
 }
 
 TEST(LongChains, ShortChainsKeepTheirMeaning) {
-    Evaluation e("M:\n"
-                 "  a is Int: 2 - 3 - 4\n"
-                 "  b is Int: 2 - 3 * 4 - 5\n"
-                 "  c is Real: 8 / 4 / 2\n"
-                 "  d is Int: 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 - 2 * 3\n"
-                 "  e is Real: 1 - 2 / 0 + 3\n");
+    Evaluation e(
+        "M:\n"
+        "  a is Int: 2 - 3 - 4\n"
+        "  b is Int: 2 - 3 * 4 - 5\n"
+        "  c is Real: 8 / 4 / 2\n"
+        "  d is Int: 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 - 2 * 3\n"
+        "  e is Real: 1 - 2 / 0 + 3\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.value("a").asInt(), -5);
     EXPECT_EQ(e.value("b").asInt(), -15);
