@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,32 @@ TEST(LongChains, OperatorChainsOfAnyLengthEvaluateLeftToRight) {
         EXPECT_EQ(e.value("product").asInt(), static_cast<std::int64_t>(product));
         EXPECT_EQ(e.value("quotient").asReal(), 1.0);
         EXPECT_EQ(e.value("mixed").asReal(), 1.0);
+    });
+}
+
+// A native difference of two V objects: a new V whose x is the difference.
+Kelvo::Core::Any subtractV(Kelvo::Core::Any lhs, Kelvo::Core::Any rhs) {
+    auto result = std::make_shared<Kelvo::Core::Object>();
+    result->setDynamic(
+        "x", Kelvo::Core::Any(lhs.asObject()->getDynamic("x").asReal() - rhs.asObject()->getDynamic("x").asReal()));
+    return Kelvo::Core::Any(Kelvo::Core::ObjectPtr(result));
+}
+
+// Operations that resolve to an operator overload take the same loop.
+TEST(LongChains, OverloadedOperatorChainsEvaluateLeftToRight) {
+    auto registry = std::make_shared<Kelvo::Core::EvaluatorContext>();
+    registry->registerBinaryOperatorMethod("Lib::operator_-::Lib.V::Lib.V", subtractV);
+    runWithSmallStack([&] {
+        Evaluation e({{"V:\n  x is Real: 0.0\noperator - (a: V, b: V) -> V\n"
+                       "M:\n  big is V: {100000.0}\n  one is V: {1.0}\n  r is V: " +
+                           chain("big", " - one", terms) + "\n",
+                       "lib.kelvo",
+                       {"Lib"}}},
+                     "M", registry);
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        ASSERT_TRUE(e.value("r").isObject());
+        EXPECT_EQ(e.value("r").asObject()->getDynamic("x").asReal(), 1.0);
     });
 }
 
