@@ -91,6 +91,21 @@ TEST(LongChains, OverloadedOperatorChainsEvaluateLeftToRight) {
     });
 }
 
+// A trait's members are copied into each model that takes it on, and a base
+// trait's typed through each model that extends it: a long chain in them is
+// copied, typed and released in loops too.
+TEST(LongChains, ChainsInTraitsAreCopiedAndTyped) {
+    runWithSmallStack([&] {
+        Evaluation e("trait T:\n  t is Int: " + chain("1", " + 1", terms) +
+                     "\nM:\n  with T\n  n is N\nN is T:\n  a is Int: 2\n");
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        EXPECT_EQ(e.value("t").asInt(), 100000);
+        ASSERT_TRUE(e.value("n").isObject());
+        EXPECT_EQ(e.value("n").asObject()->getDynamic("t").asInt(), 100000);
+    });
+}
+
 TEST(LongChains, ShortChainsKeepTheirMeaning) {
     Evaluation e(
         "M:\n"
