@@ -99,8 +99,14 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
         if (isSkipped(path)) {
             continue;
         }
-        // A blocked path is skipped; an unreachable one ends the evaluation.
-        if (evalPath(root, *path) == TargetWalk::Unreachable) {
+        // A blocked path is skipped; an unreachable one ends the evaluation,
+        // and so does one that makes more objects than the limit.
+        const TargetWalk walk = evalPath(root, *path);
+        if (expression_evaluator->objectLimitExceeded()) {
+            const Kelvo::TopologicalPath::Element& last = path->lastElement();
+            expression_evaluator->reportObjectLimit(last.getToken(), last.getSourceId());
+        }
+        if (walk == TargetWalk::Unreachable || expression_evaluator->objectLimitExceeded()) {
             releaseOwners(root, expression_evaluator->getConstInstances());
             return nullptr;
         }

@@ -122,10 +122,7 @@ void RenameAttributeVisitor::visitUnary(UnaryPtr const& node) {
     if (auto operand = node->getOperand()) operand->accept(*this);
 }
 
-void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node) {
-    if (auto lhs = node->getLhs()) lhs->accept(*this);
-    if (auto rhs = node->getRhs()) rhs->accept(*this);
-}
+void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node) { BinaryOp::acceptOperands(node, *this); }
 
 void RenameAttributeVisitor::visitIndexing(IndexingPtr const& node) {
     if (auto target = node->getTarget()) target->accept(*this);
