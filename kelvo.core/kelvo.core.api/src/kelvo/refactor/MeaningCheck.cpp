@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -147,8 +148,8 @@ struct World {
         if (piece.leaving) {
             for (const NodePtr& member : piece.leaving->getMembers()) {
                 if (member && member->isModelDeclaration()) {
-                    members.insert(members.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min(piece.leaving_index, members.size())),
+                    members.insert(members.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(piece.leaving_index, members.size())),
                                    member);
                 }
             }
@@ -175,7 +176,8 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
     std::vector<Analysis::BundleLookup> bundles;
     std::map<std::string, std::size_t> bundle_index;
     std::vector<DocPtr> documents;
-    const auto enter = [&](const DocumentContext& original, const std::string& text, const std::vector<std::string>& ns) {
+    const auto enter = [&](const DocumentContext& original, const std::string& text,
+                           const std::vector<std::string>& ns) {
         DocPtr document = Parser::parse(text, original.document->getSourceId(), *world->reporter);
         for (const std::string& segment : ns) document->appendToNamespace(segment);
         auto entry = std::make_shared<DocumentContext>(text, original.path, original.bundle, document);
@@ -194,8 +196,8 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
             continue;
         }
         piece.document = enter(*entries[i], keepLines(text.text, text.first_line, text.last_line, false), text.ns);
-        piece.leaving =
-            enter(*entries[i], keepLines(text.text, text.first_line, text.last_line, true), text.leaving_ns);
+        piece.leaving = enter(*entries[i], keepLines(text.text, text.first_line, text.last_line, true),
+                              text.leaving_ns);
         piece.leaving_index = text.leaving_index;
     }
     world->analysis = std::make_shared<Analysis::AnalysisContext>(std::move(bundles), world->reporter);
@@ -432,7 +434,8 @@ public:
             auto& depends = direct[entry->bundle.name];
             for (const Token& dependency : entry->bundle.dependencies) {
                 std::string name = dependency.lexeme;
-                if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+                if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                    name = name.substr(1, name.size() - 2);
                 name = name.substr(0, name.find("=="));
                 depends.insert(name);
             }
@@ -497,6 +500,113 @@ std::uint64_t columnBefore(const std::vector<const ReplaceOp*>& ops, std::uint64
 
 }  // namespace
 
+namespace {
+
+using OpsBySource = std::map<std::string, std::vector<const ReplaceOp*>>;
+using OpsOfEntry = std::map<std::size_t, std::vector<const ReplaceOp*>>;
+
+// Why the edited texts do not mean what the unedited ones mean; empty when they do.
+std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                            const std::vector<std::optional<Text>>& before,
+                            const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
+                            const OpsOfEntry& ops_of_entry) {
+    const std::unique_ptr<World> old_world = analyse(entries, before);
+    const std::unique_ptr<World> new_world = analyse(entries, after);
+
+    // No error the documents do not have now.
+    std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
+    for (const ErrorPtr& error : *old_world->reporter) {
+        known_errors.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn());
+    }
+    for (const ErrorPtr& error : *new_world->reporter) {
+        const auto ops = ops_by_source.find(error->getSourceId());
+        const std::uint64_t column = ops == ops_by_source.end()
+                                         ? error->getColumn()
+                                         : columnBefore(ops->second, error->getLine(), error->getColumn());
+        const auto it = known_errors.find(
+            std::make_tuple(error->getErrorCode(), error->getSourceId(), error->getLine(), column));
+        if (it != known_errors.end()) {
+            known_errors.erase(it);
+            continue;
+        }
+        return std::string("the edited models would report " + errorText(*error) + " at " +
+                           position(error->getSourceId(), error->getLine(), column));
+    }
+
+    // Every reference names what it names now, within the bundles it may see.
+    // References are matched by where they stand in the unedited text: a
+    // rewritten reference stands where its replaced text started.
+    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
+    const Sites old_sites = sitesOf(*old_world);
+    const Sites new_sites = sitesOf(*new_world);
+    std::map<Place, const Site*> was_at;
+    std::map<Place, const Site*> will_be_at;
+    // Of several names at one place, a member's binding speaks first.
+    const auto enter = [](std::map<Place, const Site*>& places, const Place& place, const Site& site) {
+        const auto [it, added] = places.emplace(place, &site);
+        if (!added && it->second->form_dependent && !site.form_dependent) it->second = &site;
+    };
+    for (const Site& site : old_sites.sites) enter(was_at, Place{site.entry, site.at.line, site.at.column}, site);
+    for (const Site& site : new_sites.sites) {
+        const auto ops = ops_of_entry.find(site.entry);
+        const std::uint64_t column = ops == ops_of_entry.end()
+                                         ? site.at.column
+                                         : columnBefore(ops->second, site.at.line, site.at.column);
+        enter(will_be_at, Place{site.entry, site.at.line, column}, site);
+    }
+    std::set<Place> places;
+    for (const auto& [place, site] : was_at) places.insert(place);
+    for (const auto& [place, site] : will_be_at) places.insert(place);
+    const BundleDependencies dependencies(entries);
+    for (const Place& place : places) {
+        const auto old_it = was_at.find(place);
+        const auto new_it = will_be_at.find(place);
+        const Site* was = old_it == was_at.end() ? nullptr : old_it->second;
+        const Site* will = new_it == will_be_at.end() ? nullptr : new_it->second;
+        const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
+                                        std::get<2>(place));
+        const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
+                                         : !(was ? was : will)->form_dependent;
+        if (differs) {
+            return std::string("the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
+                               " instead of " + describe(was ? was->target : nullptr));
+        }
+        const ModelDeclPtr new_model = will ? modelReached(will->target) : nullptr;
+        if (!new_model) continue;
+        const ModelDeclPtr old_model = was ? modelReached(was->target) : nullptr;
+        const World::Piece& old_piece = old_world->pieces[std::get<0>(place)];
+        const World::Piece& new_piece = new_world->pieces[std::get<0>(place)];
+        const std::string old_from = BundleDependencies::bundleOf(old_piece.document);
+        std::string new_from = BundleDependencies::bundleOf(new_piece.document);
+        // A reference inside the moving model stands in the model's new document.
+        const auto& text = after[std::get<0>(place)];
+        if (new_piece.leaving && text && std::get<1>(place) >= text->first_line &&
+            std::get<1>(place) < text->last_line) {
+            new_from = BundleDependencies::bundleOf(new_piece.leaving);
+        }
+        const std::string old_to = BundleDependencies::bundleOf(old_model ? old_model->getOwningDocument() : nullptr);
+        const std::string new_to = BundleDependencies::bundleOf(new_model->getOwningDocument());
+        if (!dependencies.allows(new_from, new_to) && (!old_model || dependencies.allows(old_from, old_to))) {
+            return std::string("the reference at " + at + " would name " + describe(will->target) + " of bundle " +
+                               new_to + ", which bundle " + new_from + " does not depend on");
+        }
+    }
+    return std::string();
+}
+
+// The last check made: an editor asks again with the same edits (the same
+// operation for each of its documents, say), and the answer stays the same
+// as long as the analysis does.
+struct Verdict {
+    std::weak_ptr<Analysis::AnalysisContext> analysis;
+    std::string edits;
+    std::string reason;
+};
+std::mutex verdict_mutex;
+Verdict last_verdict;
+
+}  // namespace
+
 // ---------------------------------------------------------------- the check
 
 AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string what_) : what(std::move(what_)) {
@@ -510,8 +620,9 @@ AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string w
                                         " is not analysed (never analysed, or its context was released)");
         }
         if (index && found.get() != index) {
-            throw std::invalid_argument(what + ": the documents come from different analyses; give the documents "
-                                               "of one analysis");
+            throw std::invalid_argument(what +
+                                        ": the documents come from different analyses; give the documents "
+                                        "of one analysis");
         }
         index = found.get();
         analysis = std::static_pointer_cast<Analysis::AnalysisContext>(std::const_pointer_cast<void>(origin));
@@ -551,8 +662,7 @@ std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const
     return ops;
 }
 
-void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edits,
-                                          const Relocation& relocation) const {
+void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edits, const Relocation& relocation) const {
     std::unordered_map<const Document*, const std::vector<ReplaceOp>*> ops_of;
     bool changes = false;
     for (const DocumentEdits& edit : edits) {
@@ -619,88 +729,33 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
     }
     if (!changes) return;
 
-    const std::unique_ptr<World> old_world = analyse(entries, before);
-    const std::unique_ptr<World> new_world = analyse(entries, after);
-
-    // No error the documents do not have now.
-    std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
-    for (const ErrorPtr& error : *old_world->reporter) {
-        known_errors.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn());
-    }
-    for (const ErrorPtr& error : *new_world->reporter) {
-        const auto ops = ops_by_source.find(error->getSourceId());
-        const std::uint64_t column = ops == ops_by_source.end()
-                                         ? error->getColumn()
-                                         : columnBefore(ops->second, error->getLine(), error->getColumn());
-        const auto it =
-            known_errors.find(std::make_tuple(error->getErrorCode(), error->getSourceId(), error->getLine(), column));
-        if (it != known_errors.end()) {
-            known_errors.erase(it);
+    // The same edits of the same analysis get the same answer.
+    std::string edits_key;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!after[i] || (after[i]->text == before[i]->text && after[i]->ns == before[i]->ns && !after[i]->splits)) {
             continue;
         }
-        throw std::invalid_argument(what + ": the edited models would report " + errorText(*error) + " at " +
-                                    position(error->getSourceId(), error->getLine(), column));
-    }
-
-    // Every reference names what it names now, within the bundles it may see.
-    // References are matched by where they stand in the unedited text: a
-    // rewritten reference stands where its replaced text started.
-    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
-    const Sites old_sites = sitesOf(*old_world);
-    const Sites new_sites = sitesOf(*new_world);
-    std::map<Place, const Site*> was_at;
-    std::map<Place, const Site*> will_be_at;
-    // Of several names at one place, a member's binding speaks first.
-    const auto enter = [](std::map<Place, const Site*>& places, const Place& place, const Site& site) {
-        const auto [it, added] = places.emplace(place, &site);
-        if (!added && it->second->form_dependent && !site.form_dependent) it->second = &site;
-    };
-    for (const Site& site : old_sites.sites) enter(was_at, Place{site.entry, site.at.line, site.at.column}, site);
-    for (const Site& site : new_sites.sites) {
-        const auto ops = ops_of_entry.find(site.entry);
-        const std::uint64_t column =
-            ops == ops_of_entry.end() ? site.at.column : columnBefore(ops->second, site.at.line, site.at.column);
-        enter(will_be_at, Place{site.entry, site.at.line, column}, site);
-    }
-    std::set<Place> places;
-    for (const auto& [place, site] : was_at) places.insert(place);
-    for (const auto& [place, site] : will_be_at) places.insert(place);
-    const BundleDependencies dependencies(entries);
-    for (const Place& place : places) {
-        const auto old_it = was_at.find(place);
-        const auto new_it = will_be_at.find(place);
-        const Site* was = old_it == was_at.end() ? nullptr : old_it->second;
-        const Site* will = new_it == will_be_at.end() ? nullptr : new_it->second;
-        const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document),
-                                        std::get<1>(place), std::get<2>(place));
-        const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
-                                         : !(was ? was : will)->form_dependent;
-        if (differs) {
-            throw std::invalid_argument(what + ": the reference at " + at + " would name " +
-                                        describe(will ? will->target : nullptr) + " instead of " +
-                                        describe(was ? was->target : nullptr));
-        }
-        const ModelDeclPtr new_model = will ? modelReached(will->target) : nullptr;
-        if (!new_model) continue;
-        const ModelDeclPtr old_model = was ? modelReached(was->target) : nullptr;
-        const World::Piece& old_piece = old_world->pieces[std::get<0>(place)];
-        const World::Piece& new_piece = new_world->pieces[std::get<0>(place)];
-        const std::string old_from = BundleDependencies::bundleOf(old_piece.document);
-        std::string new_from = BundleDependencies::bundleOf(new_piece.document);
-        // A reference inside the moving model stands in the model's new document.
-        const auto& text = after[std::get<0>(place)];
-        if (new_piece.leaving && text && std::get<1>(place) >= text->first_line &&
-            std::get<1>(place) < text->last_line) {
-            new_from = BundleDependencies::bundleOf(new_piece.leaving);
-        }
-        const std::string old_to = BundleDependencies::bundleOf(old_model ? old_model->getOwningDocument() : nullptr);
-        const std::string new_to = BundleDependencies::bundleOf(new_model->getOwningDocument());
-        if (!dependencies.allows(new_from, new_to) && (!old_model || dependencies.allows(old_from, old_to))) {
-            throw std::invalid_argument(what + ": the reference at " + at + " would name " +
-                                        describe(will->target) + " of bundle " + new_to + ", which bundle " +
-                                        new_from + " does not depend on");
+        const Text& text = *after[i];
+        edits_key += std::to_string(i) + '\n' + Utils::join(text.ns, ".", 0) + '\n' + text.text + '\n';
+        if (text.splits) {
+            edits_key += std::to_string(text.first_line) + ' ' + std::to_string(text.last_line) + ' ' +
+                         std::to_string(text.leaving_index) + ' ' + Utils::join(text.leaving_ns, ".", 0) + '\n';
         }
     }
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(verdict_mutex);
+        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key) {
+            reason = last_verdict.reason;
+            edits_key.clear();
+        }
+    }
+    if (!edits_key.empty()) {
+        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry);
+        const std::lock_guard<std::mutex> lock(verdict_mutex);
+        last_verdict = Verdict{analysis, std::move(edits_key), reason};
+    }
+    if (!reason.empty()) throw std::invalid_argument(what + ": " + reason);
 }
 
 }  // namespace Kelvo::Refactor
