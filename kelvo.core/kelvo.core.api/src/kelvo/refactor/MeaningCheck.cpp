@@ -217,6 +217,10 @@ struct Site {
     // or a document-level value named in an expression is bound when written
     // short and may not be when written qualified.
     bool form_dependent;
+    // Tells apart what one written name stands for: 0 for what it names,
+    // 1 + the number of a trait member for what implements that member.
+    std::size_t slot = 0;
+    NodePtr required;  // the trait member, for a slot other than 0
 };
 
 // Numbers the declarations of a world in walk order and lists every bound
@@ -227,6 +231,18 @@ class Sites : public NodeVisitor {
 public:
     std::unordered_map<const Node*, std::size_t> numbers;
     std::vector<Site> sites;
+
+    // Gives each trait member's implementation its slot, once every
+    // declaration has its number.
+    void finish() {
+        for (auto& [site, member] : requirements) {
+            const auto it = numbers.find(member);
+            if (it == numbers.end()) continue;
+            site.slot = it->second + 1;
+            sites.push_back(std::move(site));
+        }
+        requirements.clear();
+    }
 
     void walk(std::size_t index, const std::string& id, const std::vector<NodePtr>& members) {
         entry = index;
@@ -257,7 +273,10 @@ public:
         std::unordered_set<const TraitImpl*> seen;
         for (const TraitImplPtr& trait : node->getTraits()) {
             if (!trait) continue;
-            if (!trait->getSegments().empty()) add(trait->getSegments().front(), trait->getTraitModel());
+            if (!trait->getSegments().empty()) {
+                add(trait->getSegments().front(), trait->getTraitModel());
+                requireMembers(*node, trait->getSegments().front(), trait->getTraitModel());
+            }
             // The copies of the trait's members are numbered, for references to
             // them; their names stand in the trait's text, walked there.
             const bool was_collecting = std::exchange(collecting, false);
@@ -340,8 +359,22 @@ public:
 private:
     void declare(const Node& node) { numbers.emplace(&node, numbers.size()); }
 
+    // What implements each member a trait asks for: the model's own member
+    // of that name, found along its extends chain.
+    void requireMembers(ModelDeclaration& model, const Token& at, const ModelDeclPtr& trait) {
+        if (!trait || !collecting) return;
+        for (const NodePtr& member : trait->getMembers()) {
+            const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+            if (!method) continue;
+            if (NodePtr implementation = model.findFirstMember(method->getName())) {
+                requirements.emplace_back(Site{entry, source_id, at, std::move(implementation), false, 0, member},
+                                          member.get());
+            }
+        }
+    }
+
     void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
-        if (target && collecting) sites.push_back(Site{entry, source_id, at, target, form_dependent});
+        if (target && collecting) sites.push_back(Site{entry, source_id, at, target, form_dependent, 0, nullptr});
     }
     void addBound(const Token& at, const NodePtr& target) {
         const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
@@ -377,6 +410,7 @@ private:
     std::string source_id;
     std::vector<ExprPtr> pending;
     bool collecting = true;
+    std::vector<std::pair<Site, const Node*>> requirements;
 };
 
 Sites sitesOf(const World& world) {
@@ -385,6 +419,7 @@ Sites sitesOf(const World& world) {
         const World::Piece& piece = world.pieces[i];
         if (piece.document) sites.walk(i, piece.document->getSourceId(), world.membersOf(piece));
     }
+    sites.finish();
     return sites;
 }
 
@@ -536,7 +571,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     // Every reference names what it names now, within the bundles it may see.
     // References are matched by where they stand in the unedited text: a
     // rewritten reference stands where its replaced text started.
-    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
+    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>;
     const Sites old_sites = sitesOf(*old_world);
     const Sites new_sites = sitesOf(*new_world);
     std::map<Place, const Site*> was_at;
@@ -546,13 +581,14 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const auto [it, added] = places.emplace(place, &site);
         if (!added && it->second->form_dependent && !site.form_dependent) it->second = &site;
     };
-    for (const Site& site : old_sites.sites) enter(was_at, Place{site.entry, site.at.line, site.at.column}, site);
+    for (const Site& site : old_sites.sites)
+        enter(was_at, Place{site.entry, site.at.line, site.at.column, site.slot}, site);
     for (const Site& site : new_sites.sites) {
         const auto ops = ops_of_entry.find(site.entry);
         const std::uint64_t column = ops == ops_of_entry.end()
                                          ? site.at.column
                                          : columnBefore(ops->second, site.at.line, site.at.column);
-        enter(will_be_at, Place{site.entry, site.at.line, column}, site);
+        enter(will_be_at, Place{site.entry, site.at.line, column, site.slot}, site);
     }
     std::set<Place> places;
     for (const auto& [place, site] : was_at) places.insert(place);
@@ -565,11 +601,20 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const Site* will = new_it == will_be_at.end() ? nullptr : new_it->second;
         const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
                                         std::get<2>(place));
-        const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
-                                         : !(was ? was : will)->form_dependent;
+        bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
+                                   : !(was ? was : will)->form_dependent;
+        // A renamed trait method leaves the members that implemented it as
+        // they are (calls through them are references of their own); a member
+        // that takes the place of another one is a clash.
+        if ((was ? was : will)->slot != 0 && !(was && will)) differs = false;
         if (differs) {
-            return std::string("the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
-                               " instead of " + describe(was ? was->target : nullptr));
+            const Site* either = was ? was : will;
+            if (either->slot != 0) {
+                return "at " + at + " the trait member " + describe(either->required) + " would be implemented by " +
+                       describe(will ? will->target : nullptr) + " instead of " + describe(was ? was->target : nullptr);
+            }
+            return "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
+                   " instead of " + describe(was ? was->target : nullptr);
         }
         const ModelDeclPtr new_model = will ? modelReached(will->target) : nullptr;
         if (!new_model) continue;
