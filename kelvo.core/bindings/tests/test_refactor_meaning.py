@@ -38,6 +38,24 @@ TRAIT = (
     "    g is Gear\n"
     "    load is Real: g.mass * 10.0\n"
 )
+EXTENDED_TRAIT = (
+    "trait Weighed:\n"
+    "    mass is Real: 1.0\n"
+    "\n"
+    "trait Heavy is Weighed:\n"
+    "    mass: 5.0\n"
+    "\n"
+    "Crate:\n"
+    "    with Heavy\n"
+    "\n"
+    "Big is Crate:\n"
+    "    mass: 7.0\n"
+    "\n"
+    "Scene:\n"
+    "    c is Crate\n"
+    "    d is Big\n"
+    "    t is Real: c.mass + d.mass\n"
+)
 PART = (
     "Part:\n"
     "    size is Real: 2\n"
@@ -112,6 +130,9 @@ CASES = [
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
      [("Scene", "t"), ("Scene", "load")], lambda d: T.renameAttribute(d, "Shop.Weighed.heft", "mass")),
+    ("trait member assigned in an extending trait and a derived model", shop(EXTENDED_TRAIT),
+     lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"), [("Scene", "t")],
+     lambda d: T.renameAttribute(d, "Shop.Weighed.heft", "mass")),
     ("attribute onto a trait member", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Gear.teeth", "mass"), r"shop\.kelvo:\d+:\d+"),
     ("trait member onto an implementing model's attribute", shop(TRAIT),

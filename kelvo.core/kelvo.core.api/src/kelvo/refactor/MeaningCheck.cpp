@@ -210,8 +210,8 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
 // A written name and what analysis bound to it.
 struct Site {
     std::size_t entry;
-    std::string source_id;
-    Token at;
+    std::uint64_t line;
+    std::uint64_t column;
     NodePtr target;
     // Whether the written form decides if the name is bound at all: a model
     // or a document-level value named in an expression is bound when written
@@ -244,9 +244,8 @@ public:
         requirements.clear();
     }
 
-    void walk(std::size_t index, const std::string& id, const std::vector<NodePtr>& members) {
+    void walk(std::size_t index, const std::vector<NodePtr>& members) {
         entry = index;
-        source_id = id;
         for (const NodePtr& member : members) {
             if (member) member->accept(*this);
         }
@@ -367,14 +366,14 @@ private:
             const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
             if (!method) continue;
             if (NodePtr implementation = model.findFirstMember(method->getName())) {
-                requirements.emplace_back(Site{entry, source_id, at, std::move(implementation), false, 0, member},
+                requirements.emplace_back(Site{entry, at.line, at.column, std::move(implementation), false, 0, member},
                                           member.get());
             }
         }
     }
 
     void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
-        if (target && collecting) sites.push_back(Site{entry, source_id, at, target, form_dependent, 0, nullptr});
+        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent, 0, nullptr});
     }
     void addBound(const Token& at, const NodePtr& target) {
         const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
@@ -407,7 +406,6 @@ private:
     }
 
     std::size_t entry = 0;
-    std::string source_id;
     std::vector<ExprPtr> pending;
     bool collecting = true;
     std::vector<std::pair<Site, const Node*>> requirements;
@@ -417,7 +415,7 @@ Sites sitesOf(const World& world) {
     Sites sites;
     for (std::size_t i = 0; i < world.pieces.size(); ++i) {
         const World::Piece& piece = world.pieces[i];
-        if (piece.document) sites.walk(i, piece.document->getSourceId(), world.membersOf(piece));
+        if (piece.document) sites.walk(i, world.membersOf(piece));
     }
     sites.finish();
     return sites;
@@ -574,31 +572,40 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>;
     const Sites old_sites = sitesOf(*old_world);
     const Sites new_sites = sitesOf(*new_world);
-    std::map<Place, const Site*> was_at;
-    std::map<Place, const Site*> will_be_at;
-    // Of several names at one place, a member's binding speaks first.
-    const auto enter = [](std::map<Place, const Site*>& places, const Place& place, const Site& site) {
-        const auto [it, added] = places.emplace(place, &site);
-        if (!added && it->second->form_dependent && !site.form_dependent) it->second = &site;
+    // Both lists by place; of several names at one place, a member's binding
+    // speaks first.
+    const auto byPlace = [&ops_of_entry](const std::vector<Site>& sites, bool edited) {
+        std::vector<std::pair<Place, const Site*>> placed;
+        placed.reserve(sites.size());
+        for (const Site& site : sites) {
+            std::uint64_t column = site.column;
+            if (edited) {
+                const auto ops = ops_of_entry.find(site.entry);
+                if (ops != ops_of_entry.end()) column = columnBefore(ops->second, site.line, site.column);
+            }
+            placed.emplace_back(Place{site.entry, site.line, column, site.slot}, &site);
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return !a.second->form_dependent && b.second->form_dependent;
+        });
+        placed.erase(
+            std::unique(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            placed.end());
+        return placed;
     };
-    for (const Site& site : old_sites.sites)
-        enter(was_at, Place{site.entry, site.at.line, site.at.column, site.slot}, site);
-    for (const Site& site : new_sites.sites) {
-        const auto ops = ops_of_entry.find(site.entry);
-        const std::uint64_t column = ops == ops_of_entry.end()
-                                         ? site.at.column
-                                         : columnBefore(ops->second, site.at.line, site.at.column);
-        enter(will_be_at, Place{site.entry, site.at.line, column, site.slot}, site);
-    }
-    std::set<Place> places;
-    for (const auto& [place, site] : was_at) places.insert(place);
-    for (const auto& [place, site] : will_be_at) places.insert(place);
+    const auto was_at = byPlace(old_sites.sites, false);
+    const auto will_be_at = byPlace(new_sites.sites, true);
     const BundleDependencies dependencies(entries);
-    for (const Place& place : places) {
-        const auto old_it = was_at.find(place);
-        const auto new_it = will_be_at.find(place);
-        const Site* was = old_it == was_at.end() ? nullptr : old_it->second;
-        const Site* will = new_it == will_be_at.end() ? nullptr : new_it->second;
+    // The two lists side by side, place by place.
+    auto old_it = was_at.begin();
+    auto new_it = will_be_at.begin();
+    while (old_it != was_at.end() || new_it != will_be_at.end()) {
+        const bool take_old = old_it != was_at.end() && (new_it == will_be_at.end() || old_it->first <= new_it->first);
+        const bool take_new = new_it != will_be_at.end() && (old_it == was_at.end() || new_it->first <= old_it->first);
+        const Place place = take_old ? old_it->first : new_it->first;
+        const Site* was = take_old ? (old_it++)->second : nullptr;
+        const Site* will = take_new ? (new_it++)->second : nullptr;
         const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
                                         std::get<2>(place));
         bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())

@@ -82,9 +82,19 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node) {
         }
     }
     // Analysis binds no left-hand declarations in a trait's own body: there
-    // an `is` line is the declaration by itself.
-    if (declarations.empty() && !segments.empty() && node->hasDeclaredType() && matches(node)) {
-        replace_ops.push_back(tokenSpanOp(current_document, segments.back(), new_name));
+    // an `is` line is the declaration by itself, and another line names what
+    // the trait or a trait it extends declares.
+    const ModelDeclPtr owner = node->getOwningModel();
+    if (declarations.empty() && !segments.empty() && owner && owner->isTrait()) {
+        if (node->hasDeclaredType()) {
+            if (matches(node)) replace_ops.push_back(tokenSpanOp(current_document, segments.back(), new_name));
+        } else {
+            for (std::size_t i = 0; i < segments.size(); ++i) {
+                if (matches(owner->lookupDeclarationFromSegments(segments, 0, i))) {
+                    replace_ops.push_back(tokenSpanOp(current_document, segments[i], new_name));
+                }
+            }
+        }
     }
     if (auto value = node->getValue()) value->accept(*this);
     for (const auto& nested : node->getNestedAssignments()) {
