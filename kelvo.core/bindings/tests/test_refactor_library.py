@@ -1,8 +1,9 @@
 """Refactoring over the standard library.
 
 For each model (renamed, and moved when it is alone in its document),
-attribute, method and folder (a namespace with the namespaces nested in it)
-of a deterministic sample, the operation's
+attribute, method (those of traits counted as a kind of their own) and folder
+(a namespace with the namespaces nested in it) of a deterministic sample, the
+operation's
 replace operations are applied to a copy of the library (moving the documents
 of a moved model or a renamed namespace to the new folder, as an editor does;
 a new top namespace gets a bundle configuration), the copy

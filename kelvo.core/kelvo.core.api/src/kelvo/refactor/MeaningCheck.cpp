@@ -175,7 +175,6 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
     auto world = std::make_unique<World>();
     std::vector<Analysis::BundleLookup> bundles;
     std::map<std::string, std::size_t> bundle_index;
-    std::vector<DocPtr> documents;
     const auto enter = [&](const DocumentContext& original, const std::string& text,
                            const std::vector<std::string>& ns) {
         DocPtr document = Parser::parse(text, original.document->getSourceId(), *world->reporter);
