@@ -362,12 +362,15 @@ def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind, 
 # bundle: refused, or each bundle loaded on its own (with its dependencies
 # only) reports what it reported before.
 #
-# CI takes every ATTEMPT_STRIDE-th attempt of each kind (the attempts of a
-# model stay together); KELVO_REFACTOR_WHOLE_LIBRARY=1 takes them all.
+# CI takes every clash attempt (they are refused before anything is written)
+# and every ATTEMPT_STRIDE-th capture and bundle attempt, whose accepted ones
+# reload the library twice; KELVO_REFACTOR_WHOLE_LIBRARY=1 takes them all.
 
-ATTEMPT_STRIDE = {"clash": 1, "capture": 1, "bundle": 1} if WHOLE else {"clash": 23, "capture": 5, "bundle": 3}
+ATTEMPT_STRIDE = {"clash": 1, "capture": 1, "bundle": 1} if WHOLE else {"clash": 1, "capture": 19, "bundle": 3}
 # A path head in a value: a name right before a dot, not itself after a dot.
 PATH_HEAD = re.compile(r"(?<![\w.`])([A-Za-z_]\w*)\.[A-Za-z_`]")
+# A call made on a name: the name and the method.
+CALL_ON = re.compile(r"(?<![\w.`])([a-z_]\w*)\.([A-Za-z_]\w*)\(")
 
 
 def declared_names(model):
@@ -435,6 +438,19 @@ def capture_attempts(analysed, texts):
     document_values = sorted({m.asVarAssignment().getSegments()[0].lexeme for d in analysed.documents
                               for m in d.getMembers() if m is not None and m.isVarAssignment()})
     const_models = sorted({m.getName() for m in models.values() if m.isConst()})
+    # Names a call is made on (`x.m(`), with each model that has a static method m.
+    statics = {}
+    for q, m in models.items():
+        for member in m.getMembers():
+            method = member.asMethodDeclaration() if member is not None else None
+            if method is not None and method.isStatic():
+                statics.setdefault(method.getName(), []).append(q)
+    static_calls = {}
+    for text in texts.values():
+        for qualifier, method in CALL_ON.findall(text.decode()):
+            for q in statics.get(method, ()):
+                if (q, method) not in static_calls.setdefault(qualifier, []):
+                    static_calls[qualifier].append((q, method))
     attempts = []
     for qualified in sorted(models):
         model = models[qualified]
@@ -446,6 +462,22 @@ def capture_attempts(analysed, texts):
             attempts.append((f"{qualified} -> {head}", lambda d, q=qualified, n=head: T.renameModel(d, q, n), {},
                              lambda d, q=prefix + head, n=model.getName(): T.renameModel(d, q, n), {},
                              renaming(qualified, prefix + head)))
+        # A call's qualifier is tried as a model name first: an attribute that
+        # a call is made on, renamed onto a model with a static method of that
+        # name, and that model renamed onto the attribute.
+        for kind, name in declared_names(model):
+            for static_model, method in static_calls.get(name, ()):
+                static_ns = static_model.rpartition(".")[0]
+                attempts.append((f"{qualified}.{name} -> {models[static_model].getName()} ({method})",
+                                 lambda d, o=f"{qualified}.{name}", n=models[static_model].getName():
+                                 T.renameAttribute(d, o, n), {},
+                                 lambda d, o=f"{qualified}.{models[static_model].getName()}", n=name:
+                                 T.renameAttribute(d, o, n), {}, None))
+                attempts.append((f"{static_model} -> {name} ({method})",
+                                 lambda d, q=static_model, n=name: T.renameModel(d, q, n), {},
+                                 lambda d, q=(static_ns + "." if static_ns else "") + name,
+                                 n=models[static_model].getName(): T.renameModel(d, q, n), {},
+                                 renaming(static_model, (static_ns + "." if static_ns else "") + name)))
         targets = neighbours[:2] + [model.getName()] + const_models[:1] + document_values[:1]
         for kind, name in declared_names(model):
             if kind != "attribute":
@@ -542,9 +574,10 @@ def test_attempts_are_refused_or_keep_the_meaning(library, attempts, kind, tmp_p
         failure = check(library, case, scratch)
         if failure is None and kind == "bundle":
             alone = bundle_errors(scratch, case[4])
-            changed = sorted(b for b in attempts["alone"] if alone.get(b) != attempts["alone"][b])
+            # A bundle whose only document moved away is loaded no more.
+            changed = sorted(b for b in attempts["alone"] if alone.get(b, []) != attempts["alone"][b])
             if changed:
-                failure = f"{case[0]}: bundle {changed[0]} on its own reports {alone.get(changed[0])[:3]}"
+                failure = f"{case[0]}: bundle {changed[0]} on its own reports {alone.get(changed[0], [])[:3]}"
         shutil.rmtree(scratch, ignore_errors=True)
         if failure:
             failures.append(failure)
