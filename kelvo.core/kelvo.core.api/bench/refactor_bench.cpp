@@ -1,8 +1,9 @@
 // A model rename over a large generated document set that refers to the
 // model from every document, measured per thousand model-text lines, next to
-// the analysis of the same documents. The rename checks its edits by
-// analysing the unedited and the edited texts afresh, so it costs about two
-// analyses; its walk alone should cost no more than a tenth of one.
+// the analysis of the same documents. The rename checks its edits by parsing
+// and analysing the unedited and the edited texts afresh and comparing what
+// every name binds, so it costs a few analyses; it should grow no faster
+// than the analysis does.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
