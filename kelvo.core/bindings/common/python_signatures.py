@@ -94,8 +94,13 @@ class Namer:
         template = re.fullmatch(r"(std::\w+)<\s*(.*?)\s*>", text)
         if template:
             return self.template_text(template.group(1), template.group(2))
-        member = re.fullmatch(r"(std::vector<.*>)::(value_type|size_type|difference_type)", text)
+        member = re.fullmatch(r"(std::vector<.*>)::(value_type|size_type|difference_type|(?:reverse_)?iterator"
+                              r"|allocator_type)", text)
         if member:
+            if member.group(2).endswith("iterator"):
+                return "SwigPyIterator"  # the binding's iterator class
+            if member.group(2) == "allocator_type":
+                return "None"  # get_allocator gives None: an allocator means nothing to Python
             return "int" if member.group(2) != "value_type" else self.element_text(member.group(1))
         for pattern, python in SCALARS:
             if pattern.match(text):
