@@ -17,6 +17,11 @@
 // iterator) and a position in it: reading checks the position against the
 // list as it is now, and erase and insert take only an iterator of their own
 // list at a place within it or at its end.
+// An iterator of other lists is refused with ValueError and its message (not
+// with a wrapped C++ exception object).
+%typemap(throws, noblock=1) std::invalid_argument {
+    SWIG_exception_fail(SWIG_ValueError, $1.what());
+}
 %include <pycontainer.swg>
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {

@@ -39,6 +39,9 @@
 %kelvo_value_list(std::pair<std::string, Kelvo::Core::Any>)
 %template(EntryVector) std::vector<std::pair<std::string, Kelvo::Core::Any>>;
 
+// The storage of an object's dynamic fields is its own affair: Python reads
+// them through getDynamic and extractEntriesTo.
+%ignore Kelvo::Core::DynamicFields;
 %ignore Kelvo::Core::Object::type;
 %ignore Kelvo::Core::Object::owner;
 %ignore Kelvo::Core::Object::defaultFields;

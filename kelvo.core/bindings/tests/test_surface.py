@@ -193,9 +193,10 @@ def test_signatures_name_python_types():
 
 def test_testing_module_sets_owner_and_default_fields_on_objects_of_any_module():
     from kelvo import math_native, testing_native
+    # Beside the binding's iterator class, which every module has.
     assert sorted(n for n in vars(testing_native) if not n.startswith("_") and callable(vars(testing_native)[n])
-                  and vars(testing_native)[n].__module__ in ("kelvo.testing_native", None)) \
-        == ["add_default_field", "set_owner"]
+                  and vars(testing_native)[n].__module__ in ("kelvo.testing_native", None)
+                  and n != "SwigPyIterator") == ["add_default_field", "set_owner"]
     owner = k.Object("owner")
     for obj in (k.Object("child"), math_native.Vec3()):
         testing_native.set_owner(obj, owner)
