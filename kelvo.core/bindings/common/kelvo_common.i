@@ -8,6 +8,23 @@
 %include <stdint.i>
 %include <std_string.i>
 
+// Every native exception reaches Python as RuntimeError with its message
+// (the iterator class below included).
+%define %kelvo_native_errors_as_runtime_error
+    try {
+        $action
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        SWIG_fail;
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
+        SWIG_fail;
+    }
+%enddef
+%exception {
+    %kelvo_native_errors_as_runtime_error
+}
+
 // ---- Lists: the whole sequence adaptor, with iterators that cannot dangle ----
 // Every list class has the whole std::vector adaptor, iterators included
 // (iterator, begin, end, rbegin, rend, and erase and insert at an iterator).
@@ -22,6 +39,9 @@
 %typemap(throws, noblock=1) std::invalid_argument {
     SWIG_exception_fail(SWIG_ValueError, $1.what());
 }
+%catches(std::invalid_argument) swig::SwigPyIterator::operator==(const SwigPyIterator& x) const;
+%catches(std::invalid_argument) swig::SwigPyIterator::operator!=(const SwigPyIterator& x) const;
+%catches(std::invalid_argument) swig::SwigPyIterator::operator-(const SwigPyIterator& x) const;
 %include <pycontainer.swg>
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
@@ -257,21 +277,6 @@ PyObject* fromPolymorphicPtr(const std::shared_ptr<T>& value, swig_type_info* fa
 }  // namespace kelvo_swig
 %}
 
-// Every native exception reaches Python as RuntimeError with its message.
-%define %kelvo_native_errors_as_runtime_error
-    try {
-        $action
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_RuntimeError, error.what());
-        SWIG_fail;
-    } catch (...) {
-        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
-        SWIG_fail;
-    }
-%enddef
-%exception {
-    %kelvo_native_errors_as_runtime_error
-}
 
 // A method called on None (through its class or the function table) raises
 // instead of running on an empty object. Destructors go on: they release the
