@@ -102,17 +102,6 @@ NodePtr lastNode(TopoPathPtr const& path) {
     return path->lastElement().node;
 }
 
-bool endsAt(TopoPathPtr const& path, Node const* node) {
-    NodePtr last = lastNode(path);
-    return last && last.get() == node;
-}
-
-// Whether a model body being grown above this point is `model`'s: its body
-// is reached again through itself.
-bool reachedAgain(SymbolTreeVisited const& visited, ModelDeclaration const& model) {
-    return std::any_of(visited.begin(), visited.end(), [&](TopoPathPtr const& p) { return endsAt(p, &model); });
-}
-
 void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
         if (*it == path) {
@@ -122,23 +111,12 @@ void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     }
 }
 
-// Whether a node already stands on the path: walking into it again would
-// run in a circle.
-bool onPath(TopoPathPtr const& path, NodePtr const& node) {
-    if (!path) {
-        return false;
-    }
-    std::vector<TopologicalPath::Element const*> elements;
-    path->elementsInto(elements);
-    return std::any_of(elements.begin(), elements.end(),
-                       [&](TopologicalPath::Element const* element) { return element->node == node; });
-}
-
 // The bodies a body continues in, in growing order: a model's valid trait
 // implementations and then its base model (short of `stop`), or the base of a
-// trait implementation that is not already on the path.
+// trait implementation that is not already on the path (`onPath`).
+template <typename OnPath>
 std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
-                                         ModelDeclPtr const& stop) {
+                                         ModelDeclPtr const& stop, OnPath&& onPath) {
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
@@ -152,7 +130,7 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
         }
     } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
         TraitImplPtr base = trait->getExtends();
-        if (base && !onPath(path, base)) {
+        if (base && !onPath(*base)) {
             bodies.push_back(TopologicalPath::extend(path, base));
         }
     }
@@ -346,44 +324,262 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
     return node;
 }
 
-void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->size() == 0) {
-        return;
-    }
-    NodePtr last = lastNode(path);
-    if (path->size() == 1 && last && last->isVarAssignment()) {
-        declaration = last->asVarAssignment();
-        return;
-    }
-    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-    if (model) {
-        if (reachedAgain(visited, *model)) {
-            std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
-            TopoPathPtr common = TopologicalPath::commonPrefix(paths);
-            Token position;
-            if (common && common->size() != 0) {
-                position = common->lastElement().getToken();
+// One pending step of a growth. Entering a body grows its own lines in
+// place and leaves three steps: the types of its lines (with their nested
+// lines), the bodies it inherits, and the leaving of the body. The steps of a
+// line are taken before the rest of its body, so the order is the one of a
+// walk that descends into each line as it comes to it.
+struct SymbolTreeNode::GrowthStep {
+    enum class Kind { Enter, Types, Inherited, Leave };
+    Kind kind = Kind::Enter;
+    SymbolTreeNode* node = nullptr;
+    TopoPathPtr path;
+    // Enter and Inherited: the model whose base is not followed.
+    ModelDeclPtr stop;
+    // Inherited and Leave: the model of the body, or the trait
+    // implementation, and the body's last node.
+    ModelDeclPtr model;
+    NodePtr last;
+    // Types: the lines walked, held by `body` or by the path, and the next one.
+    std::unique_ptr<Body> body;
+    std::vector<VarAssignPtr> const* members = nullptr;
+    std::size_t next = 0;
+    // Inherited: the bodies, listed when the step is first taken.
+    std::vector<TopoPathPtr> bodies;
+    bool listed = false;
+};
+
+class SymbolTreeNode::Growth {
+public:
+    // `max_paths`: the second phase. The models that end the paths in
+    // `visited`, and the trait implementations on the way, are indexed, so
+    // that a deep body does not scan them again at every level.
+    Growth(bool max_paths, SymbolTreeVisited& visited) : max_paths(max_paths), visited(visited) {
+        for (TopoPathPtr const& path : visited) {
+            if (NodePtr last = lastNode(path)) {
+                ++models_reached[last.get()];
             }
-            if (reporter) {
-                reporter->reportError(CircularDependency::create(
-                    position.line, position.column, model->getSourceIdOrDefault(), describe_cycle(visited)));
+        }
+    }
+
+    void run(GrowthStep first) {
+        if (first.path) {
+            std::vector<TopologicalPath::Element const*> elements;
+            first.path->elementsInto(elements);
+            for (auto const* element : elements) {
+                if (element->node && element->node->getNodeType() == NodeType::TraitImpl) {
+                    ++traits_on_path[element->node.get()];
+                }
+            }
+        }
+        steps.push_back(std::move(first));
+        while (!steps.empty()) {
+            GrowthStep step = std::move(steps.back());
+            steps.pop_back();
+            switch (step.kind) {
+                case GrowthStep::Kind::Enter: enter(std::move(step)); break;
+                case GrowthStep::Kind::Types: types(std::move(step)); break;
+                case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Leave: leave(step); break;
+            }
+        }
+    }
+
+    static GrowthStep enterStep(SymbolTreeNode* node, TopoPathPtr path, ModelDeclPtr stop) {
+        GrowthStep step;
+        step.kind = GrowthStep::Kind::Enter;
+        step.node = node;
+        step.path = std::move(path);
+        step.stop = std::move(stop);
+        return step;
+    }
+
+    static GrowthStep typesStep(SymbolTreeNode* node, TopoPathPtr path, std::vector<VarAssignPtr> const* members) {
+        GrowthStep step;
+        step.kind = GrowthStep::Kind::Types;
+        step.node = node;
+        step.path = std::move(path);
+        step.members = members;
+        return step;
+    }
+
+private:
+    static bool holds(std::unordered_map<Node const*, std::size_t> const& counts, Node const* node) {
+        auto it = counts.find(node);
+        return it != counts.end() && it->second != 0;
+    }
+
+    static void drop(std::unordered_map<Node const*, std::size_t>& counts, Node const* node) {
+        auto it = counts.find(node);
+        if (it != counts.end() && --it->second == 0) {
+            counts.erase(it);
+        }
+    }
+
+    void enter(GrowthStep step) {
+        TopoPathPtr const& path = step.path;
+        SymbolTreeNode& node = *step.node;
+        if (!path || path->size() == 0) {
+            return;
+        }
+        NodePtr last = lastNode(path);
+        if (path->size() == 1 && last && last->isVarAssignment()) {
+            if (max_paths) {
+                node.max_path = TopologicalPath::prefixOf(path, 0);
+            } else {
+                node.declaration = last->asVarAssignment();
             }
             return;
         }
-        visited.push_back(path);
+        ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+        if (model) {
+            // A model body reached again through itself.
+            if (holds(models_reached, model.get())) {
+                if (!max_paths) {
+                    reportCycle(node, *model);
+                }
+                return;
+            }
+            visited.push_back(path);
+            ++models_reached[model.get()];
+        }
+        const bool trait = last && last->getNodeType() == NodeType::TraitImpl;
+        if (trait) {
+            ++traits_on_path[last.get()];
+        }
+
+        auto body = std::make_unique<Body>();
+        bodyOf(path, *body);
+        if (max_paths) {
+            BodyMarks marks;
+            node.growMaxPathsFromMembers(path, *body->members, marks);
+        } else {
+            node.grow_branches_from_members(path, *body->annotations, *body->members);
+        }
+
+        if (model || trait) {
+            GrowthStep leaving;
+            leaving.kind = GrowthStep::Kind::Leave;
+            leaving.path = path;
+            leaving.model = model;
+            leaving.last = last;
+            steps.push_back(std::move(leaving));
+        }
+        GrowthStep inheriting;
+        inheriting.kind = GrowthStep::Kind::Inherited;
+        inheriting.node = step.node;
+        inheriting.path = path;
+        inheriting.stop = step.stop;
+        inheriting.model = model;
+        inheriting.last = last;
+        steps.push_back(std::move(inheriting));
+        GrowthStep typing = typesStep(step.node, path, body->members);
+        typing.body = std::move(body);
+        steps.push_back(std::move(typing));
     }
 
-    Body body;
-    bodyOf(path, body);
-    grow_branches_from_members(path, *body.annotations, *body.members);
-    grow_branches_from_types(path, *body.members, visited);
+    void reportCycle(SymbolTreeNode& node, ModelDeclaration& model) {
+        std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
+        TopoPathPtr common = TopologicalPath::commonPrefix(paths);
+        Token position;
+        if (common && common->size() != 0) {
+            position = common->lastElement().getToken();
+        }
+        if (node.reporter) {
+            node.reporter->reportError(CircularDependency::create(
+                position.line, position.column, model.getSourceIdOrDefault(), describe_cycle(visited)));
+        }
+    }
 
-    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
-        grow_branches(body, stop, visited);
+    // The lines of a body, from the next one on, up to the first one whose
+    // type or nested lines grow further: that one's steps are taken before
+    // the rest of the body.
+    void types(GrowthStep step) {
+        SymbolTreeNode& node = *step.node;
+        std::vector<VarAssignPtr> const& members = *step.members;
+        while (step.next < members.size()) {
+            VarAssignPtr const& member = members[step.next++];
+            if (!member || !member->isValid()) {
+                continue;
+            }
+            SymbolTreeNode* child = nullptr;
+            TypePtr type = member->getType();
+            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
+            if (max_paths) {
+                bool valued = false;
+                child = node.grownBranchOf(step.path, member, nullptr, valued);
+                if (!child) {
+                    return;
+                }
+                grows_type = grows_type && !model->isTrait() && !valued;
+            } else {
+                child = node.branchOrCreate(*member);
+            }
+            if (member->getNestedAssignments().empty() && !grows_type) {
+                continue;
+            }
+            TopoPathPtr member_path = TopologicalPath::extend(step.path, member);
+            ModelDeclPtr stop = grows_type ? stopFor(member) : nullptr;
+            steps.push_back(std::move(step));
+            if (grows_type) {
+                steps.push_back(enterStep(child, TopologicalPath::extend(member_path, model), std::move(stop)));
+            }
+            if (!member->getNestedAssignments().empty()) {
+                steps.push_back(typesStep(child, member_path, &member->getNestedAssignments()));
+            }
+            return;
+        }
     }
-    if (model) {
-        removeFromVisited(visited, path);
+
+    void inherited(GrowthStep step) {
+        if (!step.listed) {
+            step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
+                                          [this](Node const& base) { return holds(traits_on_path, &base); });
+            step.listed = true;
+        }
+        if (step.next >= step.bodies.size()) {
+            return;
+        }
+        TopoPathPtr body = step.bodies[step.next++];
+        SymbolTreeNode* node = step.node;
+        ModelDeclPtr stop = step.stop;
+        steps.push_back(std::move(step));
+        steps.push_back(enterStep(node, std::move(body), std::move(stop)));
     }
+
+    void leave(GrowthStep const& step) {
+        if (step.model) {
+            removeFromVisited(visited, step.path);
+            drop(models_reached, step.model.get());
+        } else if (step.last) {
+            drop(traits_on_path, step.last.get());
+        }
+    }
+
+    bool max_paths;
+    SymbolTreeVisited& visited;
+    std::unordered_map<Node const*, std::size_t> models_reached;
+    std::unordered_map<Node const*, std::size_t> traits_on_path;
+    std::vector<GrowthStep> steps;
+};
+
+void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    Growth(false, visited).run(Growth::enterStep(this, path, stop));
+}
+
+void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                              SymbolTreeVisited& visited) {
+    Growth(false, visited).run(Growth::typesStep(this, path, &members));
+}
+
+void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    Growth(true, visited).run(Growth::enterStep(this, path, stop));
+}
+
+void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                               SymbolTreeVisited& visited) {
+    Growth(true, visited).run(Growth::typesStep(this, path, &members));
 }
 
 void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
@@ -417,27 +613,6 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
     }
 }
 
-void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
-                                              SymbolTreeVisited& visited) {
-    for (auto const& member : members) {
-        if (!member || !member->isValid()) {
-            continue;
-        }
-        SymbolTreeNode* node = branchOrCreate(*member);
-        TypePtr type = member->getType();
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        const bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
-        if (member->getNestedAssignments().empty() && !grows_type) {
-            continue;
-        }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_branches_from_types(member_path, member->getNestedAssignments(), visited);
-        if (grows_type) {
-            node->grow_branches(TopologicalPath::extend(member_path, model), stopFor(member), visited);
-        }
-    }
-}
-
 std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
     std::string text;
     for (auto const& path : visited) {
@@ -457,39 +632,6 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
 }
 
 // ---- second phase ----------------------------------------------------------
-
-void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->size() == 0) {
-        return;
-    }
-    NodePtr last = lastNode(path);
-    if (path->size() == 1 && last && last->isVarAssignment()) {
-        max_path = TopologicalPath::prefixOf(path, 0);
-        return;
-    }
-    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-    if (model) {
-        if (reachedAgain(visited, *model)) {
-            return;
-        }
-        visited.push_back(path);
-    }
-
-    Body body;
-    bodyOf(path, body);
-    {
-        BodyMarks marks;
-        growMaxPathsFromMembers(path, *body.members, marks);
-    }
-    grow_max_paths_from_types(path, *body.members, visited);
-
-    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
-        grow_max_paths(body, stop, visited);
-    }
-    if (model) {
-        removeFromVisited(visited, path);
-    }
-}
 
 void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                                  std::unordered_set<TopoPathPtr>& created_paths,
@@ -555,32 +697,6 @@ TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     }
     max_path = path;
     return path;
-}
-
-void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
-                                               SymbolTreeVisited& visited) {
-    for (auto const& member : members) {
-        if (!member || !member->isValid()) {
-            continue;
-        }
-        bool valued = false;
-        SymbolTreeNode* node = grownBranchOf(path, member, nullptr, valued);
-        if (!node) {
-            return;
-        }
-        TypePtr type = member->getType();
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        const bool grows_type = member->hasDeclaredType() && model && !model->isTrait() &&
-                                !member->getLhsDeclarations().empty() && !valued;
-        if (member->getNestedAssignments().empty() && !grows_type) {
-            continue;
-        }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_max_paths_from_types(member_path, member->getNestedAssignments(), visited);
-        if (grows_type) {
-            node->grow_max_paths(TopologicalPath::extend(member_path, model), stopFor(member), visited);
-        }
-    }
 }
 
 // ---- missing assignments ---------------------------------------------------
