@@ -166,6 +166,179 @@ std::size_t rootVariableElements(TopoPathPtr const& path) {
     return count;
 }
 
+
+// Walks a tree from `start` in pre-order with a loop, so that a tree as deep
+// as the models contain each other cannot exhaust the stack. `enter(node,
+// before)` does a node's own work, sets `before` to the size of `path` before
+// it appended to it (when it did), and answers whether the node's children
+// are walked. Once a node is done, with its children, the elements it
+// appended are trimmed again.
+template <typename TreeNode, typename Children, typename Enter>
+void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of, Enter&& enter) {
+    constexpr std::size_t nothing_appended = static_cast<std::size_t>(-1);
+    struct Pending {
+        TreeNode* node;
+        std::size_t next;
+        std::size_t before;
+    };
+    std::vector<Pending> pending;
+    auto finish = [&path](std::size_t before) {
+        if (before != nothing_appended && path.size() > before) {
+            path.trimTrailingRepeats();
+        }
+    };
+    auto open = [&](TreeNode* node) {
+        std::size_t before = nothing_appended;
+        if (enter(*node, before)) {
+            pending.push_back(Pending{node, 0, before});
+        } else {
+            finish(before);
+        }
+    };
+    open(start);
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        auto const& children = children_of(*top.node);
+        if (top.next < children.size()) {
+            open(children[top.next++].second.get());
+            continue;
+        }
+        const std::size_t before = top.before;
+        pending.pop_back();
+        finish(before);
+    }
+}
+
+// `ModelDeclaration::isEmpty` for many models at once. A model is empty when
+// it is valid and no model it reaches (its valid base, its trait models, the
+// model types of its attributes) breaks a rule on its own; the answer of
+// every model reached is kept, so that a chain of models containing each
+// other is walked once rather than once from each of its models. Models that
+// reach each other in a circle share one answer, found when the circle is
+// closed (strongly connected components, in a loop rather than by recursion).
+// Nothing may change validity, members or types while one is in use.
+class EmptyModels {
+public:
+    bool isEmpty(ModelDeclaration& model) { return model.isValid() && reachesNoFault(&model); }
+
+private:
+    struct Mark {
+        std::size_t index = 0;
+        std::size_t low = 0;
+        bool on_stack = false;
+        bool good = true;
+    };
+    struct Pending {
+        ModelDeclaration* model;
+        std::vector<ModelDeclaration*> next_models;
+        std::size_t next = 0;
+    };
+
+    // Whether the model keeps every rule on its own; the models it reaches go
+    // to `out`.
+    static bool keepsRules(ModelDeclaration& model, std::vector<ModelDeclaration*>& out) {
+        ModelDeclPtr base = model.getExtends();
+        if (base && base->isValid()) {
+            out.push_back(base.get());
+        }
+        for (auto const& trait : model.getTraits()) {
+            if (!trait || !trait->isValid()) {
+                return false;
+            }
+            if (ModelDeclPtr trait_model = trait->getTraitModel()) {
+                if (!trait_model->isValid()) {
+                    return false;
+                }
+                out.push_back(trait_model.get());
+            }
+        }
+        for (auto const& member : model.getMembers()) {
+            if (!member || !member->isValid()) {
+                return false;
+            }
+            if (!member->isVarAssignment()) {
+                continue;
+            }
+            auto& assignment = static_cast<VarAssignment&>(*member);
+            TypePtr type = assignment.getType();
+            ModelDeclPtr type_model = type ? type->asModelDeclaration() : nullptr;
+            if (!type_model || assignment.getValue() || !assignment.getNestedAssignments().empty() ||
+                !type_model->isValid()) {
+                return false;
+            }
+            out.push_back(type_model.get());
+        }
+        return true;
+    }
+
+    void open(ModelDeclaration* model) {
+        Mark& mark = marks[model];
+        mark.index = mark.low = counter++;
+        mark.on_stack = true;
+        Pending pending{model, {}, 0};
+        mark.good = keepsRules(*model, pending.next_models);
+        if (!mark.good) {
+            // The answer is known: the models it reaches need no walk.
+            pending.next_models.clear();
+        }
+        component.push_back(model);
+        walk.push_back(std::move(pending));
+    }
+
+    bool reachesNoFault(ModelDeclaration* root) {
+        if (auto it = answers.find(root); it != answers.end()) {
+            return it->second;
+        }
+        open(root);
+        while (!walk.empty()) {
+            Pending& top = walk.back();
+            Mark& mark = marks[top.model];
+            if (top.next < top.next_models.size()) {
+                ModelDeclaration* next = top.next_models[top.next++];
+                if (auto answer = answers.find(next); answer != answers.end()) {
+                    mark.good = mark.good && answer->second;
+                } else if (auto seen = marks.find(next); seen == marks.end()) {
+                    open(next);
+                } else if (seen->second.on_stack) {
+                    mark.low = std::min(mark.low, seen->second.index);
+                }
+                continue;
+            }
+            ModelDeclaration* done = top.model;
+            const std::size_t low = mark.low;
+            const bool good = mark.good;
+            const bool closes = mark.low == mark.index;
+            walk.pop_back();
+            if (!walk.empty()) {
+                Mark& parent = marks[walk.back().model];
+                parent.low = std::min(parent.low, low);
+                parent.good = parent.good && good;
+            }
+            if (!closes) {
+                continue;
+            }
+            // Every model of the circle closed here reaches every other one.
+            std::size_t first = component.size();
+            bool all_good = true;
+            do {
+                --first;
+                all_good = all_good && marks[component[first]].good;
+            } while (component[first] != done);
+            for (std::size_t i = first; i < component.size(); ++i) {
+                answers.emplace(component[i], all_good);
+                marks.erase(component[i]);
+            }
+            component.resize(first);
+        }
+        return answers.at(root);
+    }
+
+    std::unordered_map<ModelDeclaration*, Mark> marks;
+    std::unordered_map<ModelDeclaration*, bool> answers;
+    std::vector<ModelDeclaration*> component;
+    std::vector<Pending> walk;
+    std::size_t counter = 0;
+};
 }  // namespace
 
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
@@ -705,44 +878,43 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     if (!path) {
         return;
     }
-    if (!declaration) {
-        for (auto const& entry : children) {
-            entry.second->check_missing_assignments(path);
-        }
-        return;
-    }
-    if (max_path) {
-        return;
-    }
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    if (model && model->isEmpty()) {
-        return;
-    }
-    const std::size_t before = path->size();
-    path->append(declaration);
-    if (!children.empty()) {
-        for (auto const& entry : children) {
-            entry.second->check_missing_assignments(path);
-        }
-    } else if (reporter) {
-        Token position;
-        if (path->size() >= 2) {
-            position = path->elementAt(1).getToken();
-        } else {
-            TopoPathPtr owner = path->getOwnerPath();
-            if (owner && owner->size() != 0) {
-                position = owner->lastElement().getToken();
+    EmptyModels empty_models;
+    walkWithPath(
+        this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
+        [&](SymbolTreeNode& node, std::size_t& before) {
+            if (!node.declaration) {
+                return !node.children.empty();
             }
-        }
-        ModelDeclPtr owning_model = declaration->getOwningModel();
-        std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
-        reporter->reportError(
-            MissingAssignmentError::create(position.line, position.column, source_id, path->toMemberPathString()));
-    }
-    if (path->size() > before) {
-        path->trimTrailingRepeats();
-    }
+            if (node.max_path) {
+                return false;
+            }
+            TypePtr resolved = node.declaration->getResolvedType();
+            ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+            if (model && empty_models.isEmpty(*model)) {
+                return false;
+            }
+            before = path->size();
+            path->append(node.declaration);
+            if (!node.children.empty()) {
+                return true;
+            }
+            if (node.reporter) {
+                Token position;
+                if (path->size() >= 2) {
+                    position = path->elementAt(1).getToken();
+                } else {
+                    TopoPathPtr owner = path->getOwnerPath();
+                    if (owner && owner->size() != 0) {
+                        position = owner->lastElement().getToken();
+                    }
+                }
+                ModelDeclPtr owning_model = node.declaration->getOwningModel();
+                std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
+                node.reporter->reportError(MissingAssignmentError::create(position.line, position.column, source_id,
+                                                                          path->toMemberPathString()));
+            }
+            return false;
+        });
 }
 
 // ---- queries ---------------------------------------------------------------
@@ -807,36 +979,34 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
     if (!path) {
         return;
     }
-    if (!declaration) {
-        for (auto const& entry : children) {
-            entry.second->collect_empty_model_paths(out, path);
-        }
-        return;
-    }
-    // The root of a document-level variable is already the path's first element.
-    const bool ends_at_declaration = lastNode(path) == declaration;
-    const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    const bool empty_model = model && model->isEmpty();
-    // A leaf of a non-empty type adds nothing: the path is left as it is
-    // without entering the symbol's elements and trimming them again.
-    if (!empty_model && children.empty() && !ends_at_declaration) {
-        return;
-    }
-    const std::size_t before = path->size();
-    if (!is_root_variable) {
-        path->append(declaration);
-    }
-    if (empty_model) {
-        out.push_back(TopologicalPath::prefixOf(path, 0));
-    }
-    for (auto const& entry : children) {
-        entry.second->collect_empty_model_paths(out, path);
-    }
-    if (path->size() > before) {
-        path->trimTrailingRepeats();
-    }
+    EmptyModels empty_models;
+    walkWithPath(
+        this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
+        [&](SymbolTreeNode const& node, std::size_t& before) {
+            VarAssignPtr const& declaration = node.declaration;
+            if (!declaration) {
+                return !node.children.empty();
+            }
+            // The root of a document-level variable is already the path's first element.
+            const bool ends_at_declaration = lastNode(path) == declaration;
+            const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
+            TypePtr resolved = declaration->getResolvedType();
+            ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+            const bool empty_model = model && empty_models.isEmpty(*model);
+            // A leaf of a non-empty type adds nothing: the path is left as it is
+            // without entering the symbol's elements and trimming them again.
+            if (!empty_model && node.children.empty() && !ends_at_declaration) {
+                return false;
+            }
+            before = path->size();
+            if (!is_root_variable) {
+                path->append(declaration);
+            }
+            if (empty_model) {
+                out.push_back(TopologicalPath::prefixOf(path, 0));
+            }
+            return !node.children.empty();
+        });
 }
 
 void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& member_access,
