@@ -401,8 +401,24 @@ struct SymbolTreeNode::NameIndexes {
     NameIndex annotations;
 };
 
-// Defined where the record of name indexes is complete.
-SymbolTreeNode::~SymbolTreeNode() = default;
+// Defined where the record of name indexes is complete. A tree is as deep as
+// the models contain each other: its nodes are released in a loop, not by
+// nested destructors. A node that someone else still holds keeps its children.
+SymbolTreeNode::~SymbolTreeNode() {
+    std::vector<SymTreeNodePtr> pending;
+    for (auto& entry : children) {
+        pending.push_back(std::move(entry.second));
+    }
+    while (!pending.empty()) {
+        SymTreeNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            for (auto& entry : node->children) {
+                pending.push_back(std::move(entry.second));
+            }
+        }
+    }
+}
 
 SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
     if (!name_indexes) {
