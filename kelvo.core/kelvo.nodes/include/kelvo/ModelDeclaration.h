@@ -95,6 +95,10 @@ public:
     bool hasNewSymbol(std::string const& symbol_path);
     VarAssignPtr lookupDeclaration(std::string const& symbol_path);
     VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix);
+    // The most dots in a path that lookupDeclarationFromSegments can find from
+    // this model (its chain of base models and their traits' chains): a key
+    // of more segments finds nothing.
+    std::size_t mostDotsInReach();
     void setIsExtendedSymbol(std::string const& symbol_path);
     bool isExtendedSymbol(std::string const& symbol_path);
 
