@@ -56,6 +56,19 @@ Through throughOf(Kelvo::TopologicalPath::Element const& element) {
     return model->isConst() ? Through::ConstModel : Through::Nothing;
 }
 
+// The number of leading elements that stand for a document-level variable at
+// the root of a path: its tree node stands for all of them.
+std::size_t rootVariableElementsOf(ElementList const& elements) {
+    if (elements.empty() || !elements.front()->node || !elements.front()->node->isVarAssignment()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (count < elements.size() && elements[count]->node == elements.front()->node) {
+        ++count;
+    }
+    return count;
+}
+
 // Writes through a reference, or through a const or trait model.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
@@ -81,6 +94,25 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         if (n < 3) {
             continue;
         }
+        // The tree node of the first i + 1 elements, as SymbolTreeNode::find_node
+        // finds it, followed down the path as i grows rather than from the root
+        // for each i: a path is as long as the models contain each other.
+        SymTreeNodePtr along;
+        std::size_t along_end = 0;
+        bool along_started = false;
+        auto nodeAt = [&](std::size_t i) -> SymTreeNodePtr {
+            if (!along_started) {
+                along_started = true;
+                along = tree.get_root(current.front()->node);
+                along_end = rootVariableElementsOf(current);
+            }
+            for (; along && along_end <= i; ++along_end) {
+                if (current[along_end]->isMember()) {
+                    along = along->get_child(current[along_end]->name);
+                }
+            }
+            return along;
+        };
         // Named only when an error is reported: most paths report none.
         auto sourceId = [&] { return current.back()->getSourceId(); };
         for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -93,8 +125,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
                 if (at.reference == Unknown) {
                     // As SymbolTree::is_reference_at asks it of the path made
                     // of the first i + 1 elements, without making that path.
-                    SymTreeNodePtr root = tree.get_root(current.front()->node);
-                    SymTreeNodePtr node = root ? root->find_node(path, i) : nullptr;
+                    SymTreeNodePtr node = nodeAt(i);
                     TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
                     Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
                     at.reference = value && value->isModelReference() ? Yes : No;
