@@ -149,6 +149,21 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
 }
 
+namespace {
+
+// Drops `next` and every link of its chain that nothing else holds, one after
+// another. A link is never changed once shared; only its last owner, about to
+// destroy it, takes its parent from it.
+template <typename Link>
+void releaseChain(std::shared_ptr<Link const> next) {
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<Link const> after = std::move(const_cast<Link&>(*next).parent);
+        next = std::move(after);
+    }
+}
+
+}  // namespace
+
 struct TopologicalPath::Chunk {
     // The chunk of the elements in front of these (null when there are none)
     // and how many of its elements come first.
@@ -158,6 +173,13 @@ struct TopologicalPath::Chunk {
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
+
+    Chunk() = default;
+    Chunk(Chunk const&) = delete;
+    Chunk& operator=(Chunk const&) = delete;
+    // Chunks chain as deep as the models contain each other: the chain is
+    // released in a loop, not by nested destructors.
+    ~Chunk() { releaseChain(std::move(parent)); }
 };
 
 struct TopologicalPath::Typing {
@@ -165,6 +187,11 @@ struct TopologicalPath::Typing {
     TypingPtr parent;
     // One per element of the chunk.
     std::vector<TypePtr> types;
+
+    Typing() = default;
+    Typing(Typing const&) = delete;
+    Typing& operator=(Typing const&) = delete;
+    ~Typing() { releaseChain(std::move(parent)); }
 };
 
 TopoPathPtr TopologicalPath::makeEmpty() {
