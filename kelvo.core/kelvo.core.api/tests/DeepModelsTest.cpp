@@ -58,7 +58,8 @@ std::string dottedPrefix() {
 
 std::string inheritance(std::string const& last_line) {
     std::string text = "A0:\n    m0 is Int: 0\n";
-    for (int i = 1; i < depth; ++i) text += "A" + n(i) + " is A" + n(i - 1) + ":\n    m" + n(i) + " is Int: " + n(i) + "\n";
+    for (int i = 1; i < depth; ++i)
+        text += "A" + n(i) + " is A" + n(i - 1) + ":\n    m" + n(i) + " is Int: " + n(i) + "\n";
     text += "M is A" + n(depth - 1) + ":\n" + last_line;
     return text;
 }
