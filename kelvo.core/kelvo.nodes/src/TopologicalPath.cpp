@@ -173,6 +173,9 @@ struct TopologicalPath::Chunk {
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
+    // The first element of the whole chain: the root of every path that
+    // holds this chunk, read often, found without walking the chain.
+    Element const* first = nullptr;
 
     Chunk() = default;
     Chunk(Chunk const&) = delete;
@@ -206,13 +209,18 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
     auto chunk = std::make_shared<Chunk>();
     chunk->parent = head;
     chunk->parent_length = head_length;
+    auto set_first = [&chunk]() {
+        chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
+    };
     if (handed_out) {
         // The vector handed out stays this path's own: share a copy of it.
         chunk->elements = elements;
+        set_first();
         return chunk;
     }
     chunk->elements = std::move(elements);
     elements.clear();
+    set_first();
     if (head_types) {
         // The handed-over elements carry their outer types in place.
         auto typing = std::make_shared<Typing>();
@@ -371,6 +379,12 @@ std::size_t TopologicalPath::getOwnerLength() const {
     if (n == 0 || (n == 1 && elementAt(0).node && elementAt(0).node->isVarAssignment())) {
         return 0;
     }
+    // A path whose only member is its last element (an inherited attribute
+    // set on the root, however many models down) answers without a walk: the
+    // type step before that member, or the root.
+    if (n >= 2 && onlyLastIsMember()) {
+        return n >= 3 ? n - 1 : 1;
+    }
     // From the end: the first type step after a member, then the first
     // member before that step; the first element takes no part.
     bool member_seen = false;
@@ -432,6 +446,9 @@ std::size_t TopologicalPath::size() const { return head_length + elements.size()
 TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const {
     if (i >= head_length) {
         return elements[i - head_length];
+    }
+    if (i == 0) {
+        return *head->first;
     }
     Chunk const* chunk = head.get();
     while (i < chunk->parent_length) {
@@ -562,6 +579,11 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
 TopologicalPath::Element const& TopologicalPath::lastElement() const { return elementAt(size() - 1); }
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
+
+bool TopologicalPath::onlyLastIsMember() const {
+    // The count holds while the elements have not been handed out for change.
+    return !handed_out && member_count == 1 && size() != 0 && lastElement().isMember();
+}
 
 void TopologicalPath::appendElements(NodePtr const& node) {
     const std::size_t before = elements.size();

@@ -259,6 +259,13 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
 Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin,
                                           std::size_t end, ObjectPtr current, ObjectPtr& target) {
     target.reset();
+    // A walk short of a path's only member, which is its last element, passes
+    // type steps alone: it ends where it starts, however many base models or
+    // traits the path runs through.
+    if (end < path.size() && path.onlyLastIsMember()) {
+        target = std::move(current);
+        return TargetWalk::Reached;
+    }
     // Walks do not nest: one list serves them all.
     path.elementsInto(walk_elements);
     end = std::min(end, walk_elements.size());

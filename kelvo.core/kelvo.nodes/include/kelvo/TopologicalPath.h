@@ -70,6 +70,9 @@ public:
     TypePtr outerTypeAt(std::size_t i) const;
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
+    // Whether the last element is the path's only member element: every
+    // element before it is a type step (or the root model).
+    bool onlyLastIsMember() const;
 
     // The dependents of a path. getDependents() hands out the set; listing
     // goes by the order in which addDependent recorded them, so that an order
