@@ -25,16 +25,6 @@ void report(std::shared_ptr<Kelvo::ErrorReporter> const& reporter, std::shared_p
 
 using ElementList = std::vector<Kelvo::TopologicalPath::Element const*>;
 
-// The number of leading elements on which two paths agree.
-std::size_t sharedLength(ElementList const& a, ElementList const& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && (a[i] == b[i] || (a[i]->node == b[i]->node && a[i]->index == b[i]->index))) {
-        ++i;
-    }
-    return i;
-}
-
 // What an element of a path is written through, for the checks below.
 enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
 
@@ -77,20 +67,30 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
     // it is a reference, is worked out once per shared element.
     enum : signed char { Unknown = -1, No = 0, Yes = 1 };
     struct Known {
+        Kelvo::Node* node = nullptr;
+        std::size_t index = 0;
         Through through = Through::Unknown;
         signed char reference = Unknown;
     };
-    std::vector<Known> known;  // by element
-    ElementList previous;
-    ElementList elements;
+    std::vector<Known> known;  // by element of the last path
+    ElementList current;
+    Kelvo::TopologicalPath const* last_path = nullptr;
     for (auto const& path : paths) {
-        path->elementsInto(elements);
-        const std::size_t n = elements.size();
-        const std::size_t shared = sharedLength(previous, elements);
-        known.resize(std::min(shared, known.size()));
+        // The elements held in common with the last path stay listed; past
+        // them, the elements agree while node and position do.
+        std::size_t shared = std::min(path->elementsFollowing(last_path, current), known.size());
+        last_path = path.get();
+        const std::size_t n = current.size();
+        while (shared < std::min(n, known.size()) && known[shared].node == current[shared]->node.get() &&
+               known[shared].index == current[shared]->index) {
+            ++shared;
+        }
+        known.resize(shared);
         known.resize(n);
-        std::swap(previous, elements);
-        ElementList const& current = previous;
+        for (std::size_t i = shared; i < n; ++i) {
+            known[i].node = current[i]->node.get();
+            known[i].index = current[i]->index;
+        }
         if (n < 3) {
             continue;
         }
@@ -158,14 +158,17 @@ public:
 
     // Walks `path`; afterwards node() and types() describe it.
     void walk(Kelvo::TopologicalPath& path) {
-        path.elementsInto(elements);
+        // The elements this path holds in common with the last one stay
+        // listed, and the steps over them are not compared again.
+        const std::size_t same = path.elementsFollowing(last_path, elements);
+        last_path = &path;
         SymbolTreeNode* root = rootOfElements();
         if (!root) {
             forgetWalk();
             return;
         }
         const std::size_t root_elements = rootElementCount();
-        const std::size_t shared = stepsSharedWithLastWalk(root_elements);
+        const std::size_t shared = stepsSharedWithLastWalk(root_elements, same);
         steps.resize(shared);
         walk_root_elements = root_elements;
         Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
@@ -251,10 +254,11 @@ private:
     }
 
     // How many leading steps of the last walk the path shares.
-    std::size_t stepsSharedWithLastWalk(std::size_t root_elements) const {
+    std::size_t stepsSharedWithLastWalk(std::size_t root_elements, std::size_t same) const {
         std::size_t shared = 0;
         if (root_elements == walk_root_elements) {
             const std::size_t limit = std::min(steps.size(), elements.size());
+            shared = std::min(same, limit);
             while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
                    steps[shared].index == elements[shared]->index) {
                 ++shared;
@@ -293,6 +297,7 @@ private:
 
     SymbolTree const& tree;
     ElementList elements;  // of the path being walked
+    Kelvo::TopologicalPath const* last_path = nullptr;
     Kelvo::Node* root_node = nullptr;
     SymbolTreeNode* walk_root = nullptr;
     std::size_t walk_root_elements = 0;

@@ -576,6 +576,33 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     }
 }
 
+std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
+                                               std::vector<Element const*>& out) const {
+    std::size_t common = 0;
+    if (previous && previous->head && previous->head_length <= out.size()) {
+        std::size_t end = head_length;
+        for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+            if (chunk == previous->head.get()) {
+                common = std::min(end, previous->head_length);
+                break;
+            }
+            end = std::min(end, chunk->parent_length);
+        }
+    }
+    out.resize(size());
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
+        for (std::size_t i = std::max(chunk->parent_length, common); i < end; ++i) {
+            out[i] = &chunk->elements[i - chunk->parent_length];
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = &elements[i];
+    }
+    return common;
+}
+
 TopologicalPath::Element const& TopologicalPath::lastElement() const { return elementAt(size() - 1); }
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
@@ -648,6 +675,12 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {
     if (types.size() != member_count) {
         SPDLOG_ERROR("Mismatching length in TopologicalPath::setOuterTypes ({} != {}) for {}", types.size(),
                      member_count, toString());
+        return;
+    }
+    // Only the last element, one of this path's own, takes a type: the
+    // elements held in common keep theirs and need not be listed.
+    if (onlyLastIsMember() && !elements.empty()) {
+        elements.back().outer_type = types.front();
         return;
     }
     if (!head) {

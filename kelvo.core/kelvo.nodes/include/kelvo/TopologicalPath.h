@@ -70,6 +70,13 @@ public:
     TypePtr outerTypeAt(std::size_t i) const;
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
+    // The same, for a list that holds the elements of `previous` as this call
+    // or elementsInto gave them, with `previous` still alive: the leading
+    // elements both paths hold through the same shared chunk are left in
+    // place. Returns how many leading entries are the same elements as
+    // before, so that a run of paths with long common beginnings is listed
+    // in time that grows with what differs.
+    std::size_t elementsFollowing(TopologicalPath const* previous, std::vector<Element const*>& out) const;
     // Whether the last element is the path's only member element: every
     // element before it is a type step (or the root model).
     bool onlyLastIsMember() const;
