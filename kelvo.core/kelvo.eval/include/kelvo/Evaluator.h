@@ -78,6 +78,10 @@ private:
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
     // The elements of the path being walked; the list is kept for its room.
     std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
+    // The outer types along the walked path, listed once a walk first needs
+    // one: reading them one by one walks the path's shared chunks each time.
+    std::vector<const Kelvo::TypePtr*> walk_types;
+    bool walk_types_listed = false;
 };
 
 }  // namespace Kelvo::Core

@@ -268,6 +268,7 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
     }
     // Walks do not nest: one list serves them all.
     path.elementsInto(walk_elements);
+    walk_types_listed = false;
     end = std::min(end, walk_elements.size());
     for (std::size_t i = begin; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
@@ -297,7 +298,11 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
 ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
                                          const ObjectPtr& owner) {
     const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
-    const Kelvo::TypePtr outer_type = path.outerTypeAt(index);
+    if (!walk_types_listed) {
+        path.outerTypesAlong(walk_types);
+        walk_types_listed = true;
+    }
+    const Kelvo::TypePtr outer_type = *walk_types[index];
     Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
     if (!member_model) {
         SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());

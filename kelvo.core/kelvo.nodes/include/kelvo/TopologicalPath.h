@@ -68,6 +68,9 @@ public:
     Element const& lastElement() const;
     // The outer type of element i as getElements() would show it.
     TypePtr outerTypeAt(std::size_t i) const;
+    // The outer type of every element, in order, as outerTypeAt gives them
+    // (the list is cleared first).
+    void outerTypesAlong(std::vector<TypePtr const*>& out) const { outerTypesInto(out); }
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
     // The same, for a list that holds the elements of `previous` as this call
