@@ -618,7 +618,11 @@ void TopologicalPath::appendElements(NodePtr const& node) {
     const std::size_t added = node && node->isVarAssignment()
                                   ? static_cast<VarAssignment&>(*node).compactSegments().size()
                                   : 1;
-    elements.reserve(before + added);
+    // Grown by doubling: a path appended to once per level of a deep tree
+    // must not be copied whole at each level.
+    if (elements.capacity() < before + added) {
+        elements.reserve(std::max(before + added, 2 * elements.capacity()));
+    }
     member_count += expandNode(elements, node);
 }
 

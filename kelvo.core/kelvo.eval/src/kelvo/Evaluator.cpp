@@ -269,6 +269,7 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
     // Walks do not nest: one list serves them all.
     path.elementsInto(walk_elements);
     walk_types_listed = false;
+    walk_name_end = 0;
     end = std::min(end, walk_elements.size());
     for (std::size_t i = begin; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
@@ -316,21 +317,26 @@ ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::Topologic
     return child;
 }
 
-std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) const {
-    const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
-    std::string dotted;
-    if (isConstModel(first)) {
-        dotted = first.getNameWithNamespace();
-    } else if (root && root->type) {
-        dotted = root->type->getName();
+std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
+    // A walk names the members it makes from the top down: the name so far
+    // is kept and extended, not built again from the root for each.
+    if (walk_name_end == 0 || walk_name_end > last + 1) {
+        const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
+        walk_name.clear();
+        if (isConstModel(first)) {
+            walk_name = first.getNameWithNamespace();
+        } else if (root && root->type) {
+            walk_name = root->type->getName();
+        }
+        walk_name_end = 1;
     }
-    for (std::size_t i = 1; i <= last; ++i) {
-        if (!walk_elements[i]->isModelOrTrait()) {
-            dotted += ".";
-            dotted += walk_elements[i]->name;
+    for (; walk_name_end <= last; ++walk_name_end) {
+        if (!walk_elements[walk_name_end]->isModelOrTrait()) {
+            walk_name += ".";
+            walk_name += walk_elements[walk_name_end]->name;
         }
     }
-    return dotted;
+    return walk_name;
 }
 
 void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {
