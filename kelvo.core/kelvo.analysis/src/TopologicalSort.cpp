@@ -73,6 +73,9 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         signed char reference = Unknown;
     };
     std::vector<Known> known;  // by element of the last path
+    // known[1 .. worked_out) has been worked out, and these of them report.
+    std::size_t worked_out = 0;
+    std::vector<std::size_t> reporting;
     ElementList current;
     Kelvo::TopologicalPath const* last_path = nullptr;
     for (auto const& path : paths) {
@@ -90,6 +93,10 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         for (std::size_t i = shared; i < n; ++i) {
             known[i].node = current[i]->node.get();
             known[i].index = current[i]->index;
+        }
+        worked_out = std::min(worked_out, shared);
+        while (!reporting.empty() && reporting.back() >= worked_out) {
+            reporting.pop_back();
         }
         if (n < 3) {
             continue;
@@ -115,34 +122,51 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         };
         // Named only when an error is reported: most paths report none.
         auto sourceId = [&] { return current.back()->getSourceId(); };
-        for (std::size_t i = 1; i + 1 < n; ++i) {
+        // What an element reports, once worked out; whether it reports.
+        auto reportAt = [&](std::size_t i) {
             auto const& element = *current[i];
-            Known& at = known[i];
-            if (at.through == Through::Unknown) {
-                at.through = throughOf(element);
-            }
-            if (at.through == Through::AssignedModel) {
-                if (at.reference == Unknown) {
-                    // As SymbolTree::is_reference_at asks it of the path made
-                    // of the first i + 1 elements, without making that path.
-                    SymTreeNodePtr node = nodeAt(i);
-                    TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
-                    Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
-                    at.reference = value && value->isModelReference() ? Yes : No;
-                }
-                if (at.reference == Yes) {
-                    TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    Kelvo::Token token = element.getToken();
-                    report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
-                                                                          reference->toMemberPathString(), sourceId()));
-                }
+            Known const& at = known[i];
+            if (at.through == Through::AssignedModel && at.reference == Yes) {
+                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                Kelvo::Token token = element.getToken();
+                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
+                                                                      reference->toMemberPathString(), sourceId()));
             } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 Kelvo::Token token = current.back()->getToken();
                 const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
                                                                     : ErrorCodes::AnnotationThroughConst;
                 report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
+            } else {
+                return false;
+            }
+            return true;
+        };
+        // The elements worked out for the paths before report again, in
+        // order, without a walk over the silent ones among them.
+        for (std::size_t i : reporting) {
+            if (i + 1 < n) {
+                reportAt(i);
             }
         }
+        for (std::size_t i = std::max<std::size_t>(1, worked_out); i + 1 < n; ++i) {
+            auto const& element = *current[i];
+            Known& at = known[i];
+            if (at.through == Through::Unknown) {
+                at.through = throughOf(element);
+            }
+            if (at.through == Through::AssignedModel && at.reference == Unknown) {
+                // As SymbolTree::is_reference_at asks it of the path made
+                // of the first i + 1 elements, without making that path.
+                SymTreeNodePtr node = nodeAt(i);
+                TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
+                Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
+                at.reference = value && value->isModelReference() ? Yes : No;
+            }
+            if (reportAt(i)) {
+                reporting.push_back(i);
+            }
+        }
+        worked_out = std::max(worked_out, n - 1);
     }
 }
 
