@@ -2,6 +2,7 @@
 
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
+#include "ChainRecords.h"
 #include "ModelGraph.h"
 
 #include <kelvo/AnalysisContext.h>
@@ -145,6 +146,18 @@ BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis:
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)) {}
+
+bool BindExpressionTypesVisitor::redefinesInherited(VarAssignment& node) {
+    ModelDeclPtr model = node.getOwningModel();
+    ModelDeclPtr base = model ? model->getExtends() : nullptr;
+    if (!base) {
+        return false;
+    }
+    if (!chain_records) {
+        chain_records = std::make_unique<detail::ChainRecords>();
+    }
+    return chain_records->isExtendedSymbol(*base, detail::fullPathOf(node));
+}
 
 BindExpressionTypesVisitor::~BindExpressionTypesVisitor() {
     int_type.reset();
@@ -337,7 +350,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (!value_type->isAssignableTo(resolved) || detail::isInheritedSymbol(*node)) {
+            if (!value_type->isAssignableTo(resolved) || redefinesInherited(*node)) {
                 reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
                 value->setValid(false);
             }

@@ -10,6 +10,7 @@
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,25 +175,29 @@ bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, Model
                                                  LhsPlacement const& at, std::vector<VarAssignPtr>& declarations) {
     const TokenType op = node->getOperatorToken().type;
     ModelDeclPtr scope = model;
+    std::size_t reach = 0;
     for (std::size_t i = 0; i < at.count; ++i) {
         if (i + 1 == at.count && op == TokenType::Is) {
             declarations.push_back(node);
             break;
         }
-        VarAssignPtr found = scope ? findLhsSegment(node, model, at, i, declarations) : nullptr;
+        VarAssignPtr found = scope ? findLhsSegment(node, model, at, i, declarations, reach) : nullptr;
         if (!found) {
             reportNotFound(*node, at, i);
             return false;
         }
         declarations.push_back(found);
         scope = asModel(found->getType());
+        if (scope && i + 1 < at.count) {
+            reach = std::max(reach, scope->mostDotsInReach());
+        }
     }
     return true;
 }
 
 VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, ModelDeclPtr const& model,
                                                  LhsPlacement const& at, std::size_t i,
-                                                 std::vector<VarAssignPtr> const& declarations) {
+                                                 std::vector<VarAssignPtr> const& declarations, std::size_t reach) {
     TokenVector const& full = enclosing_full;
     const std::size_t k = at.outer + i;
     VarAssignPtr found;
@@ -204,8 +209,12 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     if (!found) {
         found = findInEnclosingBlocks(at.base, k);
     }
-    // Then in the types of the line's own earlier segments.
-    for (std::size_t q = 0; !found && q < i; ++q) {
+    // Then in the types of the line's own earlier segments. The rest of the
+    // line from segment q on has i - q - 1 dots: the segments too far back
+    // for any of their types to find a path that long are left out, which
+    // keeps a long dotted line linear.
+    const std::size_t nearest = i > reach + 1 ? i - reach - 1 : 0;
+    for (std::size_t q = nearest; !found && q < i; ++q) {
         if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
             found = type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i);
         }

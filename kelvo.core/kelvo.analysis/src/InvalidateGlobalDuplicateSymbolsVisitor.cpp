@@ -2,6 +2,7 @@
 
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
+#include "ChainRecords.h"
 #include "DuplicateAssignment.h"
 
 #include <kelvo/Annotation.h>
@@ -19,8 +20,12 @@ namespace Kelvo {
 namespace {
 // The base of `owner`, unless its extends chain leads back to it: every member
 // would then "redefine" itself through the cycle, which is already reported.
-ModelDeclPtr acyclicBase(ModelDeclPtr const& owner) {
+// A chain that runs into no circle at all is not walked.
+ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+    if (!base || !chains.leadsIntoCircle(*owner)) {
+        return base;
+    }
     // Two walkers along the chain, one twice as fast: the fast one passes
     // every model of the chain before they meet on a cycle, so the owner is
     // found wherever it stands, without a set of the models seen.
@@ -42,7 +47,7 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner) {
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
     std::unordered_map<std::string, std::size_t> counts, std::shared_ptr<ErrorReporter> error_reporter)
-    : error_reporter(std::move(error_reporter)) {
+    : chain_records(std::make_unique<detail::ChainRecords>()), error_reporter(std::move(error_reporter)) {
     // Only the names counted more than once are looked up.
     for (auto& [name, count] : counts) {
         if (count > 1) {
@@ -50,6 +55,8 @@ InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor
         }
     }
 }
+
+InvalidateGlobalDuplicateSymbolsVisitor::~InvalidateGlobalDuplicateSymbolsVisitor() = default;
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     current_source_id = document->getSourceId();
@@ -97,9 +104,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const&
 void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
     ModelDeclPtr owner = method->getOwningModel();
     if (!owner) return;
-    ModelDeclPtr base = acyclicBase(owner);
+    ModelDeclPtr base = acyclicBase(owner, *chain_records);
     if (!base || method->getName() == "on_init") return;
-    if (base->hasNewSymbol(method->getName())) {
+    if (chain_records->hasNewSymbol(*base, method->getName())) {
         const Token name = method->getNameToken();
         error_reporter->reportError(
             SymbolAlreadyDefined::create(name.line, name.column, method->getSourceIdOrDefault(), method->getName()));
@@ -109,10 +116,10 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->getOperatorToken().type == TokenType::Is) {
-        ModelDeclPtr base = acyclicBase(assignment->getOwningModel());
+        ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);
-            if (base->hasNewSymbol(path)) {
+            if (chain_records->hasNewSymbol(*base, path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }
         }

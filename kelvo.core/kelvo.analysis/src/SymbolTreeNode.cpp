@@ -102,17 +102,6 @@ NodePtr lastNode(TopoPathPtr const& path) {
     return path->lastElement().node;
 }
 
-bool endsAt(TopoPathPtr const& path, Node const* node) {
-    NodePtr last = lastNode(path);
-    return last && last.get() == node;
-}
-
-// Whether a model body being grown above this point is `model`'s: its body
-// is reached again through itself.
-bool reachedAgain(SymbolTreeVisited const& visited, ModelDeclaration const& model) {
-    return std::any_of(visited.begin(), visited.end(), [&](TopoPathPtr const& p) { return endsAt(p, &model); });
-}
-
 void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
         if (*it == path) {
@@ -122,23 +111,12 @@ void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     }
 }
 
-// Whether a node already stands on the path: walking into it again would
-// run in a circle.
-bool onPath(TopoPathPtr const& path, NodePtr const& node) {
-    if (!path) {
-        return false;
-    }
-    std::vector<TopologicalPath::Element const*> elements;
-    path->elementsInto(elements);
-    return std::any_of(elements.begin(), elements.end(),
-                       [&](TopologicalPath::Element const* element) { return element->node == node; });
-}
-
 // The bodies a body continues in, in growing order: a model's valid trait
 // implementations and then its base model (short of `stop`), or the base of a
-// trait implementation that is not already on the path.
+// trait implementation that is not already on the path (`onPath`).
+template <typename OnPath>
 std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
-                                         ModelDeclPtr const& stop) {
+                                         ModelDeclPtr const& stop, OnPath&& onPath) {
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
@@ -152,7 +130,7 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
         }
     } else if (TraitImplPtr trait = last ? last->asTraitImpl() : nullptr) {
         TraitImplPtr base = trait->getExtends();
-        if (base && !onPath(path, base)) {
+        if (base && !onPath(*base)) {
             bodies.push_back(TopologicalPath::extend(path, base));
         }
     }
@@ -188,6 +166,179 @@ std::size_t rootVariableElements(TopoPathPtr const& path) {
     return count;
 }
 
+
+// Walks a tree from `start` in pre-order with a loop, so that a tree as deep
+// as the models contain each other cannot exhaust the stack. `enter(node,
+// before)` does a node's own work, sets `before` to the size of `path` before
+// it appended to it (when it did), and answers whether the node's children
+// are walked. Once a node is done, with its children, the elements it
+// appended are trimmed again.
+template <typename TreeNode, typename Children, typename Enter>
+void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of, Enter&& enter) {
+    constexpr std::size_t nothing_appended = static_cast<std::size_t>(-1);
+    struct Pending {
+        TreeNode* node;
+        std::size_t next;
+        std::size_t before;
+    };
+    std::vector<Pending> pending;
+    auto finish = [&path](std::size_t before) {
+        if (before != nothing_appended && path.size() > before) {
+            path.trimTrailingRepeats();
+        }
+    };
+    auto open = [&](TreeNode* node) {
+        std::size_t before = nothing_appended;
+        if (enter(*node, before)) {
+            pending.push_back(Pending{node, 0, before});
+        } else {
+            finish(before);
+        }
+    };
+    open(start);
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        auto const& children = children_of(*top.node);
+        if (top.next < children.size()) {
+            open(children[top.next++].second.get());
+            continue;
+        }
+        const std::size_t before = top.before;
+        pending.pop_back();
+        finish(before);
+    }
+}
+
+// `ModelDeclaration::isEmpty` for many models at once. A model is empty when
+// it is valid and no model it reaches (its valid base, its trait models, the
+// model types of its attributes) breaks a rule on its own; the answer of
+// every model reached is kept, so that a chain of models containing each
+// other is walked once rather than once from each of its models. Models that
+// reach each other in a circle share one answer, found when the circle is
+// closed (strongly connected components, in a loop rather than by recursion).
+// Nothing may change validity, members or types while one is in use.
+class EmptyModels {
+public:
+    bool isEmpty(ModelDeclaration& model) { return model.isValid() && reachesNoFault(&model); }
+
+private:
+    struct Mark {
+        std::size_t index = 0;
+        std::size_t low = 0;
+        bool on_stack = false;
+        bool good = true;
+    };
+    struct Pending {
+        ModelDeclaration* model;
+        std::vector<ModelDeclaration*> next_models;
+        std::size_t next = 0;
+    };
+
+    // Whether the model keeps every rule on its own; the models it reaches go
+    // to `out`.
+    static bool keepsRules(ModelDeclaration& model, std::vector<ModelDeclaration*>& out) {
+        ModelDeclPtr base = model.getExtends();
+        if (base && base->isValid()) {
+            out.push_back(base.get());
+        }
+        for (auto const& trait : model.getTraits()) {
+            if (!trait || !trait->isValid()) {
+                return false;
+            }
+            if (ModelDeclPtr trait_model = trait->getTraitModel()) {
+                if (!trait_model->isValid()) {
+                    return false;
+                }
+                out.push_back(trait_model.get());
+            }
+        }
+        for (auto const& member : model.getMembers()) {
+            if (!member || !member->isValid()) {
+                return false;
+            }
+            if (!member->isVarAssignment()) {
+                continue;
+            }
+            auto& assignment = static_cast<VarAssignment&>(*member);
+            TypePtr type = assignment.getType();
+            ModelDeclPtr type_model = type ? type->asModelDeclaration() : nullptr;
+            if (!type_model || assignment.getValue() || !assignment.getNestedAssignments().empty() ||
+                !type_model->isValid()) {
+                return false;
+            }
+            out.push_back(type_model.get());
+        }
+        return true;
+    }
+
+    void open(ModelDeclaration* model) {
+        Mark& mark = marks[model];
+        mark.index = mark.low = counter++;
+        mark.on_stack = true;
+        Pending pending{model, {}, 0};
+        mark.good = keepsRules(*model, pending.next_models);
+        if (!mark.good) {
+            // The answer is known: the models it reaches need no walk.
+            pending.next_models.clear();
+        }
+        component.push_back(model);
+        walk.push_back(std::move(pending));
+    }
+
+    bool reachesNoFault(ModelDeclaration* root) {
+        if (auto it = answers.find(root); it != answers.end()) {
+            return it->second;
+        }
+        open(root);
+        while (!walk.empty()) {
+            Pending& top = walk.back();
+            Mark& mark = marks[top.model];
+            if (top.next < top.next_models.size()) {
+                ModelDeclaration* next = top.next_models[top.next++];
+                if (auto answer = answers.find(next); answer != answers.end()) {
+                    mark.good = mark.good && answer->second;
+                } else if (auto seen = marks.find(next); seen == marks.end()) {
+                    open(next);
+                } else if (seen->second.on_stack) {
+                    mark.low = std::min(mark.low, seen->second.index);
+                }
+                continue;
+            }
+            ModelDeclaration* done = top.model;
+            const std::size_t low = mark.low;
+            const bool good = mark.good;
+            const bool closes = mark.low == mark.index;
+            walk.pop_back();
+            if (!walk.empty()) {
+                Mark& parent = marks[walk.back().model];
+                parent.low = std::min(parent.low, low);
+                parent.good = parent.good && good;
+            }
+            if (!closes) {
+                continue;
+            }
+            // Every model of the circle closed here reaches every other one.
+            std::size_t first = component.size();
+            bool all_good = true;
+            do {
+                --first;
+                all_good = all_good && marks[component[first]].good;
+            } while (component[first] != done);
+            for (std::size_t i = first; i < component.size(); ++i) {
+                answers.emplace(component[i], all_good);
+                marks.erase(component[i]);
+            }
+            component.resize(first);
+        }
+        return answers.at(root);
+    }
+
+    std::unordered_map<ModelDeclaration*, Mark> marks;
+    std::unordered_map<ModelDeclaration*, bool> answers;
+    std::vector<ModelDeclaration*> component;
+    std::vector<Pending> walk;
+    std::size_t counter = 0;
+};
 }  // namespace
 
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
@@ -250,8 +401,24 @@ struct SymbolTreeNode::NameIndexes {
     NameIndex annotations;
 };
 
-// Defined where the record of name indexes is complete.
-SymbolTreeNode::~SymbolTreeNode() = default;
+// Defined where the record of name indexes is complete. A tree is as deep as
+// the models contain each other: its nodes are released in a loop, not by
+// nested destructors. A node that someone else still holds keeps its children.
+SymbolTreeNode::~SymbolTreeNode() {
+    std::vector<SymTreeNodePtr> pending;
+    for (auto& entry : children) {
+        pending.push_back(std::move(entry.second));
+    }
+    while (!pending.empty()) {
+        SymTreeNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            for (auto& entry : node->children) {
+                pending.push_back(std::move(entry.second));
+            }
+        }
+    }
+}
 
 SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
     if (!name_indexes) {
@@ -346,44 +513,262 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
     return node;
 }
 
-void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->size() == 0) {
-        return;
-    }
-    NodePtr last = lastNode(path);
-    if (path->size() == 1 && last && last->isVarAssignment()) {
-        declaration = last->asVarAssignment();
-        return;
-    }
-    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-    if (model) {
-        if (reachedAgain(visited, *model)) {
-            std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
-            TopoPathPtr common = TopologicalPath::commonPrefix(paths);
-            Token position;
-            if (common && common->size() != 0) {
-                position = common->lastElement().getToken();
+// One pending step of a growth. Entering a body grows its own lines in
+// place and leaves three steps: the types of its lines (with their nested
+// lines), the bodies it inherits, and the leaving of the body. The steps of a
+// line are taken before the rest of its body, so the order is the one of a
+// walk that descends into each line as it comes to it.
+struct SymbolTreeNode::GrowthStep {
+    enum class Kind { Enter, Types, Inherited, Leave };
+    Kind kind = Kind::Enter;
+    SymbolTreeNode* node = nullptr;
+    TopoPathPtr path;
+    // Enter and Inherited: the model whose base is not followed.
+    ModelDeclPtr stop;
+    // Inherited and Leave: the model of the body, or the trait
+    // implementation, and the body's last node.
+    ModelDeclPtr model;
+    NodePtr last;
+    // Types: the lines walked, held by `body` or by the path, and the next one.
+    std::unique_ptr<Body> body;
+    std::vector<VarAssignPtr> const* members = nullptr;
+    std::size_t next = 0;
+    // Inherited: the bodies, listed when the step is first taken.
+    std::vector<TopoPathPtr> bodies;
+    bool listed = false;
+};
+
+class SymbolTreeNode::Growth {
+public:
+    // `max_paths`: the second phase. The models that end the paths in
+    // `visited`, and the trait implementations on the way, are indexed, so
+    // that a deep body does not scan them again at every level.
+    Growth(bool max_paths, SymbolTreeVisited& visited) : max_paths(max_paths), visited(visited) {
+        for (TopoPathPtr const& path : visited) {
+            if (NodePtr last = lastNode(path)) {
+                ++models_reached[last.get()];
             }
-            if (reporter) {
-                reporter->reportError(CircularDependency::create(
-                    position.line, position.column, model->getSourceIdOrDefault(), describe_cycle(visited)));
+        }
+    }
+
+    void run(GrowthStep first) {
+        if (first.path) {
+            std::vector<TopologicalPath::Element const*> elements;
+            first.path->elementsInto(elements);
+            for (auto const* element : elements) {
+                if (element->node && element->node->getNodeType() == NodeType::TraitImpl) {
+                    ++traits_on_path[element->node.get()];
+                }
+            }
+        }
+        steps.push_back(std::move(first));
+        while (!steps.empty()) {
+            GrowthStep step = std::move(steps.back());
+            steps.pop_back();
+            switch (step.kind) {
+                case GrowthStep::Kind::Enter: enter(std::move(step)); break;
+                case GrowthStep::Kind::Types: types(std::move(step)); break;
+                case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Leave: leave(step); break;
+            }
+        }
+    }
+
+    static GrowthStep enterStep(SymbolTreeNode* node, TopoPathPtr path, ModelDeclPtr stop) {
+        GrowthStep step;
+        step.kind = GrowthStep::Kind::Enter;
+        step.node = node;
+        step.path = std::move(path);
+        step.stop = std::move(stop);
+        return step;
+    }
+
+    static GrowthStep typesStep(SymbolTreeNode* node, TopoPathPtr path, std::vector<VarAssignPtr> const* members) {
+        GrowthStep step;
+        step.kind = GrowthStep::Kind::Types;
+        step.node = node;
+        step.path = std::move(path);
+        step.members = members;
+        return step;
+    }
+
+private:
+    static bool holds(std::unordered_map<Node const*, std::size_t> const& counts, Node const* node) {
+        auto it = counts.find(node);
+        return it != counts.end() && it->second != 0;
+    }
+
+    static void drop(std::unordered_map<Node const*, std::size_t>& counts, Node const* node) {
+        auto it = counts.find(node);
+        if (it != counts.end() && --it->second == 0) {
+            counts.erase(it);
+        }
+    }
+
+    void enter(GrowthStep step) {
+        TopoPathPtr const& path = step.path;
+        SymbolTreeNode& node = *step.node;
+        if (!path || path->size() == 0) {
+            return;
+        }
+        NodePtr last = lastNode(path);
+        if (path->size() == 1 && last && last->isVarAssignment()) {
+            if (max_paths) {
+                node.max_path = TopologicalPath::prefixOf(path, 0);
+            } else {
+                node.declaration = last->asVarAssignment();
             }
             return;
         }
-        visited.push_back(path);
+        ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+        if (model) {
+            // A model body reached again through itself.
+            if (holds(models_reached, model.get())) {
+                if (!max_paths) {
+                    reportCycle(node, *model);
+                }
+                return;
+            }
+            visited.push_back(path);
+            ++models_reached[model.get()];
+        }
+        const bool trait = last && last->getNodeType() == NodeType::TraitImpl;
+        if (trait) {
+            ++traits_on_path[last.get()];
+        }
+
+        auto body = std::make_unique<Body>();
+        bodyOf(path, *body);
+        if (max_paths) {
+            BodyMarks marks;
+            node.growMaxPathsFromMembers(path, *body->members, marks);
+        } else {
+            node.grow_branches_from_members(path, *body->annotations, *body->members);
+        }
+
+        if (model || trait) {
+            GrowthStep leaving;
+            leaving.kind = GrowthStep::Kind::Leave;
+            leaving.path = path;
+            leaving.model = model;
+            leaving.last = last;
+            steps.push_back(std::move(leaving));
+        }
+        GrowthStep inheriting;
+        inheriting.kind = GrowthStep::Kind::Inherited;
+        inheriting.node = step.node;
+        inheriting.path = path;
+        inheriting.stop = step.stop;
+        inheriting.model = model;
+        inheriting.last = last;
+        steps.push_back(std::move(inheriting));
+        GrowthStep typing = typesStep(step.node, path, body->members);
+        typing.body = std::move(body);
+        steps.push_back(std::move(typing));
     }
 
-    Body body;
-    bodyOf(path, body);
-    grow_branches_from_members(path, *body.annotations, *body.members);
-    grow_branches_from_types(path, *body.members, visited);
+    void reportCycle(SymbolTreeNode& node, ModelDeclaration& model) {
+        std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
+        TopoPathPtr common = TopologicalPath::commonPrefix(paths);
+        Token position;
+        if (common && common->size() != 0) {
+            position = common->lastElement().getToken();
+        }
+        if (node.reporter) {
+            node.reporter->reportError(CircularDependency::create(
+                position.line, position.column, model.getSourceIdOrDefault(), describe_cycle(visited)));
+        }
+    }
 
-    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
-        grow_branches(body, stop, visited);
+    // The lines of a body, from the next one on, up to the first one whose
+    // type or nested lines grow further: that one's steps are taken before
+    // the rest of the body.
+    void types(GrowthStep step) {
+        SymbolTreeNode& node = *step.node;
+        std::vector<VarAssignPtr> const& members = *step.members;
+        while (step.next < members.size()) {
+            VarAssignPtr const& member = members[step.next++];
+            if (!member || !member->isValid()) {
+                continue;
+            }
+            SymbolTreeNode* child = nullptr;
+            TypePtr type = member->getType();
+            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
+            if (max_paths) {
+                bool valued = false;
+                child = node.grownBranchOf(step.path, member, nullptr, valued);
+                if (!child) {
+                    return;
+                }
+                grows_type = grows_type && !model->isTrait() && !valued;
+            } else {
+                child = node.branchOrCreate(*member);
+            }
+            if (member->getNestedAssignments().empty() && !grows_type) {
+                continue;
+            }
+            TopoPathPtr member_path = TopologicalPath::extend(step.path, member);
+            ModelDeclPtr stop = grows_type ? stopFor(member) : nullptr;
+            steps.push_back(std::move(step));
+            if (grows_type) {
+                steps.push_back(enterStep(child, TopologicalPath::extend(member_path, model), std::move(stop)));
+            }
+            if (!member->getNestedAssignments().empty()) {
+                steps.push_back(typesStep(child, member_path, &member->getNestedAssignments()));
+            }
+            return;
+        }
     }
-    if (model) {
-        removeFromVisited(visited, path);
+
+    void inherited(GrowthStep step) {
+        if (!step.listed) {
+            step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
+                                          [this](Node const& base) { return holds(traits_on_path, &base); });
+            step.listed = true;
+        }
+        if (step.next >= step.bodies.size()) {
+            return;
+        }
+        TopoPathPtr body = step.bodies[step.next++];
+        SymbolTreeNode* node = step.node;
+        ModelDeclPtr stop = step.stop;
+        steps.push_back(std::move(step));
+        steps.push_back(enterStep(node, std::move(body), std::move(stop)));
     }
+
+    void leave(GrowthStep const& step) {
+        if (step.model) {
+            removeFromVisited(visited, step.path);
+            drop(models_reached, step.model.get());
+        } else if (step.last) {
+            drop(traits_on_path, step.last.get());
+        }
+    }
+
+    bool max_paths;
+    SymbolTreeVisited& visited;
+    std::unordered_map<Node const*, std::size_t> models_reached;
+    std::unordered_map<Node const*, std::size_t> traits_on_path;
+    std::vector<GrowthStep> steps;
+};
+
+void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    Growth(false, visited).run(Growth::enterStep(this, path, stop));
+}
+
+void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                              SymbolTreeVisited& visited) {
+    Growth(false, visited).run(Growth::typesStep(this, path, &members));
+}
+
+void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    Growth(true, visited).run(Growth::enterStep(this, path, stop));
+}
+
+void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
+                                               SymbolTreeVisited& visited) {
+    Growth(true, visited).run(Growth::typesStep(this, path, &members));
 }
 
 void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
@@ -417,27 +802,6 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
     }
 }
 
-void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
-                                              SymbolTreeVisited& visited) {
-    for (auto const& member : members) {
-        if (!member || !member->isValid()) {
-            continue;
-        }
-        SymbolTreeNode* node = branchOrCreate(*member);
-        TypePtr type = member->getType();
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        const bool grows_type = member->hasDeclaredType() && model && !member->getLhsDeclarations().empty();
-        if (member->getNestedAssignments().empty() && !grows_type) {
-            continue;
-        }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_branches_from_types(member_path, member->getNestedAssignments(), visited);
-        if (grows_type) {
-            node->grow_branches(TopologicalPath::extend(member_path, model), stopFor(member), visited);
-        }
-    }
-}
-
 std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
     std::string text;
     for (auto const& path : visited) {
@@ -457,39 +821,6 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
 }
 
 // ---- second phase ----------------------------------------------------------
-
-void SymbolTreeNode::grow_max_paths(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    if (!path || path->size() == 0) {
-        return;
-    }
-    NodePtr last = lastNode(path);
-    if (path->size() == 1 && last && last->isVarAssignment()) {
-        max_path = TopologicalPath::prefixOf(path, 0);
-        return;
-    }
-    ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-    if (model) {
-        if (reachedAgain(visited, *model)) {
-            return;
-        }
-        visited.push_back(path);
-    }
-
-    Body body;
-    bodyOf(path, body);
-    {
-        BodyMarks marks;
-        growMaxPathsFromMembers(path, *body.members, marks);
-    }
-    grow_max_paths_from_types(path, *body.members, visited);
-
-    for (TopoPathPtr const& body : inheritedBodies(path, model, last, stop)) {
-        grow_max_paths(body, stop, visited);
-    }
-    if (model) {
-        removeFromVisited(visited, path);
-    }
-}
 
 void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                                  std::unordered_set<TopoPathPtr>& created_paths,
@@ -557,76 +888,49 @@ TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     return path;
 }
 
-void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
-                                               SymbolTreeVisited& visited) {
-    for (auto const& member : members) {
-        if (!member || !member->isValid()) {
-            continue;
-        }
-        bool valued = false;
-        SymbolTreeNode* node = grownBranchOf(path, member, nullptr, valued);
-        if (!node) {
-            return;
-        }
-        TypePtr type = member->getType();
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        const bool grows_type = member->hasDeclaredType() && model && !model->isTrait() &&
-                                !member->getLhsDeclarations().empty() && !valued;
-        if (member->getNestedAssignments().empty() && !grows_type) {
-            continue;
-        }
-        TopoPathPtr member_path = TopologicalPath::extend(path, member);
-        node->grow_max_paths_from_types(member_path, member->getNestedAssignments(), visited);
-        if (grows_type) {
-            node->grow_max_paths(TopologicalPath::extend(member_path, model), stopFor(member), visited);
-        }
-    }
-}
-
 // ---- missing assignments ---------------------------------------------------
 
 void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     if (!path) {
         return;
     }
-    if (!declaration) {
-        for (auto const& entry : children) {
-            entry.second->check_missing_assignments(path);
-        }
-        return;
-    }
-    if (max_path) {
-        return;
-    }
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    if (model && model->isEmpty()) {
-        return;
-    }
-    const std::size_t before = path->size();
-    path->append(declaration);
-    if (!children.empty()) {
-        for (auto const& entry : children) {
-            entry.second->check_missing_assignments(path);
-        }
-    } else if (reporter) {
-        Token position;
-        if (path->size() >= 2) {
-            position = path->elementAt(1).getToken();
-        } else {
-            TopoPathPtr owner = path->getOwnerPath();
-            if (owner && owner->size() != 0) {
-                position = owner->lastElement().getToken();
+    EmptyModels empty_models;
+    walkWithPath(
+        this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
+        [&](SymbolTreeNode& node, std::size_t& before) {
+            if (!node.declaration) {
+                return !node.children.empty();
             }
-        }
-        ModelDeclPtr owning_model = declaration->getOwningModel();
-        std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
-        reporter->reportError(
-            MissingAssignmentError::create(position.line, position.column, source_id, path->toMemberPathString()));
-    }
-    if (path->size() > before) {
-        path->trimTrailingRepeats();
-    }
+            if (node.max_path) {
+                return false;
+            }
+            TypePtr resolved = node.declaration->getResolvedType();
+            ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+            if (model && empty_models.isEmpty(*model)) {
+                return false;
+            }
+            before = path->size();
+            path->append(node.declaration);
+            if (!node.children.empty()) {
+                return true;
+            }
+            if (node.reporter) {
+                Token position;
+                if (path->size() >= 2) {
+                    position = path->elementAt(1).getToken();
+                } else {
+                    TopoPathPtr owner = path->getOwnerPath();
+                    if (owner && owner->size() != 0) {
+                        position = owner->lastElement().getToken();
+                    }
+                }
+                ModelDeclPtr owning_model = node.declaration->getOwningModel();
+                std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
+                node.reporter->reportError(MissingAssignmentError::create(position.line, position.column, source_id,
+                                                                          path->toMemberPathString()));
+            }
+            return false;
+        });
 }
 
 // ---- queries ---------------------------------------------------------------
@@ -691,36 +995,34 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
     if (!path) {
         return;
     }
-    if (!declaration) {
-        for (auto const& entry : children) {
-            entry.second->collect_empty_model_paths(out, path);
-        }
-        return;
-    }
-    // The root of a document-level variable is already the path's first element.
-    const bool ends_at_declaration = lastNode(path) == declaration;
-    const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
-    TypePtr resolved = declaration->getResolvedType();
-    ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
-    const bool empty_model = model && model->isEmpty();
-    // A leaf of a non-empty type adds nothing: the path is left as it is
-    // without entering the symbol's elements and trimming them again.
-    if (!empty_model && children.empty() && !ends_at_declaration) {
-        return;
-    }
-    const std::size_t before = path->size();
-    if (!is_root_variable) {
-        path->append(declaration);
-    }
-    if (empty_model) {
-        out.push_back(TopologicalPath::prefixOf(path, 0));
-    }
-    for (auto const& entry : children) {
-        entry.second->collect_empty_model_paths(out, path);
-    }
-    if (path->size() > before) {
-        path->trimTrailingRepeats();
-    }
+    EmptyModels empty_models;
+    walkWithPath(
+        this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
+        [&](SymbolTreeNode const& node, std::size_t& before) {
+            VarAssignPtr const& declaration = node.declaration;
+            if (!declaration) {
+                return !node.children.empty();
+            }
+            // The root of a document-level variable is already the path's first element.
+            const bool ends_at_declaration = lastNode(path) == declaration;
+            const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
+            TypePtr resolved = declaration->getResolvedType();
+            ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
+            const bool empty_model = model && empty_models.isEmpty(*model);
+            // A leaf of a non-empty type adds nothing: the path is left as it is
+            // without entering the symbol's elements and trimming them again.
+            if (!empty_model && node.children.empty() && !ends_at_declaration) {
+                return false;
+            }
+            before = path->size();
+            if (!is_root_variable) {
+                path->append(declaration);
+            }
+            if (empty_model) {
+                out.push_back(TopologicalPath::prefixOf(path, 0));
+            }
+            return !node.children.empty();
+        });
 }
 
 void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& member_access,

@@ -25,16 +25,6 @@ void report(std::shared_ptr<Kelvo::ErrorReporter> const& reporter, std::shared_p
 
 using ElementList = std::vector<Kelvo::TopologicalPath::Element const*>;
 
-// The number of leading elements on which two paths agree.
-std::size_t sharedLength(ElementList const& a, ElementList const& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && (a[i] == b[i] || (a[i]->node == b[i]->node && a[i]->index == b[i]->index))) {
-        ++i;
-    }
-    return i;
-}
-
 // What an element of a path is written through, for the checks below.
 enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
 
@@ -56,6 +46,19 @@ Through throughOf(Kelvo::TopologicalPath::Element const& element) {
     return model->isConst() ? Through::ConstModel : Through::Nothing;
 }
 
+// The number of leading elements that stand for a document-level variable at
+// the root of a path: its tree node stands for all of them.
+std::size_t rootVariableElementsOf(ElementList const& elements) {
+    if (elements.empty() || !elements.front()->node || !elements.front()->node->isVarAssignment()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (count < elements.size() && elements[count]->node == elements.front()->node) {
+        ++count;
+    }
+    return count;
+}
+
 // Writes through a reference, or through a const or trait model.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
@@ -64,54 +67,106 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
     // it is a reference, is worked out once per shared element.
     enum : signed char { Unknown = -1, No = 0, Yes = 1 };
     struct Known {
+        Kelvo::Node* node = nullptr;
+        std::size_t index = 0;
         Through through = Through::Unknown;
         signed char reference = Unknown;
     };
-    std::vector<Known> known;  // by element
-    ElementList previous;
-    ElementList elements;
+    std::vector<Known> known;  // by element of the last path
+    // known[1 .. worked_out) has been worked out, and these of them report.
+    std::size_t worked_out = 0;
+    std::vector<std::size_t> reporting;
+    ElementList current;
+    Kelvo::TopologicalPath const* last_path = nullptr;
     for (auto const& path : paths) {
-        path->elementsInto(elements);
-        const std::size_t n = elements.size();
-        const std::size_t shared = sharedLength(previous, elements);
-        known.resize(std::min(shared, known.size()));
+        // The elements held in common with the last path stay listed; past
+        // them, the elements agree while node and position do.
+        std::size_t shared = std::min(path->elementsFollowing(last_path, current), known.size());
+        last_path = path.get();
+        const std::size_t n = current.size();
+        while (shared < std::min(n, known.size()) && known[shared].node == current[shared]->node.get() &&
+               known[shared].index == current[shared]->index) {
+            ++shared;
+        }
+        known.resize(shared);
         known.resize(n);
-        std::swap(previous, elements);
-        ElementList const& current = previous;
+        for (std::size_t i = shared; i < n; ++i) {
+            known[i].node = current[i]->node.get();
+            known[i].index = current[i]->index;
+        }
+        worked_out = std::min(worked_out, shared);
+        while (!reporting.empty() && reporting.back() >= worked_out) {
+            reporting.pop_back();
+        }
         if (n < 3) {
             continue;
         }
+        // The tree node of the first i + 1 elements, as SymbolTreeNode::find_node
+        // finds it, followed down the path as i grows rather than from the root
+        // for each i: a path is as long as the models contain each other.
+        SymTreeNodePtr along;
+        std::size_t along_end = 0;
+        bool along_started = false;
+        auto nodeAt = [&](std::size_t i) -> SymTreeNodePtr {
+            if (!along_started) {
+                along_started = true;
+                along = tree.get_root(current.front()->node);
+                along_end = rootVariableElementsOf(current);
+            }
+            for (; along && along_end <= i; ++along_end) {
+                if (current[along_end]->isMember()) {
+                    along = along->get_child(current[along_end]->name);
+                }
+            }
+            return along;
+        };
         // Named only when an error is reported: most paths report none.
         auto sourceId = [&] { return current.back()->getSourceId(); };
-        for (std::size_t i = 1; i + 1 < n; ++i) {
+        // What an element reports, once worked out; whether it reports.
+        auto reportAt = [&](std::size_t i) {
             auto const& element = *current[i];
-            Known& at = known[i];
-            if (at.through == Through::Unknown) {
-                at.through = throughOf(element);
-            }
-            if (at.through == Through::AssignedModel) {
-                if (at.reference == Unknown) {
-                    // As SymbolTree::is_reference_at asks it of the path made
-                    // of the first i + 1 elements, without making that path.
-                    SymTreeNodePtr root = tree.get_root(current.front()->node);
-                    SymTreeNodePtr node = root ? root->find_node(path, i) : nullptr;
-                    TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
-                    Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
-                    at.reference = value && value->isModelReference() ? Yes : No;
-                }
-                if (at.reference == Yes) {
-                    TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                    Kelvo::Token token = element.getToken();
-                    report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
-                                                                          reference->toMemberPathString(), sourceId()));
-                }
+            Known const& at = known[i];
+            if (at.through == Through::AssignedModel && at.reference == Yes) {
+                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                Kelvo::Token token = element.getToken();
+                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
+                                                                      reference->toMemberPathString(), sourceId()));
             } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 Kelvo::Token token = current.back()->getToken();
                 const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
                                                                     : ErrorCodes::AnnotationThroughConst;
                 report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
+            } else {
+                return false;
+            }
+            return true;
+        };
+        // The elements worked out for the paths before report again, in
+        // order, without a walk over the silent ones among them.
+        for (std::size_t i : reporting) {
+            if (i + 1 < n) {
+                reportAt(i);
             }
         }
+        for (std::size_t i = std::max<std::size_t>(1, worked_out); i + 1 < n; ++i) {
+            auto const& element = *current[i];
+            Known& at = known[i];
+            if (at.through == Through::Unknown) {
+                at.through = throughOf(element);
+            }
+            if (at.through == Through::AssignedModel && at.reference == Unknown) {
+                // As SymbolTree::is_reference_at asks it of the path made
+                // of the first i + 1 elements, without making that path.
+                SymTreeNodePtr node = nodeAt(i);
+                TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
+                Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
+                at.reference = value && value->isModelReference() ? Yes : No;
+            }
+            if (reportAt(i)) {
+                reporting.push_back(i);
+            }
+        }
+        worked_out = std::max(worked_out, n - 1);
     }
 }
 
@@ -127,14 +182,17 @@ public:
 
     // Walks `path`; afterwards node() and types() describe it.
     void walk(Kelvo::TopologicalPath& path) {
-        path.elementsInto(elements);
+        // The elements this path holds in common with the last one stay
+        // listed, and the steps over them are not compared again.
+        const std::size_t same = path.elementsFollowing(last_path, elements);
+        last_path = &path;
         SymbolTreeNode* root = rootOfElements();
         if (!root) {
             forgetWalk();
             return;
         }
         const std::size_t root_elements = rootElementCount();
-        const std::size_t shared = stepsSharedWithLastWalk(root_elements);
+        const std::size_t shared = stepsSharedWithLastWalk(root_elements, same);
         steps.resize(shared);
         walk_root_elements = root_elements;
         Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
@@ -220,10 +278,11 @@ private:
     }
 
     // How many leading steps of the last walk the path shares.
-    std::size_t stepsSharedWithLastWalk(std::size_t root_elements) const {
+    std::size_t stepsSharedWithLastWalk(std::size_t root_elements, std::size_t same) const {
         std::size_t shared = 0;
         if (root_elements == walk_root_elements) {
             const std::size_t limit = std::min(steps.size(), elements.size());
+            shared = std::min(same, limit);
             while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
                    steps[shared].index == elements[shared]->index) {
                 ++shared;
@@ -262,6 +321,7 @@ private:
 
     SymbolTree const& tree;
     ElementList elements;  // of the path being walked
+    Kelvo::TopologicalPath const* last_path = nullptr;
     Kelvo::Node* root_node = nullptr;
     SymbolTreeNode* walk_root = nullptr;
     std::size_t walk_root_elements = 0;

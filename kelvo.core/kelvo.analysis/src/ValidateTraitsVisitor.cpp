@@ -69,6 +69,14 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
 }
 
 void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl) {
+    // A trait without a base shares no base trait with any other: the other
+    // implementations are not collected, so that a model with many traits
+    // costs time in proportion to them, not to their pairs.
+    ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr;
+    ModelDeclPtr trait_base = trait_model ? trait_model->getExtends() : nullptr;
+    if (!trait_base || trait_base == trait_model) {
+        return;
+    }
     // The other implementations of the model and of every model up its
     // extends chain, each model once even when the chain runs in a circle.
     std::vector<TraitImplPtr> others;

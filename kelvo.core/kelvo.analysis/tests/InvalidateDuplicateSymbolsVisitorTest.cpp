@@ -5,6 +5,20 @@
 using namespace Kelvo;
 using namespace Kelvo::Testing;
 
+namespace {
+
+// Twenty unrelated models declare x; D's chain reaches one of them, F's none.
+std::string manyRecorders() {
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "R" + std::to_string(i) + ":\n  x is Real: 1\n";
+    }
+    text += "Q:\n  y is Real: 1\nD is R7:\n  x is Int: 2\nF is Q:\n  x is Int: 2\n";
+    return text;
+}
+
+}  // namespace
+
 // The duplicate-symbol passes through whole analyses: which lines are rejected
 // and which are accepted.
 TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations) {
@@ -24,6 +38,10 @@ TEST(InvalidateDuplicateSymbolsVisitorTest, AcceptedAndRejectedDeclarations) {
         {"model name and global variable share a scope", "M\nM is Real: 1\n", {{20006, 2, 1}}},
         {"global variables twice", "g is Real: 1\ng is Real: 2\n", {{20006, 2, 1}}},
         {"duplicate parameter", "M:\n  fn f(a: Real, a: Int)\n", {{20006, 2, 17}}},
+        {"a name recorded off the chain is no duplicate",
+         "A:\n  x is Real: 1\nS:\n  x is Real: 1\nB is A\nD is B:\n  y is Int: 2\nE is S:\n  x is Int: 2\n",
+         {{20006, 9, 3}}},
+        {"many models record the name, one of them on the chain", manyRecorders(), {{20006, 44, 3}}},
     };
     for (const auto& c : cases) {
         TestContext test(c.text);

@@ -626,25 +626,61 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
 
 VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix,
                                                              std::size_t last_ix) {
-    // Positions beyond the segments are left out of the key.
-    const std::string key = first_ix > last_ix ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+    // Positions beyond the segments are left out of the key. The key is built
+    // only once a model records a path with as many dots: a long dotted path
+    // is looked up at every one of its levels, mostly in models that record
+    // single names.
+    const bool empty_key = first_ix > last_ix;
+    const std::size_t dots = empty_key || first_ix >= segments.size()
+                                 ? 0
+                                 : std::min(last_ix, segments.size() - 1) - first_ix;
+    std::string key;
+    bool key_built = false;
+    auto own_declaration = [&](ModelDeclaration& model) -> VarAssignPtr {
+        if (model.new_symbols.mostDots() < dots) {
+            return nullptr;
+        }
+        if (!key_built) {
+            key = empty_key ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+            key_built = true;
+        }
+        return model.ownNewSymbolDeclaration(key);
+    };
     // The chain is walked in place: this lookup runs for every line and level.
+    // A trait model answers as its lookupDeclaration does, along its own chain.
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        if (VarAssignPtr declaration = model->ownNewSymbolDeclaration(key)) {
+        if (VarAssignPtr declaration = own_declaration(*model)) {
             return declaration;
         }
         for (auto& trait : model->traits) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (!trait_model) {
-                continue;
-            }
-            if (VarAssignPtr declaration = trait_model->lookupDeclaration(key)) {
-                return declaration;
+            Visited trait_chain;
+            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
+                 in_trait = in_trait->extends.get()) {
+                if (VarAssignPtr declaration = own_declaration(*in_trait)) {
+                    return declaration;
+                }
             }
         }
     }
     return nullptr;
+}
+
+std::size_t ModelDeclaration::mostDotsInReach() {
+    std::size_t most = 0;
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        most = std::max(most, model->new_symbols.mostDots());
+        for (auto& trait : model->traits) {
+            ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
+            Visited trait_chain;
+            for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
+                most = std::max(most, trait_model->new_symbols.mostDots());
+            }
+        }
+    }
+    return most;
 }
 
 void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) {

@@ -149,6 +149,21 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
     }
 }
 
+namespace {
+
+// Drops `next` and every link of its chain that nothing else holds, one after
+// another. A link is never changed once shared; only its last owner, about to
+// destroy it, takes its parent from it.
+template <typename Link>
+void releaseChain(std::shared_ptr<Link const> next) {
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<Link const> after = std::move(const_cast<Link&>(*next).parent);
+        next = std::move(after);
+    }
+}
+
+}  // namespace
+
 struct TopologicalPath::Chunk {
     // The chunk of the elements in front of these (null when there are none)
     // and how many of its elements come first.
@@ -158,6 +173,16 @@ struct TopologicalPath::Chunk {
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
+    // The first element of the whole chain: the root of every path that
+    // holds this chunk, read often, found without walking the chain.
+    Element const* first = nullptr;
+
+    Chunk() = default;
+    Chunk(Chunk const&) = delete;
+    Chunk& operator=(Chunk const&) = delete;
+    // Chunks chain as deep as the models contain each other: the chain is
+    // released in a loop, not by nested destructors.
+    ~Chunk() { releaseChain(std::move(parent)); }
 };
 
 struct TopologicalPath::Typing {
@@ -165,6 +190,11 @@ struct TopologicalPath::Typing {
     TypingPtr parent;
     // One per element of the chunk.
     std::vector<TypePtr> types;
+
+    Typing() = default;
+    Typing(Typing const&) = delete;
+    Typing& operator=(Typing const&) = delete;
+    ~Typing() { releaseChain(std::move(parent)); }
 };
 
 TopoPathPtr TopologicalPath::makeEmpty() {
@@ -179,13 +209,18 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
     auto chunk = std::make_shared<Chunk>();
     chunk->parent = head;
     chunk->parent_length = head_length;
+    auto set_first = [&chunk]() {
+        chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
+    };
     if (handed_out) {
         // The vector handed out stays this path's own: share a copy of it.
         chunk->elements = elements;
+        set_first();
         return chunk;
     }
     chunk->elements = std::move(elements);
     elements.clear();
+    set_first();
     if (head_types) {
         // The handed-over elements carry their outer types in place.
         auto typing = std::make_shared<Typing>();
@@ -344,6 +379,12 @@ std::size_t TopologicalPath::getOwnerLength() const {
     if (n == 0 || (n == 1 && elementAt(0).node && elementAt(0).node->isVarAssignment())) {
         return 0;
     }
+    // A path whose only member is its last element (an inherited attribute
+    // set on the root, however many models down) answers without a walk: the
+    // type step before that member, or the root.
+    if (n >= 2 && onlyLastIsMember()) {
+        return n >= 3 ? n - 1 : 1;
+    }
     // From the end: the first type step after a member, then the first
     // member before that step; the first element takes no part.
     bool member_seen = false;
@@ -405,6 +446,9 @@ std::size_t TopologicalPath::size() const { return head_length + elements.size()
 TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const {
     if (i >= head_length) {
         return elements[i - head_length];
+    }
+    if (i == 0) {
+        return *head->first;
     }
     Chunk const* chunk = head.get();
     while (i < chunk->parent_length) {
@@ -532,9 +576,41 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     }
 }
 
+std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
+                                               std::vector<Element const*>& out) const {
+    std::size_t common = 0;
+    if (previous && previous->head && previous->head_length <= out.size()) {
+        std::size_t end = head_length;
+        for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
+            if (chunk == previous->head.get()) {
+                common = std::min(end, previous->head_length);
+                break;
+            }
+            end = std::min(end, chunk->parent_length);
+        }
+    }
+    out.resize(size());
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
+        for (std::size_t i = std::max(chunk->parent_length, common); i < end; ++i) {
+            out[i] = &chunk->elements[i - chunk->parent_length];
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        out[head_length + i] = &elements[i];
+    }
+    return common;
+}
+
 TopologicalPath::Element const& TopologicalPath::lastElement() const { return elementAt(size() - 1); }
 
 std::size_t TopologicalPath::getMemberCount() const { return member_count; }
+
+bool TopologicalPath::onlyLastIsMember() const {
+    // The count holds while the elements have not been handed out for change.
+    return !handed_out && member_count == 1 && size() != 0 && lastElement().isMember();
+}
 
 void TopologicalPath::appendElements(NodePtr const& node) {
     const std::size_t before = elements.size();
@@ -542,7 +618,11 @@ void TopologicalPath::appendElements(NodePtr const& node) {
     const std::size_t added = node && node->isVarAssignment()
                                   ? static_cast<VarAssignment&>(*node).compactSegments().size()
                                   : 1;
-    elements.reserve(before + added);
+    // Grown by doubling: a path appended to once per level of a deep tree
+    // must not be copied whole at each level.
+    if (elements.capacity() < before + added) {
+        elements.reserve(std::max(before + added, 2 * elements.capacity()));
+    }
     member_count += expandNode(elements, node);
 }
 
@@ -599,6 +679,12 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {
     if (types.size() != member_count) {
         SPDLOG_ERROR("Mismatching length in TopologicalPath::setOuterTypes ({} != {}) for {}", types.size(),
                      member_count, toString());
+        return;
+    }
+    // Only the last element, one of this path's own, takes a type: the
+    // elements held in common keep theirs and need not be listed.
+    if (onlyLastIsMember() && !elements.empty()) {
+        elements.back().outer_type = types.front();
         return;
     }
     if (!head) {

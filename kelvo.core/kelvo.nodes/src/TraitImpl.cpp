@@ -13,7 +13,15 @@ TraitImpl::TraitImpl(TokenVector const& segments) : Node(NodeType::TraitImpl), s
 
 TraitImpl::TraitImpl(detail::SegmentList s) : Node(NodeType::TraitImpl), segments(std::move(s)) {}
 
-TraitImpl::~TraitImpl() = default;
+TraitImpl::~TraitImpl() {
+    // A chain of base implementations is as long as the trait's chain of
+    // base traits: it is released in a loop, not by nested destructors.
+    TraitImplPtr next = std::move(extends);
+    while (next && next.use_count() == 1) {
+        TraitImplPtr after = std::move(next->extends);
+        next = std::move(after);
+    }
+}
 
 TraitImplPtr TraitImpl::create(TokenVector const& segments) {
     return detail::makeNode<TraitImpl>([&](void* memory) { new (memory) TraitImpl(segments); });

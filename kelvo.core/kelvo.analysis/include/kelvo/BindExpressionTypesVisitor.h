@@ -13,6 +13,9 @@
 namespace Kelvo {
 class Error;
 class ErrorReporter;
+namespace detail {
+class ChainRecords;
+}
 namespace Analysis {
 class AnalysisContext;
 }
@@ -50,6 +53,8 @@ private:
     void reportErrorAtToken(error_code_t code, Token const& token);
     void report(std::shared_ptr<Error> error);
     std::string currentSourceId() const;
+    // VarAssignment::isInheritedSymbol.
+    bool redefinesInherited(VarAssignment& node);
     // The model whose members are being typed: the type of the last element
     // of the visit path's owner path; empty when there is none.
     ModelDeclPtr ownerScope() const;
@@ -110,6 +115,9 @@ private:
         bool sets_document = false;
     };
     std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
+    // Whether a line redefines an attribute of its model's base, asked of
+    // every valued line, is answered from an index of the base chains.
+    std::unique_ptr<detail::ChainRecords> chain_records;
     // The one-segment path of a bare name looked up in the owner model,
     // reused from name to name so that a lookup costs no allocation.
     TokenVector name_segment;

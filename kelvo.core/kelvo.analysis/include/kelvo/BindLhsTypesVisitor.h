@@ -43,8 +43,10 @@ private:
                                 std::vector<VarAssignPtr>& declarations);
     // The declaration of the line's segment `i`, searched in the model, the
     // enclosing lines and the types of the segments before it.
+    // `reach`: the most dots in a path that the model types of the earlier
+    // segments can find (ModelDeclaration::mostDotsInReach).
     VarAssignPtr findLhsSegment(VarAssignPtr const& node, ModelDeclPtr const& model, LhsPlacement const& at,
-                                std::size_t i, std::vector<VarAssignPtr> const& declarations);
+                                std::size_t i, std::vector<VarAssignPtr> const& declarations, std::size_t reach);
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);

@@ -11,6 +11,10 @@
 
 namespace Kelvo {
 
+namespace detail {
+class ChainRecords;
+}
+
 // Rejects document-level declarations whose namespaced name is declared more
 // than once over all documents, and methods or `is` lines that declare again
 // a symbol of the base model chain ("on_init" excepted).
@@ -18,7 +22,7 @@ class InvalidateGlobalDuplicateSymbolsVisitor : public NodeVisitor {
 public:
     InvalidateGlobalDuplicateSymbolsVisitor(std::unordered_map<std::string, std::size_t> counts,
                                             std::shared_ptr<ErrorReporter> error_reporter);
-    ~InvalidateGlobalDuplicateSymbolsVisitor() override = default;
+    ~InvalidateGlobalDuplicateSymbolsVisitor() override;
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
@@ -31,6 +35,8 @@ private:
     void rejectIfDuplicated(Node& member);
 
     std::unordered_set<std::string> duplicated;
+    // The base chains' records, indexed as the lines ask for them.
+    std::unique_ptr<detail::ChainRecords> chain_records;
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
 };

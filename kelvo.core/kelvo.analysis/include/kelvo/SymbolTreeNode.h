@@ -91,6 +91,12 @@ private:
     // What the growth of one body's max paths has done so far: the nodes it
     // gave a value and the max paths it made.
     class BodyMarks;
+    // The growth of both phases runs as a loop over a stack of pending steps
+    // rather than by recursion: models contain and extend each other as deep
+    // as a generated text likes, and that depth is not nesting in the text.
+    struct GrowthStep;
+    class Growth;
+    friend class Growth;
     void growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members, BodyMarks& marks);
     // The node a member line's segments lead to in the branches grown before;
     // null, after logging, where a branch is missing. `valued` is set when a

@@ -73,11 +73,19 @@ private:
                                   const ObjectPtr& owner);
     // The root's type name (or the const model's) and the member names of
     // the walked elements up to `last`.
-    std::string dottedNameUpTo(const ObjectPtr& root, std::size_t last) const;
+    std::string dottedNameUpTo(const ObjectPtr& root, std::size_t last);
     // A member on the way holds a value that has no members of its own.
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
     // The elements of the path being walked; the list is kept for its room.
     std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
+    // The outer types along the walked path, listed once a walk first needs
+    // one: reading them one by one walks the path's shared chunks each time.
+    std::vector<const Kelvo::TypePtr*> walk_types;
+    bool walk_types_listed = false;
+    // The dotted name of the walk's elements up to walk_name_end (exclusive),
+    // extended as the walk makes deeper members.
+    std::string walk_name;
+    std::size_t walk_name_end = 0;
 };
 
 }  // namespace Kelvo::Core

@@ -271,8 +271,17 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
 Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin,
                                           std::size_t end, ObjectPtr current, ObjectPtr& target) {
     target.reset();
+    // A walk short of a path's only member, which is its last element, passes
+    // type steps alone: it ends where it starts, however many base models or
+    // traits the path runs through.
+    if (end < path.size() && path.onlyLastIsMember()) {
+        target = std::move(current);
+        return TargetWalk::Reached;
+    }
     // Walks do not nest: one list serves them all.
     path.elementsInto(walk_elements);
+    walk_types_listed = false;
+    walk_name_end = 0;
     end = std::min(end, walk_elements.size());
     for (std::size_t i = begin; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
@@ -302,7 +311,11 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
 ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
                                          const ObjectPtr& owner) {
     const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
-    const Kelvo::TypePtr outer_type = path.outerTypeAt(index);
+    if (!walk_types_listed) {
+        path.outerTypesAlong(walk_types);
+        walk_types_listed = true;
+    }
+    const Kelvo::TypePtr outer_type = *walk_types[index];
     Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
     if (!member_model) {
         SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
@@ -316,21 +329,26 @@ ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::Topologic
     return child;
 }
 
-std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) const {
-    const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
-    std::string dotted;
-    if (isConstModel(first)) {
-        dotted = first.getNameWithNamespace();
-    } else if (root && root->type) {
-        dotted = root->type->getName();
+std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
+    // A walk names the members it makes from the top down: the name so far
+    // is kept and extended, not built again from the root for each.
+    if (walk_name_end == 0 || walk_name_end > last + 1) {
+        const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
+        walk_name.clear();
+        if (isConstModel(first)) {
+            walk_name = first.getNameWithNamespace();
+        } else if (root && root->type) {
+            walk_name = root->type->getName();
+        }
+        walk_name_end = 1;
     }
-    for (std::size_t i = 1; i <= last; ++i) {
-        if (!walk_elements[i]->isModelOrTrait()) {
-            dotted += ".";
-            dotted += walk_elements[i]->name;
+    for (; walk_name_end <= last; ++walk_name_end) {
+        if (!walk_elements[walk_name_end]->isModelOrTrait()) {
+            walk_name += ".";
+            walk_name += walk_elements[walk_name_end]->name;
         }
     }
-    return dotted;
+    return walk_name;
 }
 
 void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {

@@ -97,6 +97,15 @@ public:
     VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix);
     void setIsExtendedSymbol(std::string const& symbol_path);
     bool isExtendedSymbol(std::string const& symbol_path);
+#ifndef SWIG
+    // The most dots in a path that lookupDeclarationFromSegments can find from
+    // this model (its chain of base models and their traits' chains): a key
+    // of more segments finds nothing.
+    std::size_t mostDotsInReach();
+    // The paths recorded in this model alone, for passes that index them.
+    detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
+    detail::SymbolPaths<bool> const& ownExtendedSymbols() const { return extended_symbols; }
+#endif
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form

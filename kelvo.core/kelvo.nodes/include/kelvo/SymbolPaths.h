@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -25,6 +26,8 @@ public:
             return false;
         }
         entries.emplace_back(path, std::move(value));
+        const auto dots = static_cast<std::size_t>(std::count(path.begin(), path.end(), '.'));
+        most_dots = std::max(most_dots, dots);
         if (!index.empty()) {
             index.emplace(path, entries.size() - 1);
         } else if (entries.size() > scan_limit) {
@@ -51,9 +54,13 @@ public:
 
     bool contains(std::string_view path) const { return find(path) != nullptr; }
     bool empty() const { return entries.empty(); }
+    // The most dots in one recorded path: a path with more is not here, and
+    // a lookup can say so without building it.
+    std::size_t mostDots() const { return most_dots; }
     void clear() {
         entries.clear();
         index.clear();
+        most_dots = 0;
     }
     auto begin() const { return entries.begin(); }
     auto end() const { return entries.end(); }
@@ -66,6 +73,7 @@ private:
     static constexpr std::size_t scan_limit = 16;
     std::vector<std::pair<std::string, Value>> entries;
     std::unordered_map<std::string, std::size_t, PathHash, std::equal_to<>> index;
+    std::size_t most_dots = 0;
 };
 
 }  // namespace Kelvo::detail

@@ -68,8 +68,21 @@ public:
     Element const& lastElement() const;
     // The outer type of element i as getElements() would show it.
     TypePtr outerTypeAt(std::size_t i) const;
+    // The outer type of every element, in order, as outerTypeAt gives them
+    // (the list is cleared first).
+    void outerTypesAlong(std::vector<TypePtr const*>& out) const { outerTypesInto(out); }
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
+    // The same, for a list that holds the elements of `previous` as this call
+    // or elementsInto gave them, with `previous` still alive: the leading
+    // elements both paths hold through the same shared chunk are left in
+    // place. Returns how many leading entries are the same elements as
+    // before, so that a run of paths with long common beginnings is listed
+    // in time that grows with what differs.
+    std::size_t elementsFollowing(TopologicalPath const* previous, std::vector<Element const*>& out) const;
+    // Whether the last element is the path's only member element: every
+    // element before it is a type step (or the root model).
+    bool onlyLastIsMember() const;
 
     // The dependents of a path. getDependents() hands out the set; listing
     // goes by the order in which addDependent recorded them, so that an order

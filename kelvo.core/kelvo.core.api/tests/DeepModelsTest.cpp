@@ -1,0 +1,147 @@
+// Models that contain, extend and implement each other thousands of levels
+// deep: that depth is not nesting in the text, so a load must neither exhaust
+// a small stack nor lose a value or an error on the way down. Each load runs
+// in a thread with a quarter of a megabyte of stack, far less than one frame
+// per level of the old recursive walks needed.
+#include "TestSupport.h"
+
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Object.h>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Kelvo;
+using namespace Kelvo::Core::Api;
+using namespace Kelvo::Testing;
+
+namespace {
+
+constexpr int depth = 3000;
+
+// Runs `work` to its end in a thread with a small stack.
+void onSmallStack(std::function<void()> work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+std::string n(int i) { return std::to_string(i); }
+
+// C0 holds v; every C_i holds a C_{i-1} as c; M holds the deepest one.
+std::string containment(std::string const& bottom_line) {
+    std::string text = "C0:\n    v is Int: 1\n";
+    for (int i = 1; i < depth; ++i) text += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n";
+    text += "M:\n    c is C" + n(depth - 1) + "\n" + bottom_line;
+    return text;
+}
+
+// "c.c.….c." down to the innermost C.
+std::string dottedPrefix() {
+    std::string path;
+    for (int i = 0; i < depth; ++i) path += "c.";
+    return path;
+}
+
+std::string inheritance(std::string const& last_line) {
+    std::string text = "A0:\n    m0 is Int: 0\n";
+    for (int i = 1; i < depth; ++i)
+        text += "A" + n(i) + " is A" + n(i - 1) + ":\n    m" + n(i) + " is Int: " + n(i) + "\n";
+    text += "M is A" + n(depth - 1) + ":\n" + last_line;
+    return text;
+}
+
+std::string traitChain() {
+    std::string text = "trait T0:\n    t0 is Int: 0\n";
+    for (int i = 1; i < depth; ++i) {
+        text += "trait T" + n(i) + " is T" + n(i - 1) + ":\n    t" + n(i) + " is Int: " + n(i) + "\n";
+    }
+    text += "M:\n    with T" + n(depth - 1) + "\n    z is Int: 1\n";
+    return text;
+}
+
+std::string traitsPerModel() {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "trait T" + n(i) + ":\n    t" + n(i) + " is Int: " + n(i) + "\n";
+    text += "M:\n";
+    for (int i = 0; i < depth; ++i) text += "    with T" + n(i) + "\n";
+    return text;
+}
+
+// The object at the end of `depth` steps through member c.
+Core::ObjectPtr innermost(Core::ObjectPtr object) {
+    for (int i = 0; i < depth && object; ++i) {
+        Core::Any member = object->getDynamic("c");
+        object = member.isObject() ? member.asObject() : nullptr;
+    }
+    return object;
+}
+
+struct DeepCase {
+    const char* name;
+    std::string text;
+    // The member read and its value: through c down to the innermost object
+    // when `through_c` is set, else on M itself.
+    bool through_c;
+    std::string member;
+    int expected;
+};
+
+}  // namespace
+
+TEST(DeepModels, LoadOnASmallStackWithEveryValue) {
+    const std::vector<DeepCase> cases = {
+        {"containment", containment(""), true, "v", 1},
+        {"dotted assignment path", containment("    " + dottedPrefix() + "v: 5\n"), true, "v", 5},
+        {"inheritance, deepest member", inheritance("    z is Int: 1\n"), false, "m0", 0},
+        {"inheritance, nearest member", inheritance("    z is Int: 1\n"), false, "m" + n(depth - 1), depth - 1},
+        {"trait chain", traitChain(), false, "t0", 0},
+        {"traits per model", traitsPerModel(), false, "t" + n(depth - 1), depth - 1},
+    };
+    for (auto const& deep : cases) {
+        SCOPED_TRACE(deep.name);
+        onSmallStack([&] {
+            KelvoContext context(std::vector<std::string>{});
+            Core::ObjectPtr root = loadModelFromString(deep.text, std::string("M"), context);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+            Core::ObjectPtr holder = deep.through_c ? innermost(root) : root;
+            ASSERT_TRUE(holder);
+            Core::Any value = holder->getDynamic(deep.member);
+            ASSERT_TRUE(value.isInt());
+            EXPECT_EQ(value.asInt(), deep.expected);
+        });
+    }
+}
+
+TEST(DeepModels, ErrorsAtTheBottomOfADeepChainKeepTheirPlace) {
+    // The line after "M:", which stands below two lines per model.
+    const line_t m_line = 2 * depth + 2;
+    const std::vector<std::pair<std::string, std::vector<ErrorAt>>> cases = {
+        // The last segment names nothing in the innermost C (the line after M's c).
+        {containment("    " + dottedPrefix() + "w: 5\n"),
+         {{20002, m_line + 1, static_cast<col_t>(5 + 2 * depth), "<no file>"}}},
+        // M declares again what the deepest base declares.
+        {inheritance("    m0 is Int: 3\n"), {{20006, m_line, 5, "<no file>"}}},
+    };
+    for (auto const& [text, expected] : cases) {
+        onSmallStack([&] {
+            KelvoContext context(std::vector<std::string>{});
+            loadModelFromString(text, std::string("M"), context);
+            EXPECT_EQ(errorsOf(context.getErrors()), expected);
+        });
+    }
+}
