@@ -11,6 +11,7 @@
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/Plugin.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 
 // ---- Lists of paths as lists of str ----------------------------------------
 %typemap(in) const std::vector<std::filesystem::path>& (std::vector<std::filesystem::path> temp) {
+    if (PyUnicode_Check($input)) {
+        PyErr_SetString(PyExc_TypeError, "expected a list of paths, got a str");
+        SWIG_fail;
+    }
     PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
     if (!items) SWIG_fail;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i) {
@@ -67,6 +72,13 @@
 %naturalvar Kelvo::Bundle::BundleConfig;
 %ignore Kelvo::Bundle::readBundleConfig;
 %ignore Kelvo::Bundle::traverseBundleDirectory;
+// A configuration that could be read, or None.
+%typemap(out) std::optional<Kelvo::Bundle::BundleConfig> {
+    const std::optional<Kelvo::Bundle::BundleConfig>& config = $1;
+    $result = config ? SWIG_NewPointerObj(new Kelvo::Bundle::BundleConfig(*config),
+                                          $descriptor(Kelvo::Bundle::BundleConfig *), SWIG_POINTER_OWN)
+                     : SWIG_Py_Void();
+}
 %include <kelvo/BundleConfig.h>
 %template(BundleConfigVector) std::vector<Kelvo::Bundle::BundleConfig>;
 
@@ -74,6 +86,14 @@
 %naturalvar Kelvo::DocumentContext;
 %include <kelvo/DocumentContext.h>
 %template(DocumentContextVector) std::vector<std::shared_ptr<Kelvo::DocumentContext>>;
+
+// One bundle's documents as an analysis context groups them.
+%{
+#include <kelvo/BundleLookup.h>
+%}
+%naturalvar Kelvo::Analysis::BundleLookup;
+%include <kelvo/BundleLookup.h>
+%template(BundleLookupVector) std::vector<Kelvo::Analysis::BundleLookup>;
 
 // ---- Plugins ------------------------------------------------------------------
 %shared_ptr(Kelvo::Plugin)
@@ -92,6 +112,7 @@
 %ignore Kelvo::Core::EvaluatorContext::findUnaryOperator;
 %ignore Kelvo::Core::EvaluatorContext::lookup;
 %ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
+%ignore Kelvo::Core::EvaluatorContext::initialiseRegisteredObjects;
 %rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
 %rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;
 %extend Kelvo::Core::EvaluatorContext {
@@ -114,10 +135,25 @@
 %shared_ptr(Kelvo::Analysis::AnalysisContext)
 %shared_ptr(Kelvo::SymbolTree)
 %shared_ptr(Kelvo::SymbolTreeNode)
-// Built by analyze only; the tree grows from its roots inside analysis.
-%ignore Kelvo::Analysis::AnalysisContext::AnalysisContext;
-%ignore Kelvo::Analysis::AnalysisContext::getBundles;
-%ignore Kelvo::Analysis::AnalysisContext::countSymbols;
+// How many top-level declarations carry each qualified name, as a dict in
+// name order.
+%typemap(out, fragment=SWIG_From_frag(std::string)) std::unordered_map<std::string, std::size_t> {
+    std::vector<std::pair<std::string, std::size_t>> counts($1.begin(), $1.end());
+    std::sort(counts.begin(), counts.end());
+    $result = PyDict_New();
+    for (const auto& [name, count] : counts) {
+        PyObject* key = SWIG_From_std_string(name);
+        PyObject* value = PyLong_FromSize_t(count);
+        const int failed = !key || !value || PyDict_SetItem($result, key, value) != 0;
+        Py_XDECREF(key);
+        Py_XDECREF(value);
+        if (failed) {
+            Py_DECREF($result);
+            SWIG_fail;
+        }
+    }
+}
+// The symbol tree grows from its roots inside analysis.
 %ignore Kelvo::SymbolTree::build;
 %ignore Kelvo::SymbolTreeNode::create;
 %ignore Kelvo::SymbolTreeNode::grow_branches;

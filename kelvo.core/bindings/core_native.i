@@ -80,8 +80,38 @@ inline std::string errorText(Kelvo::Error& error) {
 %include <kelvo/Error.h>
 %kelvo_vector_elements(Kelvo::Error, fromPolymorphicPtr)
 %template(ErrorVector) std::vector<std::shared_ptr<Kelvo::Error>>;
+// The reporter is shared (a context, its analysis and the symbol tree hold it):
+// its proxy holds a shared pointer too.
+%shared_ptr(Kelvo::ErrorReporter)
+// begin and end give the binding's iterator over the reported errors, in
+// reporting order; like a list's, it reads the reporter as it is when used.
+%fragment("KelvoReporterIterator", "header", fragment="KelvoListIterator") {
+namespace kelvo_swig {
+template <>
+struct ListAccess<const Kelvo::ErrorReporter> {
+    static std::size_t size(const Kelvo::ErrorReporter& reporter) { return reporter.getErrorCount(); }
+    static std::shared_ptr<Kelvo::Error> item(const Kelvo::ErrorReporter& reporter, std::size_t index) {
+        return reporter.begin()[static_cast<std::ptrdiff_t>(index)];
+    }
+};
+}  // namespace kelvo_swig
+}
+%fragment("KelvoReporterIterator");
 %ignore Kelvo::ErrorReporter::begin;
 %ignore Kelvo::ErrorReporter::end;
+%rename(begin) Kelvo::ErrorReporter::errorsBegin;
+%rename(end) Kelvo::ErrorReporter::errorsEnd;
+%newobject Kelvo::ErrorReporter::errorsBegin;
+%newobject Kelvo::ErrorReporter::errorsEnd;
+%extend Kelvo::ErrorReporter {
+    swig::SwigPyIterator* errorsBegin(PyObject** PYTHON_SELF) const {
+        return new kelvo_swig::ListIterator<const Kelvo::ErrorReporter>($self, 0, false, *PYTHON_SELF);
+    }
+    swig::SwigPyIterator* errorsEnd(PyObject** PYTHON_SELF) const {
+        return new kelvo_swig::ListIterator<const Kelvo::ErrorReporter>(
+            $self, static_cast<std::ptrdiff_t>($self->getErrorCount()), false, *PYTHON_SELF);
+    }
+}
 %include <kelvo/ErrorReporter.h>
 
 // ---- Syntax tree -------------------------------------------------------------

@@ -50,6 +50,17 @@ KELVO_NODE_KINDS(KELVO_SWIG_NODE_CLASS, KELVO_SWIG_NO_NODE_CLASS)
 #undef KELVO_SWIG_NODE_CLASS
 #undef KELVO_SWIG_NO_NODE_CLASS
 %shared_ptr(Kelvo::TopologicalPath)
+// No node is ever a VarDeclaration (its class is declared only, never
+// defined): asVarDeclaration gives None, typed as that proxy.
+%shared_ptr(Kelvo::VarDeclaration)
+%nodefaultctor Kelvo::VarDeclaration;
+namespace Kelvo {
+class VarDeclaration {};
+}
+// A path has no Python operations of its own: what would hand out its C++
+// sets and element records stays native.
+%ignore Kelvo::TopologicalPath::getDependents;
+%ignore Kelvo::TopologicalPath::getElements;
 
 // Node lists hand out proxies of each element's dynamic class.
 %kelvo_vector_elements(Kelvo::Node, fromPolymorphicPtr)

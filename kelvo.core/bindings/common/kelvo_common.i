@@ -5,14 +5,195 @@
 // result) as its docstring, in the module's function table and on the proxies.
 %feature("autodoc", "1");
 
-// Lists offer the Python sequence protocol only: C++ iterators handed to Python
-// (begin, end, erase and insert at an iterator) can outlive or point past their
-// list, so they are not exported. Iteration uses indexing, which is checked.
-#define SWIG_NO_EXPORT_ITERATOR_METHODS
-%ignore swig::SwigPyIterator;
-
 %include <stdint.i>
 %include <std_string.i>
+
+// Every native exception reaches Python as RuntimeError with its message
+// (the iterator class below included).
+%define %kelvo_native_errors_as_runtime_error
+    try {
+        $action
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        SWIG_fail;
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
+        SWIG_fail;
+    }
+%enddef
+%exception {
+    %kelvo_native_errors_as_runtime_error
+}
+
+// ---- Lists: the whole sequence adaptor, with iterators that cannot dangle ----
+// Every list class has the whole std::vector adaptor, iterators included
+// (iterator, begin, end, rbegin, rend, and erase and insert at an iterator).
+// A C++ iterator handed to Python would point into freed storage once its
+// list grows or shrinks, and one of another list would make erase and insert
+// write outside their list. So an iterator here is the list (kept alive by the
+// iterator) and a position in it: reading checks the position against the
+// list as it is now, and erase and insert take only an iterator of their own
+// list at a place within it or at its end.
+// An iterator of other lists is refused with ValueError and its message (not
+// with a wrapped C++ exception object).
+%typemap(throws, noblock=1) std::invalid_argument {
+    SWIG_exception_fail(SWIG_ValueError, $1.what());
+}
+%catches(std::invalid_argument) swig::SwigPyIterator::operator==(const SwigPyIterator& x) const;
+%catches(std::invalid_argument) swig::SwigPyIterator::operator!=(const SwigPyIterator& x) const;
+%catches(std::invalid_argument) swig::SwigPyIterator::operator-(const SwigPyIterator& x) const;
+%include <pycontainer.swg>
+
+%fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
+namespace kelvo_swig {
+// What every list iterator is, for the overload checks that cannot know the list.
+class ListIteratorBase : public swig::SwigPyIterator {
+protected:
+    explicit ListIteratorBase(PyObject* owner) : swig::SwigPyIterator(owner) {}
+};
+
+// How an iterator reads what it runs over: a list here; a module specialises
+// it for a class that offers its own iterators.
+template <class Seq>
+struct ListAccess {
+    static std::size_t size(const Seq& list) { return list.size(); }
+    static typename Seq::value_type item(const Seq& list, std::size_t index) { return list[index]; }
+};
+
+template <class Seq>
+class ListIterator : public ListIteratorBase {
+public:
+    // `owner` is the list's proxy: the iterator keeps it, and so the list, alive.
+    ListIterator(Seq* list, std::ptrdiff_t position, bool reverse, PyObject* owner)
+        : ListIteratorBase(owner), list(list), position(position), reverse(reverse) {}
+
+    PyObject* value() const override {
+        const auto size = static_cast<std::ptrdiff_t>(ListAccess<Seq>::size(*list));
+        if (position < 0 || position >= size) throw swig::stop_iteration();
+        const auto element = ListAccess<Seq>::item(*list, static_cast<std::size_t>(reverse ? size - 1 - position
+                                                                                          : position));
+        return swig::from(element);
+    }
+    swig::SwigPyIterator* incr(std::size_t n = 1) override {
+        position = moved(n, false);
+        return this;
+    }
+    swig::SwigPyIterator* decr(std::size_t n = 1) override {
+        position = moved(n, true);
+        return this;
+    }
+    std::ptrdiff_t distance(const swig::SwigPyIterator& other) const override {
+        return sameList(other).position - position;
+    }
+    bool equal(const swig::SwigPyIterator& other) const override { return sameList(other).position == position; }
+    swig::SwigPyIterator* copy() const override { return new ListIterator(*this); }
+
+    // The place in `target` for erase or insert: false unless this is a forward
+    // iterator of `target` within it or at its end.
+    template <class Place>
+    bool placeIn(Seq* target, Place& place) const {
+        if (target != list || reverse || position < 0 || position > static_cast<std::ptrdiff_t>(list->size())) {
+            return false;
+        }
+        place = list->begin() + position;
+        return true;
+    }
+
+private:
+    std::ptrdiff_t moved(std::size_t n, bool back) const {
+        std::ptrdiff_t result = 0;
+        const bool overflow = n > static_cast<std::size_t>(PTRDIFF_MAX) ||
+                              (back ? __builtin_sub_overflow(position, static_cast<std::ptrdiff_t>(n), &result)
+                                    : __builtin_add_overflow(position, static_cast<std::ptrdiff_t>(n), &result));
+        if (overflow) throw std::overflow_error("iterator step out of range");
+        return result;
+    }
+    const ListIterator& sameList(const swig::SwigPyIterator& other) const {
+        const auto* same = dynamic_cast<const ListIterator*>(&other);
+        if (!same || same->list != list || same->reverse != reverse) {
+            throw std::invalid_argument("the iterators do not run over the same list in the same direction");
+        }
+        return *same;
+    }
+
+    Seq* list;
+    std::ptrdiff_t position;
+    bool reverse;
+};
+
+template <class Seq>
+PyObject* newListIterator(Seq* list, std::ptrdiff_t position, bool reverse, PyObject* owner) {
+    return SWIG_NewPointerObj(new ListIterator<Seq>(list, position, reverse, owner),
+                              swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+}
+
+template <class Seq>
+bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iterator& place) {
+    const auto* mine = dynamic_cast<const ListIterator<Seq>*>(iterator);
+    return mine && mine->placeIn(list, place);
+}
+}  // namespace kelvo_swig
+}
+%fragment("KelvoListIterator");
+
+// Replaces the iterator part of SWIG's sequence adaptor (expanded into every
+// list class below). `$self` is the list's proxy, arg1 the list.
+#undef %swig_sequence_iterator
+%define %swig_sequence_iterator(Sequence...)
+  class iterator;
+  class reverse_iterator;
+
+  %typemap(out, noblock=1, fragment="KelvoListIterator") iterator {
+    $result = kelvo_swig::newListIterator(arg1, static_cast<const $type&>($1) - arg1->begin(), false, $self);
+  }
+  %typemap(out, noblock=1, fragment="KelvoListIterator") reverse_iterator {
+    $result = kelvo_swig::newListIterator(arg1, static_cast<const $type&>($1) - arg1->rbegin(), true, $self);
+  }
+  %typemap(in, noblock=1, fragment="KelvoListIterator") iterator (swig::SwigPyIterator* iter = 0, int res = 0) {
+    res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+    if (!SWIG_IsOK(res) || !iter) {
+      %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
+    }
+    {
+      auto place = arg1->begin();
+      if (!kelvo_swig::placeIterator(iter, arg1, place)) {
+        SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum: expected an iterator of this list, within it or at its end");
+      }
+      $1 = place;
+    }
+  }
+  // erase(pos) needs an element at pos; erase(first, last) needs first <= last.
+  %typemap(check, noblock=1) iterator pos {
+    if (static_cast<const $type&>($1) == arg1->end() && std::string_view("$symname").find("erase") != std::string_view::npos) {
+      SWIG_exception_fail(SWIG_IndexError, "erase at the end of the list");
+    }
+  }
+  %typemap(check, noblock=1) iterator last {
+    if (static_cast<const $type&>($1) < static_cast<const $type&>(arg2)) {
+      SWIG_exception_fail(SWIG_ValueError, "erase from a place after its end");
+    }
+  }
+  %typecheck(%checkcode(ITERATOR), noblock=1, fragment="KelvoListIterator") iterator {
+    swig::SwigPyIterator* iter = 0;
+    const int res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+    $1 = SWIG_IsOK(res) && dynamic_cast<kelvo_swig::ListIteratorBase*>(iter) != 0;
+  }
+  // An allocator means nothing to Python: get_allocator gives None.
+  %typemap(out, noblock=1) allocator_type {
+    (void)$1;
+    $result = SWIG_Py_Void();
+  }
+
+  %newobject iterator(PyObject **PYTHON_SELF);
+  %extend {
+    swig::SwigPyIterator* iterator(PyObject **PYTHON_SELF) {
+      return new kelvo_swig::ListIterator<std::remove_pointer_t<decltype(self)>>(self, 0, false, *PYTHON_SELF);
+    }
+  %pythoncode %{def __iter__(self):
+    return self.iterator()%}
+  }
+%enddef
+
 %include <std_vector.i>
 %include <std_shared_ptr.i>
 %include <exception.i>
@@ -21,6 +202,8 @@
 #include <kelvo/Object.h>
 
 #include <cxxabi.h>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <type_traits>
@@ -94,21 +277,6 @@ PyObject* fromPolymorphicPtr(const std::shared_ptr<T>& value, swig_type_info* fa
 }  // namespace kelvo_swig
 %}
 
-// Every native exception reaches Python as RuntimeError with its message.
-%define %kelvo_native_errors_as_runtime_error
-    try {
-        $action
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_RuntimeError, error.what());
-        SWIG_fail;
-    } catch (...) {
-        PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
-        SWIG_fail;
-    }
-%enddef
-%exception {
-    %kelvo_native_errors_as_runtime_error
-}
 
 // A method called on None (through its class or the function table) raises
 // instead of running on an empty object. Destructors go on: they release the
@@ -202,10 +370,16 @@ inline bool isEmptyProxy(PyObject* input) {
 }
 
 // Whether `input` can be read as a sequence; sets TypeError when it cannot
-// and `report` asks for it.
+// and `report` asks for it. A str is a sequence of one-letter strs to Python,
+// but where a list or a pair belongs it is always a mistake (one path given
+// for a list of paths), so it is refused.
 inline bool isReadableSequence(PyObject* input, bool report) {
     if (isEmptyProxy(input)) {
         if (report) PyErr_SetString(PyExc_TypeError, "the proxy has no C++ object behind it");
+        return false;
+    }
+    if (PyUnicode_Check(input)) {
+        if (report) PyErr_SetString(PyExc_TypeError, "expected a list, got a str");
         return false;
     }
     return PySequence_Check(input);
@@ -222,6 +396,9 @@ int readSequence(PyObject* input, Seq** out) {
         if (out) *out = held;
         return SWIG_OLDOBJ;
     }
+    // A str still passes the check that picks an overload, so that reading it
+    // says what is wrong rather than that no overload fits.
+    if (!out && PyUnicode_Check(input)) return SWIG_OK;
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
     PyObject* items = PySequence_Fast(input, "Expected a sequence");
     if (!items) {
@@ -476,3 +653,20 @@ template <> struct traits_from<std::shared_ptr<T> > {
 }
 %}
 %enddef
+
+// Every owned proxy holds the capsule of the shared type table, so that the
+// table (and with it each class's destructor) outlives the last proxy, also at
+// interpreter exit. SWIG keeps that capsule only in the module that made the
+// table; every other module takes a reference to it here, or the values it
+// made would find no destructor once the table goes, and leak with a message.
+%init %{
+    if (!Swig_Capsule_global) {
+        PyObject* runtime = PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION);
+        PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, SWIGPY_CAPSULE_ATTR_NAME) : nullptr;
+        if (capsule) {
+            Swig_Capsule_global = capsule;
+        } else {
+            PyErr_Clear();
+        }
+    }
+%}

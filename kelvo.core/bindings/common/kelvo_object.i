@@ -4,6 +4,10 @@
 %{
 #include <kelvo/Any.h>
 #include <kelvo/Object.h>
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
 %}
 
 %kelvo_object_class(Kelvo::Core::Object)
@@ -35,11 +39,18 @@
 %kelvo_value_list(std::pair<std::string, Kelvo::Core::Any>)
 %template(EntryVector) std::vector<std::pair<std::string, Kelvo::Core::Any>>;
 
+// The storage of an object's dynamic fields is its own affair: Python reads
+// them through getDynamic and extractEntriesTo.
+%ignore Kelvo::Core::DynamicFields;
 %ignore Kelvo::Core::Object::type;
 %ignore Kelvo::Core::Object::owner;
 %ignore Kelvo::Core::Object::defaultFields;
 %ignore Kelvo::Core::Object::setName;
+// Python collects the reachable objects into an ObjectVector, in the order
+// the walk first reaches them (a set of shared pointers has no Python class,
+// and its order would be hash order).
 %ignore Kelvo::Core::Object::extractNestedObjectFieldsTo;
+%rename(extractNestedObjectFieldsTo) Kelvo::Core::Object::nestedObjectFieldsInto;
 // Python receives a copy of the annotation list: a view into the object would
 // outlive an object that Python lets go of.
 %ignore Kelvo::Core::Object::getAnnotations;
@@ -47,5 +58,27 @@
 %extend Kelvo::Core::Object {
     std::string __str__() { return $self->toJson(false); }
     Kelvo::Core::AnnotationVector annotationsCopy() const { return $self->getAnnotations(); }
+    // Depth first, each object entered once; objects already in `output` are
+    // neither added nor entered. An explicit stack keeps long chains off the
+    // native stack.
+    void nestedObjectFieldsInto(Kelvo::Core::ObjectVector& output) const {
+        std::unordered_set<const Kelvo::Core::Object*> reached;
+        for (const auto& object : output) reached.insert(object.get());
+        std::vector<std::pair<Kelvo::Core::ObjectVector, std::size_t>> stack(1);
+        $self->extractObjectFieldsTo(stack.back().first);
+        while (!stack.empty()) {
+            auto& [fields, next] = stack.back();
+            if (next == fields.size()) {
+                stack.pop_back();
+                continue;
+            }
+            Kelvo::Core::ObjectPtr object = fields[next++];
+            if (!object || !reached.insert(object.get()).second) continue;
+            output.push_back(object);
+            Kelvo::Core::ObjectVector children;
+            object->extractObjectFieldsTo(children);
+            stack.emplace_back(std::move(children), 0);
+        }
+    }
 }
 %include <kelvo/Object.h>

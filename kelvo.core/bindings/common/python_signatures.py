@@ -12,6 +12,9 @@ import pathlib
 import re
 import sys
 
+# Modules whose list results by value come as tuples; the bundle modules hand
+# out every list as its list class.
+CORE_MODULES = ("core_native", "testing_native")
 SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 # The docstring of a data member: `doc=r"""<name> : <type>"""`.
 MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
@@ -82,8 +85,11 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names):
+    def __init__(self, names, name_list_results=False):
         self.names = names
+        # Results that are lists come as their list class in the bundle
+        # modules: their signatures name that class.
+        self.name_list_results = name_list_results
         self.python_names = set(names.values())
         # List classes read as lists of their elements.
         self.lists = {python: cpp for cpp, python in names.items() if cpp.startswith("std::vector<")}
@@ -94,8 +100,13 @@ class Namer:
         template = re.fullmatch(r"(std::\w+)<\s*(.*?)\s*>", text)
         if template:
             return self.template_text(template.group(1), template.group(2))
-        member = re.fullmatch(r"(std::vector<.*>)::(value_type|size_type|difference_type)", text)
+        member = re.fullmatch(r"(std::vector<.*>)::(value_type|size_type|difference_type|(?:reverse_)?iterator"
+                              r"|allocator_type)", text)
         if member:
+            if member.group(2).endswith("iterator"):
+                return "SwigPyIterator"  # the binding's iterator class
+            if member.group(2) == "allocator_type":
+                return "None"  # get_allocator gives None: an allocator means nothing to Python
             return "int" if member.group(2) != "value_type" else self.element_text(member.group(1))
         for pattern, python in SCALARS:
             if pattern.match(text):
@@ -155,13 +166,24 @@ class Namer:
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
         text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
-            text += " -> " + self.type_text(result)
+            text += " -> " + self.result_text(result)
         return text
+
+    def result_text(self, cpp):
+        if self.name_list_results:
+            text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
+            text = re.sub(r"\s*\*$", "", text).strip()
+            if text.startswith("std::vector<") and text in self.names:
+                return self.names[text]
+            if text in self.lists:  # named by its list class already
+                return text
+        return self.type_text(cpp)
 
 
 def rewrite(module_path, others):
     source = module_path.read_text()
-    namer = Namer(class_names([source] + [path.read_text() for path in others]))
+    namer = Namer(class_names([source] + [path.read_text() for path in others]),
+                  name_list_results=module_path.stem not in CORE_MODULES)
     in_docstring = False
     lines = []
     for line in source.splitlines(keepends=True):

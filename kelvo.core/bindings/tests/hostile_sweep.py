@@ -215,8 +215,7 @@ class Sweep:
         the element class, then reads the field through its accessor."""
         for name in operation_names(cls):
             for _, result in self.overloads(getattr(cls, name)):
-                element = re.fullmatch(r"list\[(\w+)\]", result.strip())
-                element_class = self.by_name.get(element.group(1)) if element else None
+                element_class = self.list_element_class(result.strip())
                 derived = self.derived_instance(element_class) if element_class else None
                 if derived is None:
                     continue
@@ -227,6 +226,17 @@ class Sweep:
                     self.check_elements(label, getattr(obj, name)())
                 except Exception:
                     pass
+
+    def list_element_class(self, result):
+        """The element class of a result typed list[Class] or as a list class
+        of Class (`Physics_Charges_Charge_Vector`), else None."""
+        element = re.fullmatch(r"list\[(\w+)\]", result)
+        if element:
+            return self.by_name.get(element.group(1))
+        cls = self.by_name.get(result)
+        found = re.search(r"Proxy of C\+\+ std::vector< std::shared_ptr< (\S+) > > class", (cls.__doc__ or "")
+                          if cls is not None else "")
+        return self.by_cpp.get(found.group(1)) if found else None
 
     def derived_instance(self, cls):
         """An object of the class most derived from cls that the pool holds."""

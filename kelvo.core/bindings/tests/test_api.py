@@ -1,4 +1,5 @@
 """The context API as a Python host uses it: bundles on disk, loads, errors."""
+import gc
 import pathlib
 
 import pytest
@@ -22,6 +23,7 @@ def bundles(tmp_path):
     write(tmp_path / "App" / "config.kelvo", CONFIG.format(name="App", version="2.0", deps='"Core==1.0"'))
     write(tmp_path / "App" / "car.kelvo", "Car:\n    wheels is Int: 4\n\nBike:\n    wheels is Int: 2\n")
     write(tmp_path / "App" / "notes.txt", "not a model")
+    (tmp_path / "App" / "sub").mkdir()
     return tmp_path
 
 
@@ -95,8 +97,12 @@ def test_unsatisfied_dependency_and_malformed_config(bundles):
     write(bundles / "Odd" / "config.kelvo", 'config is BundleConfig:\n    name: 5 + 1\n')
     with pytest.raises(RuntimeError, match="BundleConfig name must be a string literal"):
         k.loadModelFromFile(str(bundles / "Odd" / "odd.kelvo"), None, k.KelvoContext([]))
-    with pytest.raises(RuntimeError, match="could not find file .* in parsed bundle"):
-        k.parseFromFile(kelvo_file=str(bundles / "App" / "notes.txt"), kelvo_context=k.KelvoContext([]))
+    for not_a_model_file in (bundles / "App" / "notes.txt", bundles / "App" / "sub"):
+        expected = f"^Unexpected error - could not find file {not_a_model_file} in parsed bundle$"
+        with pytest.raises(RuntimeError, match=expected):
+            k.parseFromFile(kelvo_file=str(not_a_model_file), kelvo_context=k.KelvoContext([]))
+        with pytest.raises(RuntimeError, match=expected):
+            k.loadModelFromFile(str(not_a_model_file), None, k.KelvoContext([]))
 
 
 def test_documents_analysis_and_release(bundles):
@@ -161,3 +167,68 @@ def test_evaluator_context_on_its_own():
 def test_path_arguments_must_be_strings():
     with pytest.raises(TypeError, match="^Expected a string$"):
         k.loadModelFromFile(pathlib.Path("x.kelvo"), None, k.KelvoContext([]))
+
+
+@pytest.mark.parametrize("call", [
+    lambda: k.KelvoContext("bundles"),
+    lambda: k.KelvoContext("/"),
+    lambda: k.StringVector("abc"),
+    lambda: setattr(k.BundleConfig(), "kelvo_files", "a.kelvo"),
+])
+def test_a_str_where_a_list_of_paths_belongs_is_refused(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+CAR = "Base:\n    b is Real: 1\nEngine:\n    power is Real: 2\nCar is Base:\n    engine is Engine\n    speed is Real: b + 1\n"
+
+
+def _analyse_in_a_context_of_its_own(release):
+    """A linter's helper: the context is gone once it returns."""
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString(CAR, context)
+    analysis = k.analyze(context, document.getMembers()[2])
+    if release:
+        context.release()
+    return document, analysis
+
+
+def _car_bindings(document):
+    car = document.getMembers()[2]
+    return car.getExtends(), car.getMembers()[0].getType(), car.getOwningDocument()
+
+
+def test_what_python_holds_keeps_its_bindings_after_the_context_goes():
+    document, analysis = _analyse_in_a_context_of_its_own(release=False)
+    gc.collect()
+    base, engine, car = document.getMembers()
+    assert [d.getSourceId() for d in analysis.findAllDocuments()] == ["<no file>"]
+    found = analysis.findModelDeclaration(document, [car.getNameToken()])
+    assert found is not None and found.getName() == "Car"
+    extends, engine_type, owner = _car_bindings(document)
+    assert (extends.getName(), engine_type.getName(), owner.getSourceId()) == ("Base", "Engine", "<no file>")
+    assert analysis.getSymbolTree() is not None
+    # The analysis context's own destruction unbinds.
+    del analysis
+    gc.collect()
+    assert _car_bindings(document) == (None, None, None)
+
+
+def test_a_released_analysis_unbinds_nothing_when_it_goes():
+    document, analysis = _analyse_in_a_context_of_its_own(release=True)
+    assert list(analysis.findAllDocuments()) == []
+    del analysis
+    gc.collect()
+    assert [b.getName() for b in _car_bindings(document)[:2]] == ["Base", "Engine"]
+    document.unbind()  # the host that released unbinds
+
+
+def test_a_second_analysis_empties_the_first():
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString(CAR, context)
+    first = k.analyze(context, None)
+    second = k.analyze(context, None)
+    assert len(first.findAllDocuments()) == 0 and len(second.findAllDocuments()) == 1
+    del first, context
+    gc.collect()
+    assert _car_bindings(document)[0].getName() == "Base"

@@ -63,3 +63,26 @@ def test_unlistable_bundle_directory_is_skipped(tmp_path):
         assert errors(context) == []
     finally:
         closed.chmod(0o700)
+
+
+@pytest.mark.parametrize("broken", ["loop", "a" * 300, "plain.txt"])
+def test_broken_search_path_is_skipped_at_every_entry_point(tmp_path, broken):
+    """A search path that cannot be looked at or listed, given first: every
+    entry point skips it and loads the bundle of the next one."""
+    os.symlink(tmp_path / "loop", tmp_path / "loop")
+    (tmp_path / "plain.txt").write_text("not a directory")
+    good = tmp_path / "bundles" / "B"
+    good.mkdir(parents=True)
+    (good / "config.kelvo").write_text('config is BundleConfig:\n    name: "B"\n')
+    (good / "gear.kelvo").write_text("Gear:\n    teeth is Int: 12\n")
+    model = tmp_path / "m.kelvo"
+    model.write_text("M:\n    gear is B.Gear\n")
+    paths = [str(tmp_path / broken), str(tmp_path / "bundles")]
+
+    for load in (lambda c: k.loadModelFromString(model.read_text(), None, c),
+                 lambda c: k.loadModelFromFile(str(model), None, c)):
+        context = k.KelvoContext(paths)
+        root = load(context)
+        assert errors(context) == [] and root.getNumber("gear.teeth") == 12
+    document, documents = k.parseFromString("M:\n    x is Int: 1\n", k.KelvoContext(paths))
+    assert [d.getSourceId() for d in documents] == ["<no file>", str(good / "gear.kelvo")]

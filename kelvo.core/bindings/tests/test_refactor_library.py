@@ -1,8 +1,9 @@
 """Refactoring over the standard library.
 
 For each model (renamed, and moved when it is alone in its document),
-attribute, method and folder (a namespace with the namespaces nested in it)
-of a deterministic sample, the operation's
+attribute, method (those of traits counted as a kind of their own) and folder
+(a namespace with the namespaces nested in it) of a deterministic sample, the
+operation's
 replace operations are applied to a copy of the library (moving the documents
 of a moved model or a renamed namespace to the new folder, as an editor does;
 a new top namespace gets a bundle configuration), the copy
@@ -32,8 +33,8 @@ from kelvo import core_native as k
 
 LIBRARY = pathlib.Path(kelvo.BUNDLES_DIR)
 WHOLE = os.environ.get("KELVO_REFACTOR_WHOLE_LIBRARY") == "1"
-STRIDE = {"model": 1, "move": 1, "attribute": 1, "method": 1, "namespace": 1} if WHOLE else \
-    {"model": 13, "move": 11, "attribute": 19, "method": 9, "namespace": 3}
+STRIDE = {"model": 1, "move": 1, "attribute": 1, "method": 1, "trait": 1, "namespace": 1} if WHOLE else \
+    {"model": 13, "move": 11, "attribute": 19, "method": 9, "trait": 1, "namespace": 3}
 # The document-list check asks for each document's edits alone, one call per document.
 LIST_STRIDE = {"model": 1, "move": 1, "namespace": 1} if WHOLE else {"model": 17, "move": 13, "namespace": 5}
 T = k.RefactorToolkit
@@ -200,7 +201,7 @@ def attribute_lines(model):
 def library_cases(analysed):
     """Each case: kind, label, forward (documents -> ops), moves, inverse, moves back,
     and the new qualified name of each model (None where no model changes name)."""
-    cases = {"model": [], "move": [], "attribute": [], "method": [], "namespace": []}
+    cases = {"model": [], "move": [], "attribute": [], "method": [], "trait": [], "namespace": []}
     namespaces = set()
     for document in analysed.documents:
         ns = list(document.getNamespace())
@@ -224,13 +225,13 @@ def library_cases(analysed):
                 last = path.rpartition(".")[2]
                 new = f"{last} x" if len(cases["attribute"]) % 3 == 2 else f"{last}_x"
                 renamed_path = f"{qualified}.{path[:len(path) - len(last)]}{new}"
-                cases["attribute"].append((
+                cases["trait" if model.isTrait() else "attribute"].append((
                     old, lambda d, o=old, n=new: T.renameAttribute(d, o, written(n)), {},
                     lambda d, o=renamed_path, n=last: T.renameAttribute(d, o, n), {}, None))
             for method in (m.asMethodDeclaration() for m in model.getMembers() if m and m.isMethodDeclaration()):
                 old = f"{qualified}.{method.getName()}"
                 new = f"{method.getName()} x" if len(cases["method"]) % 3 == 2 else f"{method.getName()}_x"
-                cases["method"].append((
+                cases["trait" if model.isTrait() else "method"].append((
                     old, lambda d, o=old, n=new: T.renameMethod(d, o, written(n)), {},
                     lambda d, o=f"{qualified}.{new}", n=method.getName(): T.renameMethod(d, o, n), {}, None))
     for ns in sorted(namespaces):
@@ -312,7 +313,7 @@ def check(library, case, scratch):
     return None
 
 
-@pytest.mark.parametrize("kind", ["model", "move", "attribute", "method", "namespace"])
+@pytest.mark.parametrize("kind", ["model", "move", "attribute", "method", "trait", "namespace"])
 def test_operation_keeps_the_library_valid_and_its_inverse_restores_it(library, kind, tmp_path, capsys):
     cases = library[2][kind][::STRIDE[kind]]
     assert cases, kind
@@ -347,3 +348,241 @@ def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind, 
     if WHOLE:
         with capsys.disabled():
             print(f"\n{kind}: {len(sample)} cases, each document of {len(analysed.documents)} given alone")
+
+
+# ---------------------------------------------------------------- attempts that must not change the meaning
+#
+# Clash attempts rename each attribute and method of a model onto every other
+# name declared in the models it shares members with (itself, its bases, its
+# traits, the models that extend or implement it and theirs): attributes and
+# methods share one scope, so each must be refused. Capture attempts rename
+# models onto attribute names that start paths in expressions, and attributes
+# onto model, const and document-level value names: each must be refused or
+# leave the library meaning the same. Bundle moves put a model into another
+# bundle: refused, or each bundle loaded on its own (with its dependencies
+# only) reports what it reported before.
+#
+# CI takes every clash attempt (they are refused before anything is written)
+# and every ATTEMPT_STRIDE-th capture and bundle attempt, whose accepted ones
+# reload the library twice; KELVO_REFACTOR_WHOLE_LIBRARY=1 takes them all.
+
+ATTEMPT_STRIDE = {"clash": 1, "capture": 1, "bundle": 1} if WHOLE else {"clash": 1, "capture": 19, "bundle": 3}
+# A path head in a value: a name right before a dot, not itself after a dot.
+PATH_HEAD = re.compile(r"(?<![\w.`])([A-Za-z_]\w*)\.[A-Za-z_`]")
+# A call made on a name: the name and the method.
+CALL_ON = re.compile(r"(?<![\w.`])([a-z_]\w*)\.([A-Za-z_]\w*)\(")
+
+
+def declared_names(model):
+    """What a model declares under a bare name: its top-level `is` lines and its methods."""
+    names = []
+    for member in model.getMembers():
+        if member is None:
+            continue
+        if member.isVarAssignment():
+            line = member.asVarAssignment()
+            if line.getOperatorToken().lexeme == "is" and len(line.getSegments()) == 1:
+                names.append(("attribute", line.getSegments()[0].lexeme))
+        elif member.isMethodDeclaration():
+            names.append(("method", member.asMethodDeclaration().getName()))
+    return names
+
+
+def all_models(analysed):
+    return {m.getNameWithNamespace("."): m
+            for d in analysed.documents for m in (x.asModelDeclaration() for x in d.getMembers() if x is not None)
+            if m is not None}
+
+
+def sharing(models):
+    """For each model, the models whose members it has: itself, its bases and
+    its traits, and theirs."""
+    above = {}
+    for qualified, model in models.items():
+        found, pending = [], [model]
+        while pending:
+            current = pending.pop()
+            if current is None or current.getNameWithNamespace(".") in found:
+                continue
+            found.append(current.getNameWithNamespace("."))
+            pending.append(current.getExtends())
+            pending.extend(t.getTraitModel() for t in current.getTraits() if t is not None)
+        above[qualified] = found
+    return above
+
+
+def clash_attempts(analysed):
+    models = all_models(analysed)
+    above = sharing(models)
+    below = {q: [d for d in models if q in above[d]] for q in models}
+    attempts = []
+    for qualified in sorted(models):
+        visible = sorted({name for seer in below[qualified] for shared in above[seer]
+                          for _, name in declared_names(models[shared])})
+        for kind, name in declared_names(models[qualified]):
+            run = T.renameAttribute if kind == "attribute" else T.renameMethod
+            for other in visible:
+                if other != name:
+                    attempts.append((f"{qualified}.{name} -> {other}",
+                                     lambda d, r=run, o=f"{qualified}.{name}", n=other: r(d, o, written(n))))
+    return attempts
+
+
+def capture_attempts(analysed, texts):
+    models = all_models(analysed)
+    heads = {}
+    for relative, text in texts.items():
+        for line in text.decode().splitlines():
+            value = line.partition(":")[2]
+            heads.setdefault(relative.split("/")[0], set()).update(PATH_HEAD.findall(value))
+    document_values = sorted({m.asVarAssignment().getSegments()[0].lexeme for d in analysed.documents
+                              for m in d.getMembers() if m is not None and m.isVarAssignment()})
+    const_models = sorted({m.getName() for m in models.values() if m.isConst()})
+    # Names a call is made on (`x.m(`), with each model that has a static method m.
+    statics = {}
+    for q, m in models.items():
+        for member in m.getMembers():
+            method = member.asMethodDeclaration() if member is not None else None
+            if method is not None and method.isStatic():
+                statics.setdefault(method.getName(), []).append(q)
+    static_calls = {}
+    for text in texts.values():
+        for qualifier, method in CALL_ON.findall(text.decode()):
+            for q in statics.get(method, ()):
+                if (q, method) not in static_calls.setdefault(qualifier, []):
+                    static_calls[qualifier].append((q, method))
+    attempts = []
+    for qualified in sorted(models):
+        model = models[qualified]
+        ns = qualified.rpartition(".")[0]
+        prefix = ns + "." if ns else ""
+        neighbours = sorted(m.getName() for q, m in models.items() if q.rpartition(".")[0] == ns and q != qualified)
+        bundle = qualified.split(".")[0]
+        for head in sorted(heads.get(bundle, ()))[:3]:
+            attempts.append((f"{qualified} -> {head}", lambda d, q=qualified, n=head: T.renameModel(d, q, n), {},
+                             lambda d, q=prefix + head, n=model.getName(): T.renameModel(d, q, n), {},
+                             renaming(qualified, prefix + head)))
+        # A call's qualifier is tried as a model name first: an attribute that
+        # a call is made on, renamed onto a model with a static method of that
+        # name, and that model renamed onto the attribute.
+        for kind, name in declared_names(model):
+            for static_model, method in static_calls.get(name, ()):
+                static_ns = static_model.rpartition(".")[0]
+                attempts.append((f"{qualified}.{name} -> {models[static_model].getName()} ({method})",
+                                 lambda d, o=f"{qualified}.{name}", n=models[static_model].getName():
+                                 T.renameAttribute(d, o, n), {},
+                                 lambda d, o=f"{qualified}.{models[static_model].getName()}", n=name:
+                                 T.renameAttribute(d, o, n), {}, None))
+                attempts.append((f"{static_model} -> {name} ({method})",
+                                 lambda d, q=static_model, n=name: T.renameModel(d, q, n), {},
+                                 lambda d, q=(static_ns + "." if static_ns else "") + name,
+                                 n=models[static_model].getName(): T.renameModel(d, q, n), {},
+                                 renaming(static_model, (static_ns + "." if static_ns else "") + name)))
+        targets = neighbours[:2] + [model.getName()] + const_models[:1] + document_values[:1]
+        for kind, name in declared_names(model):
+            if kind != "attribute":
+                continue
+            for other in targets:
+                if other == name:
+                    continue
+                attempts.append((f"{qualified}.{name} -> {other}",
+                                 lambda d, o=f"{qualified}.{name}", n=other: T.renameAttribute(d, o, n), {},
+                                 lambda d, o=f"{qualified}.{other}", n=name: T.renameAttribute(d, o, n), {}, None))
+    return attempts
+
+
+def bundle_errors(root, moves_back):
+    """The errors of each bundle loaded on its own, with its dependencies."""
+    found = {}
+    for config in sorted(root.glob("*/config.kelvo")):
+        files = sorted(p for p in config.parent.rglob("*.kelvo") if p.name != "config.kelvo")
+        if not files:
+            continue
+        context = k.KelvoContext([str(root)])
+        k.parseFromFile(str(files[0]), context)
+        k.analyze(kelvo_context=context, model=None)
+        found[config.parent.name] = sorted(
+            (e.getErrorCode(), remap(_relative(root, e.getSourceId()), moves_back), e.getLine(), e.getColumn())
+            for e in context.getErrors())
+    return found
+
+
+def _relative(root, source_id):
+    try:
+        return pathlib.Path(source_id).relative_to(root).as_posix()
+    except ValueError:
+        return source_id
+
+
+def bundle_attempts(analysed):
+    bundles = sorted({d.getNamespace()[0] for d in analysed.documents if len(d.getNamespace()) > 0})
+    attempts = []
+    for document in analysed.documents:
+        models = [m.asModelDeclaration() for m in document.getMembers() if m is not None and m.isModelDeclaration()]
+        if len(models) != 1 or len(document.getNamespace()) == 0:
+            continue
+        ns, name = list(document.getNamespace()), models[0].getName()
+        qualified = models[0].getNameWithNamespace(".")
+        relative = analysed.relative(document.getSourceId())
+        file_name = relative.rpartition("/")[2]
+        others = [b for b in bundles if b != ns[0]]
+        for target in others[len(attempts) % len(others)::4][:2]:
+            attempts.append((f"{qualified} -> {target}", lambda d, q=qualified, t=target: T.moveModel(d, q, t),
+                             {relative: f"{target}/{file_name}"},
+                             lambda d, t=target, n=name, o=".".join(ns): T.moveModel(d, f"{t}.{n}", o),
+                             {f"{target}/{file_name}": relative}, renaming(qualified, f"{target}.{name}")))
+    return attempts
+
+
+@pytest.fixture(scope="module")
+def attempts(library):
+    analysed, texts, _ = library
+    return {"clash": clash_attempts(analysed), "capture": capture_attempts(analysed, texts),
+            "bundle": bundle_attempts(analysed), "alone": bundle_errors(analysed.root, {})}
+
+
+def test_clash_attempts_are_refused(library, attempts, capsys):
+    analysed = library[0]
+    sample = attempts["clash"][::ATTEMPT_STRIDE["clash"]]
+    assert sample
+    accepted = []
+    for label, forward in sample:
+        try:
+            forward(analysed.documents)
+        except RuntimeError:
+            continue
+        accepted.append(label)
+    if WHOLE:
+        with capsys.disabled():
+            print(f"\nclash: {len(sample)} attempts, {len(sample) - len(accepted)} refused")
+    assert accepted == []
+
+
+@pytest.mark.parametrize("kind", ["capture", "bundle"])
+def test_attempts_are_refused_or_keep_the_meaning(library, attempts, kind, tmp_path, capsys):
+    analysed = library[0]
+    sample = attempts[kind][::ATTEMPT_STRIDE[kind]]
+    assert sample
+    failures, refused = [], 0
+    for index, case in enumerate(sample):
+        try:
+            case[1](analysed.documents)
+        except RuntimeError:
+            refused += 1
+            continue
+        scratch = tmp_path / str(index)
+        failure = check(library, case, scratch)
+        if failure is None and kind == "bundle":
+            alone = bundle_errors(scratch, case[4])
+            # A bundle whose only document moved away is loaded no more.
+            changed = sorted(b for b in attempts["alone"] if alone.get(b, []) != attempts["alone"][b])
+            if changed:
+                failure = f"{case[0]}: bundle {changed[0]} on its own reports {alone.get(changed[0], [])[:3]}"
+        shutil.rmtree(scratch, ignore_errors=True)
+        if failure:
+            failures.append(failure)
+    if WHOLE:
+        with capsys.disabled():
+            print(f"\n{kind}: {len(sample)} attempts, {refused} refused, {len(sample) - refused - len(failures)} "
+                  f"accepted with the same meaning, {len(failures)} fail")
+    assert failures == []

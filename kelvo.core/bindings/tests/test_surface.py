@@ -175,7 +175,9 @@ def test_signatures_name_python_types():
     assert k.loadModelFromFile.__doc__.strip() == \
         "loadModelFromFile(kelvo_file: str, modelname: str | None, kelvo_context: KelvoContext) -> Object | None"
     from kelvo import math_native, robotics_native
-    assert "-> list[Signals_Input]" in robotics_native.Signals_RobotInput.targets.__doc__
+    # A bundle module's list results come as their list class, and say so.
+    assert "-> Physics_Signals_Input_Vector" in robotics_native.Signals_RobotInput.targets.__doc__
+    assert "-> Physics_Signals_InputSignal_Vector" in robotics_native.Signals_RobotInput.process.__doc__
     assert "(self, i: int) -> float" in k.DoubleVector.__getitem__.__doc__
     assert "first: Document | None" in k.DocDocListPair.first.__doc__
     cpp_words = []
@@ -193,9 +195,10 @@ def test_signatures_name_python_types():
 
 def test_testing_module_sets_owner_and_default_fields_on_objects_of_any_module():
     from kelvo import math_native, testing_native
+    # Beside the binding's iterator class, which every module has.
     assert sorted(n for n in vars(testing_native) if not n.startswith("_") and callable(vars(testing_native)[n])
-                  and vars(testing_native)[n].__module__ in ("kelvo.testing_native", None)) \
-        == ["add_default_field", "set_owner"]
+                  and vars(testing_native)[n].__module__ in ("kelvo.testing_native", None)
+                  and n != "SwigPyIterator") == ["add_default_field", "set_owner"]
     owner = k.Object("owner")
     for obj in (k.Object("child"), math_native.Vec3()):
         testing_native.set_owner(obj, owner)

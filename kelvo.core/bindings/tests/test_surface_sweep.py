@@ -6,7 +6,8 @@ hostile arguments (None, objects of the wrong class, proxies without a C++
 object, sequences that raise, NaN, infinities, huge integers, out-of-range
 indices, an object handed to itself), every constructor, method and function
 of every module. Returned lists hand out their objects as proxies of their
-most derived class.
+most derived class, and no value is left without a destructor (SWIG's leak
+message), interpreter exit included.
 
 The calls run in a child process (surface_sweep.py), one per module; a crash
 or a hang ends the child, and the last call it announced names the class and
@@ -60,7 +61,9 @@ def sweep_module(mode, module):
     first = 0
     while True:
         finished, last_call, last_class, failure, output = run_child(mode, module, str(first))
-        failures += [line for line in output.splitlines() if line.startswith("base ")]
+        # SWIG prints a value it cannot destroy on standard output, also at exit.
+        failures += [line for line in output.splitlines()
+                     if line.startswith("base ") or "swig/python detected a memory leak" in line]
         if finished:
             break
         failures.append("%s: %s (%s)" % (module, last_call, failure))

@@ -363,6 +363,7 @@ void AnalysisContext::cacheNsLookups() {
     // What every document offers, taken once into one index: its named
     // members in member order, under the number of its namespace.
     auto index = std::make_shared<NamespaceIndex>();
+    index->setOrigin(weak_from_this());
     std::size_t member_count = 0;
     for (auto& document : documents) {
         member_count += document->getMembers().size();

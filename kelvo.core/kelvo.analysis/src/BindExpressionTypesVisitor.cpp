@@ -260,9 +260,15 @@ void BindExpressionTypesVisitor::knowModelGraphAcyclic(bool acyclic) {
 }
 
 void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
+    // A trait is typed where a model takes it on: through its implementations,
+    // or as the base of a model that extends it.
     if (!node || node->isTrait()) {
         return;
     }
+    typeModel(node);
+}
+
+void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     if (auto typed = typed_models.find(node.get()); typed != typed_models.end()) {
         // Typed before without an error and no path can loop: typing it again
         // would bind the same and report nothing. Leave the path and the
@@ -302,9 +308,11 @@ void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node)
         for (auto const& member : members) {
             if (member) member->accept(*this);
         }
+        // A base is typed through this model, a base trait too: its members
+        // are members of this model's instances.
         ModelDeclPtr base = node->getExtends();
         if (base && base->isValid()) {
-            base->accept(*this);
+            typeModel(base);
         }
     }
     visit_path->trimTrailingRepeats();
@@ -723,11 +731,22 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     if (!node || !node->isValid()) {
         return;
     }
+    // The chain's operations are typed bottom up along its spine, in one loop;
+    // an invalid operation ends the spine and is skipped whole, as its own
+    // visit would.
+    const std::vector<BinaryOpPtr> spine = BinaryOp::leftSpine(
+        node, [](const BinaryOp& operation) { return operation.isValid(); });
+    if (ExprPtr innermost = spine.back()->getLhs()) {
+        innermost->accept(*this);
+    }
+    for (auto at = spine.rbegin(); at != spine.rend(); ++at) {
+        bindOperation(*at);
+    }
+}
+
+void BindExpressionTypesVisitor::bindOperation(BinaryOpPtr const& node) {
     ExprPtr lhs = node->getLhs();
     ExprPtr rhs = node->getRhs();
-    if (lhs) {
-        lhs->accept(*this);
-    }
     if (!rhs) {
         return;
     }

@@ -224,11 +224,9 @@ void FindEdgesVisitor::visitUnary(UnaryPtr const& node) {
 }
 
 void FindEdgesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
-    if (!node) {
-        return;
+    if (node) {
+        BinaryOp::acceptOperands(node, *this);
     }
-    if (node->getLhs()) node->getLhs()->accept(*this);
-    if (node->getRhs()) node->getRhs()->accept(*this);
 }
 
 void FindEdgesVisitor::visitIndexing(IndexingPtr const& node) {

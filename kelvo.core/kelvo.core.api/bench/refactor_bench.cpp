@@ -1,7 +1,9 @@
 // A model rename over a large generated document set that refers to the
 // model from every document, measured per thousand model-text lines, next to
-// the analysis of the same documents. The rename walk should cost no more
-// than a tenth of the analysis.
+// the analysis of the same documents. The rename checks its edits by parsing
+// and analysing the unedited and the edited texts afresh and comparing what
+// every name binds, so it costs a few analyses; it should grow no faster
+// than the analysis does.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
@@ -50,8 +52,9 @@ std::unique_ptr<DocumentSet> makeSet(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < count; ++i) {
         auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->document = Kelvo::Parser::parse(documentText(i, set->lines), fmt::format("d{}.kelvo", i),
-                                               *set->context.getErrorReporter());
+        entry->source = documentText(i, set->lines);
+        entry->path = fmt::format("d{}.kelvo", i);
+        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
         entry->document->appendToNamespace("Lib");
         entry->document->appendToNamespace(fmt::format("G{}", i % 8));
         entry->bundle.name = "Lib";
@@ -82,8 +85,11 @@ void BM_RenameModel(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
     std::size_t operations = 0;
+    // Two new names in turn: the same edits asked again would reuse the last check.
+    bool second = false;
     for (auto _ : state) {
-        auto ops = Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", "Renamed");
+        second = !second;
+        auto ops = Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", second ? "Renamed" : "Other");
         operations = ops.size();
         benchmark::DoNotOptimize(ops.data());
     }

@@ -81,6 +81,35 @@ TEST(BundleConfig, DirectoryLinkLoopIsWalkedOnce) {
     EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"other/o.kelvo", "sub/m.kelvo", "sub/side/o.kelvo"}));
 }
 
+TEST(BundleConfig, DeepTreeIsListedInNameOrderWithItsLinksCut) {
+    // Deeper than the walk keeps handles open: a directory met after a deep
+    // sibling is opened again by its path.
+    ScratchDir dir;
+    dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
+    std::string deep;
+    std::vector<std::string> expected;
+    for (int level = 0; level < 150; ++level) {
+        deep += "d/";
+        if (level % 50 == 49) {
+            dir.write(deep + "z/after.kelvo", "M\n");
+            dir.write(deep + "m.kelvo", "M\n");
+        }
+    }
+    dir.write(deep + "bottom.kelvo", "M\n");
+    fs::create_directory_symlink(dir.root / "d" / "d", dir.root / deep / "loop");
+    // Depth first, by name: "d" before "m.kelvo" before "z" at each marked level.
+    expected.push_back(deep + "bottom.kelvo");
+    for (int level = 149; level >= 0; --level) {
+        if (level % 50 == 49) {
+            const std::string at = deep.substr(0, 2 * (level + 1));
+            expected.push_back(at + "m.kelvo");
+            expected.push_back(at + "z/after.kelvo");
+        }
+    }
+    BundleConfig bundle = readBundleConfig(dir.root / "config.kelvo");
+    EXPECT_EQ(relativeFiles(bundle), expected);
+}
+
 struct MalformedCase {
     const char* name;
     std::string text;
@@ -153,9 +182,17 @@ TEST(FindBundle, SearchPathsFindBundlesOneLevelDownOnce) {
     EXPECT_FALSE(FindBundle::findBundle("core", {search}));
 }
 
-TEST(FindBundle, SearchPathThatIsAFileRaises) {
+// A search path that cannot be listed is skipped like any broken entry: the
+// paths after it are still searched.
+TEST(FindBundle, SearchPathThatIsAFileIsSkippedWithAWarning) {
     const std::string file = (dataDir() / "search" / "Core" / "readme.txt").string();
-    EXPECT_THROW(FindBundle::resolveBundleConfigFromPaths({file}), fs::filesystem_error);
+    const std::string search = (dataDir() / "search").string();
+    CapturedLog log;
+    std::vector<BundleConfig> found;
+    ASSERT_NO_THROW(found = FindBundle::resolveBundleConfigFromPaths({file, search}));
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_TRUE(FindBundle::findBundle("Core", {file, search}));
+    EXPECT_NE(log.str().find("warning|Skipping " + file + ": Not a directory"), std::string::npos) << log.str();
 }
 
 TEST(FindBundle, FromFileFindsNearestConfig) {
@@ -218,4 +255,68 @@ TEST(FindBundle, CycleBackToTheRootResolvesEachBundleOnce) {
     EXPECT_EQ(names(a.resolved_dependencies), (std::vector<std::string>{"B"}));
     EXPECT_EQ(errorsOf(reporter->getErrors()),
               (std::vector<ErrorAt>{{30011, 3, 20, (dataDir() / "cycle" / "B" / "config.kelvo").string()}}));
+}
+
+namespace {
+
+std::string configText(const std::string& name, const std::string& version, const std::string& dependencies) {
+    return "config is BundleConfig:\n    name: \"" + name + "\"\n    version: \"" + version +
+           "\"\n    dependencies: [" + dependencies + "]\n";
+}
+
+}  // namespace
+
+TEST(FindBundle, ResolutionFindsTheFirstOfEachNameInWalkOrderWithTheSameReports) {
+    ScratchDir dir;
+    dir.write("one/A/config.kelvo", configText("A", "1", "\"C\", \"D\""));
+    dir.write("one/B/config.kelvo", configText("B", "1", "\"E\", \"A==9\""));
+    dir.write("one/C1/config.kelvo", configText("C", "1", ""));
+    dir.write("two/C/config.kelvo", configText("C", "2", ""));
+    dir.write("two/D/config.kelvo", configText("D", "1", "\"F\""));
+    dir.write("two/E/config.kelvo", configText("E", "1", ""));
+    dir.write("two/F/config.kelvo", configText("F", "1", "\"Missing\", \"C==2\", \"C\""));
+    // Met only when a lookup walks past every bundle above.
+    const fs::path malformed = dir.write("three/Bad/config.kelvo", "nothing\n");
+    const fs::path root_config = dir.write("Root/config.kelvo", configText("Root", "1", "\"A\", \"B\""));
+    const std::vector<std::string> search = {(dir.root / "one").string(), (dir.root / "two").string(),
+                                             (dir.root / "three").string()};
+
+    // The root's dependencies in order, then depth first from the last one.
+    // "Missing" walks every path and meets the malformed configuration.
+    BundleConfig root = readBundleConfig(root_config);
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+    EXPECT_THROW(FindBundle::resolveDependencies(root, search, reporter), std::runtime_error);
+    EXPECT_EQ(names(root.resolved_dependencies), (std::vector<std::string>{"A", "B", "E", "C", "D", "F"}));
+
+    // Without it, every dependency resolves or is reported, in order; C is the
+    // first bundle of that name, with version 1.
+    fs::remove_all(dir.root / "three");
+    root = readBundleConfig(root_config);
+    reporter = std::make_shared<Kelvo::ErrorReporter>();
+    FindBundle::resolveDependencies(root, search, reporter);
+    EXPECT_EQ(names(root.resolved_dependencies), (std::vector<std::string>{"A", "B", "E", "C", "D", "F"}));
+    EXPECT_EQ(root.resolved_dependencies.at(3).config_file_path, dir.root / "one" / "C1" / "config.kelvo");
+    const std::string b = (dir.root / "one" / "B" / "config.kelvo").string();
+    const std::string f = (dir.root / "two" / "F" / "config.kelvo").string();
+    EXPECT_EQ(errorsOf(reporter->getErrors()),
+              (std::vector<ErrorAt>{{30011, 4, 25, b}, {30011, 4, 20, f}, {30011, 4, 31, f}}));
+}
+
+TEST(FindBundle, SearchPathThatCannotBeListedIsSkippedByEveryResolution) {
+    ScratchDir dir;
+    dir.write("lib/Near/config.kelvo", configText("Near", "1", ""));
+    const fs::path file = dir.write("plain.txt", "not a directory\n");
+    dir.write("far/Far/config.kelvo", configText("Far", "1", ""));
+    const std::vector<std::string> search = {(dir.root / "lib").string(), file.string(), (dir.root / "far").string()};
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+
+    BundleConfig near = readBundleConfig(dir.write("N/config.kelvo", configText("N", "1", "\"Near\"")));
+    EXPECT_NO_THROW(FindBundle::resolveDependencies(near, search, reporter));
+    EXPECT_EQ(names(near.resolved_dependencies), (std::vector<std::string>{"Near"}));
+
+    // The entry that cannot be listed is passed over; the lookups behind it go on.
+    BundleConfig far = readBundleConfig(dir.write("F/config.kelvo", configText("F", "1", "\"Near\", \"Far\"")));
+    EXPECT_NO_THROW(FindBundle::resolveDependencies(far, search, reporter));
+    EXPECT_EQ(names(far.resolved_dependencies), (std::vector<std::string>{"Near", "Far"}));
+    EXPECT_EQ(reporter->getErrorCount(), 0u);
 }

@@ -118,14 +118,24 @@ TEST(KelvoContext, MissingFileReportsFileNotFound) {
 }
 
 TEST(KelvoContext, FilesThatAreNotModelFilesOfTheirBundleRaise) {
-    for (const char* file : {"search/Core/readme.txt", "search/Core/config.kelvo"}) {
-        KelvoContext context({searchPath()});
-        try {
-            parseFromFile(dataFile(file), context);
-            ADD_FAILURE() << file << " did not raise";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Unexpected error - could not find file " + dataFile(file) + " in parsed bundle");
+    // A directory of the bundle is no model file either, whether a model file
+    // or only a directory lies below it.
+    for (const char* file :
+         {"search/Core/readme.txt", "search/Core/config.kelvo", "search/Core/Signals", "search/Core/Signals/Inputs"}) {
+        for (const bool load : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (load ? " loaded" : " parsed"));
+            KelvoContext context({searchPath()});
+            try {
+                if (load) {
+                    loadModelFromFile(dataFile(file), std::nullopt, context);
+                } else {
+                    parseFromFile(dataFile(file), context);
+                }
+                ADD_FAILURE() << file << " did not raise";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Unexpected error - could not find file " + dataFile(file) + " in parsed bundle");
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 // What the file system refuses never leaves a load as an exception: a path in
 // the model text that cannot be looked at is that import's error, and a broken
-// entry below a search path is skipped with a warning while every other
-// bundle loads.
+// search path, or a broken entry below one, is skipped with a warning while
+// every other bundle loads.
 #include "TestSupport.h"
 
 #include <kelvo/Document.h>
@@ -45,10 +45,11 @@ std::string parameterOf(const Kelvo::ErrorPtr& error) {
     return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
 }
 
-struct RefusedImport {
+// A path the file system refuses to look at, and the reason it gives.
+struct RefusedPath {
     const char* name;
     std::string path;    // relative to the scratch directory unless absolute
-    std::string reason;  // after the path in the error's text
+    std::string reason;  // after the path in the error's text or warning
     bool needs_non_root;
 };
 
@@ -61,14 +62,14 @@ TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError) {
     dir.write("closed/inside.kelvo", "M\n");
     Locked closed(dir.root / "closed");
 
-    const std::vector<RefusedImport> cases = {
+    const std::vector<RefusedPath> cases = {
         {"NameTooLong", std::string(300, 'a') + ".kelvo", "File name too long", false},
         {"LinkLoop", (dir.root / "loop_a.kelvo").string(), "Too many levels of symbolic links", false},
         {"NoPermission", (dir.root / "closed" / "inside.kelvo").string(), "Permission denied", true},
         {"NulCharacter", std::string("x\0y.kelvo", 9), "Invalid argument", false},
         {"Missing", (dir.root / "gone.kelvo").string(), "", false},
     };
-    for (const RefusedImport& refused : cases) {
+    for (const RefusedPath& refused : cases) {
         if (refused.needs_non_root && runsAsRoot()) continue;
         SCOPED_TRACE(refused.name);
         KelvoContext context(std::vector<std::string>{});
@@ -173,4 +174,57 @@ TEST_F(BrokenSearchPath, LoadsAModelThatUsesTheSoundBundle) {
     ASSERT_NO_THROW(lost = parseFromFile(dir.root / "DirectoryConfig" / "m.kelvo", by_file).first);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->getNamespace(), std::vector<std::string>{});
+}
+
+// A search path itself that cannot be looked at or listed, given before a
+// sound one: skipped with a warning naming it, whichever entry point walks the
+// search paths, and the bundles of the sound search path load.
+TEST(BrokenSearchPathEntry, IsSkippedWithAWarningAndTheOtherBundlesLoad) {
+    ScratchDir dir;
+    dir.write("bundles/Good/config.kelvo", "config is BundleConfig:\n    name: \"Good\"\n");
+    dir.write("bundles/Good/gear.kelvo", "Gear:\n    teeth is Int: 12\n");
+    dir.write("App/config.kelvo", "config is BundleConfig:\n    name: \"App\"\n    dependencies: [\"Good\"]\n");
+    const fs::path app_model = dir.write("App/car.kelvo", "Car:\n    gear is Good.Gear\n");
+    fs::create_symlink(dir.root / "loop", dir.root / "loop");
+    dir.write("plain.txt", "not a directory");
+    dir.write("closed/Inner/config.kelvo", "config is BundleConfig:\n    name: \"Inner\"\n");
+    Locked closed(dir.root / "closed");
+
+    const std::vector<RefusedPath> entries = {
+        {"LinkLoop", (dir.root / "loop").string(), "Too many levels of symbolic links", false},
+        {"NameTooLong", (dir.root / std::string(300, 'a')).string(), "File name too long", false},
+        {"OrdinaryFile", (dir.root / "plain.txt").string(), "Not a directory", false},
+        {"Unlistable", (dir.root / "closed").string(), "Permission denied", true},
+        {"InsideUnlistable", (dir.root / "closed" / "Inner").string(), "Permission denied", true},
+    };
+    const std::string good = (dir.root / "bundles").string();
+    const std::string model = "M:\n    gear is Good.Gear\n";
+    for (const RefusedPath& entry : entries) {
+        if (entry.needs_non_root && runsAsRoot()) continue;
+        SCOPED_TRACE(entry.name);
+        CapturedLog log;
+        const std::vector<std::string> paths = {entry.path, good};
+
+        KelvoContext by_string(paths);
+        std::shared_ptr<Kelvo::Core::Object> root;
+        ASSERT_NO_THROW(root = loadModelFromString(model, std::nullopt, by_string));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->getNumber("gear.teeth"), 12.0);
+        EXPECT_EQ(errorsOf(by_string.getErrors()), std::vector<ErrorAt>{});
+
+        KelvoContext parsed(paths);
+        std::vector<DocPtr> documents;
+        ASSERT_NO_THROW(documents = parseFromString(model, parsed).second);
+        EXPECT_EQ(documents.size(), 2u);
+
+        // The dependency of a file's bundle is looked up on the same paths.
+        KelvoContext by_file(paths);
+        ASSERT_NO_THROW(root = loadModelFromFile(app_model, std::nullopt, by_file));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->getNumber("gear.teeth"), 12.0);
+        EXPECT_EQ(errorsOf(by_file.getErrors()), std::vector<ErrorAt>{});
+
+        const std::string warned = "warning|Skipping " + entry.path + ": " + entry.reason;
+        EXPECT_NE(log.str().find(warned), std::string::npos) << warned << "\nin:\n" << log.str();
+    }
 }

@@ -286,13 +286,15 @@ TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls) {
 
 namespace {
 
-// What renameNamespace logs on the unanalysed document parsed from `text`;
-// its operations go to `ops`.
+// What renameNamespace logs on the analysed document parsed from `text`
+// (with no bundle, its qualified references name nothing); its operations go
+// to `ops`.
 std::string namespaceRenameLog(const std::string& text, const std::string& old_namespace,
                                const std::string& new_namespace, std::vector<ReplaceOp>& ops) {
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     EXPECT_TRUE(parsed.first);
+    EXPECT_TRUE(analyze(context, nullptr));
 
     std::ostringstream captured;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
@@ -308,12 +310,14 @@ std::string namespaceRenameLog(const std::string& text, const std::string& old_n
 
 }  // namespace
 
-// Without analysis the namespace-lookup cache is empty: every reference with a
-// namespace part logs one error line and yields nothing.
+// A reference with a namespace part that names no model logs one error line
+// and yields nothing; the walk goes on. (Analysis drops the attributes whose
+// type it cannot find, so the references stand in extends clauses.)
 TEST(RefactorNamespaceLog, FailedLookupIsLoggedAndTheWalkGoesOn) {
     std::vector<ReplaceOp> ops;
-    const std::string log = namespaceRenameLog("M:\n    f is A.B.Foo\n    g is Bar\n    h is B.Foo[]\n", "A.B", "A.X",
-                                               ops);
+    const std::string log = namespaceRenameLog(
+        "M is A.B.Foo:\n    g is Real: 1\nN is Bar:\n    h is Real: 2\nO is B.Foo:\n    i is Real: 3\n", "A.B", "A.X",
+        ops);
 
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
     EXPECT_EQ(log,
@@ -921,7 +925,7 @@ TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused) {
 TEST(RefactorNamespaceLog, PrimitiveArraysAreNoLookup) {
     std::vector<ReplaceOp> ops;
     const std::string log = namespaceRenameLog(
-        "M:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n    f is A.Foo[]\n", "A", "B", ops);
+        "M is A.Foo:\n    r is Real[]\n    i is Int[][]\n    b is Bool[]\n    s is String[]\n", "A", "B", ops);
     EXPECT_EQ(ops, std::vector<ReplaceOp>{});
     EXPECT_EQ(log, "error|Namespace lookup failed in replace type migration: A.Foo from <no file>\n");
 }

@@ -1,7 +1,7 @@
 // Models that refer to themselves (extends cycles, members typed by their own
 // model, expressions naming their own attribute) must not keep their syntax
 // trees, analysis state or evaluated objects alive once the contexts that
-// loaded them are gone. Each case is checked through weak pointers, so a
+// loaded them are gone (and the host has let go of what it kept). Each case is checked through weak pointers, so a
 // cycle of shared pointers fails here with or without a leak checker.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
@@ -114,6 +114,36 @@ TEST_P(SelfReferenceLeakTest, LoadedModelsAndObjectsAreFreedWithTheContext) {
         kept.reset();
     }
     EXPECT_TRUE(object.expired());
+    watched.expectExpired();
+}
+
+// Parsed only, never analysed: what loading links (an import to the document
+// that holds it) must not keep the documents alive either.
+TEST_P(SelfReferenceLeakTest, ParsedDocumentsAreFreedWithTheContext) {
+    Watched watched;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        watched.watch(parseFromString(GetParam().text, context).first);
+        watched.watch(parseFromString(GetParam().text, context).first);
+    }
+    watched.expectExpired();
+}
+
+// The host keeps the analysis past the context: it still lists its
+// documents, and once the host drops it as well everything is freed.
+TEST_P(SelfReferenceLeakTest, AnalysisHeldPastTheContextFreesEverythingWhenItGoes) {
+    Watched watched;
+    std::shared_ptr<Analysis::AnalysisContext> held;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        DocPtr document = parseFromString(GetParam().text, context).first;
+        ASSERT_TRUE(document);
+        watched.watch(document);
+        held = analyze(context, lastModel(document));
+    }
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->findAllDocuments().size(), 1u);
+    held.reset();
     watched.expectExpired();
 }
 

@@ -1,5 +1,7 @@
 // End-to-end load of a large generated bundle: discovery, parsing, analysis,
-// sorting and evaluation through loadModelFromFile. Reports model-text lines
+// sorting and evaluation through loadModelFromFile; and of models that
+// generators write long in one direction: one flat sum, and one chain of
+// document-level variables. Reports model-text lines
 // per second, the peak resident memory against the source size, and (through
 // the complexity fit over growing bundles) how the time grows with size.
 #include <kelvo/KelvoContext.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +126,63 @@ void BM_LoadBundleEndToEnd(benchmark::State& state) {
 // Sizes grow, so the process's peak memory is that of the largest bundle so far.
 BENCHMARK(BM_LoadBundleEndToEnd)
     ->RangeMultiplier(2)
+    ->Range(12500, 200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A model whose one value is a flat sum of `terms` terms, loaded from text:
+// every stage walks the chain in a loop, so the cost per term stays flat.
+std::string longChainModel(std::size_t terms) {
+    std::string text = "M:\n  total is Real: 1";
+    text.reserve(text.size() + terms * 6);
+    for (std::size_t i = 1; i < terms; ++i) {
+        text += i % 2 ? " + 2.5" : " * 1.5";
+    }
+    return text + "\n";
+}
+
+// A chain of `count` document-level variables, each using the one above twice
+// (computed once per evaluation), used by one model.
+std::string variableChainModel(std::size_t count) {
+    std::string text = "x0 is Int: 1\n";
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::string previous = std::to_string(i - 1);
+        text.append("x").append(std::to_string(i)).append(" is Int: ");
+        text.append("x").append(previous).append(" + x").append(previous).append(" - x").append(previous);
+        text.append("\n");
+    }
+    text.append("M:\n  a is Int: x").append(std::to_string(count - 1)).append("\n");
+    return text;
+}
+
+void loadText(benchmark::State& state, const std::string& text) {
+    std::size_t errors = 0;
+    for (auto _ : state) {
+        Kelvo::Core::Api::KelvoContext context(std::vector<std::string>{});
+        auto root = Kelvo::Core::Api::loadModelFromString(text, std::string("M"), context);
+        benchmark::DoNotOptimize(root.get());
+        errors = context.getErrors().size();
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["errors"] = static_cast<double>(errors);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadLongChain(benchmark::State& state) {
+    loadText(state, longChainModel(static_cast<std::size_t>(state.range(0))));
+}
+
+void BM_LoadVariableChain(benchmark::State& state) {
+    loadText(state, variableChainModel(static_cast<std::size_t>(state.range(0))));
+}
+
+BENCHMARK(BM_LoadLongChain)
+    ->RangeMultiplier(4)
+    ->Range(12500, 200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadVariableChain)
+    ->RangeMultiplier(4)
     ->Range(12500, 200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

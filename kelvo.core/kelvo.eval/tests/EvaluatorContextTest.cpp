@@ -56,6 +56,34 @@ TEST(EvaluatorContext, RegisteredObjectsByIdentity) {
     EXPECT_EQ(context.getRegisteredObjects(), (std::unordered_set<ObjectPtr>{one, other}));
 }
 
+// Counts the initialisations it is asked for; the first one initialises it.
+class CountingObject : public Object {
+public:
+    using Object::Object;
+    void triggerOnInit() override {
+        ++triggered;
+        Object::triggerOnInit();
+    }
+    int triggered = 0;
+};
+
+TEST(EvaluatorContext, InitialisationReachesEachNewObjectOnce) {
+    EvaluatorContext context;
+    auto first = std::make_shared<CountingObject>("first");
+    context.registerObject(first);
+    context.initialiseRegisteredObjects();
+    EXPECT_TRUE(first->isInitialized());
+
+    auto second = std::make_shared<CountingObject>("second");
+    context.registerObject(second);
+    context.registerObject(first);
+    context.initialiseRegisteredObjects();
+    context.initialiseRegisteredObjects();
+    EXPECT_TRUE(second->isInitialized());
+    EXPECT_EQ(first->triggered, 1);
+    EXPECT_EQ(second->triggered, 1);
+}
+
 TEST(EvaluatorContext, NullRegistrationIsRefusedAndChangesNothing) {
     EvaluatorContext context;
     EXPECT_THROW(context.registerFactory("M", nullptr), std::runtime_error);

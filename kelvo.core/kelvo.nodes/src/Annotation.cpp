@@ -10,6 +10,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace Kelvo {
 
@@ -23,6 +24,18 @@ Constant* constantOf(Expression* value) {
 TokenType constantTokenType(Expression* value) {
     Constant* constant = constantOf(value);
     return constant ? constant->getToken().type : TokenType::None;
+}
+
+// The standard string-to-double conversion with the texts callers read for its
+// two failures (this C++ library writes only "stod" for either).
+double numberOf(const std::string& lexeme) {
+    try {
+        return std::stod(lexeme);
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stod argument out of range");
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stod argument");
+    }
 }
 
 Constant* unaryOperandConstant(Expression* value) {
@@ -88,9 +101,9 @@ double Annotation::asNumber() const {
         throw std::runtime_error("token xxx was not a number");
     }
     if (Constant* operand = unaryOperandConstant(value.get())) {
-        return -std::stod(operand->getToken().lexeme);
+        return -numberOf(operand->getToken().lexeme);
     }
-    return std::stod(constantOf(value.get())->getToken().lexeme);
+    return numberOf(constantOf(value.get())->getToken().lexeme);
 }
 
 std::string Annotation::asString() const {

@@ -35,6 +35,18 @@ void BinaryOp::setOverload(OpOverloadPtr o) {
     }
 }
 
+void BinaryOp::acceptOperands(const BinaryOpPtr& top, NodeVisitor& visitor) {
+    const std::vector<BinaryOpPtr> spine = leftSpine(top, [](const BinaryOp&) { return true; });
+    if (const ExprPtr& innermost = spine.back()->lhs) {
+        innermost->accept(visitor);
+    }
+    for (auto at = spine.rbegin(); at != spine.rend(); ++at) {
+        if (const ExprPtr& right = (*at)->rhs) {
+            right->accept(visitor);
+        }
+    }
+}
+
 void BinaryOp::appendChildren(std::vector<ExprPtr>& out) const {
     out.push_back(lhs);
     out.push_back(rhs);

@@ -38,9 +38,12 @@ std::string Import::getPath() const {
     return std::string(lexeme.substr(1, lexeme.size() - 2));
 }
 
-DocPtr Import::getDocument() const { return document; }
+DocPtr Import::getDocument() const { return document.lock(); }
 void Import::setDocument(DocPtr d) { document = std::move(d); }
 
-std::string Import::getSourceId() const { return document ? document->getSourceId() : std::string(); }
+std::string Import::getSourceId() const {
+    const DocPtr bound = document.lock();
+    return bound ? bound->getSourceId() : std::string();
+}
 
 }  // namespace Kelvo

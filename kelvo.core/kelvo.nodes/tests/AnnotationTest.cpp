@@ -76,6 +76,11 @@ TEST(AnnotationTest, Numbers) {
     EXPECT_THROW(annotation(constant(TokenType::Number, "1e999"))->asNumber(), std::out_of_range);
     EXPECT_THROW(annotation(negative("1e999"))->asNumber(), std::out_of_range);
     EXPECT_THROW(annotation(constant(TokenType::Number, "."))->asNumber(), std::invalid_argument);
+    // The texts are the toolchain's own, whatever this C++ library writes.
+    EXPECT_EQ(errorOf([] { annotation(constant(TokenType::Number, "1e999"))->asNumber(); }),
+              "stod argument out of range");
+    EXPECT_EQ(errorOf([] { annotation(negative("1e999"))->asNumber(); }), "stod argument out of range");
+    EXPECT_EQ(errorOf([] { annotation(constant(TokenType::Number, "."))->asNumber(); }), "invalid stod argument");
 }
 
 TEST(AnnotationTest, Strings) {

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <string>
 #include <utility>
 
 // Logs a misuse that ran the parser past the last token, naming the operation.
@@ -96,6 +97,11 @@ void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
     reporter.reportError(Error::create(code, line, column, source_id));
 }
 
+void ParserImpl::reportNestingTooDeep(line_t line, col_t column) {
+    reporter.reportError(StringParameterError::create(ErrorCodes::NestingTooDeep, line, column, source_id,
+                                                      "nesting limit " + std::to_string(max_nesting) + " exceeded"));
+}
+
 void ParserImpl::reportErrorAtCurrent(error_code_t code) { reportErrorAt(code, peekLine(), peekColumn()); }
 
 void ParserImpl::reportErrorAtToken(error_code_t code, const TokenView& token) {
@@ -160,7 +166,7 @@ ParserImpl::Nesting::Nesting(ParserImpl& parser) : parser(parser), is_entered(pa
     if (is_entered) {
         ++parser.nesting;
     } else {
-        parser.reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
+        parser.reportNestingTooDeep(parser.peekLine(), parser.peekColumn());
     }
 }
 
@@ -172,7 +178,7 @@ ParserImpl::Nesting::~Nesting() {
 
 bool ParserImpl::checkHeight(std::size_t height, const TokenView& token) {
     if (height > max_nesting) {
-        reportErrorAtToken(ErrorCodes::UnexpectedToken, token);
+        reportNestingTooDeep(token.line, token.column);
         return false;
     }
     return true;

@@ -410,7 +410,7 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
 void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
     // Blocks nested beyond the bound are dropped whole.
     if (block_depth + 2 > max_nesting) {
-        reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
+        reportNestingTooDeep(peekLine(), peekColumn());
         skipUntilColumn(assignment.column);
         return;
     }

@@ -82,7 +82,9 @@ ParsedExpr ParserImpl::parseBinaryChain(ExprState& state, TokenType op1, TokenTy
         if (!right) {
             return {};
         }
-        std::size_t height = 1 + std::max(left.height, right.height);
+        // The chain grows along its left spine, which walks take in a loop:
+        // only the right operand stands one level deeper.
+        std::size_t height = std::max(left.height, right.height + 1);
         if (!checkHeight(height, op)) {
             return {};
         }

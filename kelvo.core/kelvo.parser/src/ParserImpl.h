@@ -36,7 +36,9 @@ struct ExprState {
 
 // What an expression production yields: the expression, or nothing after a
 // reported error, and the height of the tree it built: the number of
-// operations, calls, accesses and brackets stacked above its deepest literal.
+// operations, calls, accesses and brackets stacked above its deepest literal,
+// where the left operand of a binary operation stands at the operation's own
+// level (a walk takes a chain of them in one loop).
 struct ParsedExpr {
     ExprPtr expr;
     std::size_t height = 0;
@@ -106,9 +108,11 @@ struct AssignmentLine {
 class ParserImpl {
 public:
     // Hostile text must not exhaust the stack of the host, nor build trees that
-    // later recursive walks (analysis, copies, destruction) cannot handle. This
-    // bounds the nesting of brackets, prefix minus and nested blocks, and the
-    // height of every expression tree. Real models stay far below it.
+    // later recursive walks (analysis, evaluation, refactoring) cannot handle.
+    // This bounds the nesting of brackets, prefix minus and nested blocks, and
+    // the height of every expression tree. A flat chain of binary operations
+    // does not count: every walk loops along its left spine, so only its right
+    // operands add to the height. Real models stay far below the bound.
     static constexpr std::size_t max_nesting = 256;
 
     // The tokens must end with an EndOfInput token; the parser never consumes
@@ -222,6 +226,8 @@ public:
     // Error reporting.
     void reportErrorAt(error_code_t code, line_t line, col_t column);
     void reportErrorAtCurrent(error_code_t code);
+    // NestingTooDeep, whose text names the bound.
+    void reportNestingTooDeep(line_t line, col_t column);
     void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
 
@@ -345,7 +351,7 @@ private:
     // A binary operation spanning both operands.
     static ExprPtr makeBinary(ExprPtr left, ExprPtr right, const TokenView& op);
 
-    // One more level of nesting while alive; reports UnexpectedToken at the
+    // One more level of nesting while alive; reports NestingTooDeep at the
     // current token instead when that level would pass the bound.
     class Nesting {
     public:
@@ -396,7 +402,7 @@ private:
         std::size_t& used;
     };
 
-    // Reports UnexpectedToken at `token` when a tree of `height` passes the bound.
+    // Reports NestingTooDeep at `token` when a tree of `height` passes the bound.
     bool checkHeight(std::size_t height, const TokenView& token);
 
     std::unique_ptr<detail::LexedText> own_tokens;  // made from Token objects

@@ -1,6 +1,8 @@
 // Hostile text: nesting far beyond any real model must neither exhaust the
-// stack nor build trees too deep for later recursive walks; it is reported as
-// 10016 where the bound is passed. Random text must never crash or hang.
+// stack nor build trees too deep for later recursive walks; it is reported
+// once, as NestingTooDeep naming the bound, where the bound is passed. Flat
+// chains of binary operations are no nesting: they have no bound. Random
+// text must never crash or hang.
 
 #include "ParserTestSupport.h"
 
@@ -19,6 +21,7 @@ namespace Kelvo::ParserTests {
 namespace {
 
 constexpr std::size_t bound = 256;  // the deepest nesting the parser accepts
+constexpr error_code_t too_deep = 10024;
 
 std::string repeat(const std::string& piece, std::size_t count) {
     std::string text;
@@ -53,7 +56,7 @@ TEST_P(ParserNesting, DeepNestingIsReportedWhereTheBoundIsPassed) {
     const std::string head = "x is T: ";
     std::string line = head + repeat(c.opener, 100000) + "1" + repeat(c.closer, 100000);
     Parsed parsed = parseText(line + "\ny is T: 2\n");
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, c.passing)}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{too_deep, 1, columnOfOccurrence(line, c.marker, c.passing)}}));
     // The broken value is dropped; the declarations around it stay.
     auto& members = parsed.document->getMembers();
     ASSERT_EQ(members.size(), 2u);
@@ -89,7 +92,19 @@ TEST(ParserHostile, MixedBracketsCountTogether) {
     std::string line = "x is T: " + repeat("([{", 40000) + "1" + repeat("}])", 40000);
     Parsed parsed = parseText(line + "\n");
     // The 257th opener is the second bracket of the 86th group.
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, 9 + 85 * 3 + 1}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{too_deep, 1, 9 + 85 * 3 + 1}}));
+}
+
+// The error names the limit in its text: a user who meets it knows what to change.
+TEST(ParserHostile, NestingErrorSaysTheLimit) {
+    ErrorReporter reporter;
+    Parser::parse("x is Real: " + repeat("(", 5000) + "1.0" + repeat(")", 5000) + "\n", "deep.kelvo", reporter);
+    ASSERT_EQ(reporter.getErrors().size(), 1u);
+    auto error = std::dynamic_pointer_cast<StringParameterError>(reporter.getErrors()[0]);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->getErrorCode(), too_deep);
+    EXPECT_EQ(error->getColumn(), 12u + bound);
+    EXPECT_EQ(error->getStringParameter(), "nesting limit 256 exceeded");
 }
 
 struct ChainCase {
@@ -106,7 +121,7 @@ TEST_P(ParserChains, LongChainsAreBoundedInHeight) {
     const std::string head = "x is T: ";
     std::string line = head + c.first + repeat(c.link, 100000);
     Parsed parsed = parseText(line + "\n");
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 1, columnOfOccurrence(line, c.marker, bound + 1)}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{too_deep, 1, columnOfOccurrence(line, c.marker, bound + 1)}}));
 
     std::string fits = head + c.first + repeat(c.link, bound);
     Parsed accepted = parseText(fits + "\n");
@@ -115,15 +130,52 @@ TEST_P(ParserChains, LongChainsAreBoundedInHeight) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ParserChains, ::testing::Values(
-    ChainCase{"Sums", "1", "+1", "+"},
-    ChainCase{"Differences", "1", "-1", "-"},
-    ChainCase{"Products", "1", "*1", "*"},
-    ChainCase{"Quotients", "1", "/1", "/"},
     ChainCase{"MemberAccess", "a", ".b", "."},
     ChainCase{"Calls", "f", "()", "("},
     ChainCase{"Indexes", "a", "[0]", "["}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+class ParserOperatorChains : public ::testing::TestWithParam<ChainCase> {};
+
+// A flat chain is as long as the text makes it, nested to the left (its
+// meaning is left to right), and its tree can be dropped at any length.
+TEST_P(ParserOperatorChains, FlatChainsHaveNoBound) {
+    const ChainCase& c = GetParam();
+    const std::size_t terms = 100000;
+    Parsed parsed = parseText("x is T: " + c.first + repeat(c.link, terms - 1) + "\ny is T: 2\n");
+    EXPECT_TRUE(parsed.errors.empty()) << ::testing::PrintToString(parsed.errors);
+    ASSERT_EQ(parsed.document->getMembers().size(), 2u);
+    ExprPtr value = parsed.document->getMembers()[0]->asVarAssignment()->getValue();
+    std::size_t operations = 0;
+    for (ExprPtr at = value; at && at->isBinaryOp(); at = at->asBinaryOp()->getLhs()) {
+        EXPECT_EQ(show(at->asBinaryOp()->getRhs()), "1");
+        EXPECT_EQ(at->asBinaryOp()->getOperatorToken().lexeme, c.marker);
+        ++operations;
+    }
+    EXPECT_EQ(operations, terms - 1);
+    EXPECT_EQ(value->getEndToken().column, 9 + c.first.size() + c.link.size() * (terms - 1) - 1);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, ParserOperatorChains, ::testing::Values(
+    ChainCase{"Sums", "1", "+1", "+"},
+    ChainCase{"Differences", "1", "-1", "-"},
+    ChainCase{"Products", "1", "*1", "*"},
+    ChainCase{"Quotients", "1", "/1", "/"}),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Only the right operands of a chain stand deeper than the chain: a chain
+// of products under each "+" is one level, wherever it stands.
+TEST(ParserHostile, ChainsOfChainsAreOneLevelEach) {
+    Parsed parsed = parseText("x is T: " + repeat("1*2*3+", 50000) + "1\n");
+    EXPECT_TRUE(parsed.errors.empty()) << ::testing::PrintToString(parsed.errors);
+    ExprPtr value = parsed.document->getMembers()[0]->asVarAssignment()->getValue();
+    ASSERT_TRUE(value && value->isBinaryOp());
+    EXPECT_EQ(show(value->asBinaryOp()->getRhs()), "1");
+    EXPECT_EQ(show(value->asBinaryOp()->getLhs()->asBinaryOp()->getRhs()), "(* (* 1 2) 3)");
+}
 
 std::size_t blockDepth(const VarAssignPtr& line) {
     std::size_t depth = 0;
@@ -142,7 +194,7 @@ TEST(ParserHostile, NestedBlocksAreBounded) {
     text += std::string(levels + 2, ' ') + "leaf: 1\nB\n";
     Parsed parsed = parseText(text);
     // Line k + 1 holds level k; level 257 is the first one dropped.
-    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, bound + 2, bound + 3}}));
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{too_deep, bound + 2, bound + 3}}));
     ASSERT_EQ(parsed.document->getMembers().size(), 2u);
     auto a = parsed.document->getMembers()[0]->asModelDeclaration();
     ASSERT_EQ(a->getMembers().size(), 1u);
@@ -154,7 +206,7 @@ TEST(ParserHostile, ManyBracketLinesStayLinear) {
     std::string text = "x is T: (\n" + repeat("(\n", 20000);
     Parsed parsed = parseText(text);
     ASSERT_FALSE(parsed.errors.empty());
-    EXPECT_EQ(parsed.errors.front(), (Reported{10016, bound + 1, 1}));
+    EXPECT_EQ(parsed.errors.front(), (Reported{too_deep, bound + 1, 1}));
 }
 
 // Random sequences of token texts, layout included.

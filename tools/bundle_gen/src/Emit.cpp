@@ -649,27 +649,8 @@ void emitSwigListParameters(std::ostringstream& out, const BundleModel& bundle,
 // The list class of each model class (and of each trait a list holds).
 void emitSwigLists(std::ostringstream& out, const BundleModel& bundle, const std::vector<const ModelInfo*>& own) {
     out << R"(
-// List classes keep the Python sequence protocol (len, indexing and slices,
-// assignment, deletion, iteration, append, pop, clear, push_back, front, back)
-// and leave out the rest of std::vector's interface, which would cost wrapper
-// code and offers nothing in Python.
+// List classes have the whole sequence adaptor of the shared settings.
 %define %kelvo_bundle_list(NAME, T)
-%ignore std::vector<std::shared_ptr<T> >::__getslice__;
-%ignore std::vector<std::shared_ptr<T> >::__setslice__;
-%ignore std::vector<std::shared_ptr<T> >::__delslice__;
-%ignore std::vector<std::shared_ptr<T> >::swap;
-%ignore std::vector<std::shared_ptr<T> >::begin;
-%ignore std::vector<std::shared_ptr<T> >::end;
-%ignore std::vector<std::shared_ptr<T> >::rbegin;
-%ignore std::vector<std::shared_ptr<T> >::rend;
-%ignore std::vector<std::shared_ptr<T> >::get_allocator;
-%ignore std::vector<std::shared_ptr<T> >::pop_back;
-%ignore std::vector<std::shared_ptr<T> >::resize;
-%ignore std::vector<std::shared_ptr<T> >::erase;
-%ignore std::vector<std::shared_ptr<T> >::assign;
-%ignore std::vector<std::shared_ptr<T> >::insert;
-%ignore std::vector<std::shared_ptr<T> >::reserve;
-%ignore std::vector<std::shared_ptr<T> >::capacity;
 %template(NAME) std::vector<std::shared_ptr<T> >;
 %enddef
 
@@ -693,6 +674,31 @@ void emitSwigLists(std::ostringstream& out, const BundleModel& bundle, const std
     }
 }
 
+// Lists that a field accessor or an operation returns, whose list class
+// another module declares: the core's scalar lists and the lists of imported
+// classes. SWIG would hand them out as tuples; they come as their list class,
+// as the lists of the module's own classes do.
+void emitSwigImportedListResults(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
+    std::set<std::string> lists;
+    const auto note = [&](const TypeRef& type) {
+        if (type.array && !(type.isObject() && type.model->own)) lists.insert(valueType(type));
+    };
+    for (const ModelInfo* model : own) {
+        if (model->opaque) continue;
+        for (const auto& field : model->fields) note(field.type);
+        for (const auto& method : model->methods) {
+            if (method.result) note(*method.result);
+        }
+    }
+    if (lists.empty()) return;
+    out << "// Lists whose class another module declares come as that class.\n";
+    for (const std::string& list : lists) {
+        out << "%typemap(out) " << list << " {\n"
+            << "    $result = SWIG_NewPointerObj((new $1_ltype($1)), $&descriptor, SWIG_POINTER_OWN);\n}\n";
+    }
+    out << "\n";
+}
+
 std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     const auto own = baseFirst(bundle.ownModels());
     std::ostringstream out;
@@ -700,6 +706,7 @@ std::string emitSwig(const BundleModel& bundle, const EmitOptions& options) {
     emitSwigProxyKinds(out, own);
     emitSwigForwardDeclarations(out, own);
     emitSwigListParameters(out, bundle, own);
+    emitSwigImportedListResults(out, own);
     emitSwigClassDeclarations(out, own);
     emitSwigLists(out, bundle, own);
     return out.str();

@@ -23,7 +23,12 @@ namespace Kelvo::Analysis {
 // The state of one analysis over a set of parsed documents: the documents of
 // every bundle, the reporter, the four primitive types and the symbol tree of
 // the chosen model. Always held by shared pointer.
-class AnalysisContext {
+class AnalysisContext
+#ifndef SWIG
+    // The namespace index it builds names it as its origin.
+    : public std::enable_shared_from_this<AnalysisContext>
+#endif
+{
 public:
     AnalysisContext(std::vector<BundleLookup> bundles, std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
     // Unbinds the document of every listed document context (nothing after release()).

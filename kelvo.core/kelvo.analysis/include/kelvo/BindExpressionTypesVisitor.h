@@ -63,6 +63,11 @@ private:
     // The first overload, in document order, of the operator with this many
     // operands that accepts the operand types (`rhs` empty for a unary one).
     OpOverloadPtr findOverload(TokenType op_type, TypePtr const& lhs, TypePtr const& rhs);
+    // Types a model's annotations, trait implementations and members, then
+    // its base through it; the visit of a model that is no trait.
+    void typeModel(ModelDeclPtr const& node);
+    // Types one operation of a chain whose left operand is typed already.
+    void bindOperation(BinaryOpPtr const& node);
     void setCurrentDocument(DocPtr document);
     // The steps of typing a call: its method by the callee's kind, then the
     // argument count and the arguments.

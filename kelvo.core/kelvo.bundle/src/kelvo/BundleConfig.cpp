@@ -13,7 +13,16 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <compare>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -127,6 +136,11 @@ std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_fi
 
 namespace {
 
+// The walk keeps directory paths as text and asks the file system with
+// handles where it can: a path object splits into one element per level, and
+// the kernel resolves a path level by level, so a deep tree would cost the
+// square of its depth.
+
 // A directory's entry: its name and type (links followed). A broken entry (a
 // dangling link, a link loop, one that cannot be looked at) has the type
 // file_type::none and the file system's reason.
@@ -136,100 +150,204 @@ struct ListedEntry {
     std::string problem;
 };
 
-ListedEntry describe(const fs::directory_entry& entry) {
-    ListedEntry listed{entry.path().filename().native(), fs::file_type::none, {}};
-    // The listing mostly knows the type already, which spares a status call
-    // per file.
-    std::error_code ec;
-    if (entry.is_directory(ec)) {
-        listed.type = fs::file_type::directory;
-    } else if (!ec && entry.is_regular_file(ec)) {
-        listed.type = fs::file_type::regular;
-    } else if (!ec) {
-        listed.type = entry.status(ec).type();
+std::string reasonOf(int error) { return std::make_error_code(static_cast<std::errc>(error)).message(); }
+
+// A directory as the file system knows it, whatever path leads there.
+struct DirectoryIdentity {
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const DirectoryIdentity&) const = default;
+};
+
+
+// One open directory, closed with its owner.
+class OpenDirectory {
+public:
+    // Opens the entry `name` of the open directory `parent`, or, without one,
+    // the directory at `directory`.
+    OpenDirectory(const OpenDirectory* parent, const std::string& directory, const std::string& name) {
+        if (parent && parent->isOpen()) {
+            const int descriptor = ::openat(::dirfd(parent->handle), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            handle = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
+            if (!handle) {
+                error = errno;
+                if (descriptor >= 0) {
+                    ::close(descriptor);
+                }
+            }
+            return;
+        }
+        handle = ::opendir(directory.empty() ? "." : directory.c_str());
+        error = handle ? 0 : errno;
     }
-    if (ec) {
-        listed.type = fs::file_type::none;
-        listed.problem = ec.message();
+    ~OpenDirectory() { close(); }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+
+    bool isOpen() const { return handle != nullptr; }
+    int openError() const { return error; }
+
+    std::optional<DirectoryIdentity> identity() const {
+        struct stat status {};
+        if (::fstat(::dirfd(handle), &status) != 0) {
+            return std::nullopt;
+        }
+        return DirectoryIdentity{status.st_dev, status.st_ino};
     }
-    return listed;
+
+    // The entries, sorted by name. A listing that fails part way gives what
+    // was listed, with a warning.
+    std::vector<ListedEntry> entries(const std::string& directory) {
+        std::vector<ListedEntry> listed;
+        int failure = 0;
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(handle);
+            if (!entry) {
+                failure = errno;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            listed.push_back(describe(name, entry->d_type));
+        }
+        if (failure != 0) {
+            SPDLOG_WARN("Skipping {}{}: {}", listed.empty() ? "" : "the rest of ", directory, reasonOf(failure));
+        }
+        // Listing order is the file system's; sort by name so that the
+        // document order of a bundle is the same everywhere.
+        std::sort(listed.begin(), listed.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+        return listed;
+    }
+
+    void close() {
+        if (handle) {
+            ::closedir(handle);
+            handle = nullptr;
+        }
+    }
+
+private:
+    // The listing mostly knows the type already, which spares a status
+    // query per file; a link or an unknown type is looked at, relative to the
+    // open directory.
+    ListedEntry describe(const std::string& name, unsigned char listed_type) const {
+        ListedEntry described{name, fs::file_type::none, {}};
+        switch (listed_type) {
+            case DT_DIR: described.type = fs::file_type::directory; return described;
+            case DT_REG: described.type = fs::file_type::regular; return described;
+            case DT_LNK:
+            case DT_UNKNOWN: break;
+            default: described.type = fs::file_type::unknown; return described;
+        }
+        struct stat status {};
+        if (::fstatat(::dirfd(handle), name.c_str(), &status, 0) != 0) {
+            described.problem = reasonOf(errno);
+        } else if (S_ISDIR(status.st_mode)) {
+            described.type = fs::file_type::directory;
+        } else if (S_ISREG(status.st_mode)) {
+            described.type = fs::file_type::regular;
+        } else {
+            described.type = fs::file_type::unknown;
+        }
+        return described;
+    }
+
+    DIR* handle = nullptr;
+    int error = 0;
+};
+
+// The path of an entry of the directory, as joining their paths would write it.
+std::string joined(const std::string& directory, const std::string& name) {
+    if (directory.empty()) {
+        return name;
+    }
+    return directory.back() == '/' ? directory + name : directory + '/' + name;
 }
 
-// The entries of a directory, sorted by name. A directory that cannot be
-// listed (or not to its end) gives what was listed, with a warning.
-std::vector<ListedEntry> listEntries(const fs::path& directory) {
-    std::vector<ListedEntry> entries;
-    const fs::path listed = directory.empty() ? fs::path(".") : directory;
-    std::error_code ec;
-    fs::directory_iterator it(listed, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        entries.push_back(describe(*it));
-    }
-    if (ec) {
-        SPDLOG_WARN("Skipping {}{}: {}", entries.empty() ? "" : "the rest of ", directory.string(), ec.message());
-    }
-    // Listing order is the file system's; sort by name so that the document
-    // order of a bundle is the same everywhere. A file name is one path
-    // element, so its text orders it as its path would.
-    std::sort(entries.begin(), entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
-    return entries;
-}
+// The directories the walk is inside of. Each is opened through its parent's
+// handle, so that a level costs the same at any depth; only the deepest
+// `held_limit` of them keep their handle open, so that a deep tree does not
+// use up the process's handles. A directory whose parent let go of its handle
+// is opened by its path.
+struct Walk {
+    static constexpr std::size_t held_limit = 64;
 
-void traverse(BundleConfig& bundle, const fs::path& directory, std::vector<fs::path>& on_walk) {
-    SPDLOG_TRACE("Finding all .kelvo files in bundle {} in {}", bundle.name, directory.string());
+    std::set<DirectoryIdentity> identities;
+    std::vector<OpenDirectory*> levels;
+    std::size_t first_held = 0;
 
-    // A directory link may lead back to a directory that this walk is inside
-    // of; entering it again would never end.
-    std::error_code ec;
-    fs::path identity = fs::canonical(directory, ec);
-    if (ec) {
-        identity = fs::absolute(directory, ec).lexically_normal();
+    void enter(OpenDirectory& directory) {
+        levels.push_back(&directory);
+        if (levels.size() - first_held > held_limit) {
+            levels[first_held++]->close();
+        }
     }
-    if (std::find(on_walk.begin(), on_walk.end(), identity) != on_walk.end()) {
-        SPDLOG_DEBUG("Skipping {}: it leads back into the walk", directory.string());
+    void leave() {
+        levels.pop_back();
+        first_held = std::min(first_held, levels.size());
+    }
+};
+
+void traverse(BundleConfig& bundle, const std::string& directory, const OpenDirectory* parent, const std::string& name,
+              Walk& walk) {
+    SPDLOG_TRACE("Finding all .kelvo files in bundle {} in {}", bundle.name, directory);
+
+    OpenDirectory open(parent, directory, name);
+    if (!open.isOpen()) {
+        SPDLOG_WARN("Skipping {}: {}", directory, reasonOf(open.openError()));
         return;
     }
-    on_walk.push_back(identity);
+    // A directory link may lead back to a directory that this walk is inside
+    // of; entering it again would never end.
+    const std::optional<DirectoryIdentity> identity = open.identity();
+    if (identity && !walk.identities.insert(*identity).second) {
+        SPDLOG_DEBUG("Skipping {}: it leads back into the walk", directory);
+        return;
+    }
+    const std::vector<ListedEntry> entries = open.entries(directory);
+    walk.enter(open);
 
-    // Only an entry named as the configuration file can be it, and only when
-    // this directory is the configuration's: one path comparison per
-    // directory instead of one per entry.
-    const fs::path config_name = bundle.config_file_path.filename();
-    const bool holds_config = directory / config_name == bundle.config_file_path;
-    for (const auto& [file_name, type, problem] : listEntries(directory)) {
-        if (holds_config && file_name == config_name.native()) {
+    const std::string config_name = bundle.config_file_path.filename().native();
+    for (const auto& [file_name, type, problem] : entries) {
+        const std::string path = joined(directory, file_name);
+        // Only an entry named as the configuration file can be it.
+        if (file_name == config_name && fs::path(path) == bundle.config_file_path) {
             continue;
         }
-        const fs::path name(file_name);
-        const fs::path path = directory / name;
         if (type == fs::file_type::directory) {
-            traverse(bundle, path, on_walk);
+            traverse(bundle, path, &open, file_name, walk);
             continue;
         }
         // A broken entry might have been a directory or a model file: say so.
         if (type == fs::file_type::none) {
-            SPDLOG_WARN("Skipping {} in bundle {}: {}", path.string(), bundle.name, problem);
+            SPDLOG_WARN("Skipping {} in bundle {}: {}", path, bundle.name, problem);
             continue;
         }
-        if (name.extension() != ".kelvo") {
+        if (fs::path(file_name).extension() != ".kelvo") {
             continue;
         }
         if (type != fs::file_type::regular) {
-            SPDLOG_WARN("Skipping {} in bundle {}: not a regular file", path.string(), bundle.name);
+            SPDLOG_WARN("Skipping {} in bundle {}: not a regular file", path, bundle.name);
             continue;
         }
-        SPDLOG_DEBUG("Found kelvo file for bundle {}: {}", bundle.name, path.string());
-        bundle.kelvo_files.push_back(path);
+        SPDLOG_DEBUG("Found kelvo file for bundle {}: {}", bundle.name, path);
+        bundle.kelvo_files.emplace_back(path);
     }
-    on_walk.pop_back();
+    walk.leave();
+    if (identity) {
+        walk.identities.erase(*identity);
+    }
 }
 
 }  // namespace
 
 void traverseBundleDirectory(BundleConfig& bundle, const fs::path& directory) {
-    std::vector<fs::path> on_walk;
-    traverse(bundle, directory, on_walk);
+    Walk walk;
+    traverse(bundle, directory.native(), nullptr, std::string(), walk);
 }
 
 }  // namespace Kelvo::Bundle

@@ -6,6 +6,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <exception>
+#include <set>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -18,14 +21,19 @@ const char* const config_file_name = "config.kelvo";
 // The text of a dependency token: a string literal's content, else empty.
 std::string dependencyText(const Kelvo::Token& token) { return Kelvo::Constant::create(token)->asString(); }
 
-// The entries of a search path, sorted by name for a deterministic order. The
-// search paths are the host's setting: one that exists but cannot be listed
-// (an ordinary file, say) throws the file system's error.
+// The entries of a search path, sorted by name for a deterministic order. A
+// search path that cannot be listed (an ordinary file, no permission), or not
+// to its end, gives what was listed, with a warning naming it.
 std::vector<fs::path> sortedEntries(const fs::path& directory) {
     std::vector<fs::path> entries;
     const fs::path listed = directory.empty() ? fs::path(".") : directory;
-    for (const fs::directory_entry& entry : fs::directory_iterator(listed)) {
-        entries.push_back(directory / entry.path().filename());
+    std::error_code ec;
+    fs::directory_iterator it(listed, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(directory / it->path().filename());
+    }
+    if (ec) {
+        SPDLOG_WARN("Skipping {}{}: {}", entries.empty() ? "" : "the rest of ", directory.string(), ec.message());
     }
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -57,9 +65,10 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
             if (visit(*config_file)) return;
             continue;
         }
-        // The search path itself is the host's setting: a query on it that
-        // fails throws, as its listing does.
-        if (!fs::exists(directory)) {
+        // Absent, or one that cannot be looked at (a link loop, a name too
+        // long, no permission): findKelvoConfigInDirectory has said which.
+        std::error_code ec;
+        if (!fs::exists(fs::status(directory, ec))) {
             continue;
         }
         for (const fs::path& entry : sortedEntries(directory)) {
@@ -74,11 +83,6 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
     }
 }
 
-bool isListed(const std::vector<BundleConfig>& bundles, const fs::path& config_file) {
-    return std::any_of(bundles.begin(), bundles.end(),
-                       [&](const BundleConfig& bundle) { return bundle.config_file_path == config_file; });
-}
-
 // The file system's answer whether `path` exists (as any kind of entry). A
 // query that fails for another reason than absence counts as absence, with a
 // warning naming the path.
@@ -91,6 +95,76 @@ bool existsOrWarn(const fs::path& path) {
     }
     return fs::exists(status);
 }
+
+// The bundles of the search paths by name, for the many lookups of one
+// dependency resolution: the search paths are walked once, at the first
+// lookup, and each configuration file is read once, when a lookup first needs
+// it. A lookup reads in walk order and stops at the first bundle of its name,
+// as a fresh walk would; a walk that failed fails the lookup that gets that
+// far, with the walk's own exception.
+class BundleIndex {
+public:
+    explicit BundleIndex(const std::vector<std::string>& search_paths) : search_paths(search_paths) {}
+
+    std::optional<BundleConfig> find(const std::string& bundle_name) {
+        if (!walked) {
+            walk();
+        }
+        auto known = first_of_name.find(bundle_name);
+        while (known == first_of_name.end() && read_count < config_files.size()) {
+            known = readNext(bundle_name);
+        }
+        if (known != first_of_name.end()) {
+            return records[known->second];
+        }
+        if (walk_failure) {
+            std::rethrow_exception(walk_failure);
+        }
+        SPDLOG_DEBUG("No bundle found with name: {}", bundle_name);
+        return std::nullopt;
+    }
+
+private:
+    using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+    void walk() {
+        walked = true;
+        try {
+            walkSearchPaths(search_paths, false, [&](const fs::path& config_file) {
+                config_files.push_back(config_file);
+                return false;
+            });
+        } catch (...) {
+            walk_failure = std::current_exception();
+        }
+    }
+
+    // Reads the next configuration file; the entry of `bundle_name` when that
+    // is the bundle read, else the end.
+    NameIndex::iterator readNext(const std::string& bundle_name) {
+        const fs::path& config_file = config_files[read_count++];
+        std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file);
+        if (!bundle) {
+            return first_of_name.end();
+        }
+        SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
+        // A later bundle of a name already read is never the one found.
+        auto [entry, inserted] = first_of_name.emplace(bundle->name, records.size());
+        if (!inserted) {
+            return first_of_name.end();
+        }
+        records.push_back(std::move(*bundle));
+        return entry->first == bundle_name ? entry : first_of_name.end();
+    }
+
+    const std::vector<std::string>& search_paths;
+    bool walked = false;
+    std::vector<fs::path> config_files;
+    std::exception_ptr walk_failure;
+    std::size_t read_count = 0;
+    std::vector<BundleConfig> records;
+    NameIndex first_of_name;
+};
 
 }  // namespace
 
@@ -173,13 +247,16 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path) {
 
 std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths) {
     std::vector<BundleConfig> result;
+    // Paths compare element by element, as their ordering does.
+    std::set<fs::path> listed;
     walkSearchPaths(search_paths, true, [&](const fs::path& config_file) {
-        if (isListed(result, config_file)) {
+        if (listed.count(config_file) != 0) {
             return false;
         }
         SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
         if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file)) {
             result.push_back(std::move(*bundle));
+            listed.insert(config_file);
         }
         return false;
     });
@@ -195,6 +272,17 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
         }
     };
 
+    // The versions of the bundles resolved so far, by name, in the order they
+    // are checked: the bundle being resolved first (it counts as resolved
+    // itself, so that a cycle back to it never lists its files a second
+    // time), then the resolved ones in their order.
+    std::unordered_map<std::string, std::vector<std::string>> resolved_versions;
+    resolved_versions[bundle.name].push_back(bundle.version);
+    for (const BundleConfig& known : bundle.resolved_dependencies) {
+        resolved_versions[known.name].push_back(known.version);
+    }
+    BundleIndex search(search_paths);
+
     std::vector<BundleConfig> stack;
     stack.push_back(bundle);
     while (!stack.empty()) {
@@ -207,29 +295,18 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
             const std::string& wanted_name = split.first;
             const std::string& wanted_version = split.second;
 
-            // The bundle being resolved counts as resolved itself, so that a
-            // cycle back to it never lists its files a second time.
-            bool resolved = false;
-            auto check = [&](const BundleConfig& known) {
-                if (known.name != wanted_name) {
-                    return;
+            if (auto known = resolved_versions.find(wanted_name); known != resolved_versions.end()) {
+                for (const std::string& version : known->second) {
+                    if (!wanted_version.empty() && wanted_version != version) {
+                        SPDLOG_ERROR("Mismatch in version for {}, both {} and {} found", wanted_name, version,
+                                     wanted_version);
+                        report(token, dependency, current);
+                    }
                 }
-                resolved = true;
-                if (!wanted_version.empty() && wanted_version != known.version) {
-                    SPDLOG_ERROR("Mismatch in version for {}, both {} and {} found", wanted_name, known.version,
-                                 wanted_version);
-                    report(token, dependency, current);
-                }
-            };
-            check(bundle);
-            for (const BundleConfig& known : bundle.resolved_dependencies) {
-                check(known);
-            }
-            if (resolved) {
                 continue;
             }
 
-            std::optional<BundleConfig> found = findBundle(wanted_name, search_paths);
+            std::optional<BundleConfig> found = search.find(wanted_name);
             if (!found) {
                 SPDLOG_ERROR("Dependency {} not found", wanted_name);
                 report(token, dependency, current);
@@ -241,6 +318,7 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
                 report(token, dependency, current);
                 continue;
             }
+            resolved_versions[found->name].push_back(found->version);
             bundle.resolved_dependencies.push_back(*found);
             stack.push_back(std::move(*found));
         }

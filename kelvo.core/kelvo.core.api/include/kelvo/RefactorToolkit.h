@@ -25,7 +25,21 @@ namespace Kelvo::Refactor {
 // backticks ("`my part`"); the operations write backticks where a name needs
 // them. A new name that model text cannot express (empty, or containing a
 // backtick, a dot or a line break) is refused with std::invalid_argument
-// before anything is computed.
+// before anything is computed. The old name may be written as model text
+// writes it, backticks included.
+//
+// A result is returned only when the edited models mean what they mean now:
+// the edits are applied to the stored text of every document the analysis
+// knows (moved documents placed as an editor places them), and the edited
+// and the unedited texts are analysed afresh. The operation is refused with
+// std::invalid_argument when the edited models would report an error the
+// unedited ones do not, when a reference would name another declaration, or
+// when a reference would name a model of a bundle its own bundle does not
+// depend on; the reason names the first such place (file:line:column) and
+// what it would name instead. Documents that are not analysed (their context
+// was released) or that come from different analyses are refused as well.
+// Spans are byte columns of the files as stored: on the first line of a file
+// that starts with a byte-order mark they count its three bytes.
 class Toolkit {
 public:
     // "A.B.Foo" -> "A.B.<new_name>".

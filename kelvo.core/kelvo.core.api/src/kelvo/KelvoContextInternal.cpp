@@ -87,9 +87,11 @@ KelvoContextInternal::~KelvoContextInternal() {
             }
         }
     }
-    // The documents are dropped with the context; release their bindings so
-    // that links between their nodes no longer keep them alive.
-    releaseAnalysis();
+    // The bindings of the documents are the current analysis context's: when
+    // the context is its last holder (and it was not released), its own
+    // destruction unbinds them, so that links between nodes no longer keep
+    // them alive. An analysis context that the host still holds keeps its
+    // documents bound until it goes.
 }
 
 void KelvoContextInternal::releaseAnalysis() {
@@ -183,8 +185,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         }
     }
     // A model file of the bundle that could not be read was skipped: the
-    // reason why is the better error.
-    Kelvo::Utils::readFile(absolute);
+    // reason why is the better error. Anything else there (a directory, a
+    // file of another kind) is simply not one of the bundle's model files.
+    if (std::find(bundle.kelvo_files.begin(), bundle.kelvo_files.end(), absolute) != bundle.kelvo_files.end()) {
+        Kelvo::Utils::readFile(absolute);
+    }
     throw std::runtime_error(
         fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
 }

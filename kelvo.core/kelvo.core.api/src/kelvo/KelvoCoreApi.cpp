@@ -117,13 +117,7 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
     }
 
     if (root && reporter->getErrorCount() == 0) {
-        // A copy: initialisation must not be disturbed by changes to the set.
-        const std::vector<std::shared_ptr<Kelvo::Core::Object>> objects = kelvo_context.getRegisteredObjects();
-        for (const auto& object : objects) {
-            if (object) {
-                object->triggerOnInit();
-            }
-        }
+        kelvo_context.getInternal().getEvaluatorContext()->initialiseRegisteredObjects();
     }
     return root;
 }

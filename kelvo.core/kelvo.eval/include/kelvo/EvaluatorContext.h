@@ -38,7 +38,9 @@ public:
     void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method) {
         unary_operator_methods[checkedKey(key)] = checkedFunction(unary_op_method);
     }
-    void registerObject(ObjectPtr object) { registered_objects.insert(std::move(object)); }
+    void registerObject(ObjectPtr object) {
+        if (registered_objects.insert(object).second) awaiting_init.push_back(std::move(object));
+    }
 
     std::optional<FactoryMethod> lookup(std::string className) const { return findIn(factories, className); }
     std::optional<StaticMethod> findStaticMethod(const std::string& key) const { return findIn(static_methods, key); }
@@ -66,6 +68,23 @@ public:
 
     const std::unordered_set<ObjectPtr>& getRegisteredObjects() const { return registered_objects; }
 
+    // Runs triggerOnInit on every registered object that is not initialised
+    // yet. An initialised object stays so, and triggering it again does
+    // nothing: only the objects registered since the last run, and those that
+    // a run left uninitialised, are visited, so that repeated loads on one
+    // context cost what each load adds, not everything loaded before.
+    void initialiseRegisteredObjects() {
+        // A copy: initialisation may register further objects.
+        std::vector<ObjectPtr> objects;
+        objects.swap(awaiting_init);
+        for (const auto& object : objects) {
+            if (object) object->triggerOnInit();
+        }
+        for (auto& object : objects) {
+            if (object && !object->isInitialized()) awaiting_init.push_back(std::move(object));
+        }
+    }
+
     std::unordered_map<std::string, FactoryMethod> factories;
     std::unordered_map<std::string, StaticMethod> static_methods;
     std::unordered_map<std::string, BinaryOperatorMethod> binary_operator_methods;
@@ -73,6 +92,9 @@ public:
     std::unordered_set<ObjectPtr> registered_objects;
 
 private:
+    // The registered objects not known to be initialised, in registration order.
+    std::vector<ObjectPtr> awaiting_init;
+
     template <class Function>
     static std::optional<Function> findIn(const std::unordered_map<std::string, Function>& functions,
                                           const std::string& key) {

@@ -32,8 +32,22 @@ public:
     Any evaluate(const Kelvo::NodePtr& expression, const Kelvo::TypePtr& expected);
 
     // A new instance of `model` (the shared instance for a constant model);
-    // never empty.
+    // never empty. Every new instance counts towards the object limit.
     ObjectPtr createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner);
+
+    // The most objects one evaluation makes. Values of document-level
+    // variables that hold objects are made afresh at every use, so a few
+    // lines can ask for more objects than any memory holds (each line using
+    // the one above twice doubles the count); past this limit the evaluation
+    // stops with ObjectLimitExceeded. Far above what real models make.
+    static constexpr std::size_t max_objects = 1000000;
+    // The document-level values that take fresh objects, nested in one
+    // another (x is P: {y}, y is P: {z}, ...), are evaluated in place on the
+    // native stack: deeper than this is refused with NestingTooDeep.
+    static constexpr std::size_t max_document_value_nesting = 512;
+    bool objectLimitExceeded() const { return objects_made > max_objects; }
+    // Reports ObjectLimitExceeded at `token` of `source_id`, once per evaluation.
+    void reportObjectLimit(const Kelvo::Token& token, const std::string& source_id);
     std::optional<FactoryMethod> findFactory(const Kelvo::ModelDeclPtr& model);
 
     void setCurrentDocument(const Kelvo::DocPtr& document);
@@ -69,15 +83,33 @@ private:
     bool acceptOperands(const Kelvo::ExprPtr& first, const Kelvo::TypePtr& first_expected, const Kelvo::ExprPtr& second,
                         const Kelvo::TypePtr& second_expected);
     Any popValue();
-    // Evaluates the value of a document-level assignment in place, refusing one
-    // that is already being evaluated (values that refer to each other).
+    // The value of a document-level variable where it is used: Undefined for
+    // one that analysis rejected; a number, truth value or text computed once
+    // per evaluation; any other value computed in place at each use, so that
+    // each use gets objects of its own.
     void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
+    // Computes, innermost first and in one loop, the numbers, truth values
+    // and texts among the document-level variables that `assignment` depends
+    // on, itself included, so that no chain of them nests on the stack.
+    void computeDocumentValuesUnder(const Kelvo::VarAssignPtr& assignment);
+    // The document-level variables an expression of `document` names.
+    void collectDocumentValuesUsed(const Kelvo::ExprPtr& expression, const Kelvo::DocPtr& document,
+                                   std::vector<Kelvo::VarAssignPtr>& used);
+    // Evaluates the value in place, in the variable's own document, with its
+    // declared type as expected type and no object for `this`; refuses one
+    // already being evaluated (values that refer to each other).
+    void evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
     void visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token);
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
     // The steps of a binary operation: built-in arithmetic on two primitive
-    // operands, or the operator overload that analysis resolved.
-    void evalPrimitiveBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs, const Kelvo::ExprPtr& rhs);
-    void evalOverloadedBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs, const Kelvo::ExprPtr& rhs);
+    // operands, or the operator overload that analysis resolved, applied to
+    // the operands' values.
+    static bool isBuiltIn(const Kelvo::BinaryOp& node);
+    // The expected type of the left (0) or right (1) operand; an operation
+    // that is not built in has its overload of two parameters.
+    static Kelvo::TypePtr operandType(const Kelvo::BinaryOp& node, std::size_t operand);
+    void applyPrimitiveBinaryOp(const Kelvo::BinaryOp& node, Any left, Any right);
+    void applyOverloadedBinaryOp(const Kelvo::BinaryOp& node, Any left, Any right);
     // Pushes the result of an operator overload, reporting a missing one.
     void pushOperatorResult(Any result, const Kelvo::OperatorOverload& overload, const Kelvo::Token& operator_token);
     // The steps of a call: its arguments, each with its parameter's type when
@@ -93,6 +125,13 @@ private:
     // The document-level values under evaluation, innermost last; a short
     // list (the nesting is bounded), so a scan finds a repeat.
     std::vector<const Kelvo::VarAssignment*> document_values_in_progress;
+    // The computed numbers, truth values and texts of document-level
+    // variables (Undefined where the computation failed), and the variables
+    // whose dependencies were walked already.
+    std::unordered_map<const Kelvo::VarAssignment*, Any> document_values;
+    std::unordered_set<const Kelvo::VarAssignment*> document_values_walked;
+    std::size_t objects_made = 0;
+    bool object_limit_reported = false;
     // The factory found for each model so far: every instance of a model
     // would otherwise walk its extends chain and build its qualified names
     // again. Dropped when the registry changes size.

@@ -99,8 +99,14 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
         if (isSkipped(path)) {
             continue;
         }
-        // A blocked path is skipped; an unreachable one ends the evaluation.
-        if (evalPath(root, *path) == TargetWalk::Unreachable) {
+        // A blocked path is skipped; an unreachable one ends the evaluation,
+        // and so does one that makes more objects than the limit.
+        const TargetWalk walk = evalPath(root, *path);
+        if (expression_evaluator->objectLimitExceeded()) {
+            const Kelvo::TopologicalPath::Element& last = path->lastElement();
+            expression_evaluator->reportObjectLimit(last.getToken(), last.getSourceId());
+        }
+        if (walk == TargetWalk::Unreachable || expression_evaluator->objectLimitExceeded()) {
             releaseOwners(root, expression_evaluator->getConstInstances());
             return nullptr;
         }
@@ -209,12 +215,18 @@ void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t err
 }
 
 void Evaluator::registerObjects(const ObjectPtr& root) {
-    evaluator_context->registerObject(root);
-    root->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+    // The objects of this evaluation are collected apart and registered one by
+    // one, so that the context learns which of them still await initialisation.
+    ObjectSet produced;
+    root->extractNestedObjectFieldsTo(produced);
     for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
         if (instance) {
-            instance->extractNestedObjectFieldsTo(evaluator_context->registered_objects);
+            instance->extractNestedObjectFieldsTo(produced);
         }
+    }
+    evaluator_context->registerObject(root);
+    for (const auto& object : produced) {
+        evaluator_context->registerObject(object);
     }
 }
 

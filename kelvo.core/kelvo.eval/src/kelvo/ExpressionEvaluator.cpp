@@ -37,11 +37,97 @@ using Kelvo::ErrorCodes::NoResult;
 using Kelvo::ErrorCodes::NoValue;
 using Kelvo::ErrorCodes::NumberOutOfRange;
 
-// Nested in-place evaluations of document-level values (a = b, b = c, ...)
-// recurse on the native stack; a chain this deep is refused instead.
-constexpr std::size_t MaxDocumentValueDepth = 512;
-
 bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveType(); }
+
+// Evaluation has no side effects: a document-level value of these kinds is
+// the same at every use and is computed once. Objects and arrays (which may
+// hold objects) are made afresh at each use.
+bool isComputedOnce(const Kelvo::VarAssignment& assignment) { return isPrimitive(assignment.getType()); }
+bool isPlainValue(const Any& value) { return value.isInt() || value.isReal() || value.isBool() || value.isString(); }
+
+// Whether the expression is there and analysis did not reject it.
+bool isUsable(const Kelvo::ExprPtr& expression) { return expression && expression->isValid(); }
+
+// Collects the document-level variables that an expression names, as the
+// visits of evaluation resolve names, with an explicit stack: values can
+// be long chains.
+class DocumentValueNames : public Kelvo::NodeVisitor {
+public:
+    DocumentValueNames(const Kelvo::Document& document, std::vector<Kelvo::VarAssignPtr>& used)
+        : document(document), used(used) {}
+
+    void walk(const Kelvo::ExprPtr& expression) {
+        push(expression);
+        while (!pending.empty()) {
+            Kelvo::ExprPtr next = std::move(pending.back());
+            pending.pop_back();
+            next->accept(*this);
+        }
+    }
+
+    void visitConstant(Kelvo::ConstantPtr const& node) override {
+        const Kelvo::Token token = node->getToken();
+        const Kelvo::TypePtr type = node->getType();
+        if (token.type != Kelvo::TokenType::Identifier || token.lexeme == "this" ||
+            (type && type->isMethodDeclaration())) {
+            return;
+        }
+        found(document.nsLookupConstOrVar(token.lexeme));
+    }
+    void visitMemberAccess(Kelvo::MemberAccessPtr const& node) override {
+        if (node->isIdentifierPath() && found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
+            return;
+        }
+        push(node->getObject());
+    }
+    void visitCall(Kelvo::CallPtr const& node) override {
+        // A callee without a dot names a method, not a value.
+        const Kelvo::ExprPtr callee = node->getCallee();
+        if (callee && callee->isMemberAccess()) {
+            push(callee->asMemberAccess()->getObject());
+        }
+        for (const Kelvo::ExprPtr& argument : node->getArguments()) {
+            push(argument);
+        }
+    }
+    void visitArray(Kelvo::ArrayPtr const& node) override {
+        for (const Kelvo::ExprPtr& element : node->getElements()) {
+            push(element);
+        }
+    }
+    void visitInitializer(Kelvo::InitializerPtr const& node) override {
+        for (const Kelvo::ExprPtr& element : node->getElements()) {
+            push(element);
+        }
+    }
+    void visitIndexing(Kelvo::IndexingPtr const& node) override {
+        push(node->getTarget());
+        push(node->getIndex());
+    }
+    void visitUnary(Kelvo::UnaryPtr const& node) override { push(node->getOperand()); }
+    void visitBinaryOp(Kelvo::BinaryOpPtr const& node) override {
+        push(node->getLhs());
+        push(node->getRhs());
+    }
+
+private:
+    void push(Kelvo::ExprPtr expression) {
+        if (isUsable(expression)) {
+            pending.push_back(std::move(expression));
+        }
+    }
+    bool found(const Kelvo::NodePtr& member) {
+        if (Kelvo::VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
+            used.push_back(std::move(assignment));
+            return true;
+        }
+        return member != nullptr;
+    }
+
+    const Kelvo::Document& document;
+    std::vector<Kelvo::VarAssignPtr>& used;
+    std::vector<Kelvo::ExprPtr> pending;
+};
 
 // Arithmetic reads its operands as numbers. An operand bound as a number may
 // still hold another kind of value after an analysis error (a text, a truth
@@ -62,7 +148,8 @@ ExpressionEvaluator::ExpressionEvaluator(std::shared_ptr<EvaluatorContext> evalu
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
 Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo::TypePtr& expected) {
-    if (!expression || !expression->isValid()) {
+    // Past the object limit the evaluation is over: nothing more is computed.
+    if (!expression || !expression->isValid() || objectLimitExceeded()) {
         return Any();
     }
     failed = false;
@@ -123,6 +210,7 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
     if (!instance) {
         instance = std::make_shared<Object>();
     }
+    ++objects_made;
     instance->type = model;
     if (!is_const) {
         instance->owner = std::move(owner);
@@ -132,6 +220,16 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
         const_instances.emplace(model, instance);
     }
     return instance;
+}
+
+void ExpressionEvaluator::reportObjectLimit(const Kelvo::Token& token, const std::string& source_id) {
+    if (error_reporter && !object_limit_reported) {
+        error_reporter->reportError(Kelvo::StringParameterError::create(
+            Kelvo::ErrorCodes::ObjectLimitExceeded, token.line, token.column, source_id,
+            "object limit " + std::to_string(max_objects) + " exceeded"));
+    }
+    object_limit_reported = true;
+    failed = true;
 }
 
 void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) {
@@ -165,7 +263,8 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
 }
 
 bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected) {
-    if (!expression) {
+    // A part that analysis rejected has no value; its error is reported.
+    if (!isUsable(expression)) {
         failed = true;
         return false;
     }
@@ -205,6 +304,83 @@ Any ExpressionEvaluator::popValue() {
 }
 
 void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token) {
+    // A variable that analysis rejected, or whose value it rejected, has no
+    // value wherever it is used; its error is reported already.
+    if (!assignment->isValid() || !isUsable(assignment->getValue())) {
+        failed = true;
+        return;
+    }
+    if (document_values_walked.count(assignment.get()) == 0) {
+        computeDocumentValuesUnder(assignment);
+    }
+    if (auto known = document_values.find(assignment.get()); known != document_values.end()) {
+        if (known->second.isUndefined()) {
+            failed = true;
+            return;
+        }
+        value_stack.push_back(known->second);
+        return;
+    }
+    evaluateDocumentValueInPlace(assignment, use_token);
+}
+
+void ExpressionEvaluator::computeDocumentValuesUnder(const Kelvo::VarAssignPtr& assignment) {
+    // A walk in post-order with an explicit stack: a variable is computed
+    // once those it uses are, so computing it nests no further.
+    struct Frame {
+        Kelvo::VarAssignPtr assignment;
+        std::vector<Kelvo::VarAssignPtr> used;
+        std::size_t next = 0;
+    };
+    auto frameOf = [this](Kelvo::VarAssignPtr variable) {
+        document_values_walked.insert(variable.get());
+        Frame frame{std::move(variable), {}, 0};
+        if (const Kelvo::DocPtr document = frame.assignment->getOwningDocument()) {
+            collectDocumentValuesUsed(frame.assignment->getValue(), document, frame.used);
+        }
+        return frame;
+    };
+    const bool outer_failed = failed;
+    std::vector<Frame> stack;
+    stack.push_back(frameOf(assignment));
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.used.size()) {
+            Kelvo::VarAssignPtr used = top.used[top.next++];
+            // One already walked is computed, or sits on this stack (a
+            // cycle, which its in-place evaluation reports).
+            if (used->isValid() && isUsable(used->getValue()) && document_values_walked.count(used.get()) == 0) {
+                stack.push_back(frameOf(std::move(used)));
+            }
+            continue;
+        }
+        const Kelvo::VarAssignPtr variable = std::move(top.assignment);
+        stack.pop_back();
+        if (!isComputedOnce(*variable)) {
+            continue;
+        }
+        const std::size_t stack_size = value_stack.size();
+        const std::size_t expected_size = expected_types.size();
+        failed = false;
+        evaluateDocumentValueInPlace(variable, variable->getOperatorToken());
+        Any value;
+        if (!failed && value_stack.size() == stack_size + 1 && isPlainValue(value_stack.back())) {
+            value = popValue();
+        }
+        value_stack.resize(stack_size);
+        expected_types.resize(expected_size);
+        document_values[variable.get()] = std::move(value);
+    }
+    failed = outer_failed;
+}
+
+void ExpressionEvaluator::collectDocumentValuesUsed(const Kelvo::ExprPtr& expression, const Kelvo::DocPtr& document,
+                                                    std::vector<Kelvo::VarAssignPtr>& used) {
+    DocumentValueNames(*document, used).walk(expression);
+}
+
+void ExpressionEvaluator::evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr& assignment,
+                                                       const Kelvo::Token& use_token) {
     // A value that is reached again while it is being computed refers to
     // itself; computing it would never end.
     if (std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get()) !=
@@ -216,28 +392,33 @@ void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assig
         failed = true;
         return;
     }
-    if (document_values_in_progress.size() >= MaxDocumentValueDepth) {
+    if (document_values_in_progress.size() >= max_document_value_nesting) {
         if (error_reporter) {
-            error_reporter->reportError(Kelvo::CircularDependency::create(
-                use_token.line, use_token.column, currentSourceId(), assignment->getSegmentsAsString()));
+            error_reporter->reportError(Kelvo::StringParameterError::create(
+                Kelvo::ErrorCodes::NestingTooDeep, use_token.line, use_token.column, currentSourceId(),
+                "nesting limit " + std::to_string(max_document_value_nesting) + " of document values exceeded"));
         }
         failed = true;
         return;
     }
-    document_values_in_progress.push_back(assignment.get());
-    const std::size_t stack_size = value_stack.size();
-    assignment->getValue()->accept(*this);
-    document_values_in_progress.pop_back();
-    if (!failed && value_stack.size() != stack_size + 1) {
-        value_stack.resize(stack_size);
-        failed = true;
+    // The value means what it means where it is written: names resolve in
+    // its own document, and it belongs to no object.
+    ObjectPtr saved_this = std::move(this_object);
+    Kelvo::DocPtr saved_document = current_document;
+    if (Kelvo::DocPtr own = assignment->getOwningDocument()) {
+        current_document = std::move(own);
     }
+    document_values_in_progress.push_back(assignment.get());
+    acceptWith(assignment->getValue(), assignment->getType());
+    document_values_in_progress.pop_back();
+    this_object = std::move(saved_this);
+    current_document = std::move(saved_document);
 }
 
 void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token) {
     const Kelvo::TypePtr type = node->getType();
     if (!isPrimitive(type)) {
-        reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
+        reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, token);
         return;
     }
     const char* begin = token.lexeme.data();
@@ -271,7 +452,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
         }
         default:
             // A number bound as Bool or String: analysis never binds it so.
-            reportSilentFailure(Kelvo::ErrorCodes::UnexpectedToken, token);
+            reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, token);
             return;
     }
 }
@@ -346,11 +527,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
                     reportSilentFailure(NoValue, node->getEndToken());
                     return;
                 }
-                expected_types.push_back(assignment->getType());
                 evaluateDocumentValue(assignment, node->getEndToken());
-                if (!failed) {
-                    expected_types.pop_back();
-                }
                 return;
             }
             if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
@@ -422,6 +599,10 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
         return;
     }
     ObjectPtr instance = createInstance(model, nullptr);
+    if (objectLimitExceeded()) {
+        reportObjectLimit(node->getBeginToken(), currentSourceId());
+        return;
+    }
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Kelvo::VarAssignPtr& attribute = attributes[i];
         if (!acceptWith(values[i], attribute ? attribute->getType() : nullptr)) {
@@ -527,17 +708,62 @@ std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& c
 }
 
 void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
-    const Kelvo::ExprPtr lhs = node->getLhs();
-    const Kelvo::ExprPtr rhs = node->getRhs();
-    if (!lhs || !rhs) {
-        failed = true;
+    // The chain's operations are applied bottom up along its spine, in one
+    // loop: the innermost left operand first, then each right operand and its
+    // operation, left to right.
+    const std::vector<Kelvo::BinaryOpPtr> spine = Kelvo::BinaryOp::leftSpine(
+        node, [](const Kelvo::BinaryOp& operation) { return operation.isValid(); });
+    // A missing operand or overload fails the whole chain before any operand
+    // is computed, the topmost first.
+    for (const Kelvo::BinaryOpPtr& operation : spine) {
+        if (!operation->getLhs() || !operation->getRhs()) {
+            failed = true;
+            return;
+        }
+        if (!isBuiltIn(*operation)) {
+            Kelvo::OpOverloadPtr overload = operation->getOverload();
+            if (!overload || overload->getParameters().size() != 2) {
+                reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, operation->getOperatorToken());
+                return;
+            }
+        }
+    }
+    const Kelvo::BinaryOp& bottom = *spine.back();
+    if (!acceptWith(bottom.getLhs(), operandType(bottom, 0))) {
         return;
     }
-    if (isPrimitive(lhs->getType()) && isPrimitive(rhs->getType())) {
-        evalPrimitiveBinaryOp(*node, lhs, rhs);
-    } else {
-        evalOverloadedBinaryOp(*node, lhs, rhs);
+    for (auto at = spine.rbegin(); at != spine.rend(); ++at) {
+        const Kelvo::BinaryOp& operation = **at;
+        const Kelvo::ExprPtr rhs = operation.getRhs();
+        if (!acceptWith(rhs, operandType(operation, 1))) {
+            value_stack.pop_back();
+            return;
+        }
+        Any right = popValue();
+        Any left = popValue();
+        if (isBuiltIn(operation)) {
+            applyPrimitiveBinaryOp(operation, std::move(left), std::move(right));
+        } else {
+            applyOverloadedBinaryOp(operation, std::move(left), std::move(right));
+        }
+        if (failed) {
+            return;
+        }
     }
+}
+
+bool ExpressionEvaluator::isBuiltIn(const Kelvo::BinaryOp& node) {
+    const Kelvo::ExprPtr lhs = node.getLhs();
+    const Kelvo::ExprPtr rhs = node.getRhs();
+    return lhs && rhs && isPrimitive(lhs->getType()) && isPrimitive(rhs->getType());
+}
+
+Kelvo::TypePtr ExpressionEvaluator::operandType(const Kelvo::BinaryOp& node, std::size_t operand) {
+    if (isBuiltIn(node)) {
+        return operand == 0 ? node.getLhs()->getType() : node.getRhs()->getType();
+    }
+    const ParamPtr& parameter = node.getOverload()->getParameters()[operand];
+    return parameter ? parameter->getType() : nullptr;
 }
 
 namespace {
@@ -560,24 +786,18 @@ Number applyArithmetic(const std::string& op, Number a, Number b) {
 
 }  // namespace
 
-void ExpressionEvaluator::evalPrimitiveBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs,
-                                                const Kelvo::ExprPtr& rhs) {
-    const Kelvo::TypePtr lhs_type = lhs->getType();
-    const Kelvo::TypePtr rhs_type = rhs->getType();
-    if (!acceptOperands(lhs, lhs_type, rhs, rhs_type)) {
-        return;
-    }
-    Any right = popValue();
-    Any left = popValue();
+void ExpressionEvaluator::applyPrimitiveBinaryOp(const Kelvo::BinaryOp& node, Any left, Any right) {
     if (!isNumber(left) || !isNumber(right)) {
         reportError(NoResult, node.getOperatorToken());
         return;
     }
+    const Kelvo::TypePtr lhs_type = node.getLhs()->getType();
+    const Kelvo::TypePtr rhs_type = node.getRhs()->getType();
     const std::string op = node.getOperator();
     if (op == "/") {
         const double divisor = right.asReal();
         if (divisor == 0.0) {
-            reportError(DivisionByZero, rhs->getBeginToken());
+            reportError(DivisionByZero, node.getRhs()->getBeginToken());
             return;
         }
         value_stack.emplace_back(left.asReal() / divisor);
@@ -594,24 +814,12 @@ void ExpressionEvaluator::evalPrimitiveBinaryOp(const Kelvo::BinaryOp& node, con
     value_stack.emplace_back(applyArithmetic(op, left.asReal(), right.asReal()));
 }
 
-void ExpressionEvaluator::evalOverloadedBinaryOp(const Kelvo::BinaryOp& node, const Kelvo::ExprPtr& lhs,
-                                                 const Kelvo::ExprPtr& rhs) {
-    Kelvo::OpOverloadPtr overload = node.getOverload();
-    if (!overload || overload->getParameters().size() != 2) {
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node.getOperatorToken());
-        return;
-    }
-    std::vector<ParamPtr>& parameters = overload->getParameters();
-    if (!acceptOperands(lhs, parameters[0] ? parameters[0]->getType() : nullptr, rhs,
-                        parameters[1] ? parameters[1]->getType() : nullptr)) {
-        return;
-    }
-    Any right = popValue();
-    Any left = popValue();
+void ExpressionEvaluator::applyOverloadedBinaryOp(const Kelvo::BinaryOp& node, Any left, Any right) {
+    const Kelvo::OpOverloadPtr overload = node.getOverload();
     Any result;
     if (evaluator_context) {
         if (auto function = evaluator_context->findBinaryOperator(overload->toKey())) {
-            result = (*function)(left, right);
+            result = (*function)(std::move(left), std::move(right));
         }
     }
     pushOperatorResult(std::move(result), *overload, node.getOperatorToken());

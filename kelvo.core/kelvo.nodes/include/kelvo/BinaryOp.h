@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kelvo {
 
@@ -27,6 +28,30 @@ public:
     // built-in operation or before analysis.
     OpOverloadPtr getOverload() const;
     void setOverload(OpOverloadPtr overload);
+
+#ifndef SWIG
+    // A chain such as a + b - c * d + e is nested to the left: its spine is
+    // the operations reached from the top one through left operands. Walks
+    // loop over the spine instead of recursing into left operands, so a chain
+    // of any length costs no stack.
+    //
+    // The spine of `top`, top first; it goes on into a left operand that is an
+    // operation as long as `follow` (a const BinaryOp&) says so.
+    template <typename Follow>
+    static std::vector<BinaryOpPtr> leftSpine(const BinaryOpPtr& top, Follow follow) {
+        std::vector<BinaryOpPtr> spine;
+        for (BinaryOpPtr at = top; at;) {
+            spine.push_back(at);
+            BinaryOpPtr next = at->lhs ? at->lhs->asBinaryOp() : nullptr;
+            at = next && follow(static_cast<const BinaryOp&>(*next)) ? std::move(next) : nullptr;
+        }
+        return spine;
+    }
+    // Has `visitor` visit the operands of the chain under `top` in text order:
+    // the innermost left operand, then each right operand from the bottom of
+    // the spine up. For walks that do nothing at the operations themselves.
+    static void acceptOperands(const BinaryOpPtr& top, NodeVisitor& visitor);
+#endif
 
 protected:
     void appendChildren(std::vector<ExprPtr>& out) const override;

@@ -39,7 +39,9 @@ private:
     detail::TokenRef path_token;
     detail::SegmentList alias;
     std::vector<AnnotationPtr> annotations;
-    DocPtr document;
+    // The importing document holds the import among its members: a strong
+    // link back would keep the two alive together.
+    std::weak_ptr<Document> document;
 };
 
 }  // namespace Kelvo

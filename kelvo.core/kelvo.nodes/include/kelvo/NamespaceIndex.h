@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -42,6 +43,12 @@ public:
     void forEachOffer(
         std::function<void(NodePtr const& member, std::vector<std::string> const& ns)> const& visit) const;
 
+    // The analysis that built the index, opaque at this level: a tool that
+    // holds an analysed document reaches the rest of its analysis through it.
+    // Empty once that analysis is gone.
+    void setOrigin(std::weak_ptr<const void> analysis) { origin_analysis = std::move(analysis); }
+    std::shared_ptr<const void> origin() const { return origin_analysis.lock(); }
+
 private:
     static constexpr std::size_t no_offer = static_cast<std::size_t>(-1);
     // Offers under one name are chained in the order they were made, so that
@@ -68,6 +75,7 @@ private:
     std::vector<std::vector<std::string>> namespaces;
     std::vector<Offer> offers;
     std::unordered_map<std::string, Chain, NameHash, std::equal_to<>> by_name;
+    std::weak_ptr<const void> origin_analysis;
 };
 
 }  // namespace Kelvo

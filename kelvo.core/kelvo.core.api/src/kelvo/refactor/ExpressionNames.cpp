@@ -68,10 +68,7 @@ public:
 
     void visitUnary(UnaryPtr const& node) override { walk(node->getOperand()); }
 
-    void visitBinaryOp(BinaryOpPtr const& node) override {
-        walk(node->getLhs());
-        walk(node->getRhs());
-    }
+    void visitBinaryOp(BinaryOpPtr const& node) override { BinaryOp::acceptOperands(node, *this); }
 
 private:
     // A dotted callee whose part before the method name names a model calls

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -38,6 +39,8 @@ public:
 
     std::string getNewNameWithNamespace() const;
     std::vector<ReplaceOp> getReplaceOps() const;
+    // Hands over the operations made so far and starts a new list.
+    std::vector<ReplaceOp> takeReplaceOps() { return std::exchange(replace_ops, {}); }
 
 private:
     bool matches(const ModelDeclPtr& model) const;

@@ -60,6 +60,15 @@ std::string bareName(const std::string& text, const char* what) {
     return std::move(segments.front());
 }
 
+std::string plainName(const std::string& text) {
+    if (text.find('`') == std::string::npos) return text;
+    try {
+        return Utils::join(namespaceSegments(text, "the name"), ".", 0);
+    } catch (const std::invalid_argument&) {
+        return text;
+    }
+}
+
 std::vector<std::string> splitNamespace(const std::string& ns) {
     return ns.empty() ? std::vector<std::string>{} : Utils::split(ns, ".");
 }

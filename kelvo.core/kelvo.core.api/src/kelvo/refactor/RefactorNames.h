@@ -22,6 +22,11 @@ std::vector<std::string> namespaceSegments(const std::string& text, const char* 
 // std::invalid_argument as above, and for a name with more than one segment.
 std::string bareName(const std::string& text, const char* what);
 
+// A dotted name the toolkit is to find, in the form analysis gives names:
+// backticks taken off each segment written between them. A text that no
+// model text could write is kept as it is (it then matches nothing).
+std::string plainName(const std::string& text);
+
 // The segments of a namespace the toolkit was given, none for the empty text.
 std::vector<std::string> splitNamespace(const std::string& ns);
 

@@ -1,15 +1,20 @@
 #include <kelvo/RefactorToolkit.h>
 
 #include "kelvo/refactor/KnownDocuments.h"
+#include "kelvo/refactor/MeaningCheck.h"
 #include "kelvo/refactor/MoveAndRenameModelVisitor.h"
 #include "kelvo/refactor/RefactorNames.h"
+#include "kelvo/refactor/RefactorSpans.h"
 #include "kelvo/refactor/RenameAttributeVisitor.h"
 #include "kelvo/refactor/RenameMethodVisitor.h"
 #include "kelvo/refactor/RenameNamespaceVisitor.h"
 
 #include <kelvo/Document.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Utils.h>
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -18,33 +23,60 @@ namespace Kelvo::Refactor {
 namespace {
 
 // Walks the given documents for their edits, then every other known
-// document for nothing but the refusals: whether an operation can be done
-// does not depend on which documents are to receive its edits.
+// document: whether an operation can be done does not depend on which
+// documents are to receive its edits, so the edits of every known document
+// are checked together.
 template <typename Visitor>
-std::vector<ReplaceOp> walk(const std::vector<Kelvo::DocPtr>& documents, const std::vector<Kelvo::DocPtr>& known,
-                            Visitor visitor) {
+std::vector<ReplaceOp> walk(const AnalysedWorld& world, const std::vector<Kelvo::DocPtr>& documents,
+                            const std::vector<Kelvo::DocPtr>& known, Visitor visitor,
+                            const Relocation& relocation = {}) {
+    std::vector<ReplaceOp> ops;
+    std::vector<DocumentEdits> edits;
     std::unordered_set<const Document*> given;
     for (const auto& document : documents) {
         if (!document) continue;
-        given.insert(document.get());
         document->accept(visitor);
+        std::vector<ReplaceOp> mine = visitor.takeReplaceOps();
+        ops.insert(ops.end(), mine.begin(), mine.end());
+        if (given.insert(document.get()).second) edits.push_back(DocumentEdits{document, std::move(mine)});
     }
-    std::vector<ReplaceOp> ops = visitor.getReplaceOps();
     // What the caller did not ask about is not logged about either.
     if constexpr (requires { visitor.stopLogging(); }) visitor.stopLogging();
     for (const auto& document : known) {
-        if (!given.count(document.get())) document->accept(visitor);
+        if (given.count(document.get())) continue;
+        document->accept(visitor);
+        edits.push_back(DocumentEdits{document, visitor.takeReplaceOps()});
     }
-    return ops;
+    world.refuseChangeOfMeaning(edits, relocation);
+    return world.asStored(std::move(ops));
+}
+
+// The model of that qualified name among the documents' members.
+ModelDeclPtr modelNamed(const std::vector<DocPtr>& known, const std::string& qualified) {
+    for (const DocPtr& document : known) {
+        for (const NodePtr& member : document->getMembers()) {
+            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (model && qualifiedName(*model) == qualified) return model;
+        }
+    }
+    return nullptr;
 }
 
 // The three model operations differ only in the inputs they give the visitor.
 std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::string old_name_with_namespace,
-                                     std::string new_namespace, std::string new_name) {
+                                     std::string new_namespace, std::string new_name, std::string what) {
+    old_name_with_namespace = plainName(old_name_with_namespace);
+    const AnalysedWorld world(documents, std::move(what));
     const std::vector<DocPtr> known = knownDocuments(documents);
-    return walk(documents, known,
+    Relocation relocation;
+    relocation.leaving_model = modelNamed(known, old_name_with_namespace);
+    const DocPtr owner = relocation.leaving_model ? relocation.leaving_model->getOwningDocument() : nullptr;
+    relocation.leaving_namespace = splitNamespace(new_namespace);
+    if (!owner || owner->getNamespace() == relocation.leaving_namespace) relocation.leaving_model.reset();
+    return walk(world, documents, known,
                 MoveAndRenameModelVisitor(known, std::move(old_name_with_namespace), std::move(new_namespace),
-                                          std::move(new_name)));
+                                          std::move(new_name)),
+                relocation);
 }
 
 // The names to write come without backticks: the visitors quote what needs it.
@@ -59,18 +91,23 @@ std::string newNamespace(const std::string& text) {
 std::vector<ReplaceOp> Toolkit::renameModel(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_namespace,
                                             std::string new_name) {
     new_name = newName(new_name);
+    old_name_with_namespace = plainName(old_name_with_namespace);
     std::vector<std::string> pieces = Utils::split(old_name_with_namespace, ".");
     pieces.pop_back();  // split always gives at least one piece
     std::string new_namespace = Utils::join(pieces, ".", 0);
-    return moveAndRename(documents, std::move(old_name_with_namespace), std::move(new_namespace), std::move(new_name));
+    std::string what = "Cannot rename " + old_name_with_namespace + " to " + new_name;
+    return moveAndRename(documents, std::move(old_name_with_namespace), std::move(new_namespace), std::move(new_name),
+                         std::move(what));
 }
 
 std::vector<ReplaceOp> Toolkit::moveModel(std::vector<Kelvo::DocPtr> documents, std::string model_name_with_namespace,
                                           std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
+    model_name_with_namespace = plainName(model_name_with_namespace);
     std::string new_name = Utils::split(model_name_with_namespace, ".").back();
-    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace),
-                         std::move(new_name));
+    std::string what = "Cannot move " + model_name_with_namespace + " to " + new_namespace;
+    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace), std::move(new_name),
+                         std::move(what));
 }
 
 std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> documents,
@@ -78,28 +115,49 @@ std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> do
                                                    std::string new_name) {
     new_namespace = newNamespace(new_namespace);
     new_name = newName(new_name);
-    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace),
-                         std::move(new_name));
+    std::string what = "Cannot move " + plainName(model_name_with_namespace) + " to " +
+                       (new_namespace.empty() ? new_name : new_namespace + "." + new_name);
+    return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace), std::move(new_name),
+                         std::move(what));
 }
 
 std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> documents, std::string old_namespace,
                                                 std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
+    old_namespace = plainName(old_namespace);
+    const AnalysedWorld world(documents, "Cannot rename the namespace " + old_namespace + " to " + new_namespace);
     const std::vector<DocPtr> known = knownDocuments(documents);
-    return walk(documents, known, RenameNamespaceVisitor(known, std::move(old_namespace), std::move(new_namespace)));
+    // The documents of the namespace and of the namespaces nested in it move with their folder.
+    Relocation relocation;
+    relocation.document_namespace = [old = splitNamespace(old_namespace), renamed = splitNamespace(new_namespace)](
+                                        const DocPtr& document) -> std::optional<std::vector<std::string>> {
+        const std::vector<std::string>& ns = document->getNamespace();
+        if (old.empty() || ns.size() < old.size() || !std::equal(old.begin(), old.end(), ns.begin())) {
+            return std::nullopt;
+        }
+        std::vector<std::string> moved = renamed;
+        moved.insert(moved.end(), ns.begin() + static_cast<std::ptrdiff_t>(old.size()), ns.end());
+        return moved;
+    };
+    return walk(world, documents, known,
+                RenameNamespaceVisitor(known, std::move(old_namespace), std::move(new_namespace)), relocation);
 }
 
 std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
                                                 std::string new_name) {
     new_name = newName(new_name);
-    return walk(documents, knownDocuments(documents),
+    old_name_with_path = plainName(old_name_with_path);
+    const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    return walk(world, documents, knownDocuments(documents),
                 RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name)));
 }
 
 std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
                                              std::string new_name) {
     new_name = newName(new_name);
-    return walk(documents, knownDocuments(documents),
+    old_name_with_path = plainName(old_name_with_path);
+    const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    return walk(world, documents, knownDocuments(documents),
                 RenameMethodVisitor(std::move(old_name_with_path), std::move(new_name)));
 }
 

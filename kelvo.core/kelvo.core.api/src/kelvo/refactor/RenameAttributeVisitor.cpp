@@ -7,6 +7,7 @@
 #include <kelvo/BinaryOp.h>
 #include <kelvo/Call.h>
 #include <kelvo/Constant.h>
+#include <kelvo/Deletion.h>
 #include <kelvo/Document.h>
 #include <kelvo/Indexing.h>
 #include <kelvo/Initializer.h>
@@ -57,6 +58,16 @@ void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                                     return segments.size() == 1 && segments.front().lexeme == new_name;
                                 }};
     refuseMemberClash(node, attributes, old_name_with_path, new_name);
+    // A `delete` line names an attribute that a base model or a trait declares.
+    for (const auto& deletion : node->getDeletions()) {
+        if (!deletion) continue;
+        const TokenVector& segments = deletion->getSegments();
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (matches(node->lookupDeclarationFromSegments(segments, 0, i))) {
+                replace_ops.push_back(tokenSpanOp(current_document, segments[i], new_name));
+            }
+        }
+    }
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -68,6 +79,21 @@ void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node) {
     for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
         if (matches(declarations[i])) {
             replace_ops.push_back(tokenSpanOp(current_document, segments[i], new_name));
+        }
+    }
+    // Analysis binds no left-hand declarations in a trait's own body: there
+    // an `is` line is the declaration by itself, and another line names what
+    // the trait or a trait it extends declares.
+    const ModelDeclPtr owner = node->getOwningModel();
+    if (declarations.empty() && !segments.empty() && owner && owner->isTrait()) {
+        if (node->hasDeclaredType()) {
+            if (matches(node)) replace_ops.push_back(tokenSpanOp(current_document, segments.back(), new_name));
+        } else {
+            for (std::size_t i = 0; i < segments.size(); ++i) {
+                if (matches(owner->lookupDeclarationFromSegments(segments, 0, i))) {
+                    replace_ops.push_back(tokenSpanOp(current_document, segments[i], new_name));
+                }
+            }
         }
     }
     if (auto value = node->getValue()) value->accept(*this);
@@ -122,10 +148,7 @@ void RenameAttributeVisitor::visitUnary(UnaryPtr const& node) {
     if (auto operand = node->getOperand()) operand->accept(*this);
 }
 
-void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node) {
-    if (auto lhs = node->getLhs()) lhs->accept(*this);
-    if (auto rhs = node->getRhs()) rhs->accept(*this);
-}
+void RenameAttributeVisitor::visitBinaryOp(BinaryOpPtr const& node) { BinaryOp::acceptOperands(node, *this); }
 
 void RenameAttributeVisitor::visitIndexing(IndexingPtr const& node) {
     if (auto target = node->getTarget()) target->accept(*this);

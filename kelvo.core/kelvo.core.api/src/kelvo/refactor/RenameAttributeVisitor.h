@@ -5,6 +5,7 @@
 #include <kelvo/Token.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -33,6 +34,8 @@ public:
     void visitInitializer(InitializerPtr const& node) override;
 
     std::vector<ReplaceOp> getReplaceOps() const;
+    // Hands over the operations made so far and starts a new list.
+    std::vector<ReplaceOp> takeReplaceOps() { return std::exchange(replace_ops, {}); }
 
 private:
     // A declaration bound to a written name, followed through `becomes` lines

@@ -108,9 +108,6 @@ void RenameMethodVisitor::visitUnary(UnaryPtr const& node) {
     if (auto operand = node->getOperand()) operand->accept(*this);
 }
 
-void RenameMethodVisitor::visitBinaryOp(BinaryOpPtr const& node) {
-    if (auto lhs = node->getLhs()) lhs->accept(*this);
-    if (auto rhs = node->getRhs()) rhs->accept(*this);
-}
+void RenameMethodVisitor::visitBinaryOp(BinaryOpPtr const& node) { BinaryOp::acceptOperands(node, *this); }
 
 }  // namespace Kelvo::Refactor

@@ -4,6 +4,7 @@
 #include <kelvo/RefactorReplaceOp.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -29,6 +30,8 @@ public:
     void visitBinaryOp(BinaryOpPtr const& node) override;
 
     std::vector<ReplaceOp> getReplaceOps() const;
+    // Hands over the operations made so far and starts a new list.
+    std::vector<ReplaceOp> takeReplaceOps() { return std::exchange(replace_ops, {}); }
 
 private:
     bool matches(const ModelDeclPtr& model, const MethodDeclaration& method) const;

@@ -7,6 +7,7 @@
 #include <kelvo/Token.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -39,6 +40,8 @@ public:
     void visitOperatorOverload(OpOverloadPtr const& node) override;
 
     std::vector<ReplaceOp> getReplaceOps() const;
+    // Hands over the operations made so far and starts a new list.
+    std::vector<ReplaceOp> takeReplaceOps() { return std::exchange(replace_ops, {}); }
     // Failed lookups are no longer logged: the documents walked from now on
     // are looked at for refusals only.
     void stopLogging() { logs_failures = false; }

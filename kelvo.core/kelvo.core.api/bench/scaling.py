@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""How loading grows with each dimension of a generated model, everything else fixed.
+
+Each dimension (inheritance depth, folder depth, dependencies of one bundle,
+members of one model, ...) is generated at sizes growing x4 and loaded through
+the Python modules, best of three runs per size (more for a short load, up
+to half a second of runs), each size in a child process of its own (so that
+a crash or a size past the time budget ends that dimension only). The load
+is timed by stage:
+
+- parse: parseFromString or parseFromFile (bundle discovery, dependency
+  resolution, reading and parsing every document);
+- analysis: analyze with the chosen model, on the parsed context;
+- evaluation: analyzeAndEvaluate on the same context less the analysis
+  (sort, evaluation and initialisation);
+- load: parse plus analyzeAndEvaluate, the whole load.
+
+The table gives the time of the whole load at each size and, per stage, the
+growth exponent between the two largest sizes (time ratio as a power of the
+size ratio: 1 is linear, 2 quadratic). A stage that takes under a millisecond
+at the largest size shows no exponent. The error count at the largest size is
+shown (with "no root" when the load gave no object) so that a change can be
+checked to keep the results.
+
+The script reports and never fails on the figures: it exits non-zero only on
+a usage error. Usage:
+
+    KELVO_PYTHON_DIR=build/python python3 scaling.py [--quick] [--only NAME ...]
+        [--sizes N ...] [--runs 3] [--budget SECONDS]
+
+`--list` names the dimensions.
+"""
+
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 3
+SIZES = (64, 256, 1024, 4096)
+QUICK_SIZES = (16, 64, 256)
+# A path of one directory per level: 4,096 levels would pass the file
+# system's limit on the length of a path.
+FOLDER_SIZES = (16, 64, 256, 1024)
+QUICK_FOLDER_SIZES = (4, 16, 64)
+BUDGET_SECONDS = 120.0
+NOISE_SECONDS = 0.001
+FILL_SECONDS = 0.5
+MAX_RUNS = 30
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def bundle(directory, name, files, dependencies=None):
+    """Writes a bundle directory: its configuration and its model files."""
+    config = 'config is BundleConfig:\n    name: "%s"\n    version: "1.0"\n' % name
+    if dependencies is not None:
+        config += "    dependencies: [%s]\n" % ", ".join('"%s"' % d for d in dependencies)
+    write(os.path.join(directory, "config.kelvo"), config)
+    for relative, text in files.items():
+        write(os.path.join(directory, relative), text)
+
+
+class Case:
+    """One generated input: a text loaded as a string with the search paths,
+    or a model file loaded by path; `repeat` loads it that many times in one
+    context."""
+
+    def __init__(self, model, text=None, file=None, search_paths=(), repeat=1):
+        self.model = model
+        self.text = text
+        self.file = file
+        self.search_paths = list(search_paths)
+        self.repeat = repeat
+
+
+# ---- Dimensions ---------------------------------------------------------------
+# Each generator takes the size and a scratch directory and returns a Case.
+
+
+def dotted_path(n, _):
+    text = "C0:\n    v is Real: 0\n"
+    text += "".join("C%d:\n    c is C%d\n" % (i, i - 1) for i in range(1, n))
+    text += "M:\n    c is C%d\n    %sv: 5\n" % (n - 1, "c." * n)
+    return Case("M", text=text)
+
+
+def inheritance_depth(n, _):
+    text = "A0:\n    m0 is Real: 0\n"
+    text += "".join("A%d is A%d:\n    m%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    return Case("A%d" % (n - 1), text=text)
+
+
+def trait_chain(n, _):
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    t%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "M:\n    with T%d\n    v is Real: 1\n" % (n - 1)
+    return Case("M", text=text)
+
+
+def traits_per_model(n, _):
+    text = "".join("trait T%d:\n    t%d is Real: %d\n" % (i, i, i) for i in range(n))
+    text += "M:\n" + "".join("    with T%d\n" % i for i in range(n)) + "    v is Real: 1\n"
+    return Case("M", text=text)
+
+
+def containment_depth(n, _):
+    text = "C0:\n    v is Real: 0\n"
+    text += "".join("C%d:\n    c is C%d\n" % (i, i - 1) for i in range(1, n))
+    return Case("C%d" % (n - 1), text=text)
+
+
+def folder_depth(n, scratch):
+    root = os.path.join(scratch, "B")
+    deep = os.path.join(*(["d"] * n))
+    bundle(root, "B", {
+        os.path.join(deep, "deep.kelvo"): "Deep:\n    v is Real: 1\n",
+        "main.kelvo": "M:\n    x is %s.Deep\n" % ".".join(["B"] + ["d"] * n),
+    })
+    return Case("M", file=os.path.join(root, "main.kelvo"))
+
+
+def leaf_bundles(scratch, n, dependencies_of=lambda i: None):
+    for i in range(n):
+        bundle(os.path.join(scratch, "lib", "B%d" % i), "B%d" % i,
+               {"x.kelvo": "X:\n    v is Real: %d\n" % i}, dependencies_of(i))
+    return os.path.join(scratch, "lib")
+
+
+def dependencies_in_config(n, scratch):
+    library = leaf_bundles(scratch, n)
+    app = os.path.join(scratch, "App")
+    bundle(app, "App", {"main.kelvo": "M:\n    x is B0.X\n"}, ["B%d" % i for i in range(n)])
+    return Case("M", file=os.path.join(app, "main.kelvo"), search_paths=[library])
+
+
+def dependency_chain(n, scratch):
+    library = leaf_bundles(scratch, n, lambda i: ["B%d" % (i - 1)] if i > 0 else None)
+    app = os.path.join(scratch, "App")
+    bundle(app, "App", {"main.kelvo": "M:\n    x is B0.X\n"}, ["B%d" % (n - 1)])
+    return Case("M", file=os.path.join(app, "main.kelvo"), search_paths=[library])
+
+
+def bundles_on_search_path(n, scratch):
+    return Case("M", text="M:\n    x is B0.X\n", search_paths=[leaf_bundles(scratch, n)])
+
+
+def models(n, _):
+    text = "".join("M%d:\n    v is Real: %d\n" % (i, i) for i in range(n))
+    return Case("M%d" % (n - 1), text=text)
+
+
+def members(n, _):
+    return Case("M", text="M:\n" + "".join("    v%d is Real: %d\n" % (i, i) for i in range(n)))
+
+
+def instances(n, _):
+    text = "P:\n    v is Real: 1\n    w is Real: v * 2\n"
+    text += "M:\n" + "".join("    p%d is P\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def arrays(n, _):
+    text = "M:\n    a is Real[]: [%s]\n" % ", ".join("%d.5" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def strings(n, _):
+    text = "M:\n" + "".join('    s%d is String: "text number %d"\n' % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
+def errors(n, _):
+    return Case("M", text="M:\n" + "".join("    x%d is Missing%d\n" % (i, i) for i in range(n)))
+
+
+def annotations(n, _):
+    text = "M:\n" + "".join("    .a%d: %d\n" % (i, i) for i in range(n)) + "    v is Real: 1\n"
+    return Case("M", text=text)
+
+
+def methods(n, _):
+    text = "M:\n    v is Real: 1\n" + "".join("    fn f%d(x: Real) -> Real\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def overloads(n, _):
+    text = "".join("P%d:\n    v is Real: 1\n" % i for i in range(n))
+    text += "".join("operator + (a: P%d, b: P%d) -> P%d\n" % (i, i, i) for i in range(n))
+    text += "M:\n    p is P0\n"
+    return Case("M", text=text)
+
+
+def files(n, scratch):
+    root = os.path.join(scratch, "B")
+    sources = {"f%d.kelvo" % i: "F%d:\n    v is Real: %d\n" % (i, i) for i in range(n)}
+    sources["main.kelvo"] = "M:\n    x is F0\n"
+    bundle(root, "B", sources)
+    return Case("M", file=os.path.join(root, "main.kelvo"))
+
+
+def namespaces(n, scratch):
+    root = os.path.join(scratch, "B")
+    sources = {os.path.join("N%d" % i, "x.kelvo"): "X:\n    v is Real: %d\n" % i for i in range(n)}
+    sources["main.kelvo"] = "M:\n    x is B.N0.X\n"
+    bundle(root, "B", sources)
+    return Case("M", file=os.path.join(root, "main.kelvo"))
+
+
+def repeated_loads(n, scratch):
+    root = os.path.join(scratch, "B")
+    bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
+    return Case("M", file=os.path.join(root, "main.kelvo"), repeat=n)
+
+
+# name, generator, whose work the dimension measures (the issue's table or the
+# dimensions found linear), default sizes, quick sizes.
+DIMENSIONS = [
+    ("dotted-path", dotted_path, "analysis"),
+    ("folder-depth", folder_depth, "bundles"),
+    ("dependencies-in-config", dependencies_in_config, "bundles"),
+    ("dependency-chain", dependency_chain, "bundles"),
+    ("bundles-on-search-path", bundles_on_search_path, "bundles"),
+    ("inheritance-depth", inheritance_depth, "analysis"),
+    ("trait-chain", trait_chain, "analysis"),
+    ("traits-per-model", traits_per_model, "analysis"),
+    ("containment-depth", containment_depth, "analysis"),
+    ("models", models, "linear"),
+    ("members", members, "linear"),
+    ("instances", instances, "linear"),
+    ("arrays", arrays, "linear"),
+    ("strings", strings, "linear"),
+    ("errors", errors, "linear"),
+    ("annotations", annotations, "linear"),
+    ("methods", methods, "linear"),
+    ("overloads", overloads, "linear"),
+    ("files", files, "linear"),
+    ("namespaces", namespaces, "linear"),
+    ("repeated-loads", repeated_loads, "linear"),
+]
+GENERATORS = {name: generator for name, generator, _ in DIMENSIONS}
+
+
+def sizes_of(name, args):
+    if args.sizes:
+        return sorted(args.sizes)
+    if name == "folder-depth":
+        return QUICK_FOLDER_SIZES if args.quick else FOLDER_SIZES
+    return QUICK_SIZES if args.quick else SIZES
+
+
+# ---- Child: one dimension at one size ------------------------------------------
+
+
+def find_model(document, name):
+    for member in document.getMembers():
+        model = member.asModelDeclaration() if member is not None else None
+        if model is not None and model.getName() == name:
+            return model
+    return None
+
+
+def run_once(k, case):
+    """Times one load by stage in a fresh context: (parse, analysis, analyse
+    and evaluate, errors, whether a root object came out)."""
+    context = k.KelvoContext(case.search_paths)
+    root = None
+    if case.repeat > 1:
+        start = time.perf_counter()
+        for _ in range(case.repeat):
+            root = k.loadModelFromFile(kelvo_file=case.file, modelname=case.model, kelvo_context=context)
+        return time.perf_counter() - start, 0.0, 0.0, len(context.getErrors()), root is not None
+    start = time.perf_counter()
+    if case.file is not None:
+        document, _ = k.parseFromFile(kelvo_file=case.file, kelvo_context=context)
+    else:
+        document, _ = k.parseFromString(kelvo_string=case.text, kelvo_context=context)
+    parsed = time.perf_counter()
+    model = find_model(document, case.model) if document is not None else None
+    analysed_at = time.perf_counter()
+    k.analyze(kelvo_context=context, model=model)
+    analysed = time.perf_counter()
+    if document is not None:
+        root = k.analyzeAndEvaluate(kelvo_context=context, document=document, modelname=case.model)
+    evaluated = time.perf_counter()
+    errors = len(context.getErrors())
+    return parsed - start, analysed - analysed_at, evaluated - analysed, errors, root is not None
+
+
+def child(name, n, runs):
+    if os.environ.get("KELVO_PYTHON_DIR"):
+        sys.path.insert(0, os.path.abspath(os.environ["KELVO_PYTHON_DIR"]))
+    from kelvo import core_native as k
+
+    # Making and removing a deep folder tree recurses once per level.
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 10 * n))
+
+    with tempfile.TemporaryDirectory(prefix="kelvo-scaling-") as scratch:
+        case = GENERATORS[name](n, scratch)
+        # Short loads run until they fill a little time, so that the best of
+        # them is not one disturbed run.
+        samples = []
+        start = time.perf_counter()
+        while len(samples) < runs or (len(samples) < MAX_RUNS and time.perf_counter() - start < FILL_SECONDS):
+            samples.append(run_once(k, case))
+    parse = min(s[0] for s in samples)
+    analysis = min(s[1] for s in samples)
+    analyse_and_evaluate = min(s[2] for s in samples)
+    result = {
+        "parse": parse,
+        "analysis": analysis,
+        "evaluation": max(analyse_and_evaluate - analysis, 0.0),
+        "load": min(s[0] + s[2] for s in samples),
+        "errors": samples[-1][3],
+        "root": samples[-1][4],
+    }
+    if case.repeat > 1:
+        result = {"load": parse, "errors": samples[-1][3], "root": samples[-1][4]}
+    print(json.dumps(result))
+
+
+# ---- Parent: every dimension, then the table ------------------------------------
+
+
+def measure(name, n, args):
+    """The child's figures, or a short text saying why there are none."""
+    command = [sys.executable, os.path.abspath(__file__), "--child", name, str(n), "--runs", str(args.runs)]
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=args.budget)
+    except subprocess.TimeoutExpired:
+        return "over %gs" % args.budget
+    if done.returncode != 0:
+        lines = (done.stderr or done.stdout).strip().splitlines()
+        return "failed (%s)" % (lines[-1] if lines else "exit %d" % done.returncode)
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def exponent(points, stage):
+    """Growth exponent of the stage between the two largest measured sizes."""
+    if len(points) < 2:
+        return ""
+    (n0, small), (n1, large) = points[-2], points[-1]
+    if stage not in large or large[stage] < NOISE_SECONDS:
+        return ""
+    return "%.2f" % (math.log(large[stage] / max(small[stage], 1e-6)) / math.log(n1 / n0))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="small sizes only (%s)" % (QUICK_SIZES,))
+    parser.add_argument("--only", nargs="+", metavar="NAME", help="these dimensions only")
+    parser.add_argument("--sizes", nargs="+", type=int, metavar="N", help="these sizes for every dimension")
+    parser.add_argument("--runs", type=int, default=RUNS, help="runs per size; the best counts")
+    parser.add_argument("--budget", type=float, default=BUDGET_SECONDS,
+                        help="seconds for all runs of one size; a dimension stops growing past it")
+    parser.add_argument("--list", action="store_true", help="name the dimensions and exit")
+    parser.add_argument("--child", nargs=2, metavar=("NAME", "N"), help=argparse.SUPPRESS)
+    args = parser.parse_args()
+
+    if args.child:
+        child(args.child[0], int(args.child[1]), args.runs)
+        return 0
+    if args.list:
+        for name, _, kind in DIMENSIONS:
+            print("%-24s %s" % (name, kind))
+        return 0
+    unknown = [name for name in args.only or [] if name not in GENERATORS]
+    if unknown:
+        parser.error("unknown dimension: %s (see --list)" % ", ".join(unknown))
+
+    stages = ("parse", "analysis", "evaluation", "load")
+    header = "%-24s %-8s %-44s %s  %s" % ("dimension", "kind", "load seconds at n", " ".join(
+        "%-6s" % s[:6] for s in stages), "errors")
+    print(header)
+    print("-" * len(header))
+    for name, _, kind in DIMENSIONS:
+        if args.only and name not in args.only:
+            continue
+        points = []
+        note = ""
+        for n in sizes_of(name, args):
+            figures = measure(name, n, args)
+            if isinstance(figures, str):
+                note = "%d: %s" % (n, figures)
+                break
+            points.append((n, figures))
+        times = " ".join("%d:%.3g" % (n, figures["load"]) for n, figures in points)
+        errors = ""
+        if points:
+            errors = str(points[-1][1]["errors"]) + ("" if points[-1][1]["root"] else " no root")
+        print("%-24s %-8s %-44s %s  %-9s %s" % (name, kind, times, " ".join(
+            "%-6s" % exponent(points, stage) for stage in stages), errors, note))
+        sys.stdout.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

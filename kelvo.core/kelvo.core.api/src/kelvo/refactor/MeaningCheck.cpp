@@ -1,0 +1,812 @@
+#include "kelvo/refactor/MeaningCheck.h"
+
+#include "kelvo/refactor/RefactorSpans.h"
+
+#include <kelvo/AnalysisContext.h>
+#include <kelvo/AnalysisPasses.h>
+#include <kelvo/Annotation.h>
+#include <kelvo/Array.h>
+#include <kelvo/ArrayType.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Document.h>
+#include <kelvo/Error.h>
+#include <kelvo/ErrorReporter.h>
+#include <kelvo/Import.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/MethodDeclaration.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/NamespaceIndex.h>
+#include <kelvo/OperatorOverload.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/Parser.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/Type.h>
+#include <kelvo/Unary.h>
+#include <kelvo/Utils.h>
+#include <kelvo/VarAssignment.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace Kelvo::Refactor {
+
+namespace {
+
+std::string position(const std::string& source_id, std::uint64_t line, std::uint64_t column) {
+    return source_id + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Whether the stored text of an entry is model text the parser can read again
+// (a model file or a model string; not a document a plugin made).
+bool isModelText(const DocumentContext& entry) {
+    return entry.path.extension() == ".kelvo" || entry.path == "<no file>";
+}
+
+// ---------------------------------------------------------------- the texts
+
+// The text with the operations applied, all positioned on it.
+std::string applied(const std::string& text, const std::vector<ReplaceOp>& ops) {
+    if (ops.empty()) return text;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
+    }
+    const auto offset = [&](std::uint64_t line, std::uint64_t column) -> std::size_t {
+        if (line == 0 || line > starts.size()) throw std::logic_error("replace operation outside the text");
+        return std::min(starts[line - 1] + column - 1, text.size());
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (std::size_t i = 0; i < ops.size(); ++i) spans.emplace_back(offset(ops[i].from_line, ops[i].from_column), i);
+    std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string result = text;
+    std::size_t limit = text.size();
+    for (const auto& [from, i] : spans) {
+        const std::size_t end = offset(ops[i].end_line, ops[i].end_column);
+        // Two operations over one span (a document walked twice) edit it once.
+        if (end > limit || end < from) continue;
+        result.replace(from, end - from, ops[i].new_content);
+        limit = from;
+    }
+    return result;
+}
+
+// The text with the lines outside [first, last) (or inside, when `inside`)
+// emptied: line numbers stay as they are.
+std::string keepLines(const std::string& text, std::uint64_t first, std::uint64_t last, bool inside) {
+    std::string result;
+    std::uint64_t line = 1;
+    for (const char c : text) {
+        const bool kept = (line >= first && line < last) == inside;
+        if (c == '\n') {
+            result.push_back(c);
+            ++line;
+        } else if (kept) {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+// The first line a document member takes, its annotations included.
+std::uint64_t firstLineOf(const NodePtr& member) {
+    std::uint64_t line = 0;
+    const auto take = [&line](std::uint64_t at) {
+        if (at > 0 && (line == 0 || at < line)) line = at;
+    };
+    if (const ModelDeclPtr model = member->asModelDeclaration()) {
+        take(model->getQualifierToken().line);
+        take(model->getNameToken().line);
+        for (const auto& annotation : model->getAnnotations()) {
+            if (annotation) take(annotation->getNameToken().line);
+        }
+    } else if (const VarAssignPtr assignment = member->asVarAssignment()) {
+        const auto& segments = assignment->getSegments();
+        if (!segments.empty()) take(segments.front().line);
+        for (const auto& annotation : assignment->getAnnotations()) {
+            if (annotation) take(annotation->getNameToken().line);
+        }
+    } else if (const ImportPtr import = member->asImport()) {
+        take(import->getPathToken().line);
+    } else if (const OpOverloadPtr overload = member->asOperatorOverload()) {
+        take(overload->getOperatorToken().line);
+    } else if (const MethodDeclPtr method = member->asMethodDeclaration()) {
+        take(method->getNameToken().line);
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- one world
+
+// One analysis of a set of texts, made for the comparison and dropped after.
+struct World {
+    // One document per piece of text; a document that a moving model leaves
+    // has a second one, holding the model alone.
+    struct Piece {
+        DocPtr document;
+        DocPtr leaving;  // the moving model's own document, or null
+        std::size_t leaving_index = 0;
+    };
+    std::shared_ptr<ErrorReporter> reporter = std::make_shared<ErrorReporter>();
+    std::shared_ptr<Analysis::AnalysisContext> analysis;
+    std::vector<Piece> pieces;  // by entry; pieces without model text are empty
+
+    // The members of an entry's document in their place, the moving model's too.
+    std::vector<NodePtr> membersOf(const Piece& piece) const {
+        if (!piece.document) return {};
+        std::vector<NodePtr> members = piece.document->getMembers();
+        if (piece.leaving) {
+            for (const NodePtr& member : piece.leaving->getMembers()) {
+                if (member && member->isModelDeclaration()) {
+                    members.insert(members.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(piece.leaving_index, members.size())),
+                                   member);
+                }
+            }
+        }
+        return members;
+    }
+};
+
+// What to analyse for one entry: its text (or none), and how it is placed.
+struct Text {
+    std::string text;
+    std::vector<std::string> ns;
+    // A model that leaves for its own document: its lines, its namespace, its index.
+    bool splits = false;
+    std::uint64_t first_line = 0;
+    std::uint64_t last_line = 0;
+    std::vector<std::string> leaving_ns;
+    std::size_t leaving_index = 0;
+};
+
+std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                               const std::vector<std::optional<Text>>& texts) {
+    auto world = std::make_unique<World>();
+    std::vector<Analysis::BundleLookup> bundles;
+    std::map<std::string, std::size_t> bundle_index;
+    const auto enter = [&](const DocumentContext& original, const std::string& text,
+                           const std::vector<std::string>& ns) {
+        DocPtr document = Parser::parse(text, original.document->getSourceId(), *world->reporter);
+        for (const std::string& segment : ns) document->appendToNamespace(segment);
+        auto entry = std::make_shared<DocumentContext>(text, original.path, original.bundle, document);
+        auto [it, added] = bundle_index.emplace(original.bundle.name, bundles.size());
+        if (added) bundles.push_back(Analysis::BundleLookup{original.bundle.name, {}});
+        bundles[it->second].documents.push_back(entry);
+        return document;
+    };
+    world->pieces.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!texts[i]) continue;
+        const Text& text = *texts[i];
+        World::Piece& piece = world->pieces[i];
+        if (!text.splits) {
+            piece.document = enter(*entries[i], text.text, text.ns);
+            continue;
+        }
+        piece.document = enter(*entries[i], keepLines(text.text, text.first_line, text.last_line, false), text.ns);
+        piece.leaving = enter(*entries[i], keepLines(text.text, text.first_line, text.last_line, true),
+                              text.leaving_ns);
+        piece.leaving_index = text.leaving_index;
+    }
+    world->analysis = std::make_shared<Analysis::AnalysisContext>(std::move(bundles), world->reporter);
+    Analysis::runAnalysisPasses(world->analysis, world->analysis->findAllDocuments(), true, nullptr);
+    return world;
+}
+
+// ---------------------------------------------------------------- the references
+
+// A written name and what analysis bound to it.
+struct Site {
+    std::size_t entry;
+    std::uint64_t line;
+    std::uint64_t column;
+    NodePtr target;
+    // Whether the written form decides if the name is bound at all: a model
+    // or a document-level value named in an expression is bound when written
+    // short and may not be when written qualified.
+    bool form_dependent;
+    // Tells apart what one written name stands for: 0 for what it names,
+    // 1 + the number of a trait member for what implements that member.
+    std::size_t slot = 0;
+    NodePtr required;  // the trait member, for a slot other than 0
+};
+
+// Numbers the declarations of a world in walk order and lists every bound
+// reference. Both worlds have the same syntax but for the renamed tokens,
+// so a declaration's number names it in either. Expressions are walked with
+// a stack of their own: a long chain of operators costs no call depth.
+class Sites : public NodeVisitor {
+public:
+    std::unordered_map<const Node*, std::size_t> numbers;
+    std::vector<Site> sites;
+
+    // Gives each trait member's implementation its slot, once every
+    // declaration has its number.
+    void finish() {
+        for (auto& [site, member] : requirements) {
+            const auto it = numbers.find(member);
+            if (it == numbers.end()) continue;
+            site.slot = it->second + 1;
+            sites.push_back(std::move(site));
+        }
+        requirements.clear();
+    }
+
+    void walk(std::size_t index, const std::vector<NodePtr>& members) {
+        entry = index;
+        for (const NodePtr& member : members) {
+            if (member) member->accept(*this);
+        }
+    }
+
+    // What a target is, the same in both worlds for the same declaration.
+    std::string keyOf(const Node* target) const {
+        if (!target) return "-";
+        if (const auto it = numbers.find(target); it != numbers.end()) return "#" + std::to_string(it->second);
+        Node* node = const_cast<Node*>(target);
+        if (const ArrayTypePtr array = node->asArrayType()) return keyOf(array->getElementType().get()) + "[]";
+        if (const VarAssignPtr assignment = node->asVarAssignment()) {
+            const ModelDeclPtr owner = assignment->getOwningModel();
+            return keyOf(owner.get()) + "." + assignment->getFullPathAsString();
+        }
+        if (const TypePtr type = node->asType()) return "type " + type->toString();
+        return "?";
+    }
+
+    void visitModelDeclaration(ModelDeclPtr const& node) override {
+        declare(*node);
+        add(node->getExtendsSegments().empty() ? node->getNameToken() : node->getExtendsSegments().front(),
+            node->getExtends());
+        std::unordered_set<const TraitImpl*> seen;
+        for (const TraitImplPtr& trait : node->getTraits()) {
+            if (!trait) continue;
+            if (!trait->getSegments().empty()) {
+                add(trait->getSegments().front(), trait->getTraitModel());
+                requireMembers(*node, trait->getSegments().front(), trait->getTraitModel());
+            }
+            // The copies of the trait's members are numbered, for references to
+            // them; their names stand in the trait's text, walked there.
+            const bool was_collecting = std::exchange(collecting, false);
+            for (TraitImplPtr link = trait; link && seen.insert(link.get()).second; link = link->getExtends()) {
+                for (const NodePtr& member : link->getMembers()) {
+                    if (member) member->accept(*this);
+                }
+            }
+            collecting = was_collecting;
+        }
+        for (const NodePtr& member : node->getMembers()) {
+            if (member) member->accept(*this);
+        }
+    }
+
+    void visitVarAssignment(VarAssignPtr const& node) override {
+        declare(*node);
+        const TokenVector& type = node->getTypeSegments();
+        if (!type.empty()) add(type.front(), node->getType());
+        const TokenVector& segments = node->getSegments();
+        const auto& declarations = node->getLhsDeclarations();
+        for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) add(segments[i], declarations[i]);
+        expression(node->getValue());
+        for (const VarAssignPtr& nested : node->getNestedAssignments()) {
+            if (nested) nested->accept(*this);
+        }
+    }
+
+    void visitMethodDeclaration(MethodDeclPtr const& node) override {
+        declare(*node);
+        const TokenVector& type = node->getReturnTypeSegments();
+        if (!type.empty()) add(type.front(), node->getReturnType());
+        parameters(node->getParameters());
+    }
+
+    void visitOperatorOverload(OpOverloadPtr const& node) override {
+        declare(*node);
+        const TokenVector& type = node->getReturnTypeSegments();
+        if (!type.empty()) add(type.front(), node->getReturnType());
+        parameters(node->getParameters());
+    }
+
+    // A written path binds its names but not the namespace before them,
+    // which a refactoring may write with more or fewer segments.
+    void visitConstant(ConstantPtr const& node) override { addBound(node->getToken(), node->getDeclaration()); }
+
+    void visitMemberAccess(MemberAccessPtr const& node) override {
+        addBound(node->getMemberToken(), node->getDeclaration());
+        push(node->getObject());
+    }
+
+    void visitCall(CallPtr const& node) override {
+        const ExprPtr callee = node->getCallee();
+        const MethodDeclPtr method = node->getMethodDeclaration();
+        if (callee) {
+            const MemberAccessPtr access = callee->asMemberAccess();
+            add(access ? access->getMemberToken() : callee->getBeginToken(), method);
+            // The qualifier of a static call names the method's model.
+            if (access && access->getObject() && method && method->isStatic()) {
+                add(access->getObject()->getBeginToken(), method->getOwningModel(), true);
+            }
+        }
+        const auto& arguments = node->getArguments();
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) push(*it);
+        push(callee);
+    }
+
+    void visitArray(ArrayPtr const& node) override { pushAll(node->getElements()); }
+    void visitUnary(UnaryPtr const& node) override { push(node->getOperand()); }
+    void visitBinaryOp(BinaryOpPtr const& node) override {
+        push(node->getRhs());
+        push(node->getLhs());
+    }
+    void visitIndexing(IndexingPtr const& node) override {
+        push(node->getIndex());
+        push(node->getTarget());
+    }
+    void visitInitializer(InitializerPtr const& node) override { pushAll(node->getElements()); }
+
+private:
+    void declare(const Node& node) { numbers.emplace(&node, numbers.size()); }
+
+    // What implements each member a trait asks for: the model's own member
+    // of that name, found along its extends chain.
+    void requireMembers(ModelDeclaration& model, const Token& at, const ModelDeclPtr& trait) {
+        if (!trait || !collecting) return;
+        for (const NodePtr& member : trait->getMembers()) {
+            const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+            if (!method) continue;
+            if (NodePtr implementation = model.findFirstMember(method->getName())) {
+                requirements.emplace_back(Site{entry, at.line, at.column, std::move(implementation), false, 0, member},
+                                          member.get());
+            }
+        }
+    }
+
+    void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
+        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent, 0, nullptr});
+    }
+    void addBound(const Token& at, const NodePtr& target) {
+        const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
+        add(at, target, (target && target->isModelDeclaration()) || (value && !value->getOwningModel()));
+    }
+
+    void parameters(const std::vector<ParamPtr>& list) {
+        for (const ParamPtr& parameter : list) {
+            if (!parameter) continue;
+            declare(*parameter);
+            const TokenVector& type = parameter->getTypeSegments();
+            if (!type.empty()) add(type.front(), parameter->getType());
+        }
+    }
+
+    void push(const ExprPtr& expression) {
+        if (expression) pending.push_back(expression);
+    }
+    void pushAll(const std::vector<ExprPtr>& list) {
+        for (auto it = list.rbegin(); it != list.rend(); ++it) push(*it);
+    }
+    void expression(const ExprPtr& root) {
+        const std::size_t base = pending.size();
+        push(root);
+        while (pending.size() > base) {
+            const ExprPtr next = std::move(pending.back());
+            pending.pop_back();
+            next->accept(*this);
+        }
+    }
+
+    std::size_t entry = 0;
+    std::vector<ExprPtr> pending;
+    bool collecting = true;
+    std::vector<std::pair<Site, const Node*>> requirements;
+};
+
+Sites sitesOf(const World& world) {
+    Sites sites;
+    for (std::size_t i = 0; i < world.pieces.size(); ++i) {
+        const World::Piece& piece = world.pieces[i];
+        if (piece.document) sites.walk(i, world.membersOf(piece));
+    }
+    sites.finish();
+    return sites;
+}
+
+// How a declaration reads in a refusal.
+std::string describe(const NodePtr& target) {
+    if (!target) return "nothing";
+    if (const ModelDeclPtr model = target->asModelDeclaration()) return qualifiedName(*model);
+    if (const ArrayTypePtr array = target->asArrayType()) return describe(array->getElementType()) + "[]";
+    if (const VarAssignPtr assignment = target->asVarAssignment()) {
+        const VarAssignPtr declaration = assignment->getDeclaration() ? assignment->getDeclaration() : assignment;
+        if (const ModelDeclPtr owner = declaration->getOwningModel()) {
+            return qualifiedName(*owner) + "." + declaration->getFullPathAsString();
+        }
+        return declaration->getNameWithNamespace(".");
+    }
+    if (const MethodDeclPtr method = target->asMethodDeclaration()) {
+        const ModelDeclPtr owner = method->getOwningModel();
+        return (owner ? qualifiedName(*owner) + "." : std::string()) + method->getName();
+    }
+    if (const ParamPtr parameter = target->asParameter()) return "the parameter " + parameter->getName();
+    if (const TypePtr type = target->asType()) return type->toString();
+    return "another declaration";
+}
+
+// The model whose bundle a reference to `target` reaches into, if any.
+ModelDeclPtr modelReached(const NodePtr& target) {
+    if (!target) return nullptr;
+    if (const ModelDeclPtr model = target->asModelDeclaration()) return model;
+    if (const ArrayTypePtr array = target->asArrayType()) return modelReached(array->getElementType());
+    if (const MethodDeclPtr method = target->asMethodDeclaration()) {
+        return method->isStatic() ? method->getOwningModel() : nullptr;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- bundles
+
+// Which bundle may name which: a bundle names its own models and those of
+// the bundles it depends on, directly or not. Documents outside every bundle
+// see them all, and a bundle the refactoring creates has no dependencies
+// written yet, so it is not judged.
+class BundleDependencies {
+public:
+    explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
+        for (const auto& entry : entries) {
+            if (!entry || entry->bundle.config_file_path.empty()) continue;
+            auto& depends = direct[entry->bundle.name];
+            for (const Token& dependency : entry->bundle.dependencies) {
+                std::string name = dependency.lexeme;
+                if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                    name = name.substr(1, name.size() - 2);
+                name = name.substr(0, name.find("=="));
+                depends.insert(name);
+            }
+        }
+    }
+
+    static std::string bundleOf(const DocPtr& document) {
+        return document && !document->getNamespace().empty() ? document->getNamespace().front() : std::string();
+    }
+
+    bool allows(const std::string& from, const std::string& to) const {
+        if (from.empty() || from == to || !direct.count(from) || !direct.count(to)) return true;
+        std::set<std::string> seen{from};
+        std::vector<std::string> pending{from};
+        while (!pending.empty()) {
+            const std::string next = std::move(pending.back());
+            pending.pop_back();
+            for (const std::string& dependency : direct.at(next)) {
+                if (dependency == to) return true;
+                if (direct.count(dependency) && seen.insert(dependency).second) pending.push_back(dependency);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::map<std::string, std::set<std::string>> direct;
+};
+
+// ---------------------------------------------------------------- errors
+
+std::string errorText(const Error& error) {
+    std::string name = std::to_string(error.getErrorCode());
+    for (const ErrorCodeInfo& info : ErrorCodes::table) {
+        if (info.code == error.getErrorCode()) name = info.name;
+    }
+    if (const auto* with_name = dynamic_cast<const StringParameterError*>(&error)) {
+        if (!with_name->getStringParameter().empty()) name += " (" + with_name->getStringParameter() + ")";
+    }
+    return name;
+}
+
+// The column of the unedited text that an edited column stands for.
+std::uint64_t columnBefore(const std::vector<const ReplaceOp*>& ops, std::uint64_t line, std::uint64_t column) {
+    std::vector<const ReplaceOp*> on_line;
+    for (const ReplaceOp* op : ops) {
+        if (op->from_line == line && op->end_line == line) on_line.push_back(op);
+    }
+    std::sort(on_line.begin(), on_line.end(),
+              [](const ReplaceOp* a, const ReplaceOp* b) { return a->from_column < b->from_column; });
+    std::int64_t shift = 0;
+    for (const ReplaceOp* op : on_line) {
+        const std::int64_t from = static_cast<std::int64_t>(op->from_column) + shift;
+        if (static_cast<std::int64_t>(column) < from) break;
+        const std::int64_t end = from + static_cast<std::int64_t>(op->new_content.size());
+        if (static_cast<std::int64_t>(column) < end) return op->from_column;
+        shift += static_cast<std::int64_t>(op->new_content.size()) -
+                 static_cast<std::int64_t>(op->end_column - op->from_column);
+    }
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(column) - shift);
+}
+
+}  // namespace
+
+namespace {
+
+using OpsBySource = std::map<std::string, std::vector<const ReplaceOp*>>;
+using OpsOfEntry = std::map<std::size_t, std::vector<const ReplaceOp*>>;
+
+// Why the edited texts do not mean what the unedited ones mean; empty when they do.
+std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                            const std::vector<std::optional<Text>>& before,
+                            const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
+                            const OpsOfEntry& ops_of_entry) {
+    const std::unique_ptr<World> old_world = analyse(entries, before);
+    const std::unique_ptr<World> new_world = analyse(entries, after);
+
+    // No error the documents do not have now.
+    std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
+    for (const ErrorPtr& error : *old_world->reporter) {
+        known_errors.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn());
+    }
+    for (const ErrorPtr& error : *new_world->reporter) {
+        const auto ops = ops_by_source.find(error->getSourceId());
+        const std::uint64_t column = ops == ops_by_source.end()
+                                         ? error->getColumn()
+                                         : columnBefore(ops->second, error->getLine(), error->getColumn());
+        const auto it = known_errors.find(
+            std::make_tuple(error->getErrorCode(), error->getSourceId(), error->getLine(), column));
+        if (it != known_errors.end()) {
+            known_errors.erase(it);
+            continue;
+        }
+        return std::string("the edited models would report " + errorText(*error) + " at " +
+                           position(error->getSourceId(), error->getLine(), column));
+    }
+
+    // Every reference names what it names now, within the bundles it may see.
+    // References are matched by where they stand in the unedited text: a
+    // rewritten reference stands where its replaced text started.
+    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>;
+    const Sites old_sites = sitesOf(*old_world);
+    const Sites new_sites = sitesOf(*new_world);
+    // Both lists by place; of several names at one place, a member's binding
+    // speaks first.
+    const auto byPlace = [&ops_of_entry](const std::vector<Site>& sites, bool edited) {
+        std::vector<std::pair<Place, const Site*>> placed;
+        placed.reserve(sites.size());
+        for (const Site& site : sites) {
+            std::uint64_t column = site.column;
+            if (edited) {
+                const auto ops = ops_of_entry.find(site.entry);
+                if (ops != ops_of_entry.end()) column = columnBefore(ops->second, site.line, site.column);
+            }
+            placed.emplace_back(Place{site.entry, site.line, column, site.slot}, &site);
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return !a.second->form_dependent && b.second->form_dependent;
+        });
+        placed.erase(
+            std::unique(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            placed.end());
+        return placed;
+    };
+    const auto was_at = byPlace(old_sites.sites, false);
+    const auto will_be_at = byPlace(new_sites.sites, true);
+    const BundleDependencies dependencies(entries);
+    // The two lists side by side, place by place.
+    auto old_it = was_at.begin();
+    auto new_it = will_be_at.begin();
+    while (old_it != was_at.end() || new_it != will_be_at.end()) {
+        const bool take_old = old_it != was_at.end() && (new_it == will_be_at.end() || old_it->first <= new_it->first);
+        const bool take_new = new_it != will_be_at.end() && (old_it == was_at.end() || new_it->first <= old_it->first);
+        const Place place = take_old ? old_it->first : new_it->first;
+        const Site* was = take_old ? (old_it++)->second : nullptr;
+        const Site* will = take_new ? (new_it++)->second : nullptr;
+        const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
+                                        std::get<2>(place));
+        bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
+                                   : !(was ? was : will)->form_dependent;
+        // A renamed trait method leaves the members that implemented it as
+        // they are (calls through them are references of their own); a member
+        // that takes the place of another one is a clash.
+        if ((was ? was : will)->slot != 0 && !(was && will)) differs = false;
+        if (differs) {
+            const Site* either = was ? was : will;
+            if (either->slot != 0) {
+                return "at " + at + " the trait member " + describe(either->required) + " would be implemented by " +
+                       describe(will ? will->target : nullptr) + " instead of " + describe(was ? was->target : nullptr);
+            }
+            return "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
+                   " instead of " + describe(was ? was->target : nullptr);
+        }
+        const ModelDeclPtr new_model = will ? modelReached(will->target) : nullptr;
+        if (!new_model) continue;
+        const ModelDeclPtr old_model = was ? modelReached(was->target) : nullptr;
+        const World::Piece& old_piece = old_world->pieces[std::get<0>(place)];
+        const World::Piece& new_piece = new_world->pieces[std::get<0>(place)];
+        const std::string old_from = BundleDependencies::bundleOf(old_piece.document);
+        std::string new_from = BundleDependencies::bundleOf(new_piece.document);
+        // A reference inside the moving model stands in the model's new document.
+        const auto& text = after[std::get<0>(place)];
+        if (new_piece.leaving && text && std::get<1>(place) >= text->first_line &&
+            std::get<1>(place) < text->last_line) {
+            new_from = BundleDependencies::bundleOf(new_piece.leaving);
+        }
+        const std::string old_to = BundleDependencies::bundleOf(old_model ? old_model->getOwningDocument() : nullptr);
+        const std::string new_to = BundleDependencies::bundleOf(new_model->getOwningDocument());
+        if (!dependencies.allows(new_from, new_to) && (!old_model || dependencies.allows(old_from, old_to))) {
+            return std::string("the reference at " + at + " would name " + describe(will->target) + " of bundle " +
+                               new_to + ", which bundle " + new_from + " does not depend on");
+        }
+    }
+    return std::string();
+}
+
+// The last check made: an editor asks again with the same edits (the same
+// operation for each of its documents, say), and the answer stays the same
+// as long as the analysis does.
+struct Verdict {
+    std::weak_ptr<Analysis::AnalysisContext> analysis;
+    std::string edits;
+    std::string reason;
+};
+std::mutex verdict_mutex;
+Verdict last_verdict;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the check
+
+AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string what_) : what(std::move(what_)) {
+    const NamespaceIndex* index = nullptr;
+    for (const DocPtr& document : documents) {
+        if (!document) continue;
+        const auto found = document->nsIndex();
+        const auto origin = found ? found->origin() : nullptr;
+        if (!origin) {
+            throw std::invalid_argument(what + ": " + sourceIdOf(document) +
+                                        " is not analysed (never analysed, or its context was released)");
+        }
+        if (index && found.get() != index) {
+            throw std::invalid_argument(what +
+                                        ": the documents come from different analyses; give the documents "
+                                        "of one analysis");
+        }
+        index = found.get();
+        analysis = std::static_pointer_cast<Analysis::AnalysisContext>(std::const_pointer_cast<void>(origin));
+    }
+    if (!analysis) return;
+    for (const auto& bundle : analysis->getBundles()) {
+        for (const auto& entry : bundle.documents) {
+            if (entry && entry->document) entries.push_back(entry);
+        }
+    }
+    for (const DocPtr& document : documents) {
+        if (!document) continue;
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&](const auto& entry) { return entry->document == document; });
+        if (!listed) {
+            throw std::invalid_argument(what + ": " + sourceIdOf(document) +
+                                        " is not analysed any more (its context was released)");
+        }
+    }
+}
+
+std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const {
+    // The stored text leaves a leading byte-order mark out; the file has it.
+    std::map<std::string, bool> marked;
+    for (ReplaceOp& op : ops) {
+        if (op.from_line != 1) continue;
+        auto [it, added] = marked.emplace(op.source_id, false);
+        if (added) {
+            std::ifstream file(op.source_id, std::ios::binary);
+            char head[3] = {};
+            it->second = file.read(head, 3) && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+        }
+        if (!it->second) continue;
+        op.from_column += 3;
+        if (op.end_line == 1) op.end_column += 3;
+    }
+    return ops;
+}
+
+void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edits, const Relocation& relocation) const {
+    std::unordered_map<const Document*, const std::vector<ReplaceOp>*> ops_of;
+    bool changes = false;
+    for (const DocumentEdits& edit : edits) {
+        if (!edit.document || edit.ops.empty()) continue;
+        ops_of.emplace(edit.document.get(), &edit.ops);
+        changes = true;
+    }
+    if (!analysis) return;
+
+    std::vector<std::optional<Text>> before(entries.size());
+    std::vector<std::optional<Text>> after(entries.size());
+    std::map<std::string, std::vector<const ReplaceOp*>> ops_by_source;
+    std::map<std::size_t, std::vector<const ReplaceOp*>> ops_of_entry;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DocumentContext& entry = *entries[i];
+        const DocPtr& document = entry.document;
+        const auto found = ops_of.find(document.get());
+        if (!isModelText(entry)) {
+            if (found != ops_of.end()) {
+                throw std::invalid_argument(what + ": the edits of " + sourceIdOf(document) +
+                                            " cannot be checked, its text is not model text");
+            }
+            continue;
+        }
+        Text edited;
+        edited.text = entry.source;
+        edited.ns = document->getNamespace();
+        before[i] = edited;
+        if (found != ops_of.end()) {
+            edited.text = applied(entry.source, *found->second);
+            for (const ReplaceOp& op : *found->second) {
+                ops_by_source[op.source_id].push_back(&op);
+                ops_of_entry[i].push_back(&op);
+            }
+        }
+        if (relocation.leaving_model && relocation.leaving_model->getOwningDocument() == document) {
+            const auto& members = document->getMembers();
+            const auto at = std::find(members.begin(), members.end(), NodePtr(relocation.leaving_model));
+            const bool alone = std::none_of(members.begin(), members.end(), [&](const NodePtr& member) {
+                return member && member != NodePtr(relocation.leaving_model) && !member->isImport();
+            });
+            if (alone || at == members.end()) {
+                edited.ns = relocation.leaving_namespace;
+            } else {
+                edited.splits = true;
+                edited.leaving_ns = relocation.leaving_namespace;
+                edited.leaving_index = static_cast<std::size_t>(at - members.begin());
+                edited.first_line = firstLineOf(*at);
+                edited.last_line = static_cast<std::uint64_t>(-1);
+                for (auto next = at + 1; next != members.end(); ++next) {
+                    const std::uint64_t line = *next ? firstLineOf(*next) : 0;
+                    if (line > edited.first_line) {
+                        edited.last_line = line;
+                        break;
+                    }
+                }
+            }
+        } else if (relocation.document_namespace) {
+            if (auto ns = relocation.document_namespace(document)) edited.ns = std::move(*ns);
+        }
+        // Documents that move change what they see and who sees them, edits or not.
+        changes = changes || edited.splits || edited.ns != document->getNamespace();
+        after[i] = std::move(edited);
+    }
+    if (!changes) return;
+
+    // The same edits of the same analysis get the same answer.
+    std::string edits_key;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!after[i] || (after[i]->text == before[i]->text && after[i]->ns == before[i]->ns && !after[i]->splits)) {
+            continue;
+        }
+        const Text& text = *after[i];
+        edits_key += std::to_string(i) + '\n' + Utils::join(text.ns, ".", 0) + '\n' + text.text + '\n';
+        if (text.splits) {
+            edits_key += std::to_string(text.first_line) + ' ' + std::to_string(text.last_line) + ' ' +
+                         std::to_string(text.leaving_index) + ' ' + Utils::join(text.leaving_ns, ".", 0) + '\n';
+        }
+    }
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(verdict_mutex);
+        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key) {
+            reason = last_verdict.reason;
+            edits_key.clear();
+        }
+    }
+    if (!edits_key.empty()) {
+        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry);
+        const std::lock_guard<std::mutex> lock(verdict_mutex);
+        last_verdict = Verdict{analysis, std::move(edits_key), reason};
+    }
+    if (!reason.empty()) throw std::invalid_argument(what + ": " + reason);
+}
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,69 @@
+#pragma once
+
+// Whether a refactoring's edits keep what the models mean. Mirroring the
+// lookup rules one by one misses the road the next rule adds, so the result
+// itself is checked: the edits are applied to the texts of every document
+// the analysis knows, the edited texts are analysed afresh beside the
+// unedited ones, and the two analyses are compared. The edited world must
+// report no error the unedited one does not, every reference must name the
+// same declaration (under its new name or in its new place), and no
+// reference may come to name a model of a bundle its own bundle does not
+// depend on.
+
+#include <kelvo/DocumentContext.h>
+#include <kelvo/Node.h>
+#include <kelvo/RefactorReplaceOp.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvo::Analysis {
+class AnalysisContext;
+}
+
+namespace Kelvo::Refactor {
+
+// The edits one known document receives, positioned on its tokens.
+struct DocumentEdits {
+    DocPtr document;
+    std::vector<ReplaceOp> ops;
+};
+
+// Where a refactoring puts what it moves, as an editor places it: a
+// document that moves as a whole gets a new namespace; a moved model that
+// shares its document with other members leaves it for a document of its own.
+struct Relocation {
+    // The namespace a document will have; nothing when it keeps its own.
+    std::function<std::optional<std::vector<std::string>>(const DocPtr&)> document_namespace;
+    ModelDeclPtr leaving_model;
+    std::vector<std::string> leaving_namespace;
+};
+
+// The analysis the documents of one refactoring come from.
+class AnalysedWorld {
+public:
+    // `what` starts every refusal ("Cannot rename A.B to C"). Throws
+    // std::invalid_argument when a given document was never analysed or its
+    // analysis was released, or when the documents come from different analyses.
+    AnalysedWorld(const std::vector<DocPtr>& documents, std::string what);
+
+    // Throws std::invalid_argument, naming the first reference or error that
+    // would change, when the edited documents do not mean what they mean now.
+    void refuseChangeOfMeaning(const std::vector<DocumentEdits>& edits, const Relocation& relocation) const;
+
+    // The operations positioned on the files as stored: a file that starts
+    // with a byte-order mark has it in front of its first line.
+    std::vector<ReplaceOp> asStored(std::vector<ReplaceOp> ops) const;
+
+    const std::string& description() const { return what; }
+
+private:
+    std::string what;
+    std::shared_ptr<Analysis::AnalysisContext> analysis;
+    std::vector<std::shared_ptr<DocumentContext>> entries;
+};
+
+}  // namespace Kelvo::Refactor

@@ -1,0 +1,212 @@
+// Values of document-level variables where models use them: each means what
+// it means where it is written, with its declared type; a number, truth value
+// or text is computed once per evaluation, an object is made afresh at every
+// use, up to the object limit; a rejected one has no value anywhere.
+
+#include "EvalTestSupport.h"
+
+#include <kelvo/testing/SmallStack.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kelvo::Core::Any;
+using Kelvo::Core::ExpressionEvaluator;
+using Kelvo::Testing::ErrorAt;
+using Kelvo::Testing::Evaluation;
+using Kelvo::Testing::runWithSmallStack;
+
+const std::string pair_model =
+    "P:\n"                   // 1
+    "  x is Real: 0.0\n"     // 2
+    "  y is Real: 0.0\n"     // 3
+    "v is P: {1.5, 2.0}\n";  // 4
+
+TEST(DocumentValues, AModelTypedValueIsEvaluatedWithItsType) {
+    Evaluation e(pair_model +
+                 "M:\n"                    // 5
+                 "  a is Real: v.x\n"      // 6
+                 "  b is Real: v.y * 2\n"  // 7
+                 "  p is P: v\n"           // 8
+                 "  q is P: v\n");         // 9
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    EXPECT_EQ(e.value("a"), Any(1.5));
+    EXPECT_EQ(e.value("b"), Any(4.0));
+    // Every use makes an object of its own.
+    auto p = e.value("p").asObject();
+    auto q = e.value("q").asObject();
+    ASSERT_TRUE(p && q);
+    EXPECT_NE(p, q);
+    EXPECT_EQ(p->getDynamic("x"), Any(1.5));
+    EXPECT_EQ(q->getDynamic("y"), Any(2.0));
+}
+
+struct RejectedCase {
+    const char* name;
+    std::string text;
+    std::string member;
+    std::vector<ErrorAt> errors;
+};
+
+class RejectedDocumentValues : public ::testing::TestWithParam<RejectedCase> {};
+
+// A value that analysis rejected is never computed, neither in place nor
+// with the names of the model that uses it: the member stays unset.
+TEST_P(RejectedDocumentValues, HaveNoValueWhereUsed) {
+    const RejectedCase& c = GetParam();
+    Evaluation e(c.text);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), c.errors);
+    EXPECT_TRUE(e.value(c.member).isUndefined());
+    EXPECT_EQ(e.value("d"), Any(std::int64_t{7}));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, RejectedDocumentValues, ::testing::Values(
+    RejectedCase{"NameOfTheUsingModel",
+                 "x is Int: a\nM:\n  a is String: \"s\"\n  c is Int: x\n  d is Int: 7\n",
+                 "c", {{20002, 1, 11, "test.kelvo"}}},
+    RejectedCase{"InAnOperation",
+                 "x is Int: a\nM:\n  a is Real: 2.5\n  c is Int: x * 2\n  d is Int: 7\n",
+                 "c", {{20002, 1, 11, "test.kelvo"}}},
+    RejectedCase{"InsideTheValue",
+                 "x is Int: 1 + a\nM:\n  a is Int: 4\n  c is Int: x\n  d is Int: 7\n",
+                 "c", {{20002, 1, 15, "test.kelvo"}}},
+    RejectedCase{"ThroughAnotherVariable",
+                 "x is Int: a\ny is Int: x + 1\nM:\n  a is Int: 4\n  c is Int: y\n  d is Int: 7\n",
+                 "c", {{20002, 1, 11, "test.kelvo"}}}),
+    [](const ::testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Only a real cycle is one; analysis reports it, and its values stay unset.
+TEST(DocumentValues, OnlyARealCycleIsReported) {
+    Evaluation e("x is Int: y + 1\ny is Int: x + 1\nz is Int: 3\nM:\n  a is Int: x\n  b is Int: z\n");
+    ASSERT_TRUE(e.root);
+    std::vector<ErrorAt> errors = e.errors();
+    ASSERT_FALSE(errors.empty());
+    for (const ErrorAt& error : errors) {
+        EXPECT_EQ(error.code, 20008) << error;
+    }
+    EXPECT_TRUE(e.value("a").isUndefined());
+    EXPECT_EQ(e.value("b"), Any(std::int64_t{3}));
+}
+
+// A value computed once fails once: its error is reported at its own text,
+// not again at every use.
+TEST(DocumentValues, AFailingValueIsReportedOnce) {
+    Evaluation e("z is Real: 1 / 0\nM:\n  a is Real: z + z\n  b is Real: z\n  c is Int: 2\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 1, 16, "test.kelvo"}}));
+    EXPECT_TRUE(e.value("a").isUndefined());
+    EXPECT_TRUE(e.value("b").isUndefined());
+    EXPECT_EQ(e.value("c"), Any(std::int64_t{2}));
+}
+
+// A value means what it means in its own document, whichever document uses it.
+TEST(DocumentValues, NamesResolveInTheValuesOwnDocument) {
+    Evaluation e(
+        {{"M:\n  a is Int: Lib.k\n", "main.kelvo"}, {"k is Int: base + 1\nbase is Int: 41\n", "lib.kelvo", {"Lib"}}},
+        "M");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    EXPECT_EQ(e.value("a"), Any(std::int64_t{42}));
+}
+
+std::string doublingBoxes(std::size_t levels) {
+    std::string text = "Box:\n  items is Box[]: []\nx0 is Box: {[]}\n";
+    for (std::size_t i = 1; i <= levels; ++i) {
+        const std::string previous = "x" + std::to_string(i - 1);
+        text += "x" + std::to_string(i) + " is Box: {[" + previous + ", " + previous + "]}\n";
+    }
+    return text;
+}
+
+// Objects are made afresh at every use, so each line doubles their count:
+// within the limit they are all made, past it the evaluation stops and says so.
+TEST(DocumentValues, ObjectsBeyondTheLimitStopTheEvaluation) {
+    {
+        Evaluation e(doublingBoxes(10) + "M:\n  a is Box: x10\n");
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        ASSERT_TRUE(e.value("a").isObject());
+        std::size_t leaves = 0;
+        std::vector<Kelvo::Core::ObjectPtr> pending{e.value("a").asObject()};
+        while (!pending.empty()) {
+            auto box = pending.back();
+            pending.pop_back();
+            ASSERT_TRUE(box);
+            const Any items_value = box->getDynamic("items");
+            ASSERT_TRUE(items_value.isArray());
+            const Any::Array& items = items_value.asArray();
+            leaves += items.empty();
+            for (const Any& item : items) {
+                ASSERT_TRUE(item.isObject());
+                pending.push_back(item.asObject());
+            }
+        }
+        EXPECT_EQ(leaves, 1024u);
+    }
+    Evaluation e(doublingBoxes(40) + "M:\n  a is Box: x40\n  b is Int: 1\n");
+    EXPECT_FALSE(e.root);
+    auto errors = e.context->getErrorReporter()->getErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]->getErrorCode(), 30012);
+    EXPECT_EQ(errors[0]->getSourceId(), "test.kelvo");
+    auto limit = std::dynamic_pointer_cast<Kelvo::StringParameterError>(errors[0]);
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->getStringParameter(),
+              "object limit " + std::to_string(ExpressionEvaluator::max_objects) + " exceeded");
+}
+
+std::string nestedBoxes(std::size_t levels) {
+    std::string text = "Box:\n  items is Box[]: []\nx0 is Box: {[]}\n";
+    for (std::size_t i = 1; i <= levels; ++i) {
+        text.append("x").append(std::to_string(i)).append(" is Box: {[x").append(std::to_string(i - 1)).append("]}\n");
+    }
+    return text;
+}
+
+// Object values made inside one another nest on the stack: up to their limit
+// they are made, one level deeper is refused with an error naming the limit.
+TEST(DocumentValues, NestedObjectValuesAreBounded) {
+    runWithSmallStack([] {
+        const std::size_t limit = ExpressionEvaluator::max_document_value_nesting;
+        {
+            Evaluation e(nestedBoxes(limit - 1) + "M:\n  a is Box: x" + std::to_string(limit - 1) + "\n");
+            ASSERT_TRUE(e.root);
+            EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+            std::size_t depth = 0;
+            for (Any box = e.value("a"); box.isObject(); ++depth) {
+                const Any items = box.asObject()->getDynamic("items");
+                box = items.isArray() && !items.asArray().empty() ? items.asArray()[0] : Any();
+            }
+            EXPECT_EQ(depth, limit);
+        }
+        Evaluation e(nestedBoxes(600) + "M:\n  a is Box: x600\n  b is Int: 3\n");
+        ASSERT_TRUE(e.root);
+        // x600 down to x89 are being made when x89 asks for x88.
+        EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{10024, 92, 15, "test.kelvo"}}));
+        EXPECT_TRUE(e.value("a").isUndefined());
+        EXPECT_EQ(e.value("b"), Any(std::int64_t{3}));
+    });
+}
+
+// A model that extends a trait has the trait's members, typed and valued as
+// those of a base model.
+TEST(DocumentValues, AModelExtendingATraitGetsItsMembers) {
+    for (const std::string literal : {"1", "1.0"}) {
+        Evaluation e("trait T:\n  t is Real: " + literal + "\nM is T:\n  a is Real: 1\n");
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        EXPECT_EQ(e.value("t").asReal(), 1.0) << literal;
+        EXPECT_EQ(e.value("a").asReal(), 1.0) << literal;
+    }
+}
+
+}  // namespace
