@@ -21,7 +21,12 @@ SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared
         tree->root_index.emplace(root.get(), tree->roots.size());
         tree->roots.emplace_back(root, node);
         SymbolTreeVisited visited;
-        node->grow_branches(TopologicalPath::create(root), nullptr, visited);
+        if (!node->grow_branches(TopologicalPath::create(root), nullptr, visited)) {
+            // Past the object limit nothing of the root is kept: a partial
+            // tree would only add errors for every symbol left without a value.
+            tree->roots.back().second = SymbolTreeNode::create(tree, reporter);
+            continue;
+        }
         visited.clear();
         node->grow_max_paths(TopologicalPath::create(root), nullptr, visited);
     }

@@ -1,5 +1,7 @@
 #include <kelvo/SymbolTreeNode.h>
 
+#include <kelvo/Limits.h>
+
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
 
@@ -562,7 +564,7 @@ public:
             }
         }
         steps.push_back(std::move(first));
-        while (!steps.empty()) {
+        while (!steps.empty() && !past_limit) {
             GrowthStep step = std::move(steps.back());
             steps.pop_back();
             switch (step.kind) {
@@ -573,6 +575,8 @@ public:
             }
         }
     }
+
+    bool pastLimit() const { return past_limit; }
 
     static GrowthStep enterStep(SymbolTreeNode* node, TopoPathPtr path, ModelDeclPtr stop) {
         GrowthStep step;
@@ -667,6 +671,20 @@ private:
         steps.push_back(std::move(typing));
     }
 
+    // Each member whose model type is grown is one object of the load: a few
+    // lines can ask for more than any memory holds (a model holding two
+    // members of the one above doubles the count with every line). The growth
+    // stops there, once, at the member that passes the limit.
+    void reportObjectLimit(SymbolTreeNode& node, VarAssignment& member) {
+        past_limit = true;
+        if (node.reporter && !member.getSegments().empty()) {
+            Token const& position = member.getSegments().front();
+            node.reporter->reportError(StringParameterError::create(ErrorCodes::ObjectLimitExceeded, position.line,
+                                                                    position.column, member.getSourceIdOrDefault(),
+                                                                    Limits::objectLimitText()));
+        }
+    }
+
     void reportCycle(SymbolTreeNode& node, ModelDeclaration& model) {
         std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
         TopoPathPtr common = TopologicalPath::commonPrefix(paths);
@@ -708,6 +726,10 @@ private:
             if (member->getNestedAssignments().empty() && !grows_type) {
                 continue;
             }
+            if (grows_type && !max_paths && ++objects > Limits::max_objects) {
+                reportObjectLimit(node, *member);
+                return;
+            }
             TopoPathPtr member_path = TopologicalPath::extend(step.path, member);
             ModelDeclPtr stop = grows_type ? stopFor(member) : nullptr;
             steps.push_back(std::move(step));
@@ -747,14 +769,18 @@ private:
     }
 
     bool max_paths;
+    std::size_t objects = 0;
+    bool past_limit = false;
     SymbolTreeVisited& visited;
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::vector<GrowthStep> steps;
 };
 
-void SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
-    Growth(false, visited).run(Growth::enterStep(this, path, stop));
+bool SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
+    Growth growth(false, visited);
+    growth.run(Growth::enterStep(this, path, stop));
+    return !growth.pastLimit();
 }
 
 void SymbolTreeNode::grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,

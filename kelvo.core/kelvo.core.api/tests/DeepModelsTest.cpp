@@ -5,6 +5,7 @@
 // per level of the old recursive walks needed.
 #include "TestSupport.h"
 
+#include <kelvo/Error.h>
 #include <kelvo/KelvoContext.h>
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/Object.h>
@@ -144,4 +145,25 @@ TEST(DeepModels, ErrorsAtTheBottomOfADeepChainKeepTheirPlace) {
             EXPECT_EQ(errorsOf(context.getErrors()), expected);
         });
     }
+}
+
+// Every model holds two members of the one above: forty lines ask for 2^41
+// objects. The load stops once, where the object limit is passed, and leaves
+// no other error behind.
+TEST(DeepModels, DoublingContainmentStopsAtTheObjectLimit) {
+    std::string text = "L0:\n    x is Real: 0.0\n";
+    for (int i = 1; i <= 40; ++i) {
+        text += "L" + n(i) + ":\n    a is L" + n(i - 1) + "\n    b is L" + n(i - 1) + "\n";
+    }
+    text += "M:\n    top is L40\n";
+    onSmallStack([&] {
+        KelvoContext context(std::vector<std::string>{});
+        loadModelFromString(text, std::string("M"), context);
+        // The millionth object is met deep down, at a member of L2.
+        EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30012, 7, 5, "<no file>"}}));
+        ASSERT_FALSE(context.getErrors().empty());
+        auto limit = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
+        ASSERT_TRUE(limit);
+        EXPECT_EQ(limit->getStringParameter(), "object limit 1000000 exceeded");
+    });
 }

@@ -37,8 +37,9 @@ public:
     SymbolTreeNode(const SymbolTreeNode&) = delete;
     SymbolTreeNode& operator=(const SymbolTreeNode&) = delete;
 
-    // First phase: the branches (children and declarations).
-    void grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited);
+    // First phase: the branches (children and declarations). False when the
+    // growth stopped at the object limit, which it reported.
+    bool grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited);
     void grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
                                     std::vector<VarAssignPtr> const& members);
     void grow_branches_from_types(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,

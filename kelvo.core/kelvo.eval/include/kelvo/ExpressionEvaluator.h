@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/Any.h>
+#include <kelvo/Limits.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/EvaluatorContext.h>
 #include <kelvo/Node.h>
@@ -35,12 +36,9 @@ public:
     // never empty. Every new instance counts towards the object limit.
     ObjectPtr createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner);
 
-    // The most objects one evaluation makes. Values of document-level
-    // variables that hold objects are made afresh at every use, so a few
-    // lines can ask for more objects than any memory holds (each line using
-    // the one above twice doubles the count); past this limit the evaluation
-    // stops with ObjectLimitExceeded. Far above what real models make.
-    static constexpr std::size_t max_objects = 1000000;
+    // The most objects one evaluation makes (values of document-level
+    // variables that hold objects are made afresh at every use).
+    static constexpr std::size_t max_objects = Kelvo::Limits::max_objects;
     // The document-level values that take fresh objects, nested in one
     // another (x is P: {y}, y is P: {z}, ...), are evaluated in place on the
     // native stack: deeper than this is refused with NestingTooDeep.

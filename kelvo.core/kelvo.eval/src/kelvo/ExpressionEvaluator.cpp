@@ -224,9 +224,9 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
 
 void ExpressionEvaluator::reportObjectLimit(const Kelvo::Token& token, const std::string& source_id) {
     if (error_reporter && !object_limit_reported) {
-        error_reporter->reportError(Kelvo::StringParameterError::create(
-            Kelvo::ErrorCodes::ObjectLimitExceeded, token.line, token.column, source_id,
-            "object limit " + std::to_string(max_objects) + " exceeded"));
+        error_reporter->reportError(Kelvo::StringParameterError::create(Kelvo::ErrorCodes::ObjectLimitExceeded,
+                                                                        token.line, token.column, source_id,
+                                                                        Kelvo::Limits::objectLimitText()));
     }
     object_limit_reported = true;
     failed = true;
