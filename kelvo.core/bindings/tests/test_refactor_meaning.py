@@ -13,7 +13,7 @@ import shutil
 import pytest
 
 from kelvo import core_native as k
-from test_refactor_library import same_up_to_qualification
+from test_refactor_library import Analysed, same_up_to_qualification
 
 T = k.RefactorToolkit
 CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    version: "1.0"\n{deps}'
@@ -195,16 +195,6 @@ def write_tree(root, files):
         path.write_bytes(text.encode())
 
 
-class Loaded:
-    def __init__(self, root):
-        self.root = root
-        self.context = k.KelvoContext([str(root)])
-        k.parseFromString(kelvo_string="", kelvo_context=self.context)
-        analysis = k.analyze(kelvo_context=self.context, model=None)
-        self.documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
-        self.errors = sorted((e.getErrorCode(), e.getLine()) for e in self.context.getErrors())
-
-
 def apply_ops(root, ops):
     """Applies the operations at the byte columns of the files as stored."""
     by_file = {}
@@ -239,7 +229,7 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
     _, files, forward, *expect = case
     root = tmp_path / "bundles"
     write_tree(root, files)
-    original = Loaded(root)
+    original = Analysed(root)
     assert original.errors == []
     if isinstance(expect[0], str):
         with pytest.raises(RuntimeError, match=expect[0]):
@@ -252,7 +242,7 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
     assert len(ops) > 0
     del original
     apply_ops(root, ops)
-    edited = Loaded(root)
+    edited = Analysed(root)
     assert edited.errors == [], edited.errors
     assert {key: value(root, *key) for key in values} == before
     apply_ops(root, inverse(edited.documents))
@@ -263,7 +253,7 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
 def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop(BOM + CAPTURE))
-    loaded = Loaded(root)
+    loaded = Analysed(root)
     ops = T.renameModel(loaded.documents, "Shop.Unit", "One")
     apply_ops(root, ops)
     assert (root / "Shop" / "shop.kelvo").read_bytes().startswith((BOM + "const One:\n").encode())
@@ -272,7 +262,7 @@ def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
 def test_delete_line_follows_the_rename(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop(DELETE))
-    loaded = Loaded(root)
+    loaded = Analysed(root)
     apply_ops(root, T.renameAttribute(loaded.documents, "Shop.Base.size", "width"))
     assert "    delete width\n" in (root / "Shop" / "shop.kelvo").read_text()
 
@@ -280,7 +270,7 @@ def test_delete_line_follows_the_rename(tmp_path):
 def test_old_name_in_backticks_gives_the_plain_form_edits(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop("`my part`:\n    `my size` is Real: 2\n\nCar:\n    p is `my part`\n    s is Real: p.`my size`\n"))
-    loaded = Loaded(root)
+    loaded = Analysed(root)
     documents = loaded.documents
     as_tuples = lambda ops: [(o.from_line, o.from_column, o.end_line, o.end_column, o.new_content) for o in ops]
     for quoted, plain, run in [("Shop.`my part`", "Shop.my part", lambda d, n: T.renameModel(d, n, "Piece")),
@@ -293,7 +283,7 @@ def test_old_name_in_backticks_gives_the_plain_form_edits(tmp_path):
 def test_documents_without_an_analysis_are_refused(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop(CAPTURE))
-    first, second = Loaded(root), Loaded(root)
+    first, second = Analysed(root), Analysed(root)
     with pytest.raises(RuntimeError, match="different analyses"):
         T.renameModel([first.documents[0], second.documents[0]], "Shop.Part", "Piece")
     documents = first.documents
