@@ -339,7 +339,8 @@ def measure(name, n, args):
         return "over %gs" % args.budget
     if done.returncode != 0:
         lines = (done.stderr or done.stdout).strip().splitlines()
-        return "failed (%s)" % (lines[-1] if lines else "exit %d" % done.returncode)
+        reason = lines[-1] if lines else "exit %d" % done.returncode
+        return "failed (%s)" % (reason if len(reason) <= 100 else reason[:97] + "...")
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
