@@ -147,6 +147,32 @@ TEST(DeepModels, ErrorsAtTheBottomOfADeepChainKeepTheirPlace) {
     }
 }
 
+// Every level holds a value of its own beside the level below: each of the
+// thousands of values reaches its own object, however deep, and a dotted
+// assignment from the top reaches the innermost one past all of them.
+TEST(DeepModels, EveryLevelOfADeepContainmentKeepsItsOwnValue) {
+    std::string text = "C0:\n    v is Int: 0\n";
+    for (int i = 1; i < depth; ++i) {
+        text += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n    v is Int: " + n(i) + "\n";
+    }
+    text += "M:\n    c is C" + n(depth - 1) + "\n    " + dottedPrefix() + "v: -1\n";
+    onSmallStack([&] {
+        KelvoContext context(std::vector<std::string>{});
+        Core::ObjectPtr object = loadModelFromString(text, std::string("M"), context);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        // After k steps through c the object is a C_{depth - k}; the last one was set from M.
+        for (int k = 1; k <= depth; ++k) {
+            Core::Any member = object->getDynamic("c");
+            ASSERT_TRUE(member.isObject()) << "level " << k;
+            object = member.asObject();
+            Core::Any value = object->getDynamic("v");
+            ASSERT_TRUE(value.isInt()) << "level " << k;
+            ASSERT_EQ(value.asInt(), k == depth ? -1 : depth - k) << "level " << k;
+        }
+    });
+}
+
 // Every model holds two members of the one above: forty lines ask for 2^41
 // objects. The load stops once, where the object limit is passed, and leaves
 // no other error behind.

@@ -18,6 +18,10 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,16 +79,66 @@ KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths
       error_reporter(std::make_shared<Kelvo::ErrorReporter>()),
       evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>()) {}
 
+namespace {
+
+// The objects in an order where each comes after its owner (owners outside
+// the list count too), computed without a walk per object: owner chains are
+// as long as the models contain each other.
+std::vector<ObjectPtr> ownersFirst(std::unordered_set<ObjectPtr> const& objects) {
+    std::unordered_map<Object const*, std::size_t> depth_of;
+    depth_of.reserve(objects.size());
+    std::vector<Object const*> chain;
+    auto depthOf = [&](Object const* object) {
+        chain.clear();
+        std::size_t depth = 0;
+        for (Object const* at = object; at; at = at->owner.get()) {
+            if (auto known = depth_of.find(at); known != depth_of.end()) {
+                depth = known->second + 1;
+                break;
+            }
+            chain.push_back(at);
+        }
+        // Owner walks end: an object never owns one of its owners.
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            depth_of.emplace(*it, depth++);
+        }
+        return depth_of.at(object);
+    };
+    std::vector<std::pair<std::size_t, ObjectPtr>> by_depth;
+    by_depth.reserve(objects.size());
+    for (auto const& object : objects) {
+        if (object) {
+            by_depth.emplace_back(depthOf(object.get()), object);
+        }
+    }
+    std::stable_sort(by_depth.begin(), by_depth.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<ObjectPtr> ordered;
+    ordered.reserve(by_depth.size());
+    for (auto& entry : by_depth) {
+        ordered.push_back(std::move(entry.second));
+    }
+    return ordered;
+}
+
+}  // namespace
+
 KelvoContextInternal::~KelvoContextInternal() {
     // A member object is held by its holder's field and holds its holder as
     // owner: the two keep each other alive. Cut the owner links of every
     // object this context evaluated so that the graphs are freed once the
     // host lets go of them.
     if (evaluator_context) {
-        for (const auto& object : evaluator_context->getRegisteredObjects()) {
-            if (object) {
-                object->owner.reset();
-            }
+        // Objects that nothing else holds go here, each owner before what it
+        // owns: freeing one then never frees a chain of members below it, one
+        // nested destructor per level, however deep the models contain each
+        // other. The registry, freed in any order, would.
+        std::vector<ObjectPtr> objects = ownersFirst(evaluator_context->getRegisteredObjects());
+        for (auto const& object : objects) {
+            object->owner.reset();
+        }
+        evaluator_context.reset();
+        for (auto& object : objects) {
+            object.reset();
         }
     }
     // The bindings of the documents are the current analysis context's: when
