@@ -176,6 +176,9 @@ struct TopologicalPath::Chunk {
     // The first element of the whole chain: the root of every path that
     // holds this chunk, read often, found without walking the chain.
     Element const* first = nullptr;
+    // The number of chunks before this one: two chains meet where they
+    // first hold the same chunk, found by stepping the deeper one back.
+    std::size_t depth = 0;
 
     Chunk() = default;
     Chunk(Chunk const&) = delete;
@@ -209,6 +212,7 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
     auto chunk = std::make_shared<Chunk>();
     chunk->parent = head;
     chunk->parent_length = head_length;
+    chunk->depth = head ? head->depth + 1 : 0;
     auto set_first = [&chunk]() {
         chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
     };
@@ -578,15 +582,26 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
 
 std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
                                                std::vector<Element const*>& out) const {
+    // The two chains are stepped back to the first chunk both hold: the
+    // steps are as many as the chunks that differ. Up to where both use that
+    // chunk, the entries are the same elements.
     std::size_t common = 0;
-    if (previous && previous->head && previous->head_length <= out.size()) {
-        std::size_t end = head_length;
-        for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
-            if (chunk == previous->head.get()) {
-                common = std::min(end, previous->head_length);
-                break;
+    if (previous && previous->head && head && previous->head_length <= out.size()) {
+        Chunk const* mine = head.get();
+        std::size_t my_end = head_length;
+        Chunk const* theirs = previous->head.get();
+        std::size_t their_end = previous->head_length;
+        while (mine && theirs && mine != theirs) {
+            if (mine->depth >= theirs->depth) {
+                my_end = std::min(my_end, mine->parent_length);
+                mine = mine->parent.get();
+            } else {
+                their_end = std::min(their_end, theirs->parent_length);
+                theirs = theirs->parent.get();
             }
-            end = std::min(end, chunk->parent_length);
+        }
+        if (mine && mine == theirs) {
+            common = std::min(my_end, their_end);
         }
     }
     out.resize(size());

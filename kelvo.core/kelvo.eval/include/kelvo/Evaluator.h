@@ -76,12 +76,33 @@ private:
     std::string dottedNameUpTo(const ObjectPtr& root, std::size_t last);
     // A member on the way holds a value that has no members of its own.
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
-    // The elements of the path being walked; the list is kept for its room.
+    // Lists the elements of `path` in walk_elements, keeping those it holds
+    // in common with the path listed before; returns how many lead the list
+    // unchanged.
+    std::size_t listWalkElements(Kelvo::TopologicalPath& path);
+    // Forgets the objects the last walks reached: a member on their way was
+    // set anew.
+    void forgetWalkedObjects();
+    // The elements of the path last walked, and that path, kept alive while
+    // the list points into it. Sorted paths share long beginnings: the next
+    // walk lists only the elements past those.
     std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
-    // The outer types along the walked path, listed once a walk first needs
-    // one: reading them one by one walks the path's shared chunks each time.
+    TopoPathPtr walk_path;
+    // What the last walks reached: from walked_from_object, the object before
+    // element walked_from, walked_objects[i] is the object after element i,
+    // for i up to walked_end (exclusive). A walk that starts from one of
+    // these objects goes on from the last one its elements still agree on,
+    // rather than from the root: members are only ever added on the way, and
+    // an assignment that sets an object member anew forgets them all.
+    ObjectPtr walked_from_object;
+    std::size_t walked_from = 0;
+    std::size_t walked_end = 0;
+    std::vector<ObjectPtr> walked_objects;
+    // The outer types along the walked path, listed once a walk needs a
+    // second one: reading one walks the path's shared chunks back from its end.
     std::vector<const Kelvo::TypePtr*> walk_types;
     bool walk_types_listed = false;
+    bool walk_type_read = false;
     // The dotted name of the walk's elements up to walk_name_end (exclusive),
     // extended as the walk makes deeper members.
     std::string walk_name;

@@ -94,6 +94,15 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
     }
     ObjectPtr root = expression_evaluator->createInstance(model, nullptr);
     root->setName(model->getName());
+    // What walks reach is kept for one evaluation only.
+    struct ForgetWalks {
+        Evaluator& evaluator;
+        ~ForgetWalks() {
+            evaluator.forgetWalkedObjects();
+            evaluator.walk_path.reset();
+        }
+    } forget_walks{*this};
+    forgetWalkedObjects();
 
     for (const TopoPathPtr& path : paths) {
         if (isSkipped(path)) {
@@ -169,6 +178,10 @@ void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& targ
     if (value.isUndefined()) {
         reportMissingValue(path, errors_before);
         return;
+    }
+    // A walk may have gone through the object this member held.
+    if (target->getDynamic(last.name).isObject()) {
+        forgetWalkedObjects();
     }
     target->setDynamic(last.name, std::move(value));
     if (path.lastHasDeclaredType()) {
@@ -268,6 +281,21 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
     return walkFrom(root, path, 1, end, std::move(current), target);
 }
 
+std::size_t Evaluator::listWalkElements(Kelvo::TopologicalPath& path) {
+    const std::size_t same = path.elementsFollowing(walk_path.get(), walk_elements);
+    if (walk_path.get() != &path) {
+        walk_path = path.shared_from_this();
+    }
+    return same;
+}
+
+void Evaluator::forgetWalkedObjects() {
+    walked_from_object.reset();
+    walked_from = 0;
+    walked_end = 0;
+    walked_objects.clear();
+}
+
 Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t begin,
                                           std::size_t end, ObjectPtr current, ObjectPtr& target) {
     target.reset();
@@ -279,30 +307,53 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
         return TargetWalk::Reached;
     }
     // Walks do not nest: one list serves them all.
-    path.elementsInto(walk_elements);
+    const std::size_t same = listWalkElements(path);
     walk_types_listed = false;
+    walk_type_read = false;
     walk_name_end = 0;
     end = std::min(end, walk_elements.size());
-    for (std::size_t i = begin; i < end; ++i) {
+    // The objects reached past the elements this path shares with the last
+    // one listed no longer follow from the list.
+    walked_end = std::max(walked_from, std::min(walked_end, same));
+    const bool resumes = walked_from_object && walked_from <= begin && begin <= walked_end &&
+                         (begin == walked_from ? walked_from_object : walked_objects[begin - 1]) == current;
+    std::size_t i = begin;
+    if (resumes) {
+        i = std::max(begin, std::min(walked_end, end));
+        if (i > begin) {
+            current = walked_objects[i - 1];
+        }
+    } else {
+        walked_from_object = current;
+        walked_from = begin;
+        walked_end = begin;
+    }
+    if (walked_objects.size() < walk_elements.size()) {
+        walked_objects.resize(walk_elements.size());
+    }
+    for (; i < end; ++i) {
         const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
-        if (element.isModelOrTrait()) {
-            continue;
-        }
-        Any member = current->getDynamic(element.name);
-        if (member.isUndefined()) {
-            current = createMissingMember(root, path, i, current);
-            if (!current) {
-                return TargetWalk::Unreachable;
+        if (!element.isModelOrTrait()) {
+            Any member = current->getDynamic(element.name);
+            if (member.isUndefined()) {
+                current = createMissingMember(root, path, i, current);
+                if (!current) {
+                    return TargetWalk::Unreachable;
+                }
+            } else if (!member.isObject()) {
+                // A member holding a number, a text or an array has no
+                // members of its own: the path is wrong where it runs through
+                // that member.
+                reportValueWithoutMembers(element);
+                return TargetWalk::Blocked;
+            } else {
+                current = member.asObject();
             }
-            continue;
         }
-        // A member holding a number, a text or an array has no members of
-        // its own: the path is wrong where it runs through that member.
-        if (!member.isObject()) {
-            reportValueWithoutMembers(element);
-            return TargetWalk::Blocked;
+        if (i == walked_end) {
+            walked_objects[i] = current;
+            ++walked_end;
         }
-        current = member.asObject();
     }
     target = std::move(current);
     return TargetWalk::Reached;
@@ -311,11 +362,19 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
 ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
                                          const ObjectPtr& owner) {
     const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
-    if (!walk_types_listed) {
+    // Walks mostly make one member, near the path's end: its type is read
+    // alone; a walk that makes more lists them all once.
+    Kelvo::TypePtr outer_type;
+    if (walk_types_listed) {
+        outer_type = *walk_types[index];
+    } else if (!walk_type_read) {
+        outer_type = path.outerTypeAt(index);
+        walk_type_read = true;
+    } else {
         path.outerTypesAlong(walk_types);
         walk_types_listed = true;
+        outer_type = *walk_types[index];
     }
-    const Kelvo::TypePtr outer_type = *walk_types[index];
     Kelvo::ModelDeclPtr member_model = outer_type ? outer_type->asModelDeclaration() : nullptr;
     if (!member_model) {
         SPDLOG_ERROR("target type of {} in {} not found", element.name, path.toString());
