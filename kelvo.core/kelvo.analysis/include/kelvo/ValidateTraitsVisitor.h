@@ -26,6 +26,12 @@ public:
     static bool sharesBaseTrait(TraitImplPtr const& t, TraitImplPtr const& q);
 
 private:
+    // The implementations of a model and its base models, counted by where
+    // the base chain of their trait ends.
+    struct ConflictTable;
+    static ConflictTable conflictTableOf(ModelDeclPtr const& model);
+    void validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl, ConflictTable& table);
+
     std::shared_ptr<ErrorReporter> reporter;
 };
 
