@@ -9,11 +9,13 @@
 #include <kelvo/KelvoContext.h>
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/Object.h>
+#include <kelvo/ObjectName.h>
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,76 @@ TEST(DeepModels, LoadOnASmallStackWithEveryValue) {
             EXPECT_EQ(value.asInt(), deep.expected);
         });
     }
+}
+
+// Every object down a deep containment is named by its whole dotted place,
+// however its members were made: declared in each model, or along one
+// dotted assignment path from M.
+TEST(DeepModels, NamesDownADeepContainmentAreWhole) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"containment", containment("")},
+        {"dotted assignment path", containment("    " + dottedPrefix() + "v: 5\n")},
+    };
+    for (auto const& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        onSmallStack([&text = text] {
+            KelvoContext context(std::vector<std::string>{});
+            Core::ObjectPtr object = loadModelFromString(text, std::string("M"), context);
+            ASSERT_TRUE(object);
+            std::string expected = "M";
+            int wrong = 0;
+            for (int level = 0; level < depth; ++level) {
+                Core::Any member = object->getDynamic("c");
+                ASSERT_TRUE(member.isObject());
+                object = member.asObject();
+                expected += ".c";
+                wrong += object->getName() != expected;
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(object->getName(), expected);
+        });
+    }
+}
+
+// A name as long as a chain of a hundred thousand members is read and
+// released in a thread with a small stack: neither walks its links by
+// recursion.
+TEST(DeepModels, AVeryLongNameIsReadAndReleasedOnASmallStack) {
+    onSmallStack([] {
+        auto object = std::make_shared<Core::Object>();
+        {
+            Core::ObjectName name("M");
+            for (int i = 0; i < 100000; ++i) name = Core::ObjectName(name, "c");
+            object->setNameChain(std::move(name));
+        }
+        const std::string text = object->getName();
+        EXPECT_EQ(text.size(), 1u + 2u * 100000u);
+        EXPECT_EQ(text.substr(0, 5), "M.c.c");
+        EXPECT_EQ(text.find_first_not_of(".c", 1), std::string::npos);
+        object.reset();
+    });
+}
+
+// The same for the objects themselves: a hundred thousand objects, each
+// holding the next as a member, go once the first is let go of.
+TEST(DeepModels, AVeryLongChainOfObjectsIsReleasedOnASmallStack) {
+    onSmallStack([] {
+        auto first = std::make_shared<Core::Object>("M");
+        std::weak_ptr<Core::Object> last;
+        {
+            Core::ObjectPtr object = first;
+            for (int i = 0; i < 100000; ++i) {
+                auto member = std::make_shared<Core::Object>();
+                member->setNameChain(Core::ObjectName(object->getNameChain(), "c"));
+                object->setDynamic("c", Core::Any(member));
+                object = member;
+            }
+            last = object;
+        }
+        EXPECT_FALSE(last.expired());
+        first.reset();
+        EXPECT_TRUE(last.expired());
+    });
 }
 
 TEST(DeepModels, ErrorsAtTheBottomOfADeepChainKeepTheirPlace) {

@@ -52,6 +52,15 @@ void DynamicFields::reserveOneMore() {
     entries.reserve(size < exact_capacity_up_to ? size + 1 : size * 2);
 }
 
+void DynamicFields::takeObjectsInto(ObjectVector& out) {
+    for (Entry& entry : entries) {
+        if (entry.second.isObject()) {
+            out.push_back(entry.second.asObject());
+            entry.second = Any();
+        }
+    }
+}
+
 const Any* DynamicFields::find(const std::string& key) const {
     const std::size_t at = position(key);
     return at < entries.size() ? &entries[at].second : nullptr;
@@ -63,7 +72,20 @@ Object::Object() { typeList.emplace_back("Kelvo::Core::Object"); }
 
 Object::Object(std::string name) : name(std::move(name)) { typeList.emplace_back("Kelvo::Core::Object"); }
 
-Object::~Object() = default;
+// Objects hold their members, which hold theirs, as deep as models contain
+// each other: the members that go with an object are released in a loop, not
+// by nested destructors. A member is emptied only once nothing else holds it.
+Object::~Object() {
+    ObjectVector pending;
+    __dynamicFields.takeObjectsInto(pending);
+    while (!pending.empty()) {
+        ObjectPtr next = std::move(pending.back());
+        pending.pop_back();
+        if (next.use_count() == 1) {
+            next->__dynamicFields.takeObjectsInto(pending);
+        }
+    }
+}
 
 void Object::on_init() { uuid = generateUuid(); }
 

@@ -14,7 +14,7 @@ Result Object::readScalar(const std::string& key, const char* prefix, const char
                           Convert convert) {
     if (key.empty()) throw std::runtime_error(std::string(prefix) + "Empty key is not valid");
     const auto notRepresented = [&] {
-        return std::runtime_error(prefix + key + " does not represent a " + kind + " in " + name);
+        return std::runtime_error(prefix + key + " does not represent a " + kind + " in " + name.str());
     };
 
     const std::vector<std::string> segments = Utils::split(key, ".");
@@ -33,7 +33,7 @@ Result Object::readScalar(const std::string& key, const char* prefix, const char
         }
         const Any value = current->getDynamic(segments[j]);
         if (!value.isObject()) {
-            throw std::runtime_error(prefix + key + " was not found in " + name);
+            throw std::runtime_error(prefix + key + " was not found in " + name.str());
         }
         held = value.asObject();
         current = held.get();

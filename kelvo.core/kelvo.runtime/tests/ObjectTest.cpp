@@ -29,6 +29,34 @@ TEST(Object, FreshObject) {
     EXPECT_EQ(Object().getName(), "");
 }
 
+// A name made from another shares its links: each reads as its own whole
+// text, whatever happens to the names it was made from or from it.
+TEST(Object, ChainedNamesReadAsTheirWholeText) {
+    Object holder("M");
+    Object member;
+    member.setNameChain(ObjectName(holder.getNameChain(), "c"));
+    Object deeper;
+    deeper.setNameChain(ObjectName(member.getNameChain(), "v"));
+    Object sibling;
+    sibling.setNameChain(ObjectName(member.getNameChain(), "w"));
+    holder.setName("Renamed");
+    member.setName("plain");
+    EXPECT_EQ(holder.getName(), "Renamed");
+    EXPECT_EQ(member.getName(), "plain");
+    EXPECT_EQ(deeper.getName(), "M.c.v");
+    EXPECT_EQ(sibling.getName(), "M.c.w");
+    EXPECT_EQ(deeper.getNameChain().size(), 5u);
+
+    // A member of an unnamed holder, and an empty member name, keep their dots.
+    EXPECT_EQ(ObjectName(ObjectName(), "c").str(), ".c");
+    EXPECT_EQ(ObjectName(ObjectName(ObjectName("M"), ""), "c").str(), "M..c");
+    EXPECT_TRUE(ObjectName(std::string()).empty());
+    Object unnamed;
+    unnamed.setName("");
+    EXPECT_TRUE(unnamed.getNameChain().empty());
+    EXPECT_EQ(unnamed.getName(), "");
+}
+
 TEST(Object, DynamicFields) {
     Object o("o");
     EXPECT_TRUE(o.getDynamic("missing").isUndefined());

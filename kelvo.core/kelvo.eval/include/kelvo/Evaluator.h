@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Kelvo::Core {
@@ -72,8 +73,11 @@ private:
     ObjectPtr createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
                                   const ObjectPtr& owner);
     // The root's type name (or the const model's) and the member names of
-    // the walked elements up to `last`.
-    std::string dottedNameUpTo(const ObjectPtr& root, std::size_t last);
+    // the walked elements up to `last`, dotted.
+    ObjectName dottedNameUpTo(const ObjectPtr& root, std::size_t last);
+    // Drops the names kept for walks once a model is evaluated: they would
+    // keep the links of names no object holds any more.
+    void forgetWalkNames();
     // A member on the way holds a value that has no members of its own.
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
     // Lists the elements of `path` in walk_elements, keeping those it holds
@@ -103,10 +107,25 @@ private:
     std::vector<const Kelvo::TypePtr*> walk_types;
     bool walk_types_listed = false;
     bool walk_type_read = false;
-    // The dotted name of the walk's elements up to walk_name_end (exclusive),
-    // extended as the walk makes deeper members.
-    std::string walk_name;
+    // The names walks gave, by the name they start from: the member names
+    // along the last walk that named a member, each with the name up to and
+    // with it. A walk that passes the same members as an earlier one reuses
+    // those names, so that the names of nested members share their
+    // beginnings (a chain of links) instead of each holding its own text.
+    struct NamedMember {
+        std::string member;
+        ObjectName name;
+    };
+    struct WalkNames {
+        ObjectName root;
+        std::vector<NamedMember> members;
+    };
+    std::unordered_map<std::string, WalkNames> walk_names;
+    // The current walk's names: its elements up to walk_name_end (exclusive)
+    // are named, and are the first walk_members_named entries of *walk_named.
+    WalkNames* walk_named = nullptr;
     std::size_t walk_name_end = 0;
+    std::size_t walk_members_named = 0;
 };
 
 }  // namespace Kelvo::Core

@@ -116,10 +116,12 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
             expression_evaluator->reportObjectLimit(last.getToken(), last.getSourceId());
         }
         if (walk == TargetWalk::Unreachable || expression_evaluator->objectLimitExceeded()) {
+            forgetWalkNames();
             releaseOwners(root, expression_evaluator->getConstInstances());
             return nullptr;
         }
     }
+    forgetWalkNames();
     registerObjects(root);
     return root;
 }
@@ -205,8 +207,8 @@ void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& targ
     if (!object || (object->type && object->type->isConst())) {
         return;
     }
-    if (object->getName().empty()) {
-        object->setName(target->getName() + "." + member);
+    if (object->getNameChain().empty()) {
+        object->setNameChain(ObjectName(target->getNameChain(), member));
     }
     // An object never becomes its own owner or the owner of one of its
     // owners: owner walks must end.
@@ -382,32 +384,56 @@ ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::Topologic
     }
     ObjectPtr child = expression_evaluator->createInstance(member_model, owner);
     if (!member_model->isConst()) {
-        child->setName(dottedNameUpTo(root, index));
+        child->setNameChain(dottedNameUpTo(root, index));
     }
     owner->setDynamic(element.name, Any(child));
     return child;
 }
 
-std::string Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
+void Evaluator::forgetWalkNames() {
+    walk_names.clear();
+    walk_named = nullptr;
+    walk_name_end = 0;
+    walk_members_named = 0;
+}
+
+ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
     // A walk names the members it makes from the top down: the name so far
     // is kept and extended, not built again from the root for each.
     if (walk_name_end == 0 || walk_name_end > last + 1) {
         const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
-        walk_name.clear();
+        std::string root_name;
         if (isConstModel(first)) {
-            walk_name = first.getNameWithNamespace();
+            root_name = first.getNameWithNamespace();
         } else if (root && root->type) {
-            walk_name = root->type->getName();
+            root_name = root->type->getName();
         }
+        auto [found, added] = walk_names.try_emplace(root_name);
+        if (added) {
+            found->second.root = ObjectName(root_name);
+        }
+        walk_named = &found->second;
         walk_name_end = 1;
+        walk_members_named = 0;
     }
+    std::vector<NamedMember>& members = walk_named->members;
     for (; walk_name_end <= last; ++walk_name_end) {
-        if (!walk_elements[walk_name_end]->isModelOrTrait()) {
-            walk_name += ".";
-            walk_name += walk_elements[walk_name_end]->name;
+        const Kelvo::TopologicalPath::Element& element = *walk_elements[walk_name_end];
+        if (element.isModelOrTrait()) {
+            continue;
         }
+        // The members named by an earlier walk are kept as long as this walk
+        // passes the same ones; from the first that differs they are replaced.
+        if (walk_members_named < members.size() && members[walk_members_named].member == element.name) {
+            ++walk_members_named;
+            continue;
+        }
+        members.resize(walk_members_named);
+        ObjectName name(walk_members_named == 0 ? walk_named->root : members.back().name, element.name);
+        members.push_back(NamedMember{element.name, std::move(name)});
+        ++walk_members_named;
     }
-    return walk_name;
+    return walk_members_named == 0 ? walk_named->root : members[walk_members_named - 1].name;
 }
 
 void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/Any.h>
+#include <kelvo/ObjectName.h>
 
 #include <iosfwd>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     // The value of `key`, or null when there is none.
     const Any* find(const std::string& key) const;
     std::size_t size() const { return entries.size(); }
+    // Moves every object value out into `out`, leaving its entry undefined:
+    // for the release of an object whose fields go with it.
+    void takeObjectsInto(ObjectVector& out);
     Entries::const_iterator begin() const { return entries.begin(); }
     Entries::const_iterator end() const { return entries.end(); }
 
@@ -80,8 +84,13 @@ public:
     virtual Any callDynamic(const std::string& key, const AnyVector& args);
     virtual void triggerOnInit();
 
-    std::string getName() const { return name; }
-    void setName(std::string new_name) { name = std::move(new_name); }
+    std::string getName() const { return name.str(); }
+    void setName(std::string new_name) { name = ObjectName(std::move(new_name)); }
+#ifndef SWIG
+    // The name as its shared chain: a name made from it shares its links.
+    const ObjectName& getNameChain() const { return name; }
+    void setNameChain(ObjectName new_name) { name = std::move(new_name); }
+#endif
     std::string getUuid() const { return uuid; }
     const std::vector<std::string>& getTypeList() const { return typeList; }
     ModelDeclPtr getType() const { return type; }
@@ -119,7 +128,7 @@ protected:
     bool initialized = false;
     DynamicFields __dynamicFields;
     AnnotationVector annotations;
-    std::string name;
+    ObjectName name;
     std::string uuid;
 
 private:

@@ -1,0 +1,63 @@
+#include <kelvo/ObjectName.h>
+
+#include <utility>
+
+namespace Kelvo::Core {
+
+struct ObjectName::Link {
+    // The links of the text before this segment (null for the first).
+    std::shared_ptr<const Link> prefix;
+    // The segment's text, with the dot that joins it to the prefix.
+    std::string segment;
+    // The length of the whole text up to and with this segment.
+    std::size_t length = 0;
+
+    Link(std::shared_ptr<const Link> prefix, std::string segment)
+        : prefix(std::move(prefix)), segment(std::move(segment)) {
+        length = (this->prefix ? this->prefix->length : 0) + this->segment.size();
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // Names are as long as objects nest deep: the chain is released in a
+    // loop, not by nested destructors. A link is never changed once shared;
+    // only its last owner, about to destroy it, takes its prefix from it
+    // (links are made mutable and only handed out as const).
+    ~Link() {
+        std::shared_ptr<const Link> next = std::move(prefix);
+        while (next && next.use_count() == 1) {
+            std::shared_ptr<const Link> before = std::move(const_cast<Link&>(*next).prefix);
+            next = std::move(before);
+        }
+    }
+};
+
+ObjectName::ObjectName(std::string text) {
+    if (!text.empty()) {
+        last = std::make_shared<Link>(nullptr, std::move(text));
+    }
+}
+
+ObjectName::ObjectName(const ObjectName& prefix, std::string member) {
+    member.insert(member.begin(), '.');
+    last = std::make_shared<Link>(prefix.last, std::move(member));
+}
+
+std::size_t ObjectName::size() const { return last ? last->length : 0; }
+
+std::string ObjectName::str() const {
+    if (!last) {
+        return {};
+    }
+    if (!last->prefix) {
+        return last->segment;
+    }
+    // Filled from the end: each link knows where its segment ends.
+    std::string text(last->length, '\0');
+    for (const Link* link = last.get(); link; link = link->prefix.get()) {
+        link->segment.copy(text.data() + (link->length - link->segment.size()), link->segment.size());
+    }
+    return text;
+}
+
+}  // namespace Kelvo::Core
