@@ -261,6 +261,7 @@ private:
     void buildTree(Kelvo::Physics3D::System* system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
     void traceCommonAncestors() const;
     void holdPlacedFrames(const std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
+    void orderMatesOutward();
     void solveMates();
     template <class Item>
     std::shared_ptr<Item> takePending(std::set<std::uint32_t>& waiting, std::shared_ptr<Item> SnapMate::*pending,
@@ -300,8 +301,13 @@ private:
     bool snapAdaptiveMate(const MatePtr& mate);
     void setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                           const Vec3Ptr& normal);
-    // True when the mate's connectors meet as its kind demands, to `tolerance`.
+    // True when the mate's connectors meet as its kind demands, to `tolerance`:
+    // every residual finite and within it.
     bool mateHolds(const SnapMatePtr& snap_mate, double tolerance) const;
+    // True when every number the mate is solved from is finite: its connectors,
+    // its joint values and the placements on its way. A mate with any other is
+    // never solved and never holds.
+    bool inputsFinite(const SnapMate& snap_mate) const;
 
     // ---- Steps of the solvers
     struct TwoTurnGeometry;
