@@ -1,6 +1,6 @@
 // Numbers that are not finite, on either side of a mate of any kind: the mate
 // is left unsatisfied and warned by name, and no placement takes a number that
-// is not finite.
+// is not finite. Finite numbers far from 1 are used as they are.
 
 #include "SnapTestSupport.h"
 
@@ -138,6 +138,28 @@ TEST(SnapNonFinite, OtherMatesOfTheMechanismStillAssemble) {
     EXPECT_TRUE(log.contains("warning|SNAP could not satisfy mate: m"));
     EXPECT_V3_NEAR(worldConnector(to_c).origin, worldConnector(on_c).origin, 1e-12);
     for (const double number : numbersOf(m.b)) EXPECT_TRUE(std::isfinite(number));
+}
+
+TEST(SnapNonFinite, APlacedRotationOfAnyFiniteScaleTurnsAsItsUnitRotation) {
+    // A quarter turn about x, its quaternion scaled far up or down: the body
+    // locked to it is placed as by the unit quarter turn, without a warning.
+    for (const double scale : {1e200, 1e-170, 1e-200}) {
+        SCOPED_TRACE(scale);
+        Graph g;
+        OneMate m(g, Kind::Lock);
+        const double h = std::sqrt(0.5);
+        m.a->kinematics()->local_transform()->setDynamic(
+            "rotation", Any(ObjectPtr(Quat::from_xyzw(h * scale, 0, 0, h * scale))));
+        LogCapture log;
+        m.root->triggerOnInit();
+        EXPECT_EQ(log.count("warning|"), 0u);
+        // on_a sits at (0.5, 0, 0), axis z, normal x on a at (1, 2, 3): turned
+        // a quarter about x, its axis points along -y.
+        const ConnectorPose b = worldConnector(m.on_b);
+        EXPECT_V3_NEAR(b.origin, (V3{1.5, 2, 3}), 1e-12);
+        EXPECT_V3_NEAR(b.axis, (V3{0, -1, 0}), 1e-12);
+        EXPECT_V3_NEAR(b.normal, (V3{1, 0, 0}), 1e-12);
+    }
 }
 
 }  // namespace
