@@ -148,8 +148,8 @@ TEST(SnapNonFinite, APlacedRotationOfAnyFiniteScaleTurnsAsItsUnitRotation) {
         Graph g;
         OneMate m(g, Kind::Lock);
         const double h = std::sqrt(0.5);
-        m.a->kinematics()->local_transform()->setDynamic(
-            "rotation", Any(ObjectPtr(Quat::from_xyzw(h * scale, 0, 0, h * scale))));
+        m.a->kinematics()->local_transform()->setDynamic("rotation",
+                                                         Any(ObjectPtr(Quat::from_xyzw(h * scale, 0, 0, h * scale))));
         LogCapture log;
         m.root->triggerOnInit();
         EXPECT_EQ(log.count("warning|"), 0u);
