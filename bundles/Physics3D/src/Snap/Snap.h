@@ -244,8 +244,9 @@ public:
 
 private:
     // Mates and frames in the order in which buildFrames found them (mates
-    // the exclusion dropped are gone); m_mateIndex and m_frameIndex index them
-    // by the identity of the model object.
+    // the exclusion dropped are gone; the mates of tree mechanisms are then
+    // put in outward order); m_mateIndex and m_frameIndex index them by the
+    // identity of the model object.
     std::vector<SnapMatePtr> m_mateList;
     std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>> m_frameList;
 

@@ -3,8 +3,10 @@
 // pending degree of freedom or frame to stay where it is whenever a sweep makes
 // no progress.
 //
-// A pass visits the mates of the level table in the order buildFrames found
-// them. A mate's decision reads only the frames on its way (from its connectors'
+// A pass visits the mates of the level table in the order of the mate list:
+// the order in which buildFrames found them, except that the mates of a tree
+// mechanism come outward from the frames that stay (orderMatesOutward). A
+// mate's decision reads only the frames on its way (from its connectors'
 // frames up to its common ancestor) and its connectors, so a pass visits only
 // the mates whose way changed since their last visit: a visit of any other mate
 // would find what it found before. This keeps long chains linear without
