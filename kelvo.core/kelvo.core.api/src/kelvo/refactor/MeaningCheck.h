@@ -10,6 +10,8 @@
 // reference may come to name a model of a bundle its own bundle does not
 // depend on.
 
+#include "kelvo/refactor/TraitBodies.h"
+
 #include <kelvo/DocumentContext.h>
 #include <kelvo/Node.h>
 #include <kelvo/RefactorReplaceOp.h>
@@ -59,6 +61,9 @@ public:
     std::vector<ReplaceOp> asStored(std::vector<ReplaceOp> ops) const;
 
     const std::string& description() const { return what; }
+
+    // The trait bodies of the analysis, their names bound.
+    std::shared_ptr<const TraitBodies> traitBodies() const;
 
 private:
     std::string what;
