@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{20017, 8, 10}}},
         TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {}},
         // The copy of a trait member's value stands where the trait writes it.
-        TraitCase{"ValueOfATraitMemberDoesNotFit", "trait T:\n    a is Real: \"x\"\nM:\n    with T\n", {{20005, 2, 16}}},
+        TraitCase{
+            "ValueOfATraitMemberDoesNotFit", "trait T:\n    a is Real: \"x\"\nM:\n    with T\n", {{20005, 2, 16}}},
         TraitCase{"SameTraitWithABaseTwice",
                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\nM:\n    with T1\n    with T1\n",
                   {{20017, 6, 10}, {20017, 7, 10}}},

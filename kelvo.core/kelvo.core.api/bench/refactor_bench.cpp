@@ -105,7 +105,8 @@ std::string chainText(std::size_t index, std::size_t& lines) {
     std::string text;
     if (index == 0) text += "Target:\n  size is Real: 1\n";
     text += fmt::format("M{}:\n  t is Lib.F0.Target\n  v is Real: t.size * 2\n", index);
-    if (index > 0) text += fmt::format("  prev is Lib.F{}.M{}\n  w is Real: prev.v + t.size\n", (index - 1) % 10, index - 1);
+    if (index > 0)
+        text += fmt::format("  prev is Lib.F{}.M{}\n  w is Real: prev.v + t.size\n", (index - 1) % 10, index - 1);
     for (char c : text) lines += c == '\n';
     return text;
 }

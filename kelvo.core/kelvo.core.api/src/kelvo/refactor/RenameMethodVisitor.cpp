@@ -21,7 +21,7 @@
 namespace Kelvo::Refactor {
 
 RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name,
-                                               std::shared_ptr<const TraitBodies> bodies)
+                                         std::shared_ptr<const TraitBodies> bodies)
     : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)), bodies(std::move(bodies)) {}
 
 std::vector<ReplaceOp> RenameMethodVisitor::getReplaceOps() const { return replace_ops; }

@@ -21,7 +21,7 @@ public:
     // `bodies` gives the members of trait bodies with their names bound; without
     // it the names a trait's own values use are not seen.
     RenameMethodVisitor(std::string old_name_with_path, std::string new_name,
-                          std::shared_ptr<const TraitBodies> bodies = nullptr);
+                        std::shared_ptr<const TraitBodies> bodies = nullptr);
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
