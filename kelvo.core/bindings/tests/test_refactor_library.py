@@ -348,7 +348,16 @@ def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind, 
     assert sample, kind
     for label, forward, *_ in sample:
         together = {}
-        for op in forward(analysed.documents):
+        try:
+            ops = forward(analysed.documents)
+        except RuntimeError as refusal:
+            # Refused (a new bundle others would have to depend on, say): refused whatever is given.
+            for document in analysed.documents:
+                with pytest.raises(RuntimeError) as alone:
+                    forward([document])
+                assert str(alone.value) == str(refusal), label
+            continue
+        for op in ops:
             together.setdefault(op.source_id, []).append(op)
         for document in analysed.documents:
             alone = forward([document])

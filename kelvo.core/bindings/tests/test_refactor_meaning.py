@@ -271,6 +271,9 @@ CASES = [
      lambda d: T.renameMethod(d, "Shop.G.b", "a"),
      r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by Shop\.G\.a instead of nothing"),
     # The value analysis gives a line of a const model's type is written nowhere.
+    ("implementation of a trait method renamed away", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn a() -> Real\n"),
+     lambda d: T.renameMethod(d, "Shop.G.a", "b"),
+     r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by nothing instead of Shop\.G\.a"),
     ("const model onto a trait member's name", shop(CONST_AND_TRAIT),
      lambda d: T.renameModel(d, "Shop.Unit", "mass"), [("G", "u")], lambda d: T.renameModel(d, "Shop.mass", "Unit")),
     # A const model read in a value is seen only where its bundle is.

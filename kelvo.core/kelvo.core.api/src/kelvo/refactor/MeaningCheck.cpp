@@ -231,6 +231,7 @@ struct Site {
 class Sites : public NodeVisitor {
 public:
     std::unordered_map<const Node*, std::size_t> numbers;
+    std::vector<const Node*> declared;  // by number
     std::vector<Site> sites;
     const TraitBodies* bodies = nullptr;
 
@@ -298,7 +299,8 @@ public:
             return;
         }
         // A trait's own members are numbered, and the names its body uses
-        // are read from the copies typed in its scope, which are not.
+        // are read from the copies typed in its scope, which are not (its
+        // methods, not copied, are walked again for their names).
         const bool was_collecting = std::exchange(collecting, false);
         for (const NodePtr& member : node->getMembers()) {
             if (member) member->accept(*this);
@@ -306,7 +308,7 @@ public:
         collecting = was_collecting;
         const bool was_numbering = std::exchange(numbering, false);
         for (const NodePtr& member : bodies->membersOf(node)) {
-            if (member && member->isVarAssignment()) member->accept(*this);
+            if (member) member->accept(*this);
         }
         numbering = was_numbering;
     }
@@ -402,7 +404,8 @@ public:
 
 private:
     void declare(const Node& node) {
-        if (numbering) numbers.emplace(&node, numbers.size());
+        // A trait's method is shared by the implementations: numbered once.
+        if (numbering && numbers.emplace(&node, numbers.size()).second) declared.push_back(&node);
     }
 
     // What implements each member a trait asks for: the model's own member
@@ -480,6 +483,21 @@ Sites sitesOf(const World& world) {
     }
     sites.finish();
     return sites;
+}
+
+// The name a member is declared under, its member path for an attribute.
+std::string declaredName(const Node* node) {
+    Node* member = const_cast<Node*>(node);
+    if (!member) return std::string();
+    if (const MethodDeclPtr method = member->asMethodDeclaration()) return method->getName();
+    if (const VarAssignPtr assignment = member->asVarAssignment()) return assignment->getFullPathAsString();
+    return std::string();
+}
+
+// Whether the declaration of that number has another name after the edits.
+bool renamedInBetween(const Sites& old_sites, const Sites& new_sites, std::size_t number) {
+    if (number >= old_sites.declared.size() || number >= new_sites.declared.size()) return false;
+    return declaredName(old_sites.declared[number]) != declaredName(new_sites.declared[number]);
 }
 
 // How a declaration reads in a refusal.
@@ -683,10 +701,13 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
                                    : !(was ? was : will)->form_dependent;
         // A renamed trait method leaves the members that implemented it as
-        // they are (calls through them are references of their own); a member
-        // that takes the place of another one, or comes to implement a
-        // member it did not, is a clash.
-        if (was && !will && was->slot != 0) differs = false;
+        // they are, and may take on those of its new name (calls through them
+        // are references of their own); otherwise a member that takes the
+        // place of another one, comes to implement a member it did not, or
+        // stops implementing one, is a clash.
+        if ((was ? was : will)->slot != 0 && !(was && will)) {
+            differs = !renamedInBetween(old_sites, new_sites, (was ? was : will)->slot - 1);
+        }
         if (differs) {
             const Site* either = was ? was : will;
             if (either->slot != 0) {
