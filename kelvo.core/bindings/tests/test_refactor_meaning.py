@@ -274,6 +274,11 @@ CASES = [
     ("implementation of a trait method renamed away", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn a() -> Real\n"),
      lambda d: T.renameMethod(d, "Shop.G.a", "b"),
      r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by nothing instead of Shop\.G\.a"),
+    # What a trait member's value reports in a model that takes the trait on stands where the trait writes it.
+    ("document value that does not fit moved next to a name a trait body uses",
+     shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
+          **{"Shop/Other/values.kelvo": 'w is String: "x"\n'}),
+     lambda d: T.renameNamespace(d, "Shop.Other", "Shop"), r"would report TypeMismatch at \S*shop\.kelvo:3:19"),
     ("const model onto a trait member's name", shop(CONST_AND_TRAIT),
      lambda d: T.renameModel(d, "Shop.Unit", "mass"), [("G", "u")], lambda d: T.renameModel(d, "Shop.mass", "Unit")),
     # A const model read in a value is seen only where its bundle is.
