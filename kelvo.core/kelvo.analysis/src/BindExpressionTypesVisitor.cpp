@@ -322,6 +322,19 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     }
 }
 
+void BindExpressionTypesVisitor::typeInTraitScope(ModelDeclPtr const& trait,
+                                                  std::vector<VarAssignPtr> const& assignments) {
+    if (!trait) {
+        return;
+    }
+    TopoPathPtr enclosing = std::move(visit_path);
+    visit_path = TopologicalPath::create(trait);
+    for (auto const& assignment : assignments) {
+        if (assignment) assignment->accept(*this);
+    }
+    visit_path = std::move(enclosing);
+}
+
 void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node || !node->isValid()) {
         return;
