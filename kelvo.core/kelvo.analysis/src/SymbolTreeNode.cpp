@@ -739,8 +739,8 @@ private:
             }
         }
         if (node.reporter) {
-            node.reporter->reportError(CircularDependency::create(place.token.line, place.token.column,
-                                                                  place.source_id, describe_cycle(visited)));
+            node.reporter->reportError(CircularDependency::create(place.token.line, place.token.column, place.source_id,
+                                                                  describe_cycle(visited)));
         }
     }
 
@@ -999,8 +999,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                         place.source_id = owner->lastElement().getSourceId();
                     }
                 }
-                node.reporter->reportError(MissingAssignmentError::create(
-                    place.token.line, place.token.column, place.source_id, path->toMemberPathString()));
+                node.reporter->reportError(MissingAssignmentError::create(place.token.line, place.token.column,
+                                                                          place.source_id, path->toMemberPathString()));
             }
             return false;
         });

@@ -70,6 +70,18 @@ TEST(DiagnosticPlaces, SecondAssignmentIsReportedInItsOwnFile) {
     EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20007, 7, 9, car.string()}}));
 }
 
+// An initializer of a model declared in another file: the initializer's file.
+TEST(DiagnosticPlaces, InitializerOfAModelThatCannotBeInitialisedIsReportedWhereItIsWritten) {
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    const auto car = dir.write("Car/car.kelvo", "Car:\n    p is P: {{1.0}}\n");
+    dir.write("Car/parts.kelvo", "Q:\n    a is Real\n\n\n\nP:\n    q is Q\n    q.z is Real: 2.0\n");
+    KelvoContext context({dir.root.string()});
+    loadModelFromFile(car.string(), std::string("Car"), context);
+    ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30010, 2, 13, car.string()}}));
+    EXPECT_EQ(parameterOf(context.getErrors()[0]), "P");
+}
+
 // An annotation block belongs to an object: under a number or an array it is
 // reported by analysis at the annotation, and the member keeps its value.
 TEST(DiagnosticPlaces, AnnotationOnAMemberThatIsNoObject) {
@@ -79,13 +91,16 @@ TEST(DiagnosticPlaces, AnnotationOnAMemberThatIsNoObject) {
         const char* message;
     };
     const Case cases[] = {
-        {"M:\n    a is Real: 1.0\n    a:\n        .unit: \"m\"\n", {20020, 4, 10, "<no file>"},
+        {"M:\n    a is Real: 1.0\n    a:\n        .unit: \"m\"\n",
+         {20020, 4, 10, "<no file>"},
          "annotations belong to objects, not to a is Real"},
-        {"M:\n    xs is Real[]: [1.0]\n    xs:\n        .unit: \"m\"\n", {20020, 4, 10, "<no file>"},
+        {"M:\n    xs is Real[]: [1.0]\n    xs:\n        .unit: \"m\"\n",
+         {20020, 4, 10, "<no file>"},
          "annotations belong to objects, not to xs is Real[]"},
         // A nested line names the member by its whole path.
         {"P:\n    r is Int: 2\nM:\n    p is P\n    p:\n        r:\n            .unit: \"m\"\n",
-         {20020, 7, 14, "<no file>"}, "annotations belong to objects, not to p.r is Int"},
+         {20020, 7, 14, "<no file>"},
+         "annotations belong to objects, not to p.r is Int"},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});

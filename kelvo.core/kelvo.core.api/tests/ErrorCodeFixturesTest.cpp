@@ -133,7 +133,8 @@ TEST_P(CodeFixture, ProducesItsCodeAtThePlaceExpected) {
         GTEST_SKIP() << "no fixture; the table test checks that none is due";
     }
     const Expectation expected = readExpectation(dir);
-    ASSERT_EQ(expected.code, info.code) << dir / "expected.txt" << " names another code or none";
+    ASSERT_EQ(expected.code, info.code) << dir / "expected.txt"
+                                        << " names another code or none";
 
     KelvoContext context(std::vector<std::string>{dir.string()});
     context.setNestedDeclarationsAllowed(expected.nested_declarations);
