@@ -120,22 +120,34 @@ TEST(DiagnosticPlaces, AnnotationOnAMemberThatIsNoObject) {
     EXPECT_FALSE(fine.hasErrors()) << errorsOf(fine.getErrors()).size();
 }
 
-// An unknown name called as a function is named, at document level as in a model.
-TEST(DiagnosticPlaces, UnknownFunctionIsNamedAtEveryLevel) {
+// Every "not found" names what was not found, at document level as in a model.
+TEST(DiagnosticPlaces, NotFoundNamesWhatIsMissingAtEveryLevel) {
     struct Case {
         const char* text;
         ErrorAt expected;
+        const char* name;
     };
     const Case cases[] = {
-        {"v is Real: nosuch()\nM:\n    x is Real: v\n", {20002, 1, 12, "<no file>"}},
-        {"M:\n    x is Real: nosuch()\n", {20002, 2, 16, "<no file>"}},
-        {"v is Real: 1.0 + nosuch(2.0)\nM:\n    x is Real: v\n", {20002, 1, 18, "<no file>"}},
+        // An unknown function.
+        {"v is Real: nosuch()\nM:\n    x is Real: v\n", {20002, 1, 12, "<no file>"}, "nosuch"},
+        {"v is Real: 1.0 + nosuch(2.0)\nM:\n    x is Real: v\n", {20002, 1, 18, "<no file>"}, "nosuch"},
+        {"M:\n    x is Real: nosuch()\n", {20002, 2, 16, "<no file>"}, "nosuch"},
+        // An unknown name, type, static method and member.
+        {"v is Real: nope\nM:\n    x is Real: v\n", {20002, 1, 12, "<no file>"}, "nope"},
+        {"v is Nope: 1\nM:\n    x is Real: 1.0\n", {20001, 1, 6, "<no file>"}, "Nope"},
+        {"P:\n    a is Real: 1.0\nv is Real: P.f()\nM:\n    x is Real: v\n", {20003, 3, 14, "<no file>"}, "P.f"},
+        {"P:\n    a is Real: 1.0\np is P: {1.0}\nv is Real: p.nope\nM:\n    x is Real: v\n",
+         {20004, 4, 14, "<no file>"},
+         "nope"},
+        {"P:\n    a is Real: 1.0\np is P: {1.0}\nv is Real: p.f()\nM:\n    x is Real: v\n",
+         {20004, 4, 14, "<no file>"},
+         "f"},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});
         loadModelFromString(c.text, std::nullopt, context);
         ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{c.expected})) << c.text;
-        EXPECT_EQ(parameterOf(context.getErrors()[0]), "nosuch") << c.text;
+        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.name) << c.text;
     }
 }
 
