@@ -3,6 +3,7 @@
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 
+#include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ModelDeclaration.h>
@@ -96,6 +97,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             return;
         }
     }
+    checkAnnotationsHaveObject(*node, full);
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
     auto const& nested = node->getNestedAssignments();
@@ -168,7 +170,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     if (node->getOperatorToken().type != TokenType::Becomes) {
         return true;
     }
-    return checkBecomesType(*node, *model, declarations);
+    return checkBecomesType(*node, declarations);
 }
 
 bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, ModelDeclPtr const& model,
@@ -256,8 +258,42 @@ void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const
     node.setValid(false);
 }
 
-bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, ModelDeclaration& model,
-                                           std::vector<VarAssignPtr> const& declarations) {
+void BindLhsTypesVisitor::checkAnnotationsHaveObject(VarAssignment& node, std::pair<std::size_t, std::size_t> full) {
+    auto& annotations = node.getAnnotations();
+    if (annotations.empty()) {
+        return;
+    }
+    // The line's own type when it states one, else that of the declaration
+    // its path ends at.
+    TypePtr type;
+    if (node.hasDeclaredType()) {
+        type = node.getType();
+    } else if (!node.getLhsDeclarations().empty() && node.getLhsDeclarations().back()) {
+        type = node.getLhsDeclarations().back()->getType();
+    }
+    // An unbound type has had its own error; an object takes annotations.
+    if (!type || type->isModelDeclaration()) {
+        return;
+    }
+    bool reported = false;
+    for (auto const& annotation : annotations) {
+        if (!annotation || !annotation->isValid()) {
+            continue;
+        }
+        if (reporter && !reported) {
+            Token const token = annotation->getNameToken();
+            const std::string member = joinRange(enclosing_full, full.first, full.second - 1);
+            reporter->reportError(StringParameterError::create(
+                ErrorCodes::AnnotationNotOnObject, token.line, token.column, node.getSourceIdOrDefault(),
+                "annotations belong to objects, not to " + member + " is " + type->toString()));
+            reported = true;
+        }
+        // The member keeps its value; the annotation is not evaluated.
+        annotation->setValid(false);
+    }
+}
+
+bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
     detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
@@ -274,7 +310,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, ModelDeclaration
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, model.getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
         node.setValid(false);
     }

@@ -27,6 +27,46 @@ namespace Kelvo {
 
 namespace {
 
+// Where a report about the symbols below a root goes: the root's member
+// through which they are reached (the path's second element), in the file
+// that holds that member's text. A symbol reached through the root's trait
+// implementation or base model is reported at the "with" line or the base
+// type on the root's own lines, not in the trait's or the base's file.
+struct RootPlace {
+    Token token;
+    std::string source_id = "<null>";
+};
+
+RootPlace rootPlaceOf(TopologicalPath const& path) {
+    RootPlace place;
+    if (path.size() < 2) {
+        return place;
+    }
+    TopologicalPath::Element const& at = path.elementAt(1);
+    NodePtr const& node = at.node;
+    if (node && node->getNodeType() == NodeType::TraitImpl) {
+        TraitImpl& impl = static_cast<TraitImpl&>(*node);
+        ModelDeclPtr owner = impl.getOwningModel();
+        if (owner && !impl.getSegments().empty()) {
+            place.token = impl.getSegments().front();
+            place.source_id = owner->getSourceIdOrDefault();
+            return place;
+        }
+    }
+    NodePtr const& root = path.elementAt(0).node;
+    if (node && node->isModelDeclaration() && root && root->isModelDeclaration()) {
+        ModelDeclaration& model = static_cast<ModelDeclaration&>(*root);
+        if (model.getExtends() == node && !model.getExtendsSegments().empty()) {
+            place.token = model.getExtendsSegments().front();
+            place.source_id = model.getSourceIdOrDefault();
+            return place;
+        }
+    }
+    place.token = at.getToken();
+    place.source_id = at.getSourceId();
+    return place;
+}
+
 // The annotations and member assignments of the body that the last element
 // of a path stands for. An assignment's own lists are read in place; those of
 // a model or trait implementation are filtered into the body's storage.
@@ -629,7 +669,7 @@ private:
             // A model body reached again through itself.
             if (holds(models_reached, model.get())) {
                 if (!max_paths) {
-                    reportCycle(node, *model);
+                    reportCycle(node, path);
                 }
                 return;
             }
@@ -685,16 +725,22 @@ private:
         }
     }
 
-    void reportCycle(SymbolTreeNode& node, ModelDeclaration& model) {
-        std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
-        TopoPathPtr common = TopologicalPath::commonPrefix(paths);
-        Token position;
-        if (common && common->size() != 0) {
-            position = common->lastElement().getToken();
+    // Reported at the root's member through which the cycle is reached, in
+    // the root's file: there the user breaks it. The text names every model
+    // on the way.
+    void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
+        RootPlace place = rootPlaceOf(*path);
+        if (path->size() < 2) {
+            std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
+            TopoPathPtr common = TopologicalPath::commonPrefix(paths);
+            if (common && common->size() != 0) {
+                place.token = common->lastElement().getToken();
+                place.source_id = common->lastElement().getSourceId();
+            }
         }
         if (node.reporter) {
-            node.reporter->reportError(CircularDependency::create(
-                position.line, position.column, model.getSourceIdOrDefault(), describe_cycle(visited)));
+            node.reporter->reportError(CircularDependency::create(place.token.line, place.token.column, place.source_id,
+                                                                  describe_cycle(visited)));
         }
     }
 
@@ -800,7 +846,8 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
 void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
                                                 std::vector<VarAssignPtr> const& members) {
     for (auto const& annotation : annotations) {
-        if (!annotation) {
+        // An annotation analysis rejected (one on a member that is no object) is not evaluated.
+        if (!annotation || !annotation->isValid()) {
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
@@ -872,9 +919,10 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
-                    std::string source_id = "<null>";
-                    if (path->size() != 0) {
-                        source_id = path->lastElement().getSourceId();
+                    // The file of the line that assigns again, which holds its name.
+                    std::string source_id = member->getSourceIdOrDefault();
+                    if (source_id.empty()) {
+                        source_id = "<null>";
                     }
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
@@ -941,19 +989,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 return true;
             }
             if (node.reporter) {
-                Token position;
-                if (path->size() >= 2) {
-                    position = path->elementAt(1).getToken();
-                } else {
+                // At the root's member through which the symbol is reached:
+                // there the value is added.
+                RootPlace place = rootPlaceOf(*path);
+                if (path->size() < 2) {
                     TopoPathPtr owner = path->getOwnerPath();
                     if (owner && owner->size() != 0) {
-                        position = owner->lastElement().getToken();
+                        place.token = owner->lastElement().getToken();
+                        place.source_id = owner->lastElement().getSourceId();
                     }
                 }
-                ModelDeclPtr owning_model = node.declaration->getOwningModel();
-                std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
-                node.reporter->reportError(MissingAssignmentError::create(position.line, position.column, source_id,
-                                                                          path->toMemberPathString()));
+                node.reporter->reportError(MissingAssignmentError::create(place.token.line, place.token.column,
+                                                                          place.source_id, path->toMemberPathString()));
             }
             return false;
         });

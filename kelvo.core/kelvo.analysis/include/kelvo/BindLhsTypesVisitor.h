@@ -53,7 +53,11 @@ private:
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
-    bool checkBecomesType(VarAssignment& node, ModelDeclaration& model, std::vector<VarAssignPtr> const& declarations);
+    bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Annotations belong to objects: a block of them under a member whose
+    // type is not a model is reported once, at its first annotation, and
+    // left out of evaluation. `full` as for bindLhs.
+    void checkAnnotationsHaveObject(VarAssignment& node, std::pair<std::size_t, std::size_t> full);
     // The declaration of full[j + 1 .. k] in the types along the enclosing
     // lines, the full path starting at `base` of enclosing_full.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);
