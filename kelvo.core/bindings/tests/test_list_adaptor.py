@@ -3,6 +3,7 @@ sequence adaptor; its iterators read the list as it is when they are used, and
 erase and insert take only an iterator of their own list."""
 import copy
 import gc
+import re
 
 import pytest
 
@@ -158,9 +159,6 @@ SLICE_CASES = [
     "del x[0]; del x[:0]",
     "x[-1] = items(9)[0]",
     "x[::-2] = items(7, 8, 9)",
-    "x.__setslice__(1, 4, items(7))",
-    "x.__delslice__(-2**70, 2)",
-    "r = x.__getslice__(2, 2**70)",
 ]
 
 # Statements that fail on both: the same exception type, the list unchanged.
@@ -227,6 +225,16 @@ def test_indices_and_slices_behave_as_on_a_python_list(cls, element):
         assert native == python, statements
 
 
+def test_the_two_index_slice_methods_are_those_slices():
+    lst = k.DoubleVector(range(6))
+    assert list(lst.__getslice__(2, 2 ** 70)) == [2.0, 3.0, 4.0, 5.0]
+    lst.__setslice__(1, 4, lst)
+    assert list(lst) == [0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 4.0, 5.0]
+    lst.__setslice__(0, 2)  # without a value: the slice is removed
+    lst.__delslice__(-2 ** 70, 2)
+    assert list(lst) == [3.0, 4.0, 5.0, 4.0, 5.0]
+
+
 def test_a_slice_is_a_list_of_the_same_class():
     lst = physics.Physics_Charges_Charge_Vector([charge(i) for i in range(3)])
     assert type(lst[1:]) is physics.Physics_Charges_Charge_Vector
@@ -266,7 +274,7 @@ def test_copies_are_new_lists_of_the_same_class(copier):
     anys = k.AnyVector([k.Any(1.5)])
     copied = copier(anys)
     copied[0] = k.Any(2.5)
-    assert anys[0].asNumber() == 1.5
+    assert anys[0].asReal() == 1.5
 
 
 @pytest.mark.parametrize("module", native_modules(), ids=lambda module: module.__name__)
@@ -287,3 +295,64 @@ def test_iterator_subtraction_takes_an_iterator_or_an_int_in_every_module(module
         end - "x"
     with pytest.raises(ValueError):
         end - k.DoubleVector([1.0]).begin()  # iterators of different lists
+
+
+def test_lists_written_by_a_call_take_python_lists():
+    made = physics.Charges_Charge()
+    made.setDynamic("tag", k.Any(3))
+    entries = [("old", k.Any(1))]
+    made.extractEntriesTo(entries)  # appends to what the list holds
+    assert entries[0][0] == "old" and ("tag", 3) in [(name, value.asInt()) for name, value in entries
+                                                      if name == "tag"]
+    assert all(isinstance(entry, tuple) and isinstance(entry[1], k.Any) for entry in entries)
+    holder = physics.Physics_Charges_Charge_Vector([made])
+    fields = []
+    k.Object.extractObjectFieldsTo(made, fields)
+    assert isinstance(fields, list)
+    ours = k.StringVector(["a"])
+    theirs = ["b", "c"]
+    ours.swap(theirs)
+    assert list(ours) == ["b", "c"] and theirs == ["a"]
+    holder.swap([])
+    assert len(holder) == 0
+    for wrong in [("a",), [1.5], None]:  # not a list, a wrong element, nothing
+        with pytest.raises((TypeError, ValueError)):
+            ours.swap(wrong)
+    assert list(ours) == ["b", "c"]
+
+
+def documented(method):
+    """(parameter types, result type) of each signature line of a docstring."""
+    found = []
+    for line in (method.__doc__ or "").splitlines():
+        match = re.match(r"^\s*\w+\(self(.*?)(?:, /)?\)(?: -> (.*))?$", line)
+        if match:
+            parameters = [p.split(": ", 1)[1].split(" = ")[0] for p in match.group(1).split(", ") if ": " in p]
+            found.append((parameters, match.group(2)))
+    return found
+
+
+@pytest.mark.parametrize("module", native_modules(), ids=lambda module: module.__name__)
+def test_item_methods_of_list_classes_do_what_their_docstrings_say(module):
+    """Each documented form of the item methods of every list class, called
+    with arguments of exactly the documented types, returns the documented type."""
+    wrong = []
+    for cls in [cls for cls in list_classes() if cls.__module__ == module.__name__]:
+        lst = cls(2)
+        for name in ("__getitem__", "__setitem__", "__delitem__", "swap"):
+            for parameters, result in documented(getattr(cls, name)):
+                args = [{"int": 0, "slice": slice(0, 1), "int | slice": 0}.get(p, None) for p in parameters]
+                if name == "__setitem__":
+                    args[1] = list(lst[0:1]) if parameters[0] == "slice" else lst[0]
+                    if lst[0] is None:
+                        continue  # a list of objects made with a size holds no objects to store
+                if name == "swap":
+                    args = [[]] if parameters[0].startswith("list[") else [cls()]
+                try:
+                    value = getattr(cls(lst), name)(*args)
+                except Exception as error:
+                    wrong.append("%s.%s%r: %r" % (cls.__name__, name, tuple(args), error))
+                    continue
+                if result == cls.__name__ and type(value) is not cls or result == "None" and value is not None:
+                    wrong.append("%s.%s%r -> %r, documented %s" % (cls.__name__, name, tuple(args), value, result))
+    assert not wrong, "\n".join(wrong)
