@@ -252,6 +252,12 @@ def test_wrong_elements_are_refused_and_leave_the_list_as_it_was():
     with pytest.raises(TypeError):
         lst[0:1] = "ab"  # a str where a list belongs is always a mistake
     assert list(lst) == [1.0, 2.0]
+    # A list of objects holds objects of its class: never None, never another class.
+    objects = physics.Physics_Charges_Charge_Vector([charge(0)])
+    for statement in ["x[0] = None", "x[0:1] = [None]", "x[0] = k.Object()", "x[0:1] = [k.Any(1)]"]:
+        with pytest.raises(TypeError):
+            exec(statement, {"x": objects, "k": k})
+    assert key(objects[0]) == 0
 
 
 @pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
