@@ -23,8 +23,9 @@ CLASS_LINE = re.compile(r"^class (\w+)\(")
 DEFINITION = re.compile(r"^\s*def \w+\((.*)\):")
 # A module constant: `NodeType_Document = _core_native.NodeType_Document`.
 CONSTANT = re.compile(r"^(\w+) = _\w+\.\1$", re.M)
-# Splits at commas outside template brackets.
-TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)")
+# Splits at commas outside template brackets (and outside the square brackets
+# of a signature rewritten already).
+TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)(?![^\[]*\])")
 
 SCALARS = [
     (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
@@ -233,7 +234,7 @@ def positional_only(line):
     if not found or "Proxy of C++" in line:
         return line
     indent, name, parameters, result = found.groups()
-    if parameters.strip() in ("", "self"):
+    if parameters.strip() in ("", "self") or parameters.rstrip().endswith("/"):  # none, or marked already
         return line
     return "%s%s(%s, /)%s" % (indent, name, parameters, " -> " + result if result else "")
 
