@@ -991,11 +991,10 @@ bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
 }
 
 void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path) {
-    // A value that fits where it is written was checked against the type
-    // its own body knows; it is refused here only because the symbol
-    // became a narrower type further down the extends chain. That is the
-    // narrowing line's error, once for each value it refuses however often
-    // the model is grown.
+    // A valid value fits the type its own body knows: it is refused here
+    // only because a model derived from that body narrowed the symbol's
+    // type. That is the narrowing line's error, reported once for each
+    // value it refuses, however often the model is grown.
     if (!reporter || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
         !refusesValueOf(path)) {
         return;
