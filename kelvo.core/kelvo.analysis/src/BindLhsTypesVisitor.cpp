@@ -2,6 +2,7 @@
 
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
+#include "ChainRecords.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
@@ -205,6 +206,11 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     VarAssignPtr found;
     if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
+    } else if (k == 0 && at.base < full.size() && model->getExtends()) {
+        // A name inherited along a chain of base models: each model of a
+        // long chain assigning an attribute declared far down would walk
+        // the chain again.
+        found = lookupAlongChain(*model, full[at.base].lexeme);
     } else {
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
@@ -231,7 +237,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     TokenVector const& full = enclosing_full;
     VarAssignPtr found;
     if (ModelDeclPtr base_model = model->getExtends()) {
-        found = base_model->lookupDeclarationFromSegments(full, first, last);
+        found = lookupAlongChain(*base_model, joinRange(full, first, last));
     }
     for (auto const& impl : model->getTraits()) {
         if (found) {
@@ -244,6 +250,42 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     ModelDeclPtr owner = node.getOwningModel();
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
+    }
+    return found;
+}
+
+VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std::string const& path) {
+    auto& known = chain_lookups[path];
+    auto declared_in = [&path](ModelDeclaration& model) -> VarAssignPtr {
+        NodePtr const* symbol = model.ownNewSymbols().find(path);
+        if (symbol && *symbol && (*symbol)->isVarAssignment()) {
+            return (*symbol)->asVarAssignment();
+        }
+        for (auto const& trait : model.getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (VarAssignPtr found = trait_model ? trait_model->lookupDeclaration(path) : nullptr) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    // A model met again, answered before or on this walk (a chain that runs
+    // in a circle ends there without an answer), gives its answer.
+    VarAssignPtr found;
+    std::vector<ModelDeclaration*> walked;
+    for (ModelDeclaration* model = &start; model; model = model->getExtends().get()) {
+        auto [at, fresh] = known.emplace(model, nullptr);
+        if (!fresh) {
+            found = at->second;
+            break;
+        }
+        walked.push_back(model);
+        if ((found = declared_in(*model))) {
+            break;
+        }
+    }
+    for (ModelDeclaration* model : walked) {
+        known[model] = found;
     }
     return found;
 }
@@ -297,7 +339,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-    if (detail::isInheritedSymbol(node)) {
+    ModelDeclPtr owner = node.getOwningModel();
+    ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+    if (base && !chain_records) {
+        chain_records = std::make_unique<detail::ChainRecords>();
+    }
+    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node))) {
         if (reporter) {
             reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }

@@ -559,15 +559,17 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
 // place and leaves three steps: the types of its lines (with their nested
 // lines), the bodies it inherits, and the leaving of the body. The steps of a
 // line are taken before the rest of its body, so the order is the one of a
-// walk that descends into each line as it comes to it.
+// walk that descends into each line as it comes to it. The growth of values
+// takes the lines of the inherited bodies at once as well, and leaves the
+// types of each body between the tracking and the leaving of that body.
 struct SymbolTreeNode::GrowthStep {
-    enum class Kind { Enter, Types, Inherited, Leave };
+    enum class Kind { Enter, Types, Inherited, Track, Leave };
     Kind kind = Kind::Enter;
     SymbolTreeNode* node = nullptr;
     TopoPathPtr path;
     // Enter and Inherited: the model whose base is not followed.
     ModelDeclPtr stop;
-    // Inherited and Leave: the model of the body, or the trait
+    // Inherited, Track and Leave: the model of the body, or the trait
     // implementation, and the body's last node.
     ModelDeclPtr model;
     NodePtr last;
@@ -611,6 +613,7 @@ public:
                 case GrowthStep::Kind::Enter: enter(std::move(step)); break;
                 case GrowthStep::Kind::Types: types(std::move(step)); break;
                 case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
                 case GrowthStep::Kind::Leave: leave(step); break;
             }
         }
@@ -664,39 +667,30 @@ private:
             }
             return;
         }
+        if (max_paths) {
+            enterValues(std::move(step));
+            return;
+        }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
         if (model) {
             // A model body reached again through itself.
             if (holds(models_reached, model.get())) {
-                if (!max_paths) {
-                    reportCycle(node, path);
-                }
+                reportCycle(node, path);
                 return;
             }
-            visited.push_back(path);
-            ++models_reached[model.get()];
+            track(path, model, last);
         }
         const bool trait = last && last->getNodeType() == NodeType::TraitImpl;
         if (trait) {
-            ++traits_on_path[last.get()];
+            track(path, nullptr, last);
         }
 
         auto body = std::make_unique<Body>();
         bodyOf(path, *body);
-        if (max_paths) {
-            BodyMarks marks;
-            node.growMaxPathsFromMembers(path, *body->members, marks);
-        } else {
-            node.grow_branches_from_members(path, *body->annotations, *body->members);
-        }
+        node.grow_branches_from_members(path, *body->annotations, *body->members);
 
         if (model || trait) {
-            GrowthStep leaving;
-            leaving.kind = GrowthStep::Kind::Leave;
-            leaving.path = path;
-            leaving.model = model;
-            leaving.last = last;
-            steps.push_back(std::move(leaving));
+            steps.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
         }
         GrowthStep inheriting;
         inheriting.kind = GrowthStep::Kind::Inherited;
@@ -709,6 +703,92 @@ private:
         GrowthStep typing = typesStep(step.node, path, body->members);
         typing.body = std::move(body);
         steps.push_back(std::move(typing));
+    }
+
+    // The values of a body and of the bodies it inherits (its traits and its
+    // base models, short of the stop), which all give values to the symbols
+    // of one node. Every line of all of them is taken before the types of
+    // any of their members are grown: a line of a base model that assigns
+    // into a member is an outer line for that member's type, whichever type
+    // a derived body narrows the member to (`becomes`), so it must hold the
+    // symbol before that type's defaults come. The bodies are walked in the
+    // order of the branch growth, once for their lines and then, replayed
+    // from a list, for the types of their members, with the models and
+    // traits on the way tracked as in one walk, so that a model met again
+    // below a member is recognised exactly as before.
+    void enterValues(GrowthStep step) {
+        SymbolTreeNode& node = *step.node;
+        struct Open {
+            TopoPathPtr path;
+            ModelDeclPtr model;
+            NodePtr last;
+            std::vector<TopoPathPtr> bodies;
+            std::size_t next = 0;
+        };
+        std::vector<Open> open;
+        std::vector<GrowthStep> later;
+        auto begin = [&](TopoPathPtr const& path) {
+            NodePtr last = lastNode(path);
+            ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+            if (model && holds(models_reached, model.get())) {
+                return;  // a model body reached again through itself
+            }
+            const bool tracked = model || (last && last->getNodeType() == NodeType::TraitImpl);
+            if (tracked) {
+                track(path, model, last);
+                later.push_back(trackingStep(GrowthStep::Kind::Track, path, model, last));
+            }
+            auto body = std::make_unique<Body>();
+            bodyOf(path, *body);
+            BodyMarks marks;
+            node.growMaxPathsFromMembers(path, *body->members, marks);
+            GrowthStep typing = typesStep(&node, path, body->members);
+            typing.body = std::move(body);
+            later.push_back(std::move(typing));
+            Open opened{path, model, tracked ? last : nullptr, {}, 0};
+            opened.bodies = inheritedBodies(path, model, last, step.stop,
+                                            [this](Node const& base) { return holds(traits_on_path, &base); });
+            open.push_back(std::move(opened));
+        };
+        begin(step.path);
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.next < top.bodies.size()) {
+                TopoPathPtr body = top.bodies[top.next++];
+                begin(body);
+                continue;
+            }
+            if (top.model || top.last) {
+                GrowthStep leaving = trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last);
+                leave(leaving);
+                later.push_back(std::move(leaving));
+            }
+            open.pop_back();
+        }
+        for (auto it = later.rbegin(); it != later.rend(); ++it) {
+            steps.push_back(std::move(*it));
+        }
+    }
+
+    static GrowthStep trackingStep(GrowthStep::Kind kind, TopoPathPtr const& path, ModelDeclPtr const& model,
+                                   NodePtr const& last) {
+        GrowthStep step;
+        step.kind = kind;
+        step.path = path;
+        step.model = model;
+        step.last = last;
+        return step;
+    }
+
+    // A model body or trait implementation entered on the way down; `leave`
+    // takes it off again.
+    void track(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last) {
+        if (model) {
+            visited.push_back(path);
+            ++models_reached[model.get()];
+        } else if (last) {
+            ++traits_on_path[last.get()];
+        }
     }
 
     // Each member whose model type is grown is one object of the load: a few
@@ -928,32 +1008,66 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                 }
             } else {
                 marks.markAssigned(*node);
-                if (!shadowed && node->assign_max_path(TopologicalPath::extend(path, member))) {
-                    marks.markMaxPath(*node);
+                if (!shadowed) {
+                    TopoPathPtr assigned = TopologicalPath::extend(path, member);
+                    if (node->assign_max_path(assigned)) {
+                        marks.markMaxPath(*node);
+                    } else if (!node->max_path) {
+                        node->reportValueNarrowedAway(*member, *assigned);
+                    }
                 }
             }
         }
     }
 }
 
+bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
+    if (tree.expired()) {
+        return false;
+    }
+    ExprPtr value = path.getLastValue();
+    TypePtr value_type = value ? value->getType() : nullptr;
+    // The path was grown down to this node, so the declared type is this
+    // node's; a path of one element is a root and has its own type.
+    TypePtr declared;
+    if (path.size() == 1) {
+        declared = path.getLastType();
+    } else if (declaration) {
+        declared = declaration->getType();
+    }
+    return value_type && declared && value->isValid() && !value_type->isAssignableTo(declared);
+}
+
+void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path) {
+    // A valid value fits the type its own body knows: it is refused here
+    // only because a model derived from that body narrowed the symbol's
+    // type. That is the narrowing line's error, reported once for each
+    // value it refuses, however often the model is grown.
+    if (!reporter || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
+        !refusesValueOf(path)) {
+        return;
+    }
+    SymTreePtr owner = tree.lock();
+    if (!owner || !owner->reported_narrowings.emplace(declaration.get(), &member).second) {
+        return;
+    }
+    TypePtr narrowed = declaration->getType();
+    ExprPtr value = path.getLastValue();
+    detail::SegmentList const& type_segments = declaration->compactTypeSegments();
+    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+    std::string const name = declaration->getFullPathAsString();
+    reporter->reportError(StringParameterError::create(
+        ErrorCodes::TypeMismatch, line, column, declaration->getSourceIdOrDefault(),
+        name + " becomes " + narrowed->toString() + " but keeps a value of type " + value->getType()->toString()));
+}
+
 TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     if (!path) {
         return nullptr;
     }
-    if (!tree.expired()) {
-        ExprPtr value = path->getLastValue();
-        TypePtr value_type = value ? value->getType() : nullptr;
-        // The path was grown down to this node, so the declared type is this
-        // node's; a path of one element is a root and has its own type.
-        TypePtr declared;
-        if (path->size() == 1) {
-            declared = path->getLastType();
-        } else if (declaration) {
-            declared = declaration->getType();
-        }
-        if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
-            return nullptr;
-        }
+    if (refusesValueOf(*path)) {
+        return nullptr;
     }
     if (max_path) {
         return nullptr;
