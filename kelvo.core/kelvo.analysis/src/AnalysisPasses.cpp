@@ -14,6 +14,7 @@
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 #include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
 #include <kelvo/InvalidateNestedDeclarationsVisitor.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Pass1Visitor.h>
 #include <kelvo/Pass2Visitor.h>
 #include <kelvo/SymbolTree.h>
@@ -174,6 +175,9 @@ bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
     Kelvo::BindLhsTypesVisitor lhs(reporter);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
     ModelCycleWalk cycles;
+    // Names are looked up along base chains for every line: what a model's
+    // chain answers is kept for the walk, which changes no chain.
+    Kelvo::ModelDeclaration::LookupMemo lookups;
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates, &cycles});
     forwardErrors(*duplicate_errors, reporter.get());
     return cycles.acyclic();
@@ -185,6 +189,7 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::vector<Kelvo::DocPtr>& documents, bool models_acyclic,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
+    Kelvo::ModelDeclaration::LookupMemo lookups;
     if (sameDocumentsAsContext(*analysis_context, documents)) {
         types.knowModelGraphAcyclic(models_acyclic);
     }
