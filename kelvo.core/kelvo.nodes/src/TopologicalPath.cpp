@@ -857,6 +857,8 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
         elements[k].outer_type = past[head_length + k - my_end];
     }
     head_types = std::move(typing);
+    // The list holds types: it must not keep them past the call.
+    past.clear();
 }
 
 std::string TopologicalPath::toString() const {
