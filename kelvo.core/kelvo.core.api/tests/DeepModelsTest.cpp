@@ -132,12 +132,18 @@ TEST(DeepModels, LoadOnASmallStackWithEveryValue) {
 }
 
 // Every object down a deep containment is named by its whole dotted place,
-// however its members were made: declared in each model, or along one
-// dotted assignment path from M.
+// however its members were made: declared in each model, along one dotted
+// assignment path from M, or by the walks to a value at every level.
 TEST(DeepModels, NamesDownADeepContainmentAreWhole) {
+    std::string valued = "C0:\n    v is Int: 0\n";
+    for (int i = 1; i < depth; ++i) {
+        valued += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n    v is Int: " + n(i) + "\n";
+    }
+    valued += "M:\n    c is C" + n(depth - 1) + "\n";
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"containment", containment("")},
         {"dotted assignment path", containment("    " + dottedPrefix() + "v: 5\n")},
+        {"a value at every level", valued},
     };
     for (auto const& [name, text] : cases) {
         SCOPED_TRACE(name);
