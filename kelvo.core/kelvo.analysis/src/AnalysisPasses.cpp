@@ -177,6 +177,9 @@ bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
     Kelvo::BindLhsTypesVisitor lhs(reporter);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
     ModelCycleWalk cycles;
+    // Names are looked up along base chains for every line: what a model's
+    // chain answers is kept for the walk, which changes no chain.
+    Kelvo::ModelDeclaration::LookupMemo lookups;
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates, &cycles});
     forwardErrors(*duplicate_errors, reporter.get());
     return cycles.acyclic();
@@ -188,6 +191,7 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::vector<Kelvo::DocPtr>& documents, bool models_acyclic,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
+    Kelvo::ModelDeclaration::LookupMemo lookups;
     if (sameDocumentsAsContext(*analysis_context, documents)) {
         types.knowModelGraphAcyclic(models_acyclic);
     }

@@ -1126,6 +1126,12 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
     if (!path) {
         return nullptr;
     }
+    // Short of a path's only member, its last element, there are type steps
+    // alone, however many base models the path runs through: the node is
+    // this one.
+    if (limit != 0 && limit + 1 < path->size() && path->onlyLastIsMember()) {
+        return shared_from_this();
+    }
     std::vector<TopologicalPath::Element const*> elements;
     path->elementsInto(elements);
     const std::size_t count = (limit == 0 || limit >= elements.size()) ? elements.size() : limit + 1;

@@ -71,10 +71,15 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         std::size_t index = 0;
         Through through = Through::Unknown;
         signed char reference = Unknown;
+        // The tree node of the first elements up to and with this one, as
+        // SymbolTreeNode::find_node finds it (null: off the tree); set for
+        // the first `located` elements.
+        SymbolTreeNode* tree_node = nullptr;
     };
     std::vector<Known> known;  // by element of the last path
     // known[1 .. worked_out) has been worked out, and these of them report.
     std::size_t worked_out = 0;
+    std::size_t located = 0;
     std::vector<std::size_t> reporting;
     ElementList current;
     Kelvo::TopologicalPath const* last_path = nullptr;
@@ -95,6 +100,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
             known[i].index = current[i]->index;
         }
         worked_out = std::min(worked_out, shared);
+        located = std::min(located, shared);
         while (!reporting.empty() && reporting.back() >= worked_out) {
             reporting.pop_back();
         }
@@ -103,22 +109,25 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
         }
         // The tree node of the first i + 1 elements, as SymbolTreeNode::find_node
         // finds it, followed down the path as i grows rather than from the root
-        // for each i: a path is as long as the models contain each other.
-        SymTreeNodePtr along;
-        std::size_t along_end = 0;
-        bool along_started = false;
-        auto nodeAt = [&](std::size_t i) -> SymTreeNodePtr {
-            if (!along_started) {
-                along_started = true;
-                along = tree.get_root(current.front()->node);
-                along_end = rootVariableElementsOf(current);
-            }
-            for (; along && along_end <= i; ++along_end) {
-                if (current[along_end]->isMember()) {
-                    along = along->get_child(current[along_end]->name);
+        // for each i, and kept for the elements the next paths share: a path
+        // is as long as the models contain each other.
+        auto nodeAt = [&](std::size_t i) -> SymbolTreeNode* {
+            SymbolTreeNode* root = nullptr;
+            if (located == 0) {
+                // The elements of a root variable stand for the root itself.
+                root = tree.get_root(current.front()->node).get();
+                const std::size_t root_elements = std::min(rootVariableElementsOf(current), n);
+                for (; located < root_elements; ++located) {
+                    known[located].tree_node = root;
                 }
             }
-            return along;
+            for (; located <= i; ++located) {
+                SymbolTreeNode* before = located == 0 ? root : known[located - 1].tree_node;
+                auto const& element = *current[located];
+                known[located].tree_node = before && element.isMember() ? before->get_child(element.name).get()
+                                                                        : before;
+            }
+            return known[i].tree_node;
         };
         // Named only when an error is reported: most paths report none.
         auto sourceId = [&] { return current.back()->getSourceId(); };
@@ -158,7 +167,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
             if (at.through == Through::AssignedModel && at.reference == Unknown) {
                 // As SymbolTree::is_reference_at asks it of the path made
                 // of the first i + 1 elements, without making that path.
-                SymTreeNodePtr node = nodeAt(i);
+                SymbolTreeNode* node = nodeAt(i);
                 TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
                 Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
                 at.reference = value && value->isModelReference() ? Yes : No;
@@ -186,6 +195,8 @@ public:
         // The elements this path holds in common with the last one stay
         // listed, and the steps over them are not compared again.
         const std::size_t same = path.elementsFollowing(last_path, elements);
+        previous_path = last_path;
+        agreeing = 0;
         last_path = &path;
         SymbolTreeNode* root = rootOfElements();
         if (!root) {
@@ -194,6 +205,7 @@ public:
         }
         const std::size_t root_elements = rootElementCount();
         const std::size_t shared = stepsSharedWithLastWalk(root_elements, same);
+        agreeing = std::min(same, shared);
         steps.resize(shared);
         walk_root_elements = root_elements;
         Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
@@ -214,6 +226,11 @@ public:
 
     // The node that the whole path reaches, null when it leaves the tree.
     SymbolTreeNode* node() const { return found; }
+    // The path walked before this one, and how many leading elements this
+    // one holds through the same shared chunks as that one with the same
+    // types along them.
+    Kelvo::TopologicalPath const* previous() const { return previous_path; }
+    std::size_t agreeingWithPrevious() const { return agreeing; }
     // The outer types of the path.
     std::vector<Kelvo::TypePtr> const& types() {
         if (single_type) {
@@ -323,6 +340,8 @@ private:
     SymbolTree const& tree;
     ElementList elements;  // of the path being walked
     Kelvo::TopologicalPath const* last_path = nullptr;
+    Kelvo::TopologicalPath const* previous_path = nullptr;
+    std::size_t agreeing = 0;
     Kelvo::Node* root_node = nullptr;
     SymbolTreeNode* walk_root = nullptr;
     std::size_t walk_root_elements = 0;
@@ -424,6 +443,27 @@ struct DependencyGraph {
     std::vector<std::uint32_t> first_edge;
 };
 
+// Sets the outer types a walk found on its path, when they fit, and tells
+// whether they did. A path walked right after one typed here takes over the
+// types of the elements both hold in common rather than going over them.
+class TypedAfter {
+public:
+    bool type(TreeWalk& walk, Kelvo::TopologicalPath& path) {
+        std::vector<Kelvo::TypePtr> const& types = walk.types();
+        if (types.size() != path.getMemberCount()) {
+            last_typed = nullptr;
+            return false;
+        }
+        const bool after_last = last_typed && walk.previous() == last_typed;
+        path.setOuterTypes(types, after_last ? last_typed : nullptr, after_last ? walk.agreeingWithPrevious() : 0);
+        last_typed = &path;
+        return true;
+    }
+
+private:
+    Kelvo::TopologicalPath const* last_typed = nullptr;
+};
+
 // One walk down the tree per path gives both the node whose other paths
 // follow the path and the path's outer types. Outer types are read only once
 // the order is fixed, so they are set here; a path whose types do not fit is
@@ -435,13 +475,13 @@ std::vector<bool> findEdgesAndTypes(std::vector<TopoPathPtr> const& paths, SymTr
     Kelvo::FindEdgesVisitor visitor(tree);
     visitor.recordEdgesInto(&found);
     TreeWalk walk(*tree);
+    TypedAfter typed_after;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto const& path = paths[i];
         walk.walk(*path);
         visitor.findEdgesOf(path);
         visitor.linkExtensionsAt(path, walk.node());
-        if (walk.types().size() == path->getMemberCount()) {
-            path->setOuterTypes(walk.types());
+        if (typed_after.type(walk, *path)) {
             typed[numbers.numberAt(i)] = true;
         }
     }
@@ -579,12 +619,16 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
 void typeRemainingPaths(std::vector<TopoPathPtr> const& result, SymbolTree const& tree, PathNumbers& numbers,
                         std::vector<bool> const& typed) {
     TreeWalk walk(tree);
+    TypedAfter typed_after;
     for (auto const& path : result) {
         if (const std::uint32_t number = numbers.listedNumber(path.get()); number < typed.size() && typed[number]) {
             continue;
         }
         walk.walk(*path);
-        path->setOuterTypes(walk.types());
+        if (!typed_after.type(walk, *path)) {
+            // Reported as a mismatch, as before.
+            path->setOuterTypes(walk.types());
+        }
     }
 }
 

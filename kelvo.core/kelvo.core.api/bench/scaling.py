@@ -15,6 +15,9 @@ is timed by stage:
   (sort, evaluation and initialisation);
 - load: parse plus analyzeAndEvaluate, the whole load.
 
+The deep-array-json dimension writes as JSON an object holding an array
+nested n levels deep, made by the host: its load is that writing alone.
+
 The table gives the time of the whole load at each size and, per stage, the
 growth exponent between the two largest sizes (time ratio as a power of the
 size ratio: 1 is linear, 2 quadratic). A stage that takes under a millisecond
@@ -74,12 +77,16 @@ class Case:
     or a model file loaded by path; `repeat` loads it that many times in one
     context."""
 
-    def __init__(self, model, text=None, file=None, search_paths=(), repeat=1):
+    def __init__(self, model, text=None, file=None, search_paths=(), repeat=1, array_depth=0):
         self.model = model
         self.text = text
         self.file = file
         self.search_paths = list(search_paths)
         self.repeat = repeat
+        # An array this many levels deep, made by the host: only its JSON
+        # text is timed.
+        self.array_depth = array_depth
+        self.holder = None
 
 
 # ---- Dimensions ---------------------------------------------------------------
@@ -126,6 +133,46 @@ def containment_depth(n, _):
     text = "C0:\n    v is Real: 0\n"
     text += "".join("C%d:\n    c is C%d\n" % (i, i - 1) for i in range(1, n))
     return Case("C%d" % (n - 1), text=text)
+
+
+def containment_values(n, _):
+    text = "C0:\n    v0 is Real: 0\n"
+    text += "".join("C%d:\n    c is C%d\n    v%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    return Case("C%d" % (n - 1), text=text)
+
+
+def containment_overrides(n, _):
+    # Each level's value follows from the one below, and each level sets the
+    # value below it again through a dotted name.
+    text = "C0:\n    v0 is Real: 0\n"
+    text += "".join("C%d:\n    c is C%d\n    v%d is Real: c.v%d + 1\n    c.v%d: %d\n"
+                    % (i, i - 1, i, i - 1, i - 1, 2 * (i - 1)) for i in range(1, n))
+    return Case("C%d" % (n - 1), text=text)
+
+
+def inherited_member(n, _, override=""):
+    text = "A0:\n    m0 is Real: 0\n"
+    text += "".join("A%d is A%d:\n    m%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "M:\n    a is A%d\n%s" % (n - 1, override)
+    return Case("M", text=text)
+
+
+def inherited_member_override(n, scratch):
+    return inherited_member(n, scratch, "    a.m0: 5\n")
+
+
+def inherited_overrides(n, _):
+    # Each level overrides the member above by an expression, and m0 again.
+    text = "A0:\n    m0 is Real: 0\n"
+    text += "".join("A%d is A%d:\n    m%d is Real: %d\n    m%d: m%d + 1\n%s" %
+                    (i, i - 1, i, i, i - 1, i, "    m0: %d\n" % i if i > 1 else "") for i in range(1, n))
+    return Case("A%d" % (n - 1), text=text)
+
+
+def deep_array_json(n, _):
+    # An array n levels deep, built by the host and written as JSON: the
+    # building is not timed.
+    return Case(None, array_depth=n)
 
 
 def folder_depth(n, scratch):
@@ -231,8 +278,9 @@ def repeated_loads(n, scratch):
     return Case("M", file=os.path.join(root, "main.kelvo"), repeat=n)
 
 
-# name, generator, whose work the dimension measures (the issue's table or the
-# dimensions found linear), default sizes, quick sizes.
+# name, generator, whose work the dimension measures (the issue's table, the
+# dimensions found linear, deep types that carry values through evaluation, or
+# the JSON writer), default sizes, quick sizes.
 DIMENSIONS = [
     ("dotted-path", dotted_path, "analysis"),
     ("folder-depth", folder_depth, "bundles"),
@@ -244,6 +292,12 @@ DIMENSIONS = [
     ("trait-chain", trait_chain, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
+    ("containment-values", containment_values, "eval"),
+    ("containment-overrides", containment_overrides, "eval"),
+    ("inherited-member", inherited_member, "eval"),
+    ("inherited-member-override", inherited_member_override, "eval"),
+    ("inherited-overrides", inherited_overrides, "eval"),
+    ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
     ("instances", instances, "linear"),
@@ -282,6 +336,17 @@ def find_model(document, name):
 def run_once(k, case):
     """Times one load by stage in a fresh context: (parse, analysis, analyse
     and evaluate, errors, whether a root object came out)."""
+    if case.array_depth:
+        if case.holder is None:
+            value = k.Any(0.5)
+            for _ in range(case.array_depth):
+                value = k.Any([value])
+            case.holder = k.Object("holder")
+            case.holder.setDynamic("a", value)
+        start = time.perf_counter()
+        text = case.holder.toJson()
+        # The holder's type list is one more bracket.
+        return time.perf_counter() - start, 0.0, 0.0, 0 if text.count("[") == case.array_depth + 1 else 1, True
     context = k.KelvoContext(case.search_paths)
     root = None
     if case.repeat > 1:
@@ -333,7 +398,7 @@ def child(name, n, runs):
         "errors": samples[-1][3],
         "root": samples[-1][4],
     }
-    if case.repeat > 1:
+    if case.repeat > 1 or case.array_depth:
         result = {"load": parse, "errors": samples[-1][3], "root": samples[-1][4]}
     print(json.dumps(result))
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,12 +132,18 @@ TEST(DeepModels, LoadOnASmallStackWithEveryValue) {
 }
 
 // Every object down a deep containment is named by its whole dotted place,
-// however its members were made: declared in each model, or along one
-// dotted assignment path from M.
+// however its members were made: declared in each model, along one dotted
+// assignment path from M, or by the walks to a value at every level.
 TEST(DeepModels, NamesDownADeepContainmentAreWhole) {
+    std::string valued = "C0:\n    v is Int: 0\n";
+    for (int i = 1; i < depth; ++i) {
+        valued += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n    v is Int: " + n(i) + "\n";
+    }
+    valued += "M:\n    c is C" + n(depth - 1) + "\n";
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"containment", containment("")},
         {"dotted assignment path", containment("    " + dottedPrefix() + "v: 5\n")},
+        {"a value at every level", valued},
     };
     for (auto const& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -264,4 +271,106 @@ TEST(DeepModels, DoublingContainmentStopsAtTheObjectLimit) {
         ASSERT_TRUE(limit);
         EXPECT_EQ(limit->getStringParameter(), "object limit 1000000 exceeded");
     });
+}
+
+namespace {
+
+// The value of `member` on `object`, or a number no case expects.
+std::int64_t intMember(Core::ObjectPtr const& object, std::string const& member) {
+    Core::Any value = object ? object->getDynamic(member) : Core::Any();
+    return value.isInt() ? value.asInt() : -999999;
+}
+
+// A deep model whose every level carries a value, and where each level's
+// value is expected: `expected(level)` for the value of level `level`.
+struct ValuedCase {
+    const char* name;
+    std::string text;
+    std::string model;
+    // Reads the value of level `level` (0 the deepest) from the root.
+    std::function<std::int64_t(Core::ObjectPtr const&, int)> read;
+    std::function<std::int64_t(int)> expected;
+};
+
+// C_i holds a C_{i-1} as c and a value v_i; `line(i)` gives the lines of C_i past c.
+std::string valuedContainment(std::function<std::string(int)> const& line) {
+    std::string text = "C0:\n    v0 is Int: 0\n";
+    for (int i = 1; i < depth; ++i) text += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n" + line(i);
+    return text;
+}
+
+// A_i extends A_{i-1} and adds m_i; `line(i)` gives the lines of A_i past m_i.
+std::string valuedInheritance(std::function<std::string(int)> const& line, std::string const& tail) {
+    std::string text = "A0:\n    m0 is Int: 0\n";
+    for (int i = 1; i < depth; ++i) {
+        text += "A" + n(i) + " is A" + n(i - 1) + ":\n    m" + n(i) + " is Int: " + n(i) + "\n" + line(i);
+    }
+    return text + tail;
+}
+
+// The v_level of the object `depth - 1 - level` steps through c from the root.
+std::int64_t containedValue(Core::ObjectPtr object, int level) {
+    for (int k = depth - 1; k > level && object; --k) {
+        Core::Any member = object->getDynamic("c");
+        object = member.isObject() ? member.asObject() : nullptr;
+    }
+    return intMember(object, "v" + n(level));
+}
+
+}  // namespace
+
+// Deep types whose every level carries a value, whose members are typed by a
+// deeply inherited model, or that override at every level: every level keeps
+// the value that the nearest override or its own declaration gives it.
+TEST(DeepModels, EveryLevelOfADeepTypeWithValuesKeepsItsValue) {
+    const int top = depth - 1;
+    auto member_of_a = [](Core::ObjectPtr const& root, int level) {
+        Core::Any a = root->getDynamic("a");
+        return intMember(a.isObject() ? a.asObject() : nullptr, "m" + n(level));
+    };
+    auto own_member = [](Core::ObjectPtr const& root, int level) { return intMember(root, "m" + n(level)); };
+    const std::vector<ValuedCase> cases = {
+        {"containment with a value at every level",
+         valuedContainment([](int i) { return "    v" + n(i) + " is Int: " + n(i) + "\n"; }), "C" + n(top),
+         containedValue, [](int level) { return level; }},
+        // Each level sets the value below it to twice its level: only the
+        // top level's own value is computed from the one below.
+        {"containment with a value from below and a dotted override at every level", valuedContainment([](int i) {
+             return "    v" + n(i) + " is Int: c.v" + n(i - 1) + " + 1\n    c.v" + n(i - 1) + ": " + n(2 * (i - 1)) +
+                    "\n";
+         }),
+         "C" + n(top), containedValue, [top](int level) { return level == top ? 2 * (top - 1) + 1 : 2 * level; }},
+        {"member typed by a deeply inherited model",
+         valuedInheritance([](int) { return ""; }, "M:\n    a is A" + n(top) + "\n"), "M", member_of_a,
+         [](int level) { return level; }},
+        {"member typed by a deeply inherited model, its deepest member overridden",
+         valuedInheritance([](int) { return ""; }, "M:\n    a is A" + n(top) + "\n    a.m0: 5\n"), "M", member_of_a,
+         [](int level) { return level == 0 ? 5 : level; }},
+        // The most derived override wins: m_{i-1} is m_i + 1 down from the
+        // top, and m0 is what the top sets.
+        {"inheritance overriding the member above and m0 at every level",
+         valuedInheritance(
+             [](int i) {
+                 return "    m" + n(i - 1) + ": m" + n(i) + " + 1\n" + (i > 1 ? "    m0: " + n(i) + "\n" : "");
+             },
+             ""),
+         "A" + n(top), own_member, [top](int level) { return level == 0 ? top : 2 * top - level; }},
+    };
+    for (auto const& deep : cases) {
+        SCOPED_TRACE(deep.name);
+        onSmallStack([&] {
+            KelvoContext context(std::vector<std::string>{});
+            Core::ObjectPtr root = loadModelFromString(deep.text, deep.model, context);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+            int wrong = 0;
+            for (int level = 0; level < depth; ++level) {
+                const std::int64_t value = deep.read(root, level);
+                if (value != deep.expected(level) && wrong++ < 3) {
+                    ADD_FAILURE() << "level " << level << ": " << value << " instead of " << deep.expected(level);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        });
+    }
 }

@@ -624,6 +624,54 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
     return nullptr;
 }
 
+namespace {
+
+thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
+
+}  // namespace
+
+ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
+
+ModelDeclaration::LookupMemo::~LookupMemo() { active_lookup_memo = outer; }
+
+VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
+    // The models walked before the answer share it: each either records
+    // nothing of the key or is the one that answers.
+    thread_local std::vector<ModelDeclaration const*> walked;
+    walked.clear();
+    VarAssignPtr answer;
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        std::pair<ModelDeclaration const*, std::string> at{model, key};
+        if (auto known = memo.found.find(at); known != memo.found.end()) {
+            answer = known->second;
+            break;
+        }
+        walked.push_back(model);
+        if ((answer = model->ownNewSymbolDeclaration(key))) {
+            break;
+        }
+        for (auto& trait : model->traits) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            Visited trait_chain;
+            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait) && !answer;
+                 in_trait = in_trait->extends.get()) {
+                answer = in_trait->ownNewSymbolDeclaration(key);
+            }
+            if (answer) {
+                break;
+            }
+        }
+        if (answer) {
+            break;
+        }
+    }
+    for (ModelDeclaration const* model : walked) {
+        memo.found.emplace(std::make_pair(model, key), answer);
+    }
+    return answer;
+}
+
 VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix,
                                                              std::size_t last_ix) {
     // Positions beyond the segments are left out of the key. The key is built
@@ -634,6 +682,10 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     const std::size_t dots = empty_key || first_ix >= segments.size()
                                  ? 0
                                  : std::min(last_ix, segments.size() - 1) - first_ix;
+    if (LookupMemo* memo = active_lookup_memo) {
+        return lookupDeclarationMemoized(*memo, first_ix > last_ix ? std::string()
+                                                                   : joinSegmentRange(segments, first_ix, last_ix));
+    }
     std::string key;
     bool key_built = false;
     auto own_declaration = [&](ModelDeclaration& model) -> VarAssignPtr {

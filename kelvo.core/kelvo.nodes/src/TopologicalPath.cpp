@@ -192,6 +192,11 @@ struct TopologicalPath::Chunk {
     // The number of chunks before this one: two chains meet where they
     // first hold the same chunk, found by stepping the deeper one back.
     std::size_t depth = 0;
+    // By element: the position in the whole chain of the last member element
+    // and of the last type step up to and with it (npos: none), so that a
+    // path finds its owner without walking back over long runs of either.
+    std::vector<std::size_t> last_member;
+    std::vector<std::size_t> last_type_step;
 
     Chunk() = default;
     Chunk(Chunk const&) = delete;
@@ -218,6 +223,51 @@ TopoPathPtr TopologicalPath::makeEmpty() {
     return detail::makeNode<TopologicalPath>([](void* memory) { new (memory) TopologicalPath(); });
 }
 
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, std::size_t position) {
+    while (position < chunk->parent_length) {
+        chunk = chunk->parent.get();
+    }
+    return chunk;
+}
+
+void TopologicalPath::indexKinds(Chunk& chunk) {
+    std::size_t member = npos;
+    std::size_t type_step = npos;
+    if (chunk.parent_length > 0) {
+        Chunk const* below = chunkHolding(chunk.parent.get(), chunk.parent_length - 1);
+        const std::size_t k = chunk.parent_length - 1 - below->parent_length;
+        member = below->last_member[k];
+        type_step = below->last_type_step[k];
+    }
+    chunk.last_member.resize(chunk.elements.size());
+    chunk.last_type_step.resize(chunk.elements.size());
+    for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+        (chunk.elements[k].isMember() ? member : type_step) = chunk.parent_length + k;
+        chunk.last_member[k] = member;
+        chunk.last_type_step[k] = type_step;
+    }
+}
+
+std::size_t TopologicalPath::lastAtOrBefore(std::size_t position, bool member) const {
+    for (std::size_t i = position + 1; i-- > head_length;) {
+        if (elements[i - head_length].isMember() == member) {
+            return i;
+        }
+    }
+    if (head_length == 0) {
+        return npos;
+    }
+    Chunk const* chunk = chunkHolding(head.get(), std::min(position, head_length - 1));
+    const std::size_t k = std::min(position, head_length - 1) - chunk->parent_length;
+    return member ? chunk->last_member[k] : chunk->last_type_step[k];
+}
+
 TopologicalPath::ChunkPtr TopologicalPath::share() const {
     if (elements.empty()) {
         return head;
@@ -233,11 +283,13 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
         // The vector handed out stays this path's own: share a copy of it.
         chunk->elements = elements;
         set_first();
+        indexKinds(*chunk);
         return chunk;
     }
     chunk->elements = std::move(elements);
     elements.clear();
     set_first();
+    indexKinds(*chunk);
     if (head_types) {
         // The handed-over elements carry their outer types in place.
         auto typing = std::make_shared<Typing>();
@@ -403,31 +455,21 @@ std::size_t TopologicalPath::getOwnerLength() const {
         return n >= 3 ? n - 1 : 1;
     }
     // From the end: the first type step after a member, then the first
-    // member before that step; the first element takes no part.
-    bool member_seen = false;
-    std::size_t stop = 0;  // 0: no type step after a member
-    std::size_t owner_member = 0;
-    visitBackward([&](std::size_t k, Element const& element) {
-        if (k == 0) {
-            return false;
-        }
-        if (stop == 0) {
-            if (element.isModelOrTrait() && member_seen) {
-                stop = k;
-            } else if (element.isMember()) {
-                member_seen = true;
-            }
-            return true;
-        }
-        if (element.isMember()) {
-            owner_member = k;
-            return false;
-        }
-        return true;
-    });
-    if (stop == 0) {
-        return member_seen ? 1 : n;
+    // member before that step; the first element takes no part. Each is
+    // read from the index of the kinds, not found by a walk back.
+    auto last = [this](std::size_t position, bool member) {
+        const std::size_t found = lastAtOrBefore(position, member);
+        return found == npos ? 0 : found;
+    };
+    const std::size_t last_member = last(n - 1, true);
+    if (last_member == 0) {
+        return n;
     }
+    const std::size_t stop = last_member > 1 ? last(last_member - 1, false) : 0;
+    if (stop == 0) {
+        return 1;
+    }
+    const std::size_t owner_member = stop > 1 ? last(stop - 1, true) : 0;
     return owner_member != 0 ? owner_member + 1 : stop + 1;
 }
 
@@ -743,6 +785,93 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {
         elements[k].outer_type = *values[head_length + k];
     }
     head_types = std::move(typing);
+}
+
+void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, TopologicalPath const* previous,
+                                    std::size_t known) {
+    if (types.size() != member_count || !previous || previous == this || !head || !previous->head ||
+        onlyLastIsMember()) {
+        setOuterTypes(types);
+        return;
+    }
+    // Both chains are stepped back to the first chunk both hold, the typing
+    // of `previous` along with its chunks. The chunks of this path above the
+    // meeting one are kept, bottom last.
+    thread_local std::vector<std::pair<Chunk const*, std::size_t>> above;
+    above.clear();
+    Chunk const* mine = head.get();
+    std::size_t my_end = head_length;
+    Chunk const* theirs = previous->head.get();
+    std::size_t their_end = previous->head_length;
+    TypingPtr const* their_typing = &previous->head_types;
+    while (mine && theirs && mine != theirs) {
+        if (mine->depth >= theirs->depth) {
+            above.emplace_back(mine, my_end);
+            my_end = std::min(my_end, mine->parent_length);
+            mine = mine->parent.get();
+        } else {
+            their_end = std::min(their_end, theirs->parent_length);
+            their_typing = *their_typing ? &(*their_typing)->parent : their_typing;
+            theirs = theirs->parent.get();
+        }
+    }
+    // The meeting chunk and those below it type as they do for `previous`
+    // when this path uses no more of them than `previous` does, and no more
+    // than the elements known to agree.
+    if (!mine || mine != theirs || my_end > their_end || my_end > known) {
+        setOuterTypes(types);
+        return;
+    }
+    // The outer types of the elements past the meeting chunk's used part, by
+    // position from my_end on: members take theirs from the list, counted
+    // back from its end.
+    thread_local std::vector<TypePtr> past;
+    past.assign(size() - my_end, nullptr);
+    std::size_t next = types.size();
+    visitBackward([&](std::size_t i, Element const& element) {
+        if (i < my_end) {
+            return false;
+        }
+        past[i - my_end] = element.isMember() && next > 0 ? types[--next] : element.outer_type;
+        return true;
+    });
+    // Types of the chunks above, from the lowest up, as typingOf makes them.
+    TypingPtr typing = mine ? *their_typing : nullptr;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        Chunk const& chunk = *it->first;
+        const std::size_t begin = chunk.parent_length;
+        const std::size_t used = std::max(begin, it->second) - begin;
+        auto agrees = [&](auto own) {
+            for (std::size_t k = 0; k < used; ++k) {
+                if (past[begin + k - my_end] != own(k)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        TypingPtr const& last = chunk.last_typing;
+        if (last && last->parent == typing && agrees([&](std::size_t k) -> TypePtr const& { return last->types[k]; })) {
+            typing = last;
+            continue;
+        }
+        if (!typing && agrees([&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+            continue;
+        }
+        auto made = std::make_shared<Typing>();
+        made->parent = typing;
+        made->types.reserve(chunk.elements.size());
+        for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+            made->types.push_back(k < used ? past[begin + k - my_end] : chunk.elements[k].outer_type);
+        }
+        chunk.last_typing = made;
+        typing = std::move(made);
+    }
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        elements[k].outer_type = past[head_length + k - my_end];
+    }
+    head_types = std::move(typing);
+    // The list holds types: it must not keep them past the call.
+    past.clear();
 }
 
 std::string TopologicalPath::toString() const {

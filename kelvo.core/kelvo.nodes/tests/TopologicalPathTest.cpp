@@ -171,12 +171,21 @@ TEST_F(TopologicalPathTest, OwnerPaths) {
     auto ab = valueLine(path({"a", "b"}), nullptr);
     auto gx = valueLine(path({"g", "x"}), nullptr);
     auto trait = TraitImpl::create(path({"Tr"}));
+    auto U = model("U");
+    auto V = model("V");
+    auto c = isLine(path({"c"}));
     struct Case {
         const char* name;
         TopoPathPtr path;
         std::vector<Node*> expected;
     } cases[] = {
         {"member of a member's model", route({M, a, T, b}), {M.get(), a.get()}},
+        {"a run of type steps between members", route({M, a, T, U, V, b}), {M.get(), a.get()}},
+        {"members after the last type step", route({M, a, T, U, b, c}), {M.get(), a.get()}},
+        {"held in one shared chunk", TopologicalPath::prefixOf(route({M, a, T, U, b}), 0), {M.get(), a.get()}},
+        {"the shared part of a longer path",
+         TopologicalPath::prefixOf(route({M, a, T, b, U, c}), 4),
+         {M.get(), a.get()}},
         {"two segments of one line", route({M, ab}), {M.get()}},
         {"type step right after the root", route({M, T, b}), {M.get(), T.get()}},
         {"trait step", route({M, a, trait, b}), {M.get(), a.get()}},

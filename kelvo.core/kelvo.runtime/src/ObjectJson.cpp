@@ -101,9 +101,17 @@ void writeAnnotation(std::ostream& out, const Object& object, const Annotation& 
 struct Text {
     std::string text;
 };
+// A value to write: the one it holds, or the one `in_place` points at (an
+// element of an array that a step below on the stack keeps alive), so that
+// the elements of nested arrays are written where they are, never copied.
 struct Value {
     const Object* writer;
     Any value;
+    const Any* in_place = nullptr;
+};
+// The end of an array, keeping the array alive while its elements are written.
+struct CloseArray {
+    Any array;
 };
 struct Members {
     ObjectPtr keep;
@@ -115,7 +123,7 @@ struct Annotations {
 struct Leave {
     const Object* object;
 };
-using Step = std::variant<Text, Value, Members, Annotations, Leave>;
+using Step = std::variant<Text, Value, CloseArray, Members, Annotations, Leave>;
 
 class JsonWriter {
 public:
@@ -135,6 +143,8 @@ private:
     void handle(Text& s) { out << s.text; }
 
     void handle(Leave& s) { visited.erase(s.object); }
+
+    void handle(CloseArray&) { out << ']'; }
 
     void handle(Annotations& s) {
         for (const auto& annotation : s.object->getAnnotations()) {
@@ -158,7 +168,7 @@ private:
     }
 
     void handle(Value& s) {
-        const Any& v = s.value;
+        const Any& v = s.in_place ? *s.in_place : s.value;
         switch (v.getType()) {
             case AnyType::Object: {
                 ObjectPtr object = v.asObject();
@@ -179,11 +189,18 @@ private:
                 break;
             }
             case AnyType::Array: {
-                const Any::Array& elements = v.asArray();
+                // The elements stay where they are: moving the array into the
+                // closing step keeps its storage, and so their places.
+                const Any* elements = v.asArray().data();
+                const std::size_t count = v.asArray().size();
                 out << '[';
-                steps.push_back(Text{"]"});
-                for (std::size_t i = elements.size(); i-- > 0;) {
-                    steps.push_back(Value{s.writer, elements[i]});
+                if (s.in_place) {
+                    steps.push_back(Text{"]"});
+                } else {
+                    steps.push_back(CloseArray{std::move(s.value)});
+                }
+                for (std::size_t i = count; i-- > 0;) {
+                    steps.push_back(Value{s.writer, Any(), &elements[i]});
                     if (i != 0) steps.push_back(Text{","});
                 }
                 break;
@@ -209,7 +226,7 @@ void Object::writeMembersAsJson(std::ostream& stream, Visited& visited, bool fol
 }
 
 void Object::writeValueAsJson(std::ostream& stream, const Any& value, Visited& visited, bool follow_refs) {
-    JsonWriter(stream, visited, follow_refs).run(Value{this, value});
+    JsonWriter(stream, visited, follow_refs).run(Value{this, Any(), &value});
 }
 
 std::string Object::toJson(bool follow_refs) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace Kelvo::Core;
@@ -47,6 +48,8 @@ TEST(Json, Values) {
         {Any(), "null"},
         {Any(Any::Array{}), "[]"},
         {Any(Any::Array{Any(1), Any("s"), Any()}), R"([1,"s",null])"},
+        {Any(Any::Array{Any(Any::Array{Any(1), Any(Any::Array{})}), Any(Any::Array{Any(2)}), Any(3)}),
+         "[[1,[]],[2],3]"},
         {Any("\t\"\\"), R"("\t\"\\")"},
         {Any(std::string("a\x01\x1f\r\n\xc3\xa9", 7)), R"("a\u0001\u001f\r\n)"
                                                        "\xc3\xa9\""},
@@ -105,6 +108,27 @@ TEST(Json, Annotations) {
     EXPECT_EQ(a.toJson(), R"({"__name":"A","__uuid":"","__type_list":["Kelvo::Core::Object"],)"
                           R"(".unit":2.5,".neg":-2,".on":true,".off":false,".path":"C:\\dir",)"
                           R"(".id":null,".huge":null})");
+}
+
+// An array nested as deep as a host may build it is written whole, each
+// level once: the elements of the levels below are not copied per level.
+TEST(Json, DeeplyNestedArraysAreWrittenWhole) {
+    constexpr std::size_t depth = 20000;
+    Any value(0.5);
+    for (std::size_t i = 0; i < depth; ++i) {
+        Any::Array level;
+        level.push_back(std::move(value));
+        level.push_back(Any(static_cast<std::int64_t>(i)));
+        value = Any(std::move(level));
+    }
+    Object holder("h");
+    holder.setDynamic("a", value);
+    std::string expected = std::string(depth, '[') + "0.5";
+    for (std::size_t i = 0; i < depth; ++i) expected += "," + std::to_string(i) + "]";
+    const std::string text = holder.toJson();
+    const std::string start = R"({"__name":"h","__uuid":"","__type_list":["Kelvo::Core::Object"],"a":)";
+    ASSERT_EQ(text.substr(0, start.size()), start);
+    EXPECT_TRUE(text.compare(start.size(), std::string::npos, expected + "}") == 0);
 }
 
 TEST(Json, DeepChainsDoNotExhaustTheStack) {

@@ -78,6 +78,9 @@ private:
     // Drops the names kept for walks once a model is evaluated: they would
     // keep the links of names no object holds any more.
     void forgetWalkNames();
+    // Keeps the names of a walk's first `same` elements, listed unchanged,
+    // for the next walk from `root`.
+    void keepWalkNames(const ObjectPtr& root, std::size_t same);
     // A member on the way holds a value that has no members of its own.
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
     // Lists the elements of `path` in walk_elements, keeping those it holds
@@ -126,6 +129,10 @@ private:
     WalkNames* walk_named = nullptr;
     std::size_t walk_name_end = 0;
     std::size_t walk_members_named = 0;
+    // The root the current names start from, and by element of the walk
+    // list up to walk_name_end, how many members are named up to and with it.
+    const Object* walk_name_root = nullptr;
+    std::vector<std::size_t> walk_named_counts;
 };
 
 }  // namespace Kelvo::Core

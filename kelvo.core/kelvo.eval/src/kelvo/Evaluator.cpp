@@ -251,6 +251,9 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const Topo
         const std::size_t size = path->size();
         walkToTarget(root, *path, size > skip_count ? size - skip_count : 0, target);
     }
+    // Names are carried from walk to walk by root: the next call may come
+    // with another root in the same place.
+    forgetWalkNames();
     return target;
 }
 
@@ -312,7 +315,7 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
     const std::size_t same = listWalkElements(path);
     walk_types_listed = false;
     walk_type_read = false;
-    walk_name_end = 0;
+    keepWalkNames(root, same);
     end = std::min(end, walk_elements.size());
     // The objects reached past the elements this path shares with the last
     // one listed no longer follow from the list.
@@ -395,12 +398,28 @@ void Evaluator::forgetWalkNames() {
     walk_named = nullptr;
     walk_name_end = 0;
     walk_members_named = 0;
+    walk_name_root = nullptr;
+}
+
+void Evaluator::keepWalkNames(const ObjectPtr& root, std::size_t same) {
+    // The names of the leading elements the new list keeps stay named, for
+    // walks from the same root: each walk names only what lies past them.
+    if (root.get() != walk_name_root || !walk_named) {
+        walk_name_end = 0;
+        return;
+    }
+    walk_name_end = std::min(walk_name_end, same);
+    walk_members_named = walk_name_end == 0 ? 0 : walk_named_counts[walk_name_end - 1];
 }
 
 ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
     // A walk names the members it makes from the top down: the name so far
     // is kept and extended, not built again from the root for each.
-    if (walk_name_end == 0 || walk_name_end > last + 1) {
+    if (walk_name_end > last + 1 && walk_name_root == root.get()) {
+        walk_name_end = last + 1;
+        walk_members_named = walk_named_counts[last];
+    }
+    if (walk_name_end == 0 || walk_name_root != root.get()) {
         const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
         std::string root_name;
         if (isConstModel(first)) {
@@ -413,25 +432,31 @@ ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
             found->second.root = ObjectName(root_name);
         }
         walk_named = &found->second;
+        walk_name_root = root.get();
         walk_name_end = 1;
         walk_members_named = 0;
+        walk_named_counts.assign(1, 0);
     }
     std::vector<NamedMember>& members = walk_named->members;
+    if (walk_named_counts.size() < last + 1) {
+        walk_named_counts.resize(last + 1);
+    }
     for (; walk_name_end <= last; ++walk_name_end) {
         const Kelvo::TopologicalPath::Element& element = *walk_elements[walk_name_end];
         if (element.isModelOrTrait()) {
+            walk_named_counts[walk_name_end] = walk_members_named;
             continue;
         }
         // The members named by an earlier walk are kept as long as this walk
         // passes the same ones; from the first that differs they are replaced.
         if (walk_members_named < members.size() && members[walk_members_named].member == element.name) {
-            ++walk_members_named;
+            walk_named_counts[walk_name_end] = ++walk_members_named;
             continue;
         }
         members.resize(walk_members_named);
         ObjectName name(walk_members_named == 0 ? walk_named->root : members.back().name, element.name);
         members.push_back(NamedMember{element.name, std::move(name)});
-        ++walk_members_named;
+        walk_named_counts[walk_name_end] = ++walk_members_named;
     }
     return walk_members_named == 0 ? walk_named->root : members[walk_members_named - 1].name;
 }

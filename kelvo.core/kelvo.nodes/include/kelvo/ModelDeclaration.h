@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -102,6 +103,28 @@ public:
     // this model (its chain of base models and their traits' chains): a key
     // of more segments finds nothing.
     std::size_t mostDotsInReach();
+    // While one is alive on a thread, lookupDeclarationFromSegments keeps
+    // what it found by model and path, for every model on the chain it
+    // walked: a run of lookups of one name from the models of a deep chain
+    // walks each model once. Only for passes that change no recorded paths,
+    // base models or traits while it lives.
+    class LookupMemo {
+    public:
+        LookupMemo();
+        ~LookupMemo();
+        LookupMemo(LookupMemo const&) = delete;
+        LookupMemo& operator=(LookupMemo const&) = delete;
+
+    private:
+        friend class ModelDeclaration;
+        struct KeyHash {
+            std::size_t operator()(std::pair<ModelDeclaration const*, std::string> const& key) const {
+                return std::hash<ModelDeclaration const*>()(key.first) * 31 + std::hash<std::string>()(key.second);
+            }
+        };
+        std::unordered_map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr, KeyHash> found;
+        LookupMemo* outer;
+    };
     // The paths recorded in this model alone, for passes that index them.
     detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
     detail::SymbolPaths<bool> const& ownExtendedSymbols() const { return extended_symbols; }
@@ -117,6 +140,10 @@ private:
     // The models of the extends chain, this one first, each once.
     std::vector<ModelDeclaration*> extendsChain();
     VarAssignPtr ownNewSymbolDeclaration(std::string const& symbol_path) const;
+#ifndef SWIG
+    // lookupDeclarationFromSegments along the chain, with the memo's answers.
+    VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
+#endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
     void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);

@@ -120,6 +120,14 @@ public:
     // One outer type per member element, in order; a list of another length
     // is logged and ignored.
     void setOuterTypes(std::vector<TypePtr> const& types);
+#ifndef SWIG
+    // The same, for a path that holds its first `known` elements through the
+    // same shared chunks as `previous` does, and whose types there are the
+    // ones `previous` was given last: only what lies past the chunk both
+    // hold is typed anew, so that a run of paths with long common
+    // beginnings is typed in time that grows with what differs.
+    void setOuterTypes(std::vector<TypePtr> const& types, TopologicalPath const* previous, std::size_t known);
+#endif
     std::string toString() const;
     std::string toMemberPathString() const;
 
@@ -149,6 +157,13 @@ private:
     // Of paths agreeing on their first `length` elements, the one whose
     // elements come first in the text.
     static TopologicalPath const* earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths, std::size_t length);
+    // The chunk of the chain from `chunk` that holds `position`.
+    static Chunk const* chunkHolding(Chunk const* chunk, std::size_t position);
+    // Fills the chunk's index of the last member and type step by element.
+    static void indexKinds(Chunk& chunk);
+    // The last position up to and with `position` whose element is a member
+    // (or a type step, for `member` false); the largest size_t when none.
+    std::size_t lastAtOrBefore(std::size_t position, bool member) const;
     // Appends the elements of one node; returns how many are member elements.
     static std::size_t expandNode(std::vector<Element>& elements, NodePtr const& node);
     // The chunk that holds this path's elements, made from its own elements
