@@ -1,6 +1,7 @@
 """Guards over the whole binding, so that no opaque pointer, tuple in place of
 a list class or leak message slips in again:
-- the generated wrappers return no C++ type that has no proxy class;
+- the generated wrappers return no C++ type that has no proxy class, and no
+  capsule (results typed by a trait included);
 - every list accessor of every bundle class returns the list class its
   signature names;
 - no value of any module, held until the interpreter exits, makes SWIG print
@@ -37,6 +38,8 @@ RETURNED_TYPE = re.compile(r"(?:SWIG_(?:Internal)?NewPointerObj|from(?:Object|Po
                            r"\b(SWIGTYPE_p_\w+)")
 # A proxy class registers its type (and the shared pointer type it is held by).
 REGISTERED_TYPE = re.compile(r"SWIG_TypeNewClientData\((SWIGTYPE_p_\w+),")
+# A handle without a class, named after what it holds (a trait pointer, say).
+CAPSULE = re.compile(r"PyCapsule_New\([^;]*?\"([^\"]+)\"")
 
 
 def opaque_results(sources):
@@ -47,7 +50,9 @@ def opaque_results(sources):
     found = []
     for path, text in texts.items():
         for function in FUNCTION.finditer(text):
-            for name in sorted(set(RETURNED_TYPE.findall(function.group(0))) - registered):
+            returned = set(RETURNED_TYPE.findall(function.group(0))) - registered
+            returned |= {"capsule " + name for name in CAPSULE.findall(function.group(0))}
+            for name in sorted(returned):
                 found.append((path.name.replace("PYTHON_wrap.cxx", ""), function.group(1), name))
     return found
 
@@ -69,6 +74,10 @@ def test_the_scan_names_a_function_that_returns_an_opaque_pointer(tmp_path):
         SWIGINTERN PyObject *_wrap_Node_asThing(PyObject *self, PyObject *args) {
           resultobj = SWIG_NewPointerObj((new std::shared_ptr< Thing >(result)), SWIGTYPE_p_std__shared_ptrT_Thing_t, SWIG_POINTER_OWN);
         }
+        SWIGINTERN PyObject *_wrap_Port_source(PyObject *self, PyObject *args) {
+          auto* held = new std::shared_ptr<Trait>(trait);
+          resultobj = PyCapsule_New(held, "Demo::Trait", [](PyObject* capsule) { delete held; });
+        }
         SWIGINTERN PyObject *_wrap_Node_asNode(PyObject *self, PyObject *args) {
           resultobj = kelvo_swig::fromPolymorphicPtr<Node>(result, SWIGTYPE_p_std__shared_ptrT_Node_t);
         }
@@ -76,7 +85,8 @@ def test_the_scan_names_a_function_that_returns_an_opaque_pointer(tmp_path):
           SWIG_TypeNewClientData(SWIGTYPE_p_std__shared_ptrT_Node_t, SwigPyClientData_New(obj));
         }
         """))
-    assert opaque_results([wrapper]) == [("demo_native", "Node_asThing", "SWIGTYPE_p_std__shared_ptrT_Thing_t")]
+    assert opaque_results([wrapper]) == [("demo_native", "Node_asThing", "SWIGTYPE_p_std__shared_ptrT_Thing_t"),
+                                         ("demo_native", "Port_source", "capsule Demo::Trait")]
 
 
 def list_accessors(cls):
