@@ -161,7 +161,11 @@ def test_every_port_source_is_the_proxy_of_the_object_it_holds():
 NATIVE_ONLY = textwrap.dedent("""\
     from kelvo import _drivetrain_native, core_native, physics_native
     port = physics_native.Signals_BoolInput()
-    port.setDynamic("source", core_native.Any(_drivetrain_native.new_AutomaticClutch()))
+    clutch = _drivetrain_native.new_AutomaticClutch()
+    port.setDynamic("source", core_native.Any(clutch))
+    # Without its proxy class the handle finds no destructor: it lets go here.
+    _drivetrain_native.delete_AutomaticClutch(clutch)
+    clutch.disown()
     source = port.source()
     assert isinstance(source, core_native.Object), type(source)
     assert type(source).__module__ in ("kelvo.core_native", "kelvo.physics_native"), type(source)

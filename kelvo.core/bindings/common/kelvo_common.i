@@ -773,13 +773,15 @@ template <> struct traits_from<std::shared_ptr<T> > {
 // table of global variables (making one first when there is none), whose
 // type never frees its memory: a block lost at every interpreter exit. The
 // table is made here and kept, in reach, for the life of the process.
+%{
+namespace kelvo_swig {
+// Not static, so that the pointer is stored (and the table in reach).
+PyObject* kept_globals = nullptr;
+}  // namespace kelvo_swig
+%}
 %init %{
-    {
-        static PyObject* const kept_globals = [] {
-            PyObject* globals = SWIG_globals();
-            Py_XINCREF(globals);
-            return globals;
-        }();
-        (void)kept_globals;
+    if (!kelvo_swig::kept_globals) {
+        kelvo_swig::kept_globals = SWIG_globals();
+        Py_XINCREF(kelvo_swig::kept_globals);
     }
 %}

@@ -9,10 +9,11 @@ the call, and that raise (the call must raise that very exception).
 
 Well-typed arguments come from the parameter types in the signature
 docstrings; objects for them come from a pool of default-constructed
-objects and of the nodes of a parsed model. Every list a call returns is
-checked for elements that are not proxies of their most derived class, and
-every list field of a model class is filled with an object of a derived class
-and read back, so that lists of another module's classes are checked too.
+objects, of what static create functions make, and of the nodes and errors
+of a parsed model. Every list a call returns is checked for elements that
+are not proxies of their most derived class, and every list field of a model
+class is filled with an object of a derived class and read back, so that
+lists of another module's classes are checked too.
 """
 import importlib
 import inspect
@@ -115,6 +116,19 @@ class Sweep:
                     continue
                 pending.extend(found if isinstance(found, (tuple, list)) or hasattr(found, "__len__") else [found])
         self.context = context
+        for error in context.getErrors():
+            self.add_to_pool(error)
+        # Classes made only by their static create (errors): one of each.
+        for cls in sorted(set(self.by_name.values()), key=lambda c: (c.__module__, c.__name__)):
+            create = vars(cls).get("create")
+            if cls in self.pool or not isinstance(create, staticmethod):
+                continue
+            for types, _ in self.overloads(getattr(cls, "create")):
+                try:
+                    self.add_to_pool(getattr(cls, "create")(*[self.sample(text) for text in types]))
+                except Exception:
+                    continue
+                break
 
     def instance_of(self, cls):
         if cls in self.pool:

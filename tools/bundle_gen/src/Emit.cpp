@@ -554,8 +554,9 @@ void emitSwigProxyKinds(std::ostringstream& out, const std::vector<const ModelIn
             // converts to a reference.)
             const std::string q = model->qualifiedName();
             out << "%typemap(out) std::shared_ptr<" << q << "> {\n    const std::shared_ptr<" << q
-                << ">& trait = $1;\n    $result = kelvo_swig::fromObjectPtr<" << kObject << ">(std::dynamic_pointer_cast<"
-                << kObject << ">(trait), $descriptor(std::shared_ptr<" << kObject << "> *));\n}\n";
+                << ">& trait = $1;\n    $result = kelvo_swig::fromObjectPtr<" << kObject
+                << ">(std::dynamic_pointer_cast<" << kObject << ">(trait), $descriptor(std::shared_ptr<" << kObject
+                << "> *));\n}\n";
             continue;
         }
         if (model->is_trait) {
