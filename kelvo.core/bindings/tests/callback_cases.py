@@ -59,15 +59,15 @@ MODEL_WITH_ERRORS = """M:
 
 def case_kept_error_outlives_its_last_other_holder():
     keeper = Keeper()
-    error = k.Error.create(10001, 1, 2, "first.kelvo")
-    assert error.accept(keeper) == "10001"
+    error = k.Error.create(99001, 1, 2, "first.kelvo")
+    assert error.accept(keeper) == "99001"
     del error
     gc.collect()
     # The freed block of the first error would be reused by the second.
-    second = k.Error.create(10002, 3, 4, "second.kelvo")
+    second = k.Error.create(99002, 3, 4, "second.kelvo")
     kept = keeper.kept[0]
-    assert (kept.getErrorCode(), kept.getLine(), kept.getColumn(), kept.getSourceId()) == (10001, 1, 2, "first.kelvo")
-    assert second.getErrorCode() == 10002
+    assert (kept.getErrorCode(), kept.getLine(), kept.getColumn(), kept.getSourceId()) == (99001, 1, 2, "first.kelvo")
+    assert second.getErrorCode() == 99002
 
 
 def case_kept_errors_outlive_their_context():
@@ -81,14 +81,14 @@ def case_kept_errors_outlive_their_context():
         error.accept(keeper)
     del errors, error, context
     gc.collect()
-    k.Error.create(10002, 3, 4, "second.kelvo")
+    k.Error.create(99002, 3, 4, "second.kelvo")
     assert [(error.getErrorCode(), error.getLine(), error.getColumn(), str(error))
             for error in keeper.kept] == expected
 
 
 def case_kept_error_is_the_proxy_of_its_own_class():
     keeper = Keeper()
-    for error in (k.Error.create(10001, 1, 1, "f"),
+    for error in (k.Error.create(99001, 1, 1, "f"),
                   k.TypeNotFound.create(k.TokenVector([k.Token(k.TokenType_Identifier, "Car", 2, 3)]), "f"),
                   k.CycleFoundError.create(3, 5, "f", "M", "a -> b -> a"),
                   k.StringParameterError.create(20005, 1, 1, "f", "x")):
@@ -105,7 +105,7 @@ def case_dropping_visitors_leave_nothing_behind():
 
 
 def case_exceptions_raised_in_visit_reach_the_caller_unchanged():
-    errors = (k.Error.create(10001, 1, 1, "f"), k.StringParameterError.create(20005, 1, 1, "f", "x"),
+    errors = (k.Error.create(99001, 1, 1, "f"), k.StringParameterError.create(20005, 1, 1, "f", "x"),
               k.CycleFoundError.create(3, 5, "f", "M", "a -> b -> a"))
     for exception in (ValueError("my own message"), OwnError("mine"), KeyboardInterrupt(), SystemExit(3)):
         for error in errors:
@@ -127,7 +127,7 @@ def case_kept_errors_of_a_visit_that_raised():
             keeper.kept.append(error)
             raise OwnError("after keeping")
 
-    error = k.Error.create(10001, 7, 8, "f")
+    error = k.Error.create(99001, 7, 8, "f")
     try:
         error.accept(KeepThenRaise())
     except OwnError:

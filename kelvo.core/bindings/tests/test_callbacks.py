@@ -32,11 +32,11 @@ def test_a_visitor_that_returns_no_text_raises_type_error():
 
 def test_report_error_refuses_none():
     reporter = k.ErrorReporter()
-    reporter.reportError(k.Error.create(10001, 1, 1, "f"))
+    reporter.reportError(k.Error.create(99001, 1, 1, "f"))
     with pytest.raises(RuntimeError, match="^reportError: the error must not be None$"):
         reporter.reportError(None)
     assert reporter.getErrorCount() == 1
-    assert [error.getErrorCode() for error in reporter.getErrors()] == [10001]
+    assert [error.getErrorCode() for error in reporter.getErrors()] == [99001]
 
 
 # One valgrind report: its first line up to the next blank report line.

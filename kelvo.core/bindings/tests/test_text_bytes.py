@@ -81,7 +81,16 @@ def test_file_paths_take_bytes_and_escaped_names(tmp_path, latin1_file):
     assert document is not None
 
 
+def test_search_paths_and_names_take_bytes(tmp_path):
+    escaped = os.path.join(os.fsencode(tmp_path), b"lib\xe9")
+    os.mkdir(escaped)
+    context = k.KelvoContext([os.fsencode(tmp_path), escaped, os.fsdecode(escaped)])
+    assert not context.hasErrors()
+    with pytest.raises(RuntimeError, match="must not be null"):
+        k.EvaluatorContext().registerFactory(b"caf\xe9", None)
+
+
 @pytest.mark.parametrize("path", [3, 1.5, None, ["a.kelvo"], bytearray(b"a.kelvo")])
 def test_other_file_path_arguments_raise_expected_a_string(path):
-    with pytest.raises(TypeError, match="Expected a string|Wrong number or type"):
+    with pytest.raises(TypeError, match="^Expected a string$"):
         k.loadModelFromFile(path, "M", k.KelvoContext([]))
