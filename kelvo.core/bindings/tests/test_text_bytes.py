@@ -94,3 +94,18 @@ def test_search_paths_and_names_take_bytes(tmp_path):
 def test_other_file_path_arguments_raise_expected_a_string(path):
     with pytest.raises(TypeError, match="^Expected a string$"):
         k.loadModelFromFile(path, "M", k.KelvoContext([]))
+
+
+def test_a_visitor_answers_with_escaped_text_or_bytes():
+    class Answer(k.ErrorVisitor):
+        def __init__(self, text):
+            super().__init__()
+            self.text = text
+
+        def visit(self, error):
+            return self.text
+
+    error = k.Error.create(1, 1, 1, NAME)
+    assert error.getSourceId() == NAME
+    for text in (VALUE, VALUE.encode("utf-8", "surrogateescape")):
+        assert error.accept(Answer(text)) == VALUE
