@@ -12,7 +12,10 @@
 #include <kelvo/Math/Vec2.h>
 #include <kelvo/Math/Vec3.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +55,54 @@ inline std::shared_ptr<Quat> makeQuat(double x, double y, double z, double w) {
     q->w_ = w;
     return q;
 }
+
+// The root of the sum of squares of a vector's or quaternion's components,
+// with the components it was taken of. Where the plain sum of squares is a
+// normal number (or the components are all zero, or one is not finite) that is
+// the plain root and `exponent` is 0. Where the plain sum would overflow, or
+// underflow while a component is not zero, the components are first scaled by
+// the power of two that brings the largest into [0.5, 1), as hypot does: the
+// root of the scaled components is `root`, the length is root·2^exponent, and
+// the scaled components divided by `root` give the unit direction.
+template <std::size_t N>
+struct SquareRootOfSquares {
+    std::array<double, N> components;
+    double root = 0.0;
+    int exponent = 0;
+
+    explicit SquareRootOfSquares(const std::array<double, N>& values) : components(values) {
+        double sum = sumOfSquares();
+        const bool finite = std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+        if (finite && !(sum >= DBL_MIN && sum <= DBL_MAX)) {
+            double largest = 0.0;
+            for (double v : values) largest = std::max(largest, std::abs(v));
+            if (largest > 0.0) {
+                std::frexp(largest, &exponent);
+                for (double& v : components) v = std::ldexp(v, -exponent);
+                sum = sumOfSquares();
+            }
+        }
+        root = std::sqrt(sum);
+    }
+
+    double length() const { return std::ldexp(root, exponent); }
+
+    // The components divided by the root: the unit direction for any finite
+    // input that is not zero.
+    std::array<double, N> unit() const {
+        const double f = 1.0 / root;
+        std::array<double, N> result = components;
+        for (double& v : result) v *= f;
+        return result;
+    }
+
+private:
+    double sumOfSquares() const {
+        double sum = 0.0;
+        for (double v : components) sum += v * v;
+        return sum;
+    }
+};
 
 // Elements row by row.
 inline std::shared_ptr<Matrix3x3> makeMatrix3x3(const std::array<double, 9>& e) {

@@ -126,10 +126,10 @@ std::shared_ptr<Quat> Quat::from_to(const std::shared_ptr<Vec3>& _from, const st
 
 std::shared_ptr<Quat> Quat::normal(const std::shared_ptr<Quat>& q) {
     const Quat& p = require(q, "Quat::normal", "q", kQuat);
-    const double n = std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z() + p.w() * p.w());
-    if (n > 0.0) {
-        const double f = 1.0 / n;
-        return makeQuat(p.x() * f, p.y() * f, p.z() * f, p.w() * f);
+    const Detail::SquareRootOfSquares<4> norm({p.x(), p.y(), p.z(), p.w()});
+    if (norm.root > 0.0) {
+        const auto u = norm.unit();
+        return makeQuat(u[0], u[1], u[2], u[3]);
     }
     // Zero or not a number: nothing to scale, hand back the very object.
     return q;

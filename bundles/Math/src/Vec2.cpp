@@ -12,16 +12,16 @@ std::shared_ptr<Vec2> Vec2::Y_AXIS() { return makeVec2(0.0, 1.0); }
 
 std::shared_ptr<Vec2> Vec2::from_xy(double x, double y) { return makeVec2(x, y); }
 
-double Vec2::length() const { return std::sqrt(x() * x() + y() * y()); }
+double Vec2::length() const { return Detail::SquareRootOfSquares<2>({x(), y()}).length(); }
 
 std::shared_ptr<Vec2> Vec2::normal() const {
-    const double n = length();
+    const Detail::SquareRootOfSquares<2> norm({x(), y()});
     // Only an exact zero keeps the components; a not-a-number length still divides.
-    if (n == 0.0) {
+    if (norm.root == 0.0) {
         return makeVec2(x(), y());
     }
-    const double f = 1.0 / n;
-    return makeVec2(x() * f, y() * f);
+    const auto u = norm.unit();
+    return makeVec2(u[0], u[1]);
 }
 
 double Vec2::dot(const std::shared_ptr<Vec2>& rhs) const {

@@ -13,13 +13,13 @@ using Detail::require;
 namespace {
 
 std::shared_ptr<Vec3> normalOf(double x, double y, double z) {
-    const double n = std::sqrt(x * x + y * y + z * z);
+    const Detail::SquareRootOfSquares<3> norm({x, y, z});
     // Only an exact zero keeps the components; a not-a-number length still divides.
-    if (n == 0.0) {
+    if (norm.root == 0.0) {
         return makeVec3(x, y, z);
     }
-    const double f = 1.0 / n;
-    return makeVec3(x * f, y * f, z * f);
+    const auto u = norm.unit();
+    return makeVec3(u[0], u[1], u[2]);
 }
 
 // A vector scaled by a power of two so that its largest component lies in
@@ -49,7 +49,7 @@ std::shared_ptr<Vec3> Vec3::Z_AXIS() { return makeVec3(0.0, 0.0, 1.0); }
 
 std::shared_ptr<Vec3> Vec3::from_xyz(double x, double y, double z) { return makeVec3(x, y, z); }
 
-double Vec3::length() const { return std::sqrt(x() * x() + y() * y() + z() * z()); }
+double Vec3::length() const { return Detail::SquareRootOfSquares<3>({x(), y(), z()}).length(); }
 
 std::shared_ptr<Vec3> Vec3::normal() const { return normalOf(x(), y(), z()); }
 

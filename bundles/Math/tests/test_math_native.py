@@ -185,3 +185,19 @@ def test_model_files_are_package_data():
     files = sorted(os.listdir(bundle))
     assert "config.kelvo" in files
     assert {c + ".kelvo" for c in CLASSES} <= set(files)
+
+
+@pytest.mark.parametrize("scale", [1e200, 1e-200])
+def test_lengths_and_normals_of_very_long_and_very_short_vectors(scale):
+    v = math_native.Vec3.from_xyz(3 * scale, 4 * scale, 0)
+    assert math.isclose(v.length(), 5 * scale, rel_tol=1e-15)
+    n = v.normal()
+    assert (n.x(), n.y(), n.z()) == pytest.approx((0.6, 0.8, 0.0), abs=1e-15)
+
+
+@pytest.mark.parametrize("scale", [1e200, 1e-170, 1e-200])
+def test_normal_of_a_scaled_quarter_turn(scale):
+    turn = math_native.Quat.angle_axis(math.pi / 2, math_native.Vec3.X_AXIS())
+    scaled = math_native.Quat.from_xyzw(turn.x() * scale, turn.y() * scale, turn.z() * scale, turn.w() * scale)
+    q = math_native.Quat.normal(scaled)
+    assert (q.x(), q.y(), q.z(), q.w()) == pytest.approx((turn.x(), 0, 0, turn.w()), abs=1e-15)

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <unordered_set>
+#include <vector>
 
 namespace Kelvo::Physics3D {
 
@@ -68,6 +69,50 @@ private:
     bool& mark;
 };
 
+// Initialises the systems nested below `system` (whose initialisation is
+// running) that are not initialised yet, deepest first, walking them with an
+// explicit stack: any depth that fits in memory initialises. Each nested system
+// is triggered, through its own (virtual) triggerOnInit, only when every system
+// nested in it is initialised or is one whose initialisation is running, so its
+// own initialisation finds nothing left to descend into and completes before
+// the call returns. Systems complete in the order of the nested recursion:
+// each after the systems it holds, siblings in the order of their fields.
+void initialiseNestedFirst(System& system) {
+    struct Level {
+        System* system;
+        std::vector<std::shared_ptr<System>> nested;
+        std::size_t next;
+    };
+    std::vector<Level> path{{&system, findObjectFieldsOfType<System>(system), 0}};
+    // The systems on the path below `system` are marked as running, so that a
+    // system holding one of them again returns at once, as it would in the
+    // nested recursion. The marks go, also on an exception.
+    struct Unmark {
+        std::vector<Level>& path;
+        ~Unmark() {
+            for (std::size_t i = 1; i < path.size(); ++i) path[i].system->in_on_init_ = false;
+        }
+    } unmark{path};
+    std::unordered_set<const System*> triggered;
+    while (true) {
+        Level& level = path.back();
+        if (level.next < level.nested.size()) {
+            System* nested = level.nested[level.next++].get();
+            if (nested->isInitialized() || nested->in_on_init_ || triggered.count(nested)) continue;
+            auto inner = findObjectFieldsOfType<System>(*nested);
+            nested->in_on_init_ = true;
+            path.push_back({nested, std::move(inner), 0});
+            continue;
+        }
+        if (path.size() == 1) return;  // `system` itself completes in its caller
+        System* complete = level.system;
+        complete->in_on_init_ = false;
+        path.pop_back();
+        triggered.insert(complete);
+        complete->triggerOnInit();
+    }
+}
+
 }  // namespace
 
 bool is_default_transform(const std::shared_ptr<AffineTransform>& transform) {
@@ -117,6 +162,7 @@ void System::on_init() {
             setDynamic("reference_body", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(chosen)));
         }
     }
+    initialiseNestedFirst(*this);
     for (const auto& nested : findObjectFieldsOfType<System>(*this)) nested->triggerOnInit();
     if (!getOwner()) {
         Snap::Snap solver;

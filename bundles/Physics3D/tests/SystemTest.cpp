@@ -11,6 +11,9 @@
 #include <kelvo/Physics3D/System.h>
 #include <kelvo/Physics3D/WorldTransform.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -158,6 +161,54 @@ TEST(Physics3DSystem, SystemsHoldingEachOtherInitialiseEachOnce) {
     a->on_init();
     b->on_init();
     c->on_init();
+}
+
+// Runs `work` on a thread with a stack of `bytes`, so that a walk whose stack
+// use grew with the depth of its input would overflow it.
+void runOnSmallStack(std::size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto* task = new std::function<void()>(work);
+    const auto entry = [](void* argument) -> void* {
+        std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(argument));
+        (*owned)();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, entry, task), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+TEST(Physics3DSystem, DeeplyNestedSystemsInitialiseOnASmallStack) {
+    constexpr std::size_t kLevels = 100000;
+    std::vector<std::shared_ptr<P3::System>> systems;
+    systems.reserve(kLevels);
+    for (std::size_t i = 0; i < kLevels; ++i) {
+        systems.push_back(make<P3::System>());
+        if (i > 0) hold(systems[i - 1], "inner", systems[i]);
+    }
+    const auto bottom = bodyWith("bottom", Placement::Default);
+    hold(systems.back(), "bottom", bottom);
+
+    runOnSmallStack(256 * 1024, [&] { systems.front()->triggerOnInit(); });
+    for (const std::size_t level : {std::size_t{0}, kLevels / 2, kLevels - 1}) {
+        EXPECT_TRUE(systems[level]->isInitialized()) << level;
+    }
+    EXPECT_EQ(systems.back()->reference_body(), bottom);
+    EXPECT_EQ(systems.front()->reference_body(), nullptr);
+
+    // A direct on_init runs again; the nested systems, initialised already, do not.
+    auto plain = make<P3::Bodies::Body>();
+    set(systems.back(), "reference_body", plain);
+    runOnSmallStack(256 * 1024, [&] { systems.front()->on_init(); });
+    EXPECT_EQ(systems.back()->reference_body(), plain) << "nested systems already initialised are not run again";
+
+    // Freed from the outside in, one level at a time.
+    for (auto& system : systems) system->owner.reset();
+    bottom->owner.reset();
+    for (auto& system : systems) system.reset();
 }
 
 TEST(Physics3DSystem, FindObjectFieldsOfTypeKeepsFirstAppearancesInOrder) {

@@ -328,3 +328,60 @@ def test_initialising_an_assembled_system_again_changes_nothing(seed):
     first = [placement_of(b) for b in model["bodies"]]
     model["root"].on_init()
     assert [placement_of(b) for b in model["bodies"]] == first
+
+
+# ---- Inputs a host may hand over: numbers that are not finite, and a chain whose
+# order of declaration puts the far joint first.
+
+@pytest.mark.parametrize("kind,field,value", [
+    ("Hinge", "initial_angle", math.inf),
+    ("Cylindrical", "initial_angle", math.nan),
+    ("Prismatic", "initial_position", math.inf),
+    ("Ball", "position", (math.nan, 0.0, 0.0)),
+])
+def test_a_mate_with_a_number_that_is_not_finite_is_warned_and_moves_nothing(kind, field, value, capfd):
+    root = make_system("root")
+    a = make_body("a", root, ((1.0, 2.0, 3.0),))
+    b = make_body("b", root)
+    on_a = make_connector("on_a", a, (0.5, 0, 0), (0, 0, 1), (1, 0, 0))
+    on_b = make_connector("on_b", b, (0, -0.5, 0), (0, 1, 0), (0, 0, 1))
+    mate = own(root, "m", getattr(p3, "Interactions_" + kind)())
+    mate.setDynamic("charges", charges(on_a, on_b))
+    mate.setDynamic("enable_snap", Any(True))
+    if field == "position":
+        on_b.setDynamic("position", Any(m.Vec3.from_xyz(*value)))
+    else:
+        mate.setDynamic(field, Any(value))
+    root.triggerOnInit()
+    assert placement_of(b) == ((0.0, 0.0, 0.0, 1.0), (0.0, 0.0, 0.0))
+    captured = capfd.readouterr()
+    # The objects a host makes have no names: the mate is named by what it joins.
+    assert "SNAP could not satisfy mate: (unnamed, unnamed)" in captured.out + captured.err
+
+
+@pytest.mark.parametrize("hinge_first", [False, True])
+@pytest.mark.parametrize("tip_first", [False, True])
+def test_a_serial_chain_through_a_subsystem_assembles_in_any_order(hinge_first, tip_first):
+    root = make_system("root")
+    base = make_body("base", root, ((1.0, 2.0, 0.0),))
+    sub_system = make_system("sub", root)
+    link = make_body("link", sub_system)
+    tip = make_body("tip", root)
+    c_base = make_connector("c_base", base, (0, 0, 1), (0, 0, 1), (1, 0, 0))
+    c_link0 = make_connector("c_link0", link, (0, 0, -1), (0, 0, 1), (1, 0, 0))
+    c_link1 = make_connector("c_link1", link, (2, 0, 0), (0, 1, 0), (1, 0, 0))
+    c_tip = make_connector("c_tip", tip, (0, 0, 0), (0, 1, 0), (0, 0, 1))
+    joints = [("Lock", c_base, c_link0), ("Hinge", c_tip, c_link1) if tip_first else ("Hinge", c_link1, c_tip)]
+    if hinge_first:
+        joints.reverse()
+    for kind, first, second in joints:
+        mate = own(root, kind.lower(), getattr(p3, "Interactions_" + kind)())
+        mate.setDynamic("charges", charges(first, second))
+        mate.setDynamic("enable_snap", Any(True))
+        testing.add_default_field(mate, "initial_angle")
+    root.triggerOnInit()
+    for kind, first, second in joints:
+        (o1, a1, n1), (o2, a2, n2) = connector_pose(first), connector_pose(second)
+        assert o1 == pytest.approx(o2, abs=TOL) and a1 == pytest.approx(a2, abs=TOL)
+        if kind == "Lock":
+            assert n1 == pytest.approx(n2, abs=TOL)

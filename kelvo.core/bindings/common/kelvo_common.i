@@ -125,7 +125,8 @@ inline bool raisedByPython(const std::exception& error) {
 }
 %catches(std::invalid_argument) swig::SwigPyIterator::operator==(const SwigPyIterator& x) const;
 %catches(std::invalid_argument) swig::SwigPyIterator::operator!=(const SwigPyIterator& x) const;
-%catches(std::invalid_argument) swig::SwigPyIterator::operator-(const SwigPyIterator& x) const;
+// Iterator subtraction is one method of its own (in kelvo_lists.i).
+%ignore swig::SwigPyIterator::operator-;
 %include <pycontainer.swg>
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
@@ -277,6 +278,9 @@ bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iter
     return self.iterator()%}
   }
 %enddef
+
+// Item, slice and copy methods of the list classes, and iterator subtraction.
+%include "kelvo_lists.i"
 
 %include <std_vector.i>
 %include <std_shared_ptr.i>

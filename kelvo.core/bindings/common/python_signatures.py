@@ -20,8 +20,12 @@ SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
 PROXY_OF = re.compile(r'Proxy of C\+\+ (.+?) class\.')
 CLASS_LINE = re.compile(r"^class (\w+)\(")
-# Splits at commas outside template brackets.
-TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)")
+DEFINITION = re.compile(r"^\s*def \w+\((.*)\):")
+# A module constant: `NodeType_Document = _core_native.NodeType_Document`.
+CONSTANT = re.compile(r"^(\w+) = _\w+\.\1$", re.M)
+# Splits at commas outside template brackets (and outside the square brackets
+# of a signature rewritten already).
+TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)(?![^\[]*\])")
 
 SCALARS = [
     (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
@@ -42,7 +46,8 @@ def pointer_aliases():
     """Pointer aliases of the syntax tree that do not end in the class name:
     those of the node kinds table, and those of Expression and TopologicalPath,
     which are no kinds."""
-    aliases = {"Expr": "Expression", "TopoPath": "TopologicalPath"}
+    aliases = {"Expr": "Expression", "TopoPath": "TopologicalPath", "SymTree": "SymbolTree",
+               "SymTreeNode": "SymbolTreeNode"}
     for name, alias in NODE_KIND_ROW.findall(NODE_KINDS.read_text()):
         if alias != name:
             aliases[alias] = name
@@ -85,8 +90,10 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names, name_list_results=False):
+    def __init__(self, names, name_list_results=False, enums=()):
         self.names = names
+        # Enumerations reach Python as ints (their values are module constants).
+        self.enums = set(enums)
         # Results that are lists come as their list class in the bundle
         # modules: their signatures name that class.
         self.name_list_results = name_list_results
@@ -137,6 +144,8 @@ class Namer:
             return "list[%s]" % self.element_text(re.sub(r"\s+", " ", self.lists[text]))
         if text in self.python_names:
             return text
+        if text.split("::")[-1] in self.enums:
+            return "int"
         if text in self.names:
             return self.class_text(self.names[text])
         alias = re.fullmatch(r"(?:(.*)::)?(\w+)Ptr", text)
@@ -156,13 +165,41 @@ class Namer:
         cpp, name = parameter.rsplit(" ", 1)
         if name == "self":
             return "self"
+        name, default = (name.split("=", 1) + [None])[:2]
+        if default is not None:
+            return "%s: %s = %s" % (name, self.type_text(cpp), default)
         return "%s: %s" % (name, self.type_text(cpp))
+
+    def list_access_lines(self, indent, name, parameters):
+        """The signatures of a list class's item and slice methods (which take
+        and return Python objects in C++), one line per form of index; None for
+        other methods."""
+        owner = parameters[0].split()[0] if parameters and parameters[0].endswith(" self") else None
+        if name == "__sub__" and owner == "SwigPyIterator":
+            return ["%s__sub__(self, other: SwigPyIterator) -> int" % indent,
+                    "%s__sub__(self, other: int) -> SwigPyIterator" % indent]
+        if owner not in self.lists or not any("KelvoList" in parameter for parameter in parameters):
+            return None
+        element = self.element_text(re.sub(r"\s+", " ", self.lists[owner]))
+        forms = {
+            "__getitem__": ["(self, index: int) -> %s" % element, "(self, index: slice) -> %s" % owner],
+            "__setitem__": ["(self, index: int, value: %s) -> None" % element,
+                            "(self, index: slice, value: list[%s]) -> None" % element],
+            "__delitem__": ["(self, index: int | slice) -> None"],
+            "__getslice__": ["(self, i: int, j: int) -> %s" % owner],
+            "__setslice__": ["(self, i: int, j: int, value: list[%s] | None = None) -> None" % element],
+            "__delslice__": ["(self, i: int, j: int) -> None"],
+        }
+        return [indent + name + form for form in forms.get(name, [])] or None
 
     def signature_line(self, line):
         found = SIGNATURE.match(line)
         if not found or "Proxy of C++" in line:
             return line
         indent, name, parameters, result = found.groups()
+        access = self.list_access_lines(indent, name, [p.strip() for p in TOP_LEVEL_COMMA.split(parameters)])
+        if access:
+            return "\n".join(access)
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
         text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
@@ -180,14 +217,43 @@ class Namer:
         return self.type_text(cpp)
 
 
+def enum_names(sources):
+    """Every beginning (up to an underscore) of a module constant's name: the
+    enumerations among them are named by their values' constants."""
+    names = set()
+    for text in sources:
+        for constant in CONSTANT.findall(text):
+            parts = constant.split("_")
+            names.update("_".join(parts[:end]) for end in range(1, len(parts)))
+    return names
+
+
+def positional_only(line):
+    """The signature line with its parameters marked positional only ("/")."""
+    found = SIGNATURE.match(line)
+    if not found or "Proxy of C++" in line:
+        return line
+    indent, name, parameters, result = found.groups()
+    if parameters.strip() in ("", "self") or parameters.rstrip().endswith("/"):  # none, or marked already
+        return line
+    return "%s%s(%s, /)%s" % (indent, name, parameters, " -> " + result if result else "")
+
+
 def rewrite(module_path, others):
     source = module_path.read_text()
-    namer = Namer(class_names([source] + [path.read_text() for path in others]),
-                  name_list_results=module_path.stem not in CORE_MODULES)
+    sources = [source] + [path.read_text() for path in others]
+    namer = Namer(class_names(sources), name_list_results=module_path.stem not in CORE_MODULES,
+                  enums=enum_names(sources))
     in_docstring = False
+    # Whether the function documented next takes its arguments as *args (an
+    # overloaded one): its parameters are positional only.
+    positional = False
     lines = []
     for line in source.splitlines(keepends=True):
         body = line.rstrip("\n")
+        definition = DEFINITION.match(body)
+        if definition:
+            positional = "*args" in definition.group(1)
         quotes = body.count('"""')
         prefix = ""
         if not in_docstring and quotes and body.lstrip().startswith('r"""'):
@@ -197,6 +263,8 @@ def rewrite(module_path, others):
             if body.endswith('"""'):
                 body, suffix = body[:-3], '"""'
             body = namer.signature_line(body)
+            if positional:
+                body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"
         line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2), namer.type_text(m.group(3)),
                                                          m.group(4)), line)

@@ -355,6 +355,32 @@ def sweep_class(sweep, cls):
         sweep_data_members(sweep, cls, obj)
     if obj is not None and isinstance(obj, core.Object):
         sweep.fill_list_fields(cls, obj)
+    if "Proxy of C++ std::vector<" in (cls.__doc__ or ""):
+        sweep_list_slices(cls)
+
+
+# Slice operations whose right-hand side is the list itself, or huge bounds
+# and steps; each runs on a new list of four elements and on a Python list.
+SELF_SLICES = ["x[1:3] = x", "x[::-1] = x", "x[:0] = x", "x[4:] = x", "x[::2] = x[1::2]", "x[-2**70:2**70] = x",
+               "del x[::2**63]", "del x[::-2**63]", "del x[-2**70:2**70]", "x[:] = x[::-2**63]", "x[2:] = x[:2**70]"]
+
+
+def sweep_list_slices(cls):
+    """Runs the self-referencing slice operations on a list class; reports a
+    line "slice ..." for each whose length or exception differs from a
+    Python list's."""
+    for statement in SELF_SLICES:
+        report("call %s: %s" % (cls.__name__, statement))
+        outcomes = []
+        for x in (cls(4), [0, 1, 2, 3]):
+            scope = {"x": x}
+            try:
+                exec(statement, scope)
+                outcomes.append(len(x))
+            except Exception as error:
+                outcomes.append(type(error).__name__)
+        if outcomes[0] != outcomes[1]:
+            report("slice %s: %s gave %s in place of %s" % (cls.__name__, statement, outcomes[0], outcomes[1]))
 
 
 def sweep_data_members(sweep, cls, obj):

@@ -87,6 +87,37 @@ def test_member_path_through_a_number_is_a_positioned_error():
     assert codes(context) == [(30002, 3, 5, "<no file>")]
 
 
+@pytest.mark.parametrize("files, loaded, rendered", [
+    # The member that needs a value, in the file that holds it, not in the declaring model's file.
+    ({"car.kelvo": "Car:\n    p is P\n", "parts.kelvo": "# a\n# b\n# c\nP:\n    x is Real\n"},
+     "car.kelvo", "{car}:2:5: error 30003 MissingAssignment: Car.Car.p.x"),
+    # Models that contain each other across files: at the loaded model's member.
+    ({"car.kelvo": "Car:\n    x is B\n", "b.kelvo": "\n\nB:\n    a is A\n", "parts.kelvo": "A:\n    b is B\n"},
+     "car.kelvo", "{car}:2:5: error 30004 CircularDependency: "),
+])
+def test_diagnostics_name_the_file_that_holds_their_place(tmp_path, files, loaded, rendered):
+    write(tmp_path / "Car" / "config.kelvo", CONFIG.format(name="Car", version="1.0", deps=""))
+    for name, text in files.items():
+        write(tmp_path / "Car" / name, text)
+    context = k.KelvoContext([str(tmp_path)])
+    k.loadModelFromFile(str(tmp_path / "Car" / loaded), "Car", context)
+    first = str(context.getErrors()[0])
+    assert first.startswith(rendered.format(car=tmp_path / "Car" / loaded))
+
+
+@pytest.mark.parametrize("text, rendered", [
+    ("M:\n    a is Real: 1.0\n    a:\n        .unit: \"m\"\n",
+     "<no file>:4:10: error 20020 AnnotationNotOnObject: annotations belong to objects, not to a is Real"),
+    ("M:\n    xs is Real[]: [1.0]\n    xs:\n        .unit: \"m\"\n",
+     "<no file>:4:10: error 20020 AnnotationNotOnObject: annotations belong to objects, not to xs is Real[]"),
+    ("v is Real: nosuch()\nM:\n    x is Real: v\n", "<no file>:1:12: error 20002 VariableNotFound: nosuch"),
+])
+def test_diagnostics_say_what_is_wrong(text, rendered):
+    context = k.KelvoContext([])
+    k.loadModelFromString(text, None, context)
+    assert [str(e) for e in context.getErrors()] == [rendered]
+
+
 def test_unsatisfied_dependency_and_malformed_config(bundles):
     config = write(bundles / "Odd" / "config.kelvo", CONFIG.format(name="Odd", version="", deps='"Core==9"'))
     write(bundles / "Odd" / "odd.kelvo", "Odd:\n    o is Int: 1\n")

@@ -21,7 +21,8 @@ CRASHED_BEFORE = [
     ("kc.KelvoContext(%s)" % RAISING, "TypeError"),
     ("o=kc.EntryVector(); o.append(kc.Entry.__new__(kc.Entry))", "TypeError"),
     ("kc.Entry(kc.Entry.__new__(kc.Entry))", "TypeError"),
-    ("o=kc.IntVector([1]); o[0:1] = %s" % RAISING, "TypeError"),
+    # A slice assignment reads the value as Python's list does: its error comes through.
+    ("o=kc.IntVector([1]); o[0:1] = %s" % RAISING, "ZeroDivisionError"),
     ("o=kc.Entry(); o.second = None", "TypeError"),
     ("o=kc.DocDocListPair(); o.second = None", "TypeError"),
     ("o=kc.BundleConfig(); o.dependencies = None", "TypeError"),

@@ -1,7 +1,9 @@
 """Every list class, of the core and of every bundle module, has the whole
 sequence adaptor; its iterators read the list as it is when they are used, and
 erase and insert take only an iterator of their own list."""
+import copy
 import gc
+import re
 
 import pytest
 
@@ -121,3 +123,242 @@ def test_an_iterator_keeps_its_list_alive():
     iterator = k.DoubleVector([1.5, 2.5]).iterator()
     gc.collect()
     assert list(iterator) == [1.5, 2.5]
+
+
+# ---- Indexing and slicing as Python's list does them ----------------------
+# Each case runs on a list class holding elements 0..5 and on a Python list of
+# their keys, with the same statements: `x` is the list, `items(...)` makes a
+# list of the same kind from element numbers, `r` (when set) is compared too.
+# The right-hand side may be the list itself: it is read before the list is
+# written.
+SLICE_CASES = [
+    "x[1:3] = x",
+    "x[::-1] = x",
+    "x[:0] = x",
+    "x[6:] = x",
+    "x[::2] = x[1::2]",
+    "x[4:1] = x",
+    "x[1:3] = items(7, 8, 9)",
+    "x[-2**70:2**70] = items(7)",
+    "x[2**70:] = items(7)",
+    "x[:-2**70] = items(7)",
+    "r = x[-2**70:2**70]",
+    "r = x[2**70:-2**70:-1]",
+    "r = x[::2**63]",
+    "r = x[::-2**63]",
+    "r = x[::-2]",
+    "r = x[5:1:-2]",
+    "r = x[10:20]",
+    "r = [x[0], x[-1], x[-6], x[True]]",
+    "del x[::2**63]",
+    "del x[::-2**63]",
+    "del x[-2**70:2**70]",
+    "del x[::-2]",
+    "del x[1::3]",
+    "del x[-1]",
+    "del x[0]; del x[:0]",
+    "x[-1] = items(9)[0]",
+    "x[::-2] = items(7, 8, 9)",
+]
+
+# Statements that fail on both: the same exception type, the list unchanged.
+SLICE_ERROR_CASES = [
+    "x[6]",
+    "x[-7]",
+    "x[2**64]",
+    "x[-2**64]",
+    "x[2**64] = items(1)[0]",
+    "del x[6]",
+    "x['a']",
+    "x[1.0]",
+    "x[::0]",
+    "x[::0] = x",
+    "del x[::0]",
+    "x[::2] = items(1, 2)",
+    "x[::-1] = items(1)",
+]
+
+# Element kinds: values, text, flags (a list of bool is special in C++), and
+# objects of the core and of a bundle. Element i is told apart by key().
+ELEMENT_LISTS = [
+    (k.DoubleVector, float),
+    (k.StringVector, str),
+    (k.BoolVector, lambda i: i % 3 == 0),
+    (k.ObjectVector, charge),
+    (physics.Physics_Charges_Charge_Vector, charge),
+]
+
+
+def run_on_both(cls, element, statements):
+    """(keys of x, keys of r or None, exception type) on the list class and on
+    the Python list."""
+    outcomes = []
+    for native in (True, False):
+        def items(*numbers):
+            made = [element(i) for i in numbers]
+            return cls(made) if native else [key(value) for value in made]
+
+        scope = {"x": items(*range(6)), "items": items}
+        raised = None
+        try:
+            exec(statements, scope)
+        except Exception as error:
+            raised = type(error)
+        result = scope.get("r")
+        outcomes.append(([key(value) for value in scope["x"]],
+                         None if result is None else [key(value) for value in result], raised))
+        if native:
+            # A slice of a list class is a list of the same class.
+            assert result is None or isinstance(result, (list, cls)), type(result)
+    return outcomes
+
+
+@pytest.mark.parametrize("cls, element", ELEMENT_LISTS, ids=[cls.__name__ for cls, _ in ELEMENT_LISTS])
+def test_indices_and_slices_behave_as_on_a_python_list(cls, element):
+    for statements in SLICE_CASES:
+        native, python = run_on_both(cls, element, statements)
+        assert python[2] is None, statements
+        assert native == python, statements
+    for statements in SLICE_ERROR_CASES:
+        native, python = run_on_both(cls, element, statements)
+        assert python[2] is not None, statements
+        assert native == python, statements
+
+
+def test_the_two_index_slice_methods_are_those_slices():
+    lst = k.DoubleVector(range(6))
+    assert list(lst.__getslice__(2, 2 ** 70)) == [2.0, 3.0, 4.0, 5.0]
+    lst.__setslice__(1, 4, lst)
+    assert list(lst) == [0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 4.0, 5.0]
+    lst.__setslice__(0, 2)  # without a value: the slice is removed
+    lst.__delslice__(-2 ** 70, 2)
+    assert list(lst) == [3.0, 4.0, 5.0, 4.0, 5.0]
+
+
+def test_a_slice_is_a_list_of_the_same_class():
+    lst = physics.Physics_Charges_Charge_Vector([charge(i) for i in range(3)])
+    assert type(lst[1:]) is physics.Physics_Charges_Charge_Vector
+    assert type(k.DoubleVector([1.0])[:]) is k.DoubleVector
+
+
+def test_wrong_elements_are_refused_and_leave_the_list_as_it_was():
+    lst = k.DoubleVector([1.0, 2.0])
+    with pytest.raises(TypeError):
+        lst[0] = "x"
+    with pytest.raises(TypeError):
+        lst[0:1] = ["x"]
+    with pytest.raises(TypeError):
+        lst[0:1] = 5
+    with pytest.raises(TypeError):
+        lst[0:1] = "ab"  # a str where a list belongs is always a mistake
+    assert list(lst) == [1.0, 2.0]
+    # A list of objects holds objects of its class: never None, never another class.
+    objects = physics.Physics_Charges_Charge_Vector([charge(0)])
+    for statement in ["x[0] = None", "x[0:1] = [None]", "x[0] = k.Object()", "x[0:1] = [k.Any(1)]"]:
+        with pytest.raises(TypeError):
+            exec(statement, {"x": objects, "k": k})
+    assert key(objects[0]) == 0
+
+
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
+def test_copies_are_new_lists_of_the_same_class(copier):
+    values = k.DoubleVector([1.0, 2.0])
+    copied = copier(values)
+    assert type(copied) is k.DoubleVector and list(copied) == [1.0, 2.0]
+    copied.append(3.0)
+    copied[0] = 9.0
+    assert list(values) == [1.0, 2.0]
+    # Object elements are shared, as copying a shared object's proxy shares it.
+    objects = physics.Physics_Charges_Charge_Vector([charge(0)])
+    copied = copier(objects)
+    assert type(copied) is physics.Physics_Charges_Charge_Vector
+    copied.append(charge(1))
+    assert len(objects) == 1
+    copied[0].setDynamic("tag", k.Any(7))
+    assert key(objects[0]) == 7
+    # Elements that are values are copied with their list.
+    anys = k.AnyVector([k.Any(1.5)])
+    copied = copier(anys)
+    copied[0] = k.Any(2.5)
+    assert anys[0].asReal() == 1.5
+
+
+@pytest.mark.parametrize("module", native_modules(), ids=lambda module: module.__name__)
+def test_iterator_subtraction_takes_an_iterator_or_an_int_in_every_module(module):
+    iterator_class = module.SwigPyIterator
+    lst = k.DoubleVector([1.0, 2.0, 3.0])
+    end = lst.end()
+    assert iterator_class.__sub__(end, lst.begin()) == 3
+    assert iterator_class.__sub__(end, 1).value() == 3.0
+    assert iterator_class.__sub__(lst.begin(), -2).value() == 3.0
+    for args in [(), (1, 2), ("x",), (None,), (2 ** 70,), (1.5,)]:
+        try:
+            result = iterator_class.__sub__(end, *args)
+        except (TypeError, OverflowError):
+            continue
+        assert result is NotImplemented, args
+    with pytest.raises(TypeError):
+        end - "x"
+    with pytest.raises(ValueError):
+        end - k.DoubleVector([1.0]).begin()  # iterators of different lists
+
+
+def test_lists_written_by_a_call_take_python_lists():
+    made = physics.Charges_Charge()
+    made.setDynamic("tag", k.Any(3))
+    entries = [("old", k.Any(1))]
+    made.extractEntriesTo(entries)  # appends to what the list holds
+    assert entries[0][0] == "old" and ("tag", 3) in [(name, value.asInt()) for name, value in entries
+                                                      if name == "tag"]
+    assert all(isinstance(entry, tuple) and isinstance(entry[1], k.Any) for entry in entries)
+    holder = physics.Physics_Charges_Charge_Vector([made])
+    fields = []
+    k.Object.extractObjectFieldsTo(made, fields)
+    assert isinstance(fields, list)
+    ours = k.StringVector(["a"])
+    theirs = ["b", "c"]
+    ours.swap(theirs)
+    assert list(ours) == ["b", "c"] and theirs == ["a"]
+    holder.swap([])
+    assert len(holder) == 0
+    for wrong in [("a",), [1.5], None]:  # not a list, a wrong element, nothing
+        with pytest.raises((TypeError, ValueError)):
+            ours.swap(wrong)
+    assert list(ours) == ["b", "c"]
+
+
+def documented(method):
+    """(parameter types, result type) of each signature line of a docstring."""
+    found = []
+    for line in (method.__doc__ or "").splitlines():
+        match = re.match(r"^\s*\w+\(self(.*?)(?:, /)?\)(?: -> (.*))?$", line)
+        if match:
+            parameters = [p.split(": ", 1)[1].split(" = ")[0] for p in match.group(1).split(", ") if ": " in p]
+            found.append((parameters, match.group(2)))
+    return found
+
+
+@pytest.mark.parametrize("module", native_modules(), ids=lambda module: module.__name__)
+def test_item_methods_of_list_classes_do_what_their_docstrings_say(module):
+    """Each documented form of the item methods of every list class, called
+    with arguments of exactly the documented types, returns the documented type."""
+    wrong = []
+    for cls in [cls for cls in list_classes() if cls.__module__ == module.__name__]:
+        lst = cls(2)
+        for name in ("__getitem__", "__setitem__", "__delitem__", "swap"):
+            for parameters, result in documented(getattr(cls, name)):
+                args = [{"int": 0, "slice": slice(0, 1), "int | slice": 0}.get(p, None) for p in parameters]
+                if name == "__setitem__":
+                    args[1] = list(lst[0:1]) if parameters[0] == "slice" else lst[0]
+                    if lst[0] is None:
+                        continue  # a list of objects made with a size holds no objects to store
+                if name == "swap":
+                    args = [[]] if parameters[0].startswith("list[") else [cls()]
+                try:
+                    value = getattr(cls(lst), name)(*args)
+                except Exception as error:
+                    wrong.append("%s.%s%r: %r" % (cls.__name__, name, tuple(args), error))
+                    continue
+                if result == cls.__name__ and type(value) is not cls or result == "None" and value is not None:
+                    wrong.append("%s.%s%r -> %r, documented %s" % (cls.__name__, name, tuple(args), value, result))
+    assert not wrong, "\n".join(wrong)

@@ -76,7 +76,8 @@ def test_keyword_arguments_and_documents_as_a_list_with_none(analysed):
     shape = [d for d in documents if d.getSourceId() == SHAPE]
     ops = k.RefactorToolkit.renameMethod(documents=[None, *shape, None, *shape],
                                          old_name_with_path="Geo.Shapes.Shape.make", new_name="build")
-    assert as_tuples(ops) == [(SHAPE, 6, 15, 6, 19, "build")] * 2
+    # A document given twice receives its edits once.
+    assert as_tuples(ops) == [(SHAPE, 6, 15, 6, 19, "build")]
     assert len(k.RefactorToolkit.renameModel([], "Geo.Shapes.Shape", "Form")) == 0
     assert len(k.RefactorToolkit.renameModel(documents, "No.Such.Model", "Form")) == 0
     with pytest.raises(TypeError):

@@ -293,7 +293,17 @@ def library(tmp_path_factory):
 def check(library, case, scratch):
     analysed, texts, _ = library
     label, forward, moves, inverse, moves_back, rename = case
-    placed = edited_texts(analysed, texts, forward(analysed.documents), moves)
+    try:
+        ops = forward(analysed.documents)
+    except RuntimeError as refusal:
+        # Nothing depends on a bundle the operation creates: a model another
+        # bundle names may not move there.
+        existing = {d.getNamespace()[0] for d in analysed.documents if len(d.getNamespace()) > 0}
+        created = {destination.split("/")[0] for destination in moves.values()} - existing
+        if any(f"of bundle {bundle}, which bundle" in str(refusal) for bundle in created):
+            return None
+        raise
+    placed = edited_texts(analysed, texts, ops, moves)
     write_tree(placed, analysed.root, scratch)
     edited = Analysed(scratch)
     mapped = sorted((code, remap(path, moves_back), line, column) for code, path, line, column in edited.errors)
@@ -338,7 +348,16 @@ def test_edits_of_a_document_are_the_same_when_it_is_given_alone(library, kind, 
     assert sample, kind
     for label, forward, *_ in sample:
         together = {}
-        for op in forward(analysed.documents):
+        try:
+            ops = forward(analysed.documents)
+        except RuntimeError as refusal:
+            # Refused (a new bundle others would have to depend on, say): refused whatever is given.
+            for document in analysed.documents:
+                with pytest.raises(RuntimeError) as alone:
+                    forward([document])
+                assert str(alone.value) == str(refusal), label
+            continue
+        for op in ops:
             together.setdefault(op.source_id, []).append(op)
         for document in analysed.documents:
             alone = forward([document])
@@ -585,4 +604,145 @@ def test_attempts_are_refused_or_keep_the_meaning(library, attempts, kind, tmp_p
         with capsys.disabled():
             print(f"\n{kind}: {len(sample)} attempts, {refused} refused, {len(sample) - refused - len(failures)} "
                   f"accepted with the same meaning, {len(failures)} fail")
+    assert failures == []
+
+
+# ---------------------------------------------------------------- trait bodies
+#
+# A trait's own body is part of what the refactorings edit and check, whether
+# or not a model implements the trait. For every trait a library model takes
+# on, each name its body uses (in values and in the types of its members and
+# methods) is renamed where it names a model, taken by a member of the trait
+# renamed onto it, and taken by a document-level value moved next to the
+# trait: each operation is refused, or leaves the library meaning the same
+# (its inverse restoring the text). A value so moved next to a name the body
+# reads from the trait's own members changes what the body means, and must be
+# refused.
+
+KEYWORDS = {"this", "true", "false", "and", "or", "not", "if", "then", "else", "is", "fn", "static", "with"}
+PRIMITIVES = {"Real", "Int", "Bool", "String"}
+# A line of a trait body: a member name after optional `static fn`/`fn`, then the rest.
+BODY_LINE = re.compile(r"^\s+(?:static\s+)?(?:fn\s+)?(?:`[^`\n]*`|\w+)(.*)$")
+NAME_HEAD = re.compile(r"(?<![\w.`])([A-Za-z_]\w*)")
+
+
+def implemented_traits(models):
+    """The traits a model takes on, with the traits they extend."""
+    found = {}
+    for model in models.values():
+        pending = [t.getTraitModel() for t in model.getTraits() if t is not None]
+        while pending:
+            trait = pending.pop()
+            if trait is None or not trait.isTrait() or trait.getNameWithNamespace(".") in found:
+                continue
+            found[trait.getNameWithNamespace(".")] = trait
+            pending.append(trait.getExtends())
+    return found
+
+
+def body_names(trait, text):
+    """The names a trait's own body uses, each with whether a value reads it
+    from the trait's own members."""
+    lines = text.decode("utf-8-sig").splitlines()
+    start = trait.getNameToken().line
+    own = {name for kind, name in declared_names(trait) if kind == "attribute"}
+    names = {}
+    for line in lines[start:]:
+        if line.strip() and not line[0].isspace():
+            break
+        match = BODY_LINE.match(line)
+        if not match:
+            continue
+        rest = match.group(1)
+        value = rest.partition(":")[2] if " is " in rest or rest.lstrip().startswith(":") else ""
+        for name in NAME_HEAD.findall(rest):
+            if name not in KEYWORDS and name not in PRIMITIVES and not name[0].isdigit():
+                names[name] = names.get(name, False) or (name in own and name in NAME_HEAD.findall(value))
+    return names
+
+
+def trait_body_attempts(analysed, texts):
+    models = all_models(analysed)
+    attempts = []
+    for qualified, trait in sorted(implemented_traits(models).items()):
+        relative = analysed.relative(trait.getOwningDocument().getSourceId())
+        ns = qualified.rpartition(".")[0]
+        for name in sorted(body_names(trait, texts[relative])):
+            for other_q, other in sorted(models.items()):
+                if other.getName() == name:
+                    other_ns = other_q.rpartition(".")[0]
+                    renamed = f"{other_ns}.{name}Renamed" if other_ns else f"{name}Renamed"
+                    attempts.append((f"{other_q} -> {name}Renamed ({qualified})",
+                                     lambda d, q=other_q, n=f"{name}Renamed": T.renameModel(d, q, n), {},
+                                     lambda d, q=renamed, n=name: T.renameModel(d, q, n), {},
+                                     renaming(other_q, renamed)))
+            for kind, member in declared_names(trait):
+                if member == name:
+                    continue
+                run = T.renameAttribute if kind == "attribute" else T.renameMethod
+                attempts.append((f"{qualified}.{member} -> {name}",
+                                 lambda d, r=run, o=f"{qualified}.{member}", n=name: r(d, o, n), {},
+                                 lambda d, r=run, o=f"{qualified}.{name}", n=member: r(d, o, n), {}, None))
+    return attempts
+
+
+def test_trait_body_names_renamed_and_taken(library, tmp_path, capsys):
+    analysed, texts, _ = library
+    attempts = trait_body_attempts(analysed, texts)
+    assert attempts
+    failures, refused = [], 0
+    for index, case in enumerate(attempts):
+        try:
+            case[1](analysed.documents)
+        except RuntimeError:
+            refused += 1
+            continue
+        scratch = tmp_path / str(index)
+        failure = check(library, case, scratch)
+        shutil.rmtree(scratch, ignore_errors=True)
+        if failure:
+            failures.append(failure)
+    if WHOLE:
+        with capsys.disabled():
+            print(f"\ntrait bodies: {len(attempts)} attempts, {refused} refused")
+    assert failures == []
+
+
+def test_document_values_moved_next_to_trait_body_names(library, tmp_path, capsys):
+    analysed, texts, _ = library
+    traits = implemented_traits(all_models(analysed))
+    # One folder of document-level values per trait folder, named as the trait bodies' names.
+    probes = {}
+    for qualified, trait in traits.items():
+        relative = analysed.relative(trait.getOwningDocument().getSourceId())
+        folder = relative.rpartition("/")[0]
+        probes.setdefault(folder, {}).update(body_names(trait, texts[relative]))
+    probes = {folder: names for folder, names in probes.items() if names}
+    assert probes
+    root = tmp_path / "probed"
+    shutil.copytree(analysed.root, root)
+    for folder, names in probes.items():
+        (root / folder / "Probe").mkdir()
+        (root / folder / "Probe" / "probe_values.kelvo").write_text(
+            "".join(f"{name} is Real: 50.0\n" for name in sorted(names)))
+    probed = Analysed(root)
+    probed_texts = texts_of(root)
+    failures = []
+    for index, (folder, names) in enumerate(sorted(probes.items())):
+        ns = folder.replace("/", ".")
+        try:
+            ops = T.renameNamespace(probed.documents, ns + ".Probe", ns)
+        except RuntimeError:
+            continue
+        if any(names.values()):
+            failures.append(f"{ns}.Probe: accepted, though a trait body reads {sorted(names)} from its members")
+            continue
+        # Accepted: the library reports what it reported, the values beside the traits.
+        scratch = tmp_path / str(index)
+        write_tree(edited_texts(probed, probed_texts, ops, {f"{folder}/Probe": folder}), root, scratch)
+        back = {f"{folder}/probe_values.kelvo": f"{folder}/Probe/probe_values.kelvo"}
+        errors = sorted((code, remap(path, back), line, column) for code, path, line, column in Analysed(scratch).errors)
+        if errors != probed.errors:
+            failures.append(f"{ns}.Probe: errors {errors[:3]} instead of {probed.errors[:3]}")
+        shutil.rmtree(scratch, ignore_errors=True)
     assert failures == []

@@ -108,6 +108,62 @@ LAYERED = {  # App depends on Lib
     "App/car.kelvo": "Car:\n    speed is Real: 5\n",
     "App/Extra/gadget.kelvo": "Gadget:\n    c is App.Car\n    part is Lib.Core.Part\n",
 }
+WEIGHED = (
+    "trait Weighed:\n"
+    "    w is Real: 1.0\n"
+    "    mass is Real: w * 2.0\n"
+)
+WEIGHED_USE = (
+    "Box:\n"
+    "    with {trait}\n"
+    "\n"
+    "Scene:\n"
+    "    b is Box\n"
+    "    t is Real: b.mass\n"
+)
+TWICE = (
+    "trait W:\n"
+    "    mass is Real: 1.0\n"
+    "    twice is Real: mass * 2.0\n"
+    "\n"
+    "G:\n"
+    "    with W\n"
+    "    mass: 4.0\n"
+    "\n"
+    "S:\n"
+    "    g is G\n"
+    "    t is Real: g.twice\n"
+)
+DANGLING = (
+    "const Unit:\n"
+    "    size is Real: 100\n"
+    "\n"
+    "Car:\n"
+    "    x is {written}\n"
+    "    s is Real: x.size\n"
+)
+BUNDLE_USER = {  # App depends on Lib
+    "Lib/Core/part.kelvo": "Part:\n    size is Real: 2\n",
+    "App/car.kelvo": "Car:\n    p is Lib.Core.Part\n    s is Real: p.size\n",
+}
+UNITS = {  # Mid depends on Base
+    "Base/Units/units.kelvo": "const Unit:\n    size is Real: 1.5\n",
+    "Base/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.Unit.size * 2\n",
+    "Mid/m.kelvo": "M:\n    x is Real: 1\n",
+}
+TRAIT_METHOD = "trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn b() -> Real\n"
+CONST_AND_TRAIT = (
+    "const Unit:\n"
+    "    size is Real: 100\n"
+    "\n"
+    "trait W:\n"
+    "    mass is Real: 1.0\n"
+    "\n"
+    "G:\n"
+    "    with W\n"
+    "    k is Unit\n"
+    "    u is Real: k.size + Unit.size\n"
+)
 DELETE = (
     "Base:\n"
     "    size is Real: 1\n"
@@ -180,13 +236,74 @@ CASES = [
     ("delete line of a renamed base attribute", shop(DELETE),
      lambda d: T.renameAttribute(d, "Shop.Base.size", "width"), [("Derived", "extra")],
      lambda d: T.renameAttribute(d, "Shop.Base.width", "size")),
+    # A trait's own body is read as the models that take the trait on read it.
+    ("document value moved next to a name a trait body uses",
+     shop(WEIGHED + "\n" + WEIGHED_USE.format(trait="Weighed"), **{"Shop/Other/values.kelvo": "w is Real: 50.0\n"}),
+     lambda d: T.renameNamespace(d, "Shop.Other", "Shop"),
+     r"shop\.kelvo:3:19 would name Shop\.w instead of Shop\.Weighed\.w"),
+    ("trait moved next to a document value of a name its body uses",
+     shop(WEIGHED_USE.format(trait="T.Weighed"), **{"Shop/T/weighed.kelvo": WEIGHED,
+                                                    "Shop/Other/values.kelvo": "w is Real: 50.0\n"}),
+     lambda d: T.moveModel(d, "Shop.T.Weighed", "Shop.Other"),
+     r"weighed\.kelvo:3:19 would name Shop\.Other\.w instead of Shop\.T\.Weighed\.w"),
+    ("trait member used in its own trait", shop(WEIGHED + "\n" + WEIGHED_USE.format(trait="Weighed")),
+     lambda d: T.renameAttribute(d, "Shop.Weighed.w", "weight"), [("Scene", "t")],
+     lambda d: T.renameAttribute(d, "Shop.Weighed.weight", "w")),
+    ("trait member used in its own trait and assigned by an implementer", shop(TWICE),
+     lambda d: T.renameAttribute(d, "Shop.W.mass", "heft"), [("S", "t")],
+     lambda d: T.renameAttribute(d, "Shop.W.heft", "mass")),
+    ("trait member used in a trait nothing implements", shop(WEIGHED),
+     lambda d: T.renameAttribute(d, "Shop.Weighed.w", "weight"), [],
+     lambda d: T.renameAttribute(d, "Shop.Weighed.weight", "w")),
+    # A reference to nothing stays one.
+    ("model onto a name a value uses that names nothing", shop(DANGLING.format(written="Unit: One")),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:16 would name Shop\.One instead of nothing"),
+    ("model onto a type that names nothing", shop(DANGLING.format(written="One")),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:10 would name Shop\.One instead of nothing"),
+    # Nothing depends on a bundle an operation creates.
+    ("namespace moved into a new bundle", BUNDLE_USER,
+     lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core"),
+     r"car\.kelvo:2:10 would name Other\.Core\.Part of bundle Other, which bundle App does not depend on"),
+    ("bundle namespace renamed", BUNDLE_USER,
+     lambda d: T.renameNamespace(d, "Lib", "Base"),
+     r"car\.kelvo:2:10 would name Base\.Core\.Part of bundle Base, which bundle App does not depend on"),
+    ("method onto the name of a trait method it did not implement", shop(TRAIT_METHOD),
+     lambda d: T.renameMethod(d, "Shop.G.b", "a"),
+     r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by Shop\.G\.a instead of nothing"),
+    # The value analysis gives a line of a const model's type is written nowhere.
+    ("implementation of a trait method renamed away", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn a() -> Real\n"),
+     lambda d: T.renameMethod(d, "Shop.G.a", "b"),
+     r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by nothing instead of Shop\.G\.a"),
+    # What a trait member's value reports in a model that takes the trait on stands where the trait writes it.
+    ("document value that does not fit moved next to a name a trait body uses",
+     shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
+          **{"Shop/Other/values.kelvo": 'w is String: "x"\n'}),
+     lambda d: T.renameNamespace(d, "Shop.Other", "Shop"), r"would report TypeMismatch at \S*shop\.kelvo:3:19"),
+    ("const model onto a trait member's name", shop(CONST_AND_TRAIT),
+     lambda d: T.renameModel(d, "Shop.Unit", "mass"), [("G", "u")], lambda d: T.renameModel(d, "Shop.mass", "Unit")),
+    # A const model read in a value is seen only where its bundle is.
+    ("const model read in a value moved to a bundle its reader does not depend on", UNITS,
+     lambda d: T.moveModel(d, "Base.Units.Unit", "Mid"),
+     r"circle\.kelvo:2:21 would name Mid\.Unit of bundle Mid, which bundle Base does not depend on"),
+    ("const model read in a value moved and renamed", UNITS,
+     lambda d: T.moveAndRenameModel(d, "Base.Units.Unit", "Mid", "Measure"),
+     r"circle\.kelvo:2:21 would name Mid\.Measure of bundle Mid, which bundle Base does not depend on"),
+    ("document-level value read in a value moved to a bundle its reader does not depend on",
+     {**UNITS, "Base/Units/units.kelvo": "scale is Real: 1.5\n",
+      "Base/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"},
+     lambda d: T.renameNamespace(d, "Base.Units", "Mid.Units"),
+     r"circle\.kelvo:2:21 would name Mid\.Units\.scale of bundle Mid, which bundle Base does not depend on"),
+    ("document given twice", shop(CAPTURE),
+     lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
+     lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
 ]
+DEPENDS = {"App": "Lib", "Mid": "Base"}
 
 
 def write_tree(root, files):
     bundles = {relative.split("/")[0] for relative in files}
     for bundle in bundles:
-        deps = '    dependencies: ["Lib==1.0"]\n' if bundle == "App" else ""
+        deps = f'    dependencies: ["{DEPENDS[bundle]}==1.0"]\n' if bundle in DEPENDS else ""
         (root / bundle).mkdir(parents=True, exist_ok=True)
         (root / bundle / "config.kelvo").write_text(CONFIG.format(name=bundle, deps=deps))
     for relative, text in files.items():
@@ -230,12 +347,12 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
     root = tmp_path / "bundles"
     write_tree(root, files)
     original = Analysed(root)
-    assert original.errors == []
     if isinstance(expect[0], str):
         with pytest.raises(RuntimeError, match=expect[0]):
             forward(original.documents)
         return
     values, inverse = expect
+    assert original.errors == []
     before = {key: value(root, *key) for key in values}
     before_texts = texts(root)
     ops = forward(original.documents)
@@ -292,3 +409,18 @@ def test_documents_without_an_analysis_are_refused(tmp_path):
                 lambda: T.renameAttribute(documents, "Shop.Part.size", "width")]:
         with pytest.raises(RuntimeError, match="released"):
             run()
+
+
+def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):
+    root = tmp_path / "bundles"
+    write_tree(root, shop(WEIGHED))
+    loaded = Analysed(root)
+    ops = T.renameAttribute(loaded.documents, "Shop.Weighed.w", "weight")
+    assert sorted((o.from_line, o.from_column, o.new_content) for o in ops) == [(2, 5, "weight"), (3, 19, "weight")]
+    del loaded
+    apply_ops(root, ops)
+    # The first model that takes the trait on finds the renamed member.
+    path = root / "Shop" / "shop.kelvo"
+    path.write_text(path.read_text() + "\n" + WEIGHED_USE.format(trait="Weighed"))
+    assert Analysed(root).errors == []
+    assert value(root, "Scene", "t") == 2.0

@@ -6,6 +6,7 @@ import math
 import os
 import pathlib
 import pkgutil
+import re
 import shutil
 import subprocess
 
@@ -178,7 +179,8 @@ def test_signatures_name_python_types():
     # A bundle module's list results come as their list class, and say so.
     assert "-> Physics_Signals_Input_Vector" in robotics_native.Signals_RobotInput.targets.__doc__
     assert "-> Physics_Signals_InputSignal_Vector" in robotics_native.Signals_RobotInput.process.__doc__
-    assert "(self, i: int) -> float" in k.DoubleVector.__getitem__.__doc__
+    assert "(self, index: int) -> float" in k.DoubleVector.__getitem__.__doc__
+    assert "(self, index: slice) -> DoubleVector" in k.DoubleVector.__getitem__.__doc__
     assert "first: Document | None" in k.DocDocListPair.first.__doc__
     cpp_words = []
     for module in native_modules():
@@ -189,6 +191,26 @@ def test_signatures_name_python_types():
                     cpp_words.append("%s.%s.%s: %s" % (module.__name__, getattr(cls, "__name__", ""), name, doc))
     assert cpp_words == []
     assert math_native.Functions.min.__doc__.strip().startswith("min(values: list[float]) -> float")
+
+
+def test_signatures_show_only_what_a_call_accepts():
+    # Defaults in Python's words; overloaded calls take no keywords, and say so.
+    assert 'prefix: str = "Kelvo", /) -> str' in k.Document.joinNamespaceWithPrefix.__doc__
+    assert "__init__(self, paths: list[str], /)" in k.KelvoContext.__init__.__doc__
+    with pytest.raises(TypeError):
+        k.KelvoContext(paths=[])
+    # Enumerations are ints; pointer aliases name their class.
+    assert "type: int" in k.Token.type.__doc__
+    assert "-> SymbolTreeNode | None" in k.SymbolTreeNode.get_child.__doc__
+    words = re.compile(r"\b(AnyType|TokenType|NodeType|SymTree|SymTreeNode|KelvoList\w*|KelvoIteratorDifference)\b")
+    found = []
+    for module in native_modules():
+        for cls in [module] + [c for c in vars(module).values() if isinstance(c, type)]:
+            for name, value in vars(cls).items():
+                doc = "" if isinstance(value, type) else getattr(value, "__doc__", None) or ""
+                if words.search(doc):
+                    found.append("%s.%s.%s: %s" % (module.__name__, getattr(cls, "__name__", ""), name, doc))
+    assert found == []
 
 
 # ---- kelvo.testing_native ----------------------------------------------------

@@ -11,13 +11,16 @@
 #include <kelvo/BindOwningModelAndDocumentVisitor.h>
 #include <kelvo/BindTraitsVisitor.h>
 #include <kelvo/Document.h>
+#include <kelvo/ErrorReporter.h>
 #include <kelvo/InvalidateGlobalDuplicateSymbolsVisitor.h>
 #include <kelvo/InvalidateLocalDuplicateSymbolsVisitor.h>
 #include <kelvo/InvalidateNestedDeclarationsVisitor.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Pass1Visitor.h>
 #include <kelvo/Pass2Visitor.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/ValidateTraitsVisitor.h>
+#include <kelvo/VarAssignment.h>
 
 #include <spdlog/spdlog.h>
 
@@ -215,6 +218,29 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
         }
     }
     return true;
+}
+
+std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
+                                           const Kelvo::ModelDeclPtr& trait) {
+    std::vector<Kelvo::NodePtr> members;
+    if (!trait) {
+        return members;
+    }
+    std::vector<Kelvo::VarAssignPtr> copies;
+    for (auto const& member : trait->getMembers()) {
+        Kelvo::VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
+        if (!assignment) {
+            members.push_back(member);
+            continue;
+        }
+        copies.push_back(assignment->clone());
+        members.push_back(copies.back());
+    }
+    if (!copies.empty()) {
+        Kelvo::BindExpressionTypesVisitor types(analysis_context, std::make_shared<Kelvo::ErrorReporter>());
+        types.typeInTraitScope(trait, copies);
+    }
+    return members;
 }
 
 }  // namespace Kelvo::Analysis

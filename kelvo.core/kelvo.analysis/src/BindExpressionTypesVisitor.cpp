@@ -322,6 +322,19 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     }
 }
 
+void BindExpressionTypesVisitor::typeInTraitScope(ModelDeclPtr const& trait,
+                                                  std::vector<VarAssignPtr> const& assignments) {
+    if (!trait) {
+        return;
+    }
+    TopoPathPtr enclosing = std::move(visit_path);
+    visit_path = TopologicalPath::create(trait);
+    for (auto const& assignment : assignments) {
+        if (assignment) assignment->accept(*this);
+    }
+    visit_path = std::move(enclosing);
+}
+
 void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node || !node->isValid()) {
         return;
@@ -647,11 +660,10 @@ void BindExpressionTypesVisitor::bindOwnerMethodCall(CallPtr const& node, Consta
         rejectCallee(node, constant);
         return;
     }
+    // Outside a model (a document-level value) no method is called by its
+    // bare name: the name is unknown there, as it is in a model without it.
     ModelDeclPtr owner = ownerScope();
-    if (!owner) {
-        return;
-    }
-    NodePtr member = owner->findFirstMemberOfType(token.lexeme, NodeType::MethodDeclaration);
+    NodePtr member = owner ? owner->findFirstMemberOfType(token.lexeme, NodeType::MethodDeclaration) : nullptr;
     if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
         bindMethod(node, method);
     } else {

@@ -2,7 +2,9 @@
 
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
+#include "ChainRecords.h"
 
+#include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ModelDeclaration.h>
@@ -96,6 +98,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             return;
         }
     }
+    checkAnnotationsHaveObject(*node, full);
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
     auto const& nested = node->getNestedAssignments();
@@ -168,7 +171,7 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     if (node->getOperatorToken().type != TokenType::Becomes) {
         return true;
     }
-    return checkBecomesType(*node, *model, declarations);
+    return checkBecomesType(*node, declarations);
 }
 
 bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, ModelDeclPtr const& model,
@@ -203,6 +206,11 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     VarAssignPtr found;
     if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
+    } else if (k == 0 && at.base < full.size() && model->getExtends()) {
+        // A name inherited along a chain of base models: each model of a
+        // long chain assigning an attribute declared far down would walk
+        // the chain again.
+        found = lookupAlongChain(*model, full[at.base].lexeme);
     } else {
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
@@ -229,7 +237,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     TokenVector const& full = enclosing_full;
     VarAssignPtr found;
     if (ModelDeclPtr base_model = model->getExtends()) {
-        found = base_model->lookupDeclarationFromSegments(full, first, last);
+        found = lookupAlongChain(*base_model, joinRange(full, first, last));
     }
     for (auto const& impl : model->getTraits()) {
         if (found) {
@@ -246,6 +254,42 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     return found;
 }
 
+VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std::string const& path) {
+    auto& known = chain_lookups[path];
+    auto declared_in = [&path](ModelDeclaration& model) -> VarAssignPtr {
+        NodePtr const* symbol = model.ownNewSymbols().find(path);
+        if (symbol && *symbol && (*symbol)->isVarAssignment()) {
+            return (*symbol)->asVarAssignment();
+        }
+        for (auto const& trait : model.getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (VarAssignPtr found = trait_model ? trait_model->lookupDeclaration(path) : nullptr) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    // A model met again, answered before or on this walk (a chain that runs
+    // in a circle ends there without an answer), gives its answer.
+    VarAssignPtr found;
+    std::vector<ModelDeclaration*> walked;
+    for (ModelDeclaration* model = &start; model; model = model->getExtends().get()) {
+        auto [at, fresh] = known.emplace(model, nullptr);
+        if (!fresh) {
+            found = at->second;
+            break;
+        }
+        walked.push_back(model);
+        if ((found = declared_in(*model))) {
+            break;
+        }
+    }
+    for (ModelDeclaration* model : walked) {
+        known[model] = found;
+    }
+    return found;
+}
+
 void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i) {
     TokenVector const& full = enclosing_full;
     if (reporter) {
@@ -256,12 +300,51 @@ void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const
     node.setValid(false);
 }
 
-bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, ModelDeclaration& model,
-                                           std::vector<VarAssignPtr> const& declarations) {
+void BindLhsTypesVisitor::checkAnnotationsHaveObject(VarAssignment& node, std::pair<std::size_t, std::size_t> full) {
+    auto& annotations = node.getAnnotations();
+    if (annotations.empty()) {
+        return;
+    }
+    // The line's own type when it states one, else that of the declaration
+    // its path ends at.
+    TypePtr type;
+    if (node.hasDeclaredType()) {
+        type = node.getType();
+    } else if (!node.getLhsDeclarations().empty() && node.getLhsDeclarations().back()) {
+        type = node.getLhsDeclarations().back()->getType();
+    }
+    // An unbound type has had its own error; an object takes annotations.
+    if (!type || type->isModelDeclaration()) {
+        return;
+    }
+    bool reported = false;
+    for (auto const& annotation : annotations) {
+        if (!annotation || !annotation->isValid()) {
+            continue;
+        }
+        if (reporter && !reported) {
+            Token const token = annotation->getNameToken();
+            const std::string member = joinRange(enclosing_full, full.first, full.second - 1);
+            reporter->reportError(StringParameterError::create(
+                ErrorCodes::AnnotationNotOnObject, token.line, token.column, node.getSourceIdOrDefault(),
+                "annotations belong to objects, not to " + member + " is " + type->toString()));
+            reported = true;
+        }
+        // The member keeps its value; the annotation is not evaluated.
+        annotation->setValid(false);
+    }
+}
+
+bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
     detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-    if (detail::isInheritedSymbol(node)) {
+    ModelDeclPtr owner = node.getOwningModel();
+    ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
+    if (base && !chain_records) {
+        chain_records = std::make_unique<detail::ChainRecords>();
+    }
+    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node))) {
         if (reporter) {
             reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
@@ -274,7 +357,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, ModelDeclaration
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, model.getSourceIdOrDefault()));
+            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
         node.setValid(false);
     }

@@ -29,9 +29,10 @@ void InvalidateNestedDeclarationsVisitor::visitVarAssignment(VarAssignPtr const&
     if (assignment->isMemberAssignment()) {
         auto& segments = assignment->getSegments();
         const Token first = segments.empty() ? Token() : segments.front();
-        ModelDeclPtr owner = assignment->getOwningModel();
+        // The line's own file (through the lines around it): a nested line
+        // of a document-level value has no owning model.
         error_reporter->reportError(Error::create(ErrorCodes::MemberAssignmentNotAllowed, first.line, first.column,
-                                                  owner ? owner->getSourceIdOrDefault() : std::string()));
+                                                  assignment->getSourceIdOrDefault()));
         assignment->setValid(false);
     }
     for (auto& annotation : assignment->getAnnotations()) {

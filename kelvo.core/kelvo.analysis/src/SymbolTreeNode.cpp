@@ -27,6 +27,46 @@ namespace Kelvo {
 
 namespace {
 
+// Where a report about the symbols below a root goes: the root's member
+// through which they are reached (the path's second element), in the file
+// that holds that member's text. A symbol reached through the root's trait
+// implementation or base model is reported at the "with" line or the base
+// type on the root's own lines, not in the trait's or the base's file.
+struct RootPlace {
+    Token token;
+    std::string source_id = "<null>";
+};
+
+RootPlace rootPlaceOf(TopologicalPath const& path) {
+    RootPlace place;
+    if (path.size() < 2) {
+        return place;
+    }
+    TopologicalPath::Element const& at = path.elementAt(1);
+    NodePtr const& node = at.node;
+    if (node && node->getNodeType() == NodeType::TraitImpl) {
+        TraitImpl& impl = static_cast<TraitImpl&>(*node);
+        ModelDeclPtr owner = impl.getOwningModel();
+        if (owner && !impl.getSegments().empty()) {
+            place.token = impl.getSegments().front();
+            place.source_id = owner->getSourceIdOrDefault();
+            return place;
+        }
+    }
+    NodePtr const& root = path.elementAt(0).node;
+    if (node && node->isModelDeclaration() && root && root->isModelDeclaration()) {
+        ModelDeclaration& model = static_cast<ModelDeclaration&>(*root);
+        if (model.getExtends() == node && !model.getExtendsSegments().empty()) {
+            place.token = model.getExtendsSegments().front();
+            place.source_id = model.getSourceIdOrDefault();
+            return place;
+        }
+    }
+    place.token = at.getToken();
+    place.source_id = at.getSourceId();
+    return place;
+}
+
 // The annotations and member assignments of the body that the last element
 // of a path stands for. An assignment's own lists are read in place; those of
 // a model or trait implementation are filtered into the body's storage.
@@ -519,15 +559,17 @@ SymbolTreeNode* SymbolTreeNode::grownBranchOf(TopoPathPtr const& path, VarAssign
 // place and leaves three steps: the types of its lines (with their nested
 // lines), the bodies it inherits, and the leaving of the body. The steps of a
 // line are taken before the rest of its body, so the order is the one of a
-// walk that descends into each line as it comes to it.
+// walk that descends into each line as it comes to it. The growth of values
+// takes the lines of the inherited bodies at once as well, and leaves the
+// types of each body between the tracking and the leaving of that body.
 struct SymbolTreeNode::GrowthStep {
-    enum class Kind { Enter, Types, Inherited, Leave };
+    enum class Kind { Enter, Types, Inherited, Track, Leave };
     Kind kind = Kind::Enter;
     SymbolTreeNode* node = nullptr;
     TopoPathPtr path;
     // Enter and Inherited: the model whose base is not followed.
     ModelDeclPtr stop;
-    // Inherited and Leave: the model of the body, or the trait
+    // Inherited, Track and Leave: the model of the body, or the trait
     // implementation, and the body's last node.
     ModelDeclPtr model;
     NodePtr last;
@@ -571,6 +613,7 @@ public:
                 case GrowthStep::Kind::Enter: enter(std::move(step)); break;
                 case GrowthStep::Kind::Types: types(std::move(step)); break;
                 case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
                 case GrowthStep::Kind::Leave: leave(step); break;
             }
         }
@@ -624,39 +667,30 @@ private:
             }
             return;
         }
+        if (max_paths) {
+            enterValues(std::move(step));
+            return;
+        }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
         if (model) {
             // A model body reached again through itself.
             if (holds(models_reached, model.get())) {
-                if (!max_paths) {
-                    reportCycle(node, *model);
-                }
+                reportCycle(node, path);
                 return;
             }
-            visited.push_back(path);
-            ++models_reached[model.get()];
+            track(path, model, last);
         }
         const bool trait = last && last->getNodeType() == NodeType::TraitImpl;
         if (trait) {
-            ++traits_on_path[last.get()];
+            track(path, nullptr, last);
         }
 
         auto body = std::make_unique<Body>();
         bodyOf(path, *body);
-        if (max_paths) {
-            BodyMarks marks;
-            node.growMaxPathsFromMembers(path, *body->members, marks);
-        } else {
-            node.grow_branches_from_members(path, *body->annotations, *body->members);
-        }
+        node.grow_branches_from_members(path, *body->annotations, *body->members);
 
         if (model || trait) {
-            GrowthStep leaving;
-            leaving.kind = GrowthStep::Kind::Leave;
-            leaving.path = path;
-            leaving.model = model;
-            leaving.last = last;
-            steps.push_back(std::move(leaving));
+            steps.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
         }
         GrowthStep inheriting;
         inheriting.kind = GrowthStep::Kind::Inherited;
@@ -669,6 +703,92 @@ private:
         GrowthStep typing = typesStep(step.node, path, body->members);
         typing.body = std::move(body);
         steps.push_back(std::move(typing));
+    }
+
+    // The values of a body and of the bodies it inherits (its traits and its
+    // base models, short of the stop), which all give values to the symbols
+    // of one node. Every line of all of them is taken before the types of
+    // any of their members are grown: a line of a base model that assigns
+    // into a member is an outer line for that member's type, whichever type
+    // a derived body narrows the member to (`becomes`), so it must hold the
+    // symbol before that type's defaults come. The bodies are walked in the
+    // order of the branch growth, once for their lines and then, replayed
+    // from a list, for the types of their members, with the models and
+    // traits on the way tracked as in one walk, so that a model met again
+    // below a member is recognised exactly as before.
+    void enterValues(GrowthStep step) {
+        SymbolTreeNode& node = *step.node;
+        struct Open {
+            TopoPathPtr path;
+            ModelDeclPtr model;
+            NodePtr last;
+            std::vector<TopoPathPtr> bodies;
+            std::size_t next = 0;
+        };
+        std::vector<Open> open;
+        std::vector<GrowthStep> later;
+        auto begin = [&](TopoPathPtr const& path) {
+            NodePtr last = lastNode(path);
+            ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+            if (model && holds(models_reached, model.get())) {
+                return;  // a model body reached again through itself
+            }
+            const bool tracked = model || (last && last->getNodeType() == NodeType::TraitImpl);
+            if (tracked) {
+                track(path, model, last);
+                later.push_back(trackingStep(GrowthStep::Kind::Track, path, model, last));
+            }
+            auto body = std::make_unique<Body>();
+            bodyOf(path, *body);
+            BodyMarks marks;
+            node.growMaxPathsFromMembers(path, *body->members, marks);
+            GrowthStep typing = typesStep(&node, path, body->members);
+            typing.body = std::move(body);
+            later.push_back(std::move(typing));
+            Open opened{path, model, tracked ? last : nullptr, {}, 0};
+            opened.bodies = inheritedBodies(path, model, last, step.stop,
+                                            [this](Node const& base) { return holds(traits_on_path, &base); });
+            open.push_back(std::move(opened));
+        };
+        begin(step.path);
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.next < top.bodies.size()) {
+                TopoPathPtr body = top.bodies[top.next++];
+                begin(body);
+                continue;
+            }
+            if (top.model || top.last) {
+                GrowthStep leaving = trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last);
+                leave(leaving);
+                later.push_back(std::move(leaving));
+            }
+            open.pop_back();
+        }
+        for (auto it = later.rbegin(); it != later.rend(); ++it) {
+            steps.push_back(std::move(*it));
+        }
+    }
+
+    static GrowthStep trackingStep(GrowthStep::Kind kind, TopoPathPtr const& path, ModelDeclPtr const& model,
+                                   NodePtr const& last) {
+        GrowthStep step;
+        step.kind = kind;
+        step.path = path;
+        step.model = model;
+        step.last = last;
+        return step;
+    }
+
+    // A model body or trait implementation entered on the way down; `leave`
+    // takes it off again.
+    void track(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last) {
+        if (model) {
+            visited.push_back(path);
+            ++models_reached[model.get()];
+        } else if (last) {
+            ++traits_on_path[last.get()];
+        }
     }
 
     // Each member whose model type is grown is one object of the load: a few
@@ -685,16 +805,22 @@ private:
         }
     }
 
-    void reportCycle(SymbolTreeNode& node, ModelDeclaration& model) {
-        std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
-        TopoPathPtr common = TopologicalPath::commonPrefix(paths);
-        Token position;
-        if (common && common->size() != 0) {
-            position = common->lastElement().getToken();
+    // Reported at the root's member through which the cycle is reached, in
+    // the root's file: there the user breaks it. The text names every model
+    // on the way.
+    void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
+        RootPlace place = rootPlaceOf(*path);
+        if (path->size() < 2) {
+            std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
+            TopoPathPtr common = TopologicalPath::commonPrefix(paths);
+            if (common && common->size() != 0) {
+                place.token = common->lastElement().getToken();
+                place.source_id = common->lastElement().getSourceId();
+            }
         }
         if (node.reporter) {
-            node.reporter->reportError(CircularDependency::create(
-                position.line, position.column, model.getSourceIdOrDefault(), describe_cycle(visited)));
+            node.reporter->reportError(CircularDependency::create(place.token.line, place.token.column, place.source_id,
+                                                                  describe_cycle(visited)));
         }
     }
 
@@ -800,7 +926,8 @@ void SymbolTreeNode::grow_max_paths_from_types(TopoPathPtr const& path, std::vec
 void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::vector<AnnotationPtr> const& annotations,
                                                 std::vector<VarAssignPtr> const& members) {
     for (auto const& annotation : annotations) {
-        if (!annotation) {
+        // An annotation analysis rejected (one on a member that is no object) is not evaluated.
+        if (!annotation || !annotation->isValid()) {
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
@@ -872,40 +999,75 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
-                    std::string source_id = "<null>";
-                    if (path->size() != 0) {
-                        source_id = path->lastElement().getSourceId();
+                    // The file of the line that assigns again, which holds its name.
+                    std::string source_id = member->getSourceIdOrDefault();
+                    if (source_id.empty()) {
+                        source_id = "<null>";
                     }
                     reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
             } else {
                 marks.markAssigned(*node);
-                if (!shadowed && node->assign_max_path(TopologicalPath::extend(path, member))) {
-                    marks.markMaxPath(*node);
+                if (!shadowed) {
+                    TopoPathPtr assigned = TopologicalPath::extend(path, member);
+                    if (node->assign_max_path(assigned)) {
+                        marks.markMaxPath(*node);
+                    } else if (!node->max_path) {
+                        node->reportValueNarrowedAway(*member, *assigned);
+                    }
                 }
             }
         }
     }
 }
 
+bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
+    if (tree.expired()) {
+        return false;
+    }
+    ExprPtr value = path.getLastValue();
+    TypePtr value_type = value ? value->getType() : nullptr;
+    // The path was grown down to this node, so the declared type is this
+    // node's; a path of one element is a root and has its own type.
+    TypePtr declared;
+    if (path.size() == 1) {
+        declared = path.getLastType();
+    } else if (declaration) {
+        declared = declaration->getType();
+    }
+    return value_type && declared && value->isValid() && !value_type->isAssignableTo(declared);
+}
+
+void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path) {
+    // A valid value fits the type its own body knows: it is refused here
+    // only because a model derived from that body narrowed the symbol's
+    // type. That is the narrowing line's error, reported once for each
+    // value it refuses, however often the model is grown.
+    if (!reporter || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
+        !refusesValueOf(path)) {
+        return;
+    }
+    SymTreePtr owner = tree.lock();
+    if (!owner || !owner->reported_narrowings.emplace(declaration.get(), &member).second) {
+        return;
+    }
+    TypePtr narrowed = declaration->getType();
+    ExprPtr value = path.getLastValue();
+    detail::SegmentList const& type_segments = declaration->compactTypeSegments();
+    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+    std::string const name = declaration->getFullPathAsString();
+    reporter->reportError(StringParameterError::create(
+        ErrorCodes::TypeMismatch, line, column, declaration->getSourceIdOrDefault(),
+        name + " becomes " + narrowed->toString() + " but keeps a value of type " + value->getType()->toString()));
+}
+
 TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     if (!path) {
         return nullptr;
     }
-    if (!tree.expired()) {
-        ExprPtr value = path->getLastValue();
-        TypePtr value_type = value ? value->getType() : nullptr;
-        // The path was grown down to this node, so the declared type is this
-        // node's; a path of one element is a root and has its own type.
-        TypePtr declared;
-        if (path->size() == 1) {
-            declared = path->getLastType();
-        } else if (declaration) {
-            declared = declaration->getType();
-        }
-        if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
-            return nullptr;
-        }
+    if (refusesValueOf(*path)) {
+        return nullptr;
     }
     if (max_path) {
         return nullptr;
@@ -941,19 +1103,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 return true;
             }
             if (node.reporter) {
-                Token position;
-                if (path->size() >= 2) {
-                    position = path->elementAt(1).getToken();
-                } else {
+                // At the root's member through which the symbol is reached:
+                // there the value is added.
+                RootPlace place = rootPlaceOf(*path);
+                if (path->size() < 2) {
                     TopoPathPtr owner = path->getOwnerPath();
                     if (owner && owner->size() != 0) {
-                        position = owner->lastElement().getToken();
+                        place.token = owner->lastElement().getToken();
+                        place.source_id = owner->lastElement().getSourceId();
                     }
                 }
-                ModelDeclPtr owning_model = node.declaration->getOwningModel();
-                std::string source_id = owning_model ? owning_model->getSourceIdOrDefault() : std::string("<null>");
-                node.reporter->reportError(MissingAssignmentError::create(position.line, position.column, source_id,
-                                                                          path->toMemberPathString()));
+                node.reporter->reportError(MissingAssignmentError::create(place.token.line, place.token.column,
+                                                                          place.source_id, path->toMemberPathString()));
             }
             return false;
         });

@@ -128,9 +128,10 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
             Known const& at = known[i];
             if (at.through == Through::AssignedModel && at.reference == Yes) {
                 TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                // The file of the segment that names the reference, whose text holds the position.
                 Kelvo::Token token = element.getToken();
-                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
-                                                                      reference->toMemberPathString(), sourceId()));
+                report(reporter, Kelvo::ReferencesAreReadOnly::create(
+                                     token.line, token.column, reference->toMemberPathString(), element.getSourceId()));
             } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 Kelvo::Token token = current.back()->getToken();
                 const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait

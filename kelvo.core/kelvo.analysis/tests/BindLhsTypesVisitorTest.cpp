@@ -79,6 +79,31 @@ TEST(BindLhsTypesVisitor, BecomesBindsTheInheritedDeclaration) {
     EXPECT_EQ(declarationsOf(context.model("Q"), 0), (std::vector<Kelvo::VarAssignPtr>{inherited}));
 }
 
+// Names inherited along a chain of base models, some through a trait of a
+// model on the way, asked from several models of the chain: each line binds
+// what the lookup of its model (of the base, for a `becomes` line) finds,
+// whichever model asked first.
+TEST(BindLhsTypesVisitor, InheritedNamesBindWhatTheModelsOwnLookupFinds) {
+    TestContext context(
+        "trait T:\n    u is Real\nM0:\n    v is Real\n    w is Real\nM1 is M0:\n    with T\n    w: 1.0\n"
+        "M2 is M1:\n    u: 2.0\n    v becomes Real\nM3 is M2:\n    u: 3.0\n    w: 4.0\n    v becomes Real\n");
+    ASSERT_EQ(context.analyze(), Errors{});
+    for (const char* name : {"M1", "M2", "M3"}) {
+        auto model = context.model(name);
+        for (const auto& member : model->getMembers()) {
+            auto line = member->asVarAssignment();
+            ASSERT_TRUE(line);
+            auto searched = line->getOperatorToken().type == Kelvo::TokenType::Becomes ? model->getExtends() : model;
+            auto expected = searched->lookupDeclarationFromSegments(line->getSegments(), 0, 0);
+            ASSERT_TRUE(expected) << name << "." << line->getSegmentsAsString();
+            EXPECT_EQ(line->getLhsDeclarations(), (std::vector<Kelvo::VarAssignPtr>{expected}))
+                << name << "." << line->getSegmentsAsString();
+        }
+    }
+    EXPECT_EQ(declarationsOf(context.model("M2"), 0).front()->getOwningModel(), context.model("T"));
+    EXPECT_EQ(declarationsOf(context.model("M3"), 2).front(), context.model("M2")->getMembers().at(1));
+}
+
 TEST(BindLhsTypesVisitor, TraitMembersAreBoundThroughTheImplementation) {
     TestContext context(kBody + "trait T:\n    body is Body\n    body.mass: 1.0\nM:\n    with T\n");
     ASSERT_EQ(context.analyze(), Errors{});

@@ -141,7 +141,8 @@ TEST(SymbolTree, ModelContainingItselfThroughAMemberIsACycle) {
     TestContext test("A:\n  b is B\nB:\n  a is A\n");
     auto errors = test.analyze("A");
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0], (ErrorAt{30004, 1, 1}));
+    // At the loaded model's member through which the circle is reached.
+    EXPECT_EQ(errors[0], (ErrorAt{30004, 2, 3}));
     auto reported = test.context.getErrorReporter()->getErrors();
     std::shared_ptr<CircularDependency> cycle;
     for (auto& e : reported) {

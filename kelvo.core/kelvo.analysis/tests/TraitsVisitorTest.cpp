@@ -1,6 +1,9 @@
 #include "AnalysisTestSupport.h"
 
+#include <kelvo/AnalysisPasses.h>
 #include <kelvo/Annotation.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Constant.h>
 #include <kelvo/BindTraitsVisitor.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/TraitImpl.h>
@@ -50,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "D is B:\n    with T1\n",
                   {{20017, 8, 10}}},
         TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {}},
+        // The copy of a trait member's value stands where the trait writes it.
+        TraitCase{
+            "ValueOfATraitMemberDoesNotFit", "trait T:\n    a is Real: \"x\"\nM:\n    with T\n", {{20005, 2, 16}}},
         TraitCase{"SameTraitWithABaseTwice",
                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\nM:\n    with T1\n    with T1\n",
                   {{20017, 6, 10}, {20017, 7, 10}}},
@@ -184,6 +190,38 @@ TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh) {
     ASSERT_TRUE(impl->getExtends());
     EXPECT_EQ(memberNames(impl->getExtends()), base_members);
     EXPECT_EQ(impl->getExtends()->getAnnotations().size(), 1u);
+}
+
+// A trait's own body typed in the trait's scope: names bound to the trait's
+// members and to document-level values, with nothing reported and the
+// trait's own nodes left as analysis left them.
+TEST(TypedTraitBody, BindsTheNamesOfItsValuesWithoutReporting) {
+    TestContext context(
+        "w is Real: 50.0\n"
+        "trait T:\n    a is Real: 1.0\n    b is Real: a * 2.0\n    c is Real: w + missing\n"
+        "    fn f() -> Real\n");
+    ASSERT_EQ(context.analyze(), Errors{});
+    auto trait = context.model("T");
+    auto body = Kelvo::Analysis::typedTraitBody(context.last, trait);
+    ASSERT_EQ(body.size(), trait->getMembers().size());
+    EXPECT_EQ(body[3], trait->getMembers()[3]);  // the method, as it is
+    auto b = body[1]->asVarAssignment();
+    ASSERT_TRUE(b && b != trait->getMembers()[1]);
+    auto product = b->getValue()->asBinaryOp();
+    ASSERT_TRUE(product);
+    auto a = product->getLhs()->asConstant();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->getDeclaration(), trait->getMembers()[0]);
+    EXPECT_EQ(a->getToken().line, 4u);
+    auto sum = body[2]->asVarAssignment()->getValue()->asBinaryOp();
+    ASSERT_TRUE(sum);
+    auto w = sum->getLhs()->asConstant();
+    ASSERT_TRUE(w && w->getDeclaration());
+    EXPECT_EQ(w->getDeclaration(), context.document(0)->getMembers()[0]);
+    EXPECT_FALSE(sum->getRhs()->asConstant()->getDeclaration());
+    // The trait's own value stays untyped, and nothing was reported.
+    EXPECT_FALSE(trait->getMembers()[1]->asVarAssignment()->getValue()->getType());
+    EXPECT_EQ(context.parseErrors(), Errors{});
 }
 
 TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {

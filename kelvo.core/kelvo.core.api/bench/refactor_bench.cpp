@@ -1,6 +1,7 @@
 // A model rename over a large generated document set that refers to the
-// model from every document, measured per thousand model-text lines, next to
-// the analysis of the same documents. The rename checks its edits by parsing
+// model from every document, and an attribute rename over a world of up to
+// 40,000 documents with every document passed, each measured per thousand
+// model-text lines next to the analysis of the same documents. The rename checks its edits by parsing
 // and analysing the unedited and the edited texts afresh and comparing what
 // every name binds, so it costs a few analyses; it should grow no faster
 // than the analysis does.
@@ -97,8 +98,65 @@ void BM_RenameModel(benchmark::State& state) {
     perThousandLines(state, *set);
 }
 
+// A world of documents in ten folders: document 0 declares Lib.F0.Target,
+// and each document's model refers to the model of the document before it
+// and reads the target's attribute, which the rename below renames.
+std::string chainText(std::size_t index, std::size_t& lines) {
+    std::string text;
+    if (index == 0) text += "Target:\n  size is Real: 1\n";
+    text += fmt::format("M{}:\n  t is Lib.F0.Target\n  v is Real: t.size * 2\n", index);
+    if (index > 0)
+        text += fmt::format("  prev is Lib.F{}.M{}\n  w is Real: prev.v + t.size\n", (index - 1) % 10, index - 1);
+    for (char c : text) lines += c == '\n';
+    return text;
+}
+
+std::unique_ptr<DocumentSet> makeChain(std::size_t count) {
+    auto set = std::make_unique<DocumentSet>();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto entry = std::make_shared<Kelvo::DocumentContext>();
+        entry->source = chainText(i, set->lines);
+        entry->path = fmt::format("c{}.kelvo", i);
+        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
+        entry->document->appendToNamespace("Lib");
+        entry->document->appendToNamespace(fmt::format("F{}", i % 10));
+        entry->bundle.name = "Lib";
+        set->context.getDocuments().push_back(entry);
+        set->documents.push_back(entry->document);
+    }
+    return set;
+}
+
+void BM_AnalyzeWorld(benchmark::State& state) {
+    auto set = makeChain(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+        benchmark::DoNotOptimize(analysis.get());
+    }
+    perThousandLines(state, *set);
+}
+
+// An attribute every document reads renamed, with every document passed.
+void BM_RenameAttributeAllDocuments(benchmark::State& state) {
+    auto set = makeChain(static_cast<std::size_t>(state.range(0)));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    std::size_t operations = 0;
+    bool second = false;
+    for (auto _ : state) {
+        second = !second;
+        auto ops = Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "Lib.F0.Target.size",
+                                                             second ? "width" : "height");
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+    perThousandLines(state, *set);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnalyzeWorld)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAttributeAllDocuments)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeDocumentSet)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 

@@ -99,6 +99,16 @@ def inheritance_depth(n, _):
     return Case("A%d" % (n - 1), text=text)
 
 
+def becomes_depth(n, _):
+    # Every level of an extends chain narrows the member t to the next type
+    # of a second chain, below a value that the first level gives t.v.
+    text = "T0:\n    v is Real: 0\n"
+    text += "".join("T%d is T%d:\n    v: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M0:\n    t is T0\n    t.v: 5\n"
+    text += "".join("M%d is M%d:\n    t becomes T%d\n" % (i, i - 1, i) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
 def trait_chain(n, _):
     text = "trait T0:\n    t0 is Real: 0\n"
     text += "".join("trait T%d is T%d:\n    t%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
@@ -230,6 +240,7 @@ DIMENSIONS = [
     ("dependency-chain", dependency_chain, "bundles"),
     ("bundles-on-search-path", bundles_on_search_path, "bundles"),
     ("inheritance-depth", inheritance_depth, "analysis"),
+    ("becomes-depth", becomes_depth, "analysis"),
     ("trait-chain", trait_chain, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("containment-depth", containment_depth, "analysis"),

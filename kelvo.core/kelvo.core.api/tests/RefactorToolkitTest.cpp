@@ -280,8 +280,9 @@ TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls) {
     EXPECT_EQ(Toolkit::renameMethod({}, "Geo.Shapes.Shape.make", "build"), std::vector<ReplaceOp>{});
     EXPECT_EQ(Toolkit::renameMethod({nullptr, nullptr}, "Geo.Shapes.Shape.make", "build"), std::vector<ReplaceOp>{});
     // Nothing is de-duplicated: the same document twice yields its operation twice.
+    // A document given twice receives its edits once.
     EXPECT_EQ(Toolkit::renameMethod({shape, nullptr, shape}, "Geo.Shapes.Shape.make", "build"),
-              (std::vector<ReplaceOp>{op("shape", 6, 15, 19, "build"), op("shape", 6, 15, 19, "build")}));
+              (std::vector<ReplaceOp>{op("shape", 6, 15, 19, "build")}));
 }
 
 namespace {
@@ -752,17 +753,6 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
           {"A/B/C/deep.kelvo", 5, 10, 11, "D"},
           {"A/probe.kelvo", 2, 10, 11, "A.B.D"},
           {"A/probe.kelvo", 3, 10, 13, "A.B.D"}}},
-        {"NamespaceToATopNamespace",
-         &kDepthBundle,
-         kDepthScene,
-         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         {{"A/B/", "X/"}},
-         {{"scene", 2, 10, 13, "X"},
-          {"A/B/C/deep.kelvo", 5, 10, 11, "X"},
-          {"A/B/foo.kelvo", 3, 10, 15, "A.Other"},
-          {"A/probe.kelvo", 2, 10, 11, "X"},
-          {"A/probe.kelvo", 3, 10, 13, "X"}},
-         {{"X/config.kelvo", configOf("X")}}},
         // Names in values keep their written depth where it still resolves.
         {"ValuesNamespaceDeeper",
          &kValueBundle,
@@ -780,23 +770,6 @@ TEST(RefactorSoundness, AppliedOperationsLeaveTheBundleValid) {
           {"A/user.kelvo", 4, 19, 20, "A.B.D"},
           {"A/user.kelvo", 5, 10, 11, "A.B.D"},
           {"A/user.kelvo", 5, 19, 20, "A.B.D"}}},
-        {"ValuesNamespaceToATopNamespace",
-         &kValueBundle,
-         kValueScene,
-         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         {{"A/B/", "X/"}},
-         {{"scene", 2, 16, 19, "X"},
-          {"scene", 2, 30, 33, "X"},
-          {"A/B/C/deep.kelvo", 2, 39, 40, "X"},
-          {"A/user.kelvo", 2, 10, 11, "X"},
-          {"A/user.kelvo", 2, 18, 19, "X"},
-          {"A/user.kelvo", 2, 30, 31, "X"},
-          {"A/user.kelvo", 3, 20, 21, "X"},
-          {"A/user.kelvo", 3, 41, 42, "X"},
-          {"A/user.kelvo", 4, 19, 20, "X"},
-          {"A/user.kelvo", 5, 10, 11, "X"},
-          {"A/user.kelvo", 5, 19, 20, "X"}},
-         {{"X/config.kelvo", configOf("X")}}},
         {"ValuesRenameModel",
          &kValueBundle,
          kValueScene,
@@ -1183,7 +1156,7 @@ TEST(RefactorDocumentList, EditsOfADocumentDoNotDependOnTheOtherDocumentsGiven) 
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     const std::vector<std::pair<const char*, Run>> operations = {
         {"renameModel", [](const auto& d) { return Toolkit::renameModel(d, "A.B.Foo", "Baz"); }},
-        {"moveModel", [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); }},
+        {"moveModel", [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "A.E"); }},
         {"moveAndRenameModel", [](const auto& d) { return Toolkit::moveAndRenameModel(d, "A.B.Foo", "A.D", "Baz"); }},
         {"renameNamespace", [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.X"); }},
         {"renameAttribute", [](const auto& d) { return Toolkit::renameAttribute(d, "A.B.Foo.a", "b"); }},
@@ -1211,7 +1184,7 @@ TEST(RefactorDocumentList, EditsOfADocumentDoNotDependOnTheOtherDocumentsGiven) 
         EXPECT_FALSE(of_use.empty());
         EXPECT_EQ(run({use, foo}), joined(of_use, of_foo));
         EXPECT_EQ(run({foo, use}), joined(of_foo, of_use));
-        EXPECT_EQ(run({use, use}), joined(of_use, of_use));
+        EXPECT_EQ(run({use, use}), of_use);
         EXPECT_EQ(run(loaded.documents).size(), of_use.size() + of_foo.size());
     }
     EXPECT_EQ(Toolkit::renameModel({use}, "A.B.Foo", "Baz"), opsAt(source, {{"A/C/use.kelvo", 1, 8, 15, "A.B.Baz"},
@@ -1354,18 +1327,6 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
           {"P/user.kelvo", 3, 10, 17, "Up.Sub"},
           {"P/user.kelvo", 4, 10, 26, "P.Up.Sub.Deeper"}},
          true},
-        {"NewTopNamespace",
-         "P.Top",
-         "Q",
-         {{"P/Top/Sub/kid.kelvo", 3, 10, 13, "Q"},
-          {"P/Top/Sub/kid.kelvo", 4, 16, 19, "Q"},
-          {"P/Top/Sub/Deeper/leaf.kelvo", 2, 10, 13, "Q"},
-          {"P/Top/base.kelvo", 6, 13, 22, "Q.Sub"},
-          {"P/user.kelvo", 2, 10, 13, "Q"},
-          {"P/user.kelvo", 3, 10, 17, "Q.Sub"},
-          {"P/user.kelvo", 4, 10, 26, "Q.Sub.Deeper"}},
-         // "Q.Base" and "Q.Sub.Kid" are fully qualified, and stay so.
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1404,5 +1365,45 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
             EXPECT_EQ(restored_text, original_text);
         }
         EXPECT_TRUE(sameUpToQualification(original_text, restored_text)) << restored_text;
+    }
+}
+
+// A bundle an operation creates has no dependants: a reference from another
+// bundle may not come to name what the operation puts there, and the refusal
+// names the first such reference.
+TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
+    using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
+    struct Case {
+        const char* name;
+        const std::vector<std::pair<std::string, std::string>>* bundle;
+        Run run;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"NamespaceToATopNamespace", &kDepthBundle,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
+         "A/probe.kelvo:2:10 would name X.Foo of bundle X, which bundle A does not depend on"},
+        {"ValuesNamespaceToATopNamespace", &kValueBundle,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
+         "A/user.kelvo:2:10 would name X.Tool of bundle X, which bundle A does not depend on"},
+        {"FolderToATopNamespace", &kFolderBundle,
+         [](const auto& d) { return Toolkit::renameNamespace(d, "P.Top", "Q"); },
+         "P/user.kelvo:2:10 would name Q.Base of bundle Q, which bundle P does not depend on"},
+        {"ModelToATopNamespace", &kListBundle, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); },
+         "A/C/use.kelvo:1:8 would name C.Foo of bundle C, which bundle A does not depend on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const fs::path source = writeSource(scratch, *c.bundle);
+        const Loaded loaded = load(source, "");
+        ASSERT_EQ(loaded.errors, std::vector<ErrorAt>{});
+        try {
+            c.run(loaded.documents);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find((source / c.reason).string()), std::string::npos)
+                << refusal.what();
+        }
     }
 }

@@ -131,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {30002, 3, 5, "test.kelvo"}},
         NonObjectCase{"Calc:\n    a is Real[]: [1]\n    a.b is Real: 1\n    w is Int: 7\n",
                       {30002, 3, 5, "test.kelvo"}},
+        // Annotations under a number: analysis reports them, at the
+        // annotation, and they are not evaluated.
         NonObjectCase{"Calc:\n    a is Real: 1\n    a.b is Real:\n        .unit: \"m\"\n    w is Int: 7\n",
-                      {30002, 3, 5, "test.kelvo"}},
+                      {20020, 4, 10, "test.kelvo"}},
         // Through a member of a member: the error names the inner one.
         NonObjectCase{"P:\n    k is Real: 1\nCalc:\n    a is P\n    a.k.z is Real: 3\n    w is Int: 7\n",
                       {30002, 5, 7, "test.kelvo"}},

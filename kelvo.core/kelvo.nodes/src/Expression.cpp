@@ -73,6 +73,11 @@ ExprPtr Expression::cloneTree() {
             continue;
         }
         ExprPtr copy = top.node->copyWith(std::move(top.copies));
+        // The copy stands where the original is written: what is reported
+        // about it (a trait member's value copied into a model, say) names
+        // that place.
+        copy->setBeginTokenRef(top.node->beginTokenRef().copy());
+        copy->setEndTokenRef(top.node->endTokenRef().copy());
         stack.pop_back();
         if (stack.empty()) {
             return copy;

@@ -51,13 +51,26 @@ DocPtr TopologicalPath::Element::getOwningDocument() const {
                 return owner->getOwningDocument();
             }
             return nullptr;
-        case NodeType::VarAssignment: return node->asVarAssignment()->getOwningDocument();
+        case NodeType::VarAssignment:
+            // A nested line of a document-level value has no link of its own:
+            // it lies in the file of the line around it.
+            for (VarAssignPtr line = node->asVarAssignment(); line; line = line->getOuterAssignment()) {
+                if (DocPtr document = line->getOwningDocument()) {
+                    return document;
+                }
+            }
+            return nullptr;
         case NodeType::Annotation: return node->asAnnotation()->getOwningDocument();
         default: return nullptr;
     }
 }
 
 std::string TopologicalPath::Element::getSourceId() const {
+    // A nested line knows its file through the lines around it.
+    if (node && node->getNodeType() == NodeType::VarAssignment) {
+        std::string source_id = static_cast<VarAssignment&>(*node).getSourceIdOrDefault();
+        return source_id.empty() ? std::string("<null>") : source_id;
+    }
     DocPtr document = getOwningDocument();
     return document ? document->getSourceId() : std::string("<null>");
 }

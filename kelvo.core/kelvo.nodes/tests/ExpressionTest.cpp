@@ -218,8 +218,9 @@ TEST(ExpressionTest, CloneOfBinaryOpCopiesSyntaxOnly) {
     EXPECT_FALSE(copy->getType());
     EXPECT_FALSE(copy->getOverload());
     EXPECT_FALSE(copy->getLhs()->asConstant()->getDeclaration());
-    EXPECT_EQ(copy->getBeginToken(), Token::Uninitialized());
-    EXPECT_EQ(copy->getEndToken(), Token::Uninitialized());
+    // A copy stands where its original is written: what is reported about it names that place.
+    EXPECT_EQ(copy->getBeginToken(), lhs->getToken());
+    EXPECT_EQ(copy->getEndToken(), rhs->getToken());
     EXPECT_EQ(copy->getLhs()->getBeginToken(), lhs->getToken());
     EXPECT_EQ(copy->getLhs()->getEndToken(), lhs->getToken());
 }

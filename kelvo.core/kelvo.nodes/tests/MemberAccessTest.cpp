@@ -126,8 +126,9 @@ TEST(MemberAccessTest, CloneCopiesTheChainWithoutBindings) {
     EXPECT_EQ(copy->getMemberToken(), access->getMemberToken());
     EXPECT_FALSE(copy->getDeclaration());
     EXPECT_FALSE(copy->getType());
-    EXPECT_EQ(copy->getBeginToken(), Token::Uninitialized());
-    EXPECT_EQ(copy->getEndToken(), Token::Uninitialized());
+    // The copy keeps the place of the written text.
+    EXPECT_EQ(copy->getBeginToken(), ident("a"));
+    EXPECT_EQ(copy->getEndToken(), access->getEndToken());
     EXPECT_EQ(copy->getObject()->getBeginToken(), ident("a"));
     EXPECT_EQ(copy->toPathString(false, false), "a.b");
 }

@@ -244,8 +244,9 @@ public:
 
 private:
     // Mates and frames in the order in which buildFrames found them (mates
-    // the exclusion dropped are gone); m_mateIndex and m_frameIndex index them
-    // by the identity of the model object.
+    // the exclusion dropped are gone; the mates of tree mechanisms are then
+    // put in outward order); m_mateIndex and m_frameIndex index them by the
+    // identity of the model object.
     std::vector<SnapMatePtr> m_mateList;
     std::vector<std::pair<const Kelvo::Core::Object*, SnapFramePtr>> m_frameList;
 
@@ -261,6 +262,7 @@ private:
     void buildTree(Kelvo::Physics3D::System* system, std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
     void traceCommonAncestors() const;
     void holdPlacedFrames(const std::vector<Kelvo::Physics3D::Bodies::RigidBody*>& fixed);
+    void orderMatesOutward();
     void solveMates();
     template <class Item>
     std::shared_ptr<Item> takePending(std::set<std::uint32_t>& waiting, std::shared_ptr<Item> SnapMate::*pending,
@@ -300,8 +302,13 @@ private:
     bool snapAdaptiveMate(const MatePtr& mate);
     void setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                           const Vec3Ptr& normal);
-    // True when the mate's connectors meet as its kind demands, to `tolerance`.
+    // True when the mate's connectors meet as its kind demands, to `tolerance`:
+    // every residual finite and within it.
     bool mateHolds(const SnapMatePtr& snap_mate, double tolerance) const;
+    // True when every number the mate is solved from is finite: its connectors,
+    // its joint values and the placements on its way. A mate with any other is
+    // never solved and never holds.
+    bool inputsFinite(const SnapMate& snap_mate) const;
 
     // ---- Steps of the solvers
     struct TwoTurnGeometry;

@@ -166,18 +166,6 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snap_mate, const Con
     return made;
 }
 
-// The joint values a mate gives: its initial angle and position where the
-// model assigned them, else the range ends nearest to zero where a range
-// excludes zero.
-struct Snap::JointValues {
-    bool angle_default = true;
-    bool position_default = true;
-    double angle = 0.0;     // the joint angle to turn to, when turn_asked
-    double position = 0.0;  // the joint position to slide to, when slide_asked
-    bool turn_asked = false;
-    bool slide_asked = false;
-};
-
 Snap::JointValues Snap::jointValuesOf(const SnapMate& snap_mate) {
     Snap::JointValues values;
     double initial_angle = 0.0;

@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,22 @@
     } while (false)
 #define KELVO_SNAP_TRACE(function, ...) KELVO_SNAP_LOG(spdlog::level::trace, function, __VA_ARGS__)
 #define KELVO_SNAP_WARN(function, ...) KELVO_SNAP_LOG(spdlog::level::warn, function, __VA_ARGS__)
+
+namespace Kelvo::Physics3D::Snap {
+
+// The joint values a mate gives: its initial angle and position where the
+// model assigned them, else the range ends nearest to zero where a range
+// excludes zero.
+struct Snap::JointValues {
+    bool angle_default = true;
+    bool position_default = true;
+    double angle = 0.0;     // the joint angle to turn to, when turn_asked
+    double position = 0.0;  // the joint position to slide to, when slide_asked
+    bool turn_asked = false;
+    bool slide_asked = false;
+};
+
+}  // namespace Kelvo::Physics3D::Snap
 
 namespace Kelvo::Physics3D::Snap::Detail {
 
@@ -101,5 +118,17 @@ inline TransformPtr inverseOf(const TransformPtr& t) { return complete(t)->inver
 // lack a part.
 inline TransformPtr compose(const TransformPtr& a, const TransformPtr& b) { return complete(a) * complete(b); }
 inline double signOf(double x) { return x < 0.0 ? -1.0 : 1.0; }
+
+// True when every number of the vector is finite; an empty vector has none.
+inline bool finite(const Vec3Ptr& v) {
+    return !v || (std::isfinite(v->x()) && std::isfinite(v->y()) && std::isfinite(v->z()));
+}
+// True when every number of the placement is finite; a missing part is the identity.
+inline bool finite(const TransformPtr& t) {
+    if (!t) return true;
+    const auto q = t->rotation();
+    return finite(t->position()) &&
+           (!q || (std::isfinite(q->x()) && std::isfinite(q->y()) && std::isfinite(q->z()) && std::isfinite(q->w())));
+}
 
 }  // namespace Kelvo::Physics3D::Snap::Detail

@@ -3,8 +3,10 @@
 // pending degree of freedom or frame to stay where it is whenever a sweep makes
 // no progress.
 //
-// A pass visits the mates of the level table in the order buildFrames found
-// them. A mate's decision reads only the frames on its way (from its connectors'
+// A pass visits the mates of the level table in the order of the mate list:
+// the order in which buildFrames found them, except that the mates of a tree
+// mechanism come outward from the frames that stay (orderMatesOutward). A
+// mate's decision reads only the frames on its way (from its connectors'
 // frames up to its common ancestor) and its connectors, so a pass visits only
 // the mates whose way changed since their last visit: a visit of any other mate
 // would find what it found before. This keeps long chains linear without
@@ -24,8 +26,10 @@
 #include <kelvo/Physics3D/System.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 namespace Kelvo::Physics3D::Snap {
 
@@ -219,7 +223,26 @@ void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& t
     }
 }
 
+bool Snap::inputsFinite(const SnapMate& snap_mate) const {
+    const auto connectors = connectorsOf(*snap_mate.m_mate);
+    const auto& ca = snap_mate.m_commonAncestor;
+    for (std::size_t side = 0; side < 2; ++side) {
+        const auto& c = connectors[side];
+        if (!finite(c->position()) || !finite(c->main_axis()) || !finite(c->normal())) return false;
+        // The placements from the connector's frame (and from its owner's, for
+        // a redirected connector) up to the common ancestor.
+        for (const bool ownerOnly : {false, true}) {
+            for (auto f = frameOf(c, ownerOnly); f && f != ca; f = f->m_parent) {
+                if (!finite(f->m_transform)) return false;
+            }
+        }
+    }
+    const JointValues values = jointValuesOf(snap_mate);
+    return std::isfinite(values.angle) && std::isfinite(values.position);
+}
+
 bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
+    if (!inputsFinite(*snap_mate)) return false;
     const auto connectors = connectorsOf(*snap_mate->m_mate);
     const auto f0 = frameOf(connectors[0], false);
     const auto f1 = frameOf(connectors[1], false);
@@ -245,9 +268,10 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
     // make the origins meet.
     const double apart = (prismatic || cylindrical) ? length(inPlane(offset, a0)) : length(offset);
     const double scale = std::max(1.0, std::max(length(p0), length(p1)));
-    if (apart > tolerance * scale) return false;
+    // Written so that a residual that is not a number fails.
+    if (!std::isfinite(apart) || !(apart <= tolerance * scale)) return false;
     if (ball) return true;
-    if (1.0 - dot(a0, a1) > tolerance) return false;
+    if (!(1.0 - dot(a0, a1) <= tolerance)) return false;
     if (hinge || cylindrical) return true;
     return 1.0 - dot(n0, n1) <= tolerance;
 }
@@ -365,6 +389,9 @@ void Snap::visitMate(const SnapMatePtr& snap_mate) {
     m_pendingFrameMates.erase(snap_mate->m_index);
     const auto& mate = snap_mate->m_mate;
     if (!mate->enable_snap() || snap_mate->m_satisfied) return;
+    // Nothing sound can be made of a number that is not finite: the mate stays
+    // unsatisfied (and is reported at the end), its frames where they are.
+    if (!inputsFinite(*snap_mate)) return;
     if (hasUnresolvedRedirect(mate) && !resolveRedirects(mate)) return;
     const bool adaptive = hasAdaptiveConnector(mate);
     const MateCandidates candidates = findMateCandidates(snap_mate);
@@ -534,6 +561,91 @@ void Snap::holdPlacedFrames(const std::vector<RigidBody*>& fixed) {
     }
 }
 
+// The order in which passes visit the mates and the forcing steps read them:
+// the mates of every connected part of the mate graph (frames joined by the
+// mates that snap) whose mates form a tree are put in breadth-first order from
+// the frames that stay where they are (placed, fixed or without parent), or
+// from the first frame of the part's first mate when it has none. A mate is
+// then visited, and its pending frame forced, only after the mates between it
+// and the placed frames, so that forcing never takes the last freedom of a
+// mate nearer to them: every tree assembles whatever the order of declaration
+// and of charges. Each part keeps the places in the list that its mates held,
+// and a part with a loop keeps its order of declaration.
+void Snap::orderMatesOutward() {
+    const std::size_t count = m_mateList.size();
+    std::vector<std::array<const SnapFrame*, 2>> ends(count);
+    std::unordered_map<const SnapFrame*, std::vector<std::uint32_t>> matesAt;  // ascending mate indices
+    std::vector<bool> inGraph(count, false);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto& snap_mate = m_mateList[i];
+        if (!snap_mate->m_mate->enable_snap()) continue;
+        const auto connectors = connectorsOf(*snap_mate->m_mate);
+        ends[i] = {frameOf(connectors[0], false).get(), frameOf(connectors[1], false).get()};
+        inGraph[i] = true;
+        matesAt[ends[i][0]].push_back(i);
+        if (ends[i][1] != ends[i][0]) matesAt[ends[i][1]].push_back(i);
+    }
+    auto staysInPlace = [this](const SnapFrame* frame) { return !frame->m_parent || hasConstraint(frame); };
+
+    std::vector<SnapMatePtr> ordered = m_mateList;
+    std::vector<bool> seenMate(count, false);
+    std::unordered_set<const SnapFrame*> seenFrame;
+    for (std::uint32_t first = 0; first < count; ++first) {
+        if (!inGraph[first] || seenMate[first]) continue;
+        // The part of `first`: its mates in order of declaration and its frames.
+        std::vector<std::uint32_t> part;
+        std::vector<const SnapFrame*> frames;
+        std::vector<const SnapFrame*> stack{ends[first][0]};
+        seenFrame.insert(ends[first][0]);
+        while (!stack.empty()) {
+            const SnapFrame* frame = stack.back();
+            stack.pop_back();
+            frames.push_back(frame);
+            for (const std::uint32_t m : matesAt[frame]) {
+                if (!seenMate[m]) {
+                    seenMate[m] = true;
+                    part.push_back(m);
+                }
+                for (const SnapFrame* end : ends[m]) {
+                    if (seenFrame.insert(end).second) stack.push_back(end);
+                }
+            }
+        }
+        if (part.size() + 1 != frames.size()) continue;  // a loop: the order of declaration stays
+        std::sort(part.begin(), part.end());
+
+        // Breadth-first from the frames that stay, in order of appearance.
+        std::unordered_set<const SnapFrame*> reached;
+        std::vector<const SnapFrame*> queue;
+        for (const std::uint32_t m : part) {
+            for (const SnapFrame* end : ends[m]) {
+                if (staysInPlace(end) && reached.insert(end).second) queue.push_back(end);
+            }
+        }
+        if (queue.empty()) {
+            reached.insert(ends[part.front()][0]);
+            queue.push_back(ends[part.front()][0]);
+        }
+        std::vector<std::uint32_t> outward;
+        std::unordered_set<std::uint32_t> placedInOrder;
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            for (const std::uint32_t m : matesAt[queue[head]]) {
+                if (!placedInOrder.insert(m).second) continue;
+                outward.push_back(m);
+                for (const SnapFrame* end : ends[m]) {
+                    if (reached.insert(end).second) queue.push_back(end);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < part.size(); ++k) ordered[part[k]] = m_mateList[outward[k]];
+    }
+    m_mateList = std::move(ordered);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        m_mateList[i]->m_index = i;
+        m_mateIndex[m_mateList[i]->m_mate.get()] = i;
+    }
+}
+
 // Takes the item the first waiting mate recorded (its pending DOF or frame)
 // and the mate's index; mates that no longer ask for it are passed over. Empty
 // when none is left.
@@ -613,6 +725,7 @@ void Snap::snap(System* system) {
     buildTree(system, fixed);
     traceCommonAncestors();
     holdPlacedFrames(fixed);
+    orderMatesOutward();
     indexWays();
     solveMates();
     reportUnsatisfied();

@@ -20,4 +20,12 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const std::vector<Kelvo::DocPtr>& documents, bool nested_declarations_allowed,
                        const Kelvo::ModelDeclPtr& model);
 
+// The own members of `trait`, in order, each assignment replaced by a copy
+// typed in the trait's own scope: the names its values use are bound to what
+// they name for a model that takes the trait on. For tools that read a trait
+// body whether or not a model implements it; the analysis of the trait itself
+// is unchanged, and what the typing finds wrong is not reported.
+std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
+                                           const Kelvo::ModelDeclPtr& trait);
+
 }  // namespace Kelvo::Analysis

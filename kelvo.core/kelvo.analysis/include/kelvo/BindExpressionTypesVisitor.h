@@ -49,6 +49,12 @@ public:
     // and base models were last changed, in place of walking them again.
     void knowModelGraphAcyclic(bool acyclic);
 
+    // Types `assignments`, copies of a trait's own assignments, in the
+    // trait's own scope, as a model that takes the trait on sees its names.
+    // Analysis types a trait only through such models; tools that read the
+    // names a trait body uses type copies of it this way.
+    void typeInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments);
+
 private:
     void reportErrorAtToken(error_code_t code, Token const& token);
     void report(std::shared_ptr<Error> error);

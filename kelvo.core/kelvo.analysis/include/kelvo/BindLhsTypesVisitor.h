@@ -5,10 +5,16 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Kelvo {
+
+namespace detail {
+class ChainRecords;
+}
 
 // Resolves the left-hand path of every model member assignment to the chain
 // of declarations it runs through, and checks `becomes` lines.
@@ -50,10 +56,20 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
+    // ModelDeclaration::lookupDeclaration of a path, as
+    // lookupDeclarationFromSegments searches it: `start`'s chain of base
+    // models, each one with its traits' chains. The answer is kept for every
+    // model of the chain walked, so that the lines of a long chain, each
+    // naming an attribute inherited from far down, do not walk it again.
+    VarAssignPtr lookupAlongChain(ModelDeclaration& start, std::string const& path);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
-    bool checkBecomesType(VarAssignment& node, ModelDeclaration& model, std::vector<VarAssignPtr> const& declarations);
+    bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Annotations belong to objects: a block of them under a member whose
+    // type is not a model is reported once, at its first annotation, and
+    // left out of evaluation. `full` as for bindLhs.
+    void checkAnnotationsHaveObject(VarAssignment& node, std::pair<std::size_t, std::size_t> full);
     // The declaration of full[j + 1 .. k] in the types along the enclosing
     // lines, the full path starting at `base` of enclosing_full.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);
@@ -68,6 +84,10 @@ private:
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
     TokenVector enclosing_full;
+    // The answers of lookupAlongChain by path and model. No pass from this
+    // one on records paths or changes base models.
+    std::unordered_map<std::string, std::unordered_map<ModelDeclaration const*, VarAssignPtr>> chain_lookups;
+    std::unique_ptr<detail::ChainRecords> chain_records;
 };
 
 }  // namespace Kelvo

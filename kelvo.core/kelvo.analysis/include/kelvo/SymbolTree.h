@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -62,9 +63,14 @@ private:
     // The tree node that the whole path reaches from its root.
     SymTreeNodePtr locate(TopoPathPtr const& path) const;
 
+    friend class SymbolTreeNode;
+
     std::vector<std::pair<NodePtr, SymTreeNodePtr>> roots;
     std::unordered_map<Node*, std::size_t> root_index;
     std::shared_ptr<ErrorReporter> reporter;
+    // The values refused because a symbol became a narrower type, each as
+    // (narrowing line, value line), reported once.
+    std::set<std::pair<Node const*, Node const*>> reported_narrowings;
 };
 
 }  // namespace Kelvo

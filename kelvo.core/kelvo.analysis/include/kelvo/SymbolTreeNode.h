@@ -105,6 +105,13 @@ private:
     // when `own` is null).
     SymbolTreeNode* grownBranchOf(TopoPathPtr const& path, VarAssignPtr const& member, BodyMarks const* own,
                                   bool& valued);
+    // Whether the value that the path ends in is of a type that this
+    // symbol's declared type does not take.
+    bool refusesValueOf(TopologicalPath const& path) const;
+    // Reports a value that `assign_max_path` refused because the symbol's
+    // declaration gives it a narrower type (`becomes`) than the one the
+    // value was written for.
+    void reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;

@@ -74,6 +74,10 @@ private:
     // A failure that analysis normally reports itself; reported here only
     // when the load has no error at all.
     void reportSilentFailure(error_code_t code, const Kelvo::Token& token);
+    // A method or operator that cannot be run, named by `name`: analysis
+    // normally reports it itself, so it is reported here only when the load
+    // has no error at all.
+    void reportMethodNotFound(const Kelvo::Token& token, const std::string& name);
     std::string currentSourceId() const;
     // Accepts `expression` with `expected` on top of `expected_types`; false on failure.
     bool acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected);

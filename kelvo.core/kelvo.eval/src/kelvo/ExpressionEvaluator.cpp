@@ -262,6 +262,29 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
     failed = true;
 }
 
+// As reportSilentFailure, with the name of what was not found.
+void ExpressionEvaluator::reportMethodNotFound(const Kelvo::Token& token, const std::string& name) {
+    if (error_reporter && error_reporter->getErrorCount() == 0) {
+        error_reporter->reportError(Kelvo::MethodNotFound::create(token, name, currentSourceId()));
+    }
+    failed = true;
+}
+
+namespace {
+// The name a call is written with: `f` of `f(x)`, `a.b.f` of `a.b.f(x)`.
+std::string calleeName(const Kelvo::ExprPtr& callee, const Kelvo::Token& callee_end) {
+    if (callee && callee->isConstant()) {
+        return std::string(callee->asConstant()->getToken().lexeme);
+    }
+    if (callee && callee->isMemberAccess() && callee->asMemberAccess()->isIdentifierPath()) {
+        return callee->asMemberAccess()->toPathString(false, false);
+    }
+    return std::string(callee_end.lexeme);
+}
+
+std::string operatorName(const Kelvo::Token& token) { return "operator " + std::string(token.lexeme); }
+}  // namespace
+
 bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected) {
     // A part that analysis rejected has no value; its error is reported.
     if (!isUsable(expression)) {
@@ -586,8 +609,10 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
     if (!model->isInitializable()) {
         const Kelvo::Token begin = node->getBeginToken();
         if (error_reporter) {
-            error_reporter->reportError(Kelvo::ModelNotInitializable::create(begin.line, begin.column, model->getName(),
-                                                                             model->getSourceIdOrDefault()));
+            // The file of the initializer, whose text holds the position;
+            // the model may be declared in another.
+            error_reporter->reportError(
+                Kelvo::ModelNotInitializable::create(begin.line, begin.column, model->getName(), currentSourceId()));
         }
         failed = true;
         return;
@@ -631,7 +656,7 @@ void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node) {
     const Kelvo::Token callee_end = callee ? callee->getEndToken() : node->getBeginToken();
     Kelvo::MethodDeclPtr method = node->getMethodDeclaration();
     if (!method) {
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        reportMethodNotFound(callee_end, calleeName(callee, callee_end));
         return;
     }
     AnyVector args;
@@ -670,7 +695,7 @@ std::optional<Any> ExpressionEvaluator::callStaticMethod(Kelvo::MethodDeclaratio
     Kelvo::ModelDeclPtr owner = method.getOwningModel();
     if (!owner) {
         SPDLOG_ERROR("Missing owning model on method declaration {}", method.getName());
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        reportMethodNotFound(callee_end, method.getName());
         return std::nullopt;
     }
     const std::string key = owner->getNameWithNamespace("::") + "::" + method.getName();
@@ -701,7 +726,7 @@ std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& c
         receiver = value.asObject();
     } else {
         SPDLOG_ERROR("Corrupt call");
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, callee_end);
+        reportMethodNotFound(callee_end, calleeName(callee, callee_end));
         return std::nullopt;
     }
     return receiver ? receiver->callDynamic(method.getName(), args) : Any();
@@ -723,7 +748,7 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
         if (!isBuiltIn(*operation)) {
             Kelvo::OpOverloadPtr overload = operation->getOverload();
             if (!overload || overload->getParameters().size() != 2) {
-                reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, operation->getOperatorToken());
+                reportMethodNotFound(operation->getOperatorToken(), operatorName(operation->getOperatorToken()));
                 return;
             }
         }
@@ -841,7 +866,7 @@ void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node) {
         const bool is_real = isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Real;
         const bool is_int = isPrimitive(own_type) && primitiveKind(own_type) == Kelvo::PrimitiveType::Int;
         if (!is_real && !is_int) {
-            reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+            reportMethodNotFound(node->getOperatorToken(), operatorName(node->getOperatorToken()));
             return;
         }
         if (!isNumber(value)) {
@@ -859,7 +884,7 @@ void ExpressionEvaluator::visitUnary(Kelvo::UnaryPtr const& node) {
 
     Kelvo::OpOverloadPtr overload = node->getOverload();
     if (!overload || overload->getParameters().size() != 1) {
-        reportSilentFailure(Kelvo::ErrorCodes::MethodNotFound, node->getOperatorToken());
+        reportMethodNotFound(node->getOperatorToken(), operatorName(node->getOperatorToken()));
         return;
     }
     const ParamPtr& parameter = overload->getParameters().front();

@@ -82,21 +82,25 @@ protected:
 // ErrorCodes::<name> is the number, ErrorCodes::table describes each code.
 #ifndef SWIG
 enum class ErrorStage { Syntax, Analysis, Evaluation };
+// Whether some input makes the code (ErrorCodes.def says why not when not).
+enum class ErrorReach { Produced, NeverProduced };
 
 struct ErrorCodeInfo {
     error_code_t code;
     const char* name;
     ErrorStage stage;
     const char* carrier;  // the error class that carries the code
+    ErrorReach reach;
     const char* meaning;
 };
 
 namespace ErrorCodes {
-#define KELVO_ERROR_CODE(name, code, stage, carrier, meaning) inline constexpr error_code_t name = code;
+#define KELVO_ERROR_CODE(name, code, stage, carrier, reach, meaning) inline constexpr error_code_t name = code;
 #include <kelvo/ErrorCodes.def>
 
 inline constexpr ErrorCodeInfo table[] = {
-#define KELVO_ERROR_CODE(name, code, stage, carrier, meaning) {code, #name, ErrorStage::stage, #carrier, meaning},
+#define KELVO_ERROR_CODE(name, code, stage, carrier, reach, meaning) \
+    {code, #name, ErrorStage::stage, #carrier, ErrorReach::reach, meaning},
 #include <kelvo/ErrorCodes.def>
 };
 }  // namespace ErrorCodes

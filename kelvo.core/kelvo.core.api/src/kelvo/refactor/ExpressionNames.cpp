@@ -91,7 +91,9 @@ private:
 }  // namespace
 
 void forEachNamedMember(const ExprPtr& expression, const DocPtr& document, const NamedMemberFound& found) {
-    if (!document) return;
+    // A value analysis supplied (a const model's instance for a line that
+    // assigns none) is written nowhere: there is nothing to rewrite.
+    if (!document || !expression || expression->getBeginToken().line == 0) return;
     NamedMemberFinder(*document, found).walk(expression);
 }
 

@@ -139,6 +139,7 @@ struct World {
     };
     std::shared_ptr<ErrorReporter> reporter = std::make_shared<ErrorReporter>();
     std::shared_ptr<Analysis::AnalysisContext> analysis;
+    std::unique_ptr<TraitBodies> trait_bodies;
     std::vector<Piece> pieces;  // by entry; pieces without model text are empty
 
     // The members of an entry's document in their place, the moving model's too.
@@ -201,6 +202,7 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
     }
     world->analysis = std::make_shared<Analysis::AnalysisContext>(std::move(bundles), world->reporter);
     Analysis::runAnalysisPasses(world->analysis, world->analysis->findAllDocuments(), true, nullptr);
+    world->trait_bodies = std::make_unique<TraitBodies>(world->analysis);
     return world;
 }
 
@@ -229,7 +231,9 @@ struct Site {
 class Sites : public NodeVisitor {
 public:
     std::unordered_map<const Node*, std::size_t> numbers;
+    std::vector<const Node*> declared;  // by number
     std::vector<Site> sites;
+    const TraitBodies* bodies = nullptr;
 
     // Gives each trait member's implementation its slot, once every
     // declaration has its number.
@@ -266,13 +270,16 @@ public:
 
     void visitModelDeclaration(ModelDeclPtr const& node) override {
         declare(*node);
-        add(node->getExtendsSegments().empty() ? node->getNameToken() : node->getExtendsSegments().front(),
-            node->getExtends());
+        if (node->getExtendsSegments().empty()) {
+            add(node->getNameToken(), node->getExtends());
+        } else {
+            addWritten(node->getExtendsSegments().front(), node->getExtends());
+        }
         std::unordered_set<const TraitImpl*> seen;
         for (const TraitImplPtr& trait : node->getTraits()) {
             if (!trait) continue;
             if (!trait->getSegments().empty()) {
-                add(trait->getSegments().front(), trait->getTraitModel());
+                addWritten(trait->getSegments().front(), trait->getTraitModel());
                 requireMembers(*node, trait->getSegments().front(), trait->getTraitModel());
             }
             // The copies of the trait's members are numbered, for references to
@@ -285,45 +292,86 @@ public:
             }
             collecting = was_collecting;
         }
+        if (!node->isTrait() || !bodies) {
+            for (const NodePtr& member : node->getMembers()) {
+                if (member) member->accept(*this);
+            }
+            return;
+        }
+        // A trait's own members are numbered, and the names its body uses
+        // are read from the copies typed in its scope, which are not (its
+        // methods, not copied, are walked again for their names).
+        const bool was_collecting = std::exchange(collecting, false);
         for (const NodePtr& member : node->getMembers()) {
             if (member) member->accept(*this);
         }
+        collecting = was_collecting;
+        const bool was_numbering = std::exchange(numbering, false);
+        for (const NodePtr& member : bodies->membersOf(node)) {
+            if (member) member->accept(*this);
+        }
+        numbering = was_numbering;
     }
 
     void visitVarAssignment(VarAssignPtr const& node) override {
         declare(*node);
+        const DocPtr enclosing = std::exchange(document, node->getOwningDocument());
         const TokenVector& type = node->getTypeSegments();
-        if (!type.empty()) add(type.front(), node->getType());
+        if (!type.empty()) addWritten(type.front(), node->getType());
         const TokenVector& segments = node->getSegments();
         const auto& declarations = node->getLhsDeclarations();
-        for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) add(segments[i], declarations[i]);
-        expression(node->getValue());
+        // A line's own name binds the line itself, in any world where it is valid.
+        for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
+            if (declarations[i] != node) add(segments[i], declarations[i]);
+        }
+        // A value analysis supplied stands nowhere in the text.
+        if (const ExprPtr value = node->getValue(); value && value->getBeginToken().line != 0) expression(value);
         for (const VarAssignPtr& nested : node->getNestedAssignments()) {
             if (nested) nested->accept(*this);
         }
+        document = enclosing;
     }
 
     void visitMethodDeclaration(MethodDeclPtr const& node) override {
         declare(*node);
         const TokenVector& type = node->getReturnTypeSegments();
-        if (!type.empty()) add(type.front(), node->getReturnType());
+        if (!type.empty()) addWritten(type.front(), node->getReturnType());
         parameters(node->getParameters());
     }
 
     void visitOperatorOverload(OpOverloadPtr const& node) override {
         declare(*node);
         const TokenVector& type = node->getReturnTypeSegments();
-        if (!type.empty()) add(type.front(), node->getReturnType());
+        if (!type.empty()) addWritten(type.front(), node->getReturnType());
         parameters(node->getParameters());
     }
 
     // A written path binds its names but not the namespace before them,
     // which a refactoring may write with more or fewer segments.
-    void visitConstant(ConstantPtr const& node) override { addBound(node->getToken(), node->getDeclaration()); }
+    // A name that analysis could not bind is a reference to nothing, and
+    // must stay one.
+    void visitConstant(ConstantPtr const& node) override {
+        if (!node->isValid() && !node->getType() && node->getToken().type == TokenType::Identifier) {
+            addUnbound(node->getToken());
+            return;
+        }
+        addBound(node->getToken(), node->getDeclaration());
+    }
 
     void visitMemberAccess(MemberAccessPtr const& node) override {
-        addBound(node->getMemberToken(), node->getDeclaration());
-        push(node->getObject());
+        const ExprPtr object = node->getObject();
+        if (!node->getDeclaration() && node->getType() && node->isIdentifierPath() && document) {
+            // The whole path names a const model or a document-level value;
+            // its object part is not typed apart.
+            addBound(node->getBeginToken(), document->nsLookupConstOrVar(node->toPathString(false, false)));
+            return;
+        }
+        if (!node->isValid() && object && object->isValid()) {
+            addUnbound(node->getMemberToken());
+        } else {
+            addBound(node->getMemberToken(), node->getDeclaration());
+        }
+        push(object);
     }
 
     void visitCall(CallPtr const& node) override {
@@ -355,7 +403,10 @@ public:
     void visitInitializer(InitializerPtr const& node) override { pushAll(node->getElements()); }
 
 private:
-    void declare(const Node& node) { numbers.emplace(&node, numbers.size()); }
+    void declare(const Node& node) {
+        // A trait's method is shared by the implementations: numbered once.
+        if (numbering && numbers.emplace(&node, numbers.size()).second) declared.push_back(&node);
+    }
 
     // What implements each member a trait asks for: the model's own member
     // of that name, found along its extends chain.
@@ -374,6 +425,17 @@ private:
     void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
         if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent, 0, nullptr});
     }
+    // A written type, base or trait: what it names, or nothing when it names nothing.
+    void addWritten(const Token& at, const NodePtr& target) {
+        if (target) {
+            add(at, target);
+        } else {
+            addUnbound(at);
+        }
+    }
+    void addUnbound(const Token& at) {
+        if (collecting) sites.push_back(Site{entry, at.line, at.column, nullptr, false, 0, nullptr});
+    }
     void addBound(const Token& at, const NodePtr& target) {
         const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
         add(at, target, (target && target->isModelDeclaration()) || (value && !value->getOwningModel()));
@@ -384,7 +446,7 @@ private:
             if (!parameter) continue;
             declare(*parameter);
             const TokenVector& type = parameter->getTypeSegments();
-            if (!type.empty()) add(type.front(), parameter->getType());
+            if (!type.empty()) addWritten(type.front(), parameter->getType());
         }
     }
 
@@ -407,17 +469,35 @@ private:
     std::size_t entry = 0;
     std::vector<ExprPtr> pending;
     bool collecting = true;
+    bool numbering = true;
+    DocPtr document;  // of the assignment walked, for the names its value looks up there
     std::vector<std::pair<Site, const Node*>> requirements;
 };
 
 Sites sitesOf(const World& world) {
     Sites sites;
+    sites.bodies = world.trait_bodies.get();
     for (std::size_t i = 0; i < world.pieces.size(); ++i) {
         const World::Piece& piece = world.pieces[i];
         if (piece.document) sites.walk(i, world.membersOf(piece));
     }
     sites.finish();
     return sites;
+}
+
+// The name a member is declared under, its member path for an attribute.
+std::string declaredName(const Node* node) {
+    Node* member = const_cast<Node*>(node);
+    if (!member) return std::string();
+    if (const MethodDeclPtr method = member->asMethodDeclaration()) return method->getName();
+    if (const VarAssignPtr assignment = member->asVarAssignment()) return assignment->getFullPathAsString();
+    return std::string();
+}
+
+// Whether the declaration of that number has another name after the edits.
+bool renamedInBetween(const Sites& old_sites, const Sites& new_sites, std::size_t number) {
+    if (number >= old_sites.declared.size() || number >= new_sites.declared.size()) return false;
+    return declaredName(old_sites.declared[number]) != declaredName(new_sites.declared[number]);
 }
 
 // How a declaration reads in a refusal.
@@ -441,13 +521,19 @@ std::string describe(const NodePtr& target) {
     return "another declaration";
 }
 
-// The model whose bundle a reference to `target` reaches into, if any.
-ModelDeclPtr modelReached(const NodePtr& target) {
+// The document whose bundle a reference to `target` reaches into: that of
+// a model, of a static method's model or of a document-level value; null
+// for a member reached through a value.
+DocPtr documentReached(const NodePtr& target) {
     if (!target) return nullptr;
-    if (const ModelDeclPtr model = target->asModelDeclaration()) return model;
-    if (const ArrayTypePtr array = target->asArrayType()) return modelReached(array->getElementType());
+    if (const ModelDeclPtr model = target->asModelDeclaration()) return model->getOwningDocument();
+    if (const ArrayTypePtr array = target->asArrayType()) return documentReached(array->getElementType());
     if (const MethodDeclPtr method = target->asMethodDeclaration()) {
-        return method->isStatic() ? method->getOwningModel() : nullptr;
+        const ModelDeclPtr owner = method->isStatic() ? method->getOwningModel() : nullptr;
+        return owner ? owner->getOwningDocument() : nullptr;
+    }
+    if (const VarAssignPtr value = target->asVarAssignment()) {
+        return value->getOwningModel() ? nullptr : value->getOwningDocument();
     }
     return nullptr;
 }
@@ -456,12 +542,14 @@ ModelDeclPtr modelReached(const NodePtr& target) {
 
 // Which bundle may name which: a bundle names its own models and those of
 // the bundles it depends on, directly or not. Documents outside every bundle
-// see them all, and a bundle the refactoring creates has no dependencies
-// written yet, so it is not judged.
+// see them all. A bundle the refactoring creates has no dependencies written
+// yet, so what it names is not judged, but nothing depends on it: no other
+// bundle may name what it holds.
 class BundleDependencies {
 public:
     explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
         for (const auto& entry : entries) {
+            if (entry && entry->document) existing.insert(bundleOf(entry->document));
             if (!entry || entry->bundle.config_file_path.empty()) continue;
             auto& depends = direct[entry->bundle.name];
             for (const Token& dependency : entry->bundle.dependencies) {
@@ -479,7 +567,9 @@ public:
     }
 
     bool allows(const std::string& from, const std::string& to) const {
-        if (from.empty() || from == to || !direct.count(from) || !direct.count(to)) return true;
+        if (from.empty() || from == to || !direct.count(from)) return true;
+        if (!existing.count(to)) return false;
+        if (!direct.count(to)) return true;
         std::set<std::string> seen{from};
         std::vector<std::string> pending{from};
         while (!pending.empty()) {
@@ -495,6 +585,7 @@ public:
 
 private:
     std::map<std::string, std::set<std::string>> direct;
+    std::set<std::string> existing;
 };
 
 // ---------------------------------------------------------------- errors
@@ -610,9 +701,13 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
                                    : !(was ? was : will)->form_dependent;
         // A renamed trait method leaves the members that implemented it as
-        // they are (calls through them are references of their own); a member
-        // that takes the place of another one is a clash.
-        if ((was ? was : will)->slot != 0 && !(was && will)) differs = false;
+        // they are, and may take on those of its new name (calls through them
+        // are references of their own); otherwise a member that takes the
+        // place of another one, comes to implement a member it did not, or
+        // stops implementing one, is a clash.
+        if ((was ? was : will)->slot != 0 && !(was && will)) {
+            differs = !renamedInBetween(old_sites, new_sites, (was ? was : will)->slot - 1);
+        }
         if (differs) {
             const Site* either = was ? was : will;
             if (either->slot != 0) {
@@ -622,9 +717,9 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             return "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
                    " instead of " + describe(was ? was->target : nullptr);
         }
-        const ModelDeclPtr new_model = will ? modelReached(will->target) : nullptr;
-        if (!new_model) continue;
-        const ModelDeclPtr old_model = was ? modelReached(was->target) : nullptr;
+        const DocPtr new_reached = will ? documentReached(will->target) : nullptr;
+        if (!new_reached) continue;
+        const DocPtr old_reached = was ? documentReached(was->target) : nullptr;
         const World::Piece& old_piece = old_world->pieces[std::get<0>(place)];
         const World::Piece& new_piece = new_world->pieces[std::get<0>(place)];
         const std::string old_from = BundleDependencies::bundleOf(old_piece.document);
@@ -635,9 +730,9 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             std::get<1>(place) < text->last_line) {
             new_from = BundleDependencies::bundleOf(new_piece.leaving);
         }
-        const std::string old_to = BundleDependencies::bundleOf(old_model ? old_model->getOwningDocument() : nullptr);
-        const std::string new_to = BundleDependencies::bundleOf(new_model->getOwningDocument());
-        if (!dependencies.allows(new_from, new_to) && (!old_model || dependencies.allows(old_from, old_to))) {
+        const std::string old_to = BundleDependencies::bundleOf(old_reached);
+        const std::string new_to = BundleDependencies::bundleOf(new_reached);
+        if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
             return std::string("the reference at " + at + " would name " + describe(will->target) + " of bundle " +
                                new_to + ", which bundle " + new_from + " does not depend on");
         }
@@ -684,15 +779,19 @@ AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string w
             if (entry && entry->document) entries.push_back(entry);
         }
     }
+    std::unordered_set<const Document*> listed;
+    for (const auto& entry : entries) listed.insert(entry->document.get());
     for (const DocPtr& document : documents) {
         if (!document) continue;
-        const bool listed = std::any_of(entries.begin(), entries.end(),
-                                        [&](const auto& entry) { return entry->document == document; });
-        if (!listed) {
+        if (!listed.count(document.get())) {
             throw std::invalid_argument(what + ": " + sourceIdOf(document) +
                                         " is not analysed any more (its context was released)");
         }
     }
+}
+
+std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {
+    return std::make_shared<const TraitBodies>(analysis);
 }
 
 std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const {

@@ -6,9 +6,14 @@
 // the analysis knows, the edited texts are analysed afresh beside the
 // unedited ones, and the two analyses are compared. The edited world must
 // report no error the unedited one does not, every reference must name the
-// same declaration (under its new name or in its new place), and no
-// reference may come to name a model of a bundle its own bundle does not
-// depend on.
+// same declaration (under its new name or in its new place) or, when it
+// names nothing, still name nothing, no member may come to implement or stop
+// implementing a trait's member, and no reference may come to name a model
+// or document-level value of a bundle its own bundle does not depend on (a
+// bundle the edits create has no dependants). The names a trait's own body
+// uses count as references whether or not a model implements the trait.
+
+#include "kelvo/refactor/TraitBodies.h"
 
 #include <kelvo/DocumentContext.h>
 #include <kelvo/Node.h>
@@ -59,6 +64,9 @@ public:
     std::vector<ReplaceOp> asStored(std::vector<ReplaceOp> ops) const;
 
     const std::string& description() const { return what; }
+
+    // The trait bodies of the analysis, their names bound.
+    std::shared_ptr<const TraitBodies> traitBodies() const;
 
 private:
     std::string what;

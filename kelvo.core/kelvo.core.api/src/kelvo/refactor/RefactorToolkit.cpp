@@ -34,11 +34,12 @@ std::vector<ReplaceOp> walk(const AnalysedWorld& world, const std::vector<Kelvo:
     std::vector<DocumentEdits> edits;
     std::unordered_set<const Document*> given;
     for (const auto& document : documents) {
-        if (!document) continue;
+        // A document given more than once receives its edits once.
+        if (!document || !given.insert(document.get()).second) continue;
         document->accept(visitor);
         std::vector<ReplaceOp> mine = visitor.takeReplaceOps();
         ops.insert(ops.end(), mine.begin(), mine.end());
-        if (given.insert(document.get()).second) edits.push_back(DocumentEdits{document, std::move(mine)});
+        edits.push_back(DocumentEdits{document, std::move(mine)});
     }
     // What the caller did not ask about is not logged about either.
     if constexpr (requires { visitor.stopLogging(); }) visitor.stopLogging();
@@ -149,7 +150,7 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
     old_name_with_path = plainName(old_name_with_path);
     const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
     return walk(world, documents, knownDocuments(documents),
-                RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name)));
+                RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }
 
 std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
@@ -158,7 +159,7 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
     old_name_with_path = plainName(old_name_with_path);
     const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
     return walk(world, documents, knownDocuments(documents),
-                RenameMethodVisitor(std::move(old_name_with_path), std::move(new_name)));
+                RenameMethodVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }
 
 }  // namespace Kelvo::Refactor

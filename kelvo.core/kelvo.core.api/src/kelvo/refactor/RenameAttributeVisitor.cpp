@@ -21,8 +21,9 @@
 
 namespace Kelvo::Refactor {
 
-RenameAttributeVisitor::RenameAttributeVisitor(std::string old_name_with_path, std::string new_name)
-    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)) {}
+RenameAttributeVisitor::RenameAttributeVisitor(std::string old_name_with_path, std::string new_name,
+                                               std::shared_ptr<const TraitBodies> bodies)
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)), bodies(std::move(bodies)) {}
 
 std::vector<ReplaceOp> RenameAttributeVisitor::getReplaceOps() const { return replace_ops; }
 
@@ -68,7 +69,7 @@ void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             }
         }
     }
-    for (const auto& member : node->getMembers()) {
+    for (const auto& member : bodies ? bodies->membersOf(node) : node->getMembers()) {
         if (member) member->accept(*this);
     }
 }

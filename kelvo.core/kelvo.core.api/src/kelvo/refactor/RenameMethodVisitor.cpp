@@ -20,8 +20,9 @@
 
 namespace Kelvo::Refactor {
 
-RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name)
-    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)) {}
+RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name,
+                                         std::shared_ptr<const TraitBodies> bodies)
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)), bodies(std::move(bodies)) {}
 
 std::vector<ReplaceOp> RenameMethodVisitor::getReplaceOps() const { return replace_ops; }
 
@@ -48,7 +49,7 @@ void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                              }};
     refuseMemberClash(node, methods, old_name_with_path, new_name);
     ModelDeclPtr enclosing = std::exchange(current_model, node);
-    for (const auto& member : node->getMembers()) {
+    for (const auto& member : bodies ? bodies->membersOf(node) : node->getMembers()) {
         if (member) member->accept(*this);
     }
     current_model = std::move(enclosing);

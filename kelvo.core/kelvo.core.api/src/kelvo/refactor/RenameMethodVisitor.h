@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kelvo/refactor/TraitBodies.h"
+
 #include <kelvo/Node.h>
 #include <kelvo/RefactorReplaceOp.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +18,10 @@ namespace Kelvo::Refactor {
 // refused (std::invalid_argument) before any operation is returned.
 class RenameMethodVisitor : public Kelvo::NodeVisitor {
 public:
-    RenameMethodVisitor(std::string old_name_with_path, std::string new_name);
+    // `bodies` gives the members of trait bodies with their names bound; without
+    // it the names a trait's own values use are not seen.
+    RenameMethodVisitor(std::string old_name_with_path, std::string new_name,
+                        std::shared_ptr<const TraitBodies> bodies = nullptr);
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
@@ -38,6 +44,7 @@ private:
 
     std::string old_name_with_path;
     std::string new_name;
+    std::shared_ptr<const TraitBodies> bodies;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
     // The model whose members are being walked.

@@ -1,0 +1,244 @@
+// Mechanisms whose mates form a tree always assemble, whatever the order in
+// which their mates are declared, the order of each mate's charges, and the
+// nesting and placement of the systems their bodies sit in. Every mate is
+// checked from the world placements the run leaves, independently of the
+// solver.
+
+#include "SnapTestSupport.h"
+
+#include <kelvo/Physics3D/Interactions/Ball.h>
+#include <kelvo/Physics3D/Interactions/Cylindrical.h>
+#include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/Lock.h>
+#include <kelvo/Physics3D/Interactions/Prismatic.h>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace SnapTest;
+using Kelvo::Physics3D::Interactions::Ball;
+using Kelvo::Physics3D::Interactions::Cylindrical;
+using Kelvo::Physics3D::Interactions::Hinge;
+using Kelvo::Physics3D::Interactions::Lock;
+using Kelvo::Physics3D::Interactions::Mate;
+using Kelvo::Physics3D::Interactions::Prismatic;
+
+enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
+const char* kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
+
+struct Joint {
+    Kind kind;
+    std::shared_ptr<MateConnector> first, second;  // in the order of the mate's charges
+    std::optional<double> angle, position;         // joint values the model gave
+};
+
+std::shared_ptr<Mate> declareMate(Graph& g, Kind kind, const std::string& name, const ObjectPtr& owner,
+                                  const std::vector<ObjectPtr>& charges) {
+    switch (kind) {
+        case Kind::Lock: return g.mate<Lock>(name, owner, charges);
+        case Kind::Ball: return g.mate<Ball>(name, owner, charges);
+        case Kind::Hinge: return g.mate<Hinge>(name, owner, charges);
+        case Kind::Prismatic: return g.mate<Prismatic>(name, owner, charges);
+        case Kind::Cylindrical: return g.mate<Cylindrical>(name, owner, charges);
+    }
+    return nullptr;
+}
+
+// What is wrong with the joint in the world placements; empty when it holds.
+std::string jointFault(const Joint& joint, double tolerance) {
+    const ConnectorPose a = worldConnector(joint.first);
+    const ConnectorPose b = worldConnector(joint.second);
+    const V3 offset = sub(b.origin, a.origin);
+    const V3 across = sub(
+        offset, {a.axis[0] * dot(offset, a.axis), a.axis[1] * dot(offset, a.axis), a.axis[2] * dot(offset, a.axis)});
+    const bool slides = joint.kind == Kind::Prismatic || joint.kind == Kind::Cylindrical;
+    std::ostringstream fault;
+    if (norm(slides ? across : offset) > tolerance) fault << "origins apart by " << norm(offset) << "; ";
+    if (joint.kind != Kind::Ball && norm(sub(a.axis, b.axis)) > tolerance) fault << "axes differ; ";
+    if ((joint.kind == Kind::Lock || joint.kind == Kind::Prismatic) && norm(sub(a.normal, b.normal)) > tolerance) {
+        fault << "normals differ; ";
+    }
+    if (joint.angle) {
+        const double d = std::remainder(jointAngle(a, b) - *joint.angle, 2 * kPi);
+        if (std::abs(d) > tolerance) fault << "angle off by " << d << "; ";
+    }
+    if (joint.position && std::abs(jointPosition(a, b) - *joint.position) > tolerance) {
+        fault << "position off by " << jointPosition(a, b) - *joint.position << "; ";
+    }
+    return fault.str();
+}
+
+TEST(SnapTreeAssembly, ASerialChainAssemblesWhateverTheOrderOfDeclarationAndCharges) {
+    // base placed in the outermost system; link at its default inside sub (also
+    // at its default); tip at its default in the outermost system. A Lock joins
+    // base and link, a Hinge joins tip and link.
+    for (const bool hingeFirst : {false, true}) {
+        for (const bool tipFirst : {false, true}) {
+            SCOPED_TRACE(std::string(hingeFirst ? "hinge first" : "lock first") +
+                         (tipFirst ? ", (c_tip, c_link1)" : ", (c_link1, c_tip)"));
+            Graph g;
+            auto root = g.system("root");
+            auto base = g.body("base", root, placement({1, 2, 0}, 0.3, {0, 0, 1}));
+            auto sub = g.system("sub", root);
+            auto link = g.body("link", sub);
+            auto tip = g.body("tip", root);
+            auto c_base = g.connector("c_base", base, {0, 0, 1});
+            auto c_link0 = g.connector("c_link0", link, {0, 0, -1});
+            auto c_link1 = g.connector("c_link1", link, {2, 0, 0}, {0, 1, 0}, {1, 0, 0});
+            auto c_tip = g.connector("c_tip", tip, {0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+            std::vector<Joint> joints{{Kind::Lock, c_base, c_link0, {}, {}},
+                                      {Kind::Hinge, tipFirst ? c_tip : c_link1, tipFirst ? c_link1 : c_tip, {}, {}}};
+            if (hingeFirst) std::swap(joints[0], joints[1]);
+            for (const auto& joint : joints) {
+                declareMate(g, joint.kind, joint.kind == Kind::Lock ? "lock" : "hinge", root,
+                            {joint.first, joint.second});
+            }
+            LogCapture log;
+            root->triggerOnInit();
+            EXPECT_EQ(log.count("warning|"), 0u);
+            for (const auto& joint : joints) EXPECT_EQ(jointFault(joint, 1e-9), "") << kKindNames[int(joint.kind)];
+        }
+    }
+}
+
+// A random tree mechanism: bodies in randomly nested, placed or unplaced
+// systems, joined by a random forest of mates of every kind, at most one
+// placed, fixed or kinematically controlled body per connected part.
+struct RandomTree {
+    RandomTree(Graph& g, std::mt19937_64& random) {
+        auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+        auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        auto chance = [&](double p) { return uniform(0, 1) < p; };
+        auto unitVector = [&] {
+            while (true) {
+                const V3 v{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+                if (norm(v) > 0.2 && norm(v) <= 1) return unitOf(v);
+            }
+        };
+        auto somePlacement = [&] {
+            return placement({uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)}, uniform(-3, 3), unitVector());
+        };
+
+        root = g.system("root");
+        std::vector<std::shared_ptr<System>> systems{root};
+        const std::size_t subsystems = below(7);
+        for (std::size_t i = 0; i < subsystems; ++i) {
+            const auto& parent = systems[below(systems.size())];
+            systems.push_back(
+                g.system("s" + std::to_string(i), parent, chance(0.5) ? somePlacement() : defaultPlacement()));
+        }
+        const std::size_t count = 2 + below(11);
+        std::vector<std::shared_ptr<System>> home(count);
+        for (auto& h : home) h = systems[below(systems.size())];
+
+        // A random forest over the bodies: body i joins an earlier one.
+        std::vector<std::size_t> part(count);
+        std::iota(part.begin(), part.end(), 0);
+        std::vector<std::pair<std::size_t, std::size_t>> edges;
+        for (std::size_t i = 1; i < count; ++i) {
+            if (chance(0.1)) continue;
+            const std::size_t j = below(i);
+            edges.emplace_back(i, j);
+            part[i] = part[j];
+        }
+        // Each part gets at most one body that stays where it is.
+        enum class Anchor { None, Placed, Fixed, Controlled };
+        std::vector<Anchor> anchor(count, Anchor::None);
+        for (std::size_t p = 0; p < count; ++p) {
+            std::vector<std::size_t> members;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (part[i] == p) members.push_back(i);
+            }
+            if (members.empty() || chance(0.2)) continue;
+            const double r = uniform(0, 1);
+            anchor[members[below(members.size())]] = r < 0.7    ? Anchor::Placed
+                                                     : r < 0.85 ? Anchor::Fixed
+                                                                : Anchor::Controlled;
+        }
+        Kelvo::Core::AnyVector controlled;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto transform = anchor[i] == Anchor::Placed ? somePlacement() : defaultPlacement();
+            bodies.push_back(g.body("b" + std::to_string(i), home[i], transform, anchor[i] != Anchor::Fixed));
+            if (anchor[i] == Anchor::Controlled) controlled.emplace_back(ObjectPtr(bodies.back()));
+            if (anchor[i] != Anchor::None) {
+                kept.push_back({bodies.back(), placementNumbers(bodies.back())});
+            }
+        }
+        if (!controlled.empty())
+            systems[below(systems.size())]->setDynamic("kinematically_controlled", Any(controlled));
+
+        // Mates in random order of declaration, with random charge orders.
+        std::shuffle(edges.begin(), edges.end(), random);
+        std::vector<std::size_t> names(edges.size());
+        std::iota(names.begin(), names.end(), 0);
+        std::shuffle(names.begin(), names.end(), random);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            auto [i, j] = edges[e];
+            if (chance(0.5)) std::swap(i, j);
+            Joint joint;
+            joint.kind = static_cast<Kind>(below(5));
+            auto connector = [&](std::size_t body, const std::string& side) {
+                const V3 axis = unitVector();
+                const V3 normal = unitOf(cross(axis, unitVector()));
+                return g.connector("m" + std::to_string(names[e]) + side, bodies[body],
+                                   {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)}, axis, normal);
+            };
+            joint.first = connector(i, "a");
+            joint.second = connector(j, "b");
+            auto mate = declareMate(g, joint.kind, "m" + std::to_string(names[e]), systems[below(systems.size())],
+                                    {joint.first, joint.second});
+            if ((joint.kind == Kind::Hinge || joint.kind == Kind::Cylindrical) && chance(0.4)) {
+                joint.angle = uniform(-3, 3);
+                assign(mate, "initial_angle", *joint.angle);
+            }
+            if ((joint.kind == Kind::Prismatic || joint.kind == Kind::Cylindrical) && chance(0.4)) {
+                joint.position = uniform(-2, 2);
+                assign(mate, "initial_position", *joint.position);
+            }
+            joints.push_back(joint);
+        }
+    }
+
+    static std::vector<double> placementNumbers(const std::shared_ptr<RigidBody>& body) {
+        const auto t = body->kinematics()->local_transform();
+        const auto p = t->position();
+        const auto q = t->rotation();
+        return {p->x(), p->y(), p->z(), q->x(), q->y(), q->z(), q->w()};
+    }
+
+    std::shared_ptr<System> root;
+    std::vector<std::shared_ptr<RigidBody>> bodies;
+    std::vector<Joint> joints;
+    std::vector<std::pair<std::shared_ptr<RigidBody>, std::vector<double>>> kept;  // bodies that stay
+};
+
+TEST(SnapTreeAssembly, RandomTreeMechanismsAssemble) {
+    std::mt19937_64 random(20261214);
+    int failures = 0;
+    for (int n = 0; n < 2000 && failures < 5; ++n) {
+        Graph g;
+        RandomTree tree(g, random);
+        LogCapture log;
+        tree.root->triggerOnInit();
+        std::ostringstream faults;
+        for (std::size_t k = 0; k < tree.joints.size(); ++k) {
+            const std::string fault = jointFault(tree.joints[k], 1e-7);
+            if (!fault.empty()) faults << kKindNames[int(tree.joints[k].kind)] << " " << k << ": " << fault << "\n";
+        }
+        for (const auto& [body, numbers] : tree.kept) {
+            if (RandomTree::placementNumbers(body) != numbers) faults << body->getName() << " moved\n";
+        }
+        if (log.count("warning|") != 0) faults << log.count("warning|") << " warnings\n";
+        if (!faults.str().empty()) {
+            ++failures;
+            ADD_FAILURE() << "mechanism " << n << ":\n" << faults.str();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// ---- Lists: indexing, slicing and copying as Python's list does them ----
+// Included by kelvo_common.i after SWIG's sequence adaptor and before
+// <std_vector.i>: replaces the adaptor's item and slice methods of every list
+// class.
+//
+// Every index and slice goes through the shared code below, written once per
+// module: an index is read as Python reads one (any size of int; IndexError
+// when out of range), a slice is clamped as Python clamps it, and the value
+// assigned to a slice is read into a list of its own before the list is
+// written (so `v[1:3] = v` and `v[::-1] = v` read v as it was). Each list class
+// adds only a table of small element operations (ListOps); the Python-facing
+// methods take and return Python objects, so that SWIG generates no overload
+// dispatch for them.
+
+%fragment("KelvoListAccess", "header", fragment="StdTraits") {
+namespace kelvo_swig {
+// The element operations of one list class, on a list seen as void*.
+struct ListOps {
+    std::size_t (*size)(const void* list);
+    // A new reference to the element at `index` (< size), or null with an error.
+    PyObject* (*item)(const void* list, std::size_t index);
+    // Stores `value` at `index` (< size); false with an error when it is no element.
+    bool (*store)(void* list, std::size_t index, PyObject* value);
+    // A new list (owned by the caller) read from `input`, a copy when `input`
+    // is a list proxy; null with an error when it is no list of elements.
+    void* (*read)(PyObject* input);
+    void (*release)(void* list);
+    // A new list proxy of the `count` elements at start, start + step, ...
+    PyObject* (*pick)(const void* list, Py_ssize_t start, Py_ssize_t step, Py_ssize_t count);
+    // Replaces [start, stop) by the elements of `source` (which it empties).
+    void (*splice)(void* list, std::size_t start, std::size_t stop, void* source);
+    // Moves the elements of `source` to start, start + step, ... in turn.
+    void (*scatter)(void* list, Py_ssize_t start, Py_ssize_t step, void* source);
+    // Removes the `count` elements at start, start + step, ... (step > 0).
+    void (*remove)(void* list, std::size_t start, std::size_t step, std::size_t count);
+};
+
+// The element operations of the list class Seq.
+template <class Seq>
+struct ListOpsOf {
+    static Seq& of(void* list) { return *static_cast<Seq*>(list); }
+    static const Seq& of(const void* list) { return *static_cast<const Seq*>(list); }
+    static std::size_t size(const void* list) { return of(list).size(); }
+    static PyObject* item(const void* list, std::size_t index) { return swig::from(of(list)[index]); }
+    static bool store(void* list, std::size_t index, PyObject* value) {
+        typename Seq::value_type element{};
+        if (!SWIG_IsOK(swig::asval(value, &element))) {
+            if (!PyErr_Occurred()) {
+                PyErr_Format(PyExc_TypeError, "expected an element of type %s, got %.200s",
+                             swig::type_name<typename Seq::value_type>(), Py_TYPE(value)->tp_name);
+            }
+            return false;
+        }
+        of(list)[index] = std::move(element);
+        return true;
+    }
+    static void* read(PyObject* input) {
+        Seq* held = nullptr;
+        const int result = swig::asptr(input, &held);
+        if (!SWIG_IsOK(result) || !held) {
+            if (!PyErr_Occurred()) {
+                PyErr_Format(PyExc_TypeError, "expected a list of %s, got %.200s",
+                             swig::type_name<typename Seq::value_type>(), Py_TYPE(input)->tp_name);
+            }
+            return nullptr;
+        }
+        return SWIG_IsNewObj(result) ? held : new Seq(*held);
+    }
+    static void release(void* list) { delete static_cast<Seq*>(list); }
+    static PyObject* pick(const void* list, Py_ssize_t start, Py_ssize_t step, Py_ssize_t count) {
+        auto picked = std::make_unique<Seq>();
+        picked->reserve(static_cast<std::size_t>(count));
+        for (Py_ssize_t k = 0; k < count; ++k) picked->push_back(of(list)[static_cast<std::size_t>(start + k * step)]);
+        return SWIG_NewPointerObj(picked.release(), swig::type_info<Seq>(), SWIG_POINTER_OWN);
+    }
+    static void splice(void* list, std::size_t start, std::size_t stop, void* source) {
+        Seq& target = of(list);
+        Seq& from = of(source);
+        const auto first = target.erase(target.begin() + static_cast<std::ptrdiff_t>(start),
+                                        target.begin() + static_cast<std::ptrdiff_t>(stop));
+        target.insert(first, std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    }
+    static void scatter(void* list, Py_ssize_t start, Py_ssize_t step, void* source) {
+        Seq& target = of(list);
+        Seq& from = of(source);
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            target[static_cast<std::size_t>(start + static_cast<Py_ssize_t>(k) * step)] = std::move(from[k]);
+        }
+    }
+    static void remove(void* list, std::size_t start, std::size_t step, std::size_t count) {
+        Seq& target = of(list);
+        std::size_t kept = start;
+        std::size_t removed = 0;
+        std::size_t next = start;
+        for (std::size_t at = start; at < target.size(); ++at) {
+            if (removed < count && at == next) {
+                if (++removed < count) next = at + step;
+                continue;
+            }
+            target[kept++] = std::move(target[at]);
+        }
+        target.resize(kept);
+    }
+    static const ListOps* ops() {
+        static const ListOps table{size, item, store, read, release, pick, splice, scatter, remove};
+        return &table;
+    }
+};
+
+template <class Seq>
+const ListOps* listOps(const Seq*) {
+    return ListOpsOf<Seq>::ops();
+}
+
+// What an index or a slice of a list of `size` elements selects.
+struct ListSelection {
+    bool slice = false;
+    Py_ssize_t start = 0;
+    Py_ssize_t stop = 0;
+    Py_ssize_t step = 1;
+    Py_ssize_t count = 0;
+};
+
+// Reads `index` as Python's list does; false with its error otherwise.
+inline bool selectInList(PyObject* index, std::size_t size, bool assigning, ListSelection& selection) {
+    const auto length = static_cast<Py_ssize_t>(size);
+    if (PySlice_Check(index)) {
+        if (PySlice_Unpack(index, &selection.start, &selection.stop, &selection.step) < 0) return false;
+        selection.count = PySlice_AdjustIndices(length, &selection.start, &selection.stop, selection.step);
+        selection.slice = true;
+        return true;
+    }
+    if (!PyIndex_Check(index)) {
+        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(index)->tp_name);
+        return false;
+    }
+    Py_ssize_t at = PyNumber_AsSsize_t(index, PyExc_IndexError);
+    if (at == -1 && PyErr_Occurred()) return false;
+    if (at < 0) at += length;
+    if (at < 0 || at >= length) {
+        PyErr_SetString(PyExc_IndexError, assigning ? "list assignment index out of range" : "list index out of range");
+        return false;
+    }
+    selection.start = at;
+    return true;
+}
+
+// list[index]: an element, or a new list of the same class for a slice.
+inline PyObject* listGetItem(const ListOps* ops, const void* list, PyObject* index) {
+    ListSelection selection;
+    if (!selectInList(index, ops->size(list), false, selection)) return nullptr;
+    if (!selection.slice) return ops->item(list, static_cast<std::size_t>(selection.start));
+    return ops->pick(list, selection.start, selection.step, selection.count);
+}
+
+// list[index] = value, or del list[index] when `value` is null.
+inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, PyObject* value) {
+    ListSelection selection;
+    if (!selectInList(index, ops->size(list), true, selection)) return nullptr;
+    if (!selection.slice) {
+        const auto at = static_cast<std::size_t>(selection.start);
+        if (value) {
+            if (!ops->store(list, at, value)) return nullptr;
+        } else {
+            ops->remove(list, at, 1, 1);
+        }
+        return SWIG_Py_Void();
+    }
+    Py_ssize_t start = selection.start;
+    Py_ssize_t step = selection.step;
+    const Py_ssize_t count = selection.count;
+    if (!value) {
+        if (count == 0) return SWIG_Py_Void();
+        if (step < 0) {  // the same elements, from the first
+            start += step * (count - 1);
+            step = -step;
+        }
+        ops->remove(list, static_cast<std::size_t>(start), static_cast<std::size_t>(step),
+                    static_cast<std::size_t>(count));
+        return SWIG_Py_Void();
+    }
+    // Read all of the value first: it may be this very list.
+    std::unique_ptr<void, void (*)(void*)> source(ops->read(value), ops->release);
+    if (!source) return nullptr;
+    if (step == 1) {
+        const Py_ssize_t stop = selection.stop < start ? start : selection.stop;
+        ops->splice(list, static_cast<std::size_t>(start), static_cast<std::size_t>(stop), source.get());
+        return SWIG_Py_Void();
+    }
+    const auto given = static_cast<Py_ssize_t>(ops->size(source.get()));
+    if (given != count) {
+        PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", given,
+                     count);
+        return nullptr;
+    }
+    ops->scatter(list, start, step, source.get());
+    return SWIG_Py_Void();
+}
+
+// Replaces the items of the Python list `target` by the elements of `list`.
+inline bool writeBackList(PyObject* target, const ListOps* ops, const void* list) {
+    const std::size_t size = ops->size(list);
+    PyObject* items = PyList_New(static_cast<Py_ssize_t>(size));
+    if (!items) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        PyObject* item = ops->item(list, i);
+        if (!item) {
+            Py_DECREF(items);
+            return false;
+        }
+        PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i), item);
+    }
+    const int result = PyList_SetSlice(target, 0, PY_SSIZE_T_MAX, items);
+    Py_DECREF(items);
+    return result == 0;
+}
+
+// The old two-index slice methods: the slice [i:j].
+inline PyObject* listSliceOf(PyObject* i, PyObject* j) {
+    return PySlice_New(i, j, nullptr);
+}
+inline PyObject* listGetSlice(const ListOps* ops, const void* list, PyObject* i, PyObject* j) {
+    PyObject* slice = listSliceOf(i, j);
+    if (!slice) return nullptr;
+    PyObject* result = listGetItem(ops, list, slice);
+    Py_DECREF(slice);
+    return result;
+}
+inline PyObject* listSetSlice(const ListOps* ops, void* list, PyObject* i, PyObject* j, PyObject* value) {
+    PyObject* slice = listSliceOf(i, j);
+    if (!slice) return nullptr;
+    PyObject* result = listSetItem(ops, list, slice, value);
+    Py_DECREF(slice);
+    return result;
+}
+}  // namespace kelvo_swig
+}
+
+// The Python object types of the methods below, named for their docstrings.
+// (In the runtime section: the iterator's methods come before the header code.)
+%insert("runtime") %{
+typedef PyObject KelvoListIndex;
+typedef PyObject KelvoListValue;
+typedef PyObject KelvoListRange;
+typedef PyObject KelvoIteratorDifference;
+%}
+typedef PyObject KelvoListIndex;
+typedef PyObject KelvoListValue;
+typedef PyObject KelvoListRange;
+
+// A parameter that a call writes into (a list taken by non-const reference)
+// takes a Python list too: the call works on a list read from it, whose
+// elements then replace the Python list's items.
+%define %kelvo_list_output_parameter(Sequence...)
+  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& (Sequence temp, bool fromPythonList = false) {
+    if (PyList_Check($input)) {
+      Sequence* read = nullptr;
+      const int res = swig::asptr($input, &read);
+      if (!SWIG_IsOK(res) || !read) {
+        %argument_fail(SWIG_IsOK(res) ? SWIG_TypeError : res, "$type", $symname, $argnum);
+      }
+      temp.swap(*read);
+      if (SWIG_IsNewObj(res)) delete read;
+      $1 = &temp;
+      fromPythonList = true;
+    } else {
+      void* held = nullptr;
+      const int res = SWIG_ConvertPtr($input, &held, $descriptor, 0);
+      if (!SWIG_IsOK(res)) {
+        %argument_fail(res, "$type", $symname, $argnum);
+      }
+      if (!held) {
+        %argument_nullref("$type", $symname, $argnum);
+      }
+      $1 = %reinterpret_cast(held, $ltype);
+    }
+  }
+  // (A read-only list parameter would otherwise match this one's argout.)
+  %typemap(argout) const Sequence& "";
+  %typemap(argout, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
+    if (fromPythonList$argnum && !kelvo_swig::writeBackList($input, kelvo_swig::listOps($1), $1)) SWIG_fail;
+  }
+  %typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_POINTER, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
+    $1 = PyList_Check($input) ? SWIG_IsOK(swig::asptr($input, (Sequence**)0))
+                              : SWIG_CheckState(SWIG_ConvertPtr($input, 0, $descriptor, SWIG_POINTER_NO_NULL));
+  }
+%enddef
+
+// The item, slice and copy methods of every list class. `self` is the list.
+%define %kelvo_list_access_methods(Sequence...)
+  %fragment("KelvoListAccess");
+  %kelvo_list_output_parameter(%arg(Sequence))
+  %typemap(ret) KelvoListValue* "";
+  %feature("compactdefaultargs") __setslice__;
+  %extend {
+    KelvoListValue* __getitem__(KelvoListIndex* index) const {
+      return kelvo_swig::listGetItem(kelvo_swig::listOps(self), self, index);
+    }
+    KelvoListValue* __setitem__(KelvoListIndex* index, KelvoListValue* value) {
+      return kelvo_swig::listSetItem(kelvo_swig::listOps(self), self, index, value);
+    }
+    KelvoListValue* __delitem__(KelvoListIndex* index) {
+      return kelvo_swig::listSetItem(kelvo_swig::listOps(self), self, index, nullptr);
+    }
+    KelvoListValue* __getslice__(KelvoListRange* i, KelvoListRange* j) const {
+      return kelvo_swig::listGetSlice(kelvo_swig::listOps(self), self, i, j);
+    }
+    KelvoListValue* __setslice__(KelvoListRange* i, KelvoListRange* j, KelvoListValue* value = nullptr) {
+      return kelvo_swig::listSetSlice(kelvo_swig::listOps(self), self, i, j, value);
+    }
+    KelvoListValue* __delslice__(KelvoListRange* i, KelvoListRange* j) {
+      return kelvo_swig::listSetSlice(kelvo_swig::listOps(self), self, i, j, nullptr);
+    }
+  %pythoncode %{
+def __copy__(self):
+    return self[:]
+
+def __deepcopy__(self, memo):
+    return self[:]
+%}
+  }
+%enddef
+
+// SWIG's item and slice methods give way to the ones above.
+#undef %swig_sequence_methods_common
+%define %swig_sequence_methods_common(Sequence...)
+  %swig_sequence_iterator(%arg(Sequence))
+  %swig_container_methods(%arg(Sequence))
+  %fragment("SwigPySequence_Base");
+  %kelvo_list_access_methods(%arg(Sequence))
+%enddef
+#undef %swig_sequence_methods_non_resizable
+%define %swig_sequence_methods_non_resizable(Sequence...)
+  %swig_sequence_methods_common(%arg(Sequence))
+%enddef
+#undef %swig_sequence_methods_non_resizable_val
+%define %swig_sequence_methods_non_resizable_val(Sequence...)
+  %swig_sequence_methods_common(%arg(Sequence))
+%enddef
+
+// iterator - n (a new iterator n places back) and iterator - iterator (their
+// distance) in one method: SWIG's overload dispatch of the two would return
+// NotImplemented with an error still set (SystemError) for wrong arguments.
+%typemap(ret) KelvoIteratorDifference* "";
+typedef PyObject KelvoIteratorDifference;
+%extend swig::SwigPyIterator {
+    KelvoIteratorDifference* __sub__(PyObject* other) const {
+        swig::SwigPyIterator* iterator = nullptr;
+        if (SWIG_IsOK(SWIG_ConvertPtr(other, (void**)&iterator, swig::SwigPyIterator::descriptor(), 0)) && iterator) {
+            try {
+                return PyLong_FromSsize_t(iterator->distance(*self));
+            } catch (const std::invalid_argument& error) {
+                PyErr_SetString(PyExc_ValueError, error.what());
+                return nullptr;
+            }
+        }
+        if (!PyLong_Check(other)) {
+            Py_INCREF(Py_NotImplemented);
+            return Py_NotImplemented;
+        }
+        const Py_ssize_t n = PyLong_AsSsize_t(other);
+        if (n == -1 && PyErr_Occurred()) return nullptr;
+        std::unique_ptr<swig::SwigPyIterator> moved(self->copy());
+        if (n >= 0) {
+            moved->decr(static_cast<std::size_t>(n));
+        } else {
+            moved->incr(static_cast<std::size_t>(-(n + 1)) + 1);
+        }
+        return SWIG_NewPointerObj(moved.release(), swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+    }
+}

@@ -1,0 +1,169 @@
+// A derived model that narrows an inherited member (`a becomes A2`) keeps
+// what its base models assign to the member or below it: those lines are
+// outer to the member's type, whichever type it becomes, so they win over the
+// narrower type's own defaults. A whole value from a base is kept when it is
+// of the narrower type and reported at the narrowing line when it is not.
+#include "TestSupport.h"
+
+#include <kelvo/Any.h>
+#include <kelvo/Error.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Object.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kelvo;
+using namespace Kelvo::Core;
+using namespace Kelvo::Core::Api;
+using namespace Kelvo::Testing;
+
+namespace {
+
+std::string fixture(const std::string& name) { return (dataDir() / "becomes" / name).string(); }
+
+// The value reached from `root` by the dotted names.
+Any valueAt(const ObjectPtr& root, const std::string& dotted) {
+    std::istringstream names(dotted);
+    std::string name;
+    Any value(root);
+    while (std::getline(names, name, '.')) {
+        if (!value.isObject() || !value.asObject()) return Any();
+        value = value.asObject()->getDynamic(name);
+    }
+    return value;
+}
+
+struct BecomesCase {
+    const char* name;
+    const char* file;
+    const char* model;
+    // What the load gives at `path`: the Int `value`, or, when `same_as` is
+    // set, the very object found at that path; `type`, when set, is the model
+    // of the object at `path`.
+    const char* path;
+    long value;
+    const char* same_as;
+    const char* type;
+    // The errors of the load, in the fixture file.
+    std::vector<ErrorAt> errors;
+};
+
+void PrintTo(const BecomesCase& c, std::ostream* out) { *out << c.name; }
+
+class BecomesPrecedence : public testing::TestWithParam<BecomesCase> {};
+
+TEST_P(BecomesPrecedence, KeepsWhatTheBaseAssigns) {
+    const BecomesCase& c = GetParam();
+    KelvoContext context(std::vector<std::string>{});
+    const std::string file = fixture(c.file);
+    ObjectPtr root = loadModelFromFile(file, std::string(c.model), context);
+    ASSERT_TRUE(root);
+    std::vector<ErrorAt> expected = c.errors;
+    for (ErrorAt& error : expected) error.source_id = file;
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    if (!c.path) return;
+    Any found = valueAt(root, c.path);
+    if (c.same_as) {
+        ASSERT_TRUE(found.isObject()) << c.path;
+        Any other = valueAt(root, c.same_as);
+        ASSERT_TRUE(other.isObject()) << c.same_as;
+        EXPECT_EQ(found.asObject(), other.asObject());
+    } else if (c.type) {
+        ASSERT_TRUE(found.isObject() && found.asObject()) << c.path;
+        ASSERT_TRUE(found.asObject()->getType());
+        EXPECT_EQ(found.asObject()->getType()->getName(), c.type);
+    } else {
+        ASSERT_TRUE(found.isInt()) << c.path;
+        EXPECT_EQ(found.asInt(), c.value);
+    }
+}
+
+const std::vector<BecomesCase> kCases = {
+    // A base assigns below the member; the narrower type has a default there.
+    {"MemberValueInBase", "member_value.kelvo", "B", "a.x", 5, nullptr, nullptr, {}},
+    {"MemberValueNarrowed", "member_value.kelvo", "D", "a.x", 5, nullptr, nullptr, {}},
+    {"MemberValueNarrowedIsOfTheNarrowerType", "member_value.kelvo", "D", "a", 0, nullptr, "A2", {}},
+    {"MemberValueNarrowedTwoLevelsDown", "member_value.kelvo", "D2", "a.x", 5, nullptr, nullptr, {}},
+    {"MemberValueBelowTheNarrowingModel", "member_value.kelvo", "E", "a.x", 5, nullptr, nullptr, {}},
+    {"MemberValueWithoutNarrowing", "member_value.kelvo", "Plain", "a.x", 5, nullptr, nullptr, {}},
+    {"MemberValueOfTheNarrowingModelItself", "member_value.kelvo", "Own", "a.x", 6, nullptr, nullptr, {}},
+    // A base gives the member a whole value by an initializer, which builds
+    // the narrower type when it fits it.
+    {"WholeValueInBase", "whole_value.kelvo", "B", "a.x", 5, nullptr, nullptr, {}},
+    {"WholeValueNarrowed", "whole_value.kelvo", "D", "a.x", 5, nullptr, nullptr, {}},
+    {"WholeValueNarrowedTwoLevelsDown", "whole_value.kelvo", "D2", "a.x", 5, nullptr, nullptr, {}},
+    {"WholeValueBelowTheNarrowingModel", "whole_value.kelvo", "E", "a.x", 5, nullptr, nullptr, {}},
+    {"WholeValueThatDoesNotFitTheNarrowerType",
+     "whole_value.kelvo",
+     "Wider",
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     {{20005, 19, 15, ""}}},
+    // A member typed by a trait, narrowed to a model that implements it.
+    {"TraitMemberInBase", "trait_member.kelvo", "B", "t.v", 5, nullptr, nullptr, {}},
+    {"TraitMemberNarrowed", "trait_member.kelvo", "D", "t.v", 5, nullptr, nullptr, {}},
+    {"TraitMemberNarrowedTwoLevelsDown", "trait_member.kelvo", "D2", "t.v", 5, nullptr, nullptr, {}},
+    {"TraitMemberBelowTheNarrowingModel", "trait_member.kelvo", "E", "t.v", 5, nullptr, nullptr, {}},
+    // A base makes the member a reference to another member.
+    {"ReferenceInBase", "reference.kelvo", "B", "m", 0, "o", nullptr, {}},
+    {"ReferenceOfTheWiderType", "reference.kelvo", "D", nullptr, 0, nullptr, nullptr, {{20005, 10, 15, ""}}},
+    {"ReferenceOfTheWiderTypeTwoLevelsDown",
+     "reference.kelvo",
+     "D2",
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     {{20005, 14, 15, ""}}},
+    {"ReferenceOfTheWiderTypeBelowTheNarrowingModel",
+     "reference.kelvo",
+     "E",
+     nullptr,
+     0,
+     nullptr,
+     nullptr,
+     {{20005, 10, 15, ""}}},
+    {"ReferenceOfTheNarrowerType", "reference.kelvo", "Kept", "m", 0, "s", nullptr, {}},
+    {"ReferenceOfTheNarrowerTypeKeepsItsValues", "reference.kelvo", "Kept", "m.y", 3, nullptr, nullptr, {}},
+    // A member below a member narrowed by a dotted line or in a block.
+    {"DottedInBase", "dotted.kelvo", "B", "q.p.y", 5, nullptr, nullptr, {}},
+    {"DottedNarrowed", "dotted.kelvo", "D", "q.p.y", 5, nullptr, nullptr, {}},
+    {"DottedNarrowedIsOfTheNarrowerType", "dotted.kelvo", "D", "q.p", 0, nullptr, "P2", {}},
+    {"DottedNarrowedTwoLevelsDown", "dotted.kelvo", "D2", "q.p.y", 5, nullptr, nullptr, {}},
+    {"NarrowedInABlock", "dotted.kelvo", "Nested", "q.p.y", 5, nullptr, nullptr, {}},
+    // The narrowing line comes with a trait that the derived model implements.
+    {"NarrowedByATrait", "in_trait.kelvo", "D", "a.x", 5, nullptr, nullptr, {}},
+    {"NarrowedByATraitIsOfTheNarrowerType", "in_trait.kelvo", "D", "a", 0, nullptr, "A2", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BecomesPrecedence, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BecomesCase>& info) { return info.param.name; });
+
+// The error names the member and both types.
+TEST(BecomesPrecedence, ReportNamesTheMemberAndBothTypes) {
+    KelvoContext context(std::vector<std::string>{});
+    loadModelFromFile(fixture("reference.kelvo"), std::string("D"), context);
+    ASSERT_EQ(context.getErrors().size(), 1u);
+    auto error = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->getStringParameter(), "m becomes Sub but keeps a value of type Base");
+}
+
+// A model narrowed in many places reports each refused value once.
+TEST(BecomesPrecedence, RefusedValueIsReportedOnce) {
+    KelvoContext context(std::vector<std::string>{});
+    const std::string file = fixture("reference.kelvo");
+    loadModelFromFile(file, std::string("Twice"), context);
+    EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20005, 10, 15, file}}));
+}
+
+}  // namespace

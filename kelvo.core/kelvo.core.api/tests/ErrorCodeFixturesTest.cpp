@@ -1,0 +1,171 @@
+// Every code of the diagnostics table that some input can produce has a model
+// that produces it, in data/codes/<code>/, with the file, line and column a
+// user is sent to; codes no input can produce have none. The table and the
+// fixtures therefore cannot drift apart.
+//
+// A fixture directory holds the model files (bundles in subdirectories, with
+// the directory itself as the bundle search path) and `expected.txt`:
+//
+//   load <file> [<model>]            what to load; main.kelvo when left out
+//   nested-declarations off          the context refuses dotted and nested member lines
+//   error <code> <file>:<line>:<column> [<text>]
+//
+// The first error reported with that code must be at that place of that file
+// (relative to the fixture directory) and, when a text is given, carry it.
+// Imports name files relative to the working directory: the load runs in the
+// fixture directory.
+
+#include "TestSupport.h"
+
+#include <kelvo/Error.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace Kelvo {
+// Test names and failures show a code by its number and name.
+void PrintTo(const ErrorCodeInfo& info, std::ostream* out) { *out << info.code << " " << info.name; }
+}  // namespace Kelvo
+
+using namespace Kelvo;
+using namespace Kelvo::Core::Api;
+using namespace Kelvo::Testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path codesDir() { return dataDir() / "codes"; }
+
+struct Expectation {
+    std::string load = "main.kelvo";
+    std::optional<std::string> model;
+    bool nested_declarations = true;
+    error_code_t code = 0;
+    std::string file;
+    line_t line = 0;
+    col_t column = 0;
+    std::optional<std::string> text;
+};
+
+// Reads expected.txt; an empty code when it does not say what it expects.
+Expectation readExpectation(const fs::path& dir) {
+    Expectation expectation;
+    std::ifstream in(dir / "expected.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (keyword == "load") {
+            std::string model;
+            words >> expectation.load >> model;
+            if (!model.empty()) expectation.model = model;
+        } else if (keyword == "nested-declarations") {
+            std::string setting;
+            words >> setting;
+            expectation.nested_declarations = setting != "off";
+        } else if (keyword == "error") {
+            std::string place;
+            words >> expectation.code >> place;
+            // file:line:column, the file itself without colons
+            const auto second = place.rfind(':');
+            const auto first = place.rfind(':', second - 1);
+            if (second == std::string::npos || first == std::string::npos) continue;
+            expectation.file = place.substr(0, first);
+            expectation.line = std::stoul(place.substr(first + 1, second - first - 1));
+            expectation.column = std::stoul(place.substr(second + 1));
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            if (!rest.empty()) expectation.text = rest;
+        }
+    }
+    return expectation;
+}
+
+// The text an error carries: its name parameter, or "model: nodes" of a cycle.
+std::string textOf(Error& error) {
+    struct Text : ErrorVisitor {
+        std::string visit(const Error&) override { return {}; }
+        std::string visit(const CycleFoundError& cycle) override {
+            return cycle.getModelName() + ": " + cycle.getCyclicNodesAsString();
+        }
+        std::string visit(const StringParameterError& error) override { return error.getStringParameter(); }
+    } text;
+    return error.accept(text);
+}
+
+std::string normal(const fs::path& path) { return fs::weakly_canonical(path).string(); }
+
+TEST(ErrorCodeFixtures, EveryProducibleCodeHasOneAndNoOtherCodeHasAny) {
+    std::set<std::string> listed;
+    for (const ErrorCodeInfo& info : ErrorCodes::table) {
+        const std::string code = std::to_string(info.code);
+        listed.insert(code);
+        const bool has_fixture = fs::is_directory(codesDir() / code);
+        if (info.reach == ErrorReach::Produced) {
+            EXPECT_TRUE(has_fixture) << info.code << " " << info.name << " is producible but has no fixture";
+        } else {
+            EXPECT_FALSE(has_fixture) << info.code << " " << info.name << " is marked never produced";
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(codesDir())) {
+        EXPECT_TRUE(listed.count(entry.path().filename().string()))
+            << entry.path().filename() << " is no code of the table";
+    }
+}
+
+class CodeFixture : public testing::TestWithParam<ErrorCodeInfo> {};
+
+TEST_P(CodeFixture, ProducesItsCodeAtThePlaceExpected) {
+    const ErrorCodeInfo& info = GetParam();
+    const fs::path dir = codesDir() / std::to_string(info.code);
+    if (!fs::is_directory(dir)) {
+        GTEST_SKIP() << "no fixture; the table test checks that none is due";
+    }
+    const Expectation expected = readExpectation(dir);
+    ASSERT_EQ(expected.code, info.code) << dir / "expected.txt"
+                                        << " names another code or none";
+
+    KelvoContext context(std::vector<std::string>{dir.string()});
+    context.setNestedDeclarationsAllowed(expected.nested_declarations);
+    const fs::path working = fs::current_path();
+    fs::current_path(dir);
+    loadModelFromFile((dir / expected.load).string(), expected.model, context);
+    fs::current_path(working);
+
+    std::shared_ptr<Error> found;
+    for (const auto& error : context.getErrors()) {
+        if (error->getErrorCode() == info.code) {
+            found = error;
+            break;
+        }
+    }
+    std::ostringstream all;
+    for (const auto& error : context.getErrors()) {
+        all << " " << ErrorAt{error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()};
+    }
+    ASSERT_TRUE(found) << info.name << " not reported; reported:" << all.str();
+    EXPECT_EQ(normal(found->getSourceId()), normal(dir / expected.file)) << info.name;
+    EXPECT_EQ(found->getLine(), expected.line) << info.name << "; reported:" << all.str();
+    EXPECT_EQ(found->getColumn(), expected.column) << info.name << "; reported:" << all.str();
+    if (expected.text) {
+        EXPECT_EQ(textOf(*found), *expected.text) << info.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, CodeFixture, testing::ValuesIn(ErrorCodes::table),
+                         [](const testing::TestParamInfo<ErrorCodeInfo>& info) {
+                             return std::to_string(info.param.code) + "_" + info.param.name;
+                         });
+
+}  // namespace
