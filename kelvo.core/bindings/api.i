@@ -22,8 +22,9 @@
 
 // ---- Lists of paths as lists of str ----------------------------------------
 %typemap(in) const std::vector<std::filesystem::path>& (std::vector<std::filesystem::path> temp) {
-    if (PyUnicode_Check($input)) {
-        PyErr_SetString(PyExc_TypeError, "expected a list of paths, got a str");
+    if (kelvo_swig::isText($input)) {
+        PyErr_SetString(PyExc_TypeError, PyBytes_Check($input) ? "expected a list of paths, got bytes"
+                                                               : "expected a list of paths, got a str");
         SWIG_fail;
     }
     PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
@@ -50,22 +51,21 @@
 
 %apply const std::vector<std::filesystem::path>& { std::vector<std::filesystem::path>* };
 
-// ---- std::optional<std::string>: None or str --------------------------------
+// ---- std::optional<std::string>: None or text (str or bytes) -----------------
 %typemap(in) std::optional<std::string> {
     if ($input == Py_None) {
         $1 = std::nullopt;
-    } else if (PyUnicode_Check($input)) {
-        Py_ssize_t size = 0;
-        const char* data = PyUnicode_AsUTF8AndSize($input, &size);
-        if (!data) SWIG_fail;
-        $1 = std::string(data, static_cast<std::size_t>(size));
+    } else if (kelvo_swig::isText($input)) {
+        std::string text;
+        if (!kelvo_swig::textBytes($input, text)) SWIG_fail;
+        $1 = std::move(text);
     } else {
         PyErr_SetString(PyExc_TypeError, "expected a str or None");
         SWIG_fail;
     }
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::optional<std::string> {
-    $1 = $input == Py_None || PyUnicode_Check($input);
+    $1 = $input == Py_None || kelvo_swig::isText($input);
 }
 
 // ---- Bundle records and document contexts -----------------------------------

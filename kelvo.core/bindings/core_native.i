@@ -76,7 +76,20 @@ inline std::string errorText(Kelvo::Error& error) {
 %kelvo_error_class(Kelvo::FileNotFound)
 %kelvo_error_class(Kelvo::ModelNotInitializable)
 %kelvo_error_class(Kelvo::DependencyNotSatisfied)
+// ---- Callbacks: what a Python visitor is handed ------------------------------
+// A visitor written in Python gets each error as an owning proxy of its
+// dynamic class, as a result would be: the proxy shares the error's holder,
+// so a visitor may keep it after everything else has let the error go.
+%define %kelvo_owned_director_argument(T)
+%typemap(directorin, noblock=1) const T& {
+    $input = kelvo_swig::fromPolymorphicPtr<T>(kelvo_swig::sharedArgument($1), $descriptor(std::shared_ptr<T> *));
+}
+%enddef
+%kelvo_owned_director_argument(Kelvo::Error)
+%kelvo_owned_director_argument(Kelvo::StringParameterError)
+%kelvo_owned_director_argument(Kelvo::CycleFoundError)
 %feature("director") Kelvo::ErrorVisitor;
+// ---- end of callbacks ----------------------------------------------------------
 %include <kelvo/Error.h>
 %kelvo_vector_elements(Kelvo::Error, fromPolymorphicPtr)
 %template(ErrorVector) std::vector<std::shared_ptr<Kelvo::Error>>;
@@ -112,7 +125,16 @@ struct ListAccess<const Kelvo::ErrorReporter> {
             $self, static_cast<std::ptrdiff_t>($self->getErrorCount()), false, *PYTHON_SELF);
     }
 }
+// A reporter holds errors, never None: None is refused as other None
+// arguments where an object belongs are.
+%typemap(check, noblock=1) std::shared_ptr<Kelvo::Error> error {
+    if (!$1) {
+        PyErr_SetString(PyExc_RuntimeError, "reportError: the error must not be None");
+        SWIG_fail;
+    }
+}
 %include <kelvo/ErrorReporter.h>
+%typemap(check) std::shared_ptr<Kelvo::Error> error;
 
 // ---- Syntax tree -------------------------------------------------------------
 %include "syntax.i"

@@ -126,8 +126,59 @@ def test_physics_signals_take_drive_train_components_by_their_traits(signal, sou
     read = holder.getDynamic("source")
     if accepted:
         assert type(read.asObject()) is type(component)
+        # The accessor typed by the trait gives the component's own proxy too.
+        component.setDynamic("~tag", Any("mine"))
+        assert type(holder.source()) is type(component)
+        assert holder.source().getDynamic("~tag").asString() == "mine"
     else:
         assert read.isUndefined()
+        assert holder.source() is None
+
+
+def test_every_port_source_is_the_proxy_of_the_object_it_holds():
+    ports = [cls for name, cls in sorted(vars(physics_native).items())
+             if name.startswith("Signals_") and isinstance(cls, type) and "source" in vars(cls)
+             and issubclass(cls, (physics_native.Signals_Input, physics_native.Signals_Output))]
+    components = [cls for name, cls in sorted(vars(drivetrain_native).items())
+                  if isinstance(cls, type) and issubclass(cls, core_native.Object) and not name.endswith("_Vector")]
+    held = set()
+    for port_class in ports:
+        for component_class in components:
+            port, component = port_class(), component_class()
+            port.setDynamic("source", Any(component))
+            if port.getDynamic("source").isUndefined():
+                assert port.source() is None
+            else:
+                assert type(port.source()) is component_class, (port_class, component_class)
+                held.add(port_class.__name__)
+    assert {"Signals_BoolInput", "Signals_BoolOutput", "Signals_FractionInput", "Signals_FractionOutput",
+            "Signals_IntOutput", "Signals_Torque1DInput", "Signals_Torque1DOutput",
+            "Signals_RelativeVelocity1DOutput"} <= held
+
+
+# Only the native part of the DriveTrain module is loaded, without its proxy
+# classes: a clutch comes back as the nearest class that has a proxy.
+NATIVE_ONLY = textwrap.dedent("""\
+    from kelvo import _drivetrain_native, core_native, physics_native
+    port = physics_native.Signals_BoolInput()
+    clutch = _drivetrain_native.new_AutomaticClutch()
+    port.setDynamic("source", core_native.Any(clutch))
+    # Without its proxy class the handle finds no destructor: it lets go here.
+    _drivetrain_native.delete_AutomaticClutch(clutch)
+    clutch.disown()
+    source = port.source()
+    assert isinstance(source, core_native.Object), type(source)
+    assert type(source).__module__ in ("kelvo.core_native", "kelvo.physics_native"), type(source)
+    assert source.getTypeList()[-1] == "Kelvo::DriveTrain::AutomaticClutch", list(source.getTypeList())
+    print("ok")
+""")
+
+
+def test_a_source_whose_module_has_no_proxy_classes_loaded_is_its_nearest_known_class():
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    run = subprocess.run([sys.executable, "-c", NATIVE_ONLY], env=env, capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "ok"
 
 
 def test_gear_box_ratios_and_converter_pairs_come_back_as_lists():

@@ -6,14 +6,86 @@
 %feature("autodoc", "1");
 
 %include <stdint.i>
+
+// ---- Text: the same bytes both ways --------------------------------------------
+// Text leaves as str, decoded from UTF-8 with each byte that is not part of
+// UTF-8 as a lone surrogate (U+DC80..U+DCFF). Text comes in as the bytes such
+// a str stands for, or as bytes as they are, wherever a string is taken.
+%fragment("KelvoText", "header", fragment="<string>") {
+namespace kelvo_swig {
+inline bool isText(PyObject* input) { return PyUnicode_Check(input) || PyBytes_Check(input); }
+
+// The bytes of a str or bytes; false with a Python error set otherwise (also
+// for a str holding another lone surrogate, which stands for no byte).
+inline bool textBytes(PyObject* input, std::string& out) {
+    if (PyBytes_Check(input)) {
+        out.assign(PyBytes_AS_STRING(input), static_cast<std::size_t>(PyBytes_GET_SIZE(input)));
+        return true;
+    }
+    if (!PyUnicode_Check(input)) {
+        PyErr_SetString(PyExc_TypeError, "Expected a string");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    if (const char* data = PyUnicode_AsUTF8AndSize(input, &size)) {
+        out.assign(data, static_cast<std::size_t>(size));
+        return true;
+    }
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
+    PyErr_Clear();
+    PyObject* bytes = PyUnicode_AsEncodedString(input, "utf-8", "surrogateescape");
+    if (!bytes) return false;
+    out.assign(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return true;
+}
+}  // namespace kelvo_swig
+}
+// Every std::string argument, element and director result is read here (this
+// conversion is defined before the standard one, which it replaces).
+%fragment("SWIG_AsPtr_std_string", "header", fragment="KelvoText") {
+SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
+    if (!kelvo_swig::isText(obj)) return SWIG_TypeError;
+    if (!val) return SWIG_OK;
+    std::string text;
+    if (!kelvo_swig::textBytes(obj, text)) {
+        PyErr_Clear();
+        return SWIG_TypeError;
+    }
+    *val = new std::string(std::move(text));
+    return SWIG_NEWOBJ;
+}
+}
 %include <std_string.i>
+// Names taken as C strings (registering native methods) too; None stays the
+// null pointer it was.
+%typemap(in, noblock=1, fragment="KelvoText") const char* (std::string text) {
+    if ($input == Py_None) {
+        $1 = nullptr;
+    } else {
+        if (!kelvo_swig::textBytes($input, text)) {
+            PyErr_Clear();
+            %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
+        }
+        $1 = const_cast<char*>(text.c_str());
+    }
+}
+%typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_STRING, fragment="KelvoText") const char* {
+    $1 = $input == Py_None || kelvo_swig::isText($input);
+}
+%typemap(freearg) const char* "";
+// ---- end of text ---------------------------------------------------------------
 
 // Every native exception reaches Python as RuntimeError with its message
 // (the iterator class below included).
+// An exception raised by Python code in a callback (a director method) reaches
+// the caller unchanged: the native code in between unwinds as for any
+// exception, and the Python error it carried is still set.
 %define %kelvo_native_errors_as_runtime_error
     try {
         $action
     } catch (const std::exception& error) {
+        if (kelvo_swig::raisedByPython(error)) SWIG_fail;
         PyErr_SetString(PyExc_RuntimeError, error.what());
         SWIG_fail;
     } catch (...) {
@@ -21,6 +93,18 @@
         SWIG_fail;
     }
 %enddef
+%{
+namespace kelvo_swig {
+inline bool raisedByPython(const std::exception& error) {
+#ifdef SWIG_DIRECTORS
+    return dynamic_cast<const Swig::DirectorException*>(&error) != nullptr && PyErr_Occurred() != nullptr;
+#else
+    (void)error;
+    return false;
+#endif
+}
+}  // namespace kelvo_swig
+%}
 %exception {
     %kelvo_native_errors_as_runtime_error
 }
@@ -232,7 +316,10 @@ inline swig_type_info* mostDerivedType(const Kelvo::Core::Object& object, swig_t
         if (found != known.end()) return found->second;
         // Positive results only: a module imported later may add the type.
         const std::string query = "std::shared_ptr< " + *name + " > *";
-        if (swig_type_info* type = SWIG_TypeQuery(query.c_str())) {
+        // A type that a module only imports has no proxy class until the module
+        // that declares it is loaded: it is passed over, for a base that has one.
+        swig_type_info* type = SWIG_TypeQuery(query.c_str());
+        if (type && type->clientdata) {
             known.emplace(*name, type);
             return type;
         }
@@ -269,13 +356,27 @@ PyObject* fromPolymorphicPtr(const std::shared_ptr<T>& value, swig_type_info* fa
         char* name = abi::__cxa_demangle(dynamic.name(), nullptr, nullptr, &status);
         if (status == 0 && name) {
             const std::string query = std::string("std::shared_ptr< ") + name + " > *";
-            if (swig_type_info* exact = SWIG_TypeQuery(query.c_str())) type = exact;
+            swig_type_info* exact = SWIG_TypeQuery(query.c_str());
+            if (exact && exact->clientdata) type = exact;
         }
         std::free(name);
         found = known.emplace(&dynamic, type).first;
     }
     auto* held = new std::shared_ptr<T>(value);
     return SWIG_NewPointerObj(SWIG_as_voidptr(held), found->second, SWIG_POINTER_OWN);
+}
+
+// A value that native code hands to Python code by reference, as a shared
+// pointer Python may keep: the holder of the value when it has one (the
+// proxy then keeps the very value alive), else a copy of it.
+template <class T>
+std::shared_ptr<T> sharedArgument(const T& value) {
+    if constexpr (requires { value.weak_from_this(); }) {
+        if (auto holder = value.weak_from_this().lock()) {
+            return std::shared_ptr<T>(std::move(holder), const_cast<T*>(&value));
+        }
+    }
+    return std::make_shared<T>(value);
 }
 
 }  // namespace kelvo_swig
@@ -588,19 +689,16 @@ static PyObject* const swig_obj[1] = {nullptr};
     kelvo_swig::keepOwnerAlive($result, $self);
 }
 
-// File paths arrive as Python strings only and leave as str.
+// File paths arrive as Python text (str or bytes, as other text does) and
+// leave as str.
+%fragment("KelvoText");
 %{
 namespace kelvo_swig {
-// A Python str as a path; false with TypeError "Expected a string" otherwise.
+// Text as a path; false with TypeError "Expected a string" for anything else.
 inline bool toPath(PyObject* input, std::filesystem::path& out) {
-    if (!PyUnicode_Check(input)) {
-        PyErr_SetString(PyExc_TypeError, "Expected a string");
-        return false;
-    }
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(input, &size);
-    if (!data) return false;
-    out = std::filesystem::path(std::string(data, static_cast<std::size_t>(size)));
+    std::string text;
+    if (!textBytes(input, text)) return false;
+    out = std::filesystem::path(std::move(text));
     return true;
 }
 inline PyObject* fromPath(const std::filesystem::path& path) {
@@ -617,7 +715,7 @@ inline PyObject* fromPath(const std::filesystem::path& path) {
     $1 = &temp;
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) std::filesystem::path, const std::filesystem::path& {
-    $1 = PyUnicode_Check($input) ? 1 : 0;
+    $1 = kelvo_swig::isText($input) ? 1 : 0;
 }
 %typemap(out) std::filesystem::path { $result = kelvo_swig::fromPath($1); }
 %typemap(out) const std::filesystem::path& { $result = kelvo_swig::fromPath(*$1); }
@@ -672,5 +770,22 @@ template <> struct traits_from<std::shared_ptr<T> > {
         } else {
             PyErr_Clear();
         }
+    }
+%}
+
+// The module destructor of the module that made the type table releases the
+// table of global variables (making one first when there is none), whose
+// type never frees its memory: a block lost at every interpreter exit. The
+// table is made here and kept, in reach, for the life of the process.
+%{
+namespace kelvo_swig {
+// Not static, so that the pointer is stored (and the table in reach).
+PyObject* kept_globals = nullptr;
+}  // namespace kelvo_swig
+%}
+%init %{
+    if (!kelvo_swig::kept_globals) {
+        kelvo_swig::kept_globals = SWIG_globals();
+        Py_XINCREF(kelvo_swig::kept_globals);
     }
 %}

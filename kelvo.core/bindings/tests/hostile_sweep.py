@@ -2,13 +2,18 @@
 surface_sweep.py): every constructor, static method, method and function of
 one module is called once per overload with well-typed arguments, then once
 per parameter position and hostile value, the other positions well-typed.
+A parameter typed by a class that Python code may implement (a director
+class: a visitor) is given, in turn, Python visitors that keep what they are
+handed (read again after the call), that keep nothing and are dropped with
+the call, and that raise (the call must raise that very exception).
 
 Well-typed arguments come from the parameter types in the signature
 docstrings; objects for them come from a pool of default-constructed
-objects and of the nodes of a parsed model. Every list a call returns is
-checked for elements that are not proxies of their most derived class, and
-every list field of a model class is filled with an object of a derived class
-and read back, so that lists of another module's classes are checked too.
+objects, of what static create functions make, and of the nodes and errors
+of a parsed model. Every list a call returns is checked for elements that
+are not proxies of their most derived class, and every list field of a model
+class is filled with an object of a derived class and read back, so that
+lists of another module's classes are checked too.
 """
 import importlib
 import inspect
@@ -17,7 +22,7 @@ import pkgutil
 import re
 
 import kelvo
-from surface_sweep import MACHINERY, MODEL_WITH_ERROR, SURFACE_DUNDERS, is_proxy, proxy_classes, report
+from surface_sweep import MACHINERY, MODEL_WITH_ERROR, SURFACE_DUNDERS, call_all, is_proxy, proxy_classes, report
 
 core = importlib.import_module("kelvo.core_native")
 
@@ -77,6 +82,8 @@ class Sweep:
         self.fill_pool()
         self.node_classes = {getattr(core, "NodeType_" + cls.__name__): cls for cls in proxy_classes(core)
                              if issubclass(cls, core.Node) and hasattr(core, "NodeType_" + cls.__name__)}
+        self.callback_bases = {cls for module in self.modules for cls in proxy_classes(module)
+                               if hasattr(cls, "__disown__")}
 
     # ---- objects for well-typed arguments ----------------------------------
 
@@ -109,6 +116,19 @@ class Sweep:
                     continue
                 pending.extend(found if isinstance(found, (tuple, list)) or hasattr(found, "__len__") else [found])
         self.context = context
+        for error in context.getErrors():
+            self.add_to_pool(error)
+        # Classes made only by their static create (errors): one of each.
+        for cls in sorted(set(self.by_name.values()), key=lambda c: (c.__module__, c.__name__)):
+            create = vars(cls).get("create")
+            if cls in self.pool or not isinstance(create, staticmethod):
+                continue
+            for types, _ in self.overloads(getattr(cls, "create")):
+                try:
+                    self.add_to_pool(getattr(cls, "create")(*[self.sample(text) for text in types]))
+                except Exception:
+                    continue
+                break
 
     def instance_of(self, cls):
         if cls in self.pool:
@@ -123,6 +143,8 @@ class Sweep:
     def sample(self, text):
         """A well-typed value for a parameter of type `text`."""
         cls = self.class_of_type(text)
+        if cls in self.callback_bases:
+            return self.callback(cls, "keep")
         if cls is not None:
             return self.instance_of(cls)
         # Names of no class are enumerations, whose values are ints.
@@ -174,11 +196,53 @@ class Sweep:
         for types, _ in self.overloads(documented or function):
             typed = [self.sample(text) for text in types]
             self.call("%s%r" % (label, tuple(map(kind_name, typed))), function, typed)
+            self.read_kept(label, typed)
+            for position, text in enumerate(types):
+                if self.class_of_type(text) in self.callback_bases:
+                    self.call_back(label, function, typed, position, self.class_of_type(text))
             for position, text in enumerate(types):
                 for value in self.hostile_values(text, owner):
                     args = list(typed)
                     args[position] = value
                     self.call("%s arg %d = %s" % (label, position, kind_name(value)), function, args)
+
+    # ---- callbacks: visitors written in Python ------------------------------
+
+    def callback(self, base, behaviour):
+        """A Python implementation of `base` whose every method keeps its
+        arguments, keeps nothing, or raises, and otherwise answers with a
+        well-typed value."""
+        methods = {}
+        for name in operation_names(base):
+            if name.startswith("_"):
+                continue
+            results = [result for _, result in self.overloads(getattr(base, name))]
+            methods[name] = callback_method(self, behaviour, results[0] if results else "")
+        visitor = type("%s_%s" % (behaviour.capitalize(), base.__name__), (base,), methods)()
+        visitor.kept, visitor.calls, visitor.exception = [], 0, CallbackRaised(behaviour)
+        return visitor
+
+    def read_kept(self, label, args):
+        """Reads again every proxy a keeping visitor among args was handed."""
+        for visitor in args:
+            for index, kept in enumerate(getattr(visitor, "kept", [])):
+                call_all(kept, "%s kept %d -> %s" % (label, index, type(kept).__name__))
+            if hasattr(visitor, "kept"):
+                visitor.kept.clear()
+
+    def call_back(self, label, function, typed, position, base):
+        for behaviour in ("drop", "raise"):
+            args = list(typed)
+            args[position] = visitor = self.callback(base, behaviour)
+            report("call %s arg %d = %s" % (label, position, type(visitor).__name__))
+            try:
+                function(*args)
+                raised = None
+            except BaseException as exception:  # noqa: B036 (what the callback raised must come back)
+                raised = exception
+            if behaviour == "raise" and visitor.calls and raised is not visitor.exception:
+                report("callback %s: %r in place of the exception raised in the callback" % (label, raised))
+            del args, visitor
 
     # ---- most derived elements ---------------------------------------------
 
@@ -243,6 +307,21 @@ class Sweep:
         candidates = [value for kind, value in self.pool.items() if issubclass(kind, cls)]
         candidates.sort(key=lambda value: (-len(type(value).__mro__), type(value).__name__))
         return candidates[0] if candidates else None
+
+
+class CallbackRaised(Exception):
+    """What a raising visitor raises: the call must raise this very object."""
+
+
+def callback_method(sweep, behaviour, result):
+    def method(self, *args):
+        self.calls += 1
+        if behaviour == "keep":
+            self.kept.extend(arg for arg in args if is_proxy(arg))
+        elif behaviour == "raise":
+            raise self.exception
+        return sweep.sample(result)
+    return method
 
 
 def operation_names(cls):

@@ -1,6 +1,9 @@
 """Guards over the whole binding, so that no opaque pointer, tuple in place of
 a list class or leak message slips in again:
-- the generated wrappers return no C++ type that has no proxy class;
+- the generated wrappers return no C++ type that has no proxy class, and no
+  capsule (results typed by a trait included);
+- every argument that native code hands to Python code (a director method)
+  is a proxy that owns (shares) its object;
 - every list accessor of every bundle class returns the list class its
   signature names;
 - no value of any module, held until the interpreter exits, makes SWIG print
@@ -37,6 +40,8 @@ RETURNED_TYPE = re.compile(r"(?:SWIG_(?:Internal)?NewPointerObj|from(?:Object|Po
                            r"\b(SWIGTYPE_p_\w+)")
 # A proxy class registers its type (and the shared pointer type it is held by).
 REGISTERED_TYPE = re.compile(r"SWIG_TypeNewClientData\((SWIGTYPE_p_\w+),")
+# A handle without a class, named after what it holds (a trait pointer, say).
+CAPSULE = re.compile(r"PyCapsule_New\([^;]*?\"([^\"]+)\"")
 
 
 def opaque_results(sources):
@@ -47,7 +52,9 @@ def opaque_results(sources):
     found = []
     for path, text in texts.items():
         for function in FUNCTION.finditer(text):
-            for name in sorted(set(RETURNED_TYPE.findall(function.group(0))) - registered):
+            returned = set(RETURNED_TYPE.findall(function.group(0))) - registered
+            returned |= {"capsule " + name for name in CAPSULE.findall(function.group(0))}
+            for name in sorted(returned):
                 found.append((path.name.replace("PYTHON_wrap.cxx", ""), function.group(1), name))
     return found
 
@@ -69,6 +76,10 @@ def test_the_scan_names_a_function_that_returns_an_opaque_pointer(tmp_path):
         SWIGINTERN PyObject *_wrap_Node_asThing(PyObject *self, PyObject *args) {
           resultobj = SWIG_NewPointerObj((new std::shared_ptr< Thing >(result)), SWIGTYPE_p_std__shared_ptrT_Thing_t, SWIG_POINTER_OWN);
         }
+        SWIGINTERN PyObject *_wrap_Port_source(PyObject *self, PyObject *args) {
+          auto* held = new std::shared_ptr<Trait>(trait);
+          resultobj = PyCapsule_New(held, "Demo::Trait", [](PyObject* capsule) { delete held; });
+        }
         SWIGINTERN PyObject *_wrap_Node_asNode(PyObject *self, PyObject *args) {
           resultobj = kelvo_swig::fromPolymorphicPtr<Node>(result, SWIGTYPE_p_std__shared_ptrT_Node_t);
         }
@@ -76,7 +87,62 @@ def test_the_scan_names_a_function_that_returns_an_opaque_pointer(tmp_path):
           SWIG_TypeNewClientData(SWIGTYPE_p_std__shared_ptrT_Node_t, SwigPyClientData_New(obj));
         }
         """))
-    assert opaque_results([wrapper]) == [("demo_native", "Node_asThing", "SWIGTYPE_p_std__shared_ptrT_Thing_t")]
+    assert opaque_results([wrapper]) == [("demo_native", "Node_asThing", "SWIGTYPE_p_std__shared_ptrT_Thing_t"),
+                                         ("demo_native", "Port_source", "capsule Demo::Trait")]
+
+
+# A method of a director class (native code calling Python code), up to the
+# next top-level closing brace, and each argument it converts for Python.
+DIRECTOR_METHOD = re.compile(r"^[^\n]*\bSwigDirector_(\w+)::(\w+)\([^)]*\) (?:const )?\{\n(.*?)^\}", re.M | re.S)
+DIRECTOR_ARGUMENT = re.compile(r"^\s*obj\d+ = (.*);$", re.M)
+# A shared pointer that does not own what it points at (SWIG's director
+# argument of a shared class by reference).
+NON_OWNING = re.compile(r"^\s*(.*(?:NULL_DELETER_0|null_deleter\(\)).*);$", re.M)
+
+
+def borrowed_director_arguments(sources):
+    """(module, class.method, conversion) for each argument a director method
+    hands to Python as a proxy that does not own (share) its object."""
+    found = []
+    for path in sources:
+        for method in DIRECTOR_METHOD.finditer(path.read_text()):
+            body = method.group(3)
+            borrowed = NON_OWNING.findall(body) + [
+                conversion for conversion in DIRECTOR_ARGUMENT.findall(body)
+                if "NewPointerObj" in conversion and "SWIG_POINTER_OWN" not in conversion]
+            for conversion in borrowed:
+                found.append((path.name.replace("PYTHON_wrap.cxx", ""),
+                              "%s.%s" % (method.group(1), method.group(2)), conversion))
+    return found
+
+
+def test_every_director_method_hands_python_owning_proxies():
+    sources = wrapper_sources()
+    if not sources:
+        pytest.skip("no generated wrappers beside the package tree (an installed package)")
+    found = borrowed_director_arguments(sources)
+    assert not found, "director arguments that do not own their object:\n" + "\n".join(
+        "%s: %s: %s" % entry for entry in found)
+
+
+def test_the_director_scan_names_a_borrowed_argument(tmp_path):
+    wrapper = tmp_path / "demo_native_wrap" / "demo_nativePYTHON_wrap.cxx"
+    wrapper.parent.mkdir()
+    wrapper.write_text(textwrap.dedent("""\
+        std::string SwigDirector_Visitor::visit(Node const &node) {
+          swig::SwigVar_PyObject obj0;
+          obj0 = SWIG_NewPointerObj(SWIG_as_voidptr(&node), SWIGTYPE_p_Node, 0 );
+        }
+        void SwigDirector_Visitor::seen(Error const &error, int count) const {
+          smartarg = new std::shared_ptr< const Error >(&error SWIG_NO_NULL_DELETER_0);
+          obj0 = SWIG_NewPointerObj(%as_voidptr(smartarg), d, SWIG_POINTER_OWN);
+          obj1 = SWIG_From_int(static_cast< int >(count));
+        }
+        std::string SwigDirector_Visitor::kept(Error const &error) {
+          obj0 = kelvo_swig::fromPolymorphicPtr<Error>(kelvo_swig::sharedArgument(error), d);
+        }
+        """))
+    assert [entry[1] for entry in borrowed_director_arguments([wrapper])] == ["Visitor.visit", "Visitor.seen"]
 
 
 def list_accessors(cls):

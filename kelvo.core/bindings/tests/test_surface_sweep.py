@@ -5,9 +5,12 @@ methods return, and the nodes of a parsed model with an error in it; with
 hostile arguments (None, objects of the wrong class, proxies without a C++
 object, sequences that raise, NaN, infinities, huge integers, out-of-range
 indices, an object handed to itself), every constructor, method and function
-of every module; and every list class with slice operations whose right-hand
-side is the list itself, and with huge bounds and steps, as a Python list. Returned lists hand out their objects as proxies of their
-most derived class, and no value is left without a destructor (SWIG's leak
+of every module; where a visitor is taken, Python visitors that keep what
+they are handed, keep nothing, or raise (which the call raises unchanged);
+and every list class with slice operations whose right-hand side is the list
+itself, and with huge bounds and steps, as a Python list. Returned lists hand
+out their objects as proxies of their most derived class, and no value is left
+without a destructor (SWIG's leak
 message), interpreter exit included.
 
 The calls run in a child process (surface_sweep.py), one per module; a crash
@@ -64,7 +67,7 @@ def sweep_module(mode, module):
         finished, last_call, last_class, failure, output = run_child(mode, module, str(first))
         # SWIG prints a value it cannot destroy on standard output, also at exit.
         failures += [line for line in output.splitlines()
-                     if line.startswith(("base ", "slice ")) or "swig/python detected a memory leak" in line]
+                     if line.startswith(("base ", "callback ", "slice ")) or "swig/python detected a memory leak" in line]
         if finished:
             break
         failures.append("%s: %s (%s)" % (module, last_call, failure))

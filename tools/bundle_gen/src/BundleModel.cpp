@@ -221,8 +221,8 @@ ModelInfo* BundleModel::findOwn(const std::string& name) {
 //   <Class> triggerOnInit             the class defines triggerOnInit by hand
 //   <Class> constructor_defaults      the constructor stores the declared defaults
 //                                     of the class's own scalar fields (literals)
-//   <Trait> opaque                    Python gets an opaque handle for the trait,
-//                                     no proxy class and no list class
+//   <Trait> no_proxy                  the trait has no proxy class and no list
+//                                     class: Python gets the implementing object
 // Blank lines and lines starting with '#' are comments.
 void BundleModel::readSideTable(const std::filesystem::path& file) {
     const auto lines = Utils::split(Utils::readFile(file), "\n");
@@ -247,12 +247,12 @@ void BundleModel::readSideTable(const std::filesystem::path& file) {
                 model->hand_written_trigger = true;
             } else if (form == "constructor_defaults" && !model->is_trait) {
                 model->constructor_defaults = true;
-            } else if (form == "opaque" && model->is_trait) {
-                model->opaque = true;
+            } else if (form == "no_proxy" && model->is_trait) {
+                model->no_proxy = true;
             } else {
                 throw GenError(
                     fmt::format("{}:{}: expected \"{} on_init\", \"{} triggerOnInit\", "
-                                "\"{} constructor_defaults\", \"<trait> opaque\" or a declaration after ':'",
+                                "\"{} constructor_defaults\", \"<trait> no_proxy\" or a declaration after ':'",
                                 file.string(), number, class_name, class_name, class_name));
             }
             continue;

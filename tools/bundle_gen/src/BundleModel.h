@@ -80,8 +80,9 @@ struct ModelInfo {
     // The constructor stores the declared defaults of the scalar fields (a
     // class of constants); other classes start their scalars at zero.
     bool constructor_defaults = false;
-    // A trait that Python sees only as an opaque handle: no proxy class, no list class.
-    bool opaque = false;
+    // A trait without a proxy class and list class of its own: Python sees the
+    // object that implements it.
+    bool no_proxy = false;
 
     // Syntax this model came from.
     ModelDeclPtr decl;

@@ -541,23 +541,22 @@ void emitSwigPrologue(std::ostringstream& out, const BundleModel& bundle, const 
     out << "\n";
 }
 
-// How each class reaches Python: a capsule (opaque traits), the implementing
-// object's proxy (traits) or the most derived proxy (model classes).
+// How each class reaches Python: the implementing object's proxy (traits,
+// also those without a proxy class of their own) or the most derived proxy
+// (model classes).
 void emitSwigProxyKinds(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
     for (const ModelInfo* model : own) {
-        if (model->opaque) {
-            // No proxy class: Python holds the trait pointer in a capsule that owns a
-            // copy of the shared pointer and releases it with the Python object. The
+        if (model->no_proxy) {
+            // No proxy class: a trait pointer comes to Python as the proxy of the
+            // object that implements it, whichever module declares its class. The
             // typemap is self-contained, so modules importing this one can use it.
+            // (SWIG holds a result of a class it does not know in a wrapper that
+            // converts to a reference.)
             const std::string q = model->qualifiedName();
-            out << "%typemap(out) std::shared_ptr<" << q << "> {\n"
-                << "    const std::shared_ptr<" << q << ">& trait = $1;\n"
-                << "    if (!trait) {\n        Py_INCREF(Py_None);\n        $result = Py_None;\n    } else {\n"
-                << "        auto* held = new std::shared_ptr<" << q << ">(trait);\n"
-                << "        $result = PyCapsule_New(held, \"" << q << "\", [](PyObject* capsule) {\n"
-                << "            delete static_cast<std::shared_ptr<" << q << ">*>(PyCapsule_GetPointer(capsule, \"" << q
-                << "\"));\n        });\n"
-                << "        if (!$result) {\n            delete held;\n            SWIG_fail;\n        }\n    }\n}\n";
+            out << "%typemap(out) std::shared_ptr<" << q << "> {\n    const std::shared_ptr<" << q
+                << ">& trait = $1;\n    $result = kelvo_swig::fromObjectPtr<" << kObject
+                << ">(std::dynamic_pointer_cast<" << kObject << ">(trait), $descriptor(std::shared_ptr<" << kObject
+                << "> *));\n}\n";
             continue;
         }
         if (model->is_trait) {
@@ -596,7 +595,7 @@ void emitSwigForwardDeclarations(std::ostringstream& out, const std::vector<cons
 // The declarations SWIG wraps: the Python-facing part of each class.
 void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const ModelInfo*>& own) {
     for (const ModelInfo* model : own) {
-        if (model->opaque) continue;
+        if (model->no_proxy) continue;
         out << "namespace Kelvo { namespace " << model->bundle << " {\n";
         for (const auto& group : model->groups) out << "namespace " << group << " {\n";
         if (model->is_trait) {
@@ -610,7 +609,7 @@ void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const 
             // A trait with operations is a base here too, so that its operations
             // take the objects that implement it.
             for (const ModelInfo* trait : model->traits) {
-                if (!trait->opaque && !trait->methods.empty()) out << ", public " << trait->qualifiedName();
+                if (!trait->no_proxy && !trait->methods.empty()) out << ", public " << trait->qualifiedName();
             }
             out << " {\npublic:\n";
             out << "    " << model->name << "();\n";
@@ -629,9 +628,9 @@ void emitSwigClassDeclarations(std::ostringstream& out, const std::vector<const 
 }
 
 // Whether the model has a list class: every model class does, a trait only
-// when a list holds it, an opaque trait never.
+// when a list holds it, a trait without a proxy class never.
 bool hasListClass(const BundleModel& bundle, const ModelInfo& model) {
-    return !model.opaque && (!model.is_trait || listedAnywhere(bundle, model));
+    return !model.no_proxy && (!model.is_trait || listedAnywhere(bundle, model));
 }
 
 // Parameters that take a list of a class of the bundle take any Python
@@ -684,7 +683,7 @@ void emitSwigImportedListResults(std::ostringstream& out, const std::vector<cons
         if (type.array && !(type.isObject() && type.model->own)) lists.insert(valueType(type));
     };
     for (const ModelInfo* model : own) {
-        if (model->opaque) continue;
+        if (model->no_proxy) continue;
         for (const auto& field : model->fields) note(field.type);
         for (const auto& method : model->methods) {
             if (method.result) note(*method.result);

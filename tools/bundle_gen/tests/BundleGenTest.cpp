@@ -81,6 +81,14 @@ TEST(BundleGen, SideTableLinesMustNameAClassAndAForm) {
     EXPECT_FALSE(a->hand_written_trigger);
     std::ofstream(dir / "native.txt") << "A triggerOnInit\n";
     EXPECT_TRUE(BundleModel::load({BundleSource{"Sample", dir, true}}).ownModels().at(0)->hand_written_trigger);
+    // A trait may go without a proxy class; "opaque" handles are no more.
+    std::ofstream(dir / "native.txt") << "A no_proxy\n";
+    EXPECT_THROW(BundleModel::load({BundleSource{"Sample", dir, true}}), GenError);
+    const auto traits = makeBundle("side_table_trait", {{"T.kelvo", "trait T\n"}});
+    std::ofstream(traits / "native.txt") << "T no_proxy\n";
+    EXPECT_TRUE(BundleModel::load({BundleSource{"Sample", traits, true}}).ownModels().at(0)->no_proxy);
+    std::ofstream(traits / "native.txt") << "T opaque\n";
+    EXPECT_THROW(BundleModel::load({BundleSource{"Sample", traits, true}}), GenError);
 }
 
 TEST(BundleGen, TypePathsResolveFromTheWritersNamespace) {

@@ -23,7 +23,9 @@ public:
 };
 
 // A language error: a value reported into an ErrorReporter, never thrown.
-class Error {
+// An error knows the shared pointer that holds it, so that what a visitor is
+// handed (a reference) can be kept as long as the one who keeps it wants.
+class Error : public std::enable_shared_from_this<Error> {
 public:
     Error(error_code_t error_code, line_t line, col_t column, std::string source_id);
     virtual std::string accept(ErrorVisitor& visitor);
