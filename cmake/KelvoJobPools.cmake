@@ -11,8 +11,9 @@
 #   KELVO_HEAVY_JOB_MEMORY_MB  memory given to each heavy job
 set(KELVO_HEAVY_JOBS "" CACHE STRING
     "Heavy compiles and links (generated wrappers) run at once; empty: one per KELVO_HEAVY_JOB_MEMORY_MB of memory")
-# The largest wrapper compile peaks at about 1.3 GB with GCC; the rest is the
-# margin for the lighter jobs that run beside the heavy ones.
+# A unit of the largest wrapper peaks at about 1.1 GB with GCC 12 (the whole
+# wrapper in one unit took 3.3 GB); the rest is the room for the lighter jobs
+# (at most 0.8 GB each) that run beside the heavy ones.
 set(KELVO_HEAVY_JOB_MEMORY_MB 2048 CACHE STRING "Memory that each heavy compile or link is given, in MiB")
 
 # kelvo_available_memory_mb(<var>): the physical memory, or the limit of the
