@@ -17,6 +17,12 @@ include(UseSWIG)
 set(KELVO_SWIG_TYPE_TABLE kelvo)
 set(KELVO_BINDINGS_COMMON_DIR ${CMAKE_SOURCE_DIR}/kelvo.core/bindings/common)
 
+# A wrapper is split into units of about KELVO_WRAPPER_PART_BYTES of wrapper
+# functions each, at most KELVO_WRAPPER_PARTS (the largest wrapper reaches that
+# many; the units a smaller one does not need stay empty).
+set(KELVO_WRAPPER_PARTS 12)
+set(KELVO_WRAPPER_PART_BYTES 2000000)
+
 function(kelvo_add_python_module module interface)
   cmake_parse_arguments(ARG "NO_INSTALL" "" "LIBS" ${ARGN})
   set_property(SOURCE ${interface} PROPERTY CPLUSPLUS ON)
@@ -33,6 +39,23 @@ function(kelvo_add_python_module module interface)
     OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
     SOURCES ${interface})
   set(target ${module})
+  # The wrapper compiles as several units, in parallel and each with a part of
+  # the memory (split_wrapper.py); SWIG's output itself is not compiled.
+  set(wrap_dir ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap)
+  set(wrapper ${wrap_dir}/${module}PYTHON_wrap.cxx)
+  set(units ${wrap_dir}/${module}_wrap_main.cxx)
+  foreach(part RANGE 1 ${KELVO_WRAPPER_PARTS})
+    list(APPEND units ${wrap_dir}/${module}_wrap_part${part}.cxx)
+  endforeach()
+  set_source_files_properties(${wrapper} PROPERTIES HEADER_FILE_ONLY ON)
+  add_custom_command(OUTPUT ${units}
+    COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/split_wrapper.py
+            --part-bytes ${KELVO_WRAPPER_PART_BYTES} ${wrapper} ${units}
+    DEPENDS ${wrapper} ${KELVO_BINDINGS_COMMON_DIR}/split_wrapper.py
+    COMMENT "Splitting the wrapper of ${module}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${units})
+  kelvo_heavy_jobs(${target})
   # Generated code: kelvo_apply_warnings does not hold it to the project's warnings.
   set_target_properties(${target} PROPERTIES
     KELVO_GENERATED_WRAPPER ON
@@ -41,7 +64,7 @@ function(kelvo_add_python_module module interface)
     SWIG_COMPILE_OPTIONS "-DSWIGWORDSIZE64;-doxygen")
   target_compile_definitions(${target} PRIVATE SWIG_TYPE_TABLE=${KELVO_SWIG_TYPE_TABLE})
   target_include_directories(${target} PRIVATE ${KELVO_BINDINGS_COMMON_DIR})
-  # Generated wrappers are huge: optimise lightly to keep build time and memory sane.
+  # Generated wrappers are large: optimise lightly to keep build time and memory sane.
   target_compile_options(${target} PRIVATE -O1 -g0 -Wno-unused-parameter)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Python3::Module)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)

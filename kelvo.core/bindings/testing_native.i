@@ -16,15 +16,16 @@
 %feature("kwargs") set_owner;
 %feature("kwargs") add_default_field;
 
+// Inline: the module's own code is in each unit of its split wrapper.
 %inline %{
 // Makes `owner` (an object or None) the owner of `obj`.
-void set_owner(const Kelvo::Core::ObjectPtr& obj, const Kelvo::Core::ObjectPtr& owner) {
+inline void set_owner(const Kelvo::Core::ObjectPtr& obj, const Kelvo::Core::ObjectPtr& owner) {
     if (!obj) throw std::invalid_argument("set_owner needs an object, not None");
     obj->owner = owner;
 }
 
 // Adds `field_name` to the default-field set of `obj`.
-void add_default_field(const Kelvo::Core::ObjectPtr& obj, const std::string& field_name) {
+inline void add_default_field(const Kelvo::Core::ObjectPtr& obj, const std::string& field_name) {
     if (!obj) throw std::invalid_argument("add_default_field needs an object, not None");
     obj->defaultFields.insert(field_name);
 }
