@@ -7,6 +7,13 @@ kelvo_context: KelvoContext) -> Object | None` in place of the C++ types.
 Class names come from the proxies' "Proxy of C++ <name> class." lines of the
 module and of the other modules beside it; a bundle class not found there is
 named the way the bundle generator names it (groups and name joined by "_").
+Those lines make way for a class attribute, `_cpp_name = "<name>"`, which
+tools and tests read (and a second rewrite reads them from); a list class's
+docstring says what it holds.
+
+Results read from the wrapper source (its path beside the module's, or given
+as --wrapper <file>): a list or pair that the wrapper converts by value comes
+back as a tuple, any other as its proxy class.
 """
 import pathlib
 import re
@@ -19,6 +26,8 @@ SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 # The docstring of a data member: `doc=r"""<name> : <type>"""`.
 MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
 PROXY_OF = re.compile(r'Proxy of C\+\+ (.+?) class\.')
+PROXY_LINE = re.compile(r'^(\s*)r"""Proxy of C\+\+ (.+?) class\."""$')
+CPP_NAME = re.compile(r'^\s*_cpp_name = "(.+?)"$')
 CLASS_LINE = re.compile(r"^class (\w+)\(")
 DEFINITION = re.compile(r"^\s*def \w+\((.*)\):")
 # A module constant: `NodeType_Document = _core_native.NodeType_Document`.
@@ -67,7 +76,7 @@ def class_names(sources):
             if found:
                 current = found.group(1)
                 continue
-            proxy = PROXY_OF.search(line)
+            proxy = PROXY_OF.search(line) or CPP_NAME.match(line)
             if proxy and current:
                 names.setdefault(re.sub(r"\s+", " ", proxy.group(1)), current)
                 current = None
@@ -98,6 +107,8 @@ class Namer:
         # modules: their signatures name that class.
         self.name_list_results = name_list_results
         self.python_names = set(names.values())
+        # Python class name -> C++ type, for types named by their typedef.
+        self.cpp_of = {python: cpp for cpp, python in names.items()}
         # List classes read as lists of their elements.
         self.lists = {python: cpp for cpp, python in names.items() if cpp.startswith("std::vector<")}
 
@@ -136,8 +147,26 @@ class Namer:
         return self.class_text(template + "< " + argument + " >")
 
     def element_text(self, vector):
+        """An element of a list class, as its item methods hand it out: by
+        value, so a pair or list in it is a tuple."""
         element = re.fullmatch(r"std::vector<\s*(.*?)\s*>", vector).group(1)
-        return self.type_text(element).replace(" | None", "")
+        return self.value_text(element).replace(" | None", "")
+
+    def value_text(self, cpp):
+        """A type as the wrapper converts it by value: lists and pairs, also
+        those named by a typedef, are tuples."""
+        text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
+        text = re.sub(r"\s*\*$", "", text).strip()
+        named = self.cpp_of.get(text) or self.cpp_of.get(text.split("::")[-1])
+        if named and re.match(r"std::(vector|pair)<", named):
+            text = re.sub(r"\s+", " ", without_allocators(named)).strip()
+        template = re.fullmatch(r"std::(vector|pair)<\s*(.*?)\s*>", text)
+        if not template:
+            return self.type_text(text)
+        parts = [part.strip() for part in TOP_LEVEL_COMMA.split(template.group(2))]
+        if template.group(1) == "vector":
+            return "tuple[%s, ...]" % self.value_text(parts[0]).replace(" | None", "")
+        return "tuple[%s]" % ", ".join(self.value_text(part) for part in parts)
 
     def class_text(self, text):
         if text in self.lists:
@@ -192,7 +221,9 @@ class Namer:
         }
         return [indent + name + form for form in forms.get(name, [])] or None
 
-    def signature_line(self, line):
+    def signature_line(self, line, by_value=None):
+        """The line in Python's words; by_value tells (from the wrapper)
+        whether its result is converted by value, None when not known."""
         found = SIGNATURE.match(line)
         if not found or "Proxy of C++" in line:
             return line
@@ -203,11 +234,13 @@ class Namer:
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
         text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
-            text += " -> " + self.result_text(result)
+            text += " -> " + self.result_text(result, by_value)
         return text
 
-    def result_text(self, cpp):
-        if self.name_list_results:
+    def result_text(self, cpp, by_value=None):
+        if by_value:
+            return self.value_text(cpp)
+        if by_value is not None or self.name_list_results:
             text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
             text = re.sub(r"\s*\*$", "", text).strip()
             if text.startswith("std::vector<") and text in self.names:
@@ -239,21 +272,70 @@ def positional_only(line):
     return "%s%s(%s, /)%s" % (indent, name, parameters, " -> " + result if result else "")
 
 
-def rewrite(module_path, others):
+WRAPPER_FUNCTION = re.compile(r"^SWIGINTERN PyObject \*_wrap_(\w+)\(")
+BY_VALUE_RESULT = "resultobj = swig::from(static_cast< std::"
+# The native function a proxy method or function calls: `_core_native.Document_getMembers(`.
+NATIVE_CALL = re.compile(r"\b_\w+_native\.(\w+)\(")
+
+
+def by_value_results(wrapper):
+    """Wrapper functions (overloads as `<name>__SWIG_<n>`) whose result is a
+    list or pair converted by value (a tuple in Python), and all others."""
+    converted, functions, current = set(), set(), None
+    with open(wrapper, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            found = WRAPPER_FUNCTION.match(line)
+            if found:
+                current = found.group(1)
+                functions.add(current)
+            elif current and line.lstrip().startswith(BY_VALUE_RESULT) and \
+                    re.match(r"(vector|pair)<", line.lstrip()[len(BY_VALUE_RESULT):]):
+                converted.add(current)
+    return converted, functions
+
+
+def native_calls(lines):
+    """For each `def` line's index, the native function its body calls."""
+    calls, pending = {}, None
+    for index, line in enumerate(lines):
+        if DEFINITION.match(line):
+            pending = index
+            continue
+        found = NATIVE_CALL.search(line)
+        if found and pending is not None and line.lstrip().startswith("return "):
+            calls[pending] = found.group(1)
+            pending = None
+    return calls
+
+
+def rewrite(module_path, others, wrapper=None):
     source = module_path.read_text()
     sources = [source] + [path.read_text() for path in others]
     namer = Namer(class_names(sources), name_list_results=module_path.stem not in CORE_MODULES,
                   enums=enum_names(sources))
+    converted, functions = by_value_results(wrapper) if wrapper else (set(), set())
     in_docstring = False
     # Whether the function documented next takes its arguments as *args (an
     # overloaded one): its parameters are positional only.
     positional = False
+    source_lines = source.splitlines(keepends=True)
+    calls = native_calls(source_lines)
+    # The native function documented, and the overload its next signature line documents.
+    native, overload = None, 0
     lines = []
-    for line in source.splitlines(keepends=True):
+    for index, line in enumerate(source_lines):
         body = line.rstrip("\n")
+        proxy = PROXY_LINE.match(body)
+        if proxy:
+            cpp = re.sub(r"\s+", " ", proxy.group(2))
+            if cpp.startswith("std::vector<"):
+                lines.append('%sr"""A list of %s."""\n' % (proxy.group(1), namer.element_text(cpp)))
+            lines.append('%s_cpp_name = "%s"\n' % (proxy.group(1), cpp))
+            continue
         definition = DEFINITION.match(body)
         if definition:
             positional = "*args" in definition.group(1)
+            native, overload = calls.get(index), 0
         quotes = body.count('"""')
         prefix = ""
         if not in_docstring and quotes and body.lstrip().startswith('r"""'):
@@ -262,7 +344,12 @@ def rewrite(module_path, others):
             suffix = ""
             if body.endswith('"""'):
                 body, suffix = body[:-3], '"""'
-            body = namer.signature_line(body)
+            by_value = None
+            if native and functions and SIGNATURE.match(body):
+                name = "%s__SWIG_%d" % (native, overload) if "%s__SWIG_0" % native in functions else native
+                by_value = name in converted
+                overload += 1
+            body = namer.signature_line(body, by_value)
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"
@@ -275,6 +362,12 @@ def rewrite(module_path, others):
 
 
 if __name__ == "__main__":
-    module = pathlib.Path(sys.argv[1])
-    directory = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else module.parent
-    rewrite(module, sorted(path for path in directory.glob("*_native.py") if path != module))
+    arguments = sys.argv[1:]
+    wrapper = None
+    if "--wrapper" in arguments:
+        at = arguments.index("--wrapper")
+        wrapper = arguments[at + 1]
+        del arguments[at:at + 2]
+    module = pathlib.Path(arguments[0])
+    directory = pathlib.Path(arguments[1]) if len(arguments) > 1 else module.parent
+    rewrite(module, sorted(path for path in directory.glob("*_native.py") if path != module), wrapper)
