@@ -36,6 +36,31 @@ CONSTANT = re.compile(r"^(\w+) = _\w+\.\1$", re.M)
 # of a signature rewritten already).
 TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)(?![^\[]*\])")
 
+# Object parameters that refuse None (the call raises), by
+# "<module>:<class>.<function>" ("<module>:<function>" for a module
+# function): their signatures name the class alone. Every other object
+# parameter takes None, and says so (`Vec3 | None`).
+NEEDS_OBJECT = {
+    "core_native:analyzeAndEvaluate": ("document",),
+    "core_native:loadModelFromDocument": ("document",),
+    "core_native:registerPlugin": ("plugin",),
+    "testing_native:add_default_field": ("obj",),
+    "testing_native:set_owner": ("obj",),
+    "math_native:AffineTransform.from_axes": ("new_Z", "new_X"),
+    "math_native:AffineTransform.transform_vec3_point": ("_in",),
+    "math_native:AffineTransform.transform_vec3_vector": ("_in",),
+    "math_native:Matrix4x4.from_vec3_quat": ("v", "q"),
+    "math_native:Quat.angle_axis": ("axis",),
+    "math_native:Quat.from_to": ("_from", "to"),
+    "math_native:Quat.normal": ("q",),
+    "math_native:Quat.rotate": ("v",),
+    "math_native:Vec2.dot": ("rhs",),
+    "math_native:Vec3.angle_between_vectors": ("vector1", "vector2", "rot_vector"),
+    "math_native:Vec3.cross": ("rhs",),
+    "math_native:Vec3.dot": ("rhs",),
+    "physics3d_native:Bodies_Inertia.symmetric_tensor": ("diag",),
+}
+
 SCALARS = [
     (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
     (re.compile(r"^(double|float)$"), "float"),
@@ -67,9 +92,11 @@ POINTER_ALIASES = pointer_aliases()
 
 
 def class_names(sources):
-    """C++ class name -> Python class name, from the proxies' docstrings."""
-    names = {}
-    for text in sources:
+    """C++ class name -> Python class name, from the proxies' docstrings, and
+    C++ class name -> module; sources are (module, text), the documented
+    module first."""
+    names, modules = {}, {}
+    for module, text in sources:
         current = None
         for line in text.splitlines():
             found = CLASS_LINE.match(line)
@@ -78,9 +105,11 @@ def class_names(sources):
                 continue
             proxy = PROXY_OF.search(line) or CPP_NAME.match(line)
             if proxy and current:
-                names.setdefault(re.sub(r"\s+", " ", proxy.group(1)), current)
+                cpp = re.sub(r"\s+", " ", proxy.group(1))
+                names.setdefault(cpp, current)
+                modules.setdefault(cpp, module)
                 current = None
-    return names
+    return names, modules
 
 
 def without_allocators(cpp):
@@ -99,8 +128,15 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names, name_list_results=False, enums=()):
+    def __init__(self, names, name_list_results=False, enums=(), modules=None):
         self.names = names
+        # The module of each class: a bundle module's classes are named with
+        # their module (`physics3d_native.Bodies_Body`), as several bundles may
+        # name a class alike, whichever of them are built yet.
+        self.modules = modules or {}
+        self.python_modules = {}
+        for cpp, python in names.items():
+            self.python_modules.setdefault(python, self.modules.get(cpp))
         # Enumerations reach Python as ints (their values are module constants).
         self.enums = set(enums)
         # Results that are lists come as their list class in the bundle
@@ -172,11 +208,14 @@ class Namer:
         if text in self.lists:
             return "list[%s]" % self.element_text(re.sub(r"\s+", " ", self.lists[text]))
         if text in self.python_names:
-            return text
+            return self.qualified(text, self.python_modules.get(text))
         if text.split("::")[-1] in self.enums:
             return "int"
         if text in self.names:
-            return self.class_text(self.names[text])
+            python = self.names[text]
+            if python in self.lists:
+                return self.class_text(python)
+            return self.qualified(python, self.modules.get(text))
         alias = re.fullmatch(r"(?:(.*)::)?(\w+)Ptr", text)
         if alias:
             name = POINTER_ALIASES.get(alias.group(2), alias.group(2))
@@ -188,16 +227,29 @@ class Namer:
             return "_".join(parts[2:])  # a bundle class: its groups and name
         return parts[-1]
 
-    def parameter_text(self, parameter):
-        if " " not in parameter or ": " in parameter:  # a name alone, or rewritten already
+    @staticmethod
+    def qualified(python, module):
+        # The iterator class is the binding's own, alike in every module.
+        if module is None or module in CORE_MODULES or python == "SwigPyIterator":
+            return python
+        return "%s.%s" % (module, python)
+
+    def parameter_text(self, parameter, needs_object=()):
+        if ": " in parameter:  # rewritten already
+            name, text = parameter.split(": ", 1)
+            return "%s: %s" % (name, text.replace(" | None", "", 1)) if name in needs_object else parameter
+        if " " not in parameter:  # a name alone
             return parameter
         cpp, name = parameter.rsplit(" ", 1)
         if name == "self":
             return "self"
         name, default = (name.split("=", 1) + [None])[:2]
+        text = self.type_text(cpp)
+        if name in needs_object and text.endswith(" | None"):
+            text = text[:-len(" | None")]
         if default is not None:
-            return "%s: %s = %s" % (name, self.type_text(cpp), default)
-        return "%s: %s" % (name, self.type_text(cpp))
+            return "%s: %s = %s" % (name, text, default)
+        return "%s: %s" % (name, text)
 
     def list_access_lines(self, indent, name, parameters):
         """The signatures of a list class's item and slice methods (which take
@@ -221,9 +273,10 @@ class Namer:
         }
         return [indent + name + form for form in forms.get(name, [])] or None
 
-    def signature_line(self, line, by_value=None):
+    def signature_line(self, line, by_value=None, needs_object=()):
         """The line in Python's words; by_value tells (from the wrapper)
-        whether its result is converted by value, None when not known."""
+        whether its result is converted by value, None when not known;
+        needs_object names the parameters that refuse None."""
         found = SIGNATURE.match(line)
         if not found or "Proxy of C++" in line:
             return line
@@ -232,7 +285,7 @@ class Namer:
         if access:
             return "\n".join(access)
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
-        text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
+        text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p, needs_object) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
             text += " -> " + self.result_text(result, by_value)
         return text
@@ -310,9 +363,10 @@ def native_calls(lines):
 
 def rewrite(module_path, others, wrapper=None):
     source = module_path.read_text()
-    sources = [source] + [path.read_text() for path in others]
-    namer = Namer(class_names(sources), name_list_results=module_path.stem not in CORE_MODULES,
-                  enums=enum_names(sources))
+    sources = [(module_path.stem, source)] + [(path.stem, path.read_text()) for path in others]
+    names, modules = class_names(sources)
+    namer = Namer(names, name_list_results=module_path.stem not in CORE_MODULES,
+                  enums=enum_names(text for _, text in sources), modules=modules)
     converted, functions = by_value_results(wrapper) if wrapper else (set(), set())
     in_docstring = False
     # Whether the function documented next takes its arguments as *args (an
@@ -322,6 +376,7 @@ def rewrite(module_path, others, wrapper=None):
     calls = native_calls(source_lines)
     # The native function documented, and the overload its next signature line documents.
     native, overload = None, 0
+    owner, needs_object = None, ()
     lines = []
     for index, line in enumerate(source_lines):
         body = line.rstrip("\n")
@@ -332,10 +387,17 @@ def rewrite(module_path, others, wrapper=None):
                 lines.append('%sr"""A list of %s."""\n' % (proxy.group(1), namer.element_text(cpp)))
             lines.append('%s_cpp_name = "%s"\n' % (proxy.group(1), cpp))
             continue
+        found_class = CLASS_LINE.match(body)
+        if found_class:
+            owner = found_class.group(1)
+        elif body.startswith("def "):
+            owner = None
         definition = DEFINITION.match(body)
         if definition:
             positional = "*args" in definition.group(1)
             native, overload = calls.get(index), 0
+            function = re.match(r"\s*def (\w+)", body).group(1)
+            needs_object = NEEDS_OBJECT.get("%s:%s%s" % (module_path.stem, owner + "." if owner else "", function), ())
         quotes = body.count('"""')
         prefix = ""
         if not in_docstring and quotes and body.lstrip().startswith('r"""'):
@@ -349,7 +411,7 @@ def rewrite(module_path, others, wrapper=None):
                 name = "%s__SWIG_%d" % (native, overload) if "%s__SWIG_0" % native in functions else native
                 by_value = name in converted
                 overload += 1
-            body = namer.signature_line(body, by_value)
+            body = namer.signature_line(body, by_value, needs_object)
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"

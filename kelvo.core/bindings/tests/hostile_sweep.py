@@ -63,9 +63,8 @@ def class_tables(modules):
     for module in modules:
         for cls in proxy_classes(module):
             by_name.setdefault(cls.__name__, cls)
-            found = re.search(r"Proxy of C\+\+ (\S+) class", cls.__doc__ or "")
-            if found:
-                by_cpp.setdefault(found.group(1), cls)
+            if "_cpp_name" in vars(cls):
+                by_cpp.setdefault(cls._cpp_name.replace(" ", ""), cls)
     return by_name, by_cpp
 
 
@@ -234,8 +233,8 @@ class Sweep:
         if element:
             return self.by_name.get(element.group(1))
         cls = self.by_name.get(result)
-        found = re.search(r"Proxy of C\+\+ std::vector< std::shared_ptr< (\S+) > > class", (cls.__doc__ or "")
-                          if cls is not None else "")
+        found = re.fullmatch(r"std::vector<std::shared_ptr<(\S+)>>", vars(cls).get("_cpp_name", "").replace(" ", "")
+                             if cls is not None else "")
         return self.by_cpp.get(found.group(1)) if found else None
 
     def derived_instance(self, cls):
@@ -276,7 +275,7 @@ def sweep_class(sweep, cls):
         sweep_data_members(sweep, cls, obj)
     if obj is not None and isinstance(obj, core.Object):
         sweep.fill_list_fields(cls, obj)
-    if "Proxy of C++ std::vector<" in (cls.__doc__ or ""):
+    if vars(cls).get("_cpp_name", "").startswith("std::vector<"):
         sweep_list_slices(cls)
 
 
