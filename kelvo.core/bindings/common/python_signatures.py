@@ -25,6 +25,8 @@ CORE_MODULES = ("core_native", "testing_native")
 SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 # The docstring of a data member: `doc=r"""<name> : <type>"""`.
 MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
+# The getter of a data member: `property(_core_native.BundleConfig_name_get, ...`.
+MEMBER_GETTER = re.compile(r"= property\(_\w+\.(\w+_get)\b")
 PROXY_OF = re.compile(r'Proxy of C\+\+ (.+?) class\.')
 PROXY_LINE = re.compile(r'^(\s*)r"""Proxy of C\+\+ (.+?) class\."""$')
 CPP_NAME = re.compile(r'^\s*_cpp_name = "(.+?)"$')
@@ -32,6 +34,8 @@ CLASS_LINE = re.compile(r"^class (\w+)\(")
 DEFINITION = re.compile(r"^\s*def \w+\((.*)\):")
 # A module constant: `NodeType_Document = _core_native.NodeType_Document`.
 CONSTANT = re.compile(r"^(\w+) = _\w+\.\1$", re.M)
+# A class constant: `    Real = _core_native.PrimitiveType_Real`; gives the class.
+CLASS_CONSTANT = re.compile(r"^    (\w+) = _\w+_native\.(\w+)_\1$")
 # Splits at commas outside template brackets (and outside the square brackets
 # of a signature rewritten already).
 TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)(?![^\[]*\])")
@@ -70,6 +74,8 @@ SCALARS = [
     (re.compile(r"^PySliceObject$"), "slice"),
     (re.compile(r"^PyObject$"), "object"),
     (re.compile(r"^void$"), "None"),
+    # A native function (a factory of the evaluator): opaque to Python.
+    (re.compile(r"^Kelvo::Core::FactoryMethod$"), "object"),
 ]
 # The node kinds table: each row names a kind (its class) and its pointer alias.
 NODE_KINDS = pathlib.Path(__file__).resolve().parents[2] / "kelvo.nodes" / "include" / "kelvo" / "NodeKinds.def"
@@ -128,8 +134,10 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names, name_list_results=False, enums=(), modules=None):
+    def __init__(self, names, name_list_results=False, enums=(), modules=None, enum_owners=()):
         self.names = names
+        # Classes whose nested types are enumerations.
+        self.enum_owners = set(enum_owners)
         # The module of each class: a bundle module's classes are named with
         # their module (`physics3d_native.Bodies_Body`), as several bundles may
         # name a class alike, whichever of them are built yet.
@@ -175,7 +183,7 @@ class Namer:
         if template == "std::vector":
             return "list[%s]" % self.element_text("std::vector< %s >" % argument)
         if template in ("std::set", "std::unordered_set"):
-            return "set[%s]" % self.type_text(argument)
+            return "set[%s]" % self.type_text(argument).replace(" | None", "")
         if template in ("std::map", "std::unordered_map"):
             return "dict[%s]" % ", ".join(self.type_text(part) for part in TOP_LEVEL_COMMA.split(argument))
         if template == "std::pair":
@@ -223,8 +231,14 @@ class Namer:
         parts = text.split("::")
         if len(parts) > 1 and (parts[-1] in self.lists or parts[-1] in self.python_names):
             return self.class_text(parts[-1])  # an alias of a list class, or a class named with its namespace
+        if len(parts) > 1 and parts[-2] in self.enum_owners:
+            return "int"  # an enumeration nested in a class
         if len(parts) > 3 and parts[0] == "Kelvo":
-            return "_".join(parts[2:])  # a bundle class: its groups and name
+            # A bundle class: its groups and name. One that no module exposes
+            # (a trait) reaches Python as the class of its object: Object at
+            # least.
+            bundle_name = "_".join(parts[2:])
+            return self.class_text(bundle_name) if bundle_name in self.python_names else "Object"
         return parts[-1]
 
     @staticmethod
@@ -273,10 +287,11 @@ class Namer:
         }
         return [indent + name + form for form in forms.get(name, [])] or None
 
-    def signature_line(self, line, by_value=None, needs_object=()):
+    def signature_line(self, line, by_value=None, needs_object=(), refused=()):
         """The line in Python's words; by_value tells (from the wrapper)
         whether its result is converted by value, None when not known;
-        needs_object names the parameters that refuse None."""
+        needs_object names the parameters that refuse None, refused numbers
+        them (self is 1)."""
         found = SIGNATURE.match(line)
         if not found or "Proxy of C++" in line:
             return line
@@ -285,6 +300,9 @@ class Namer:
         if access:
             return "\n".join(access)
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
+        needs_object = set(needs_object) | {re.split(r"[ =:]", p.split(": ")[0])[-1] if ": " in p else
+                                            p.rsplit(" ", 1)[-1].split("=")[0]
+                                            for number, p in enumerate(parameters, 1) if number in refused}
         text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p, needs_object) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
             text += " -> " + self.result_text(result, by_value)
@@ -314,6 +332,21 @@ def enum_names(sources):
     return names
 
 
+def classes_with_constants(sources):
+    """Classes with constants of their own (`Real = _core_native.PrimitiveType_Real`
+    in class PrimitiveType): the types nested in them are enumerations."""
+    owners = set()
+    for text in sources:
+        current = None
+        for line in text.splitlines():
+            found = CLASS_LINE.match(line)
+            if found:
+                current = found.group(1)
+            elif current and CLASS_CONSTANT.match(line) and CLASS_CONSTANT.match(line).group(2) == current:
+                owners.add(current)
+    return owners
+
+
 def positional_only(line):
     """The signature line with its parameters marked positional only ("/")."""
     found = SIGNATURE.match(line)
@@ -327,23 +360,29 @@ def positional_only(line):
 
 WRAPPER_FUNCTION = re.compile(r"^SWIGINTERN PyObject \*_wrap_(\w+)\(")
 BY_VALUE_RESULT = "resultobj = swig::from(static_cast< std::"
+# An argument that the wrapper refuses when None: `"invalid null reference " "in method '" ... "', argument " "2"`.
+NULL_REFUSED = re.compile(r'"invalid null reference " "in method \'" "\w+" "\', argument " "(\d+)"')
 # The native function a proxy method or function calls: `_core_native.Document_getMembers(`.
 NATIVE_CALL = re.compile(r"\b_\w+_native\.(\w+)\(")
 
 
 def by_value_results(wrapper):
     """Wrapper functions (overloads as `<name>__SWIG_<n>`) whose result is a
-    list or pair converted by value (a tuple in Python), and all others."""
-    converted, functions, current = set(), set(), None
+    list or pair converted by value (a tuple in Python); all wrapper
+    functions, each with the argument numbers (self is 1) it refuses None
+    for."""
+    converted, functions, current = set(), {}, None
     with open(wrapper, encoding="utf-8", errors="replace") as lines:
         for line in lines:
             found = WRAPPER_FUNCTION.match(line)
             if found:
                 current = found.group(1)
-                functions.add(current)
+                functions[current] = set()
             elif current and line.lstrip().startswith(BY_VALUE_RESULT) and \
                     re.match(r"(vector|pair)<", line.lstrip()[len(BY_VALUE_RESULT):]):
                 converted.add(current)
+            elif current and NULL_REFUSED.search(line):
+                functions[current].add(int(NULL_REFUSED.search(line).group(1)))
     return converted, functions
 
 
@@ -366,8 +405,9 @@ def rewrite(module_path, others, wrapper=None):
     sources = [(module_path.stem, source)] + [(path.stem, path.read_text()) for path in others]
     names, modules = class_names(sources)
     namer = Namer(names, name_list_results=module_path.stem not in CORE_MODULES,
-                  enums=enum_names(text for _, text in sources), modules=modules)
-    converted, functions = by_value_results(wrapper) if wrapper else (set(), set())
+                  enums=enum_names(text for _, text in sources), modules=modules,
+                  enum_owners=classes_with_constants(text for _, text in sources))
+    converted, functions = by_value_results(wrapper) if wrapper else (set(), {})
     in_docstring = False
     # Whether the function documented next takes its arguments as *args (an
     # overloaded one): its parameters are positional only.
@@ -406,16 +446,22 @@ def rewrite(module_path, others, wrapper=None):
             suffix = ""
             if body.endswith('"""'):
                 body, suffix = body[:-3], '"""'
-            by_value = None
+            by_value, refused = None, set()
             if native and functions and SIGNATURE.match(body):
                 name = "%s__SWIG_%d" % (native, overload) if "%s__SWIG_0" % native in functions else native
                 by_value = name in converted
+                refused = functions.get(name, set())
                 overload += 1
-            body = namer.signature_line(body, by_value, needs_object)
+            body = namer.signature_line(body, by_value, needs_object, refused)
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"
-        line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2), namer.type_text(m.group(3)),
+        # A data member's type is what its getter gives: a list by value (a
+        # tuple) or a view of the member (its list class).
+        getter = MEMBER_GETTER.search(line)
+        member_by_value = (getter.group(1) in converted) if getter and functions else None
+        line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2),
+                                                         namer.result_text(m.group(3), member_by_value),
                                                          m.group(4)), line)
         if quotes % 2 == 1:
             in_docstring = not in_docstring

@@ -14,7 +14,7 @@ import pytest
 
 import kelvo
 from hostile_sweep import SIGNATURE, Sweep, module_functions, native_modules, operation_names
-from surface_sweep import proxy_classes
+from surface_sweep import MODEL_WITH_ERROR, native_address, proxy_classes
 
 SCALARS = {"str": str, "int": int, "float": (int, float), "bool": bool, "slice": slice, "object": object}
 TYPE_NAME = re.compile(r"[A-Za-z_][\w.]*")
@@ -73,6 +73,34 @@ class Checker:
         for name, module in self.modules.items():
             for cls in proxy_classes(module):
                 self.owners.setdefault(cls.__name__, []).append(cls)
+        self.fill_pool()
+
+    def fill_pool(self):
+        """Adds to the sweep's pool what its walk passes over: every node of
+        the parsed model (the walk keeps one node per class), the errors of
+        parsing it, and an iterator."""
+        core = self.modules["core_native"]
+        context = core.KelvoContext([])
+        pending = [core.parseFromString(MODEL_WITH_ERROR, context)[0]]
+        seen = set()
+        while pending and len(seen) < 2000:
+            node = pending.pop()
+            if not isinstance(node, core.Node) or native_address(node) in seen:
+                continue
+            seen.add(native_address(node))
+            self.sweep.add_to_pool(node)
+            for name in dir(node):
+                if name.startswith("get") and name not in ("getParent", "getDocument"):
+                    try:
+                        found = getattr(node, name)()
+                    except Exception:
+                        continue
+                    pending.extend(found if isinstance(found, (tuple, list)) or
+                                   (hasattr(found, "__len__") and not isinstance(found, str)) else [found])
+        for error in context.getErrors():
+            self.sweep.add_to_pool(error)
+        self.context = context
+        self.iterator = core.DoubleVector([1.0]).begin()
 
     def resolve(self, name):
         """The class a type name names, or the reason it names none."""
@@ -97,6 +125,8 @@ class Checker:
         text = text.strip()
         if text.endswith(" | None"):
             return self.sample(text[:-len(" | None")])
+        if " | " in text and "[" not in text:  # a union: its first kind
+            return self.sample(text.split(" | ")[0])
         found = re.fullmatch(r"(list|set|tuple|dict)\[(.*)\]", text)
         if found:
             kind, parts = found.group(1), split_top(found.group(2))
@@ -113,7 +143,9 @@ class Checker:
         if text == "None":
             return None
         cls = self.resolve(text)
-        value = self.sweep.instance_of(cls) if isinstance(cls, type) and cls is not ITERATOR else None
+        if cls is ITERATOR:
+            return self.iterator
+        value = self.sweep.instance_of(cls) if isinstance(cls, type) else None
         if value is None:
             raise LookupError(text)
         return value
@@ -122,6 +154,8 @@ class Checker:
         text = text.strip()
         if text.endswith(" | None"):
             return value is None or self.matches(value, text[:-len(" | None")])
+        if " | " in text and "[" not in text:
+            return any(self.matches(value, part) for part in text.split(" | "))
         if text == "None":
             return value is None
         found = re.fullmatch(r"(list|set|tuple|dict)\[(.*)\]", text)
@@ -208,6 +242,32 @@ def methods(checker, module):
                 yield "%s.%s" % (cls.__name__, name), getattr(obj, name), getattr(cls, name)
 
 
+def check_data_members(checker, module, failures):
+    """Every data member takes a value of its documented type and gives back
+    one."""
+    for cls in proxy_classes(module):
+        obj = checker.sweep.instance_of(cls)
+        for name, member in sorted(vars(cls).items()):
+            declared = re.fullmatch(r"(\w+): (.*)", (member.__doc__ or "") if isinstance(member, property) else "")
+            if obj is None or not declared or name == "thisown":
+                continue
+            text = declared.group(2)
+            for type_name in checker.names_in(text):
+                if not isinstance(checker.resolve(type_name), type):
+                    failures.append("%s.%s: %s" % (cls.__name__, name, checker.resolve(type_name)))
+            if member.fset is not None:
+                try:
+                    setattr(obj, name, checker.sample(text))
+                except LookupError:
+                    continue
+                except TypeError as error:
+                    failures.append("%s.%s = %s refused: %s" % (cls.__name__, name, text, error))
+                    continue
+            if not checker.matches(getattr(obj, name), text):
+                failures.append("%s.%s gave %s, documented %s" % (cls.__name__, name,
+                                                                   type(getattr(obj, name)).__name__, text))
+
+
 @pytest.mark.parametrize("name", [module.__name__ for module in native_modules()])
 def test_every_documented_overload_takes_and_gives_its_documented_types(checker, name, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)  # calls that write files write them here
@@ -217,6 +277,7 @@ def test_every_documented_overload_takes_and_gives_its_documented_types(checker,
         if label.split(".")[-1] in NOT_CALLED:
             continue
         checker.check(label, function, documented, failures)
+    check_data_members(checker, module, failures)
     assert not failures, "%d failures:\n%s" % (len(failures), "\n".join(sorted(set(failures))[:200]))
 
 
