@@ -3,24 +3,29 @@ words: `loadModelFromFile(kelvo_file: str, modelname: str | None,
 kelvo_context: KelvoContext) -> Object | None` in place of the C++ types.
 
     python python_signatures.py <module.py> [<directory of the other modules>]
+                                [--wrapper <the module's wrapper source>]
 
 Class names come from the proxies' "Proxy of C++ <name> class." lines of the
-module and of the other modules beside it; a bundle class not found there is
-named the way the bundle generator names it (groups and name joined by "_").
-Those lines make way for a class attribute, `_cpp_name = "<name>"`, which
-tools and tests read (and a second rewrite reads them from); a list class's
-docstring says what it holds.
+module and of the other modules beside it. Those lines make way for a class
+attribute, `_cpp_name = "<name>"`, which tools and tests read (and a second
+rewrite reads them from); a list class's docstring says what it holds. A
+bundle module's classes are named with their module
+(`physics3d_native.Bodies_Body`): bundles may name classes alike. A bundle
+class that no module exposes (a trait) is named Object, the class its
+objects come back as at least.
 
-Results read from the wrapper source (its path beside the module's, or given
-as --wrapper <file>): a list or pair that the wrapper converts by value comes
-back as a tuple, any other as its proxy class.
+The wrapper source tells what no declaration does: a list or pair result
+that the wrapper converts by value comes back as a tuple (any other as its
+list class or proxy), and which arguments it refuses None for. Object
+parameters are written `X | None` only where None is taken: not where the
+wrapper refuses it, nor where the call does (NEEDS_OBJECT).
 """
 import pathlib
 import re
 import sys
 
-# Modules whose list results by value come as tuples; the bundle modules hand
-# out every list as its list class.
+# The core modules: their classes are named alone. Without the wrapper source,
+# their list results are taken as tuples, the bundle modules' as list classes.
 CORE_MODULES = ("core_native", "testing_native")
 SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 # The docstring of a data member: `doc=r"""<name> : <type>"""`.

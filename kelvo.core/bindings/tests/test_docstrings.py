@@ -289,3 +289,49 @@ def test_class_names_of_the_native_side_are_attributes_not_help_texts():
     assert core.Object._cpp_name == "Kelvo::Core::Object"
     assert core.DoubleVector.__doc__ == "A list of float."
     assert kelvo.core_native.ErrorVector._cpp_name.startswith("std::vector<")
+
+
+@pytest.mark.parametrize("module, owner, name, line", [
+    # Lists converted by value are tuples; lists handed out as views are their list class.
+    ("core_native", "KelvoContext", "getErrors", "getErrors(self) -> tuple[Error, ...]"),
+    ("core_native", None, "parseFromString",
+     "parseFromString(kelvo_string: str, kelvo_context: KelvoContext) -> tuple[Document | None, tuple[Document, ...]]"),
+    ("core_native", "Document", "getMembers", "getMembers(self) -> NodeVector"),
+    ("core_native", "EntryVector", "__getitem__", "__getitem__(self, index: int) -> tuple[str, Any]"),
+    # An enumeration nested in a class is an int; a trait no module exposes is Object.
+    ("core_native", "PrimitiveType", "__init__", "__init__(self, kind: int)"),
+    ("physics_native", "Signals_BoolInput", "source", "source(self) -> Object | None"),
+    # None only where it is taken.
+    ("math_native", "Vec3", "dot", "dot(self, rhs: math_native.Vec3) -> float"),
+    ("core_native", "Object", "appendToAnnotations", "appendToAnnotations(self, annotation: Annotation)"),
+    ("core_native", "TopologicalPath", "commonPrefix", "commonPrefix(paths: set[TopologicalPath]) -> TopologicalPath | None"),
+    # A class two bundles name alike, with its module.
+    ("physics3d_native", "Charges_RedirectedMateConnector", "redirected_parent",
+     "redirected_parent(self) -> physics3d_native.Bodies_Body | None"),
+])
+def test_signature_lines_of_the_cases_that_used_to_mislead(module, owner, name, line):
+    found = importlib.import_module("kelvo." + module)
+    function = getattr(getattr(found, owner), name) if owner else getattr(found, name)
+    assert line in function.__doc__.splitlines()
+
+
+def test_collections_are_taken_where_the_docstrings_name_them():
+    core = importlib.import_module("kelvo.core_native")
+    document, _ = core.parseFromString("M:\n  a is Real: 1\n  b is Real: 2\n", core.KelvoContext([]))
+    model = document.getMembers()[0]
+    root = core.TopologicalPath.create(model)
+    a, b = (core.TopologicalPath.extend(root, member) for member in model.getMembers())
+    for paths in ({a, b}, [a, b], (a, b)):
+        assert core.TopologicalPath.commonPrefix(paths).toString() == root.toString()
+    for paths in ({a, None}, [a, 1], None):
+        with pytest.raises(TypeError):
+            core.TopologicalPath.commonPrefix(paths)
+    # A list the call fills may be a Python list: what it held stays.
+    held = [model.getMembers()[1]]
+    model.getMembers()[0].collectFullLhsDeclarations(held)
+    assert held[0].getNameWithNamespace(".") == model.getMembers()[1].getNameWithNamespace(".")
+    bundle = core.BundleConfig()
+    bundle.dependencies = [core.Token()]
+    assert len(bundle.dependencies) == 1 and isinstance(bundle.dependencies[0], core.Token)
+    with pytest.raises(TypeError):
+        bundle.dependencies = [None]
