@@ -116,8 +116,14 @@ class Sweep:
                      if issubclass(kind, cls)), None)
 
     def class_of_type(self, text):
-        """The proxy class a parameter or result type names, or None."""
-        return self.by_name.get(text.replace(" | None", ""))
+        """The proxy class a parameter or result type names (a bundle class
+        with its module: `physics_native.Signals_Output`), or None."""
+        text = text.replace(" | None", "")
+        if re.fullmatch(r"\w+_native\.\w+", text):
+            module, name = text.split(".", 1)
+            found = getattr(importlib.import_module("kelvo." + module), name, None)
+            return found if isinstance(found, type) else None
+        return self.by_name.get(text)
 
     def sample(self, text):
         """A well-typed value for a parameter of type `text`."""
@@ -229,10 +235,10 @@ class Sweep:
     def list_element_class(self, result):
         """The element class of a result typed list[Class] or as a list class
         of Class (`Physics_Charges_Charge_Vector`), else None."""
-        element = re.fullmatch(r"list\[(\w+)\]", result)
+        element = re.fullmatch(r"list\[([\w.]+)\]", result)
         if element:
-            return self.by_name.get(element.group(1))
-        cls = self.by_name.get(result)
+            return self.class_of_type(element.group(1))
+        cls = self.class_of_type(result)
         found = re.fullmatch(r"std::vector<std::shared_ptr<(\S+)>>", vars(cls).get("_cpp_name", "").replace(" ", "")
                              if cls is not None else "")
         return self.by_cpp.get(found.group(1)) if found else None
