@@ -335,3 +335,20 @@ def test_collections_are_taken_where_the_docstrings_name_them():
     assert len(bundle.dependencies) == 1 and isinstance(bundle.dependencies[0], core.Token)
     with pytest.raises(TypeError):
         bundle.dependencies = [None]
+
+
+@pytest.mark.parametrize("name", ["core_native", "physics3d_native"])
+def test_rewriting_the_signatures_again_leaves_them_as_they_are(name, tmp_path):
+    """A relink without new wrappers rewrites the module a second time."""
+    import pathlib
+    import shutil
+    import subprocess
+    import sys
+    script = pathlib.Path(__file__).resolve().parents[1] / "common" / "python_signatures.py"
+    module = pathlib.Path(importlib.import_module("kelvo." + name).__file__)
+    wrappers = sorted(module.parent.parent.parent.glob("**/%s_wrap/%sPYTHON_wrap.cxx" % (name, name)))
+    copy = tmp_path / module.name
+    shutil.copy(module, copy)
+    subprocess.run([sys.executable, str(script), str(copy), str(module.parent)]
+                   + (["--wrapper", str(wrappers[0])] if wrappers else []), check=True)
+    assert copy.read_text() == module.read_text()
