@@ -1,9 +1,10 @@
 """Docstrings tell the truth: every documented overload of every module is
 called with arguments of exactly the documented types. What a docstring says
 is accepted is accepted (a Python list where it writes `list[...]`), what it
-says comes back comes back, every type name it uses is importable (from the
-kelvo package, qualified with its module where two modules share a name),
-keyword names it shows are accepted, and `| None` stands only where None is.
+says comes back comes back, every type name it uses is importable from the
+kelvo package (a bundle's classes named with their module, as bundles may
+name classes alike), keyword names it shows are accepted, and `| None`
+stands only where None is.
 
 A call may still refuse its values (an index out of range, a name not
 found): only TypeError counts as refusing the documented types."""
