@@ -71,6 +71,7 @@ function(kelvo_add_python_module module interface)
   # The signatures in the docstrings name Python's types, not the C++ ones.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py ${KELVO_PYTHON_DIR}/${module}.py
+            --wrapper ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap/${module}PYTHON_wrap.cxx
     VERBATIM)
   # No module may lean on another for a Kelvo symbol: fail the build, not the import.
   add_custom_command(TARGET ${target} POST_BUILD

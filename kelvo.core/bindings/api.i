@@ -79,6 +79,10 @@
                                           $descriptor(Kelvo::Bundle::BundleConfig *), SWIG_POINTER_OWN)
                      : SWIG_Py_Void();
 }
+// A bundle's dependencies are set from any sequence of tokens, as the other
+// list members are.
+%naturalvar Kelvo::Bundle::BundleConfig::dependencies;
+%kelvo_list_parameter(Kelvo::Token)
 %include <kelvo/BundleConfig.h>
 %template(BundleConfigVector) std::vector<Kelvo::Bundle::BundleConfig>;
 
@@ -112,6 +116,12 @@
 %ignore Kelvo::Core::EvaluatorContext::findUnaryOperator;
 %ignore Kelvo::Core::EvaluatorContext::lookup;
 %ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
+// Factories and methods are native functions, which Python code cannot make:
+// they are registered by native code only (lookup tells whether one is there).
+%ignore Kelvo::Core::EvaluatorContext::registerFactory;
+%ignore Kelvo::Core::EvaluatorContext::registerStaticMethod;
+%ignore Kelvo::Core::EvaluatorContext::registerBinaryOperatorMethod;
+%ignore Kelvo::Core::EvaluatorContext::registerUnaryOperatorMethod;
 %ignore Kelvo::Core::EvaluatorContext::initialiseRegisteredObjects;
 %rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
 %rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;
@@ -158,6 +168,10 @@
 %ignore Kelvo::SymbolTreeNode::create;
 %ignore Kelvo::SymbolTreeNode::grow_branches;
 %ignore Kelvo::SymbolTreeNode::grow_max_paths;
+%ignore Kelvo::SymbolTreeNode::grow_branches_from_members;
+%ignore Kelvo::SymbolTreeNode::grow_branches_from_types;
+%ignore Kelvo::SymbolTreeNode::grow_max_paths_from_members;
+%ignore Kelvo::SymbolTreeNode::grow_max_paths_from_types;
 %ignore Kelvo::SymbolTreeNode::describe_cycle;
 %ignore Kelvo::SymbolTreeNode::collect_max_paths;
 %ignore Kelvo::SymbolTreeNode::collect_annotation_paths;

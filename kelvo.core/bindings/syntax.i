@@ -80,6 +80,30 @@ class VarDeclaration {};
 %kelvo_list_parameter(std::shared_ptr<Kelvo::TraitImpl>)
 %kelvo_list_parameter(std::shared_ptr<Kelvo::VarAssignment>)
 %kelvo_list_parameter(std::shared_ptr<Kelvo::TopologicalPath>)
+// A list a call fills (collectFullLhsDeclarations) takes a Python list too.
+%kelvo_list_output_parameter(std::vector<std::shared_ptr<Kelvo::VarAssignment>>)
+
+// A set of paths is read from any iterable of paths (a set, a list, ...);
+// None and other objects in it are refused.
+%typemap(in) const std::unordered_set<std::shared_ptr<Kelvo::TopologicalPath>>&
+    (std::unordered_set<std::shared_ptr<Kelvo::TopologicalPath>> temp) {
+    PyObject* iterator = PyObject_GetIter($input);
+    if (!iterator) SWIG_fail;
+    while (PyObject* item = PyIter_Next(iterator)) {
+        void* held = nullptr;
+        const int res = SWIG_ConvertPtr(item, &held, $descriptor(std::shared_ptr<Kelvo::TopologicalPath>*), 0);
+        Py_DECREF(item);
+        auto* path = static_cast<std::shared_ptr<Kelvo::TopologicalPath>*>(held);
+        if (!SWIG_IsOK(res) || !path || !*path) {
+            Py_DECREF(iterator);
+            SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum: expected TopologicalPath items");
+        }
+        temp.insert(*path);
+    }
+    Py_DECREF(iterator);
+    if (PyErr_Occurred()) SWIG_fail;
+    $1 = &temp;
+}
 
 // The bases first, then one header per class of NodeKinds.def.
 %include <kelvo/Node.h>

@@ -619,8 +619,8 @@ def __setitem__(self, index, value):
         if (!SWIG_IsOK(res)) {
             %argument_fail(res, "$type", $symname, $argnum);
         }
-        if (!ptr) {
-            %argument_nullref("$type", $symname, $argnum);
+        if (!ptr) {  // None where a list belongs
+            %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
         }
         $1 = ptr;
     }

@@ -3,29 +3,72 @@ words: `loadModelFromFile(kelvo_file: str, modelname: str | None,
 kelvo_context: KelvoContext) -> Object | None` in place of the C++ types.
 
     python python_signatures.py <module.py> [<directory of the other modules>]
+                                [--wrapper <the module's wrapper source>]
 
 Class names come from the proxies' "Proxy of C++ <name> class." lines of the
-module and of the other modules beside it; a bundle class not found there is
-named the way the bundle generator names it (groups and name joined by "_").
+module and of the other modules beside it. Those lines make way for a class
+attribute, `_cpp_name = "<name>"`, which tools and tests read (and a second
+rewrite reads them from); a list class's docstring says what it holds. A
+bundle module's classes are named with their module
+(`physics3d_native.Bodies_Body`): bundles may name classes alike. A bundle
+class that no module exposes (a trait) is named Object, the class its
+objects come back as at least.
+
+The wrapper source tells what no declaration does: a list or pair result
+that the wrapper converts by value comes back as a tuple (any other as its
+list class or proxy), and which arguments it refuses None for. Object
+parameters are written `X | None` only where None is taken: not where the
+wrapper refuses it, nor where the call does (NEEDS_OBJECT).
 """
 import pathlib
 import re
 import sys
 
-# Modules whose list results by value come as tuples; the bundle modules hand
-# out every list as its list class.
+# The core modules: their classes are named alone. Without the wrapper source,
+# their list results are taken as tuples, the bundle modules' as list classes.
 CORE_MODULES = ("core_native", "testing_native")
 SIGNATURE = re.compile(r"^(\s*)(\w+)\((.*)\)(?: -> (.*))?$")
 # The docstring of a data member: `doc=r"""<name> : <type>"""`.
 MEMBER_DOC = re.compile(r'(doc=r""")(\w+) : (.*?)(""")')
+# The getter of a data member: `property(_core_native.BundleConfig_name_get, ...`.
+MEMBER_GETTER = re.compile(r"= property\(_\w+\.(\w+_get)\b")
 PROXY_OF = re.compile(r'Proxy of C\+\+ (.+?) class\.')
+PROXY_LINE = re.compile(r'^(\s*)r"""Proxy of C\+\+ (.+?) class\."""$')
+CPP_NAME = re.compile(r'^\s*_cpp_name = "(.+?)"$')
 CLASS_LINE = re.compile(r"^class (\w+)\(")
 DEFINITION = re.compile(r"^\s*def \w+\((.*)\):")
 # A module constant: `NodeType_Document = _core_native.NodeType_Document`.
 CONSTANT = re.compile(r"^(\w+) = _\w+\.\1$", re.M)
+# A class constant: `    Real = _core_native.PrimitiveType_Real`; gives the class.
+CLASS_CONSTANT = re.compile(r"^    (\w+) = _\w+_native\.(\w+)_\1$")
 # Splits at commas outside template brackets (and outside the square brackets
 # of a signature rewritten already).
 TOP_LEVEL_COMMA = re.compile(r",\s*(?![^<]*>)(?![^\[]*\])")
+
+# Object parameters that refuse None (the call raises), by
+# "<module>:<class>.<function>" ("<module>:<function>" for a module
+# function): their signatures name the class alone. Every other object
+# parameter takes None, and says so (`Vec3 | None`).
+NEEDS_OBJECT = {
+    "core_native:analyzeAndEvaluate": ("document",),
+    "core_native:loadModelFromDocument": ("document",),
+    "core_native:registerPlugin": ("plugin",),
+    "testing_native:add_default_field": ("obj",),
+    "testing_native:set_owner": ("obj",),
+    "math_native:AffineTransform.from_axes": ("new_Z", "new_X"),
+    "math_native:AffineTransform.transform_vec3_point": ("_in",),
+    "math_native:AffineTransform.transform_vec3_vector": ("_in",),
+    "math_native:Matrix4x4.from_vec3_quat": ("v", "q"),
+    "math_native:Quat.angle_axis": ("axis",),
+    "math_native:Quat.from_to": ("_from", "to"),
+    "math_native:Quat.normal": ("q",),
+    "math_native:Quat.rotate": ("v",),
+    "math_native:Vec2.dot": ("rhs",),
+    "math_native:Vec3.angle_between_vectors": ("vector1", "vector2", "rot_vector"),
+    "math_native:Vec3.cross": ("rhs",),
+    "math_native:Vec3.dot": ("rhs",),
+    "physics3d_native:Bodies_Inertia.symmetric_tensor": ("diag",),
+}
 
 SCALARS = [
     (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
@@ -36,6 +79,8 @@ SCALARS = [
     (re.compile(r"^PySliceObject$"), "slice"),
     (re.compile(r"^PyObject$"), "object"),
     (re.compile(r"^void$"), "None"),
+    # A native function (a factory of the evaluator): opaque to Python.
+    (re.compile(r"^Kelvo::Core::FactoryMethod$"), "object"),
 ]
 # The node kinds table: each row names a kind (its class) and its pointer alias.
 NODE_KINDS = pathlib.Path(__file__).resolve().parents[2] / "kelvo.nodes" / "include" / "kelvo" / "NodeKinds.def"
@@ -58,20 +103,24 @@ POINTER_ALIASES = pointer_aliases()
 
 
 def class_names(sources):
-    """C++ class name -> Python class name, from the proxies' docstrings."""
-    names = {}
-    for text in sources:
+    """C++ class name -> Python class name, from the proxies' docstrings, and
+    C++ class name -> module; sources are (module, text), the documented
+    module first."""
+    names, modules = {}, {}
+    for module, text in sources:
         current = None
         for line in text.splitlines():
             found = CLASS_LINE.match(line)
             if found:
                 current = found.group(1)
                 continue
-            proxy = PROXY_OF.search(line)
+            proxy = PROXY_OF.search(line) or CPP_NAME.match(line)
             if proxy and current:
-                names.setdefault(re.sub(r"\s+", " ", proxy.group(1)), current)
+                cpp = re.sub(r"\s+", " ", proxy.group(1))
+                names.setdefault(cpp, current)
+                modules.setdefault(cpp, module)
                 current = None
-    return names
+    return names, modules
 
 
 def without_allocators(cpp):
@@ -90,14 +139,25 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names, name_list_results=False, enums=()):
+    def __init__(self, names, name_list_results=False, enums=(), modules=None, enum_owners=()):
         self.names = names
+        # Classes whose nested types are enumerations.
+        self.enum_owners = set(enum_owners)
+        # The module of each class: a bundle module's classes are named with
+        # their module (`physics3d_native.Bodies_Body`), as several bundles may
+        # name a class alike, whichever of them are built yet.
+        self.modules = modules or {}
+        self.python_modules = {}
+        for cpp, python in names.items():
+            self.python_modules.setdefault(python, self.modules.get(cpp))
         # Enumerations reach Python as ints (their values are module constants).
         self.enums = set(enums)
         # Results that are lists come as their list class in the bundle
         # modules: their signatures name that class.
         self.name_list_results = name_list_results
         self.python_names = set(names.values())
+        # Python class name -> C++ type, for types named by their typedef.
+        self.cpp_of = {python: cpp for cpp, python in names.items()}
         # List classes read as lists of their elements.
         self.lists = {python: cpp for cpp, python in names.items() if cpp.startswith("std::vector<")}
 
@@ -128,7 +188,7 @@ class Namer:
         if template == "std::vector":
             return "list[%s]" % self.element_text("std::vector< %s >" % argument)
         if template in ("std::set", "std::unordered_set"):
-            return "set[%s]" % self.type_text(argument)
+            return "set[%s]" % self.type_text(argument).replace(" | None", "")
         if template in ("std::map", "std::unordered_map"):
             return "dict[%s]" % ", ".join(self.type_text(part) for part in TOP_LEVEL_COMMA.split(argument))
         if template == "std::pair":
@@ -136,18 +196,39 @@ class Namer:
         return self.class_text(template + "< " + argument + " >")
 
     def element_text(self, vector):
+        """An element of a list class, as its item methods hand it out: by
+        value, so a pair or list in it is a tuple."""
         element = re.fullmatch(r"std::vector<\s*(.*?)\s*>", vector).group(1)
-        return self.type_text(element).replace(" | None", "")
+        return self.value_text(element).replace(" | None", "")
+
+    def value_text(self, cpp):
+        """A type as the wrapper converts it by value: lists and pairs, also
+        those named by a typedef, are tuples."""
+        text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
+        text = re.sub(r"\s*\*$", "", text).strip()
+        named = self.cpp_of.get(text) or self.cpp_of.get(text.split("::")[-1])
+        if named and re.match(r"std::(vector|pair)<", named):
+            text = re.sub(r"\s+", " ", without_allocators(named)).strip()
+        template = re.fullmatch(r"std::(vector|pair)<\s*(.*?)\s*>", text)
+        if not template:
+            return self.type_text(text)
+        parts = [part.strip() for part in TOP_LEVEL_COMMA.split(template.group(2))]
+        if template.group(1) == "vector":
+            return "tuple[%s, ...]" % self.value_text(parts[0]).replace(" | None", "")
+        return "tuple[%s]" % ", ".join(self.value_text(part) for part in parts)
 
     def class_text(self, text):
         if text in self.lists:
             return "list[%s]" % self.element_text(re.sub(r"\s+", " ", self.lists[text]))
         if text in self.python_names:
-            return text
+            return self.qualified(text, self.python_modules.get(text))
         if text.split("::")[-1] in self.enums:
             return "int"
         if text in self.names:
-            return self.class_text(self.names[text])
+            python = self.names[text]
+            if python in self.lists:
+                return self.class_text(python)
+            return self.qualified(python, self.modules.get(text))
         alias = re.fullmatch(r"(?:(.*)::)?(\w+)Ptr", text)
         if alias:
             name = POINTER_ALIASES.get(alias.group(2), alias.group(2))
@@ -155,20 +236,39 @@ class Namer:
         parts = text.split("::")
         if len(parts) > 1 and (parts[-1] in self.lists or parts[-1] in self.python_names):
             return self.class_text(parts[-1])  # an alias of a list class, or a class named with its namespace
+        if len(parts) > 1 and parts[-2] in self.enum_owners:
+            return "int"  # an enumeration nested in a class
         if len(parts) > 3 and parts[0] == "Kelvo":
-            return "_".join(parts[2:])  # a bundle class: its groups and name
+            # A bundle class: its groups and name. One that no module exposes
+            # (a trait) reaches Python as the class of its object: Object at
+            # least.
+            bundle_name = "_".join(parts[2:])
+            return self.class_text(bundle_name) if bundle_name in self.python_names else "Object"
         return parts[-1]
 
-    def parameter_text(self, parameter):
-        if " " not in parameter or ": " in parameter:  # a name alone, or rewritten already
+    @staticmethod
+    def qualified(python, module):
+        # The iterator class is the binding's own, alike in every module.
+        if module is None or module in CORE_MODULES or python == "SwigPyIterator":
+            return python
+        return "%s.%s" % (module, python)
+
+    def parameter_text(self, parameter, needs_object=()):
+        if ": " in parameter:  # rewritten already
+            name, text = parameter.split(": ", 1)
+            return "%s: %s" % (name, text.replace(" | None", "", 1)) if name in needs_object else parameter
+        if " " not in parameter:  # a name alone
             return parameter
         cpp, name = parameter.rsplit(" ", 1)
         if name == "self":
             return "self"
         name, default = (name.split("=", 1) + [None])[:2]
+        text = self.type_text(cpp)
+        if name in needs_object and text.endswith(" | None"):
+            text = text[:-len(" | None")]
         if default is not None:
-            return "%s: %s = %s" % (name, self.type_text(cpp), default)
-        return "%s: %s" % (name, self.type_text(cpp))
+            return "%s: %s = %s" % (name, text, default)
+        return "%s: %s" % (name, text)
 
     def list_access_lines(self, indent, name, parameters):
         """The signatures of a list class's item and slice methods (which take
@@ -192,7 +292,11 @@ class Namer:
         }
         return [indent + name + form for form in forms.get(name, [])] or None
 
-    def signature_line(self, line):
+    def signature_line(self, line, by_value=None, needs_object=(), refused=()):
+        """The line in Python's words; by_value tells (from the wrapper)
+        whether its result is converted by value, None when not known;
+        needs_object names the parameters that refuse None, refused numbers
+        them (self is 1)."""
         found = SIGNATURE.match(line)
         if not found or "Proxy of C++" in line:
             return line
@@ -201,13 +305,18 @@ class Namer:
         if access:
             return "\n".join(access)
         parameters = [p.strip() for p in TOP_LEVEL_COMMA.split(parameters) if p.strip()]
-        text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p) for p in parameters))
+        needs_object = set(needs_object) | {re.split(r"[ =:]", p.split(": ")[0])[-1] if ": " in p else
+                                            p.rsplit(" ", 1)[-1].split("=")[0]
+                                            for number, p in enumerate(parameters, 1) if number in refused}
+        text = "%s%s(%s)" % (indent, name, ", ".join(self.parameter_text(p, needs_object) for p in parameters))
         if result and name != "__init__":  # a constructor's result is its own class
-            text += " -> " + self.result_text(result)
+            text += " -> " + self.result_text(result, by_value)
         return text
 
-    def result_text(self, cpp):
-        if self.name_list_results:
+    def result_text(self, cpp, by_value=None):
+        if by_value:
+            return self.value_text(cpp)
+        if by_value is not None or self.name_list_results:
             text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
             text = re.sub(r"\s*\*$", "", text).strip()
             if text.startswith("std::vector<") and text in self.names:
@@ -228,6 +337,21 @@ def enum_names(sources):
     return names
 
 
+def classes_with_constants(sources):
+    """Classes with constants of their own (`Real = _core_native.PrimitiveType_Real`
+    in class PrimitiveType): the types nested in them are enumerations."""
+    owners = set()
+    for text in sources:
+        current = None
+        for line in text.splitlines():
+            found = CLASS_LINE.match(line)
+            if found:
+                current = found.group(1)
+            elif current and CLASS_CONSTANT.match(line) and CLASS_CONSTANT.match(line).group(2) == current:
+                owners.add(current)
+    return owners
+
+
 def positional_only(line):
     """The signature line with its parameters marked positional only ("/")."""
     found = SIGNATURE.match(line)
@@ -239,21 +363,86 @@ def positional_only(line):
     return "%s%s(%s, /)%s" % (indent, name, parameters, " -> " + result if result else "")
 
 
-def rewrite(module_path, others):
+WRAPPER_FUNCTION = re.compile(r"^SWIGINTERN PyObject \*_wrap_(\w+)\(")
+BY_VALUE_RESULT = "resultobj = swig::from(static_cast< std::"
+# An argument that the wrapper refuses when None: `"invalid null reference " "in method '" ... "', argument " "2"`.
+NULL_REFUSED = re.compile(r'"invalid null reference " "in method \'" "\w+" "\', argument " "(\d+)"')
+# The native function a proxy method or function calls: `_core_native.Document_getMembers(`.
+NATIVE_CALL = re.compile(r"\b_\w+_native\.(\w+)\(")
+
+
+def by_value_results(wrapper):
+    """Wrapper functions (overloads as `<name>__SWIG_<n>`) whose result is a
+    list or pair converted by value (a tuple in Python); all wrapper
+    functions, each with the argument numbers (self is 1) it refuses None
+    for."""
+    converted, functions, current = set(), {}, None
+    with open(wrapper, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            found = WRAPPER_FUNCTION.match(line)
+            if found:
+                current = found.group(1)
+                functions[current] = set()
+            elif current and line.lstrip().startswith(BY_VALUE_RESULT) and \
+                    re.match(r"(vector|pair)<", line.lstrip()[len(BY_VALUE_RESULT):]):
+                converted.add(current)
+            elif current and NULL_REFUSED.search(line):
+                functions[current].add(int(NULL_REFUSED.search(line).group(1)))
+    return converted, functions
+
+
+def native_calls(lines):
+    """For each `def` line's index, the native function its body calls."""
+    calls, pending = {}, None
+    for index, line in enumerate(lines):
+        if DEFINITION.match(line):
+            pending = index
+            continue
+        found = NATIVE_CALL.search(line)
+        if found and pending is not None and line.lstrip().startswith("return "):
+            calls[pending] = found.group(1)
+            pending = None
+    return calls
+
+
+def rewrite(module_path, others, wrapper=None):
     source = module_path.read_text()
-    sources = [source] + [path.read_text() for path in others]
-    namer = Namer(class_names(sources), name_list_results=module_path.stem not in CORE_MODULES,
-                  enums=enum_names(sources))
+    sources = [(module_path.stem, source)] + [(path.stem, path.read_text()) for path in others]
+    names, modules = class_names(sources)
+    namer = Namer(names, name_list_results=module_path.stem not in CORE_MODULES,
+                  enums=enum_names(text for _, text in sources), modules=modules,
+                  enum_owners=classes_with_constants(text for _, text in sources))
+    converted, functions = by_value_results(wrapper) if wrapper else (set(), {})
     in_docstring = False
     # Whether the function documented next takes its arguments as *args (an
     # overloaded one): its parameters are positional only.
     positional = False
+    source_lines = source.splitlines(keepends=True)
+    calls = native_calls(source_lines)
+    # The native function documented, and the overload its next signature line documents.
+    native, overload = None, 0
+    owner, needs_object = None, ()
     lines = []
-    for line in source.splitlines(keepends=True):
+    for index, line in enumerate(source_lines):
         body = line.rstrip("\n")
+        proxy = PROXY_LINE.match(body)
+        if proxy:
+            cpp = re.sub(r"\s+", " ", proxy.group(2))
+            if cpp.startswith("std::vector<"):
+                lines.append('%sr"""A list of %s."""\n' % (proxy.group(1), namer.element_text(cpp)))
+            lines.append('%s_cpp_name = "%s"\n' % (proxy.group(1), cpp))
+            continue
+        found_class = CLASS_LINE.match(body)
+        if found_class:
+            owner = found_class.group(1)
+        elif body.startswith("def "):
+            owner = None
         definition = DEFINITION.match(body)
         if definition:
             positional = "*args" in definition.group(1)
+            native, overload = calls.get(index), 0
+            function = re.match(r"\s*def (\w+)", body).group(1)
+            needs_object = NEEDS_OBJECT.get("%s:%s%s" % (module_path.stem, owner + "." if owner else "", function), ())
         quotes = body.count('"""')
         prefix = ""
         if not in_docstring and quotes and body.lstrip().startswith('r"""'):
@@ -262,11 +451,22 @@ def rewrite(module_path, others):
             suffix = ""
             if body.endswith('"""'):
                 body, suffix = body[:-3], '"""'
-            body = namer.signature_line(body)
+            by_value, refused = None, set()
+            if native and functions and SIGNATURE.match(body):
+                name = "%s__SWIG_%d" % (native, overload) if "%s__SWIG_0" % native in functions else native
+                by_value = name in converted
+                refused = functions.get(name, set())
+                overload += 1
+            body = namer.signature_line(body, by_value, needs_object, refused)
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"
-        line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2), namer.type_text(m.group(3)),
+        # A data member's type is what its getter gives: a list by value (a
+        # tuple) or a view of the member (its list class).
+        getter = MEMBER_GETTER.search(line)
+        member_by_value = (getter.group(1) in converted) if getter and functions else None
+        line = MEMBER_DOC.sub(lambda m: "%s%s: %s%s" % (m.group(1), m.group(2),
+                                                         namer.result_text(m.group(3), member_by_value),
                                                          m.group(4)), line)
         if quotes % 2 == 1:
             in_docstring = not in_docstring
@@ -275,6 +475,12 @@ def rewrite(module_path, others):
 
 
 if __name__ == "__main__":
-    module = pathlib.Path(sys.argv[1])
-    directory = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else module.parent
-    rewrite(module, sorted(path for path in directory.glob("*_native.py") if path != module))
+    arguments = sys.argv[1:]
+    wrapper = None
+    if "--wrapper" in arguments:
+        at = arguments.index("--wrapper")
+        wrapper = arguments[at + 1]
+        del arguments[at:at + 2]
+    module = pathlib.Path(arguments[0])
+    directory = pathlib.Path(arguments[1]) if len(arguments) > 1 else module.parent
+    rewrite(module, sorted(path for path in directory.glob("*_native.py") if path != module), wrapper)

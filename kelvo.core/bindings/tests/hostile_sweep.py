@@ -68,9 +68,8 @@ def class_tables(modules):
     for module in modules:
         for cls in proxy_classes(module):
             by_name.setdefault(cls.__name__, cls)
-            found = re.search(r"Proxy of C\+\+ (\S+) class", cls.__doc__ or "")
-            if found:
-                by_cpp.setdefault(found.group(1), cls)
+            if "_cpp_name" in vars(cls):
+                by_cpp.setdefault(cls._cpp_name.replace(" ", ""), cls)
     return by_name, by_cpp
 
 
@@ -137,8 +136,14 @@ class Sweep:
                      if issubclass(kind, cls)), None)
 
     def class_of_type(self, text):
-        """The proxy class a parameter or result type names, or None."""
-        return self.by_name.get(text.replace(" | None", ""))
+        """The proxy class a parameter or result type names (a bundle class
+        with its module: `physics_native.Signals_Output`), or None."""
+        text = text.replace(" | None", "")
+        if re.fullmatch(r"\w+_native\.\w+", text):
+            module, name = text.split(".", 1)
+            found = getattr(importlib.import_module("kelvo." + module), name, None)
+            return found if isinstance(found, type) else None
+        return self.by_name.get(text)
 
     def sample(self, text):
         """A well-typed value for a parameter of type `text`."""
@@ -294,12 +299,12 @@ class Sweep:
     def list_element_class(self, result):
         """The element class of a result typed list[Class] or as a list class
         of Class (`Physics_Charges_Charge_Vector`), else None."""
-        element = re.fullmatch(r"list\[(\w+)\]", result)
+        element = re.fullmatch(r"list\[([\w.]+)\]", result)
         if element:
-            return self.by_name.get(element.group(1))
-        cls = self.by_name.get(result)
-        found = re.search(r"Proxy of C\+\+ std::vector< std::shared_ptr< (\S+) > > class", (cls.__doc__ or "")
-                          if cls is not None else "")
+            return self.class_of_type(element.group(1))
+        cls = self.class_of_type(result)
+        found = re.fullmatch(r"std::vector<std::shared_ptr<(\S+)>>", vars(cls).get("_cpp_name", "").replace(" ", "")
+                             if cls is not None else "")
         return self.by_cpp.get(found.group(1)) if found else None
 
     def derived_instance(self, cls):
@@ -355,7 +360,7 @@ def sweep_class(sweep, cls):
         sweep_data_members(sweep, cls, obj)
     if obj is not None and isinstance(obj, core.Object):
         sweep.fill_list_fields(cls, obj)
-    if "Proxy of C++ std::vector<" in (cls.__doc__ or ""):
+    if vars(cls).get("_cpp_name", "").startswith("std::vector<"):
         sweep_list_slices(cls)
 
 

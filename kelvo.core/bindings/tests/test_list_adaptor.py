@@ -21,7 +21,7 @@ OPERATIONS = ["__bool__", "__nonzero__", "__len__", "__getitem__", "__setitem__"
 
 def list_classes():
     return [cls for module in native_modules() for cls in proxy_classes(module)
-            if "Proxy of C++ std::vector<" in (cls.__doc__ or "")]
+            if getattr(cls, "_cpp_name", "").startswith("std::vector<")]
 
 
 def test_every_list_class_has_the_whole_adaptor_in_its_function_table():
