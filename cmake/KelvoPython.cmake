@@ -68,11 +68,10 @@ function(kelvo_add_python_module module interface)
   target_compile_options(${target} PRIVATE -O1 -g0 -Wno-unused-parameter)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Python3::Module)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
-  # The signatures in the docstrings name Python's types, not the C++ ones.
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py ${KELVO_PYTHON_DIR}/${module}.py
-            --wrapper ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap/${module}PYTHON_wrap.cxx
-    VERBATIM)
+  # The signatures in its docstrings are rewritten once every module is built
+  # (kelvo_rewrite_signatures).
+  set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULES ${module})
+  set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_WRAPPERS ${wrapper})
   # No module may lean on another for a Kelvo symbol: fail the build, not the import.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
@@ -82,4 +81,26 @@ function(kelvo_add_python_module module interface)
     install(TARGETS ${target} LIBRARY DESTINATION kelvo)
     install(FILES ${KELVO_PYTHON_DIR}/${module}.py DESTINATION kelvo)
   endif()
+endfunction()
+
+# The signatures in the docstrings name Python's types, not the C++ ones. The
+# rewrite reads the proxies of every module (to name classes across modules)
+# and leaves a rewritten proxy as it is, so it runs on every build, after all
+# modules: the docstrings never depend on the order in which modules were
+# built, nor on which of them an earlier build generated anew.
+function(kelvo_rewrite_signatures)
+  get_property(modules GLOBAL PROPERTY KELVO_PYTHON_MODULES)
+  get_property(wrappers GLOBAL PROPERTY KELVO_PYTHON_MODULE_WRAPPERS)
+  if(NOT modules)
+    return()
+  endif()
+  set(commands)
+  foreach(module wrapper IN ZIP_LISTS modules wrappers)
+    list(APPEND commands COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py
+                                 ${KELVO_PYTHON_DIR}/${module}.py --wrapper ${wrapper})
+  endforeach()
+  add_custom_target(kelvo_signatures ALL ${commands}
+    COMMENT "Writing Python types into the signatures of the modules' docstrings"
+    VERBATIM)
+  add_dependencies(kelvo_signatures ${modules})
 endfunction()

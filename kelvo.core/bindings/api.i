@@ -116,12 +116,6 @@
 %ignore Kelvo::Core::EvaluatorContext::findUnaryOperator;
 %ignore Kelvo::Core::EvaluatorContext::lookup;
 %ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
-// Factories and methods are native functions, which Python code cannot make:
-// they are registered by native code only (lookup tells whether one is there).
-%ignore Kelvo::Core::EvaluatorContext::registerFactory;
-%ignore Kelvo::Core::EvaluatorContext::registerStaticMethod;
-%ignore Kelvo::Core::EvaluatorContext::registerBinaryOperatorMethod;
-%ignore Kelvo::Core::EvaluatorContext::registerUnaryOperatorMethod;
 %ignore Kelvo::Core::EvaluatorContext::initialiseRegisteredObjects;
 %rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
 %rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;

@@ -53,6 +53,7 @@ NEEDS_OBJECT = {
     "core_native:analyzeAndEvaluate": ("document",),
     "core_native:loadModelFromDocument": ("document",),
     "core_native:registerPlugin": ("plugin",),
+    "core_native:ErrorReporter.reportError": ("error",),
     "testing_native:add_default_field": ("obj",),
     "testing_native:set_owner": ("obj",),
     "math_native:AffineTransform.from_axes": ("new_Z", "new_X"),
@@ -79,8 +80,9 @@ SCALARS = [
     (re.compile(r"^PySliceObject$"), "slice"),
     (re.compile(r"^PyObject$"), "object"),
     (re.compile(r"^void$"), "None"),
-    # A native function (a factory of the evaluator): opaque to Python.
-    (re.compile(r"^Kelvo::Core::FactoryMethod$"), "object"),
+    # A native function (a factory, static method or operator of the
+    # evaluator): opaque to Python, which only holds what lookup hands out.
+    (re.compile(r"^(Kelvo::Core::)?(FactoryMethod|StaticMethod|BinaryOperatorMethod|UnaryOperatorMethod)$"), "object"),
 ]
 # The node kinds table: each row names a kind (its class) and its pointer alias.
 NODE_KINDS = pathlib.Path(__file__).resolve().parents[2] / "kelvo.nodes" / "include" / "kelvo" / "NodeKinds.def"

@@ -155,7 +155,8 @@ def test_none_where_a_native_object_is_required():
     context = k.KelvoContext([])
     for call in (lambda: k.registerPlugin(plugin=None, kelvo_context=context),
                  lambda: k.loadModelFromDocument(document=None, modelname=None, kelvo_context=context),
-                 lambda: k.analyzeAndEvaluate(kelvo_context=context, document=None, modelname=None)):
+                 lambda: k.analyzeAndEvaluate(kelvo_context=context, document=None, modelname=None),
+                 lambda: k.EvaluatorContext().registerFactory("X", None)):
         with pytest.raises(RuntimeError):
             call()
     assert list(k.getRegisteredPlugins(kelvo_context=context)) == []

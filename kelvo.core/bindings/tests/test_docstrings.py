@@ -17,6 +17,10 @@ import kelvo
 from hostile_sweep import SIGNATURE, Sweep, module_functions, native_modules, operation_names
 from surface_sweep import MODEL_WITH_ERROR, native_address, proxy_classes
 
+# Calls whose `object` parameter is a native function: only one that native
+# code registered (as lookup hands it out) is taken, which Python cannot make.
+NATIVE_FUNCTION_TAKERS = {"EvaluatorContext.%s" % name for name in (
+    "registerFactory", "registerStaticMethod", "registerBinaryOperatorMethod", "registerUnaryOperatorMethod")}
 SCALARS = {"str": str, "int": int, "float": (int, float), "bool": bool, "slice": slice, "object": object}
 TYPE_NAME = re.compile(r"[A-Za-z_][\w.]*")
 # Calls that leave the interpreter or wait for input, never made.
@@ -184,6 +188,8 @@ class Checker:
                     found = self.resolve(name)
                     if not isinstance(found, type):
                         failures.append("%s: %s" % (label, found))
+            if label in NATIVE_FUNCTION_TAKERS:
+                continue
             try:
                 args = [self.sample(text) for _, text, _ in parameters]
             except LookupError:
