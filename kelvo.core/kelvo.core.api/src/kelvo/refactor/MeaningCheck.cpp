@@ -890,6 +890,20 @@ AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string w
     }
 }
 
+bool AnalysedWorld::hasBundle(const std::string& name) const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&name](const auto& entry) { return BundleDependencies::bundleOf(entry->document) == name; });
+}
+
+std::string AnalysedWorld::configurationOf(const std::string& name) const {
+    for (const auto& entry : entries) {
+        if (entry->bundle.name == name && !entry->bundle.config_file_path.empty()) {
+            return entry->bundle.config_file_path.string();
+        }
+    }
+    return std::string();
+}
+
 std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {
     return std::make_shared<const TraitBodies>(analysis);
 }
