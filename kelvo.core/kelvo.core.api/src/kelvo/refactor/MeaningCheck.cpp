@@ -620,7 +620,9 @@ public:
     }
 
     bool allows(const std::string& from, const std::string& to) const {
-        if (from.empty() || from == to) return true;
+        // Without configured bundles nothing is judged; what stands outside
+        // every bundle is seen from all of them.
+        if (from.empty() || to.empty() || from == to || direct.empty()) return true;
         if (!existing.count(from) || !existing.count(to)) return false;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
