@@ -296,11 +296,20 @@ def check(library, case, scratch):
     try:
         ops = forward(analysed.documents)
     except RuntimeError as refusal:
-        # Nothing depends on a bundle the operation creates: a model another
-        # bundle names may not move there.
+        # Nothing depends on a bundle the operation creates, and it depends
+        # on nothing: a model another bundle names may not move there, nor
+        # one that names a model of another bundle.
         existing = {d.getNamespace()[0] for d in analysed.documents if len(d.getNamespace()) > 0}
         created = {destination.split("/")[0] for destination in moves.values()} - existing
-        if any(f"of bundle {bundle}, which bundle" in str(refusal) for bundle in created):
+        if any(f"of bundle {bundle}, which bundle" in str(refusal) or f"which bundle {bundle} does not depend on"
+               in str(refusal) for bundle in created):
+            return None
+        # A whole bundle is renamed in its configuration file, which no edit reaches.
+        if created and "is the whole bundle that" in str(refusal):
+            return None
+        # A member that implements or overrides another is renamed with it or
+        # not at all (a trait method that an attribute implements, say).
+        if "would stop implementing or overriding" in str(refusal):
             return None
         raise
     placed = edited_texts(analysed, texts, ops, moves)

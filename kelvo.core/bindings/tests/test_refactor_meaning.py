@@ -164,6 +164,20 @@ CONST_AND_TRAIT = (
     "    k is Unit\n"
     "    u is Real: k.size + Unit.size\n"
 )
+# A trait body that reads its own member, and a model that reads it through an implementer.
+READS_X = "trait W:\n    x is Real: 1\n    s is Real: x * 10\n"
+READER = "\nS:\n    g is G\n    t is Real: g.s\n"
+TWO_TRAITS = (
+    "trait W1:\n    x is Real: 1\n    a is Real: x\n\n"
+    "trait W2:\n    y is Real: 2\n    b is Real: y\n\n"
+    "G:\n    with W1\n    with W2\n"
+)
+TWO_TRAIT_METHODS = (
+    "trait W1:\n    fn a() -> Real\n    x is Real: 1\n\n"
+    "trait W2:\n    fn b() -> Real\n\n"
+    "G:\n    with W1\n    with W2\n"
+)
+SIZED = "Part:\n    size is Real: 2\n\n"
 DELETE = (
     "Base:\n"
     "    size is Real: 1\n"
@@ -266,14 +280,24 @@ CASES = [
      r"car\.kelvo:2:10 would name Other\.Core\.Part of bundle Other, which bundle App does not depend on"),
     ("bundle namespace renamed", BUNDLE_USER,
      lambda d: T.renameNamespace(d, "Lib", "Base"),
-     r"car\.kelvo:2:10 would name Base\.Core\.Part of bundle Base, which bundle App does not depend on"),
+     r"Lib is the whole bundle that \S*Lib/config\.kelvo names; a bundle is renamed in its configuration file"),
+    ("bundle without dependants renamed", {"Lib/Core/part.kelvo": "Part:\n    size is Real: 2\n"},
+     lambda d: T.renameNamespace(d, "Lib", "Base"), r"Lib is the whole bundle that \S*config\.kelvo names"),
     ("method onto the name of a trait method it did not implement", shop(TRAIT_METHOD),
      lambda d: T.renameMethod(d, "Shop.G.b", "a"),
-     r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by Shop\.G\.a instead of nothing"),
+     r"shop\.kelvo:6:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+    ("trait method renamed with its implementations and the calls to them",
+     shop("trait W:\n    fn a() -> Real\n\nB:\n    with W\n    fn a() -> Real\n\nG is B:\n    k is Real: 1\n\n"
+          "Use:\n    g is G\n    x is Real: g.a()\n"),
+     lambda d: T.renameMethod(d, "Shop.W.a", "c"), [], lambda d: T.renameMethod(d, "Shop.W.c", "a")),
+    ("trait method that an attribute implements",
+     shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
+     lambda d: T.renameMethod(d, "Shop.W.a", "c"),
+     r"shop\.kelvo:2:8 Shop\.W\.a would stop implementing or overriding Shop\.G\.a"),
     # The value analysis gives a line of a const model's type is written nowhere.
     ("implementation of a trait method renamed away", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn a() -> Real\n"),
      lambda d: T.renameMethod(d, "Shop.G.a", "b"),
-     r"shop\.kelvo:5:10 the trait member Shop\.W\.a would be implemented by nothing instead of Shop\.G\.a"),
+     r"shop\.kelvo:6:8 Shop\.G\.a would stop implementing or overriding Shop\.W\.a"),
     # What a trait member's value reports in a model that takes the trait on stands where the trait writes it.
     ("document value that does not fit moved next to a name a trait body uses",
      shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
@@ -293,6 +317,79 @@ CASES = [
       "Base/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"},
      lambda d: T.renameNamespace(d, "Base.Units", "Mid.Units"),
      r"circle\.kelvo:2:21 would name Mid\.Units\.scale of bundle Mid, which bundle Base does not depend on"),
+    # A member may not come to implement, override or clash with a member of
+    # a base or trait it did not before, through any chain, nor stop.
+    ("implementer's attribute onto a trait attribute its body reads",
+     shop(READS_X + "\nG:\n    with W\n    y is Real: 2\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
+     r"shop\.kelvo:7:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+    ("trait attribute onto an implementer's attribute",
+     shop(READS_X + "\nG:\n    with W\n    y is Real: 2\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.W.x", "y"),
+     r"shop\.kelvo:2:5 Shop\.W\.x would come to implement or override Shop\.G\.y"),
+    ("trait attribute onto the attribute of an implementer's base",
+     shop("B:\n    y is Real: 2\n\n" + READS_X + "\nG is B:\n    with W\n\nS:\n    g is G\n    t is Real: g.y\n"),
+     lambda d: T.renameAttribute(d, "Shop.W.x", "y"),
+     r"shop\.kelvo:5:5 Shop\.W\.x would come to implement or override Shop\.B\.y"),
+    ("derived attribute onto the attribute of its base's trait",
+     shop(READS_X + "\nB:\n    with W\n\nG is B:\n    y is Real: 2\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
+     r"shop\.kelvo:9:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+    ("attribute onto the attribute of an extended trait",
+     shop(READS_X + "\ntrait H is W:\n    k is Real: 3\n\nG:\n    with H\n    y is Real: 2\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
+     r"shop\.kelvo:10:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+    ("attribute of one trait onto the attribute of another", shop(TWO_TRAITS),
+     lambda d: T.renameAttribute(d, "Shop.W2.y", "x"),
+     r"shop\.kelvo:6:5 Shop\.W2\.y would come to implement or override Shop\.W1\.x"),
+    ("trait method onto an implementer's method", shop(TRAIT_METHOD),
+     lambda d: T.renameMethod(d, "Shop.W.a", "b"),
+     r"shop\.kelvo:2:8 Shop\.W\.a would come to implement or override Shop\.G\.b"),
+    ("method onto the method of its base's trait",
+     shop("trait W:\n    fn a() -> Real\n\nB:\n    with W\n\nG is B:\n    fn b() -> Real\n"),
+     lambda d: T.renameMethod(d, "Shop.G.b", "a"),
+     r"shop\.kelvo:8:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+    ("method onto the method of an extended trait",
+     shop("trait W:\n    fn a() -> Real\n\ntrait H is W:\n    x is Real: 1\n\nG:\n    with H\n    fn b() -> Real\n"),
+     lambda d: T.renameMethod(d, "Shop.G.b", "a"),
+     r"shop\.kelvo:9:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+    ("method of one trait onto the method of another", shop(TWO_TRAIT_METHODS),
+     lambda d: T.renameMethod(d, "Shop.W2.b", "a"),
+     r"shop\.kelvo:6:8 Shop\.W2\.b would come to implement or override Shop\.W1\.a"),
+    ("method of one trait onto the attribute of another", shop(TWO_TRAIT_METHODS),
+     lambda d: T.renameMethod(d, "Shop.W2.b", "x"),
+     r"shop\.kelvo:6:8 Shop\.W2\.b would come to implement or override Shop\.W1\.x"),
+    # The left-hand paths of a trait's body are renamed as in a model.
+    ("attribute assigned in a nested line of a trait body",
+     shop(SIZED + "trait W:\n    p is Part:\n        size: 5\n    s is Real: p.size\n\nG:\n    with W\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.Part.size", "z"), [("S", "t")],
+     lambda d: T.renameAttribute(d, "Shop.Part.z", "size")),
+    ("attribute assigned by a dotted line of a trait body",
+     shop(SIZED + "trait W:\n    p is Part\n    p.size: 5\n    s is Real: p.size\n\nG:\n    with W\n" + READER),
+     lambda d: T.renameAttribute(d, "Shop.Part.size", "z"), [("S", "t")],
+     lambda d: T.renameAttribute(d, "Shop.Part.z", "size")),
+    # A bundle an operation creates depends on nothing.
+    ("model moved into a new bundle while it names a model of its old one",
+     {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n    s is Real: p.k\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
+     lambda d: T.moveModel(d, "Lib.Core.M", "New"),
+     r"m\.kelvo:2:10 would name Lib\.Core\.Q of bundle Lib, which bundle New does not depend on"),
+    ("trait moved into a new bundle while its body reads a const model of its old one",
+     {"Lib/units.kelvo": "const Unit:\n    size is Real: 2\n", "Lib/w.kelvo": "trait W:\n    s is Real: Unit.size\n"},
+     lambda d: T.moveModel(d, "Lib.W", "New"),
+     r"w\.kelvo:2:16 would name Lib\.Unit\S* of bundle Lib, which bundle New does not depend on"),
+    # A reason names the reference that changes, not one that follows it.
+    ("model onto a return type that names nothing",
+     shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: Real) -> One\n"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:22 would name Shop\.One instead of nothing"),
+    ("model onto a parameter type that names nothing",
+     shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: One, b: Real) -> Real\n"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:13 would name Shop\.One instead of nothing"),
+    ("model onto an array element type that names nothing",
+     shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: Real) -> One[]\n    xs is One[]\n"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:22 would name Shop\.One"),
+    ("model onto an operator's return type that names nothing",
+     shop("const Unit:\n    size is Real: 1\n\noperator +(a: Real, b: Real) -> One\n"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:4:33 would name Shop\.One instead of nothing"),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -409,6 +506,18 @@ def test_documents_without_an_analysis_are_refused(tmp_path):
                 lambda: T.renameAttribute(documents, "Shop.Part.size", "width")]:
         with pytest.raises(RuntimeError, match="released"):
             run()
+
+
+@pytest.mark.parametrize("trait_body, renamed", [
+    ("    p is Part:\n        size: 5\n    s is Real: p.size\n", [(2, 5), (6, 9), (7, 18)]),
+    ("    p is Part\n    p.size: 5\n    s is Real: p.size\n", [(2, 5), (6, 7), (7, 18)]),
+], ids=["nested line", "dotted line"])
+def test_left_hand_paths_of_a_trait_nothing_implements_are_renamed(tmp_path, trait_body, renamed):
+    root = tmp_path / "bundles"
+    write_tree(root, shop(SIZED + "trait W:\n" + trait_body))
+    loaded = Analysed(root)
+    ops = T.renameAttribute(loaded.documents, "Shop.Part.size", "z")
+    assert sorted((o.from_line, o.from_column) for o in ops) == renamed
 
 
 def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):

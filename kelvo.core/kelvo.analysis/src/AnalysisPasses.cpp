@@ -241,6 +241,9 @@ std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext
         members.push_back(copies.back());
     }
     if (!copies.empty()) {
+        // Left-hand paths first: a line's value is typed with what its path names.
+        Kelvo::BindLhsTypesVisitor lhs(std::make_shared<Kelvo::ErrorReporter>());
+        lhs.bindInTraitScope(trait, copies);
         Kelvo::BindExpressionTypesVisitor types(analysis_context, std::make_shared<Kelvo::ErrorReporter>());
         types.typeInTraitScope(trait, copies);
     }

@@ -54,6 +54,19 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     current_model.reset();
 }
 
+void BindLhsTypesVisitor::bindInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments) {
+    if (!trait) {
+        return;
+    }
+    ModelDeclPtr enclosing = std::exchange(current_model, trait);
+    for (auto const& assignment : assignments) {
+        if (assignment) {
+            assignment->accept(*this);
+        }
+    }
+    current_model = std::move(enclosing);
+}
+
 void BindLhsTypesVisitor::visitTraitImpl(TraitImplPtr const& node) {
     // The base-trait implementations first, the deepest one first.
     detail::visitTraitChainMembers(node, *this);

@@ -224,6 +224,29 @@ TEST(TypedTraitBody, BindsTheNamesOfItsValuesWithoutReporting) {
     EXPECT_EQ(context.parseErrors(), Errors{});
 }
 
+// Left-hand paths of the body bound as in a model: a nested line and a
+// dotted line name the member of the type their path runs through, a line
+// whose path names nothing is left unbound, and nothing is reported.
+TEST(TypedTraitBody, BindsItsLeftHandPathsWithoutReporting) {
+    TestContext context(
+        "Part:\n    size is Real: 2.0\n"
+        "trait T:\n    p is Part:\n        size: 5.0\n    q is Part\n    q.size: 6.0\n    r.size: 7.0\n");
+    ASSERT_EQ(context.analyze(), Errors{});
+    auto size = context.model("Part")->getMembers()[0]->asVarAssignment();
+    auto body = Kelvo::Analysis::typedTraitBody(context.last, context.model("T"));
+    ASSERT_EQ(body.size(), 4u);
+    auto p = body[0]->asVarAssignment();
+    ASSERT_EQ(p->getNestedAssignments().size(), 1u);
+    EXPECT_EQ(p->getLhsDeclarations(), std::vector<Kelvo::VarAssignPtr>{p});
+    EXPECT_EQ(p->getNestedAssignments()[0]->getLhsDeclarations(), std::vector<Kelvo::VarAssignPtr>{size});
+    auto dotted = body[2]->asVarAssignment()->getLhsDeclarations();
+    ASSERT_EQ(dotted.size(), 2u);
+    EXPECT_EQ(dotted[0], context.model("T")->getMembers()[1]);
+    EXPECT_EQ(dotted[1], size);
+    EXPECT_TRUE(body[3]->asVarAssignment()->getLhsDeclarations().empty());
+    EXPECT_EQ(context.parseErrors(), Errors{});
+}
+
 TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {
     TestContext context(
         "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"

@@ -242,13 +242,20 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
         EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", c.new_namespace), c.expected)
             << c.new_namespace;
     }
-    // The bundle's folder holds only folders: they all move with it.
-    EXPECT_EQ(
-        Toolkit::renameNamespace(loaded.documents, "Geo", "World"),
-        (std::vector<ReplaceOp>{op("scene", 2, 10, 20, "World.Shapes"), op("scene", 4, 10, 26, "World.Shapes.Solid"),
-                                op("scene", 6, 13, 23, "World.Shapes"), op("scene", 6, 31, 41, "World.Shapes"),
-                                op("scene", 8, 16, 26, "World.Shapes"), op("scene", 9, 10, 20, "World.Shapes"),
-                                op("scene", 9, 27, 37, "World.Shapes"), op("solid", 6, 18, 28, "World.Shapes")}));
+    // The whole bundle under a name no bundle has: its configuration file,
+    // which no edit reaches, would still name it Geo.
+    try {
+        Toolkit::renameNamespace(loaded.documents, "Geo", "World");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& refusal) {
+        EXPECT_NE(
+            std::string(refusal.what())
+                .find("Geo is the whole bundle that " + (bundleRoot() / "Geo" / "config.kelvo").string() + " names"),
+            std::string::npos)
+            << refusal.what();
+    }
+    // Within the bundle, a namespace still moves with every folder in it.
+    EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", "Geo.World.Shapes").size(), 8u);
 }
 
 TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel) {
@@ -1368,9 +1375,10 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
     }
 }
 
-// A bundle an operation creates has no dependants: a reference from another
-// bundle may not come to name what the operation puts there, and the refusal
-// names the first such reference.
+// A bundle an operation creates has no dependants and depends on nothing: a
+// reference from another bundle may not come to name what the operation puts
+// there, nor a reference from what it puts there name another bundle, and the
+// refusal names the first such reference.
 TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
@@ -1382,7 +1390,7 @@ TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     const std::vector<Case> cases = {
         {"NamespaceToATopNamespace", &kDepthBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         "A/probe.kelvo:2:10 would name X.Foo of bundle X, which bundle A does not depend on"},
+         "A/B/foo.kelvo:3:10 would name A.Other of bundle A, which bundle X does not depend on"},
         {"ValuesNamespaceToATopNamespace", &kValueBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
          "A/user.kelvo:2:10 would name X.Tool of bundle X, which bundle A does not depend on"},

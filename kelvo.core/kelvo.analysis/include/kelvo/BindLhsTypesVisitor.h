@@ -28,6 +28,11 @@ public:
     void visitVarAssignment(VarAssignPtr const& node) override;
     void visitTraitImpl(TraitImplPtr const& node) override;
 
+    // Binds the left-hand paths of `assignments`, copies of a trait's own
+    // assignments, in the trait's own scope, as a model that takes the trait
+    // on binds them. Analysis binds a trait's lines only through such models.
+    void bindInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments);
+
 private:
     // Where a line's segments sit in enclosing_full: its full path starts at
     // `base`, its own `count` segments `outer` later, at `own_first`.

@@ -218,10 +218,13 @@ struct Site {
     // or a document-level value named in an expression is bound when written
     // short and may not be when written qualified.
     bool form_dependent;
-    // Tells apart what one written name stands for: 0 for what it names,
-    // 1 + the number of a trait member for what implements that member.
-    std::size_t slot = 0;
-    NodePtr required;  // the trait member, for a slot other than 0
+};
+
+// A method or attribute a model declares among its own members (not a
+// trait's member copied into it): the model, and where its text stands.
+struct OwnMember {
+    const ModelDeclaration* owner;
+    std::size_t entry;
 };
 
 // Numbers the declarations of a world in walk order and lists every bound
@@ -234,18 +237,9 @@ public:
     std::vector<const Node*> declared;  // by number
     std::vector<Site> sites;
     const TraitBodies* bodies = nullptr;
-
-    // Gives each trait member's implementation its slot, once every
-    // declaration has its number.
-    void finish() {
-        for (auto& [site, member] : requirements) {
-            const auto it = numbers.find(member);
-            if (it == numbers.end()) continue;
-            site.slot = it->second + 1;
-            sites.push_back(std::move(site));
-        }
-        requirements.clear();
-    }
+    std::unordered_map<const Node*, OwnMember> own_members;
+    // The models that take each model on, as their base or as a trait.
+    std::unordered_map<const ModelDeclaration*, std::vector<const ModelDeclaration*>> taken_on_by;
 
     void walk(std::size_t index, const std::vector<NodePtr>& members) {
         entry = index;
@@ -270,6 +264,7 @@ public:
 
     void visitModelDeclaration(ModelDeclPtr const& node) override {
         declare(*node);
+        if (numbering) ownMembers(node);
         if (node->getExtendsSegments().empty()) {
             add(node->getNameToken(), node->getExtends());
         } else {
@@ -280,7 +275,6 @@ public:
             if (!trait) continue;
             if (!trait->getSegments().empty()) {
                 addWritten(trait->getSegments().front(), trait->getTraitModel());
-                requireMembers(*node, trait->getSegments().front(), trait->getTraitModel());
             }
             // The copies of the trait's members are numbered, for references to
             // them; their names stand in the trait's text, walked there.
@@ -408,22 +402,23 @@ private:
         if (numbering && numbers.emplace(&node, numbers.size()).second) declared.push_back(&node);
     }
 
-    // What implements each member a trait asks for: the model's own member
-    // of that name, found along its extends chain.
-    void requireMembers(ModelDeclaration& model, const Token& at, const ModelDeclPtr& trait) {
-        if (!trait || !collecting) return;
-        for (const NodePtr& member : trait->getMembers()) {
-            const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
-            if (!method) continue;
-            if (NodePtr implementation = model.findFirstMember(method->getName())) {
-                requirements.emplace_back(Site{entry, at.line, at.column, std::move(implementation), false, 0, member},
-                                          member.get());
+    // The model's own methods and attributes, and the models it takes on.
+    void ownMembers(const ModelDeclPtr& model) {
+        for (const NodePtr& member : model->getMembers()) {
+            if (member && (member->isMethodDeclaration() || member->isVarAssignment())) {
+                own_members.emplace(member.get(), OwnMember{model.get(), entry});
+            }
+        }
+        if (const ModelDeclPtr base = model->getExtends()) taken_on_by[base.get()].push_back(model.get());
+        for (const TraitImplPtr& trait : model->getTraits()) {
+            if (const ModelDeclPtr taken = trait ? trait->getTraitModel() : nullptr) {
+                taken_on_by[taken.get()].push_back(model.get());
             }
         }
     }
 
     void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
-        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent, 0, nullptr});
+        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent});
     }
     // A written type, base or trait: what it names, or nothing when it names nothing.
     void addWritten(const Token& at, const NodePtr& target) {
@@ -434,7 +429,7 @@ private:
         }
     }
     void addUnbound(const Token& at) {
-        if (collecting) sites.push_back(Site{entry, at.line, at.column, nullptr, false, 0, nullptr});
+        if (collecting) sites.push_back(Site{entry, at.line, at.column, nullptr, false});
     }
     void addBound(const Token& at, const NodePtr& target) {
         const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
@@ -471,7 +466,6 @@ private:
     bool collecting = true;
     bool numbering = true;
     DocPtr document;  // of the assignment walked, for the names its value looks up there
-    std::vector<std::pair<Site, const Node*>> requirements;
 };
 
 Sites sitesOf(const World& world) {
@@ -481,23 +475,82 @@ Sites sitesOf(const World& world) {
         const World::Piece& piece = world.pieces[i];
         if (piece.document) sites.walk(i, world.membersOf(piece));
     }
-    sites.finish();
     return sites;
 }
 
-// The name a member is declared under, its member path for an attribute.
-std::string declaredName(const Node* node) {
+// The name a model's own member takes among the members of every model
+// that has it: a method's name, the first name of an attribute line's path.
+std::string memberName(const Node* node) {
     Node* member = const_cast<Node*>(node);
     if (!member) return std::string();
     if (const MethodDeclPtr method = member->asMethodDeclaration()) return method->getName();
-    if (const VarAssignPtr assignment = member->asVarAssignment()) return assignment->getFullPathAsString();
+    if (const VarAssignPtr assignment = member->asVarAssignment()) {
+        const TokenVector& segments = assignment->getSegments();
+        return segments.empty() ? std::string() : segments.front().lexeme;
+    }
     return std::string();
 }
 
-// Whether the declaration of that number has another name after the edits.
-bool renamedInBetween(const Sites& old_sites, const Sites& new_sites, std::size_t number) {
-    if (number >= old_sites.declared.size() || number >= new_sites.declared.size()) return false;
-    return declaredName(old_sites.declared[number]) != declaredName(new_sites.declared[number]);
+// The place of a model's own member's name.
+Token nameTokenOf(const Node* node) {
+    Node* member = const_cast<Node*>(node);
+    if (const MethodDeclPtr method = member->asMethodDeclaration()) return method->getNameToken();
+    if (const VarAssignPtr assignment = member->asVarAssignment()) {
+        if (!assignment->getSegments().empty()) return assignment->getSegments().front();
+    }
+    return Token{};
+}
+
+// Pairs of own members (by number) that share a name in a model having both:
+// one implements or overrides the other, or the two clash. Only pairs with
+// a member of `renamed` are listed; the others are the same in both worlds
+// as long as every reference to a base or trait names what it named.
+std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, const std::vector<std::size_t>& renamed) {
+    std::set<std::pair<std::size_t, std::size_t>> pairs;
+    // Members of one owner share the walks.
+    std::map<const ModelDeclaration*, std::vector<std::size_t>> by_owner;
+    for (const std::size_t number : renamed)
+        by_owner[sites.own_members.at(sites.declared[number]).owner].push_back(number);
+    for (const auto& [owner, members] : by_owner) {
+        // The models that have the owner's members: the owner and what takes
+        // it on, at any remove; then every model these have the members of.
+        std::unordered_set<const ModelDeclaration*> having{owner};
+        std::vector<const ModelDeclaration*> pending{owner};
+        while (!pending.empty()) {
+            const ModelDeclaration* next = pending.back();
+            pending.pop_back();
+            const auto it = sites.taken_on_by.find(next);
+            if (it == sites.taken_on_by.end()) continue;
+            for (const ModelDeclaration* taker : it->second) {
+                if (having.insert(taker).second) pending.push_back(taker);
+            }
+        }
+        std::unordered_set<const ModelDeclaration*> seen(having.begin(), having.end());
+        std::vector<const ModelDeclaration*> reached(having.begin(), having.end());
+        for (std::size_t i = 0; i < reached.size(); ++i) {
+            ModelDeclaration* model = const_cast<ModelDeclaration*>(reached[i]);
+            std::vector<ModelDeclPtr> taken{model->getExtends()};
+            for (const TraitImplPtr& trait : model->getTraits())
+                taken.push_back(trait ? trait->getTraitModel() : nullptr);
+            for (const ModelDeclPtr& link : taken) {
+                if (link && seen.insert(link.get()).second) reached.push_back(link.get());
+            }
+        }
+        std::map<std::string, std::vector<std::size_t>> named;
+        for (const std::size_t number : members) named[memberName(sites.declared[number])].push_back(number);
+        for (const ModelDeclaration* model : reached) {
+            if (model == owner) continue;
+            for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
+                const auto names = member ? named.find(memberName(member.get())) : named.end();
+                const auto number = names == named.end() ? sites.numbers.end() : sites.numbers.find(member.get());
+                if (number == sites.numbers.end() || !sites.own_members.count(member.get())) continue;
+                for (const std::size_t one : names->second) {
+                    pairs.emplace(std::min(one, number->second), std::max(one, number->second));
+                }
+            }
+        }
+    }
+    return pairs;
 }
 
 // How a declaration reads in a refusal.
@@ -543,8 +596,8 @@ DocPtr documentReached(const NodePtr& target) {
 // Which bundle may name which: a bundle names its own models and those of
 // the bundles it depends on, directly or not. Documents outside every bundle
 // see them all. A bundle the refactoring creates has no dependencies written
-// yet, so what it names is not judged, but nothing depends on it: no other
-// bundle may name what it holds.
+// yet and nothing depends on it: it names only what it holds itself, and no
+// other bundle may name what it holds.
 class BundleDependencies {
 public:
     explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
@@ -567,8 +620,11 @@ public:
     }
 
     bool allows(const std::string& from, const std::string& to) const {
-        if (from.empty() || from == to || !direct.count(from)) return true;
-        if (!existing.count(to)) return false;
+        // Without configured bundles nothing is judged; what stands outside
+        // every bundle is seen from all of them.
+        if (from.empty() || to.empty() || from == to || direct.empty()) return true;
+        if (!existing.count(from) || !existing.count(to)) return false;
+        if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
         std::set<std::string> seen{from};
         std::vector<std::string> pending{from};
@@ -625,6 +681,46 @@ std::uint64_t columnBefore(const std::vector<const ReplaceOp*>& ops, std::uint64
 
 namespace {
 
+std::string describeMember(const Node* node) {
+    Node* member = const_cast<Node*>(node);
+    if (const MethodDeclPtr method = member->asMethodDeclaration()) return describe(method);
+    if (const VarAssignPtr assignment = member->asVarAssignment()) return describe(assignment);
+    return "another declaration";
+}
+
+// Why the members that share a name differ between the worlds; empty when they do not.
+std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const Sites& old_sites,
+                                const Sites& new_sites) {
+    std::vector<std::size_t> renamed;
+    const std::size_t count = std::min(old_sites.declared.size(), new_sites.declared.size());
+    for (std::size_t number = 0; number < count; ++number) {
+        const Node* was = old_sites.declared[number];
+        if (!old_sites.own_members.count(was) || !new_sites.own_members.count(new_sites.declared[number])) continue;
+        if (memberName(was) != memberName(new_sites.declared[number])) renamed.push_back(number);
+    }
+    if (renamed.empty()) return std::string();
+    const auto before = sharedNames(old_sites, renamed);
+    const auto after = sharedNames(new_sites, renamed);
+    const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
+    const auto reason = [&](const std::pair<std::size_t, std::size_t>& pair, const char* change) {
+        // Told at the renamed member, as it stands in the unedited text.
+        const bool first = is_renamed.count(pair.first) > 0;
+        const Node* member = old_sites.declared[first ? pair.first : pair.second];
+        const Node* other = old_sites.declared[first ? pair.second : pair.first];
+        const Token at = nameTokenOf(member);
+        const DocPtr& document = pieces[old_sites.own_members.at(member).entry].document;
+        return "at " + position(sourceIdOf(document), at.line, at.column) + " " + describeMember(member) + change +
+               describeMember(other) + ", or the other way round, in the models that have both";
+    };
+    for (const auto& pair : after) {
+        if (!before.count(pair)) return reason(pair, " would come to implement or override ");
+    }
+    for (const auto& pair : before) {
+        if (!after.count(pair)) return reason(pair, " would stop implementing or overriding ");
+    }
+    return std::string();
+}
+
 using OpsBySource = std::map<std::string, std::vector<const ReplaceOp*>>;
 using OpsOfEntry = std::map<std::size_t, std::vector<const ReplaceOp*>>;
 
@@ -638,8 +734,10 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
 
     // No error the documents do not have now.
     std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
+    std::set<std::tuple<std::string, std::uint64_t, std::uint64_t>> error_places;
     for (const ErrorPtr& error : *old_world->reporter) {
         known_errors.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn());
+        error_places.emplace(error->getSourceId(), error->getLine(), error->getColumn());
     }
     for (const ErrorPtr& error : *new_world->reporter) {
         const auto ops = ops_by_source.find(error->getSourceId());
@@ -659,7 +757,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     // Every reference names what it names now, within the bundles it may see.
     // References are matched by where they stand in the unedited text: a
     // rewritten reference stands where its replaced text started.
-    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>;
+    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
     const Sites old_sites = sitesOf(*old_world);
     const Sites new_sites = sitesOf(*new_world);
     // Both lists by place; of several names at one place, a member's binding
@@ -673,7 +771,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
                 const auto ops = ops_of_entry.find(site.entry);
                 if (ops != ops_of_entry.end()) column = columnBefore(ops->second, site.line, site.column);
             }
-            placed.emplace_back(Place{site.entry, site.line, column, site.slot}, &site);
+            placed.emplace_back(Place{site.entry, site.line, column}, &site);
         }
         std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
             if (a.first != b.first) return a.first < b.first;
@@ -687,6 +785,13 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     const auto was_at = byPlace(old_sites.sites, false);
     const auto will_be_at = byPlace(new_sites.sites, true);
     const BundleDependencies dependencies(entries);
+    // No member comes to implement, override or clash with a member of a
+    // base or trait (at any remove) it did not before, nor stops: within every
+    // model that has both, as a load of that model sees them.
+    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites); !reason.empty()) {
+        return reason;
+    }
+    std::string followed;
     // The two lists side by side, place by place.
     auto old_it = was_at.begin();
     auto new_it = will_be_at.begin();
@@ -698,24 +803,21 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const Site* will = take_new ? (new_it++)->second : nullptr;
         const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
                                         std::get<2>(place));
-        bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
-                                   : !(was ? was : will)->form_dependent;
-        // A renamed trait method leaves the members that implemented it as
-        // they are, and may take on those of its new name (calls through them
-        // are references of their own); otherwise a member that takes the
-        // place of another one, comes to implement a member it did not, or
-        // stops implementing one, is a clash.
-        if ((was ? was : will)->slot != 0 && !(was && will)) {
-            differs = !renamedInBetween(old_sites, new_sites, (was ? was : will)->slot - 1);
-        }
+        const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
+                                         : !(was ? was : will)->form_dependent;
         if (differs) {
-            const Site* either = was ? was : will;
-            if (either->slot != 0) {
-                return "at " + at + " the trait member " + describe(either->required) + " would be implemented by " +
-                       describe(will ? will->target : nullptr) + " instead of " + describe(was ? was->target : nullptr);
+            std::string reason = "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
+                                 " instead of " + describe(was ? was->target : nullptr);
+            // A name bound to nothing that analysis reported nothing at was
+            // left unbound after an error elsewhere (a method's parameters
+            // after its return type, say): the reference it followed speaks.
+            const std::string source = sourceIdOf(old_world->pieces[std::get<0>(place)].document);
+            if ((!was || !was->target) &&
+                !error_places.count(std::make_tuple(source, std::get<1>(place), std::get<2>(place)))) {
+                if (followed.empty()) followed = std::move(reason);
+                continue;
             }
-            return "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
-                   " instead of " + describe(was ? was->target : nullptr);
+            return reason;
         }
         const DocPtr new_reached = will ? documentReached(will->target) : nullptr;
         if (!new_reached) continue;
@@ -737,7 +839,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
                                new_to + ", which bundle " + new_from + " does not depend on");
         }
     }
-    return std::string();
+    return followed;
 }
 
 // The last check made: an editor asks again with the same edits (the same
@@ -788,6 +890,20 @@ AnalysedWorld::AnalysedWorld(const std::vector<DocPtr>& documents, std::string w
                                         " is not analysed any more (its context was released)");
         }
     }
+}
+
+bool AnalysedWorld::hasBundle(const std::string& name) const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&name](const auto& entry) { return BundleDependencies::bundleOf(entry->document) == name; });
+}
+
+std::string AnalysedWorld::configurationOf(const std::string& name) const {
+    for (const auto& entry : entries) {
+        if (entry->bundle.name == name && !entry->bundle.config_file_path.empty()) {
+            return entry->bundle.config_file_path.string();
+        }
+    }
+    return std::string();
 }
 
 std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {

@@ -65,6 +65,12 @@ public:
 
     const std::string& description() const { return what; }
 
+    // Whether a bundle of that name is known.
+    bool hasBundle(const std::string& name) const;
+
+    // The configuration file of the bundle of that name; empty when it has none.
+    std::string configurationOf(const std::string& name) const;
+
     // The trait bodies of the analysis, their names bound.
     std::shared_ptr<const TraitBodies> traitBodies() const;
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -140,6 +141,19 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
         moved.insert(moved.end(), ns.begin() + static_cast<std::ptrdiff_t>(old.size()), ns.end());
         return moved;
     };
+    // A whole bundle moved into a bundle that does not exist yet would be
+    // named by its configuration file under the old name: the edits go to
+    // the documents given, never to that file, so the bundle is renamed there.
+    const std::vector<std::string> old_segments = splitNamespace(old_namespace);
+    const std::vector<std::string> new_segments = splitNamespace(new_namespace);
+    if (old_segments.size() == 1 && !new_segments.empty() && new_segments.front() != old_segments.front() &&
+        !world.hasBundle(new_segments.front())) {
+        const std::string configuration = world.configurationOf(old_segments.front());
+        if (!configuration.empty()) {
+            throw std::invalid_argument(world.description() + ": " + old_namespace + " is the whole bundle that " +
+                                        configuration + " names; a bundle is renamed in its configuration file");
+        }
+    }
     return walk(world, documents, known,
                 RenameNamespaceVisitor(known, std::move(old_namespace), std::move(new_namespace)), relocation);
 }

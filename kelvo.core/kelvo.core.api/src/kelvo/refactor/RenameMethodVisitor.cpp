@@ -13,21 +13,56 @@
 #include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <unordered_set>
 #include <utility>
 
 namespace Kelvo::Refactor {
 
 RenameMethodVisitor::RenameMethodVisitor(std::string old_name_with_path, std::string new_name,
                                          std::shared_ptr<const TraitBodies> bodies)
-    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)), bodies(std::move(bodies)) {}
+    : old_name_with_path(std::move(old_name_with_path)), new_name(std::move(new_name)), bodies(std::move(bodies)) {
+    const std::size_t dot = this->old_name_with_path.rfind('.');
+    if (dot != std::string::npos) {
+        trait_name = this->old_name_with_path.substr(0, dot);
+        method_name = this->old_name_with_path.substr(dot + 1);
+    }
+}
 
 std::vector<ReplaceOp> RenameMethodVisitor::getReplaceOps() const { return replace_ops; }
 
 bool RenameMethodVisitor::matches(const ModelDeclPtr& model, const MethodDeclaration& method) const {
-    return model && qualifiedName(*model) + "." + method.getName() == old_name_with_path;
+    if (!model) return false;
+    if (qualifiedName(*model) + "." + method.getName() == old_name_with_path) return true;
+    return !method_name.empty() && method.getName() == method_name && takesOnTrait(*model);
+}
+
+bool RenameMethodVisitor::takesOnTrait(ModelDeclaration& model) const {
+    if (const auto known = takes_on_trait.find(&model); known != takes_on_trait.end()) return known->second;
+    bool found = false;
+    std::unordered_set<const ModelDeclaration*> seen{&model};
+    std::vector<ModelDeclaration*> pending{&model};
+    while (!pending.empty() && !found) {
+        ModelDeclaration* next = pending.back();
+        pending.pop_back();
+        std::vector<ModelDeclPtr> taken{next->getExtends()};
+        for (const TraitImplPtr& trait : next->getTraits()) taken.push_back(trait ? trait->getTraitModel() : nullptr);
+        for (const ModelDeclPtr& link : taken) {
+            if (!link || !seen.insert(link.get()).second) continue;
+            if (link->isTrait() && qualifiedName(*link) == trait_name) found = true;
+            // A model answered before gives its answer without a walk.
+            if (const auto known = takes_on_trait.find(link.get()); known != takes_on_trait.end()) {
+                found = found || known->second;
+                continue;
+            }
+            pending.push_back(link.get());
+        }
+    }
+    takes_on_trait.emplace(&model, found);
+    return found;
 }
 
 void RenameMethodVisitor::visitDocument(DocPtr const& node) {

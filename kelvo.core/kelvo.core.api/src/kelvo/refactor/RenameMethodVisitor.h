@@ -7,13 +7,15 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
 
 // Renames a method at its declaration and at the calls analysis bound to it,
-// wherever a value holds them. Constants are not looked into. A new name that
+// wherever a value holds them; a trait's method together with the methods of
+// its name in the models that take the trait on, at any remove. Constants are not looked into. A new name that
 // another method of a model on the method's extends chain already has is
 // refused (std::invalid_argument) before any operation is returned.
 class RenameMethodVisitor : public Kelvo::NodeVisitor {
@@ -41,10 +43,16 @@ public:
 
 private:
     bool matches(const ModelDeclPtr& model, const MethodDeclaration& method) const;
+    // Whether `model` takes on the trait of the renamed method, through its
+    // bases, its traits and the traits they extend.
+    bool takesOnTrait(ModelDeclaration& model) const;
 
     std::string old_name_with_path;
     std::string new_name;
     std::shared_ptr<const TraitBodies> bodies;
+    std::string trait_name;   // the qualified name of the renamed method's model
+    std::string method_name;  // the renamed method's own name
+    mutable std::unordered_map<const ModelDeclaration*, bool> takes_on_trait;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
     // The model whose members are being walked.
