@@ -35,7 +35,7 @@ function(kelvo_add_python_module module interface)
   swig_add_library(${module}
     TYPE MODULE
     LANGUAGE python
-    OUTPUT_DIR ${KELVO_PYTHON_DIR}
+    OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
     OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
     SOURCES ${interface})
   set(target ${module})
@@ -72,6 +72,7 @@ function(kelvo_add_python_module module interface)
   # (kelvo_rewrite_signatures).
   set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULES ${module})
   set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_WRAPPERS ${wrapper})
+  set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_PROXIES ${wrap_dir}/${module}.py)
   # No module may lean on another for a Kelvo symbol: fail the build, not the import.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
@@ -83,23 +84,27 @@ function(kelvo_add_python_module module interface)
   endif()
 endfunction()
 
-# The signatures in the docstrings name Python's types, not the C++ ones. The
-# rewrite reads the proxies of every module (to name classes across modules)
-# and leaves a rewritten proxy as it is, so it runs on every build, after all
-# modules: the docstrings never depend on the order in which modules were
-# built, nor on which of them an earlier build generated anew.
+# The signatures in the docstrings name Python's types, not the C++ ones. Each
+# module's proxy goes into the package tree as SWIG wrote it and is rewritten
+# there; the rewrite reads the proxies of every module (to name classes across
+# modules), so it runs once all modules are built, on every build, from SWIG's
+# own text: the docstrings never depend on the order in which modules were
+# built, nor on what an earlier build (or an earlier rewrite) left.
 function(kelvo_rewrite_signatures)
   get_property(modules GLOBAL PROPERTY KELVO_PYTHON_MODULES)
   get_property(wrappers GLOBAL PROPERTY KELVO_PYTHON_MODULE_WRAPPERS)
+  get_property(proxies GLOBAL PROPERTY KELVO_PYTHON_MODULE_PROXIES)
   if(NOT modules)
     return()
   endif()
-  set(commands)
-  foreach(module wrapper IN ZIP_LISTS modules wrappers)
-    list(APPEND commands COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py
+  set(copies)
+  set(rewrites)
+  foreach(module wrapper proxy IN ZIP_LISTS modules wrappers proxies)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${proxy} ${KELVO_PYTHON_DIR}/${module}.py)
+    list(APPEND rewrites COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/python_signatures.py
                                  ${KELVO_PYTHON_DIR}/${module}.py --wrapper ${wrapper})
   endforeach()
-  add_custom_target(kelvo_signatures ALL ${commands}
+  add_custom_target(kelvo_signatures ALL ${copies} ${rewrites}
     COMMENT "Writing Python types into the signatures of the modules' docstrings"
     VERBATIM)
   add_dependencies(kelvo_signatures ${modules})

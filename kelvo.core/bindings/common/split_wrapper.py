@@ -23,6 +23,7 @@ not recognise (another SWIG version) goes to MAIN whole, with empty parts, and
 a message says so.
 """
 
+import hashlib
 import re
 import sys
 from pathlib import Path
@@ -39,7 +40,7 @@ class Unrecognised(Exception):
     pass
 
 
-def write_if_changed(path, text):
+def write_text_if_changed(path, text):
     path = Path(path)
     if path.exists() and path.read_text() == text:
         return
@@ -121,6 +122,19 @@ def main(argv):
         return 2
     wrapper, main_out, parts_out = argv[0], argv[1], argv[2:]
     text = Path(wrapper).read_text()
+    # SWIG writes the header of a module with directors beside the wrapper, and
+    # every unit includes it; the build does not know it changes with the
+    # wrapper. A unit that holds code names the header's content, so that it
+    # changes, and compiles again, whenever the header does.
+    header = Path(wrapper).with_suffix(".h")
+    stamp = ""
+    if header.exists():
+        digest = hashlib.sha256(header.read_bytes()).hexdigest()
+        stamp = f"// {header.name} {digest}\n"
+
+    def write_if_changed(path, text):
+        write_text_if_changed(path, stamp + text if text else text)
+
     try:
         prefix, functions, suffix = parse(text.split("\n"))
         first, part = prefixes(prefix)

@@ -143,3 +143,16 @@ def test_unchanged_outputs_are_not_rewritten(tmp_path):
         os.utime(path, ns=(10**9, 10**9))
     split(tmp_path, WRAPPER, parts=2, part_bytes=1)
     assert [p.stat().st_mtime_ns for p in outputs] == [10**9] * len(outputs)
+
+
+def test_every_unit_with_code_changes_with_the_header_beside_the_wrapper(tmp_path):
+    # The header SWIG writes for a module with directors is included by every
+    # unit, and the build does not know that it changes with the wrapper.
+    header = tmp_path / "modPYTHON_wrap.h"
+    header.write_text("struct SwigDirector_Thing;\n")
+    before = split(tmp_path, WRAPPER, parts=2, part_bytes=1)
+    assert split(tmp_path, WRAPPER, parts=2, part_bytes=1) == before
+    header.write_text("struct SwigDirector_Thing { int changed; };\n")
+    after = split(tmp_path, WRAPPER, parts=2, part_bytes=1)
+    assert all(new != old for new, old in zip(after, before) if old)
+    assert [new for new in after if not new] == [old for old in before if not old]
