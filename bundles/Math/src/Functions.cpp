@@ -33,7 +33,19 @@ double Functions::mean(const std::vector<double>& values) {
     if (values.empty()) {
         return 0.0;
     }
-    return sum(values) / static_cast<double>(values.size());
+    const double n = static_cast<double>(values.size());
+    const double result = sum(values) / n;
+    if (std::isfinite(result) ||
+        !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
+        return result;
+    }
+    // The sum of finite values overflowed: add them scaled down by a power of
+    // two that keeps the sum finite, then scale the mean back.
+    int exponent = 0;
+    std::frexp(n, &exponent);
+    double scaled = 0.0;
+    for (double v : values) scaled += std::ldexp(v, -exponent - 1);
+    return std::ldexp(scaled / n, exponent + 1);
 }
 
 // The middle of the list as given; the values are not sorted.
@@ -45,7 +57,12 @@ double Functions::median(const std::vector<double>& values) {
     if (n % 2 == 1) {
         return values[n / 2];
     }
-    return (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const double a = values[n / 2 - 1];
+    const double b = values[n / 2];
+    const double result = (a + b) / 2.0;
+    // Two finite values whose sum overflows: halve them first.
+    if (!std::isfinite(result) && std::isfinite(a) && std::isfinite(b)) return a / 2.0 + b / 2.0;
+    return result;
 }
 
 double Functions::harmonic_mean(const std::vector<double>& values) {

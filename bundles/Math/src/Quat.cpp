@@ -82,8 +82,18 @@ std::shared_ptr<Quat> Quat::conj() const { return makeQuat(-x(), -y(), -z(), w()
 
 std::shared_ptr<Quat> Quat::inverse() const {
     // A zero quaternion divides by zero and yields not-a-number components.
-    const double n2 = x() * x() + y() * y() + z() * z() + w() * w();
-    return makeQuat(-x() / n2, -y() / n2, -z() / n2, w() / n2);
+    const Detail::SquareRootOfSquares<4> norm({x(), y(), z(), w()});
+    if (norm.exponent == 0) {
+        const double n2 = x() * x() + y() * y() + z() * z() + w() * w();
+        return makeQuat(-x() / n2, -y() / n2, -z() / n2, w() / n2);
+    }
+    // The squared norm would overflow or underflow: divide the scaled
+    // components by the scaled norm twice, then undo the scale.
+    const auto& c = norm.components;
+    const double r = norm.root;
+    const int e = -norm.exponent;
+    return makeQuat(std::ldexp(-c[0] / r / r, e), std::ldexp(-c[1] / r / r, e), std::ldexp(-c[2] / r / r, e),
+                    std::ldexp(c[3] / r / r, e));
 }
 
 std::shared_ptr<Quat> Quat::angle_axis(double angle, const std::shared_ptr<Vec3>& axis) {
@@ -98,9 +108,27 @@ std::shared_ptr<Quat> Quat::angle_axis(double angle, const std::shared_ptr<Vec3>
     return makeQuat(a.x() * s * f, a.y() * s * f, a.z() * s * f, c);
 }
 
-std::shared_ptr<Quat> Quat::from_to(const std::shared_ptr<Vec3>& _from, const std::shared_ptr<Vec3>& to) {
-    const Vec3& f = require(_from, "Quat::from_to", "_from", kVec3);
-    require(to, "Quat::from_to", "to", kVec3);
+namespace {
+// The vector scaled by a power of two so that its largest component lies in
+// [0.5, 1): the direction is kept exactly and the products below neither
+// overflow nor fall under the fixed cut-offs. Zero and non-finite vectors are
+// kept as they are.
+std::shared_ptr<Vec3> ofUnitOrder(const std::shared_ptr<Vec3>& v) {
+    const double largest = std::max({std::abs(v->x()), std::abs(v->y()), std::abs(v->z())});
+    if (!(largest > 0.0) || !std::isfinite(largest)) return v;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return makeVec3(std::ldexp(v->x(), -exponent), std::ldexp(v->y(), -exponent), std::ldexp(v->z(), -exponent));
+}
+}  // namespace
+
+std::shared_ptr<Quat> Quat::from_to(const std::shared_ptr<Vec3>& _from, const std::shared_ptr<Vec3>& _to) {
+    require(_from, "Quat::from_to", "_from", kVec3);
+    require(_to, "Quat::from_to", "to", kVec3);
+    // The result depends only on the directions.
+    const auto from = ofUnitOrder(_from);
+    const auto to = ofUnitOrder(_to);
+    const Vec3& f = *from;
     // The cross product of nearly (anti)parallel vectors is a difference of
     // nearly equal products: its rounding leaves a part along _from, which
     // tilts the axis out of the plane across _from and, near a half turn, sends

@@ -70,6 +70,30 @@ TEST(FunctionsTest, Statistics) {
     EXPECT_EQ(Functions::max(L{1, kNaN, 7}), 7.0);
 }
 
+TEST(FunctionsTest, MeanAndMedianOfValuesWhoseSumOverflows) {
+    using L = std::vector<double>;
+    const double big = std::numeric_limits<double>::max();
+    struct Case {
+        L values;
+        double mean, median;
+    };
+    const Case cases[] = {
+        {{1e308, 1e308}, 1e308, 1e308},
+        {{big, big, big}, big, big},
+        {{big, big, -big}, big / 3, big},
+        {{-big, -big, 1.0, -big}, -big * 0.75, -big / 2 + 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "list of " << c.values.size() << " from " << c.values.front());
+        EXPECT_DOUBLE_EQ(Functions::mean(c.values), c.mean);
+        EXPECT_DOUBLE_EQ(Functions::median(c.values), c.median);
+    }
+    // A value that is not finite still makes the result so.
+    EXPECT_EQ(Functions::mean(L{big, kInf}), kInf);
+    EXPECT_TRUE(std::isnan(Functions::mean(L{kInf, -kInf})));
+    EXPECT_TRUE(std::isnan(Functions::median(L{1.0, kNaN})));
+}
+
 TEST(FunctionsTest, HarmonicMean) {
     EXPECT_NEAR(Functions::harmonic_mean({1, 2, 4}), 3 / 1.75, kTol);
     EXPECT_EQ(Functions::harmonic_mean({2, 1e-9, 4}), 0.0);

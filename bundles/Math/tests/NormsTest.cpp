@@ -79,6 +79,58 @@ TEST(NormsTest, OrdinaryInputsKeepThePlainFormulaBitForBit) {
     }
 }
 
+TEST(NormsTest, InverseOfAQuaternionAtEveryScale) {
+    const double h = std::sqrt(0.5);
+    for (const double scale : kScales) {
+        // The inverse of s·q for the unit q is conj(q)/s, where that is finite.
+        if (!std::isfinite(1.0 / scale)) continue;
+        SCOPED_TRACE(scale);
+        const auto inverse = Quat::from_xyzw(h * scale, 0.0, 0.0, h * scale)->inverse();
+        EXPECT_NEAR(inverse->x() * scale / -h, 1.0, scale < 1e-300 ? 1e-10 : 1e-15);
+        EXPECT_NEAR(inverse->w() * scale / h, 1.0, scale < 1e-300 ? 1e-10 : 1e-15);
+        EXPECT_EQ(inverse->y(), 0.0);
+        EXPECT_EQ(inverse->z(), 0.0);
+    }
+    EXPECT_EQ(Quat::from_xyzw(0.0, 0.0, 0.0, 2.0)->inverse()->w(), 0.5);
+    EXPECT_TRUE(std::isnan(Quat::from_xyzw(0.0, 0.0, 0.0, 0.0)->inverse()->w()));
+}
+
+TEST(NormsTest, FromToDependsOnlyOnTheDirections) {
+    const double h = std::sqrt(0.5);
+    // A quarter turn about x at any length of the two vectors.
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        MathTest::expectQuat(Quat::from_to(Vec3::from_xyz(0.0, scale, 0.0), Vec3::from_xyz(0.0, 0.0, scale)), h, 0.0,
+                             0.0, h, 1e-15);
+        MathTest::expectQuat(Quat::from_to(Vec3::from_xyz(0.0, scale, 0.0), Vec3::from_xyz(0.0, 0.0, 1.0)), h, 0.0, 0.0,
+                             h, 1e-15);
+    }
+    // Scaling either vector by a power of two changes no bit of the result,
+    // whatever the scale: the ordinary results are those of unscaled input.
+    std::mt19937_64 random(4802);
+    std::uniform_real_distribution<double> component(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-900, 900);
+    for (int i = 0; i < 2000; ++i) {
+        const double f[3] = {component(random), component(random), component(random)};
+        const double t[3] = {component(random), component(random), component(random)};
+        const int ef = exponent(random);
+        const int et = exponent(random);
+        const auto plain = Quat::from_to(Vec3::from_xyz(f[0], f[1], f[2]), Vec3::from_xyz(t[0], t[1], t[2]));
+        const auto scaled = Quat::from_to(
+            Vec3::from_xyz(std::ldexp(f[0], ef), std::ldexp(f[1], ef), std::ldexp(f[2], ef)),
+            Vec3::from_xyz(std::ldexp(t[0], et), std::ldexp(t[1], et), std::ldexp(t[2], et)));
+        ASSERT_EQ(plain->x(), scaled->x()) << i;
+        ASSERT_EQ(plain->y(), scaled->y()) << i;
+        ASSERT_EQ(plain->z(), scaled->z()) << i;
+        ASSERT_EQ(plain->w(), scaled->w()) << i;
+    }
+    // Opposite directions and a zero vector as before.
+    MathTest::expectQuat(Quat::from_to(Vec3::from_xyz(1e-200, 0.0, 0.0), Vec3::from_xyz(-1e200, 0.0, 0.0)), 0.0, -1.0,
+                         0.0, 0.0, 1e-15);
+    MathTest::expectQuat(Quat::from_to(Vec3::from_xyz(0.0, 0.0, 0.0), Vec3::from_xyz(1.0, 0.0, 0.0)), 0.0, 0.0, 0.0,
+                         0.0, 0.0);
+}
+
 TEST(NormsTest, ZeroAndNonFiniteInputsAsBefore) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

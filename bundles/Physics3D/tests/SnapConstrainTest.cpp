@@ -157,12 +157,10 @@ TEST(SnapConstrain, DefaultJointsMoveToTheNearestEndOfARangeThatExcludesZero) {
     struct Case {
         double start, end, expected;
     };
-    const double inf = std::numeric_limits<double>::infinity();
     const Case rotational[] = {
         {0.2, 1.0, 0.2},           {-1.0, -0.2, -0.2},        {-1.0, 1.0, 0.0},
         {4.0, 5.0, 5.0 - 2 * kPi}, {3.0, 4.0, 4.0 - 2 * kPi},  // the arc crosses ±π and does not hold zero
         {5.0, 7.0, 0.0},                                       // holds 2π, the zero position
-        {0.5, inf, 0.0},                                       // no limit
     };
     for (const bool armFirst : {false, true}) {
         for (const auto& c : rotational) {

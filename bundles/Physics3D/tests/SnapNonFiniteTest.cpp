@@ -7,8 +7,10 @@
 #include <kelvo/Physics3D/Interactions/Ball.h>
 #include <kelvo/Physics3D/Interactions/Cylindrical.h>
 #include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/LinearRange.h>
 #include <kelvo/Physics3D/Interactions/Lock.h>
 #include <kelvo/Physics3D/Interactions/Prismatic.h>
+#include <kelvo/Physics3D/Interactions/RotationalRange.h>
 
 #include <functional>
 #include <limits>
@@ -19,9 +21,11 @@ using namespace SnapTest;
 using Kelvo::Physics3D::Interactions::Ball;
 using Kelvo::Physics3D::Interactions::Cylindrical;
 using Kelvo::Physics3D::Interactions::Hinge;
+using Kelvo::Physics3D::Interactions::LinearRange;
 using Kelvo::Physics3D::Interactions::Lock;
 using Kelvo::Physics3D::Interactions::Mate;
 using Kelvo::Physics3D::Interactions::Prismatic;
+using Kelvo::Physics3D::Interactions::RotationalRange;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -30,7 +34,7 @@ enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
 
 // A placed body `a` and a free body `b` in one system, joined by one mate.
 struct OneMate {
-    OneMate(Graph& g, Kind kind) {
+    OneMate(Graph& g, Kind kind) : graph(&g) {
         root = g.system("root");
         a = g.body("a", root, placement({1, 2, 3}, 0.5, {0, 1, 0}));
         b = g.body("b", root);
@@ -45,6 +49,12 @@ struct OneMate {
             case Kind::Cylindrical: mate = g.mate<Cylindrical>("m", root, charges); break;
         }
     }
+    // A range on the mate's charges, in their order.
+    template <class Range>
+    void limit(double start, double end) {
+        graph->range<Range>("limit", root, {on_a, on_b}, start, end);
+    }
+    Graph* graph;
     std::shared_ptr<System> root;
     std::shared_ptr<RigidBody> a, b;
     std::shared_ptr<MateConnector> on_a, on_b;
@@ -76,6 +86,16 @@ TEST(SnapNonFinite, AMateWithANumberThatIsNotFiniteIsWarnedAndMovesNothing) {
         {"initial angle nan", turning, [](OneMate& m) { assign(m.mate, "initial_angle", kNaN); }},
         {"initial position inf", sliding, [](OneMate& m) { assign(m.mate, "initial_position", kInf); }},
         {"initial position nan", sliding, [](OneMate& m) { assign(m.mate, "initial_position", -kNaN); }},
+        // A range is an input of the mate it limits.
+        {"rotational range up to nan", turning, [](OneMate& m) { m.limit<RotationalRange>(0.5, kNaN); }},
+        {"rotational range from nan, angle given", turning,
+         [](OneMate& m) {
+             assign(m.mate, "initial_angle", 2.0);
+             m.limit<RotationalRange>(kNaN, 1.0);
+         }},
+        {"rotational range from -inf", turning, [](OneMate& m) { m.limit<RotationalRange>(-kInf, 1.0); }},
+        {"linear range up to nan", sliding, [](OneMate& m) { m.limit<LinearRange>(0.5, kNaN); }},
+        {"linear range of infinities", sliding, [](OneMate& m) { m.limit<LinearRange>(kInf, kInf); }},
         {"free side connector position nan", every,
          [](OneMate& m) { m.on_b->setDynamic("position", Any(ObjectPtr(vec(kNaN, 0, 0)))); }},
         {"placed side connector position nan", every,
@@ -118,6 +138,38 @@ TEST(SnapNonFinite, AMateWithANumberThatIsNotFiniteIsWarnedAndMovesNothing) {
             EXPECT_EQ(log.count("warning|"), 1u);
             EXPECT_TRUE(log.contains("warning|SNAP could not satisfy mate: m"));
             EXPECT_EQ(numbersOf(m.b), before) << "the free body keeps its placement";
+        }
+    }
+}
+
+TEST(SnapNonFinite, ConnectorAxesAndNormalsOfAnyFiniteLengthAreDirections) {
+    // on_a: axis z, normal x; on_b: axis y, normal z, each given at the length
+    // `scale`. The joint values are met as with unit directions.
+    for (const Kind kind : {Kind::Hinge, Kind::Prismatic, Kind::Cylindrical}) {
+        for (const double scale : {1e-15, 1e-16, 1e-100, 1e-200, 1e-310, 1e200}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " at " << scale);
+            Graph g;
+            OneMate m(g, kind);
+            m.on_a->setDynamic("main_axis", Any(ObjectPtr(vec(0, 0, scale))));
+            m.on_a->setDynamic("normal", Any(ObjectPtr(vec(scale, 0, 0))));
+            m.on_b->setDynamic("main_axis", Any(ObjectPtr(vec(0, scale, 0))));
+            m.on_b->setDynamic("normal", Any(ObjectPtr(vec(0, 0, scale))));
+            const bool turns = kind != Kind::Prismatic;
+            const bool slides = kind != Kind::Hinge;
+            if (turns) assign(m.mate, "initial_angle", 0.7);
+            if (slides) assign(m.mate, "initial_position", 0.3);
+            LogCapture log;
+            m.root->triggerOnInit();
+            EXPECT_EQ(log.count("warning|"), 0u);
+            const Pose pa = worldPose(m.a);
+            const Pose pb = worldPose(m.b);
+            const ConnectorPose a{pa.point(arr(m.on_a->position())), pa.vector({0, 0, 1}), pa.vector({1, 0, 0})};
+            const ConnectorPose b{pb.point(arr(m.on_b->position())), pb.vector({0, 1, 0}), pb.vector({0, 0, 1})};
+            EXPECT_V3_NEAR(a.axis, b.axis, 1e-12);
+            EXPECT_NEAR(jointAngle(a, b), turns ? 0.7 : 0.0, 1e-12);
+            const double slide = slides ? 0.3 : 0.0;
+            EXPECT_V3_NEAR(sub(b.origin, a.origin), (V3{a.axis[0] * slide, a.axis[1] * slide, a.axis[2] * slide}),
+                           1e-12);
         }
     }
 }

@@ -241,4 +241,30 @@ TEST(SnapTreeAssembly, RandomTreeMechanismsAssemble) {
     }
 }
 
+TEST(SnapTreeAssembly, MatesAcrossDeepNestingAssemble) {
+    // 2,000 systems nested at their default placements. A lock joins a placed
+    // body of the root to a free body of the innermost system; a hinge joins a
+    // placed body of level 1,000 to a free body of level 1,500, so that the two
+    // ways share 500 levels and have different common ancestors.
+    Graph g;
+    auto root = g.system("root", nullptr, placement());
+    std::vector<std::shared_ptr<System>> levels{root};
+    for (int i = 1; i <= 2000; ++i) levels.push_back(g.system("s" + std::to_string(i), levels.back()));
+    auto top = g.body("top", root, placement({1, 2, 3}, 0.3, {1, 0, 0}));
+    auto bottom = g.body("bottom", levels[2000]);
+    auto held = g.body("held", levels[1000], placement({0, 1, 0}, 0.5, {0, 0, 1}));
+    auto hung = g.body("hung", levels[1500]);
+    const Joint lock{Kind::Lock, g.connector("on_top", top, {0.5, 0, 0}), g.connector("on_bottom", bottom, {0, 0, 1}),
+                     std::nullopt, std::nullopt};
+    const Joint hinge{Kind::Hinge, g.connector("on_held", held, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}),
+                      g.connector("on_hung", hung, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}), 0.4, std::nullopt};
+    declareMate(g, Kind::Lock, "lock", root, {lock.first, lock.second});
+    assign(declareMate(g, Kind::Hinge, "hinge", levels[1000], {hinge.first, hinge.second}), "initial_angle", 0.4);
+    LogCapture log;
+    root->triggerOnInit();
+    EXPECT_EQ(log.count("warning|"), 0u);
+    EXPECT_EQ(jointFault(lock, 1e-9), "");
+    EXPECT_EQ(jointFault(hinge, 1e-9), "");
+}
+
 }  // namespace

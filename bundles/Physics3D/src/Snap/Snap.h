@@ -104,6 +104,12 @@ public:
     // the frame changes. Indices into the solver's mate list, ascending.
     std::vector<std::uint32_t> m_wayMates;
 
+    // A shortcut past frames that the walks along a mate's way have nothing to
+    // do with (held in place, every freedom used), to the first frame above
+    // them that matters; valid while m_skipEpoch is the solver's freedom epoch.
+    SnapFrame* m_skip = nullptr;
+    std::uint64_t m_skipEpoch = 0;
+
     // This frame's placement in the coordinates of `ancestor` (the root's when
     // empty or not an ancestor). The frame's own transform when its parent is
     // the ancestor, a new object otherwise.
@@ -132,6 +138,9 @@ public:
     // state the mate's decision reads has changed since its last visit.
     std::uint32_t m_index = 0;
     bool m_dirty = true;
+    // Whether every input of the mate is finite: 1 or 0 once known, -1 before.
+    // Nothing the solver writes is non-finite, so the answer holds for the run.
+    mutable std::int8_t m_inputsFinite = -1;
 };
 
 class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
@@ -293,6 +302,10 @@ private:
     void findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snap_mate,
                         std::vector<SnapFramePtr>& list) const;
     void findDofs(const ConnectorPtr& connector, const SnapMatePtr& snap_mate, std::vector<SnapDOFPtr>& list) const;
+    // The first frame at or above `frame` that is free or holds a freedom not
+    // yet used (or the root); the frames between are passed by shortcuts.
+    SnapFrame* nextOnWay(SnapFrame* frame) const;
+    bool passedOnWay(const SnapFrame* frame) const;
 
     // ---- Redirected and adaptive connectors
     bool hasAdaptiveConnector(const MatePtr& mate) const;
@@ -309,6 +322,7 @@ private:
     // its joint values and the placements on its way. A mate with any other is
     // never solved and never holds.
     bool inputsFinite(const SnapMate& snap_mate) const;
+    bool checkInputsFinite(const SnapMate& snap_mate) const;
 
     // ---- Steps of the solvers
     struct TwoTurnGeometry;
@@ -346,6 +360,10 @@ private:
     // A dirty mate waits either in the queue of the running passes (its level is
     // in the level table) or in the set of its level.
     std::vector<std::set<std::uint32_t>> m_dirtyByLevel;
+    std::set<std::int32_t> m_waitingLevels;  // every level whose set may hold a mate
+    // Bumped when a frame held in place gains freedoms: the shortcuts past it
+    // are void.
+    std::uint64_t m_freedomEpoch = 0;
     std::set<std::uint32_t> m_queue;
     // Mates holding a pending DOF or frame, in mate order, for the forcing steps.
     std::set<std::uint32_t> m_pendingDofMates;

@@ -99,11 +99,11 @@ bool Snap::dofAxis(const SnapFramePtr& ancestor, const SnapDOFPtr& dof, Vec3Ptr&
     const auto& c = dof->m_connector;
     Vec3Ptr axis;
     if (dof->m_axisIndex == 0) {
-        axis = c->main_axis();
+        axis = axisOf(c);
     } else if (dof->m_axisIndex == 1) {
-        axis = c->normal();
+        axis = normalOf(c);
     } else {
-        axis = c->main_axis()->cross(c->normal());
+        axis = axisOf(c)->cross(normalOf(c));
     }
     output = vectorBy(t, axis);
     return true;
@@ -158,6 +158,8 @@ std::vector<SnapDOFPtr> Snap::updateDOFs(const SnapMatePtr& snap_mate, const Con
             j->m_used = true;
         }
     }
+    // Shortcuts may pass a frame held in place that now has freedoms.
+    if (!made.empty() && hasConstraint(frame.get())) ++m_freedomEpoch;
     for (const auto& dof : made) {
         KELVO_SNAP_TRACE(kUpdateDOFs, "Mate {} add dof", nameOf(mate));
         frame->m_dofs.push_back(dof);
@@ -233,9 +235,9 @@ void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, co
     const auto from_frame = frameOf(fromConnector, false);
     const auto to_frame = frameOf(toConnector, false);
     // The two connector frames, each in the coordinates of its own frame.
-    const auto a = AffineTransform::from_axes(fromConnector->main_axis(), fromConnector->normal(),
+    const auto a = AffineTransform::from_axes(axisOf(fromConnector), normalOf(fromConnector),
                                               fromConnector->position());
-    const auto b = AffineTransform::from_axes(toConnector->main_axis(), toConnector->normal(), toConnector->position());
+    const auto b = AffineTransform::from_axes(axisOf(toConnector), normalOf(toConnector), toConnector->position());
     // Frame coordinates to fromConnector's connector frame.
     const auto p = inverseOf(a) * from_frame->inverseRelativeTransform(frame);
     // toConnector's connector frame in the common ancestor's coordinates.
@@ -283,7 +285,7 @@ void Snap::applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValu
         // the moving frame, where translate adds its vector.
         const auto& dof_frame = dof->m_frame;
         const auto t = frameOf(dof->m_connector, false)->relativeTransform(dof_frame->m_parent);
-        const auto direction = unit(vectorBy(t, dof->m_connector->main_axis()));
+        const auto direction = unit(vectorBy(t, axisOf(dof->m_connector)));
         dof_frame->translate((side * values.position) * direction);
         useDof(dof);
     }

@@ -102,6 +102,16 @@ inline Vec3Ptr vec(double x, double y, double z) { return Vec3::from_xyz(x, y, z
 inline Vec3Ptr pointBy(const TransformPtr& t, const Vec3Ptr& p) { return complete(t)->transform_vec3_point(p); }
 inline Vec3Ptr vectorBy(const TransformPtr& t, const Vec3Ptr& v) { return complete(t)->transform_vec3_vector(v); }
 inline Vec3Ptr unit(const Vec3Ptr& v) { return v->normal(); }
+// A connector's axis and normal are directions whatever their length: they are
+// read as unit vectors, so that a very short one still turns and orients.
+template <class Connector>
+Vec3Ptr axisOf(const Connector& c) {
+    return unit(c->main_axis());
+}
+template <class Connector>
+Vec3Ptr normalOf(const Connector& c) {
+    return unit(c->normal());
+}
 inline double dot(const Vec3Ptr& a, const Vec3Ptr& b) { return a->dot(b); }
 inline double length(const Vec3Ptr& v) { return v->length(); }
 // The part of x perpendicular to the unit direction u.

@@ -22,7 +22,9 @@
 #include <kelvo/Physics3D/Interactions/Ball.h>
 #include <kelvo/Physics3D/Interactions/Cylindrical.h>
 #include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/LinearRange.h>
 #include <kelvo/Physics3D/Interactions/Prismatic.h>
+#include <kelvo/Physics3D/Interactions/RotationalRange.h>
 #include <kelvo/Physics3D/System.h>
 
 #include <algorithm>
@@ -127,19 +129,54 @@ void Snap::markDirty(std::uint32_t index) {
         m_queue.insert(index);
     } else if (static_cast<std::size_t>(depth) < m_dirtyByLevel.size()) {
         m_dirtyByLevel[static_cast<std::size_t>(depth)].insert(index);
+        m_waitingLevels.insert(depth);
     }
 }
 
+bool Snap::passedOnWay(const SnapFrame* frame) const {
+    if (!hasConstraint(frame)) return false;
+    return std::all_of(frame->m_dofs.begin(), frame->m_dofs.end(), [](const SnapDOFPtr& dof) { return dof->m_used; });
+}
+
+// Frames only ever gain constraints and use up freedoms, so a frame once
+// passed stays passed (until a held frame gains freedoms, which voids every
+// shortcut): the shortcuts are compressed as a union-find, and a run walks
+// each long way of frames held in place about once instead of once per visit.
+SnapFrame* Snap::nextOnWay(SnapFrame* frame) const {
+    auto step = [this](SnapFrame* f) {
+        return f->m_skip && f->m_skipEpoch == m_freedomEpoch ? f->m_skip : f->m_parent.get();
+    };
+    SnapFrame* found = frame;
+    while (found && found->m_parent && passedOnWay(found)) found = step(found);
+    for (SnapFrame* f = frame; f != found;) {
+        SnapFrame* next = step(f);
+        f->m_skip = found;
+        f->m_skipEpoch = m_freedomEpoch;
+        f = next;
+    }
+    return found;
+}
+
+// Only whether a side has none, one or more free frames matters, and the
+// first of them: the walk stops at the second.
 void Snap::findCandidates(const ConnectorPtr& connector, const SnapMatePtr& snap_mate,
                           std::vector<SnapFramePtr>& list) const {
-    for (auto f = frameOf(connector, false); f && f->m_parent && f != snap_mate->m_commonAncestor; f = f->m_parent) {
-        if (!hasConstraint(f.get())) list.push_back(f);
+    const SnapFrame* ca = snap_mate->m_commonAncestor.get();
+    const auto start = frameOf(connector, false);
+    for (SnapFrame* f = nextOnWay(start.get()); f && f->m_parent && f != ca && (!ca || f->m_depth > ca->m_depth);
+         f = nextOnWay(f->m_parent.get())) {
+        if (hasConstraint(f)) continue;
+        list.push_back(f->shared_from_this());
+        if (list.size() == 2) return;
     }
 }
 
 void Snap::findDofs(const ConnectorPtr& connector, const SnapMatePtr& snap_mate, std::vector<SnapDOFPtr>& list) const {
-    for (auto f = frameOf(connector, false); f && f->m_parent && f != snap_mate->m_commonAncestor; f = f->m_parent) {
-        if (!hasConstraint(f.get())) return;
+    const SnapFrame* ca = snap_mate->m_commonAncestor.get();
+    const auto start = frameOf(connector, false);
+    for (SnapFrame* f = nextOnWay(start.get()); f && f->m_parent && f != ca && (!ca || f->m_depth > ca->m_depth);
+         f = nextOnWay(f->m_parent.get())) {
+        if (!hasConstraint(f)) return;
         for (const auto& dof : f->m_dofs) {
             if (!dof->m_used) list.push_back(dof);
         }
@@ -186,7 +223,7 @@ bool Snap::resolveRedirectedConnector(const ConnectorPtr& connector) {
     if (!a || !isDetermined(f0, a) || !isDetermined(f1, a)) return false;
     const auto p = AffineTransform::_from(connector->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
     const auto t = f1->inverseRelativeTransform(a) * (f0->relativeTransform(a) * p);
-    setConnectorPose(connector, t, connector->main_axis(), connector->normal());
+    setConnectorPose(connector, t, axisOf(connector), normalOf(connector));
     recordRewritten(connector);
     return true;
 }
@@ -208,7 +245,7 @@ bool Snap::snapAdaptiveMate(const MatePtr& mate) {
     const auto a = commonAncestor(fx, fo);
     const auto p = AffineTransform::_from(o->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
     const auto t = fx->inverseRelativeTransform(a) * (fo->relativeTransform(a) * p);
-    setConnectorPose(x, t, o->main_axis(), o->normal());
+    setConnectorPose(x, t, axisOf(o), normalOf(o));
     return true;
 }
 
@@ -224,6 +261,11 @@ void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& t
 }
 
 bool Snap::inputsFinite(const SnapMate& snap_mate) const {
+    if (snap_mate.m_inputsFinite < 0) snap_mate.m_inputsFinite = checkInputsFinite(snap_mate) ? 1 : 0;
+    return snap_mate.m_inputsFinite == 1;
+}
+
+bool Snap::checkInputsFinite(const SnapMate& snap_mate) const {
     const auto connectors = connectorsOf(*snap_mate.m_mate);
     const auto& ca = snap_mate.m_commonAncestor;
     for (std::size_t side = 0; side < 2; ++side) {
@@ -236,6 +278,13 @@ bool Snap::inputsFinite(const SnapMate& snap_mate) const {
                 if (!finite(f->m_transform)) return false;
             }
         }
+    }
+    // A range bound is an input of the mate it limits.
+    for (const auto* range : snap_mate.m_rotationalRanges) {
+        if (!std::isfinite(range->start()) || !std::isfinite(range->end())) return false;
+    }
+    for (const auto* range : snap_mate.m_linearRanges) {
+        if (!std::isfinite(range->start()) || !std::isfinite(range->end())) return false;
     }
     const JointValues values = jointValuesOf(snap_mate);
     return std::isfinite(values.angle) && std::isfinite(values.position);
@@ -252,10 +301,10 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
     const auto t1 = f1->relativeTransform(z);
     const auto p0 = pointBy(t0, connectors[0]->position());
     const auto p1 = pointBy(t1, connectors[1]->position());
-    const auto a0 = unit(vectorBy(t0, connectors[0]->main_axis()));
-    const auto a1 = unit(vectorBy(t1, connectors[1]->main_axis()));
-    const auto n0 = unit(vectorBy(t0, connectors[0]->normal()));
-    const auto n1 = unit(vectorBy(t1, connectors[1]->normal()));
+    const auto a0 = unit(vectorBy(t0, axisOf(connectors[0])));
+    const auto a1 = unit(vectorBy(t1, axisOf(connectors[1])));
+    const auto n0 = unit(vectorBy(t0, normalOf(connectors[0])));
+    const auto n1 = unit(vectorBy(t1, normalOf(connectors[1])));
     const auto& mate = snap_mate->m_mate;
     const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
     const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
@@ -347,6 +396,7 @@ void Snap::indexWays() {
         const auto& ca = snap_mate->m_commonAncestor;
         snap_mate->m_dirty = true;
         m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
+        m_waitingLevels.insert(ca->m_depth);
         const auto connectors = connectorsOf(*snap_mate->m_mate);
         for (std::size_t c = 0; c < 2; ++c) {
             addWay(frameOf(connectors[c], false), ca, i);
@@ -518,6 +568,14 @@ void Snap::runSweeps(std::int32_t top_level) {
         const std::size_t constraints_before = m_constraints.size();
         m_sweepCounter = 0;
         for (std::int32_t level = top_level; level >= 0; --level) {
+            // With nothing carried over, levels without waiting mates have
+            // nothing to do: go to the next one that has.
+            if (m_queue.empty()) {
+                const auto below = m_waitingLevels.upper_bound(level);
+                if (below == m_waitingLevels.begin()) break;
+                level = *std::prev(below);
+            }
+            m_waitingLevels.erase(level);
             auto& waiting = m_dirtyByLevel[static_cast<std::size_t>(level)];
             m_queue.insert(waiting.begin(), waiting.end());
             waiting.clear();
@@ -527,7 +585,9 @@ void Snap::runSweeps(std::int32_t top_level) {
         m_level = -1;
         // Mates still waiting go back to their levels for the next sweep.
         for (const std::uint32_t index : m_queue) {
-            m_dirtyByLevel[static_cast<std::size_t>(m_mateList[index]->m_commonAncestor->m_depth)].insert(index);
+            const std::int32_t depth = m_mateList[index]->m_commonAncestor->m_depth;
+            m_dirtyByLevel[static_cast<std::size_t>(depth)].insert(index);
+            m_waitingLevels.insert(depth);
         }
         m_queue.clear();
         if (m_constraints.size() == constraints_before && m_sweepCounter == 0) break;

@@ -44,7 +44,7 @@ void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
     const auto& frame = dof->m_frame;
     const auto q = frameOf(dof->m_connector, false)->relativeTransform(frame->m_parent);
     // The distance is measured along the unit axis.
-    const auto a = unit(vectorBy(q, dof->m_connector->main_axis()));
+    const auto a = unit(vectorBy(q, axisOf(dof->m_connector)));
     const auto m = AffineTransform::_from(distance * a, Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
     frame->updateTransform(compose(m, frame->m_transform));
     frameChanged(frame.get());
@@ -63,7 +63,7 @@ bool Snap::translationWithinRange(const LinearRange& range, const SnapMatePtr& s
     // The slide coordinate: how far the second connector sits from the first
     // along the first's axis.
     const auto p = pointBy(t1, connectors[1]->position()) - pointBy(t0, connectors[0]->position());
-    const double s = dot(p, unit(vectorBy(t0, connectors[0]->main_axis())));
+    const double s = dot(p, unit(vectorBy(t0, axisOf(connectors[0]))));
     return start - kLengthTolerance <= s + distance && s + distance <= end + kLengthTolerance;
 }
 
@@ -82,12 +82,12 @@ bool Snap::rotateTranslateWithinRanges(double angle_value, double distance, cons
         const bool carries_first = connectors[0] == carried_connector;
         const auto& t0 = carries_first ? carried : target;
         const auto& t1 = carries_first ? target : carried;
-        const auto n0 = vectorBy(t0, connectors[0]->normal());
-        const auto n1 = vectorBy(t1, connectors[1]->normal());
-        const auto r0 = vectorBy(t0, connectors[0]->main_axis());
+        const auto n0 = vectorBy(t0, normalOf(connectors[0]));
+        const auto n1 = vectorBy(t1, normalOf(connectors[1]));
+        const auto r0 = vectorBy(t0, axisOf(connectors[0]));
         // The carried connector turns with R about R's axis.
         const auto axis = vectorBy(frameOf(r->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
-                                   r->m_connector->main_axis());
+                                   axisOf(r->m_connector));
         const double turn = angle_value * signOf(dot(axis, r0));
         const double offset = carries_first ? -turn : turn;
         for (const auto* range : snap_mate->m_rotationalRanges) {
@@ -139,9 +139,9 @@ bool Snap::rotateTranslateFrames(const SnapDOFPtr& r, const SnapDOFPtr& t, const
     on.target = fg->relativeTransform(z);
     on.carried_connector = k;
     const auto o = pointBy(tr, r->m_connector->position());
-    on.g = unit(vectorBy(tr, r->m_connector->main_axis()));
+    on.g = unit(vectorBy(tr, axisOf(r->m_connector)));
     on.e = inPlane(pointBy(on.carried, k->position()) - o, on.g);
-    const auto d_raw = inPlane(unit(vectorBy(tt, t->m_connector->main_axis())), on.g);
+    const auto d_raw = inPlane(unit(vectorBy(tt, axisOf(t->m_connector))), on.g);
     if (length(d_raw) < kLengthTolerance) return fail("There is no vector to move along in the circle plane.");
     on.d = unit(d_raw);
     // A slide of s along the axis moves the carried point by s·|d_raw| in the plane.

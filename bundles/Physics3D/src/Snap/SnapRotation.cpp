@@ -64,9 +64,9 @@ static bool jointAngleWithinRanges(const SnapMatePtr& snap_mate, const Transform
                                    double turn0, const Vec3Ptr& axis0, double turn1, const Vec3Ptr& axis1) {
     if (snap_mate->m_rotationalRanges.empty()) return true;
     const auto connectors = connectorsOf(*snap_mate->m_mate);
-    const auto n0 = vectorBy(t0, connectors[0]->normal());
-    const auto n1 = vectorBy(t1, connectors[1]->normal());
-    const auto r0 = vectorBy(t0, connectors[0]->main_axis());
+    const auto n0 = vectorBy(t0, normalOf(connectors[0]));
+    const auto n1 = vectorBy(t1, normalOf(connectors[1]));
+    const auto r0 = vectorBy(t0, axisOf(connectors[0]));
     double offset = 0.0;
     if (turn0 != 0.0) offset -= turn0 * signOf(dot(axis0, r0));
     if (turn1 != 0.0) offset += turn1 * signOf(dot(axis1, r0));
@@ -81,7 +81,7 @@ void Snap::rotateFrame(double angle_value, const SnapDOFPtr& dof) {
     const auto& connector = dof->m_connector;
     const auto t = frameOf(connector, false)->relativeTransform(frame->m_parent);
     const auto p = pointBy(t, connector->position());
-    const auto a = vectorBy(t, connector->main_axis());
+    const auto a = vectorBy(t, axisOf(connector));
     KELVO_SNAP_TRACE(kRotateFrame, "Rotating {} degrees {}", nameOf(frame->m_transform), angle_value);
     const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angle_value, a));
     const auto q = vectorBy(r, p);
@@ -98,9 +98,9 @@ bool Snap::dofWithinRanges(const SnapDOFPtr& dof, double angle_value) const {
     const auto z = commonAncestor(f0, f1);
     const auto t0 = f0->relativeTransform(z);
     const auto t1 = f1->relativeTransform(z);
-    const auto w0 = vectorBy(t0, connectors[0]->normal());
-    const auto w1 = vectorBy(t1, connectors[1]->normal());
-    const auto r = vectorBy(t0, connectors[0]->main_axis());
+    const auto w0 = vectorBy(t0, normalOf(connectors[0]));
+    const auto w1 = vectorBy(t1, normalOf(connectors[1]));
+    const auto r = vectorBy(t0, axisOf(connectors[0]));
     const double offset = dof->m_connector == connectors[0] ? -angle_value : angle_value;
     for (const auto* range : dof->m_rotationalRanges) {
         if (!angleWithinRange(*range, w0, w1, r, offset)) return false;
@@ -132,9 +132,9 @@ bool Snap::rotateOneFrame(const SnapDOFPtr& dof, const SnapMatePtr& snap_mate) {
     const auto tm = (a_fixed ? fb : fa)->relativeTransform(z);
 
     const auto c = pointBy(td, dof->m_connector->position());
-    const auto u = unit(vectorBy(td, dof->m_connector->main_axis()));
-    const auto af = unit(vectorBy(tf, fixed_connector->main_axis()));
-    const auto am = unit(vectorBy(tm, moving_connector->main_axis()));
+    const auto u = unit(vectorBy(td, axisOf(dof->m_connector)));
+    const auto af = unit(vectorBy(tf, axisOf(fixed_connector)));
+    const auto am = unit(vectorBy(tm, axisOf(moving_connector)));
     if (dot(af, am) < kParallelLimit) {
         KELVO_SNAP_TRACE(kRotateOneFrame, "SNAP failed to rotated frames for mate: {}", nameOf(mate));
         KELVO_SNAP_TRACE(kRotateOneFrame, "Rotation axes of the mate connectors does not point in the same direction");
@@ -219,9 +219,9 @@ bool Snap::rotateFramesWithinRanges(double theta1, double theta2, const Transfor
     // The joint angle is read from the connectors in the frames that carry them;
     // each DOF turns its connector about its own axis.
     const auto a1 = vectorBy(frameOf(d1->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
-                             d1->m_connector->main_axis());
+                             axisOf(d1->m_connector));
     const auto a2 = vectorBy(frameOf(d2->m_connector, false)->relativeTransform(snap_mate->m_commonAncestor),
-                             d2->m_connector->main_axis());
+                             axisOf(d2->m_connector));
     if (!jointAngleWithinRanges(snap_mate, t_a, t_b, theta1, a1, theta2, a2)) return false;
     return dofWithinRanges(d1, theta1) && dofWithinRanges(d2, theta2);
 }
@@ -261,13 +261,13 @@ bool Snap::rotateFrames(const SnapDOFPtr& d1, const SnapDOFPtr& d2, const SnapMa
     TwoTurnGeometry on;
     on.t_a = fa->relativeTransform(z);
     on.t_b = fb->relativeTransform(z);
-    on.a1 = unit(vectorBy(t1, d1->m_connector->main_axis()));
-    on.a2 = unit(vectorBy(t2, d2->m_connector->main_axis()));
+    on.a1 = unit(vectorBy(t1, axisOf(d1->m_connector)));
+    on.a2 = unit(vectorBy(t2, axisOf(d2->m_connector)));
     if (std::abs(dot(on.a1, on.a2)) < kParallelLimit) {
         return fail("Rotation axes of the rotational degrees of freedom are not parallel.");
     }
-    on.main_a = unit(vectorBy(on.t_a, a->main_axis()));
-    on.main_b = unit(vectorBy(on.t_b, b->main_axis()));
+    on.main_a = unit(vectorBy(on.t_a, axisOf(a)));
+    on.main_b = unit(vectorBy(on.t_b, axisOf(b)));
     const bool aligned = dot(on.main_a, on.main_b) >= kParallelLimit &&
                          std::abs(dot(on.main_a, on.a2)) >= kParallelLimit;
     const bool slides = std::dynamic_pointer_cast<Cylindrical>(mate) || std::dynamic_pointer_cast<Prismatic>(mate);
