@@ -157,10 +157,12 @@ TEST(SnapConstrain, DefaultJointsMoveToTheNearestEndOfARangeThatExcludesZero) {
     struct Case {
         double start, end, expected;
     };
+    const double inf = std::numeric_limits<double>::infinity();
     const Case rotational[] = {
         {0.2, 1.0, 0.2},           {-1.0, -0.2, -0.2},        {-1.0, 1.0, 0.0},
         {4.0, 5.0, 5.0 - 2 * kPi}, {3.0, 4.0, 4.0 - 2 * kPi},  // the arc crosses ±π and does not hold zero
         {5.0, 7.0, 0.0},                                       // holds 2π, the zero position
+        {0.5, inf, 0.0},           {-inf, -0.5, 0.0},          // an open end: no limit
     };
     for (const bool armFirst : {false, true}) {
         for (const auto& c : rotational) {
@@ -175,7 +177,7 @@ TEST(SnapConstrain, DefaultJointsMoveToTheNearestEndOfARangeThatExcludesZero) {
             EXPECT_FALSE(snap.frameOfObject(p.arm.get())->m_dofs[0]->m_used);
         }
     }
-    const Case linear[] = {{0.5, 2.0, 0.5}, {-3.0, -1.0, -1.0}, {-1.0, 1.0, 0.0}};
+    const Case linear[] = {{0.5, 2.0, 0.5}, {-3.0, -1.0, -1.0}, {-1.0, 1.0, 0.0}, {0.5, inf, 0.5}, {-inf, -1.0, -1.0}};
     for (const bool armFirst : {false, true}) {
         for (const auto& c : linear) {
             SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << (armFirst ? " arm first" : " arm second"));

@@ -93,7 +93,8 @@ TEST(SnapNonFinite, AMateWithANumberThatIsNotFiniteIsWarnedAndMovesNothing) {
              assign(m.mate, "initial_angle", 2.0);
              m.limit<RotationalRange>(kNaN, 1.0);
          }},
-        {"rotational range from -inf", turning, [](OneMate& m) { m.limit<RotationalRange>(-kInf, 1.0); }},
+        {"rotational range from +inf", turning, [](OneMate& m) { m.limit<RotationalRange>(kInf, 1.0); }},
+        {"linear range up to -inf", sliding, [](OneMate& m) { m.limit<LinearRange>(0.5, -kInf); }},
         {"linear range up to nan", sliding, [](OneMate& m) { m.limit<LinearRange>(0.5, kNaN); }},
         {"linear range of infinities", sliding, [](OneMate& m) { m.limit<LinearRange>(kInf, kInf); }},
         {"free side connector position nan", every,

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_set>
 
@@ -279,12 +280,19 @@ bool Snap::checkInputsFinite(const SnapMate& snap_mate) const {
             }
         }
     }
-    // A range bound is an input of the mate it limits.
+    // A range bound is an input of the mate it limits. An infinite bound on
+    // its open side (a start of -inf, an end of +inf) means no limit there;
+    // one that is not a number, or infinite on the closed side, limits
+    // nothing that a placement could meet.
+    const auto boundsUsable = [](double start, double end) {
+        return !std::isnan(start) && !std::isnan(end) && start != std::numeric_limits<double>::infinity() &&
+               end != -std::numeric_limits<double>::infinity();
+    };
     for (const auto* range : snap_mate.m_rotationalRanges) {
-        if (!std::isfinite(range->start()) || !std::isfinite(range->end())) return false;
+        if (!boundsUsable(range->start(), range->end())) return false;
     }
     for (const auto* range : snap_mate.m_linearRanges) {
-        if (!std::isfinite(range->start()) || !std::isfinite(range->end())) return false;
+        if (!boundsUsable(range->start(), range->end())) return false;
     }
     const JointValues values = jointValuesOf(snap_mate);
     return std::isfinite(values.angle) && std::isfinite(values.position);
