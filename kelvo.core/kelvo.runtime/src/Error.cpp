@@ -61,6 +61,10 @@ std::shared_ptr<CycleFoundError> CycleFoundError::create(line_t line, col_t colu
     return std::make_shared<CycleFoundError>(line, column, source_id, model_name, cyclic_nodes);
 }
 
+std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segments, const std::string& source_id) {
+    return create(type_segments, source_id, std::string());
+}
+
 std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segments, const std::string& source_id,
                                                    const std::string& note) {
     return make<TypeNotFound>(ErrorCodes::TypeNotFound, firstLine(type_segments), firstColumn(type_segments), source_id,
