@@ -111,6 +111,12 @@ def test_diagnostics_name_the_file_that_holds_their_place(tmp_path, files, loade
     ("M:\n    xs is Real[]: [1.0]\n    xs:\n        .unit: \"m\"\n",
      "<no file>:4:10: error 20020 AnnotationNotOnObject: annotations belong to objects, not to xs is Real[]"),
     ("v is Real: nosuch()\nM:\n    x is Real: v\n", "<no file>:1:12: error 20002 VariableNotFound: nosuch"),
+    ("P:\n    y is Real: 1.0\nM:\n    x is Real: P.y\n", "<no file>:4:16: error 20002 VariableNotFound: P.y"),
+    ("M:\n    a is Real: 1.0\n    x is Real: a.nosuch()\n", "<no file>:3:18: error 20004 MemberNotFound: nosuch"),
+    ("va is Real: vb + 1.0\nvb is Real: va * 2.0\nM:\n    y is Real: 1.0\n",
+     "<no file>:1:1: error 20008 CycleFound: M: va, vb"),
+    ("Car:\n    me is Car\n",
+     "<no file>:2:11: error 20001 TypeNotFound: Car (a model cannot contain itself)"),
 ])
 def test_diagnostics_say_what_is_wrong(text, rendered):
     context = k.KelvoContext([])

@@ -176,6 +176,13 @@ std::string BindExpressionTypesVisitor::currentSourceId() const {
 
 void BindExpressionTypesVisitor::report(std::shared_ptr<Error> error) {
     ++errors_reported;
+    auto with_text = std::dynamic_pointer_cast<StringParameterError>(error);
+    std::string key = std::to_string(error->getErrorCode()) + ':' + std::to_string(error->getLine()) + ':' +
+                      std::to_string(error->getColumn()) + ':' + error->getSourceId() + ':' +
+                      (with_text ? with_text->getStringParameter() : std::string());
+    if (!reported.insert(std::move(key)).second) {
+        return;
+    }
     if (reporter) {
         reporter->reportError(std::move(error));
     } else if (analysis_context && analysis_context->getErrorReporter()) {
@@ -443,7 +450,12 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         }
     }
     if (!node->getType()) {
-        reportErrorAtToken(ErrorCodes::VariableNotFound, token);
+        if (dotted_name) {
+            report(VariableNotFound::create(token.line, token.column, currentSourceId(),
+                                            dotted_name->toPathString(false, false)));
+        } else {
+            reportErrorAtToken(ErrorCodes::VariableNotFound, token);
+        }
         node->setValid(false);
     }
 }
@@ -459,10 +471,22 @@ bool BindExpressionTypesVisitor::bindConstOrVarPath(MemberAccess& node) {
     return node.getType() != nullptr;
 }
 
-ModelDeclPtr BindExpressionTypesVisitor::bindObjectModel(MemberAccess& node, ExprPtr const& object) {
-    if (object) {
-        object->accept(*this);
+void BindExpressionTypesVisitor::visitObjectOf(MemberAccess& node, ExprPtr const& object) {
+    if (!object) {
+        return;
     }
+    // The outermost dotted name is the one a user wrote: an unknown first
+    // name is reported under it.
+    MemberAccess const* const enclosing = dotted_name;
+    if (!enclosing && node.isIdentifierPath()) {
+        dotted_name = &node;
+    }
+    object->accept(*this);
+    dotted_name = enclosing;
+}
+
+ModelDeclPtr BindExpressionTypesVisitor::bindObjectModel(MemberAccess& node, ExprPtr const& object) {
+    visitObjectOf(node, object);
     TypePtr object_type = object ? object->getType() : nullptr;
     ModelDeclPtr model = object_type ? object_type->asModelDeclaration() : nullptr;
     if (!model) {
@@ -540,7 +564,13 @@ void BindExpressionTypesVisitor::visitArray(ArrayPtr const& node) {
     }
     auto const& elements = node->getElements();
     for (auto const& element : elements) {
-        if (element) element->accept(*this);
+        if (!element) {
+            continue;
+        }
+        element->accept(*this);
+        if (!element->isValid()) {
+            node->setValid(false);
+        }
     }
     node->setType(ArrayType::create(node));
 }
@@ -552,7 +582,15 @@ void BindExpressionTypesVisitor::visitInitializer(InitializerPtr const& node) {
     node->setType(InitializerType::create(node));
     auto const& elements = node->getElements();
     for (auto const& element : elements) {
-        if (element) element->accept(*this);
+        if (!element) {
+            continue;
+        }
+        element->accept(*this);
+        // An element whose own fault was reported leaves the initializer
+        // unchecked: one fault, one error.
+        if (!element->isValid()) {
+            node->setValid(false);
+        }
     }
 }
 
@@ -635,13 +673,16 @@ void BindExpressionTypesVisitor::bindObjectMethodCall(CallPtr const& node, Membe
     if (!object) {
         return;
     }
-    object->accept(*this);
+    visitObjectOf(*access, object);
     if (!object->isValid() || !object->getType()) {
         return;
     }
     ModelDeclPtr model = object->getType()->asModelDeclaration();
     if (!model) {
-        rejectCallee(node, access);
+        // A number, text, truth value or array has no methods: the method
+        // asked of it is not found, as a member read of it is not.
+        reportErrorAtToken(ErrorCodes::MemberNotFound, access->getMemberToken());
+        node->setValid(false);
         return;
     }
     NodePtr member = model->findFirstMemberOfType(access->getMemberToken().lexeme, NodeType::MethodDeclaration);
@@ -764,6 +805,11 @@ void BindExpressionTypesVisitor::bindOperation(BinaryOpPtr const& node) {
     }
     rhs->accept(*this);
     if (!lhs || !lhs->getType() || !rhs->getType()) {
+        // An operand whose fault was reported makes the operation faulty
+        // without a word of its own.
+        if ((lhs && !lhs->isValid()) || !rhs->isValid()) {
+            node->setValid(false);
+        }
         return;
     }
     TypePtr left = lhs->getType();

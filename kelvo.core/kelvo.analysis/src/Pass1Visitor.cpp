@@ -217,7 +217,18 @@ void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node) {
     if (node->hasDeclaredType()) {
         TypePtr type = findType(node->compactTypeSegments());
         const bool own_model = type && current_model && type.get() == static_cast<Type*>(current_model.get());
-        if (!type || own_model) {
+        if (own_model) {
+            // The type exists, but no object can hold an object of its own
+            // model: the member cannot have its type.
+            if (ErrorReporter* reporter = errorTarget()) {
+                TokenVector const& path = node->getTypeSegments();
+                reporter->reportError(
+                    TypeNotFound::create(path, node->getSourceIdOrDefault(), " (a model cannot contain itself)"));
+            }
+            node->setValid(false);
+            return;
+        }
+        if (!type) {
             reportTypeNotFound(node->getTypeSegments(), node->getSourceIdOrDefault());
             node->setValid(false);
             return;

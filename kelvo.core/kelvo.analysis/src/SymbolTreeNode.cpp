@@ -809,6 +809,7 @@ private:
     // the root's file: there the user breaks it. The text names every model
     // on the way.
     void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
+        node.closes_circle = true;
         RootPlace place = rootPlaceOf(*path);
         if (path->size() < 2) {
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
@@ -1086,6 +1087,10 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before) {
+            // One fault, one error: the circle is reported already.
+            if (node.closes_circle) {
+                return false;
+            }
             if (!node.declaration) {
                 return !node.children.empty();
             }
@@ -1098,11 +1103,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 return false;
             }
             before = path->size();
+            // A dotted line (`p.q.z is Real`) brings all its segments; the
+            // text names each member once, so only its own name is added.
+            std::string text = node.reporter ? path->toMemberPathString() : std::string();
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;
             }
             if (node.reporter) {
+                auto const& segments = node.declaration->getSegments();
+                if (!segments.empty()) {
+                    text += (text.empty() ? "" : ".") + segments.back().lexeme;
+                }
                 // At the root's member through which the symbol is reached:
                 // there the value is added.
                 RootPlace place = rootPlaceOf(*path);
@@ -1113,8 +1125,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                         place.source_id = owner->lastElement().getSourceId();
                     }
                 }
-                node.reporter->reportError(MissingAssignmentError::create(place.token.line, place.token.column,
-                                                                          place.source_id, path->toMemberPathString()));
+                node.reporter->reportError(
+                    MissingAssignmentError::create(place.token.line, place.token.column, place.source_id, text));
             }
             return false;
         });

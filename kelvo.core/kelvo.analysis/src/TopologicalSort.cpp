@@ -610,9 +610,20 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
         path->setEvaluable(false);
         sorted.push_back(path);
     }
+    // A circle among document-level values lies outside the model: it is
+    // reported at the first of those values, in its own file.
     Kelvo::Token name = model.getNameToken();
-    report(reporter, Kelvo::CycleFoundError::create(name.line, name.column, model.getSourceIdOrDefault(),
-                                                    model.getName(), cyclic));
+    std::string source_id = model.getSourceIdOrDefault();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto const& path = paths[i];
+        if (emitted[numbers.numberAt(i)] || path->size() != 1 || !path->elementAt(0).isMember()) {
+            continue;
+        }
+        name = path->elementAt(0).getToken();
+        source_id = path->elementAt(0).getSourceId();
+        break;
+    }
+    report(reporter, Kelvo::CycleFoundError::create(name.line, name.column, source_id, model.getName(), cyclic));
 }
 
 // Sets the outer types of every path of the result not typed before.

@@ -101,19 +101,20 @@ const std::vector<TypingCase> kTypingCases = {
     // must not send the call to the owner lookup as well.
     {"StaticCallWithoutReturnType", "Lib:\n  static fn reset()\nM:\n  x is Real: Lib.reset()\n", {}},
     {"OwnerMethodMissing", "M:\n  x is Real: g()\n", {{20002, 2, 14}}},
-    {"MethodOnRealValue", "M:\n  r is Real: 1\n  x is Real: r.f()\n", {{10016, 3, 14}}},
+    {"MethodOnRealValue", "M:\n  r is Real: 1\n  x is Real: r.f()\n", {{20004, 3, 16}}},
     {"IndexingChecks",
      "M:\n  xs is Real[]: [1.0, 2.0]\n  a is Real: xs[0]\n  b is Real: xs[1.5]\n  c is Real: a[0]\n",
      {{20005, 4, 17}, {20005, 5, 14}}},
     {"IndexingAnArrayLiteral", "M:\n  a is Real: [1.0][0]\n", {{20005, 2, 14}}},
     // A base model is typed again through every model that extends it; an
-    // error that leaves its expression valid is reported each time.
-    {"BaseIndexErrorOncePerTyping",
+    // error that leaves its expression valid is met each time, and is one
+    // fault, reported once.
+    {"BaseIndexErrorReportedOnce",
      "B:\n  xs is Real[]: [1.0]\n  a is Real: xs[1.5]\nD is B:\n  z is Real: 1\nE is B:\n  w is Real: 2\n",
-     {{20005, 3, 17}, {20005, 3, 17}, {20005, 3, 17}}},
+     {{20005, 3, 17}}},
     {"DerivedBeforeItsBaseInDocumentOrder",
      "E is D:\n  w is Real: z\nD is B:\n  z is Real: a\nB:\n  xs is Real[]: [1.0]\n  a is Real: xs[0.5]\n",
-     {{20005, 7, 17}, {20005, 7, 17}, {20005, 7, 17}}},
+     {{20005, 7, 17}}},
     {"CleanChainTypedThroughEveryLevel",
      "A:\n  x is Real: 1\nB is A:\n  y is Real: x\nC is B:\n  z is Real: y + x\nD is C:\n  q is Real: \"s\"\n",
      {{20005, 8, 14}}},

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,24 @@ TEST(DiagnosticPlaces, MissingValueAndCircleAcrossFilesPointAtTheLoadedModelsMem
             EXPECT_EQ(error.source_id, car.string()) << error;
         }
     }
+}
+
+// Number values at document level that depend on each other: reported for
+// the loaded model, whether it uses them or not, at the first value of the
+// circle, in the file that holds it.
+TEST(DiagnosticPlaces, CircleOfDocumentValuesIsReportedOnTheCircle) {
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    const auto car = dir.write("Car/car.kelvo", "Car:\n    y is Real: 1.0\n");
+    const auto values = dir.write("Car/values.kelvo",
+                                  "# tuning values\n\nva is Real: vb + 1.0\nvb is Real: va * 2.0\n");
+    KelvoContext context({dir.root.string()});
+    loadModelFromFile(car.string(), std::string("Car"), context);
+    ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20008, 3, 1, values.string()}}));
+    auto cycle = std::dynamic_pointer_cast<CycleFoundError>(context.getErrors()[0]);
+    ASSERT_TRUE(cycle);
+    EXPECT_EQ(cycle->getModelName(), "Car");
+    EXPECT_EQ(cycle->getCyclicNodesAsString(), "va, vb");
 }
 
 // A member line in one file that assigns twice: the second line's own file.
@@ -142,12 +161,135 @@ TEST(DiagnosticPlaces, NotFoundNamesWhatIsMissingAtEveryLevel) {
         {"P:\n    a is Real: 1.0\np is P: {1.0}\nv is Real: p.f()\nM:\n    x is Real: v\n",
          {20004, 4, 14, "<no file>"},
          "f"},
+        // A method or member asked of a number or an array is not found, at its own name.
+        {"M:\n    a is Real: 1.0\n    x is Real: a.nosuch()\n", {20004, 3, 18, "<no file>"}, "nosuch"},
+        {"M:\n    xs is Real[]: [1.0]\n    x is Real: xs.nosuch(1)\n", {20004, 3, 19, "<no file>"}, "nosuch"},
+        {"M:\n    a is Real: 1.0\n    x is Real: a.nosuch\n", {20004, 3, 18, "<no file>"}, "nosuch"},
+        {"a is Real: 1.0\nv is Real: a.nosuch()\nM:\n    x is Real: v\n", {20004, 2, 14, "<no file>"}, "nosuch"},
+        // An unknown first name of a dotted name: the whole name, at its first name.
+        {"M:\n    x is Real: nope.a.b\n", {20002, 2, 16, "<no file>"}, "nope.a.b"},
+        {"M:\n    x is Real: nope.f(1.0)\n", {20002, 2, 16, "<no file>"}, "nope.f"},
+        {"v is Real: nope.a\nM:\n    x is Real: v\n", {20002, 1, 12, "<no file>"}, "nope.a"},
+        // An empty backtick name is named as written, beside its syntax error.
+        {"M:\n    x is Real: ``\n", {20002, 2, 16, "<no file>"}, "``"},
+        // A model that would contain itself.
+        {"Car:\n    y is Real: 1.0\n    me is Car\n",
+         {20001, 3, 11, "<no file>"},
+         "Car (a model cannot contain itself)"},
+        {"P:\n    z is Real: 1.0\nCar:\n    p is P:\n        back is Car\n",
+         {20001, 5, 17, "<no file>"},
+         "Car (a model cannot contain itself)"},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});
         loadModelFromString(c.text, std::nullopt, context);
-        ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{c.expected})) << c.text;
-        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.name) << c.text;
+        auto errors = errorsOf(context.getErrors());
+        // An empty backtick name is a syntax error too; only the analysis' error is compared.
+        std::erase_if(errors, [](const ErrorAt& error) { return error.code == 10021; });
+        ASSERT_EQ(errors, (std::vector<ErrorAt>{c.expected})) << c.text;
+        const auto all = context.getErrors();
+        const auto found = std::find_if(all.begin(), all.end(),
+                                        [&](const auto& error) { return error->getErrorCode() == c.expected.code; });
+        ASSERT_NE(found, all.end()) << c.text;
+        EXPECT_EQ(parameterOf(*found), c.name) << c.text;
+    }
+}
+
+// A dotted name in a value whose first name is unknown, in a bundle that
+// depends on another: the text is the whole dotted name, at its first name.
+TEST(DiagnosticPlaces, DottedNameThatIsNotFoundIsNamedWhole) {
+    struct Case {
+        const char* value;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Lib.nosuch", "Lib.nosuch"},          // a bundle that has no such value
+        {"Nolib.v", "Nolib.v"},                // no such bundle
+        {"App.nosuch", "App.nosuch"},          // the own bundle
+        {"Lib.f(1.0)", "Lib.f"},               // a call through a bundle
+        {"Lib.Sub.nosuch", "Lib.Sub.nosuch"},  // a namespace of a bundle
+        {"P.y", "P.y"},                        // a model that is not const
+        {"T.nosuch", "T.nosuch"},              // a trait
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    dependencies: []\n");
+        dir.write("Lib/v.kelvo", "v is Real: 1.0\n");
+        dir.write("Lib/Sub/w.kelvo", "w is Real: 2.0\n");
+        dir.write("App/config.kelvo", "config is BundleConfig:\n    name: \"App\"\n    dependencies: [\"Lib\"]\n");
+        const auto app = dir.write("App/m.kelvo", std::string("P:\n    y is Real: 1.0\ntrait T:\n    t is Real: 1.0\n"
+                                                              "M:\n    a is Real: ") +
+                                                      c.value + "\n");
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(app.string(), std::string("M"), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20002, 6, 16, app.string()}})) << c.value;
+        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.name) << c.value;
+    }
+    // Names that exist are read as before.
+    ScratchDir dir;
+    dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    dependencies: []\n");
+    dir.write("Lib/v.kelvo", "v is Real: 1.0\n");
+    dir.write("Lib/Sub/w.kelvo", "w is Real: 2.0\n");
+    dir.write("App/config.kelvo", "config is BundleConfig:\n    name: \"App\"\n    dependencies: [\"Lib\"]\n");
+    const auto app = dir.write("App/m.kelvo", "M:\n    a is Real: Lib.v + Lib.Sub.w\n");
+    KelvoContext context({dir.root.string()});
+    auto model = loadModelFromFile(app.string(), std::string("M"), context);
+    EXPECT_FALSE(context.hasErrors()) << errorsOf(context.getErrors()).size();
+    ASSERT_TRUE(model);
+    EXPECT_DOUBLE_EQ(model->getDynamic("a").asReal(), 3.0);
+}
+
+// One fault, one error, and its text names each member once.
+TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
+    struct Case {
+        const char* model;
+        const char* text;
+        std::vector<ErrorAt> expected;
+        const char* first_text;
+    };
+    const Case cases[] = {
+        // A dotted line, and a dotted line in a block, name each member once.
+        {"M",
+         "Q:\n    a is Real: 1.0\nP:\n    q is Q\nM:\n    p is P\n    p.q.z is Real\n",
+         {{30003, 6, 5, "<no file>"}},
+         "M.p.q.z"},
+        {"M",
+         "Q:\n    a is Real: 1.0\nP:\n    q is Q\nM:\n    p is P\n    p:\n        q.z is Real\n",
+         {{30003, 6, 5, "<no file>"}},
+         "M.p.q.z"},
+        // Models that contain each other: the circle alone, no missing value below it.
+        {"Car", "Car:\n    x is B\nB:\n    a is A\nA:\n    b is B\n", {{30004, 2, 5, "<no file>"}}, nullptr},
+        // A circle through a trait names no empty step.
+        {"M",
+         "trait T:\n    p is P\nP:\n    q is Q\nQ:\n    p is P\nM:\n    with T\n",
+         {{30004, 8, 10, "<no file>"}},
+         "M, M.p.P, M.p.P.q.Q"},
+        // Object values at document level made of each other: every value on the circle.
+        {"M",
+         "P:\n    r is Real\np is P: {q.r}\nq is P: {p.r}\nM:\n    x is Real: p.r\n",
+         {{30004, 4, 10, "<no file>"}},
+         "p, q"},
+        // An element whose fault is reported leaves the initializer or array unchecked.
+        {"M", "P:\n    r is Real\nM:\n    p is P: {nosuch()}\n", {{20002, 4, 14, "<no file>"}}, "nosuch"},
+        {"M", "P:\n    r is Real\nM:\n    p is P: {1.0 + nosuch}\n", {{20002, 4, 20, "<no file>"}}, "nosuch"},
+        {"M", "M:\n    xs is Real[]: [1.0, nosuch]\n", {{20002, 2, 25, "<no file>"}}, "nosuch"},
+        {"M",
+         "P:\n    r is Real\np is P: {nosuch()}\nM:\n    x is Real: p.r\n",
+         {{20002, 3, 10, "<no file>"}},
+         "nosuch"},
+        // A bad line of a trait that two models take on is reported once.
+        {"M",
+         "trait T:\n    x is Real: nosuch\nA:\n    with T\nC:\n    with T\nM:\n    a is A\n    c is C\n",
+         {{20002, 2, 16, "<no file>"}},
+         "nosuch"},
+    };
+    for (const Case& c : cases) {
+        KelvoContext context(std::vector<std::string>{});
+        loadModelFromString(c.text, std::string(c.model), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), c.expected) << c.text;
+        if (c.first_text) {
+            EXPECT_EQ(parameterOf(context.getErrors()[0]), c.first_text) << c.text;
+        }
     }
 }
 

@@ -878,11 +878,16 @@ std::string TopologicalPath::toString() const {
     std::vector<Element const*> all;
     elementsInto(all);
     std::string result;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0) {
+    for (Element const* element : all) {
+        // A trait implementation is a step without a name of its own.
+        std::string name = element->getNameWithNamespace();
+        if (name.empty()) {
+            continue;
+        }
+        if (!result.empty()) {
             result += '.';
         }
-        result += all[i]->getNameWithNamespace();
+        result += name;
     }
     return result;
 }

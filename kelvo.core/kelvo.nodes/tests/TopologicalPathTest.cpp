@@ -211,7 +211,7 @@ TEST_F(TopologicalPathTest, TextForms) {
     EXPECT_EQ(route({g, x})->toString(), "g.x");
     EXPECT_EQ(route({g, x})->toMemberPathString(), "g.x");
     auto trait = TraitImpl::create(path({"Tr"}));
-    EXPECT_EQ(route({M, trait, b})->toString(), "ns.M..b");
+    EXPECT_EQ(route({M, trait, b})->toString(), "ns.M.b");
     EXPECT_EQ(route({M, trait, b})->toMemberPathString(), "ns.M.b");
 }
 

@@ -62,13 +62,20 @@ std::shared_ptr<CycleFoundError> CycleFoundError::create(line_t line, col_t colu
 }
 
 std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segments, const std::string& source_id) {
+    return create(type_segments, source_id, std::string());
+}
+
+std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segments, const std::string& source_id,
+                                                   const std::string& note) {
     return make<TypeNotFound>(ErrorCodes::TypeNotFound, firstLine(type_segments), firstColumn(type_segments), source_id,
-                              joinLexemes(type_segments));
+                              joinLexemes(type_segments) + note);
 }
 
 std::shared_ptr<VariableNotFound> VariableNotFound::create(line_t line, col_t column, const std::string& source_id,
                                                            const std::string& name) {
-    return make<VariableNotFound>(ErrorCodes::VariableNotFound, line, column, source_id, name);
+    // An empty backtick name is named as it is written, so the text never
+    // leaves out what was not found.
+    return make<VariableNotFound>(ErrorCodes::VariableNotFound, line, column, source_id, name.empty() ? "``" : name);
 }
 
 std::shared_ptr<MethodNotFound> MethodNotFound::create(const Token& name_token, const std::string& method_path,

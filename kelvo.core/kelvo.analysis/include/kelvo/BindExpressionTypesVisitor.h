@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo {
@@ -90,6 +91,7 @@ private:
     // constant or variable, else the object's model, else the declaration
     // the whole path names.
     bool bindConstOrVarPath(MemberAccess& node);
+    void visitObjectOf(MemberAccess& node, ExprPtr const& object);
     ModelDeclPtr bindObjectModel(MemberAccess& node, ExprPtr const& object);
     VarAssignPtr findPathDeclaration(MemberAccess& node, Expression& object, ModelDeclaration& model);
     // Whether no model of any document reaches itself through base models and
@@ -127,6 +129,13 @@ private:
     // The one-segment path of a bare name looked up in the owner model,
     // reused from name to name so that a lookup costs no allocation.
     TokenVector name_segment;
+    // The dotted name (a member access made of names only, or such a call's
+    // callee) whose first name is being looked up: an unknown first name is
+    // reported under the whole dotted name.
+    MemberAccess const* dotted_name = nullptr;
+    // What was reported (code, place and text): a line typed once for each
+    // model that takes it on (a trait's) is one fault, reported once.
+    std::unordered_set<std::string> reported;
     std::size_t errors_reported = 0;
     std::size_t document_changes = 0;
     int acyclic_models = -1;

@@ -117,6 +117,9 @@ private:
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
+    // The member whose model was met again on its own way down: the circle
+    // is reported there, and nothing below it is grown or missing.
+    bool closes_circle = false;
     // Children in creation order and annotation paths in entry order, each
     // with an index by name once there are many (most nodes never need one,
     // so the indexes are held apart, in one record).

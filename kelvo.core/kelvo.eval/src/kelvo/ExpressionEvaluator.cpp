@@ -406,11 +406,16 @@ void ExpressionEvaluator::evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr
                                                        const Kelvo::Token& use_token) {
     // A value that is reached again while it is being computed refers to
     // itself; computing it would never end.
-    if (std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get()) !=
-        document_values_in_progress.end()) {
+    auto again = std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get());
+    if (again != document_values_in_progress.end()) {
         if (error_reporter) {
-            error_reporter->reportError(Kelvo::CircularDependency::create(
-                use_token.line, use_token.column, currentSourceId(), assignment->getSegmentsAsString()));
+            // The text names every value on the circle, from the one reached again.
+            std::string circle;
+            for (auto at = again; at != document_values_in_progress.end(); ++at) {
+                circle += (circle.empty() ? "" : ", ") + (*at)->getSegmentsAsString();
+            }
+            error_reporter->reportError(
+                Kelvo::CircularDependency::create(use_token.line, use_token.column, currentSourceId(), circle));
         }
         failed = true;
         return;

@@ -111,6 +111,10 @@ class TypeNotFound : public StringParameterError {
 public:
     using StringParameterError::StringParameterError;
     static std::shared_ptr<TypeNotFound> create(const TokenVector& type_segments, const std::string& source_id);
+    // `note` follows the path in the text, when the path names a type that
+    // cannot stand there.
+    static std::shared_ptr<TypeNotFound> create(const TokenVector& type_segments, const std::string& source_id,
+                                                const std::string& note);
     std::string getTypeSegments() const { return string_parameter; }
 };
 
