@@ -374,3 +374,49 @@ TEST(DeepModels, EveryLevelOfADeepTypeWithValuesKeepsItsValue) {
         });
     }
 }
+
+// A chain of models each holding the next as s, every one extending a base
+// that carries values: a member t typed by a model with a value of its own.
+// Each level also computes w from what it inherits and takes t again as u,
+// and may set t.a to its level. Every level keeps its own values.
+TEST(DeepModels, EveryLevelOfAChainThroughABaseWithValuesKeepsItsValues) {
+    struct Case {
+        const char* name;
+        bool override_per_level;
+    };
+    for (Case const& chain : {Case{"inherited values alone", false}, Case{"t.a set at every level", true}}) {
+        SCOPED_TRACE(chain.name);
+        std::string text = "T:\n    a is Int: 7\nBase:\n    t is T\n    x is Int: 1\n";
+        for (int i = 0; i < depth; ++i) {
+            text += "M" + n(i) + " is Base:\n    s is M" + n(i + 1) + "\n";
+            if (chain.override_per_level) text += "    t.a: " + n(i) + "\n";
+            text += "    w is Int: t.a + x\n    u is T: t\n";
+        }
+        text += "M" + n(depth) + " is Base:\n    y is Int: 2\n";
+        onSmallStack([&] {
+            KelvoContext context(std::vector<std::string>{});
+            Core::ObjectPtr object = loadModelFromString(text, std::string("M0"), context);
+            ASSERT_TRUE(object);
+            EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+            int wrong = 0;
+            std::string name = "M0";
+            for (int level = 0; level <= depth && object; ++level) {
+                const int a = chain.override_per_level && level < depth ? level : 7;
+                Core::Any t = object->getDynamic("t");
+                Core::ObjectPtr t_object = t.isObject() ? t.asObject() : nullptr;
+                const bool right = t_object && intMember(t_object, "a") == a && t_object->getName() == name + ".t" &&
+                                   (level == depth ||
+                                    (intMember(object, "w") == a + 1 &&
+                                     intMember(object->getDynamic("u").isObject() ? object->getDynamic("u").asObject()
+                                                                                  : nullptr,
+                                               "a") == a));
+                if (!right && wrong++ < 3) ADD_FAILURE() << "level " << level;
+                Core::Any s = object->getDynamic("s");
+                object = s.isObject() ? s.asObject() : nullptr;
+                name += ".s";
+                if (level < depth && !object) ADD_FAILURE() << "no s at level " << level;
+            }
+            EXPECT_EQ(wrong, 0);
+        });
+    }
+}
