@@ -172,7 +172,7 @@ def inherited_overrides(n, _):
 def chain_through_base(n, _):
     # Every model of a containment chain extends a base whose member t is
     # typed by a model with a value of its own.
-    text = "T:\n    a is Real: 0\nBase:\n    t is T\n    x is Real: 1\n"
+    text = "T:\n    a is Real: 0\nBase:\n    t is T\n"
     text += "".join("M%d is Base:\n    s is M%d\n" % (i, i + 1) for i in range(n - 1))
     text += "M%d is Base:\n    y is Real: 2\n" % (n - 1)
     return Case("M0", text=text)
