@@ -196,6 +196,24 @@ def containment_references(n, _):
     return Case("M0", text=text)
 
 
+def chain_taking_trait(n, _):
+    # Every level of a containment chain takes a trait whose member t is
+    # typed by a model with a value of its own.
+    text = "T:\n    a is Real: 0\ntrait R:\n    r is Real: 1\n    t is T\n"
+    text += "".join("M%d:\n    with R\n    s is M%d\n" % (i, i + 1) for i in range(n - 1))
+    text += "M%d:\n    y is Real: 2\n" % (n - 1)
+    return Case("M0", text=text)
+
+
+def containment_and_inheritance(n, _):
+    # By turns: an odd level extends the one below and names its own value,
+    # an even level holds the one below and computes its value from it.
+    text = "L0:\n    v0 is Real: 0\n"
+    text += "".join(("L%d is L%d:\n    v%d is Real: %d\n    r%d is Real: v%d + 1\n" % (i, i - 1, i, i, i, i)) if i % 2
+                    else ("L%d:\n    c is L%d\n    v%d is Real: c.v%d + 1\n" % (i, i - 1, i, i - 1)) for i in range(1, n))
+    return Case("L%d" % (n - 1), text=text)
+
+
 def deep_array_json(n, _):
     # An array n levels deep, built by the host and written as JSON: the
     # building is not timed.
@@ -327,6 +345,8 @@ DIMENSIONS = [
     ("chain-through-base", chain_through_base, "eval"),
     ("chain-through-bundle-base", chain_through_bundle_base, "eval"),
     ("containment-references", containment_references, "eval"),
+    ("chain-taking-trait", chain_taking_trait, "eval"),
+    ("containment-and-inheritance", containment_and_inheritance, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
