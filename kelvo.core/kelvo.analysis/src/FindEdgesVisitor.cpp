@@ -38,7 +38,9 @@ void FindEdgesVisitor::link(TopoPathPtr const& earlier, TopoPathPtr const& later
     }
 }
 
-void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
+void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) { findEdgesOf(path, nullptr); }
+
+void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path, std::function<SymbolTreeNode*(std::size_t)> node_after) {
     if (!path || !tree) {
         return;
     }
@@ -51,7 +53,9 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path) {
     owner_located = false;
     current_document.reset();
     document_located = false;
+    this->node_after = std::move(node_after);
     value->accept(*this);
+    this->node_after = nullptr;
 }
 
 void FindEdgesVisitor::linkExtensions(TopoPathPtr const& path) {
@@ -104,7 +108,14 @@ SymbolTreeNode* FindEdgesVisitor::ownerNode() {
     }
     // A single leading element is the root itself (a model, or a variable
     // whose elements all stand for the root).
-    owner_node = length == 1 ? root : root->find_node(current_path, length - 1);
+    if (length == 1) {
+        owner_node = root;
+    } else if (node_after) {
+        SymbolTreeNode* node = node_after(length - 1);
+        owner_node = node ? node->shared_from_this() : nullptr;
+    } else {
+        owner_node = root->find_node(current_path, length - 1);
+    }
     return owner_node.get();
 }
 

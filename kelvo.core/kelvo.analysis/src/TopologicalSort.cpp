@@ -226,6 +226,8 @@ public:
 
     // The node that the whole path reaches, null when it leaves the tree.
     SymbolTreeNode* node() const { return found; }
+    // The node that the first i + 1 elements reach, null when they leave the tree.
+    SymbolTreeNode* nodeAfter(std::size_t i) const { return i < steps.size() ? steps[i].found : nullptr; }
     // The path walked before this one, and how many leading elements this
     // one holds through the same shared chunks as that one with the same
     // types along them.
@@ -479,7 +481,7 @@ std::vector<bool> findEdgesAndTypes(std::vector<TopoPathPtr> const& paths, SymTr
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto const& path = paths[i];
         walk.walk(*path);
-        visitor.findEdgesOf(path);
+        visitor.findEdgesOf(path, [&walk](std::size_t i) { return walk.nodeAfter(i); });
         visitor.linkExtensionsAt(path, walk.node());
         if (typed_after.type(walk, *path)) {
             typed[numbers.numberAt(i)] = true;

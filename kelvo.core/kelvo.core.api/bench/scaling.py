@@ -169,6 +169,51 @@ def inherited_overrides(n, _):
     return Case("A%d" % (n - 1), text=text)
 
 
+def chain_through_base(n, _):
+    # Every model of a containment chain extends a base whose member t is
+    # typed by a model with a value of its own.
+    text = "T:\n    a is Real: 0\nBase:\n    t is T\n"
+    text += "".join("M%d is Base:\n    s is M%d\n" % (i, i + 1) for i in range(n - 1))
+    text += "M%d is Base:\n    y is Real: 2\n" % (n - 1)
+    return Case("M0", text=text)
+
+
+def chain_through_bundle_base(n, scratch):
+    # The same with a base from another bundle that carries values (and a
+    # native class): a system holding the next system, down to a body.
+    from kelvo import BUNDLES_DIR
+    root = os.path.join(scratch, "D")
+    text = "".join("M%d is Physics3D.System:\n    s is M%d\n" % (i, i + 1) for i in range(n - 1))
+    text += "M%d is Physics3D.System:\n    b is Physics3D.Bodies.RigidBody\n" % (n - 1)
+    bundle(root, "D", {"deep.kelvo": text}, ["Math", "Physics3D"])
+    return Case("M0", file=os.path.join(root, "deep.kelvo"), search_paths=[BUNDLES_DIR, scratch])
+
+
+def containment_references(n, _):
+    # Every level's value names another member of its own object.
+    text = "".join("M%d:\n    v is Real: %d\n    r is Real: v\n    s is M%d\n" % (i, i, i + 1) for i in range(n - 1))
+    text += "M%d:\n    v is Real: 0\n" % (n - 1)
+    return Case("M0", text=text)
+
+
+def chain_taking_trait(n, _):
+    # Every level of a containment chain takes a trait whose member t is
+    # typed by a model with a value of its own.
+    text = "T:\n    a is Real: 0\ntrait R:\n    r is Real: 1\n    t is T\n"
+    text += "".join("M%d:\n    with R\n    s is M%d\n" % (i, i + 1) for i in range(n - 1))
+    text += "M%d:\n    y is Real: 2\n" % (n - 1)
+    return Case("M0", text=text)
+
+
+def containment_and_inheritance(n, _):
+    # By turns: an odd level extends the one below and names its own value,
+    # an even level holds the one below and computes its value from it.
+    text = "L0:\n    v0 is Real: 0\n"
+    text += "".join(("L%d is L%d:\n    v%d is Real: %d\n    r%d is Real: v%d + 1\n" % (i, i - 1, i, i, i, i)) if i % 2
+                    else ("L%d:\n    c is L%d\n    v%d is Real: c.v%d + 1\n" % (i, i - 1, i, i - 1)) for i in range(1, n))
+    return Case("L%d" % (n - 1), text=text)
+
+
 def deep_array_json(n, _):
     # An array n levels deep, built by the host and written as JSON: the
     # building is not timed.
@@ -297,6 +342,11 @@ DIMENSIONS = [
     ("inherited-member", inherited_member, "eval"),
     ("inherited-member-override", inherited_member_override, "eval"),
     ("inherited-overrides", inherited_overrides, "eval"),
+    ("chain-through-base", chain_through_base, "eval"),
+    ("chain-through-bundle-base", chain_through_bundle_base, "eval"),
+    ("containment-references", containment_references, "eval"),
+    ("chain-taking-trait", chain_taking_trait, "eval"),
+    ("containment-and-inheritance", containment_and_inheritance, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),

@@ -374,3 +374,110 @@ TEST(DeepModels, EveryLevelOfADeepTypeWithValuesKeepsItsValue) {
         });
     }
 }
+
+// A chain of models each holding the next as s, every one extending a base
+// that carries values: a member t typed by a model with a value of its own.
+// Each level also computes w from what it inherits and takes t again as u,
+// and may set t.a to its level. Every level keeps its own values.
+TEST(DeepModels, EveryLevelOfAChainThroughABaseWithValuesKeepsItsValues) {
+    struct Case {
+        const char* name;
+        bool override_per_level;
+    };
+    for (Case const& chain : {Case{"inherited values alone", false}, Case{"t.a set at every level", true}}) {
+        SCOPED_TRACE(chain.name);
+        std::string text = "T:\n    a is Int: 7\nBase:\n    t is T\n    x is Int: 1\n";
+        for (int i = 0; i < depth; ++i) {
+            text += "M" + n(i) + " is Base:\n    s is M" + n(i + 1) + "\n";
+            if (chain.override_per_level) text += "    t.a: " + n(i) + "\n";
+            text += "    w is Int: t.a + x\n    u is T: t\n";
+        }
+        text += "M" + n(depth) + " is Base:\n    y is Int: 2\n";
+        onSmallStack([&] {
+            KelvoContext context(std::vector<std::string>{});
+            Core::ObjectPtr object = loadModelFromString(text, std::string("M0"), context);
+            ASSERT_TRUE(object);
+            EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+            int wrong = 0;
+            std::string name = "M0";
+            for (int level = 0; level <= depth && object; ++level) {
+                const int a = chain.override_per_level && level < depth ? level : 7;
+                Core::Any t = object->getDynamic("t");
+                Core::ObjectPtr t_object = t.isObject() ? t.asObject() : nullptr;
+                const bool right = t_object && intMember(t_object, "a") == a && t_object->getName() == name + ".t" &&
+                                   (level == depth ||
+                                    (intMember(object, "w") == a + 1 &&
+                                     intMember(object->getDynamic("u").isObject() ? object->getDynamic("u").asObject()
+                                                                                  : nullptr,
+                                               "a") == a));
+                if (!right && wrong++ < 3) ADD_FAILURE() << "level " << level;
+                Core::Any s = object->getDynamic("s");
+                object = s.isObject() ? s.asObject() : nullptr;
+                name += ".s";
+                if (level < depth && !object) ADD_FAILURE() << "no s at level " << level;
+            }
+            EXPECT_EQ(wrong, 0);
+        });
+    }
+}
+
+// Every level of a containment chain takes a trait that carries values (a
+// member typed by a model with a value), and computes w from them.
+TEST(DeepModels, EveryLevelOfAChainTakingATraitWithValuesKeepsItsValues) {
+    std::string text = "T:\n    a is Int: 7\ntrait R:\n    r is Int: 1\n    t is T\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "M" + n(i) + ":\n    with R\n    s is M" + n(i + 1) + "\n    w is Int: t.a + r\n";
+    }
+    text += "M" + n(depth) + ":\n    y is Int: 2\n";
+    onSmallStack([&] {
+        KelvoContext context(std::vector<std::string>{});
+        Core::ObjectPtr object = loadModelFromString(text, std::string("M0"), context);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        int wrong = 0;
+        for (int level = 0; level < depth && object; ++level) {
+            Core::Any t = object->getDynamic("t");
+            const bool right = intMember(object, "w") == 8 && intMember(object, "r") == 1 &&
+                               intMember(t.isObject() ? t.asObject() : nullptr, "a") == 7;
+            if (!right && wrong++ < 3) ADD_FAILURE() << "level " << level;
+            Core::Any s = object->getDynamic("s");
+            object = s.isObject() ? s.asObject() : nullptr;
+        }
+        ASSERT_TRUE(object);
+        EXPECT_EQ(intMember(object, "y"), 2);
+        EXPECT_EQ(wrong, 0);
+    });
+}
+
+// Containment and inheritance by turns: an even level holds the one below
+// as c and computes its value from it, an odd level extends the one below
+// and names its own value in r. Every v_j is j and every r_j is j + 1.
+TEST(DeepModels, EveryLevelOfAChainOfContainmentAndInheritanceByTurnsKeepsItsValues) {
+    static_assert(depth % 2 == 0);
+    std::string text = "L0:\n    v0 is Int: 0\n";
+    for (int i = 1; i <= depth; ++i) {
+        text += i % 2
+                    ? "L" + n(i) + " is L" + n(i - 1) + ":\n    v" + n(i) + " is Int: " + n(i) + "\n    r" + n(i) +
+                          " is Int: v" + n(i) + " + 1\n"
+                    : "L" + n(i) + ":\n    c is L" + n(i - 1) + "\n    v" + n(i) + " is Int: c.v" + n(i - 1) + " + 1\n";
+    }
+    onSmallStack([&] {
+        KelvoContext context(std::vector<std::string>{});
+        Core::ObjectPtr object = loadModelFromString(text, "L" + n(depth), context);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        EXPECT_EQ(intMember(object, "v" + n(depth)), depth);
+        int wrong = 0;
+        // After k steps through c the object is an L_{depth - 2k + 1}.
+        for (int k = 1; k <= depth / 2; ++k) {
+            Core::Any c = object->getDynamic("c");
+            ASSERT_TRUE(c.isObject()) << "step " << k;
+            object = c.asObject();
+            const int odd = depth - 2 * k + 1;
+            const bool right = intMember(object, "v" + n(odd)) == odd && intMember(object, "r" + n(odd)) == odd + 1 &&
+                               intMember(object, "v" + n(odd - 1)) == odd - 1;
+            if (!right && wrong++ < 3) ADD_FAILURE() << "step " << k;
+        }
+        EXPECT_EQ(wrong, 0);
+    });
+}

@@ -328,6 +328,7 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     result->head = path.share();
     result->head_length = count;
     result->head_types = path.head_types;
+    result->fitHead();
     if (count == path.size()) {
         result->member_count = path.member_count;
     } else {
@@ -532,17 +533,26 @@ TypePtr TopologicalPath::outerTypeAt(std::size_t i) const {
 
 void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const {
     out.assign(size(), nullptr);
+    outerTypesInto(out, 0);
+}
+
+void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out, std::size_t from) const {
+    if (out.size() < size()) {
+        out.resize(size(), nullptr);
+    }
+    // The chunks are stepped from the bottom up, and no higher than the
+    // first one that holds `from`.
     std::size_t end = head_length;
     Typing const* typing = head_types.get();
-    for (Chunk const* chunk = head.get(); chunk && end > 0; chunk = chunk->parent.get()) {
-        for (std::size_t i = chunk->parent_length; i < end; ++i) {
+    for (Chunk const* chunk = head.get(); chunk && end > from; chunk = chunk->parent.get()) {
+        for (std::size_t i = std::max(chunk->parent_length, from); i < end; ++i) {
             const std::size_t k = i - chunk->parent_length;
             out[i] = typing ? &typing->types[k] : &chunk->elements[k].outer_type;
         }
         end = std::min(end, chunk->parent_length);
         typing = typing ? typing->parent.get() : nullptr;
     }
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t i = from > head_length ? from - head_length : 0; i < elements.size(); ++i) {
         out[head_length + i] = &elements[i].outer_type;
     }
 }
@@ -711,11 +721,24 @@ void TopologicalPath::trimTrailingRepeats() {
             elements.pop_back();
         } else {
             --head_length;
+            fitHead();
         }
     }
+    fitHead();
+}
+
+void TopologicalPath::fitHead() {
     if (head_length == 0) {
         head.reset();
         head_types.reset();
+        return;
+    }
+    // The head is the chunk that holds the last head element, the typing
+    // stepped along: a path trimmed and shared over and over would otherwise
+    // hang below a chain of chunks it no longer reaches, walked on every read.
+    while (head && head_length <= head->parent_length) {
+        head = head->parent;
+        head_types = head_types ? head_types->parent : nullptr;
     }
 }
 

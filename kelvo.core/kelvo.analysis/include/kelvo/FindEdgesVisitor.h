@@ -4,6 +4,7 @@
 #include <kelvo/SymbolTree.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace Kelvo {
@@ -31,6 +32,12 @@ public:
 
     // Adds the current path as dependent of every path its value refers to.
     void findEdgesOf(TopoPathPtr const& path);
+    // The same, for a caller that has walked the path down the tree already:
+    // `node_after(i)` is the tree node that the first i + 1 elements reach
+    // from the root (as SymbolTreeNode::find_node finds it), asked only when
+    // the value names something of its object. Without it each such path
+    // would be walked again from the root.
+    void findEdgesOf(TopoPathPtr const& path, std::function<SymbolTreeNode*(std::size_t)> node_after);
     // Every other path inside the object of `path` is evaluated after it.
     void linkExtensions(TopoPathPtr const& path);
     // The same, given the tree node that the whole of `path` reaches from its
@@ -64,6 +71,7 @@ private:
     TopoPathPtr current_path;
     SymTreeNodePtr owner_node;
     bool owner_located = false;
+    std::function<SymbolTreeNode*(std::size_t)> node_after;
     // Reused for every lookup: its capacity outlives the paths.
     std::vector<TopoPathPtr> found_paths;
     std::vector<Edge>* recorded_edges = nullptr;

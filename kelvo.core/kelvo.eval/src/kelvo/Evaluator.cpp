@@ -368,7 +368,8 @@ ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::Topologic
                                          const ObjectPtr& owner) {
     const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
     // Walks mostly make one member, near the path's end: its type is read
-    // alone; a walk that makes more lists them all once.
+    // alone; a walk that makes more lists the types from there on once (not
+    // the whole path: walks resume deep down long paths).
     Kelvo::TypePtr outer_type;
     if (walk_types_listed) {
         outer_type = *walk_types[index];
@@ -376,7 +377,7 @@ ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::Topologic
         outer_type = path.outerTypeAt(index);
         walk_type_read = true;
     } else {
-        path.outerTypesAlong(walk_types);
+        path.outerTypesAlong(walk_types, index);
         walk_types_listed = true;
         outer_type = *walk_types[index];
     }

@@ -71,6 +71,10 @@ public:
     // The outer type of every element, in order, as outerTypeAt gives them
     // (the list is cleared first).
     void outerTypesAlong(std::vector<TypePtr const*>& out) const { outerTypesInto(out); }
+    // The same for the elements from `from` on, in place in a list of at
+    // least size() entries (grown to that): the entries before `from` are
+    // left as they were. Its cost follows the elements listed, not the path.
+    void outerTypesAlong(std::vector<TypePtr const*>& out, std::size_t from) const { outerTypesInto(out, from); }
     // Every element in order (the list is cleared first).
     void elementsInto(std::vector<Element const*>& out) const;
     // The same, for a list that holds the elements of `previous` as this call
@@ -173,8 +177,12 @@ private:
     TypingPtr typingOf(std::vector<TypePtr const*> const& types) const;
     // Where the outer type of every element is, in order.
     void outerTypesInto(std::vector<TypePtr const*>& out) const;
+    void outerTypesInto(std::vector<TypePtr const*>& out, std::size_t from) const;
     // Makes every element this path's own, with its outer types in place.
     void ownAll();
+    // Steps the head up to the chunk holding the last head element (after
+    // the head is cut short); drops it when no head element is left.
+    void fitHead();
     void appendElements(NodePtr const& node);
     // Calls visit(i, element) from the last element to the first while it
     // returns true.
