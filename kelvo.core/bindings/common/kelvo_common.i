@@ -779,8 +779,9 @@ template <> struct traits_from<std::shared_ptr<T> > {
 // table is made here and kept, in reach, for the life of the process.
 %{
 namespace kelvo_swig {
-// Not static, so that the pointer is stored (and the table in reach).
-PyObject* kept_globals = nullptr;
+// Not static, so that the pointer is stored (and the table in reach); inline,
+// so that the parts a split wrapper is compiled in share the one pointer.
+inline PyObject* kept_globals = nullptr;
 }  // namespace kelvo_swig
 %}
 %init %{
