@@ -1136,6 +1136,7 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                     if (node->assign_max_path(assigned)) {
                         marks.markMaxPath(*node);
                     } else if (!node->max_path) {
+                        node->value_refused = true;
                         node->reportValueNarrowedAway(*member, *assigned);
                     }
                 }
@@ -1241,7 +1242,9 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.children.empty()) {
                 return true;
             }
-            if (node.reporter) {
+            // A value refused by a narrowing was reported there: the
+            // symbol is not missing it as well.
+            if (node.reporter && !node.value_refused) {
                 // At the root's member through which the symbol is reached:
                 // there the value is added.
                 RootPlace place = rootPlaceOf(*path);

@@ -181,6 +181,11 @@ const std::vector<BecomesCase> kCases = {
      "s",
      nullptr,
      {{20005, 13, 17, ""}}},
+    // A refused value of a plain type is one fault, reported once; a kept
+    // initializer builds the narrower type.
+    {"PlainValueOfTheWiderType", "scalar.kelvo", "D", nullptr, 0, nullptr, nullptr, {{20005, 4, 15, ""}}},
+    {"InitializerBuildsTheNarrowerType", "scalar.kelvo", "DInit", "m", 0, nullptr, "Sub0", {}},
+    {"InitializerOfTheNarrowerTypeKeepsItsValues", "scalar.kelvo", "DInit", "m.x", 5, nullptr, nullptr, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BecomesPrecedence, testing::ValuesIn(kCases),

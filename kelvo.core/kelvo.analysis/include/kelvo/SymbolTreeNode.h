@@ -136,6 +136,9 @@ private:
     // none), shifted up by one bit; the low bit is set when that growth also
     // made the node's max path. See BodyMarks.
     std::uint64_t body_marks = 0;
+    // Set when a value written for this symbol was refused because the
+    // symbol was narrowed (`becomes`) to a type the value is not of.
+    bool value_refused = false;
 };
 
 }  // namespace Kelvo
