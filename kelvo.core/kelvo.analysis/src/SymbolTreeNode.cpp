@@ -777,9 +777,10 @@ private:
     // `becomes` by an outer body, dotted or nested, gets its narrower type's
     // defaults only where no outer line assigned. A member's type is grown
     // once, as a whole chain, from the declaration its node holds; a member
-    // that received a whole value is not grown. The models and traits on the
-    // way stay tracked until the members below are done, so that a model
-    // met again below a member is not entered again.
+    // that received a whole value is not grown. Each node is grown once,
+    // from its parent, so the growth ends with the tree of the first phase;
+    // a member where that phase met a model again through itself is left
+    // out, and a model met again in one node's own chain is not entered.
     void enterValues(GrowthStep step) {
         SymbolTreeNode& node = *step.node;
         struct Open {
@@ -790,7 +791,6 @@ private:
             std::size_t next = 0;
         };
         std::vector<Open> open;
-        std::vector<GrowthStep> leaving;
         auto begin = [&](TopoPathPtr const& path) {
             NodePtr last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
@@ -800,7 +800,6 @@ private:
             const bool tracked = model || (last && last->getNodeType() == NodeType::TraitImpl);
             if (tracked) {
                 track(path, model, last);
-                leaving.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
             }
             Body body;
             bodyOf(path, body);
@@ -819,13 +818,16 @@ private:
                 begin(body);
                 continue;
             }
+            if (top.model || top.last) {
+                leave(trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last));
+            }
             open.pop_back();
-        }
-        for (auto& step_out : leaving) {
-            steps.push_back(std::move(step_out));
         }
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
             SymbolTreeNode& child = *it->second;
+            if (child.closes_cycle) {
+                continue;  // reported, and left without members, by the first phase
+            }
             if (child.max_path) {
                 checkKeptValue(child);
                 continue;
@@ -924,6 +926,7 @@ private:
     // the root's file: there the user breaks it. The text names every model
     // on the way.
     void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
+        node.closes_cycle = true;
         RootPlace place = rootPlaceOf(*path);
         if (path->size() < 2) {
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());

@@ -186,6 +186,9 @@ const std::vector<BecomesCase> kCases = {
     {"PlainValueOfTheWiderType", "scalar.kelvo", "D", nullptr, 0, nullptr, nullptr, {{20005, 4, 15, ""}}},
     {"InitializerBuildsTheNarrowerType", "scalar.kelvo", "DInit", "m", 0, nullptr, "Sub0", {}},
     {"InitializerOfTheNarrowerTypeKeepsItsValues", "scalar.kelvo", "DInit", "m.x", 5, nullptr, nullptr, {}},
+    // A member whose type shares a base with the model holding it gets that
+    // base's values too.
+    {"MemberSharesABaseWithItsHolder", "shared_base.kelvo", "Device", "flag.level", 3, nullptr, nullptr, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BecomesPrecedence, testing::ValuesIn(kCases),

@@ -139,6 +139,9 @@ private:
     // Set when a value written for this symbol was refused because the
     // symbol was narrowed (`becomes`) to a type the value is not of.
     bool value_refused = false;
+    // Set when the first phase met, at this symbol, a model again through
+    // itself: the symbol's type was not grown.
+    bool closes_cycle = false;
 };
 
 }  // namespace Kelvo
