@@ -926,7 +926,12 @@ private:
     // the root's file: there the user breaks it. The text names every model
     // on the way.
     void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
-        node.closes_cycle = true;
+        // Met as a member's type (not in the node's own chain of bases):
+        // the member's type is left out of the values as well.
+        if (path->size() >= 2) {
+            NodePtr const& before = path->elementAt(path->size() - 2).node;
+            node.closes_cycle = node.closes_cycle || (before && before->isVarAssignment());
+        }
         RootPlace place = rootPlaceOf(*path);
         if (path->size() < 2) {
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
