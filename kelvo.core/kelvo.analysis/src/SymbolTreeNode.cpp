@@ -179,6 +179,69 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
     return bodies;
 }
 
+// The member lists of a model and of the bodies it inherits, in the order
+// in which their lines take precedence: the model, its trait
+// implementations (each before its own base) and then its base model.
+std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
+    std::vector<std::vector<NodePtr> const*> bodies;
+    std::unordered_set<Node const*> seen;
+    while (model && seen.insert(model.get()).second) {
+        bodies.push_back(&model->getMembers());
+        for (auto const& trait : model->getTraits()) {
+            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()).second; at = at->getExtends()) {
+                bodies.push_back(&at->getMembers());
+            }
+        }
+        model = model->getExtends();
+    }
+    return bodies;
+}
+
+// The declared type of the symbol that `names` lead to inside a value of
+// `type`, as that type's own lines declare it (a dotted line of an outer
+// body before the lines of the member's type); null where no line does.
+TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
+    std::size_t at = 0;
+    while (at < names.size()) {
+        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        if (!model) {
+            return nullptr;
+        }
+        VarAssignPtr longest;
+        std::size_t longest_size = 0;
+        for (auto const* members : chainBodies(model)) {
+            for (auto const& member : *members) {
+                if (!member || !member->isVarAssignment()) {
+                    continue;
+                }
+                VarAssignment const& line = static_cast<VarAssignment const&>(*member);
+                detail::SegmentList const& segments = line.compactSegments();
+                if (!line.hasDeclaredType() || segments.size() <= longest_size || segments.size() > names.size() - at) {
+                    continue;
+                }
+                bool matches = true;
+                std::size_t i = at;
+                for (detail::TokenView segment : segments) {
+                    if (segment.lexeme != names[i++]) {
+                        matches = false;
+                        break;
+                    }
+                }
+                if (matches) {
+                    longest = std::static_pointer_cast<VarAssignment>(member);
+                    longest_size = segments.size();
+                }
+            }
+        }
+        if (!longest) {
+            return nullptr;
+        }
+        type = longest->getType();
+        at += longest_size;
+    }
+    return type;
+}
+
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -705,17 +768,19 @@ private:
         steps.push_back(std::move(typing));
     }
 
-    // The values of a body and of the bodies it inherits (its traits and its
-    // base models, short of the stop), which all give values to the symbols
-    // of one node. Every line of all of them is taken before the types of
-    // any of their members are grown: a line of a base model that assigns
-    // into a member is an outer line for that member's type, whichever type
-    // a derived body narrows the member to (`becomes`), so it must hold the
-    // symbol before that type's defaults come. The bodies are walked in the
-    // order of the branch growth, once for their lines and then, replayed
-    // from a list, for the types of their members, with the models and
-    // traits on the way tracked as in one walk, so that a model met again
-    // below a member is recognised exactly as before.
+    // The values of a node: the lines of its body and of the bodies that
+    // body inherits (its traits and base models), and then, one member
+    // after the other, the values of the members below it. Every line that
+    // an outer body (the node's own bodies, or those of a node above it)
+    // writes for a member or below it is taken before the member's type is
+    // grown, whichever line declares that type: a member narrowed with
+    // `becomes` by an outer body, dotted or nested, gets its narrower type's
+    // defaults only where no outer line assigned. A member's type is grown
+    // once, as a whole chain, from the declaration its node holds; a member
+    // that received a whole value is not grown. Each node is grown once,
+    // from its parent, so the growth ends with the tree of the first phase;
+    // a member where that phase met a model again through itself is left
+    // out, and a model met again in one node's own chain is not entered.
     void enterValues(GrowthStep step) {
         SymbolTreeNode& node = *step.node;
         struct Open {
@@ -726,7 +791,6 @@ private:
             std::size_t next = 0;
         };
         std::vector<Open> open;
-        std::vector<GrowthStep> later;
         auto begin = [&](TopoPathPtr const& path) {
             NodePtr last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
@@ -736,15 +800,11 @@ private:
             const bool tracked = model || (last && last->getNodeType() == NodeType::TraitImpl);
             if (tracked) {
                 track(path, model, last);
-                later.push_back(trackingStep(GrowthStep::Kind::Track, path, model, last));
             }
-            auto body = std::make_unique<Body>();
-            bodyOf(path, *body);
+            Body body;
+            bodyOf(path, body);
             BodyMarks marks;
-            node.growMaxPathsFromMembers(path, *body->members, marks);
-            GrowthStep typing = typesStep(&node, path, body->members);
-            typing.body = std::move(body);
-            later.push_back(std::move(typing));
+            node.growMaxPathsFromMembers(path, *body.members, marks, &declared);
             Open opened{path, model, tracked ? last : nullptr, {}, 0};
             opened.bodies = inheritedBodies(path, model, last, step.stop,
                                             [this](Node const& base) { return holds(traits_on_path, &base); });
@@ -759,14 +819,71 @@ private:
                 continue;
             }
             if (top.model || top.last) {
-                GrowthStep leaving = trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last);
-                leave(leaving);
-                later.push_back(std::move(leaving));
+                leave(trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last));
             }
             open.pop_back();
         }
-        for (auto it = later.rbegin(); it != later.rend(); ++it) {
-            steps.push_back(std::move(*it));
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+            SymbolTreeNode& child = *it->second;
+            if (child.closes_cycle) {
+                continue;  // reported, and left without members, by the first phase
+            }
+            if (child.max_path) {
+                checkKeptValue(child);
+                continue;
+            }
+            auto found = declared.find(&child);
+            if (found == declared.end()) {
+                continue;
+            }
+            TopoPathPtr declared_at = std::move(found->second);
+            declared.erase(found);
+            VarAssignPtr const& declaration = child.declaration;
+            TypePtr type = declaration ? declaration->getType() : nullptr;
+            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            if (!model || model->isTrait() || declaration->getLhsDeclarations().empty()) {
+                continue;
+            }
+            steps.push_back(enterStep(&child, TopologicalPath::extend(declared_at, model), nullptr));
+        }
+    }
+
+    // A whole value kept by a member whose symbols below are narrowed by an
+    // outer line (`a.b becomes B2` over `a: s`): the value is not expanded,
+    // so each narrowed symbol must already be of the narrower type in the
+    // value's own type; where it is not, the narrowing line is reported.
+    void checkKeptValue(SymbolTreeNode& holder) {
+        ExprPtr value = holder.max_path->getLastValue();
+        TypePtr value_type = value && value->isValid() ? value->getType() : nullptr;
+        if (!value_type || !value_type->asModelDeclaration() || holder.children.empty()) {
+            return;
+        }
+        struct Pending {
+            SymbolTreeNode* node;
+            std::string const* name;
+            std::size_t depth;
+        };
+        std::vector<std::string> names;
+        std::vector<Pending> pending;
+        for (auto it = holder.children.rbegin(); it != holder.children.rend(); ++it) {
+            pending.push_back({it->second.get(), &it->first, 0});
+        }
+        while (!pending.empty()) {
+            Pending at = pending.back();
+            pending.pop_back();
+            names.resize(at.depth);
+            names.push_back(*at.name);
+            VarAssignPtr const& declaration = at.node->declaration;
+            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes) {
+                TypePtr narrowed = declaration->getType();
+                TypePtr kept = typeAlong(value_type, names);
+                if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
+                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept);
+                }
+            }
+            for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
+                pending.push_back({it->second.get(), &it->first, at.depth + 1});
+            }
         }
     }
 
@@ -810,6 +927,12 @@ private:
     // on the way.
     void reportCycle(SymbolTreeNode& node, TopoPathPtr const& path) {
         node.closes_circle = true;
+        // Met as a member's type (not in the node's own chain of bases):
+        // the member's type is left out of the values as well.
+        if (path->size() >= 2) {
+            NodePtr const& before = path->elementAt(path->size() - 2).node;
+            node.closes_cycle = node.closes_cycle || (before && before->isVarAssignment());
+        }
         RootPlace place = rootPlaceOf(*path);
         if (path->size() < 2) {
             std::unordered_set<TopoPathPtr> paths(visited.begin(), visited.end());
@@ -902,6 +1025,8 @@ private:
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::vector<GrowthStep> steps;
+    // The lines that declare the nodes still to be grown, with their paths.
+    DeclaredPaths declared;
 };
 
 bool SymbolTreeNode::grow_branches(TopoPathPtr const& path, ModelDeclPtr const& stop, SymbolTreeVisited& visited) {
@@ -984,7 +1109,7 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 }
 
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
-                                             BodyMarks& marks) {
+                                             BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
         if (!member || !member->isValid()) {
             continue;
@@ -994,9 +1119,15 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         if (!node) {
             return;
         }
+        if (declared && node->declaration == member && !shadowed) {
+            // The line whose type the node's values grow from, reached
+            // through the bodies above it.
+            declared->emplace(node, TopologicalPath::extend(path, member));
+        }
         ExprPtr value = member->getValue();
         if (!value && !member->getNestedAssignments().empty() && !shadowed) {
-            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks);
+            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks,
+                                          declared);
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
@@ -1014,6 +1145,7 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                     if (node->assign_max_path(assigned)) {
                         marks.markMaxPath(*node);
                     } else if (!node->max_path) {
+                        node->value_refused = true;
                         node->reportValueNarrowedAway(*member, *assigned);
                     }
                 }
@@ -1063,6 +1195,22 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
         name + " becomes " + narrowed->toString() + " but keeps a value of type " + value->getType()->toString()));
 }
 
+void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept) {
+    SymTreePtr owner = tree.lock();
+    NodePtr const& value_line = path.lastElement().node;
+    if (!reporter || !owner || !owner->reported_narrowings.emplace(&narrowing, value_line.get()).second) {
+        return;
+    }
+    TypePtr narrowed = narrowing.getType();
+    detail::SegmentList const& type_segments = narrowing.compactTypeSegments();
+    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+    reporter->reportError(
+        StringParameterError::create(ErrorCodes::TypeMismatch, line, column, narrowing.getSourceIdOrDefault(),
+                                     narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
+                                         " but keeps a value of type " + kept.toString()));
+}
+
 TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {
     if (!path) {
         return nullptr;
@@ -1110,7 +1258,9 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.children.empty()) {
                 return true;
             }
-            if (node.reporter) {
+            // A value refused by a narrowing was reported there: the
+            // symbol is not missing it as well.
+            if (node.reporter && !node.value_refused) {
                 auto const& segments = node.declaration->getSegments();
                 if (!segments.empty()) {
                     text += (text.empty() ? "" : ".") + segments.back().lexeme;

@@ -143,6 +143,52 @@ const std::vector<BecomesCase> kCases = {
     // The narrowing line comes with a trait that the derived model implements.
     {"NarrowedByATrait", "in_trait.kelvo", "D", "a.x", 5, nullptr, nullptr, {}},
     {"NarrowedByATraitIsOfTheNarrowerType", "in_trait.kelvo", "D", "a", 0, nullptr, "A2", {}},
+    // The model that declares the member (A declares b) is outer to the
+    // member's type, wherever a derived container narrows it.
+    {"HolderValueInBase", "holder.kelvo", "B", "a.b.x", 6, nullptr, nullptr, {}},
+    {"HolderValueNarrowedByDottedLine", "holder.kelvo", "D", "a.b.x", 6, nullptr, nullptr, {}},
+    {"HolderValueNarrowedIsOfTheNarrowerType", "holder.kelvo", "D", "a.b", 0, nullptr, "B2", {}},
+    {"HolderValueInABlock", "holder.kelvo", "DBlock", "a.b.x", 6, nullptr, nullptr, {}},
+    {"HolderValueInheritedByTheHolder", "holder.kelvo", "DInherits", "a.b.x", 6, nullptr, nullptr, {}},
+    {"HolderValueOfATraitMember", "holder.kelvo", "DTrait", "h.t.v", 6, nullptr, nullptr, {}},
+    {"HolderWholeValueOfTheNarrowerType", "holder.kelvo", "DWhole", "a.b", 0, "a.g.s", nullptr, {}},
+    {"HolderWholeValueKeepsItsValues", "holder.kelvo", "DWhole", "a.g.s.x", 6, nullptr, nullptr, {}},
+    // A narrowing whose new type itself narrows a member of its base, and
+    // two narrowings on one path, in either order or after a repeated one.
+    {"NarrowedTypeNarrowsItsBase", "chain.kelvo", "T", "d.a.x", 5, nullptr, nullptr, {}},
+    {"TwoNarrowingsHolderFirst", "chain.kelvo", "First", "m.b.x", 9, nullptr, nullptr, {}},
+    {"TwoNarrowingsMemberFirst", "chain.kelvo", "Second", "m.b.x", 9, nullptr, nullptr, {}},
+    {"TwoNarrowingsIsOfTheNarrowestType", "chain.kelvo", "Second", "m.b", 0, nullptr, "L3", {}},
+    {"NarrowingBelowAnInheritedNarrowing", "chain.kelvo", "Again", "m.b.x", 9, nullptr, nullptr, {}},
+    {"NarrowingBelowARepeatedNarrowing", "chain.kelvo", "AgainRepeated", "m.b.x", 9, nullptr, nullptr, {}},
+    // A whole value kept above a narrowed member: the value's own member
+    // must already be of the narrower type.
+    {"WholeValueAboveTheNarrowing", "prefix_value.kelvo", "D", "a", 0, "s", nullptr, {{20005, 13, 17, ""}}},
+    {"WholeValueAboveTheNarrowingInABlock",
+     "prefix_value.kelvo",
+     "Nested",
+     "a",
+     0,
+     "s",
+     nullptr,
+     {{20005, 16, 19, ""}}},
+    {"WholeValueAboveTheNarrowingThatFits", "prefix_value.kelvo", "DFits", "a.b.x", 7, nullptr, nullptr, {}},
+    {"WholeValueAboveTheNarrowingFromAContainer",
+     "prefix_value.kelvo",
+     "Outer",
+     "d.a",
+     0,
+     "s",
+     nullptr,
+     {{20005, 13, 17, ""}}},
+    // A refused value of a plain type is one fault, reported once; a kept
+    // initializer builds the narrower type.
+    {"PlainValueOfTheWiderType", "scalar.kelvo", "D", nullptr, 0, nullptr, nullptr, {{20005, 4, 15, ""}}},
+    {"InitializerBuildsTheNarrowerType", "scalar.kelvo", "DInit", "m", 0, nullptr, "Sub0", {}},
+    {"InitializerOfTheNarrowerTypeKeepsItsValues", "scalar.kelvo", "DInit", "m.x", 5, nullptr, nullptr, {}},
+    // A member whose type shares a base with the model holding it gets that
+    // base's values too.
+    {"MemberSharesABaseWithItsHolder", "shared_base.kelvo", "Device", "flag.level", 3, nullptr, nullptr, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BecomesPrecedence, testing::ValuesIn(kCases),
@@ -156,6 +202,17 @@ TEST(BecomesPrecedence, ReportNamesTheMemberAndBothTypes) {
     auto error = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->getStringParameter(), "m becomes Sub but keeps a value of type Base");
+}
+
+// The whole value above a narrowed member is named with the type its own
+// member has.
+TEST(BecomesPrecedence, ReportBelowAWholeValueNamesTheKeptType) {
+    KelvoContext context(std::vector<std::string>{});
+    loadModelFromFile(fixture("prefix_value.kelvo"), std::string("D"), context);
+    ASSERT_EQ(context.getErrors().size(), 1u);
+    auto error = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->getStringParameter(), "a.b becomes B2 but keeps a value of type Bx");
 }
 
 // A model narrowed in many places reports each refused value once.

@@ -98,7 +98,10 @@ private:
     struct GrowthStep;
     class Growth;
     friend class Growth;
-    void growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members, BodyMarks& marks);
+    // The path of each node's declaring line, as the lines are met.
+    using DeclaredPaths = std::unordered_map<SymbolTreeNode*, TopoPathPtr>;
+    void growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members, BodyMarks& marks,
+                                 DeclaredPaths* declared = nullptr);
     // The node a member line's segments lead to in the branches grown before;
     // null, after logging, where a branch is missing. `valued` is set when a
     // node on the way has a max path that `own` did not make (any max path
@@ -112,6 +115,10 @@ private:
     // declaration gives it a narrower type (`becomes`) than the one the
     // value was written for.
     void reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path);
+    // Reports a symbol below this one, narrowed by `narrowing`, that the
+    // whole value this symbol keeps (its max path) holds as `kept`, a type
+    // the narrower one does not take.
+    void reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
@@ -132,6 +139,12 @@ private:
     // none), shifted up by one bit; the low bit is set when that growth also
     // made the node's max path. See BodyMarks.
     std::uint64_t body_marks = 0;
+    // Set when a value written for this symbol was refused because the
+    // symbol was narrowed (`becomes`) to a type the value is not of.
+    bool value_refused = false;
+    // Set when the first phase met, at this symbol, a model again through
+    // itself: the symbol's type was not grown.
+    bool closes_cycle = false;
 };
 
 }  // namespace Kelvo

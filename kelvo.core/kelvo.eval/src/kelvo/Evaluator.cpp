@@ -4,6 +4,7 @@
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/Expression.h>
+#include <kelvo/Initializer.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/Type.h>
@@ -193,7 +194,17 @@ void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& targ
 
 Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target) {
     if (const Kelvo::ExprPtr expression = path.getLastValue()) {
-        return expression_evaluator->evaluate(expression, path.lastElement().getType());
+        Kelvo::TypePtr expected = path.lastElement().getType();
+        // An initializer written for a symbol that a derived or outer body
+        // narrowed (`becomes`) was kept because it fits the narrower type:
+        // it builds that type.
+        if (dynamic_cast<Kelvo::Initializer const*>(expression.get()) && expected) {
+            Kelvo::TypePtr symbol = path.outerTypeAt(path.size() - 1);
+            if (symbol && symbol != expected && symbol->asModelDeclaration() && symbol->isAssignableTo(expected)) {
+                expected = symbol;
+            }
+        }
+        return expression_evaluator->evaluate(expression, expected);
     }
     // A member declared with a model type and no value: a new instance.
     Kelvo::TypePtr type = path.getLastType();
