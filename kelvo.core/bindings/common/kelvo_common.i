@@ -127,6 +127,41 @@ inline bool raisedByPython(const std::exception& error) {
 %catches(std::invalid_argument) swig::SwigPyIterator::operator!=(const SwigPyIterator& x) const;
 // Iterator subtraction is one method of its own (in kelvo_lists.i).
 %ignore swig::SwigPyIterator::operator-;
+// incr, decr, advance, += and -= move the iterator itself and return it: the
+// result is the same Python object, which owns the iterator. A second proxy
+// that did not own it would point into freed memory once the first is gone
+// (`it = v.begin().incr()`, `it += 1`). Anything else they returned would be
+// a new iterator, and so owned by its proxy.
+%define %kelvo_iterator_returning_itself(Type, Name)
+%typemap(out, noblock=1) Type Name {
+    if (static_cast<swig::SwigPyIterator*>(&*$1) == arg1) {
+        $result = $self;
+        Py_INCREF($result);
+    } else {
+        $result = SWIG_NewPointerObj(&*$1, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+    }
+}
+%enddef
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, incr)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, decr)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, advance)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator&, )
+// SWIG's in-place operators hand the object over to their result; here the
+// result is the object itself, which keeps it (only the destructor lets go).
+%typemap(in, noblock=1) swig::SwigPyIterator* self (void* argp = 0, int res = 0) {
+    {
+        const std::string_view method("$symname");
+        const bool inPlace = method.find("__iadd__") != std::string_view::npos ||
+                             method.find("__isub__") != std::string_view::npos;
+        res = SWIG_ConvertPtr($input, &argp, $descriptor, inPlace ? 0 : $disown);
+        if (!SWIG_IsOK(res)) {
+            %argument_fail(res, "$type", $symname, $argnum);
+        }
+        $1 = reinterpret_cast<$ltype>(argp);
+    }
+}
+%newobject swig::SwigPyIterator::copy;
+%newobject swig::SwigPyIterator::operator+;
 %include <pycontainer.swg>
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
