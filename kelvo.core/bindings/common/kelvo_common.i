@@ -428,6 +428,16 @@ std::shared_ptr<T> sharedArgument(const T& value) {
     }
 }
 
+// A list of objects holds no None: the element arguments of its methods
+// (append, push_back, insert, assign, resize, the constructor from a count
+// and an element) refuse it as a list given whole does. Only list methods
+// take a parameter typed as a list's element.
+%typemap(check, noblock=1) SWIGTYPE const & x, SWIGTYPE const & value {
+    if (kelvo_swig::isEmptySharedPtr(*$1) && std::string_view("$1_type").rfind("std::vector<", 0) == 0) {
+        SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum: a list of objects holds no None");
+    }
+}
+
 // front, back and pop_back of an empty list raise IndexError instead of reading
 // outside the list; every other list method checks its indices itself.
 %define %kelvo_nonempty_list_method(METHOD)

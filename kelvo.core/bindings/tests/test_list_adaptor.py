@@ -260,6 +260,29 @@ def test_wrong_elements_are_refused_and_leave_the_list_as_it_was():
     assert key(objects[0]) == 0
 
 
+# Element calls on a list of objects, each with None as the element.
+NONE_ELEMENT_CALLS = [
+    "x.append(None)",
+    "x.push_back(None)",
+    "x.insert(x.begin(), None)",
+    "x.insert(x.end(), 2, None)",
+    "x.assign(2, None)",
+    "x.resize(3, None)",
+    "type(x)(2, None)",
+]
+
+
+@pytest.mark.parametrize("cls", [k.ObjectVector, k.ErrorVector, physics.Physics_Charges_Charge_Vector],
+                         ids=lambda cls: cls.__name__)
+def test_element_calls_refuse_none_in_a_list_of_objects(cls):
+    element = charge(0) if cls is not k.ErrorVector else k.Error.create(99001, 1, 1, "f")
+    objects = cls([element])
+    for statement in NONE_ELEMENT_CALLS:
+        with pytest.raises(TypeError, match="a list of objects holds no None"):
+            exec(statement, {"x": objects})
+        assert len(objects) == 1 and objects[0] is not None, statement
+
+
 @pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
 def test_copies_are_new_lists_of_the_same_class(copier):
     values = k.DoubleVector([1.0, 2.0])
