@@ -86,7 +86,7 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
         $action
     } catch (const std::exception& error) {
         if (kelvo_swig::raisedByPython(error)) SWIG_fail;
-        PyErr_SetString(PyExc_RuntimeError, error.what());
+        kelvo_swig::raiseNativeError(PyExc_RuntimeError, error);
         SWIG_fail;
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
@@ -94,7 +94,42 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
     }
 %enddef
 %{
+#include <cstring>
+#include <stdexcept>
+
 namespace kelvo_swig {
+// The whole message of `error`: what() ends at the first NUL, but the standard
+// exception classes keep their message in a reference-counted string whose
+// length stands before its characters, and a message holding a NUL (a key
+// given with one) is whole only through it. Used only where what() is that
+// string's text and the length found agrees with it.
+template <class Base>
+inline bool storedMessageSize(const std::exception& error, const char* text, std::size_t& size) {
+#if defined(__GLIBCXX__)
+    const auto* base = dynamic_cast<const Base*>(&error);
+    if (!base || base->Base::what() != text) return false;
+    const auto* header = reinterpret_cast<const std::size_t*>(text) - 3;  // length, capacity, count
+    if (header[0] < size || header[1] < header[0] || text[header[0]] != '\0') return false;
+    size = header[0];
+    return true;
+#else
+    (void)error, (void)text, (void)size;
+    return false;
+#endif
+}
+
+// Raises `type` with the message of `error`, its bytes kept as returned text
+// keeps them (bytes that are not UTF-8 as lone surrogates), NULs included.
+inline void raiseNativeError(PyObject* type, const std::exception& error) {
+    const char* text = error.what();
+    std::size_t size = std::strlen(text);
+    if (!storedMessageSize<std::runtime_error>(error, text, size)) storedMessageSize<std::logic_error>(error, text, size);
+    PyObject* message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "surrogateescape");
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
 inline bool raisedByPython(const std::exception& error) {
 #ifdef SWIG_DIRECTORS
     return dynamic_cast<const Swig::DirectorException*>(&error) != nullptr && PyErr_Occurred() != nullptr;
