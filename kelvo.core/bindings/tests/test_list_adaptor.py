@@ -235,6 +235,31 @@ def test_the_two_index_slice_methods_are_those_slices():
     assert list(lst) == [3.0, 4.0, 5.0, 4.0, 5.0]
 
 
+def test_a_slice_takes_any_iterable_read_before_the_list_is_written():
+    lst = k.DoubleVector([0.0, 1.0, 2.0, 3.0])
+    lst[0:1] = (float(i) for i in [7, 8])
+    lst[::2] = iter([5.0, 6.0, 9.0])
+    lst[1:2] = map(float, "4")
+    assert list(lst) == [5.0, 4.0, 6.0, 2.0, 9.0]
+    objects = physics.Physics_Charges_Charge_Vector()
+    objects[:] = (charge(i) for i in range(2))
+    assert [key(value) for value in objects] == [0, 1]
+
+    def emptying():  # runs while the value is read: the slice is taken from the list as it is then
+        lst.clear()
+        yield 1.0
+
+    lst[1:4] = emptying()
+    assert list(lst) == [1.0]
+    with pytest.raises(ValueError):
+        lst[::2] = iter([1.0, 2.0])
+    with pytest.raises(TypeError):
+        lst[0:1] = iter("ab")  # one-letter strs are no numbers
+    with pytest.raises(TypeError):
+        lst[0:1] = "ab"
+    assert list(lst) == [1.0]
+
+
 def test_a_slice_is_a_list_of_the_same_class():
     lst = physics.Physics_Charges_Charge_Vector([charge(i) for i in range(3)])
     assert type(lst[1:]) is physics.Physics_Charges_Charge_Vector
