@@ -291,6 +291,17 @@ bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iter
 }
 %fragment("KelvoListIterator");
 
+// Every module wraps the one iterator type, and the class that proxies it is
+// the one registered last: the core's class stands for it in every module, so
+// that an iterator is an instance of SwigPyIterator whichever module made it
+// and whichever was imported last.
+%pythoncode %{
+if __name__.rpartition(".")[2] != "core_native":
+    from . import core_native as _kelvo_core_native
+    SwigPyIterator = _kelvo_core_native.SwigPyIterator
+    _kelvo_core_native._core_native.SwigPyIterator_swigregister(SwigPyIterator)
+%}
+
 // Replaces the iterator part of SWIG's sequence adaptor (expanded into every
 // list class below). `$self` is the list's proxy, arg1 the list.
 #undef %swig_sequence_iterator

@@ -119,6 +119,15 @@ def test_iterators_never_read_or_write_outside_their_list(cls, element):
     assert len(lst) == 100
 
 
+def test_every_module_names_the_one_iterator_class():
+    # Whichever module was imported last, an iterator is an instance of the
+    # class that every module's docstrings name.
+    for module in native_modules():
+        assert module.SwigPyIterator is k.SwigPyIterator, module.__name__
+    assert isinstance(k.DoubleVector([1.0]).begin(), physics.SwigPyIterator)
+    assert isinstance(physics.Physics_Charges_Charge_Vector().end(), k.SwigPyIterator)
+
+
 def test_an_iterator_keeps_its_list_alive():
     iterator = k.DoubleVector([1.5, 2.5]).iterator()
     gc.collect()
