@@ -86,7 +86,7 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
         $action
     } catch (const std::exception& error) {
         if (kelvo_swig::raisedByPython(error)) SWIG_fail;
-        PyErr_SetString(PyExc_RuntimeError, error.what());
+        kelvo_swig::raiseNativeError(PyExc_RuntimeError, error);
         SWIG_fail;
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
@@ -94,7 +94,42 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
     }
 %enddef
 %{
+#include <cstring>
+#include <stdexcept>
+
 namespace kelvo_swig {
+// The whole message of `error`: what() ends at the first NUL, but the standard
+// exception classes keep their message in a reference-counted string whose
+// length stands before its characters, and a message holding a NUL (a key
+// given with one) is whole only through it. Used only where what() is that
+// string's text and the length found agrees with it.
+template <class Base>
+inline bool storedMessageSize(const std::exception& error, const char* text, std::size_t& size) {
+#if defined(__GLIBCXX__)
+    const auto* base = dynamic_cast<const Base*>(&error);
+    if (!base || base->Base::what() != text) return false;
+    const auto* header = reinterpret_cast<const std::size_t*>(text) - 3;  // length, capacity, count
+    if (header[0] < size || header[1] < header[0] || text[header[0]] != '\0') return false;
+    size = header[0];
+    return true;
+#else
+    (void)error, (void)text, (void)size;
+    return false;
+#endif
+}
+
+// Raises `type` with the message of `error`, its bytes kept as returned text
+// keeps them (bytes that are not UTF-8 as lone surrogates), NULs included.
+inline void raiseNativeError(PyObject* type, const std::exception& error) {
+    const char* text = error.what();
+    std::size_t size = std::strlen(text);
+    if (!storedMessageSize<std::runtime_error>(error, text, size)) storedMessageSize<std::logic_error>(error, text, size);
+    PyObject* message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "surrogateescape");
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
 inline bool raisedByPython(const std::exception& error) {
 #ifdef SWIG_DIRECTORS
     return dynamic_cast<const Swig::DirectorException*>(&error) != nullptr && PyErr_Occurred() != nullptr;
@@ -127,6 +162,41 @@ inline bool raisedByPython(const std::exception& error) {
 %catches(std::invalid_argument) swig::SwigPyIterator::operator!=(const SwigPyIterator& x) const;
 // Iterator subtraction is one method of its own (in kelvo_lists.i).
 %ignore swig::SwigPyIterator::operator-;
+// incr, decr, advance, += and -= move the iterator itself and return it: the
+// result is the same Python object, which owns the iterator. A second proxy
+// that did not own it would point into freed memory once the first is gone
+// (`it = v.begin().incr()`, `it += 1`). Anything else they returned would be
+// a new iterator, and so owned by its proxy.
+%define %kelvo_iterator_returning_itself(Type, Name)
+%typemap(out, noblock=1) Type Name {
+    if (static_cast<swig::SwigPyIterator*>(&*$1) == arg1) {
+        $result = $self;
+        Py_INCREF($result);
+    } else {
+        $result = SWIG_NewPointerObj(&*$1, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+    }
+}
+%enddef
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, incr)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, decr)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator*, advance)
+%kelvo_iterator_returning_itself(swig::SwigPyIterator&, )
+// SWIG's in-place operators hand the object over to their result; here the
+// result is the object itself, which keeps it (only the destructor lets go).
+%typemap(in, noblock=1) swig::SwigPyIterator* self (void* argp = 0, int res = 0) {
+    {
+        const std::string_view method("$symname");
+        const bool inPlace = method.find("__iadd__") != std::string_view::npos ||
+                             method.find("__isub__") != std::string_view::npos;
+        res = SWIG_ConvertPtr($input, &argp, $descriptor, inPlace ? 0 : $disown);
+        if (!SWIG_IsOK(res)) {
+            %argument_fail(res, "$type", $symname, $argnum);
+        }
+        $1 = reinterpret_cast<$ltype>(argp);
+    }
+}
+%newobject swig::SwigPyIterator::copy;
+%newobject swig::SwigPyIterator::operator+;
 %include <pycontainer.swg>
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
@@ -220,6 +290,17 @@ bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iter
 }  // namespace kelvo_swig
 }
 %fragment("KelvoListIterator");
+
+// Every module wraps the one iterator type, and the class that proxies it is
+// the one registered last: the core's class stands for it in every module, so
+// that an iterator is an instance of SwigPyIterator whichever module made it
+// and whichever was imported last.
+%pythoncode %{
+if __name__.rpartition(".")[2] != "core_native":
+    from . import core_native as _kelvo_core_native
+    SwigPyIterator = _kelvo_core_native.SwigPyIterator
+    _kelvo_core_native._core_native.SwigPyIterator_swigregister(SwigPyIterator)
+%}
 
 // Replaces the iterator part of SWIG's sequence adaptor (expanded into every
 // list class below). `$self` is the list's proxy, arg1 the list.
@@ -390,6 +471,16 @@ std::shared_ptr<T> sharedArgument(const T& value) {
     if (!$1 && std::string_view("$symname").rfind("delete_", 0) != 0) {
         PyErr_SetString(PyExc_RuntimeError, "$symname needs an object, got None");
         SWIG_fail;
+    }
+}
+
+// A list of objects holds no None: the element arguments of its methods
+// (append, push_back, insert, assign, resize, the constructor from a count
+// and an element) refuse it as a list given whole does. Only list methods
+// take a parameter typed as a list's element.
+%typemap(check, noblock=1) SWIGTYPE const & x, SWIGTYPE const & value {
+    if (kelvo_swig::isEmptySharedPtr(*$1) && std::string_view("$1_type").rfind("std::vector<", 0) == 0) {
+        SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum: a list of objects holds no None");
     }
 }
 

@@ -154,8 +154,27 @@ inline PyObject* listGetItem(const ListOps* ops, const void* list, PyObject* ind
     return ops->pick(list, selection.start, selection.step, selection.count);
 }
 
+// The value assigned to a slice, read into a new list: a list class proxy, any
+// sequence, or any other iterable (a generator, iter(...)), as Python's list
+// takes them; a str is refused. Null with an error when it is none of these.
+inline void* readSliceValue(const ListOps* ops, PyObject* value) {
+    if (PyUnicode_Check(value) || PySequence_Check(value) || !Py_TYPE(value)->tp_iter) return ops->read(value);
+    PyObject* listed = PySequence_List(value);
+    if (!listed) return nullptr;
+    void* read = ops->read(listed);
+    Py_DECREF(listed);
+    return read;
+}
+
 // list[index] = value, or del list[index] when `value` is null.
 inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, PyObject* value) {
+    // The value of a slice is read first, whole: it may be this very list, and
+    // reading it may run Python code (a generator) that changes the list.
+    std::unique_ptr<void, void (*)(void*)> source(nullptr, ops->release);
+    if (value && PySlice_Check(index)) {
+        source.reset(readSliceValue(ops, value));
+        if (!source) return nullptr;
+    }
     ListSelection selection;
     if (!selectInList(index, ops->size(list), true, selection)) return nullptr;
     if (!selection.slice) {
@@ -180,9 +199,6 @@ inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, Py
                     static_cast<std::size_t>(count));
         return SWIG_Py_Void();
     }
-    // Read all of the value first: it may be this very list.
-    std::unique_ptr<void, void (*)(void*)> source(ops->read(value), ops->release);
-    if (!source) return nullptr;
     if (step == 1) {
         const Py_ssize_t stop = selection.stop < start ? start : selection.stop;
         ops->splice(list, static_cast<std::size_t>(start), static_cast<std::size_t>(stop), source.get());

@@ -71,6 +71,20 @@ NEEDS_OBJECT = {
     "physics3d_native:Bodies_Inertia.symmetric_tensor": ("diag",),
 }
 
+# List parameters that a call fills with objects and None (an unset field
+# gives None), by function name: their signatures say so (`list[Object | None]`).
+FILLED_WITH_NONE = {
+    "extractObjectFieldsTo": ("output",),
+}
+
+
+def with_none_elements(line, names):
+    """The signature line with the lists named by names holding None too."""
+    for name in names:
+        line = re.sub(r"\b(%s: list\[)([\w.]+)\]" % name, r"\1\2 | None]", line)
+    return line
+
+
 SCALARS = [
     (re.compile(r"^(std::)?(string|filesystem::path)$|^char$"), "str"),
     (re.compile(r"^(double|float)$"), "float"),
@@ -141,8 +155,11 @@ def without_allocators(cpp):
 
 
 class Namer:
-    def __init__(self, names, name_list_results=False, enums=(), modules=None, enum_owners=()):
+    def __init__(self, names, name_list_results=False, enums=(), modules=None, enum_owners=(), home=None):
         self.names = names
+        # The module documented: a class of another module is named with its
+        # module, so that every name shown can be found from the module.
+        self.home = home
         # Classes whose nested types are enumerations.
         self.enum_owners = set(enum_owners)
         # The module of each class: a bundle module's classes are named with
@@ -245,13 +262,17 @@ class Namer:
             # (a trait) reaches Python as the class of its object: Object at
             # least.
             bundle_name = "_".join(parts[2:])
-            return self.class_text(bundle_name) if bundle_name in self.python_names else "Object"
+            return self.class_text(bundle_name) if bundle_name in self.python_names else self.qualified(
+                "Object", "core_native")
         return parts[-1]
 
-    @staticmethod
-    def qualified(python, module):
-        # The iterator class is the binding's own, alike in every module.
-        if module is None or module in CORE_MODULES or python == "SwigPyIterator":
+    def qualified(self, python, module):
+        # The iterator class is one class in every module. A core module names
+        # its own classes alone and another module's with that module; a bundle
+        # module names every class with its module.
+        if module is None or python == "SwigPyIterator":
+            return python
+        if module in CORE_MODULES and module == (self.home or module):
             return python
         return "%s.%s" % (module, python)
 
@@ -283,13 +304,14 @@ class Namer:
         if owner not in self.lists or not any("KelvoList" in parameter for parameter in parameters):
             return None
         element = self.element_text(re.sub(r"\s+", " ", self.lists[owner]))
+        named = self.qualified(owner, self.python_modules.get(owner))
         forms = {
-            "__getitem__": ["(self, index: int) -> %s" % element, "(self, index: slice) -> %s" % owner],
+            "__getitem__": ["(self, index: int) -> %s" % element, "(self, index: slice) -> %s" % named],
             "__setitem__": ["(self, index: int, value: %s) -> None" % element,
                             "(self, index: slice, value: list[%s]) -> None" % element],
             "__delitem__": ["(self, index: int | slice) -> None"],
-            "__getslice__": ["(self, i: int, j: int) -> %s" % owner],
-            "__setslice__": ["(self, i: int, j: int, value: list[%s] | None = None) -> None" % element],
+            "__getslice__": ["(self, i: int, j: int) -> %s" % named],
+            "__setslice__": ["(self, i: int, j: int) -> None", "(self, i: int, j: int, value: list[%s]) -> None" % element],
             "__delslice__": ["(self, i: int, j: int) -> None"],
         }
         return [indent + name + form for form in forms.get(name, [])] or None
@@ -322,9 +344,9 @@ class Namer:
             text = re.sub(r"\s+", " ", re.sub(r"\bconst\b|&", "", without_allocators(cpp))).strip()
             text = re.sub(r"\s*\*$", "", text).strip()
             if text.startswith("std::vector<") and text in self.names:
-                return self.names[text]
+                return self.qualified(self.names[text], self.modules.get(text))
             if text in self.lists:  # named by its list class already
-                return text
+                return self.qualified(text, self.python_modules.get(text))
         return self.type_text(cpp)
 
 
@@ -413,7 +435,7 @@ def rewrite(module_path, others, wrapper=None):
     names, modules = class_names(sources)
     namer = Namer(names, name_list_results=module_path.stem not in CORE_MODULES,
                   enums=enum_names(text for _, text in sources), modules=modules,
-                  enum_owners=classes_with_constants(text for _, text in sources))
+                  enum_owners=classes_with_constants(text for _, text in sources), home=module_path.stem)
     converted, functions = by_value_results(wrapper) if wrapper else (set(), {})
     in_docstring = False
     # Whether the function documented next takes its arguments as *args (an
@@ -423,7 +445,7 @@ def rewrite(module_path, others, wrapper=None):
     calls = native_calls(source_lines)
     # The native function documented, and the overload its next signature line documents.
     native, overload = None, 0
-    owner, needs_object = None, ()
+    owner, needs_object, function = None, (), None
     lines = []
     for index, line in enumerate(source_lines):
         body = line.rstrip("\n")
@@ -460,6 +482,7 @@ def rewrite(module_path, others, wrapper=None):
                 refused = functions.get(name, set())
                 overload += 1
             body = namer.signature_line(body, by_value, needs_object, refused)
+            body = with_none_elements(body, FILLED_WITH_NONE.get(function, ()))
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
             line = prefix + body + suffix + "\n"

@@ -1,5 +1,6 @@
 """Python code called back from native code: visitors that keep what they are
-handed, let it go, or raise. Each case checks its own outcome with assert.
+handed, let it go, or raise; and list iterators whose first proxy is gone
+while a moved one is still read. Each case checks its own outcome with assert.
 
 test_callbacks.py runs every case in the test process, and runs this file as
 a script under valgrind, where a freed block read by a kept proxy or a native
@@ -135,6 +136,29 @@ def case_kept_errors_of_a_visit_that_raised():
     del error
     gc.collect()
     assert keeper.kept[0].getLine() == 7
+
+
+def case_an_iterator_moved_after_its_first_proxy_is_gone_still_reads_its_list():
+    # Each step drops the proxy it started from: what it returns must own the iterator.
+    steps = [
+        (lambda it: it.incr(), 1.0),
+        (lambda it: it.incr(2), 2.0),
+        (lambda it: it.advance(2), 2.0),
+        (lambda it: it.copy(), 0.0),
+        (lambda it: it + 1, 1.0),
+        (lambda it: it.incr(3).decr(), 2.0),
+        (lambda it: it.incr(3) - 1, 2.0),
+    ]
+    for step, expected in steps:
+        it = step(k.DoubleVector([0.0, 1.0, 2.0]).begin())
+        gc.collect()
+        assert it.value() == expected
+    it = k.DoubleVector([0.0, 1.0, 2.0]).begin()
+    it += 2
+    it -= 1
+    gc.collect()
+    assert it.value() == 1.0 and it.thisown  # still the owner: nothing is lost when it goes
+    assert it.incr() is it and it.decr(1) is it and it.advance(0) is it
 
 
 CASES = [value for name, value in sorted(globals().items()) if name.startswith("case_")]

@@ -162,6 +162,7 @@ def test_every_list_accessor_of_every_bundle_class_returns_its_list_class():
     modules = native_modules()
     by_name, _ = class_tables(modules)
     core = next(module for module in modules if module.__name__ == "kelvo.core_native")
+    short_names = {module.__name__.rpartition(".")[2]: module for module in modules}
     walked, wrong = 0, []
     for module in modules:
         if module.__name__ in ("kelvo.core_native", "kelvo.testing_native"):
@@ -175,7 +176,9 @@ def test_every_list_accessor_of_every_bundle_class_returns_its_list_class():
                 continue  # a trait: its implementing classes are walked
             for name, result in list_accessors(cls):
                 walked += 1
-                expected = by_name.get(result)
+                # A class of another module is named with its module.
+                home, _, bare = result.rpartition(".")
+                expected = getattr(short_names.get(home), bare, None) if home else by_name.get(result)
                 value = getattr(obj, name)()
                 if expected is None or not hasattr(expected, "append") or type(value) is not expected:
                     wrong.append("%s.%s: returns %s, its signature says %s" % (cls.__name__, name,

@@ -107,8 +107,13 @@ class Checker:
         self.context = context
         self.iterator = core.DoubleVector([1.0]).begin()
 
-    def resolve(self, name):
-        """The class a type name names, or the reason it names none."""
+    def resolve(self, name, shown_in=None):
+        """The class a type name names, or the reason it names none; a name
+        shown in a module's docstrings must be found from that module: a class
+        of its own, or one named with its module."""
+        if shown_in is not None and "." not in name and name != "SwigPyIterator" and \
+                not isinstance(getattr(shown_in, name, None), type):
+            return "%s is not a class of %s" % (name, shown_in.__name__)
         if "." in name:
             module, _, rest = name.partition(".")
             cls = getattr(self.modules.get(module), rest, None)
@@ -180,12 +185,12 @@ class Checker:
             return type(value).__name__ == "SwigPyIterator"
         return isinstance(cls, type) and isinstance(value, cls)
 
-    def check(self, label, function, documented, failures):
+    def check(self, label, function, documented, failures, shown_in=None):
         """Checks each documented overload of function."""
         for parameters, result, positional in signatures(documented):
             for text in [text for _, text, _ in parameters] + [result]:
                 for name in self.names_in(text):
-                    found = self.resolve(name)
+                    found = self.resolve(name, shown_in)
                     if not isinstance(found, type):
                         failures.append("%s: %s" % (label, found))
             if label in NATIVE_FUNCTION_TAKERS:
@@ -260,8 +265,8 @@ def check_data_members(checker, module, failures):
                 continue
             text = declared.group(2)
             for type_name in checker.names_in(text):
-                if not isinstance(checker.resolve(type_name), type):
-                    failures.append("%s.%s: %s" % (cls.__name__, name, checker.resolve(type_name)))
+                if not isinstance(checker.resolve(type_name, module), type):
+                    failures.append("%s.%s: %s" % (cls.__name__, name, checker.resolve(type_name, module)))
             if member.fset is not None:
                 try:
                     setattr(obj, name, checker.sample(text))
@@ -283,7 +288,7 @@ def test_every_documented_overload_takes_and_gives_its_documented_types(checker,
     for label, function, documented in list(callables(module)) + list(methods(checker, module)):
         if label.split(".")[-1] in NOT_CALLED:
             continue
-        checker.check(label, function, documented, failures)
+        checker.check(label, function, documented, failures, module)
     check_data_members(checker, module, failures)
     assert not failures, "%d failures:\n%s" % (len(failures), "\n".join(sorted(set(failures))[:200]))
 
@@ -307,7 +312,15 @@ def test_class_names_of_the_native_side_are_attributes_not_help_texts():
     ("core_native", "EntryVector", "__getitem__", "__getitem__(self, index: int) -> tuple[str, Any]"),
     # An enumeration nested in a class is an int; a trait no module exposes is Object.
     ("core_native", "PrimitiveType", "__init__", "__init__(self, kind: int)"),
-    ("physics_native", "Signals_BoolInput", "source", "source(self) -> Object | None"),
+    ("physics_native", "Signals_BoolInput", "source", "source(self) -> core_native.Object | None"),
+    # A bundle module names the core's classes with their module; a list a call
+    # fills with the object fields holds None for each field not set.
+    ("physics3d_native", "Bodies_RigidBody", "extractObjectFieldsTo",
+     "extractObjectFieldsTo(self, output: list[core_native.Object | None])"),
+    ("drivetrain_native", "GearBox", "forward_gears", "forward_gears(self) -> core_native.DoubleVector"),
+    # Without a value the slice is removed; None is no value.
+    ("core_native", "DoubleVector", "__setslice__", "__setslice__(self, i: int, j: int, /) -> None"),
+    ("core_native", "DoubleVector", "__setslice__", "__setslice__(self, i: int, j: int, value: list[float], /) -> None"),
     # None only where it is taken.
     ("math_native", "Vec3", "dot", "dot(self, rhs: math_native.Vec3) -> float"),
     ("core_native", "Object", "appendToAnnotations", "appendToAnnotations(self, annotation: Annotation)"),

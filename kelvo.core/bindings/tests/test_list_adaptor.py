@@ -119,6 +119,15 @@ def test_iterators_never_read_or_write_outside_their_list(cls, element):
     assert len(lst) == 100
 
 
+def test_every_module_names_the_one_iterator_class():
+    # Whichever module was imported last, an iterator is an instance of the
+    # class that every module's docstrings name.
+    for module in native_modules():
+        assert module.SwigPyIterator is k.SwigPyIterator, module.__name__
+    assert isinstance(k.DoubleVector([1.0]).begin(), physics.SwigPyIterator)
+    assert isinstance(physics.Physics_Charges_Charge_Vector().end(), k.SwigPyIterator)
+
+
 def test_an_iterator_keeps_its_list_alive():
     iterator = k.DoubleVector([1.5, 2.5]).iterator()
     gc.collect()
@@ -235,6 +244,31 @@ def test_the_two_index_slice_methods_are_those_slices():
     assert list(lst) == [3.0, 4.0, 5.0, 4.0, 5.0]
 
 
+def test_a_slice_takes_any_iterable_read_before_the_list_is_written():
+    lst = k.DoubleVector([0.0, 1.0, 2.0, 3.0])
+    lst[0:1] = (float(i) for i in [7, 8])
+    lst[::2] = iter([5.0, 6.0, 9.0])
+    lst[1:2] = map(float, "4")
+    assert list(lst) == [5.0, 4.0, 6.0, 2.0, 9.0]
+    objects = physics.Physics_Charges_Charge_Vector()
+    objects[:] = (charge(i) for i in range(2))
+    assert [key(value) for value in objects] == [0, 1]
+
+    def emptying():  # runs while the value is read: the slice is taken from the list as it is then
+        lst.clear()
+        yield 1.0
+
+    lst[1:4] = emptying()
+    assert list(lst) == [1.0]
+    with pytest.raises(ValueError):
+        lst[::2] = iter([1.0, 2.0])
+    with pytest.raises(TypeError):
+        lst[0:1] = iter("ab")  # one-letter strs are no numbers
+    with pytest.raises(TypeError):
+        lst[0:1] = "ab"
+    assert list(lst) == [1.0]
+
+
 def test_a_slice_is_a_list_of_the_same_class():
     lst = physics.Physics_Charges_Charge_Vector([charge(i) for i in range(3)])
     assert type(lst[1:]) is physics.Physics_Charges_Charge_Vector
@@ -258,6 +292,29 @@ def test_wrong_elements_are_refused_and_leave_the_list_as_it_was():
         with pytest.raises(TypeError):
             exec(statement, {"x": objects, "k": k})
     assert key(objects[0]) == 0
+
+
+# Element calls on a list of objects, each with None as the element.
+NONE_ELEMENT_CALLS = [
+    "x.append(None)",
+    "x.push_back(None)",
+    "x.insert(x.begin(), None)",
+    "x.insert(x.end(), 2, None)",
+    "x.assign(2, None)",
+    "x.resize(3, None)",
+    "type(x)(2, None)",
+]
+
+
+@pytest.mark.parametrize("cls", [k.ObjectVector, k.ErrorVector, physics.Physics_Charges_Charge_Vector],
+                         ids=lambda cls: cls.__name__)
+def test_element_calls_refuse_none_in_a_list_of_objects(cls):
+    element = charge(0) if cls is not k.ErrorVector else k.Error.create(99001, 1, 1, "f")
+    objects = cls([element])
+    for statement in NONE_ELEMENT_CALLS:
+        with pytest.raises(TypeError, match="a list of objects holds no None"):
+            exec(statement, {"x": objects})
+        assert len(objects) == 1 and objects[0] is not None, statement
 
 
 @pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])

@@ -176,9 +176,10 @@ def test_signatures_name_python_types():
     assert k.loadModelFromFile.__doc__.strip() == \
         "loadModelFromFile(kelvo_file: str, modelname: str | None, kelvo_context: KelvoContext) -> Object | None"
     from kelvo import math_native, robotics_native
-    # A bundle module's list results come as their list class, and say so.
-    assert "-> Physics_Signals_Input_Vector" in robotics_native.Signals_RobotInput.targets.__doc__
-    assert "-> Physics_Signals_InputSignal_Vector" in robotics_native.Signals_RobotInput.process.__doc__
+    # A bundle module's list results come as their list class, and say so, named
+    # with the module that has it.
+    assert "-> physics_native.Physics_Signals_Input_Vector" in robotics_native.Signals_RobotInput.targets.__doc__
+    assert "-> physics_native.Physics_Signals_InputSignal_Vector" in robotics_native.Signals_RobotInput.process.__doc__
     assert "(self, index: int) -> float" in k.DoubleVector.__getitem__.__doc__
     assert "(self, index: slice) -> DoubleVector" in k.DoubleVector.__getitem__.__doc__
     assert "first: Document | None" in k.DocDocListPair.first.__doc__

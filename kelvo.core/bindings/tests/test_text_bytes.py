@@ -109,3 +109,35 @@ def test_a_visitor_answers_with_escaped_text_or_bytes():
     assert error.getSourceId() == NAME
     for text in (VALUE, VALUE.encode("utf-8", "surrogateescape")):
         assert error.accept(Answer(text)) == VALUE
+
+
+def nameless_latin1_config(tmp_path):
+    path = os.path.join(os.fsencode(tmp_path), b"caf\xe9.kelvo")
+    with open(path, "wb") as file:
+        file.write(b"config is BundleConfig:\n    version: \"1\"\n")
+    return path
+
+
+# Native errors whose message holds the text they were given: the message comes
+# back whole, its bytes as returned text keeps them.
+@pytest.mark.parametrize("call, expected", [
+    (lambda m, tmp: m.getBool(NAME), "Object::getBool - k\udce9y does not represent a bool in M"),
+    (lambda m, tmp: m.getString(b"x\xff"), "Object::getString - x\udcff does not represent a string in M"),
+    (lambda m, tmp: m.getNumber("a\x00b"), "Object::getNumber - a\x00b does not represent a numeric in M"),
+    (lambda m, tmp: k.RefactorToolkit.renameModel([k.parseFromString("A:\n", k.KelvoContext([]))[0]], "A",
+                                                  b"B\xe9"), "^Cannot rename A to B\udce9: "),
+    (lambda m, tmp: k.readBundleConfigIfReadable(nameless_latin1_config(tmp)),
+     "caf\udce9.kelvo:1:1 BundleConfig must contain a name"),
+], ids=["escaped key", "bytes key", "key with a NUL", "new name", "config path"])
+def test_native_error_messages_keep_the_bytes_they_were_given(tmp_path, call, expected):
+    model = k.loadModelFromString(LATIN1_MODEL, "M", k.KelvoContext([]))
+    with pytest.raises(RuntimeError) as raised:
+        call(model, tmp_path)
+    assert type(raised.value) is RuntimeError
+    message = str(raised.value)
+    if expected.startswith("^"):
+        assert message.startswith(expected[1:]), message
+    elif expected.startswith("Object::"):
+        assert message == expected
+    else:
+        assert expected in message, message
