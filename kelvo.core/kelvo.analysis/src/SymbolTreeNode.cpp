@@ -1251,16 +1251,19 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 return false;
             }
             before = path->size();
+            // A value refused by a narrowing was reported there: the
+            // symbol is not missing it as well.
+            const bool missing = node.children.empty() && node.reporter && !node.value_refused;
             // A dotted line (`p.q.z is Real`) brings all its segments; the
             // text names each member once, so only its own name is added.
-            std::string text = node.reporter ? path->toMemberPathString() : std::string();
+            // It is made for a missing value only: made at every level of a
+            // deep path, it would cost the square of the depth.
+            std::string text = missing ? path->toMemberPathString() : std::string();
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;
             }
-            // A value refused by a narrowing was reported there: the
-            // symbol is not missing it as well.
-            if (node.reporter && !node.value_refused) {
+            if (missing) {
                 auto const& segments = node.declaration->getSegments();
                 if (!segments.empty()) {
                     text += (text.empty() ? "" : ".") + segments.back().lexeme;

@@ -683,6 +683,12 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                                  ? 0
                                  : std::min(last_ix, segments.size() - 1) - first_ix;
     if (LookupMemo* memo = active_lookup_memo) {
+        // A long dotted path is looked up at every level: its key, as long
+        // as the path up to there, is built only where the chain records a
+        // path with as many dots.
+        if (dots > 0 && mostDotsInReach(*memo) < dots) {
+            return nullptr;
+        }
         return lookupDeclarationMemoized(*memo, first_ix > last_ix ? std::string()
                                                                    : joinSegmentRange(segments, first_ix, last_ix));
     }
@@ -717,6 +723,37 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         }
     }
     return nullptr;
+}
+
+std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {
+    // The chain is walked up to the first model whose reach is known, then
+    // each model's reach is its own with the reach of its base model. A
+    // chain that runs in a circle is walked whole for each of its models.
+    std::vector<ModelDeclaration*> walked;
+    Visited visited;
+    ModelDeclaration* model = this;
+    for (; model && !memo.reach.count(model) && visited.insert(model); model = model->extends.get()) {
+        walked.push_back(model);
+    }
+    const bool circle = model && !memo.reach.count(model);
+    std::size_t most = model && !circle ? memo.reach.at(model) : 0;
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        ModelDeclaration* at = *it;
+        if (circle) {
+            memo.reach.emplace(at, at->mostDotsInReach());
+            continue;
+        }
+        most = std::max(most, at->new_symbols.mostDots());
+        for (auto& trait : at->traits) {
+            ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
+            Visited trait_chain;
+            for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
+                most = std::max(most, trait_model->new_symbols.mostDots());
+            }
+        }
+        memo.reach.emplace(at, most);
+    }
+    return memo.reach.at(this);
 }
 
 std::size_t ModelDeclaration::mostDotsInReach() {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,46 @@ TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments) {
     EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 5, 7), nullptr);
 }
 
+// While a memo lives, a dotted path is looked up only in chains that record
+// one with as many dots: those of base models and of traits' base traits
+// count, whichever model of the chain is asked first.
+TEST_F(ModelDeclarationTest, LookupWithMemoFindsDottedPathsAlongChains) {
+    auto base_pq = declare(path({"p", "q"}), "Real");
+    auto trait_rst = declare(path({"r", "s", "t"}), "Real");
+    auto trait_base = model("T0", {}, TokenType::Trait);
+    trait_base->setIsNewSymbol("r.s.t", trait_rst);
+    auto trait = model("T", {}, TokenType::Trait);
+    trait->setExtends(trait_base);
+    auto base = model("Base");
+    base->setIsNewSymbol("p.q", base_pq);
+    implement(base, trait);
+    auto middle = model("Middle");
+    middle->setExtends(base);
+    auto m = model("M");
+    m->setExtends(middle);
+
+    auto segments = path({"x", "p", "q", "r", "s", "t"});
+    struct Case {
+        ModelDeclPtr from;
+        std::size_t first, last;
+        VarAssignPtr expected;
+    };
+    const std::vector<Case> cases = {
+        {base, 1, 2, base_pq},    {m, 1, 2, base_pq}, {middle, 1, 2, base_pq}, {m, 3, 5, trait_rst},
+        {trait, 3, 5, trait_rst}, {m, 0, 5, nullptr}, {m, 2, 3, nullptr},      {trait_base, 1, 2, nullptr},
+    };
+    for (bool with_memo : {false, true}) {
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        for (Case const& c : cases) {
+            EXPECT_EQ(c.from->lookupDeclarationFromSegments(segments, c.first, c.last), c.expected)
+                << c.from->getName() << " " << c.first << ".." << c.last << (with_memo ? " with memo" : "");
+        }
+    }
+}
+
 // --- Node operations -------------------------------------------------------------
 
 TEST_F(ModelDeclarationTest, UnbindReleasesLinksAndUnbindsChildren) {
@@ -569,6 +610,15 @@ TEST_F(CyclicModelTest, RegistersAndTypeRulesEnd) {
     EXPECT_EQ(b->lookupDeclaration("x"), a_x);
     EXPECT_EQ(b->lookupDeclaration("nothing"), nullptr);
     EXPECT_EQ(b->lookupDeclarationFromSegments(path({"nothing"}), 0, 0), nullptr);
+    {
+        // A chain in a circle still finds the dotted paths of its models.
+        auto b_pq = declare(path({"p", "q"}), "Real");
+        b->setIsNewSymbol("p.q", b_pq);
+        ModelDeclaration::LookupMemo memo;
+        EXPECT_EQ(a->lookupDeclarationFromSegments(path({"p", "q"}), 0, 1), b_pq);
+        EXPECT_EQ(b->lookupDeclarationFromSegments(path({"p", "q"}), 0, 1), b_pq);
+        EXPECT_EQ(a->lookupDeclarationFromSegments(path({"p", "q", "r"}), 0, 2), nullptr);
+    }
     EXPECT_TRUE(a->isExtendedSymbol("y"));
     EXPECT_FALSE(a->isExtendedSymbol("nothing"));
     EXPECT_TRUE(a->isAssignableTo(b));

@@ -123,6 +123,8 @@ public:
             }
         };
         std::unordered_map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr, KeyHash> found;
+        // mostDotsInReach by model: a key with more dots is never built.
+        std::unordered_map<ModelDeclaration const*, std::size_t> reach;
         LookupMemo* outer;
     };
     // The paths recorded in this model alone, for passes that index them.
@@ -143,6 +145,8 @@ private:
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
+    // mostDotsInReach, with the memo's answers.
+    std::size_t mostDotsInReach(LookupMemo& memo);
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
