@@ -586,29 +586,40 @@ def test_clash_attempts_are_refused(library, attempts, capsys):
     assert accepted == []
 
 
-@pytest.mark.parametrize("kind", ["capture", "bundle"])
-def test_attempts_are_refused_or_keep_the_meaning(library, attempts, kind, tmp_path, capsys):
-    analysed = library[0]
-    sample = attempts[kind][::ATTEMPT_STRIDE[kind]]
-    assert sample
+def run_attempts(library, cases, tmp_path, also=None):
+    """(failures, refused) of the cases: each is refused, or its edits, applied,
+    keep the meaning (and pass `also(case, scratch)` where given)."""
     failures, refused = [], 0
-    for index, case in enumerate(sample):
+    for index, case in enumerate(cases):
         try:
-            case[1](analysed.documents)
+            case[1](library[0].documents)
         except RuntimeError:
             refused += 1
             continue
         scratch = tmp_path / str(index)
         failure = check(library, case, scratch)
-        if failure is None and kind == "bundle":
-            alone = bundle_errors(scratch, case[4])
-            # A bundle whose only document moved away is loaded no more.
-            changed = sorted(b for b in attempts["alone"] if alone.get(b, []) != attempts["alone"][b])
-            if changed:
-                failure = f"{case[0]}: bundle {changed[0]} on its own reports {alone.get(changed[0], [])[:3]}"
+        if failure is None and also is not None:
+            failure = also(case, scratch)
         shutil.rmtree(scratch, ignore_errors=True)
         if failure:
             failures.append(failure)
+    return failures, refused
+
+
+@pytest.mark.parametrize("kind", ["capture", "bundle"])
+def test_attempts_are_refused_or_keep_the_meaning(library, attempts, kind, tmp_path, capsys):
+    sample = attempts[kind][::ATTEMPT_STRIDE[kind]]
+    assert sample
+
+    def alone_the_same(case, scratch):
+        alone = bundle_errors(scratch, case[4])
+        # A bundle whose only document moved away is loaded no more.
+        changed = sorted(b for b in attempts["alone"] if alone.get(b, []) != attempts["alone"][b])
+        if changed:
+            return f"{case[0]}: bundle {changed[0]} on its own reports {alone.get(changed[0], [])[:3]}"
+        return None
+
+    failures, refused = run_attempts(library, sample, tmp_path, alone_the_same if kind == "bundle" else None)
     if WHOLE:
         with capsys.disabled():
             print(f"\n{kind}: {len(sample)} attempts, {refused} refused, {len(sample) - refused - len(failures)} "
@@ -699,18 +710,7 @@ def test_trait_body_names_renamed_and_taken(library, tmp_path, capsys):
     analysed, texts, _ = library
     attempts = trait_body_attempts(analysed, texts)
     assert attempts
-    failures, refused = [], 0
-    for index, case in enumerate(attempts):
-        try:
-            case[1](analysed.documents)
-        except RuntimeError:
-            refused += 1
-            continue
-        scratch = tmp_path / str(index)
-        failure = check(library, case, scratch)
-        shutil.rmtree(scratch, ignore_errors=True)
-        if failure:
-            failures.append(failure)
+    failures, refused = run_attempts(library, attempts, tmp_path)
     if WHOLE:
         with capsys.disabled():
             print(f"\ntrait bodies: {len(attempts)} attempts, {refused} refused")
