@@ -119,28 +119,6 @@ void setVector(const std::shared_ptr<MateConnector>& c, const char* field, V3 va
     c->setDynamic(field, Any(ObjectPtr(vec(value))));
 }
 
-// Every number of every placement and connector of the graph, each with
-// whether it is finite.
-std::vector<bool> finiteness(const Graph& g) {
-    std::vector<bool> flags;
-    const auto add = [&](const std::shared_ptr<Vec3>& v) {
-        if (!v) return;
-        for (const double x : arr(v)) flags.push_back(std::isfinite(x));
-    };
-    for (const auto& object : g.objects) {
-        if (const auto t = std::dynamic_pointer_cast<AffineTransform>(object)) {
-            add(t->position());
-            const auto q = t->rotation();
-            for (const double x : {q->x(), q->y(), q->z(), q->w()}) flags.push_back(std::isfinite(x));
-        } else if (const auto c = std::dynamic_pointer_cast<MateConnector>(object)) {
-            add(c->position());
-            add(c->main_axis());
-            add(c->normal());
-        }
-    }
-    return flags;
-}
-
 TEST(SnapNonFinite, EveryLayoutAssemblesWithoutAWarning) {
     // The layouts of the table below with nothing spoilt: the connectors meet.
     for (int layout = 0; layout < 5; ++layout) {
@@ -278,11 +256,7 @@ TEST(SnapNonFinite, AMateWithANumberThatIsNotFiniteIsWarnedAndMovesNothing) {
                 EXPECT_EQ(log.count("warning|"), 1u);
                 EXPECT_TRUE(log.contains("warning|SNAP could not satisfy mate: m"));
                 EXPECT_EQ(numbersOf(m.b), before) << "the free body keeps its placement";
-                const auto finite_after = finiteness(g);
-                ASSERT_EQ(finite_after.size(), finite_before.size());
-                for (std::size_t i = 0; i < finite_before.size(); ++i) {
-                    EXPECT_TRUE(!finite_before[i] || finite_after[i]) << "number " << i << " became non-finite";
-                }
+                EXPECT_TRUE(staysFinite(finite_before, finiteness(g))) << "a number became non-finite";
             }
         }
     }

@@ -239,6 +239,37 @@ inline double jointPosition(const ConnectorPose& a, const ConnectorPose& b) {
     return dot(sub(b.origin, a.origin), a.axis);
 }
 
+// Every number of every placement and connector of the graph, each with
+// whether it is finite.
+inline std::vector<bool> finiteness(const Graph& g) {
+    std::vector<bool> flags;
+    const auto add = [&](const std::shared_ptr<Vec3>& v) {
+        if (!v) return;
+        for (const double x : arr(v)) flags.push_back(std::isfinite(x));
+    };
+    for (const auto& object : g.objects) {
+        if (const auto t = std::dynamic_pointer_cast<AffineTransform>(object)) {
+            add(t->position());
+            const auto q = t->rotation();
+            for (const double x : {q->x(), q->y(), q->z(), q->w()}) flags.push_back(std::isfinite(x));
+        } else if (const auto c = std::dynamic_pointer_cast<MateConnector>(object)) {
+            add(c->position());
+            add(c->main_axis());
+            add(c->normal());
+        }
+    }
+    return flags;
+}
+
+// True when every number of `after` that was finite in `before` still is.
+inline bool staysFinite(const std::vector<bool>& before, const std::vector<bool>& after) {
+    if (before.size() != after.size()) return false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] && !after[i]) return false;
+    }
+    return true;
+}
+
 #define EXPECT_V3_NEAR(actual, expected, tol)  \
     do {                                       \
         const SnapTest::V3 a_ = (actual);      \

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <unordered_set>
 
@@ -125,8 +127,9 @@ TEST(SnapTreeAssembly, ASerialChainAssemblesWhateverTheOrderOfDeclarationAndChar
 // systems, joined by a random forest of mates of every kind, at most one
 // placed, fixed or kinematically controlled body per connected part. Now and
 // then a mate's connector is adaptive, or, on the side of a body that stays,
-// declared by another body or system and redirected into it (`flavour` draws
-// these choices).
+// declared by another body or system and redirected into it; and now and then
+// a mate is spoilt by a number that is not finite (`flavour` draws these
+// choices).
 struct RandomTree {
     RandomTree(Graph& g, std::mt19937_64& random, std::mt19937_64& flavour) {
         auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -259,6 +262,7 @@ struct RandomTree {
             joint.second = connector(j, "b");
             auto mate = declareMate(g, joint.kind, "m" + std::to_string(names[e]), systems[below(systems.size())],
                                     {joint.first, joint.second});
+            mateNames.push_back(nameOf(mate));
             // An adaptive connector takes the other's pose: the joint keeps no value.
             if ((joint.kind == Kind::Hinge || joint.kind == Kind::Cylindrical) && chance(0.4)) {
                 const double angle = uniform(-3, 3);
@@ -274,9 +278,22 @@ struct RandomTree {
                     assign(mate, "initial_position", position);
                 }
             }
+            if (draw(0.08)) {
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                const double inf = std::numeric_limits<double>::infinity();
+                switch (flavour() % 4) {
+                    case 0: joint.first->setDynamic("position", Any(ObjectPtr(vec(nan, 0, 0)))); break;
+                    case 1: joint.second->setDynamic("main_axis", Any(ObjectPtr(vec(0, inf, 0)))); break;
+                    case 2: joint.first->setDynamic("normal", Any(ObjectPtr(vec(0, 0, -nan)))); break;
+                    default: joint.second->setDynamic("position", Any(ObjectPtr(vec(0, -inf, 1)))); break;
+                }
+                spoilt.insert(nameOf(mate));
+            }
             joints.push_back(joint);
         }
     }
+
+    static std::string nameOf(const ObjectPtr& object) { return object->getName(); }
 
     static std::vector<double> placementNumbers(const std::shared_ptr<RigidBody>& body) {
         const auto t = body->kinematics()->local_transform();
@@ -289,7 +306,10 @@ struct RandomTree {
     std::vector<std::shared_ptr<RigidBody>> bodies;
     std::vector<Joint> joints;
     std::vector<std::pair<std::shared_ptr<RigidBody>, std::vector<double>>> kept;  // bodies that stay
-    int adaptives = 0, redirects = 0;                                              // connectors of each flavour
+    // The connectors of each flavour, and the names of the mates: all, and the spoilt ones.
+    int adaptives = 0, redirects = 0;
+    std::vector<std::string> mateNames;
+    std::set<std::string> spoilt;
 };
 
 TEST(SnapTreeAssembly, RandomTreeMechanismsAssemble) {
@@ -297,30 +317,45 @@ TEST(SnapTreeAssembly, RandomTreeMechanismsAssemble) {
     std::mt19937_64 flavour(58);
     int failures = 0;
     int adaptives = 0, redirects = 0;
+    std::size_t spoilt = 0;
     for (int n = 0; n < 2000 && failures < 5; ++n) {
         Graph g;
         RandomTree tree(g, random, flavour);
         adaptives += tree.adaptives;
         redirects += tree.redirects;
+        spoilt += tree.spoilt.size();
+        const auto finite_before = finiteness(g);
         LogCapture log;
         tree.root->triggerOnInit();
         std::ostringstream faults;
         for (std::size_t k = 0; k < tree.joints.size(); ++k) {
+            if (tree.spoilt.count(tree.mateNames[k])) continue;
             const std::string fault = jointFault(tree.joints[k], 1e-7);
             if (!fault.empty()) faults << kKindNames[int(tree.joints[k].kind)] << " " << k << ": " << fault << "\n";
         }
         for (const auto& [body, numbers] : tree.kept) {
             if (RandomTree::placementNumbers(body) != numbers) faults << body->getName() << " moved\n";
         }
-        if (log.count("warning|") != 0) faults << log.count("warning|") << " warnings\n";
+        if (!staysFinite(finite_before, finiteness(g))) faults << "a number became non-finite\n";
+        // Exactly the spoilt mates are warned, each once.
+        std::multiset<std::string> warned;
+        const std::string prefix = "warning|SNAP could not satisfy mate: ";
+        for (const auto& line : log.lines()) {
+            if (line.rfind(prefix, 0) == 0) warned.insert(line.substr(prefix.size()));
+        }
+        if (log.count("warning|") != warned.size() ||
+            warned != std::multiset<std::string>(tree.spoilt.begin(), tree.spoilt.end())) {
+            faults << log.count("warning|") << " warnings for " << tree.spoilt.size() << " spoilt mates\n";
+        }
         if (!faults.str().empty()) {
             ++failures;
             ADD_FAILURE() << "mechanism " << n << ":\n" << faults.str();
         }
     }
-    // Both flavours are well represented.
+    // Every flavour is well represented.
     EXPECT_GT(adaptives, 200);
     EXPECT_GT(redirects, 200);
+    EXPECT_GT(spoilt, 200u);
 }
 
 TEST(SnapTreeAssembly, MatesAcrossDeepNestingAssemble) {
