@@ -6,26 +6,12 @@
 
 #include "SnapTestSupport.h"
 
-#include <kelvo/Physics3D/Interactions/Ball.h>
-#include <kelvo/Physics3D/Interactions/Cylindrical.h>
-#include <kelvo/Physics3D/Interactions/Hinge.h>
-#include <kelvo/Physics3D/Interactions/Lock.h>
-#include <kelvo/Physics3D/Interactions/Prismatic.h>
-
 #include <set>
 #include <sstream>
 
 namespace {
 
 using namespace SnapTest;
-using Kelvo::Physics3D::Interactions::Ball;
-using Kelvo::Physics3D::Interactions::Cylindrical;
-using Kelvo::Physics3D::Interactions::Hinge;
-using Kelvo::Physics3D::Interactions::Lock;
-using Kelvo::Physics3D::Interactions::Prismatic;
-
-enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
-const char* kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
 
 V3 scaled(const V3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
 // v turned by `angle` about the unit axis u (perpendicular to v).
@@ -100,14 +86,7 @@ TEST(SnapHoldCheck, ExactlyTheMatesThatDoNotHoldAreWarnedAtEveryScale) {
                 const V3 moved_normal = turned(normal, moved_axis, offset.twist);
                 auto on_b = g.connector("on_b" + std::to_string(pair), b, localPoint(pb, moved_origin),
                                         localVector(pb, moved_axis), localVector(pb, moved_normal));
-                const std::vector<ObjectPtr> charges{on_a, on_b};
-                switch (kind) {
-                    case Kind::Lock: g.mate<Lock>(name, root, charges); break;
-                    case Kind::Ball: g.mate<Ball>(name, root, charges); break;
-                    case Kind::Hinge: g.mate<Hinge>(name, root, charges); break;
-                    case Kind::Prismatic: g.mate<Prismatic>(name, root, charges); break;
-                    case Kind::Cylindrical: g.mate<Cylindrical>(name, root, charges); break;
-                }
+                declareMate(g, kind, name, root, {on_a, on_b});
                 if (offset.breaks.count(kind)) broken.insert(name);
             }
         }

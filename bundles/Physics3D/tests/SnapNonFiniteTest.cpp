@@ -9,13 +9,8 @@
 
 #include <kelvo/Physics3D/Charges/AdaptiveMateConnector.h>
 #include <kelvo/Physics3D/Charges/RedirectedMateConnector.h>
-
 #include <kelvo/Physics3D/Interactions/Ball.h>
-#include <kelvo/Physics3D/Interactions/Cylindrical.h>
-#include <kelvo/Physics3D/Interactions/Hinge.h>
 #include <kelvo/Physics3D/Interactions/LinearRange.h>
-#include <kelvo/Physics3D/Interactions/Lock.h>
-#include <kelvo/Physics3D/Interactions/Prismatic.h>
 #include <kelvo/Physics3D/Interactions/RotationalRange.h>
 
 #include <functional>
@@ -27,19 +22,13 @@ using namespace SnapTest;
 using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
 using Kelvo::Physics3D::Charges::RedirectedMateConnector;
 using Kelvo::Physics3D::Interactions::Ball;
-using Kelvo::Physics3D::Interactions::Cylindrical;
-using Kelvo::Physics3D::Interactions::Hinge;
 using Kelvo::Physics3D::Interactions::LinearRange;
-using Kelvo::Physics3D::Interactions::Lock;
 using Kelvo::Physics3D::Interactions::Mate;
-using Kelvo::Physics3D::Interactions::Prismatic;
 using Kelvo::Physics3D::Interactions::RotationalRange;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
-const char* kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
 
 // The connector `on_a` of the placed body `a`: a plain one, an adaptive one,
 // or one that `holder` declares and redirects into `a`; as the mate's first
@@ -76,13 +65,7 @@ struct OneMate {
         on_b = g.connector("on_b", b, {0, -0.5, 0}, {0, 1, 0}, {0, 0, 1});
         charges = {on_a, on_b};
         if (layout == Layout::AdaptiveSecond || layout == Layout::RedirectedSecond) std::swap(charges[0], charges[1]);
-        switch (kind) {
-            case Kind::Lock: mate = g.mate<Lock>("m", root, charges); break;
-            case Kind::Ball: mate = g.mate<Ball>("m", root, charges); break;
-            case Kind::Hinge: mate = g.mate<Hinge>("m", root, charges); break;
-            case Kind::Prismatic: mate = g.mate<Prismatic>("m", root, charges); break;
-            case Kind::Cylindrical: mate = g.mate<Cylindrical>("m", root, charges); break;
-        }
+        mate = declareMate(g, kind, "m", root, charges);
     }
     // A range on the mate's charges, in their order.
     template <class Range>

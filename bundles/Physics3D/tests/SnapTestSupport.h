@@ -14,7 +14,12 @@
 #include <kelvo/Physics3D/Bodies/RigidBody.h>
 #include <kelvo/Physics3D/Bodies/RigidBodyKinematics.h>
 #include <kelvo/Physics3D/Charges/MateConnector.h>
+#include <kelvo/Physics3D/Interactions/Ball.h>
+#include <kelvo/Physics3D/Interactions/Cylindrical.h>
+#include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/Lock.h>
 #include <kelvo/Physics3D/Interactions/Mate.h>
+#include <kelvo/Physics3D/Interactions/Prismatic.h>
 #include <kelvo/Physics3D/Interactions/RangeInteraction1DOF.h>
 #include <kelvo/Physics3D/System.h>
 
@@ -147,6 +152,25 @@ public:
 inline void assign(const ObjectPtr& object, const std::string& field, double value) {
     object->setDynamic(field, Any(value));
     object->defaultFields.erase(field);
+}
+
+// The five kinds of mate the solver tells apart, and a mate of one of them
+// declared as a model declares it.
+enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
+inline const char* const kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
+
+inline std::shared_ptr<Kelvo::Physics3D::Interactions::Mate> declareMate(Graph& g, Kind kind, const std::string& name,
+                                                                         const ObjectPtr& owner,
+                                                                         const std::vector<ObjectPtr>& charges) {
+    using namespace Kelvo::Physics3D::Interactions;
+    switch (kind) {
+        case Kind::Lock: return g.mate<Lock>(name, owner, charges);
+        case Kind::Ball: return g.mate<Ball>(name, owner, charges);
+        case Kind::Hinge: return g.mate<Hinge>(name, owner, charges);
+        case Kind::Prismatic: return g.mate<Prismatic>(name, owner, charges);
+        case Kind::Cylindrical: return g.mate<Cylindrical>(name, owner, charges);
+    }
+    return nullptr;
 }
 
 // ---- Independent geometry: placements as rotation matrices and offsets.

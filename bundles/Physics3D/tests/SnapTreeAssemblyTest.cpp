@@ -9,16 +9,10 @@
 #include <kelvo/Physics3D/Charges/AdaptiveMateConnector.h>
 #include <kelvo/Physics3D/Charges/RedirectedMateConnector.h>
 
-#include <kelvo/Physics3D/Interactions/Ball.h>
-#include <kelvo/Physics3D/Interactions/Cylindrical.h>
-#include <kelvo/Physics3D/Interactions/Hinge.h>
-#include <kelvo/Physics3D/Interactions/Lock.h>
-#include <kelvo/Physics3D/Interactions/Prismatic.h>
-
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
-#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -29,15 +23,6 @@ namespace {
 using namespace SnapTest;
 using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
 using Kelvo::Physics3D::Charges::RedirectedMateConnector;
-using Kelvo::Physics3D::Interactions::Ball;
-using Kelvo::Physics3D::Interactions::Cylindrical;
-using Kelvo::Physics3D::Interactions::Hinge;
-using Kelvo::Physics3D::Interactions::Lock;
-using Kelvo::Physics3D::Interactions::Mate;
-using Kelvo::Physics3D::Interactions::Prismatic;
-
-enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
-const char* kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
 
 struct Joint {
     Kind kind;
@@ -52,18 +37,6 @@ ConnectorPose worldPoseOf(const std::shared_ptr<MateConnector>& c) {
         return worldConnector(c, redirected->redirected_parent());
     }
     return worldConnector(c);
-}
-
-std::shared_ptr<Mate> declareMate(Graph& g, Kind kind, const std::string& name, const ObjectPtr& owner,
-                                  const std::vector<ObjectPtr>& charges) {
-    switch (kind) {
-        case Kind::Lock: return g.mate<Lock>(name, owner, charges);
-        case Kind::Ball: return g.mate<Ball>(name, owner, charges);
-        case Kind::Hinge: return g.mate<Hinge>(name, owner, charges);
-        case Kind::Prismatic: return g.mate<Prismatic>(name, owner, charges);
-        case Kind::Cylindrical: return g.mate<Cylindrical>(name, owner, charges);
-    }
-    return nullptr;
 }
 
 // What is wrong with the joint in the world placements; empty when it holds.

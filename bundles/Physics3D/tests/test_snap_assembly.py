@@ -454,7 +454,8 @@ def test_a_lock_between_placed_bodies_is_warned_exactly_when_it_does_not_hold(sc
     a = make_body("a", root, ((scale, 0.0, 0.0),))
     b = make_body("b", root, ((scale * (1 + gap), 0.0, 0.0),))
     on_a = make_connector("on_a", a, (0, 0, 0), (0, 0, 1), (1, 0, 0))
-    on_b = make_connector("on_b", b, (0, 0, 0), (-math.sin(tilt), 0, math.cos(tilt)), (math.cos(tilt), 0, math.sin(tilt)))
+    on_b = make_connector("on_b", b, (0, 0, 0), (-math.sin(tilt), 0, math.cos(tilt)),
+                          (math.cos(tilt), 0, math.sin(tilt)))
     make_mate("Lock", root, on_a, on_b)
     root.triggerOnInit()
     assert warned(capfd) == (0 if holds else 1)
