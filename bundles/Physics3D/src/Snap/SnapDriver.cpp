@@ -331,19 +331,16 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate) const {
     const auto f1 = frameOf(connectors[1], false);
     const auto z = commonAncestor(f0, f1);
     if (!z) return false;
-    // The connector frames in the common ancestor's coordinates, built as
-    // `constrain` builds them: the main axis is z, the normal's part across it x.
-    const auto frameIn = [&](const SnapFramePtr& f, const ConnectorPtr& c) {
-        return compose(f->relativeTransform(z), AffineTransform::from_axes(axisOf(c), normalOf(c), c->position()));
-    };
-    const auto c0 = frameIn(f0, connectors[0]);
-    const auto c1 = frameIn(f1, connectors[1]);
-    const auto p0 = c0->position();
-    const auto p1 = c1->position();
-    const auto a0 = unit(vectorBy(c0, vec(0.0, 0.0, 1.0)));
-    const auto a1 = unit(vectorBy(c1, vec(0.0, 0.0, 1.0)));
-    const auto n0 = unit(vectorBy(c0, vec(1.0, 0.0, 0.0)));
-    const auto n1 = unit(vectorBy(c1, vec(1.0, 0.0, 0.0)));
+    const auto t0 = f0->relativeTransform(z);
+    const auto t1 = f1->relativeTransform(z);
+    const auto p0 = pointBy(t0, connectors[0]->position());
+    const auto p1 = pointBy(t1, connectors[1]->position());
+    const auto a0 = unit(vectorBy(t0, axisOf(connectors[0])));
+    const auto a1 = unit(vectorBy(t1, axisOf(connectors[1])));
+    // A connector frame's x axis is its normal's part across its main axis,
+    // as `constrain` builds it.
+    const auto n0 = unit(inPlane(vectorBy(t0, normalOf(connectors[0])), a0));
+    const auto n1 = unit(inPlane(vectorBy(t1, normalOf(connectors[1])), a1));
     const auto& mate = snap_mate->m_mate;
     const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
     const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
