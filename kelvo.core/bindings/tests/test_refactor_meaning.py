@@ -178,6 +178,40 @@ TWO_TRAIT_METHODS = (
     "G:\n    with W1\n    with W2\n"
 )
 SIZED = "Part:\n    size is Real: 2\n\n"
+# A bundle model named from its own bundle, which an operation may put in the empty namespace.
+CAR = {"Shop/car.kelvo": "Car:\n    q is A.Q\n    s is Real: q.z\n", "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n"}
+# A const model and a document-level value read in a value of another folder.
+CONST_READ = {"Shop/Units/units.kelvo": "const Unit:\n    size is Real: 1.5\n",
+              "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.Unit.size * 2\n"}
+VALUE_READ = {"Shop/Units/units.kelvo": "scale is Real: 1.5\n",
+              "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"}
+EMPTY_NAMESPACE = r"no bundle depends on the empty namespace"
+# A world that already reports an error: a member declared twice.
+DECLARED_TWICE = (
+    "Tool:\n"
+    "    s is Real: 1\n"
+    "    s is Real: 1\n"
+    "\n"
+    "U:\n"
+    "    t is Tool\n"
+    "    x is Real: t.s\n"
+)
+METHOD_TWICE = (
+    "Tool:\n"
+    "    fn f(a: Real) -> Real\n"
+    "    fn f(b: Real) -> Real\n"
+    "{use}"
+)
+# A trait member, a trait extending it in a bundle that depends on its bundle, and a model taking that on.
+EXTENDED_ELSEWHERE = {
+    "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
+    "Mid/h.kelvo": "trait H is Base.W:\n    x: 5\n    fn f() -> Real\n",
+    "Mid/g.kelvo": "G:\n    with H\n    m is Real: 2\n    fn n() -> Real\n",
+}
+TAKEN_ELSEWHERE = {
+    "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
+    "Mid/h.kelvo": "trait H is Base.W:\n    k is Real: 5\n    fn g() -> Real\n",
+}
 DELETE = (
     "Base:\n"
     "    size is Real: 1\n"
@@ -416,6 +450,56 @@ CASES = [
      lambda d: T.renameModel(d, "Shop.Unit", "One"),
      r"shop\.kelvo:4:33 would name the const model Shop\.One instead of nothing, "
      r"where the unedited models report TypeNotFound \(One\)"),
+    # The empty namespace is outside every bundle, and no bundle depends on it.
+    ("model moved into the empty namespace", CAR, lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"Cannot move Shop\.A\.Q to the empty namespace: the reference at \S*Shop/car\.kelvo:2:10 would name the "
+     r"model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("model moved and renamed into the empty namespace", CAR, lambda d: T.moveAndRenameModel(d, "Shop.A.Q", "", "R"),
+     r"car\.kelvo:2:10 would name the model R outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("namespace renamed to the empty namespace", CAR, lambda d: T.renameNamespace(d, "Shop.A", ""),
+     r"Cannot rename the namespace Shop\.A to the empty namespace: the reference at \S*car\.kelvo:2:10 would name "
+     r"the model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("const model read in a value moved into the empty namespace", CONST_READ,
+     lambda d: T.moveModel(d, "Shop.Units.Unit", ""),
+     r"circle\.kelvo:2:21 would name the const model Unit outside every bundle instead of the const model "
+     r"Shop\.Units\.Unit: " + EMPTY_NAMESPACE),
+    ("document-level value read in a value moved into the empty namespace", VALUE_READ,
+     lambda d: T.renameNamespace(d, "Shop.Units", ""),
+     r"circle\.kelvo:2:21 would name the document-level value scale outside every bundle instead of the "
+     r"document-level value Shop\.Units\.scale: " + EMPTY_NAMESPACE),
+    # A refusal in a world that already reports errors says so, and never names one thing twice.
+    ("attribute renamed where a member is declared twice", shop(DECLARED_TWICE),
+     lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
+     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, so the check cannot "
+     r"tell whether the reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+    ("method declared twice renamed with a call", shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
+     lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, so the check cannot tell whether the "
+     r"reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+    ("method declared twice renamed without a call", shop(METHOD_TWICE.format(use="")),
+     lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
+     r"\S*shop\.kelvo:3:13 would name the type Real instead of nothing$"),
+    ("attribute onto a const model's name", shop("const String:\n    size is Real: 1\n\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
+     lambda d: T.renameAttribute(d, "Shop.Foo.a", "String"),
+     r"the reference at \S*shop\.kelvo:6:16 would name the const model Shop\.String instead of the attribute "
+     r"Shop\.Foo\.a$"),
+    # A change of what implements what is told at the declaration renamed.
+    ("trait attribute onto an attribute of a model taking on an extending trait", EXTENDED_ELSEWHERE,
+     lambda d: T.renameAttribute(d, "Base.W.x", "m"),
+     r"at \S*Base/w\.kelvo:2:5 the attribute Base\.W\.x would come to implement or override the attribute Mid\.G\.m"),
+    ("trait method onto a method of a model taking on an extending trait", EXTENDED_ELSEWHERE,
+     lambda d: T.renameMethod(d, "Base.W.f", "n"),
+     r"at \S*Base/w\.kelvo:3:8 the method Base\.W\.f would come to implement or override the method Mid\.G\.n"),
+    # A clash names both declarations where they stand.
+    ("trait attribute onto an attribute of an extending trait", TAKEN_ELSEWHERE,
+     lambda d: T.renameAttribute(d, "Base.W.x", "k"),
+     r"Cannot rename Base\.W\.x to k: the attribute Base\.W\.x at \S*Base/w\.kelvo:2:5 would take the name of the "
+     r"attribute Mid\.H\.k declared at \S*Mid/h\.kelvo:2:5$"),
+    ("trait method onto a method of an extending trait", TAKEN_ELSEWHERE,
+     lambda d: T.renameMethod(d, "Base.W.f", "g"),
+     r"Cannot rename Base\.W\.f to g: the method Base\.W\.f at \S*Base/w\.kelvo:3:8 would take the name of the "
+     r"method Mid\.H\.g declared at \S*Mid/h\.kelvo:3:8$"),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -559,3 +643,62 @@ def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):
     path.write_text(path.read_text() + "\n" + WEIGHED_USE.format(trait="Weighed"))
     assert Analysed(root).errors == []
     assert value(root, "Scene", "t") == 2.0
+
+
+# One fixture for every reason the toolkit gives when it refuses an operation
+# on documents it can check: the phrase that tells the reason, the files and
+# the operation. (A new name that model text cannot write, and documents
+# without an analysis, are refused before any document is looked at.)
+REFUSALS = [
+    ("every form of it would name another declaration",
+     {"Lib/B/foo.kelvo": "Foo:\n    n is Int: 1\n", "App/Lib/B/bar.kelvo": "Bar:\n    m is Int: 2\n",
+      "App/user.kelvo": "User:\n    f is Lib.B.Foo\n"},
+     lambda d: T.renameModel(d, "Lib.B.Foo", "Bar")),
+    ("has it", {"Shop/foo.kelvo": "Foo:\n    n is Int: 1\n", "Shop/bar.kelvo": "Bar:\n    m is Int: 2\n"},
+     lambda d: T.renameModel(d, "Shop.Foo", "Bar")),
+    ("would take the name of", TAKEN_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "k")),
+    ("would name the document-level value Shop.k instead of",
+     shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"), lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
+    ("the edited models would report", shop(PART), lambda d: T.renameAttribute(d, "Shop.Part.size", "grow")),
+    ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
+    ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
+    ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
+     lambda d: T.renameModel(d, "Shop.Unit", "One")),
+    ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
+    ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
+    ("would stop implementing or overriding", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
+     lambda d: T.renameMethod(d, "Shop.W.a", "c")),
+    ("does not depend on bundle", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core")),
+    ("would stand in bundle",
+     {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
+     lambda d: T.moveModel(d, "Lib.Core.M", "New")),
+    ("outside every bundle", CAR, lambda d: T.moveModel(d, "Shop.A.Q", "")),
+    ("is the whole bundle that", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib", "Base")),
+]
+PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
+KINDS = "model|const model|trait|attribute|method|document-level value|parameter|namespace|type|operator"
+THING = re.compile(rf"\bthe (?:{KINDS}) [^\s,:;]+|\bnothing\b|\bno error\b|\breport [A-Z]\w+(?: \([^)]*\))?|"
+                   r"\bbundle \w+")
+SAME_TWICE = re.compile(rf"(the (?:{KINDS}) [^\s,:;]+) instead of \1(?![\w.])")
+
+
+@pytest.mark.parametrize("phrase, files, operation", REFUSALS, ids=[refusal[0] for refusal in REFUSALS])
+def test_every_refusal_names_a_place_and_two_different_things(tmp_path, phrase, files, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    analysed = Analysed(root)
+    with pytest.raises(RuntimeError) as refused:
+        operation(analysed.documents)
+    reason = str(refused.value)
+    assert phrase in reason, reason
+    places = PLACE.findall(reason)
+    assert places, reason
+    for path, line, column in places:
+        # The place is in a file that holds it: a name starts there.
+        lines = pathlib.Path(path).read_bytes().split(b"\n")
+        assert int(line) <= len(lines), reason
+        text = lines[int(line) - 1]
+        assert 1 <= int(column) <= len(text) and not text[int(column) - 1:int(column)].isspace(), (reason, text)
+    assert len(set(THING.findall(reason))) >= 2, reason
+    assert not SAME_TWICE.search(reason), reason

@@ -9,7 +9,11 @@
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/Type.h>
+#include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
+
+#include <string>
+#include <vector>
 
 namespace Kelvo::Refactor {
 
@@ -40,7 +44,11 @@ std::string declarationName(const Node* declaration) {
         if (const ModelDeclPtr owner = original->getOwningModel()) {
             return qualifiedName(*owner) + "." + original->getFullPathAsString();
         }
-        return original->getNameWithNamespace(".");
+        // Joined here: a value of the empty namespace has its name alone.
+        const DocPtr document = original->getOwningDocument();
+        std::vector<std::string> parts = document ? document->getNamespace() : std::vector<std::string>{};
+        parts.push_back(original->getFullPathAsString());
+        return Utils::join(parts, ".", 0);
     }
     if (const MethodDeclPtr method = node->asMethodDeclaration()) {
         const ModelDeclPtr owner = method->getOwningModel();

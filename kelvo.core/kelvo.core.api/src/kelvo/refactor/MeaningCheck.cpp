@@ -727,22 +727,28 @@ std::string firstError(const World& world) {
 // stands at its place now (`column` in the unedited text).
 std::string newError(const World& old_world, const Error& error, std::uint64_t column) {
     const std::string at = placeText(error.getSourceId(), error.getLine(), column);
-    std::string now = ", where the unedited models report no error";
-    for (const ErrorPtr& old : *old_world.reporter) {
-        if (old->getSourceId() == error.getSourceId() && old->getLine() == error.getLine() &&
-            old->getColumn() == column) {
-            now = " instead of " + errorText(*old);
-        }
-    }
+    const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
     const Sites sites = sitesOf(old_world);
     for (const Site& site : sites.sites) {
         if (site.target && site.line == error.getLine() && site.column == column &&
             sourceIdOf(old_world.pieces[site.entry].document) == error.getSourceId()) {
-            now = ", where the reference names " + describeDeclaration(site.target.get()) + " now";
-            break;
+            return reported + ", where the reference names " + describeDeclaration(site.target.get()) + " now";
         }
     }
-    return "the edited models would report " + errorText(error) + " at " + at + now;
+    std::string before = "no error";
+    for (const ErrorPtr& old : *old_world.reporter) {
+        if (old->getSourceId() == error.getSourceId() && old->getLine() == error.getLine() &&
+            old->getColumn() == column) {
+            before = errorText(*old);
+        }
+    }
+    for (const Node* declared : sites.declared) {
+        if (declarationPlace(declared) == at) {
+            return reported + ", where " + describeDeclaration(declared) +
+                   " is declared and the unedited models report " + before;
+        }
+    }
+    return reported + ", where the unedited models report " + before;
 }
 
 // A reference at `at` that would name `will` instead of `was`. `here` is the
@@ -1021,8 +1027,11 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         const auto found = ops_of.find(document.get());
         if (!isModelText(entry)) {
             if (found != ops_of.end()) {
-                throw std::invalid_argument(what + ": the edits of " + sourceIdOf(document) +
-                                            " cannot be checked, its text is not model text");
+                const ReplaceOp& first = found->second->front();
+                throw std::invalid_argument(what + ": the edit at " +
+                                            placeText(first.source_id, first.from_line, first.from_column) +
+                                            ", which would write " + first.new_content +
+                                            ", cannot be checked: the document was not read from model text");
             }
             continue;
         }

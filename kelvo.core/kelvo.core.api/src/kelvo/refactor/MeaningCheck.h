@@ -10,7 +10,8 @@
 // names nothing, still name nothing, no member may come to implement or stop
 // implementing a trait's member, and no reference may come to name a model
 // or document-level value of a bundle its own bundle does not depend on (a
-// bundle the edits create has no dependants). The names a trait's own body
+// bundle the edits create has no dependants, and no bundle depends on the
+// empty namespace). The names a trait's own body
 // uses count as references whether or not a model implements the trait.
 
 #include "kelvo/refactor/TraitBodies.h"
