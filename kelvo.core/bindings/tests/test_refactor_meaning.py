@@ -455,10 +455,26 @@ CASES = [
      r"Cannot move Shop\.A\.Q to the empty namespace: the reference at \S*Shop/car\.kelvo:2:10 would name the "
      r"model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
     ("model moved and renamed into the empty namespace", CAR, lambda d: T.moveAndRenameModel(d, "Shop.A.Q", "", "R"),
-     r"car\.kelvo:2:10 would name the model R outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+     r"car\.kelvo:2:10 would name the model R outside every bundle instead of the model Shop\.A\.Q: "
+     + EMPTY_NAMESPACE),
     ("namespace renamed to the empty namespace", CAR, lambda d: T.renameNamespace(d, "Shop.A", ""),
      r"Cannot rename the namespace Shop\.A to the empty namespace: the reference at \S*car\.kelvo:2:10 would name "
      r"the model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("base model moved into the empty namespace",
+     {"Shop/car.kelvo": "Car is A.Q:\n    s is Real: z\n", "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n"},
+     lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"car\.kelvo:1:8 would name the model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("trait moved into the empty namespace",
+     {"Shop/car.kelvo": "Car:\n    with A.W\n", "Shop/A/w.kelvo": "trait W:\n    z is Real: 1\n"},
+     lambda d: T.moveModel(d, "Shop.A.W", ""),
+     r"car\.kelvo:2:10 would name the trait W outside every bundle instead of the trait Shop\.A\.W: "
+     + EMPTY_NAMESPACE),
+    ("model whose static method is called moved into the empty namespace",
+     {"Shop/car.kelvo": "Car:\n    s is Real: A.Q.make(1)\n",
+      "Shop/A/q.kelvo": "Q:\n    static fn make(a: Real) -> Real\n"},
+     lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"car\.kelvo:2:16 would name the model Q outside every bundle instead of the model Shop\.A\.Q: "
+     + EMPTY_NAMESPACE),
     ("const model read in a value moved into the empty namespace", CONST_READ,
      lambda d: T.moveModel(d, "Shop.Units.Unit", ""),
      r"circle\.kelvo:2:21 would name the const model Unit outside every bundle instead of the const model "
@@ -472,7 +488,8 @@ CASES = [
      lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
      r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, so the check cannot "
      r"tell whether the reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
-    ("method declared twice renamed with a call", shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
+    ("method declared twice renamed with a call",
+     shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
      r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, so the check cannot tell whether the "
      r"reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
@@ -480,7 +497,8 @@ CASES = [
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
      r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
      r"\S*shop\.kelvo:3:13 would name the type Real instead of nothing$"),
-    ("attribute onto a const model's name", shop("const String:\n    size is Real: 1\n\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
+    ("attribute onto a const model's name",
+     shop("const String:\n    size is Real: 1\n\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
      lambda d: T.renameAttribute(d, "Shop.Foo.a", "String"),
      r"the reference at \S*shop\.kelvo:6:16 would name the const model Shop\.String instead of the attribute "
      r"Shop\.Foo\.a$"),
@@ -658,7 +676,8 @@ REFUSALS = [
      lambda d: T.renameModel(d, "Shop.Foo", "Bar")),
     ("would take the name of", TAKEN_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "k")),
     ("would name the document-level value Shop.k instead of",
-     shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"), lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
+     shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
+     lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
     ("the edited models would report", shop(PART), lambda d: T.renameAttribute(d, "Shop.Part.size", "grow")),
     ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
@@ -667,7 +686,8 @@ REFUSALS = [
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
-    ("would stop implementing or overriding", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
+    ("would stop implementing or overriding",
+     shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
      lambda d: T.renameMethod(d, "Shop.W.a", "c")),
     ("does not depend on bundle", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core")),
     ("would stand in bundle",

@@ -132,6 +132,16 @@ void writeEditedBundle(const fs::path& from, const fs::path& to, const std::vect
     }
 }
 
+// The reason an operation is refused with; "accepted" when it is not.
+std::string refusalOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::invalid_argument& refusal) {
+        return refusal.what();
+    }
+    return "accepted";
+}
+
 class RefactorToolkitTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -209,15 +219,10 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName) {
         EXPECT_EQ(c.run(loaded.documents), c.expected) << c.name;
     }
     // No bundle depends on the empty namespace: Prism, in the bundle, may not come to name Edge there.
-    try {
-        Toolkit::moveAndRenameModel(loaded.documents, "Geo.Shapes.Edge", "", "Segment");
-        ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& refusal) {
-        EXPECT_EQ(std::string(refusal.what()),
-                  "Cannot move Geo.Shapes.Edge to Segment: the reference at " + idOf("solid") +
-                      ":4:12 would name an array of the model Segment outside every bundle instead of an array of "
-                      "the model Geo.Shapes.Edge: no bundle depends on the empty namespace");
-    }
+    EXPECT_EQ(refusalOf([&] { Toolkit::moveAndRenameModel(loaded.documents, "Geo.Shapes.Edge", "", "Segment"); }),
+              "Cannot move Geo.Shapes.Edge to Segment: the reference at " + idOf("solid") +
+                  ":4:12 would name an array of the model Segment outside every bundle instead of an array of the "
+                  "model Geo.Shapes.Edge: no bundle depends on the empty namespace");
 }
 
 TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResolves) {
@@ -250,15 +255,10 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
     }
     // No namespace left: Solid becomes a bundle of its own, and no bundle
     // depends on the empty namespace where Shape would stand.
-    try {
-        Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", "");
-        ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& refusal) {
-        EXPECT_EQ(std::string(refusal.what()),
-                  "Cannot rename the namespace Geo.Shapes to the empty namespace: the reference at " + idOf("solid") +
-                      ":2:13 would name the model Shape outside every bundle instead of the model Geo.Shapes.Shape: "
-                      "no bundle depends on the empty namespace");
-    }
+    EXPECT_EQ(refusalOf([&] { Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", ""); }),
+              "Cannot rename the namespace Geo.Shapes to the empty namespace: the reference at " + idOf("solid") +
+                  ":2:13 would name the model Shape outside every bundle instead of the model Geo.Shapes.Shape: no "
+                  "bundle depends on the empty namespace");
     // The whole bundle under a name no bundle has: its configuration file,
     // which no edit reaches, would still name it Geo.
     try {
