@@ -1,6 +1,6 @@
 #include "kelvo/refactor/MemberClash.h"
 
-#include "kelvo/refactor/RefactorSpans.h"
+#include "kelvo/refactor/Declarations.h"
 
 #include <kelvo/ModelDeclaration.h>
 
@@ -28,16 +28,24 @@ std::vector<ModelDeclPtr> chainOf(const ModelDeclPtr& model) {
 void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                        const std::string& new_name) {
     const std::vector<ModelDeclPtr> chain = chainOf(model);
-    const bool declares_renamed = std::any_of(chain.begin(), chain.end(), [&kind](const ModelDeclPtr& link) {
-        const auto& members = link->getMembers();
-        return std::any_of(members.begin(), members.end(), kind.is_renamed);
-    });
-    if (!declares_renamed) return;
+    // The renamed member the chain holds: the declaration named by the
+    // caller where the chain holds it, else the first.
+    NodePtr renamed;
+    for (const ModelDeclPtr& link : chain) {
+        for (const NodePtr& member : link->getMembers()) {
+            if (!member || !kind.is_renamed(member)) continue;
+            if (!renamed || declarationName(member.get()) == old_name_with_path) renamed = member;
+        }
+    }
+    if (!renamed) return;
     for (const ModelDeclPtr& link : chain) {
         for (const NodePtr& member : link->getMembers()) {
             if (!member || !kind.is_named(member) || kind.is_renamed(member)) continue;
-            throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": " +
-                                        qualifiedName(*link) + "." + new_name + " already has that name");
+            const std::string renamed_at = declarationPlace(renamed.get());
+            throw std::invalid_argument(
+                "Cannot rename " + old_name_with_path + " to " + new_name + ": " + describeDeclaration(renamed.get()) +
+                (renamed_at.empty() ? std::string() : " at " + renamed_at) + " would take the name of " +
+                describeDeclaration(member.get()) + " declared at " + declarationPlace(member.get()));
         }
     }
 }
