@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Kelvo {
@@ -66,6 +68,63 @@ RootPlace rootPlaceOf(TopologicalPath const& path) {
     place.source_id = at.getSourceId();
     return place;
 }
+
+// The root's own lines through which the members declared in another model
+// reach it: a trait's "with" line for the trait and the traits it extends,
+// the base type for the base models and their traits. Built once, when the
+// first member missing a value is reported.
+class InheritedPlaces {
+public:
+    // The place for a member declared in `owner`; empty when the root
+    // declares it itself or it comes through none of these.
+    RootPlace const* find(TopologicalPath const& path, ModelDeclaration const* owner) {
+        NodePtr const& root = path.elementAt(0).node;
+        if (!owner || !root || root.get() == owner || !root->isModelDeclaration()) {
+            return nullptr;
+        }
+        ModelDeclaration& model = static_cast<ModelDeclaration&>(*root);
+        if (&model != built_for) {
+            build(model);
+        }
+        auto found = places.find(owner);
+        return found == places.end() ? nullptr : &found->second;
+    }
+
+private:
+    void addChain(ModelDeclPtr model, RootPlace const& place) {
+        for (; model && seen.insert(model.get()).second; model = model->getExtends()) {
+            places.emplace(model.get(), place);
+        }
+    }
+    void build(ModelDeclaration& root) {
+        built_for = &root;
+        places.clear();
+        seen.clear();
+        seen.insert(&root);
+        const std::string source_id = root.getSourceIdOrDefault();
+        for (TraitImplPtr const& impl : root.getTraits()) {
+            if (impl && !impl->getSegments().empty()) {
+                addChain(impl->getTraitModel(), RootPlace{impl->getSegments().front(), source_id});
+            }
+        }
+        if (root.getExtendsSegments().empty()) {
+            return;
+        }
+        RootPlace const place{root.getExtendsSegments().front(), source_id};
+        for (ModelDeclPtr base = root.getExtends(); base && seen.insert(base.get()).second; base = base->getExtends()) {
+            places.emplace(base.get(), place);
+            for (TraitImplPtr const& impl : base->getTraits()) {
+                if (impl) {
+                    addChain(impl->getTraitModel(), place);
+                }
+            }
+        }
+    }
+
+    ModelDeclaration const* built_for = nullptr;
+    std::unordered_map<ModelDeclaration const*, RootPlace> places;
+    std::unordered_set<ModelDeclaration const*> seen;
+};
 
 // The annotations and member assignments of the body that the last element
 // of a path stands for. An assignment's own lists are read in place; those of
@@ -294,7 +353,14 @@ void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of
     };
     auto open = [&](TreeNode* node) {
         std::size_t before = nothing_appended;
-        if (enter(*node, before)) {
+        // An `enter` that asks is told the node's depth below the start.
+        bool entered = false;
+        if constexpr (std::is_invocable_v<Enter&, TreeNode&, std::size_t&, std::size_t>) {
+            entered = enter(*node, before, pending.size());
+        } else {
+            entered = enter(*node, before);
+        }
+        if (entered) {
             pending.push_back(Pending{node, 0, before});
         } else {
             finish(before);
@@ -1144,11 +1210,20 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                     TopoPathPtr assigned = TopologicalPath::extend(path, member);
                     if (node->assign_max_path(assigned)) {
                         marks.markMaxPath(*node);
-                    } else if (!node->max_path) {
+                    } else if (!node->max_path && !node->value_refused) {
+                        // Bodies are grown from the most derived one: the
+                        // first value refused is the one that would reach
+                        // the symbol, and the values it overrides are not.
                         node->value_refused = true;
                         node->reportValueNarrowedAway(*member, *assigned);
                     }
                 }
+            }
+            if (!member->getNestedAssignments().empty() && value->isModelReference()) {
+                // Lines below a member that holds a reference (a const
+                // model's, given without writing it) would write into the
+                // object referred to: they are refused, not dropped.
+                node->reportWriteThroughReference(*member, *TopologicalPath::extend(path, member));
             }
         }
     }
@@ -1190,9 +1265,27 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     std::string const name = declaration->getFullPathAsString();
+    // An initializer has no type of its own: it is named by the type it
+    // was written for, the member's type where its line stands.
+    TypePtr given = value->getType();
+    if (value->getNodeType() == NodeType::Initializer && member.getResolvedType()) {
+        given = member.getResolvedType();
+    }
     reporter->reportError(StringParameterError::create(
         ErrorCodes::TypeMismatch, line, column, declaration->getSourceIdOrDefault(),
-        name + " becomes " + narrowed->toString() + " but keeps a value of type " + value->getType()->toString()));
+        name + " becomes " + narrowed->toString() + " but is given a value of type " + given->toString()));
+}
+
+void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
+    SymTreePtr owner = tree.lock();
+    if (!reporter || !owner || member.getSegments().empty() ||
+        !owner->reported_narrowings.emplace(&member, nullptr).second) {
+        return;
+    }
+    Token const& name = member.getSegments().back();
+    std::string source_id = member.getSourceIdOrDefault();
+    reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(),
+                                                        source_id.empty() ? "<null>" : source_id));
 }
 
 void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept) {
@@ -1232,9 +1325,21 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
         return;
     }
     EmptyModels empty_models;
+    InheritedPlaces inherited_places;
+    // The member names down to the node entered, one per level: a dotted
+    // line (`a.b becomes L1` below `a is A`) names the levels above its own
+    // again, and the path holds its segments after those of the lines above.
+    std::vector<std::string> names;
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
-        [&](SymbolTreeNode& node, std::size_t& before) {
+        [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth) {
+            names.resize(depth);
+            if (node.declaration) {
+                auto const& segments = node.declaration->getSegments();
+                for (std::size_t i = 0; i < segments.size() && i < depth; ++i) {
+                    names[depth - 1 - i] = segments[segments.size() - 1 - i].lexeme;
+                }
+            }
             // One fault, one error: the circle is reported already.
             if (node.closes_circle) {
                 return false;
@@ -1254,23 +1359,32 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
             const bool missing = node.children.empty() && node.reporter && !node.value_refused;
-            // A dotted line (`p.q.z is Real`) brings all its segments; the
-            // text names each member once, so only its own name is added.
-            // It is made for a missing value only: made at every level of a
-            // deep path, it would cost the square of the depth.
-            std::string text = missing ? path->toMemberPathString() : std::string();
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;
             }
             if (missing) {
-                auto const& segments = node.declaration->getSegments();
-                if (!segments.empty()) {
-                    text += (text.empty() ? "" : ".") + segments.back().lexeme;
+                // Each member once, by level. The text is made for a missing
+                // value only: made at every level of a deep path, it would
+                // cost the square of the depth.
+                std::string text = path->elementAt(0).isModelOrTrait() ? path->elementAt(0).getNameWithNamespace()
+                                                                       : path->elementAt(0).name;
+                for (std::string const& name : names) {
+                    text += '.';
+                    text += name;
                 }
                 // At the root's member through which the symbol is reached:
                 // there the value is added.
                 RootPlace place = rootPlaceOf(*path);
+                // A member the root inherits is given its value on the
+                // root's lines, at the base type or "with" line it comes by.
+                NodePtr const& member = path->size() < 2 ? nullptr : path->elementAt(1).node;
+                if (VarAssignPtr declared = member ? member->asVarAssignment() : nullptr) {
+                    ModelDeclPtr owner = declared->getOwningModel();
+                    if (RootPlace const* inherited = inherited_places.find(*path, owner.get())) {
+                        place = *inherited;
+                    }
+                }
                 if (path->size() < 2) {
                     TopoPathPtr owner = path->getOwnerPath();
                     if (owner && owner->size() != 0) {
