@@ -1191,7 +1191,19 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             declared->emplace(node, TopologicalPath::extend(path, member));
         }
         ExprPtr value = member->getValue();
-        if (!value && !member->getNestedAssignments().empty() && !shadowed) {
+        // Lines below a member that holds a reference (a const model's,
+        // written or not) would write into the object referred to: they are
+        // refused, not dropped.
+        bool through_reference = false;
+        if (!member->getNestedAssignments().empty()) {
+            TypePtr type = member->hasDeclaredType() ? member->getType() : nullptr;
+            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            through_reference = value ? value->isModelReference() : model && model->isConst();
+        }
+        if (through_reference) {
+            node->reportWriteThroughReference(*member, *TopologicalPath::extend(path, member));
+        }
+        if (!value && !member->getNestedAssignments().empty() && !shadowed && !through_reference) {
             node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks,
                                           declared);
         } else if (value) {
@@ -1218,12 +1230,6 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                         node->reportValueNarrowedAway(*member, *assigned);
                     }
                 }
-            }
-            if (!member->getNestedAssignments().empty() && value->isModelReference()) {
-                // Lines below a member that holds a reference (a const
-                // model's, given without writing it) would write into the
-                // object referred to: they are refused, not dropped.
-                node->reportWriteThroughReference(*member, *TopologicalPath::extend(path, member));
             }
         }
     }
