@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,6 +125,40 @@ private:
     ModelDeclaration const* built_for = nullptr;
     std::unordered_map<ModelDeclaration const*, RootPlace> places;
     std::unordered_set<ModelDeclaration const*> seen;
+};
+
+// The lines on which the parser reported an error, by file: a member declared
+// on one may have lost its value there (a value the parser could not read is
+// dropped with its error), and is not reported again as missing a value.
+// Listed once, when the first member missing a value is met.
+class SyntaxErrorLines {
+public:
+    bool holds(ErrorReporter const& reporter, VarAssignment& declaration) {
+        if (!listed) {
+            listed = true;
+            for (ErrorPtr const& error : reporter.getErrors()) {
+                if (error && isSyntaxError(error->getErrorCode())) {
+                    lines.emplace(error->getSourceId(), error->getLine());
+                }
+            }
+        }
+        auto const& segments = declaration.getSegments();
+        return !lines.empty() && !segments.empty() &&
+               lines.count({declaration.getSourceIdOrDefault(), segments.front().line}) != 0;
+    }
+
+private:
+    static bool isSyntaxError(error_code_t code) {
+        for (ErrorCodeInfo const& info : ErrorCodes::table) {
+            if (info.code == code) {
+                return info.stage == ErrorStage::Syntax;
+            }
+        }
+        return false;
+    }
+
+    bool listed = false;
+    std::set<std::pair<std::string, line_t>> lines;
 };
 
 // The annotations and member assignments of the body that the last element
@@ -1332,6 +1367,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     }
     EmptyModels empty_models;
     InheritedPlaces inherited_places;
+    SyntaxErrorLines syntax_lines;
     // The member names down to the node entered, one per level: a dotted
     // line (`a.b becomes L1` below `a is A`) names the levels above its own
     // again, and the path holds its segments after those of the lines above.
@@ -1364,7 +1400,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             before = path->size();
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
-            const bool missing = node.children.empty() && node.reporter && !node.value_refused;
+            const bool missing = node.children.empty() && node.reporter && !node.value_refused &&
+                                 !syntax_lines.holds(*node.reporter, *node.declaration);
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;

@@ -391,6 +391,19 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{30001, "Car/car.kelvo", 2, 22, ""}}},
+        // A value the parser could not read is its syntax error alone.
+        {"ValueWithASyntaxError",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Int: 1 +\n    y is Int: x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 2, 18, ""}}},
+        {"ValueWithASyntaxErrorInABaseInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/base.kelvo", "Base:\n    b is Int: (2\n"},
+          {"Car/car.kelvo", "M is Base:\n    a is Int: b\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/base.kelvo", 2, 17, ""}}},
         // A narrowing refuses the one whole value that would reach the
         // member, named by the type it was built for.
         {"NarrowingRefusesTheMostDerivedValue",

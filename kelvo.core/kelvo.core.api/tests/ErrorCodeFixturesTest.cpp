@@ -180,8 +180,6 @@ const std::map<error_code_t, std::string> more_than_one_error = {
      "the parser then meets the \":\" whose value the refused character was, without a value (10011)"},
     {ErrorCodes::Unterminated, "the parser then meets the \":\" whose value the open string was (10011)"},
     {ErrorCodes::EmptyQuotedIdentifier, "analysis then finds no member of the empty name (20002)"},
-    {ErrorCodes::NestingTooDeep,
-     "the parser drops the value nested too deep, and the member is then missing its value (30003)"},
     {ErrorCodes::DuplicateOperatorOverload, "every overload of the clash is reported, at its own operator"},
     {ErrorCodes::SharedBaseTrait, "every trait implementation of the clash is reported, at its own line"},
 };
