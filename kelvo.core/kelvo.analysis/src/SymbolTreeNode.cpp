@@ -386,12 +386,13 @@ void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of
             path.trimTrailingRepeats();
         }
     };
-    auto open = [&](TreeNode* node) {
+    auto open = [&](TreeNode* node, std::string const* name) {
         std::size_t before = nothing_appended;
-        // An `enter` that asks is told the node's depth below the start.
+        // An `enter` that asks is told the node's depth below the start and
+        // its name (none for the start).
         bool entered = false;
-        if constexpr (std::is_invocable_v<Enter&, TreeNode&, std::size_t&, std::size_t>) {
-            entered = enter(*node, before, pending.size());
+        if constexpr (std::is_invocable_v<Enter&, TreeNode&, std::size_t&, std::size_t, std::string const*>) {
+            entered = enter(*node, before, pending.size(), name);
         } else {
             entered = enter(*node, before);
         }
@@ -401,12 +402,13 @@ void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of
             finish(before);
         }
     };
-    open(start);
+    open(start, nullptr);
     while (!pending.empty()) {
         Pending& top = pending.back();
         auto const& children = children_of(*top.node);
         if (top.next < children.size()) {
-            open(children[top.next++].second.get());
+            auto const& child = children[top.next++];
+            open(child.second.get(), &child.first);
             continue;
         }
         const std::size_t before = top.before;
@@ -1368,19 +1370,17 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     EmptyModels empty_models;
     InheritedPlaces inherited_places;
     SyntaxErrorLines syntax_lines;
-    // The member names down to the node entered, one per level: a dotted
-    // line (`a.b becomes L1` below `a is A`) names the levels above its own
-    // again, and the path holds its segments after those of the lines above.
-    std::vector<std::string> names;
+    // The member names down to the node entered, one per level, as the tree
+    // holds them: a dotted line (`a.b becomes L1` below `a is A`) names the
+    // levels above its own again, and the path holds its segments after
+    // those of the lines above.
+    std::vector<std::string const*> names;
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
-        [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth) {
+        [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
             names.resize(depth);
-            if (node.declaration) {
-                auto const& segments = node.declaration->getSegments();
-                for (std::size_t i = 0; i < segments.size() && i < depth; ++i) {
-                    names[depth - 1 - i] = segments[segments.size() - 1 - i].lexeme;
-                }
+            if (depth != 0) {
+                names[depth - 1] = name;
             }
             // One fault, one error: the circle is reported already.
             if (node.closes_circle) {
@@ -1412,9 +1412,9 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 // cost the square of the depth.
                 std::string text = path->elementAt(0).isModelOrTrait() ? path->elementAt(0).getNameWithNamespace()
                                                                        : path->elementAt(0).name;
-                for (std::string const& name : names) {
+                for (std::string const* name : names) {
                     text += '.';
-                    text += name;
+                    text += *name;
                 }
                 // At the root's member through which the symbol is reached:
                 // there the value is added.
