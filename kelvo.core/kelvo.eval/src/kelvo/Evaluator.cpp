@@ -476,8 +476,8 @@ ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
 void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {
     if (error_reporter) {
         const Kelvo::Token token = element.getToken();
-        error_reporter->reportError(
-            Kelvo::Error::create(Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId()));
+        error_reporter->reportError(Kelvo::StringParameterError::create(
+            Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId(), element.name));
     }
 }
 
