@@ -14,10 +14,69 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Kelvo {
+
+namespace detail {
+
+// The lines of each model that give a member below a path a value or a new
+// type, by that path; each model's lines are read once, when first asked.
+class NarrowingIndex {
+public:
+    struct Below {
+        // `becomes` lines of members directly below the path, in line order.
+        std::vector<VarAssignment*> narrowings;
+        // Whether any other line gives a member below the path a value.
+        bool assigned = false;
+    };
+
+    Below const* below(ModelDeclaration& model, std::string const& path) {
+        auto [at, fresh] = models.try_emplace(&model);
+        if (fresh) {
+            for (NodePtr const& member : model.getMembers()) {
+                if (VarAssignPtr line = member ? member->asVarAssignment() : nullptr) {
+                    collect(*line, at->second);
+                }
+            }
+        }
+        auto found = at->second.find(path);
+        return found == at->second.end() ? nullptr : &found->second;
+    }
+
+private:
+    using Lines = std::unordered_map<std::string, Below>;
+
+    static void collect(VarAssignment& top, Lines& lines) {
+        // Nested blocks are walked with a list: their depth is the text's.
+        std::vector<VarAssignment*> pending{&top};
+        while (!pending.empty()) {
+            VarAssignment* line = pending.back();
+            pending.pop_back();
+            if (line->isValid() && line->isMemberAssignment()) {
+                Below& below = lines[line->getFullPathAsStringSkipLast()];
+                if (line->getOperatorToken().type == TokenType::Becomes) {
+                    below.narrowings.push_back(line);
+                } else {
+                    below.assigned = true;
+                }
+            }
+            auto const& nested = line->getNestedAssignments();
+            for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+                if (*it) {
+                    pending.push_back(it->get());
+                }
+            }
+        }
+    }
+
+    std::unordered_map<ModelDeclaration const*, Lines> models;
+};
+
+}  // namespace detail
 
 BindLhsTypesVisitor::BindLhsTypesVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
 
@@ -357,8 +416,10 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if (base && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
-    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node))) {
-        if (reporter) {
+    bool reported = false;
+    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
+        !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
+        if (reporter && !reported) {
             reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
         node.setValid(false);
@@ -373,6 +434,56 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
             reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
         }
         node.setValid(false);
+    }
+    return true;
+}
+
+bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
+                                               bool& reported) {
+    ModelDeclPtr own = asModel(node.getType());
+    if (!own || chain_records->leadsIntoCircle(base)) {
+        return false;
+    }
+    if (!narrowing_index) {
+        narrowing_index = std::make_unique<detail::NarrowingIndex>();
+    }
+    // From the nearest base up, the nearest narrowing of each member stands;
+    // the walk ends at the model that declares or narrows the path itself:
+    // the narrowings further up were checked against that line.
+    std::unordered_set<std::string> seen;
+    for (ModelDeclaration* model = &base; model; model = model->getExtends().get()) {
+        if (detail::NarrowingIndex::Below const* below = narrowing_index->below(*model, path)) {
+            if (below->assigned) {
+                return false;
+            }
+            for (auto it = below->narrowings.rbegin(); it != below->narrowings.rend(); ++it) {
+                VarAssignment& narrowing = **it;
+                std::string const& member = narrowing.getSegments().back().lexeme;
+                TypePtr narrowed = narrowing.getType();
+                if (!seen.insert(member).second || !narrowed) {
+                    continue;
+                }
+                VarAssignPtr declared = own->lookupDeclaration(member);
+                TypePtr given = declared ? declared->getType() : nullptr;
+                if (given && given->isAssignableTo(narrowed)) {
+                    continue;
+                }
+                if (reporter) {
+                    detail::SegmentList const& type_segments = node.compactTypeSegments();
+                    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+                    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+                    reporter->reportError(StringParameterError::create(
+                        ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                        path + "." + member + " becomes " + narrowed->toString() + " but " + own->toString() +
+                            " gives it type " + (given ? given->toString() : std::string("none"))));
+                    reported = true;
+                }
+                return false;
+            }
+        }
+        if (model->ownNewSymbols().find(path)) {
+            break;
+        }
     }
     return true;
 }

@@ -1406,6 +1406,17 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.children.empty()) {
                 return true;
             }
+            // Reported here, at its narrowing or by the parser: a read of it,
+            // or of a member through which it is reached (left without an
+            // object when nothing else below it has a value), adds no error.
+            if (node.reporter) {
+                for (std::size_t i = path->size(); i-- > 1;) {
+                    NodePtr const& step = path->elementAt(i).node;
+                    if (VarAssignPtr line = step ? step->asVarAssignment() : nullptr) {
+                        node.reporter->markValueReported(line->declaringLine());
+                    }
+                }
+            }
             if (missing) {
                 // Each member once, by level. The text is made for a missing
                 // value only: made at every level of a deep path, it would

@@ -143,6 +143,16 @@ VarAssignPtr VarAssignment::getDeclaration() {
     return nullptr;
 }
 
+VarAssignment const* VarAssignment::declaringLine() {
+    VarAssignment* line = this;
+    const TokenType op = operator_token.type();
+    if (op != TokenType::Is && op != TokenType::Becomes && !lhs_declarations.empty() && lhs_declarations.back()) {
+        line = lhs_declarations.back().get();
+    }
+    VarAssignPtr declared = line->getDeclaration();
+    return declared ? declared.get() : line;
+}
+
 TypePtr VarAssignment::getResolvedType() const {
     if (type) {
         return type;

@@ -14,7 +14,8 @@ namespace Kelvo {
 
 namespace detail {
 class ChainRecords;
-}
+class NarrowingIndex;
+}  // namespace detail
 
 // Resolves the left-hand path of every model member assignment to the chain
 // of declarations it runs through, and checks `becomes` lines.
@@ -71,6 +72,12 @@ private:
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // A `becomes` line on a path whose members the base models narrow (and
+    // assign nothing else below): true when the line's type agrees with each
+    // of those narrowings, its own member of that name being of the narrowed
+    // type or a narrower one. A disagreement is reported, naming the member
+    // and both types; false when the base models assign below the path.
+    bool narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path, bool& reported);
     // Annotations belong to objects: a block of them under a member whose
     // type is not a model is reported once, at its first annotation, and
     // left out of evaluation. `full` as for bindLhs.
@@ -93,6 +100,7 @@ private:
     // one on records paths or changes base models.
     std::unordered_map<std::string, std::unordered_map<ModelDeclaration const*, VarAssignPtr>> chain_lookups;
     std::unique_ptr<detail::ChainRecords> chain_records;
+    std::unique_ptr<detail::NarrowingIndex> narrowing_index;
 };
 
 }  // namespace Kelvo

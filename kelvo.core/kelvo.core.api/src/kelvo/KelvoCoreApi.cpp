@@ -103,6 +103,8 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
         return nullptr;
     }
 
+    // What one load reported missing says nothing of the next one's nodes.
+    kelvo_context.getErrorReporter()->forgetReportedValues();
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = analyze(kelvo_context, model);
     if (!analysis_context) {
         return nullptr;

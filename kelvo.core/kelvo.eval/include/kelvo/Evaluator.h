@@ -58,6 +58,9 @@ private:
     // Names a member object after its place and makes `target` its owner.
     static void adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member);
     void reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before);
+    // The member that `line` gives a value to is left without one, and that
+    // is reported: a read of it adds no error.
+    void markValueReported(const Kelvo::NodePtr& line);
     // Registers the root and every object reachable from it or from a
     // constant instance with the evaluator context.
     void registerObjects(const ObjectPtr& root);

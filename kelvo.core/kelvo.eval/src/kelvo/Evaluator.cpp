@@ -228,8 +228,16 @@ void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& targ
     }
 }
 
+void Evaluator::markValueReported(const Kelvo::NodePtr& line) {
+    Kelvo::VarAssignPtr assignment = line ? line->asVarAssignment() : nullptr;
+    if (error_reporter && assignment) {
+        error_reporter->markValueReported(assignment->declaringLine());
+    }
+}
+
 void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before) {
     SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    markValueReported(path.lastElement().node);
     // A load must not end without errors while an assigned member is missing:
     // when nothing explains the gap, report it here.
     if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
@@ -476,6 +484,7 @@ ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
 void Evaluator::reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element) {
     if (error_reporter) {
         const Kelvo::Token token = element.getToken();
+        markValueReported(element.node);
         error_reporter->reportError(Kelvo::StringParameterError::create(
             Kelvo::ErrorCodes::NoValue, token.line, token.column, element.getSourceId(), element.name));
     }

@@ -262,11 +262,17 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
     failed = true;
 }
 
-void ExpressionEvaluator::reportNoValue(const Kelvo::Token& token, const std::string& name) {
-    // A read finds no value only where an earlier fault left one out: a
-    // member reported missing, a value refused or one whose own evaluation
-    // failed. That fault was reported where it is; the read is not a second.
-    if (error_reporter && error_reporter->getErrorCount() == 0) {
+void ExpressionEvaluator::reportNoValue(const Kelvo::Token& token, const std::string& name,
+                                        const Kelvo::NodePtr& declaration) {
+    // A read finds no value where an earlier fault left one out: a member
+    // reported missing, a value refused or one whose own evaluation failed.
+    // That fault was reported where it is; the read is not a second. Any
+    // other read of a member without value is a fault of its own; a read
+    // whose member is unknown is reported only when nothing else was.
+    Kelvo::VarAssignPtr member = declaration ? declaration->asVarAssignment() : nullptr;
+    const bool reported = member ? error_reporter && error_reporter->isValueReported(member->declaringLine())
+                                 : error_reporter && error_reporter->getErrorCount() != 0;
+    if (error_reporter && !reported) {
         error_reporter->reportError(
             Kelvo::StringParameterError::create(NoValue, token.line, token.column, currentSourceId(), name));
     }
@@ -507,7 +513,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
         case Kelvo::TokenType::Identifier: break;
         default:
             SPDLOG_ERROR("Corrupt constant node");
-            reportNoValue(token, std::string(token.lexeme));
+            reportSilentFailure(NoValue, token);
             return;
     }
 
@@ -520,7 +526,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
         if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(token.lexeme)) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue()) {
-                    reportNoValue(token, std::string(token.lexeme));
+                    reportNoValue(token, std::string(token.lexeme), nullptr);
                     return;
                 }
                 evaluateDocumentValue(assignment, token);
@@ -534,7 +540,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     }
     Any value = this_object ? this_object->getDynamic(token.lexeme) : Any();
     if (value.isUndefined()) {
-        reportNoValue(token, std::string(token.lexeme));
+        reportNoValue(token, std::string(token.lexeme), node->getDeclaration());
         return;
     }
     value_stack.push_back(std::move(value));
@@ -563,7 +569,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {
                     SPDLOG_ERROR("Corrupt var declaration node");
-                    reportNoValue(node->getEndToken(), node->toPathString(false, false));
+                    reportNoValue(node->getEndToken(), node->toPathString(false, false), nullptr);
                     return;
                 }
                 evaluateDocumentValue(assignment, node->getEndToken());
@@ -586,8 +592,10 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
     if (value.isUndefined()) {
         // Named as written: the whole dotted name, or the member read of
         // what another expression gave.
-        reportNoValue(node->getEndToken(), node->isIdentifierPath() ? node->toPathString(false, false)
-                                                                    : std::string(node->getMemberToken().lexeme));
+        reportNoValue(node->getEndToken(),
+                      node->isIdentifierPath() ? node->toPathString(false, false)
+                                               : std::string(node->getMemberToken().lexeme),
+                      node->getDeclaration());
         return;
     }
     value_stack.push_back(std::move(value));

@@ -66,6 +66,9 @@ public:
     bool hasEffectiveNestedAssignments() const;
     // The `is` line that declared this line's symbol; empty when unknown.
     VarAssignPtr getDeclaration();
+    // The `is` line of the member this line gives a value to, through its
+    // left-hand declarations for a plain assignment; this line when unknown.
+    VarAssignment const* declaringLine();
     // The bound type, else the type of the last left-hand declaration.
     TypePtr getResolvedType() const;
 
