@@ -1289,6 +1289,61 @@ bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
     return value_type && declared && value->isValid() && !value_type->isAssignableTo(declared);
 }
 
+namespace {
+
+// Of the narrowings of one symbol, from `latest` back through those it
+// narrows again, the first written that refuses a value of type `given`:
+// the line that made the value wrong. A later line that narrows further
+// refuses it only because that one did.
+VarAssignment& firstRefusingNarrowing(VarAssignment& latest, Type& given) {
+    VarAssignment* chosen = &latest;
+    std::unordered_set<VarAssignment const*> seen;
+    for (VarAssignment* line = &latest;
+         line && line->getOperatorToken().type == TokenType::Becomes && seen.insert(line).second;) {
+        TypePtr narrowed = line->getType();
+        if (narrowed && !given.isAssignableTo(narrowed)) {
+            chosen = line;
+        }
+        auto& before = line->getLhsDeclarations();
+        line = before.empty() ? nullptr : before.back().get();
+    }
+    return *chosen;
+}
+
+struct RefusalPlace {
+    line_t line = 0;
+    col_t column = 0;
+    std::string source_id;
+};
+
+// Where a refused whole value is reported: at the narrowing when it is
+// written in the value's own model or one derived from it, where the value
+// is narrowed away; at the value when the narrowing is written in the
+// member's type, which the value's author does not write.
+RefusalPlace refusalPlace(VarAssignment const& narrowing, TopologicalPath const& path) {
+    RefusalPlace place;
+    NodePtr const& value_line = path.lastElement().node;
+    VarAssignPtr assignment = value_line ? value_line->asVarAssignment() : nullptr;
+    ExprPtr value = path.getLastValue();
+    ModelDeclPtr value_model = assignment ? assignment->getOwningModel() : nullptr;
+    ModelDeclPtr narrowing_model = narrowing.getOwningModel();
+    if (value && value_model && narrowing_model && narrowing_model != value_model &&
+        !narrowing_model->isAssignableTo(value_model)) {
+        Token const begin = value->getBeginToken();
+        place.line = begin.line;
+        place.column = begin.column;
+        place.source_id = assignment->getSourceIdOrDefault();
+        return place;
+    }
+    detail::SegmentList const& type_segments = narrowing.compactTypeSegments();
+    place.line = type_segments.empty() ? 0 : type_segments.front().line;
+    place.column = type_segments.empty() ? 0 : type_segments.front().column;
+    place.source_id = narrowing.getSourceIdOrDefault();
+    return place;
+}
+
+}  // namespace
+
 void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path) {
     // A valid value fits the type its own body knows: it is refused here
     // only because a model derived from that body narrowed the symbol's
@@ -1302,21 +1357,20 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     if (!owner || !owner->reported_narrowings.emplace(declaration.get(), &member).second) {
         return;
     }
-    TypePtr narrowed = declaration->getType();
     ExprPtr value = path.getLastValue();
-    detail::SegmentList const& type_segments = declaration->compactTypeSegments();
-    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
-    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-    std::string const name = declaration->getFullPathAsString();
     // An initializer has no type of its own: it is named by the type it
     // was written for, the member's type where its line stands.
     TypePtr given = value->getType();
     if (value->getNodeType() == NodeType::Initializer && member.getResolvedType()) {
         given = member.getResolvedType();
     }
-    reporter->reportError(StringParameterError::create(
-        ErrorCodes::TypeMismatch, line, column, declaration->getSourceIdOrDefault(),
-        name + " becomes " + narrowed->toString() + " but is given a value of type " + given->toString()));
+    VarAssignment& narrowing = firstRefusingNarrowing(*declaration, *given);
+    TypePtr narrowed = narrowing.getType();
+    RefusalPlace const place = refusalPlace(narrowing, path);
+    reporter->reportError(
+        StringParameterError::create(ErrorCodes::TypeMismatch, place.line, place.column, place.source_id,
+                                     narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
+                                         " but is given a value of type " + given->toString()));
 }
 
 void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
@@ -1331,18 +1385,17 @@ void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, Topologi
                                                         source_id.empty() ? "<null>" : source_id));
 }
 
-void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept) {
+void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
     SymTreePtr owner = tree.lock();
     NodePtr const& value_line = path.lastElement().node;
-    if (!reporter || !owner || !owner->reported_narrowings.emplace(&narrowing, value_line.get()).second) {
+    if (!reporter || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
         return;
     }
+    VarAssignment& narrowing = firstRefusingNarrowing(latest, kept);
     TypePtr narrowed = narrowing.getType();
-    detail::SegmentList const& type_segments = narrowing.compactTypeSegments();
-    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
-    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+    RefusalPlace const place = refusalPlace(narrowing, path);
     reporter->reportError(
-        StringParameterError::create(ErrorCodes::TypeMismatch, line, column, narrowing.getSourceIdOrDefault(),
+        StringParameterError::create(ErrorCodes::TypeMismatch, place.line, place.column, place.source_id,
                                      narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
                                          " but keeps a value of type " + kept.toString()));
 }

@@ -173,6 +173,8 @@ const std::vector<BecomesCase> kCases = {
      nullptr,
      {{20005, 16, 19, ""}}},
     {"WholeValueAboveTheNarrowingThatFits", "prefix_value.kelvo", "DFits", "a.b.x", 7, nullptr, nullptr, {}},
+    // The narrowing is written in the member's type: the value is the
+    // container's line to fix, and is reported there.
     {"WholeValueAboveTheNarrowingFromAContainer",
      "prefix_value.kelvo",
      "Outer",
@@ -180,7 +182,7 @@ const std::vector<BecomesCase> kCases = {
      0,
      "s",
      nullptr,
-     {{20005, 13, 17, ""}}},
+     {{20005, 25, 10, ""}}},
     // A refused value of a plain type is one fault, reported once; a kept
     // initializer builds the narrower type.
     {"PlainValueOfTheWiderType", "scalar.kelvo", "D", nullptr, 0, nullptr, nullptr, {{20005, 4, 15, ""}}},

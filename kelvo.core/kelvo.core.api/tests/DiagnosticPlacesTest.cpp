@@ -323,6 +323,19 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
         "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nB0:\n    a is A: {3}\n"
         "B1 is B0:\n    a: {4}\nB2 is B1:\n    a: {5}\n";
     const std::string narrowed_in_one_file = std::string(narrowed) + "D is B2:\n    a becomes A2\n";
+    // M2 narrows b as far as a base narrows a.b, M3 further, Mw not at all.
+    const char* const layered =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
+        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\nMw is M:\n    n is Int: 3\n";
+    // D narrows a member below a whole value that B keeps.
+    const char* const kept_below =
+        "Bx:\n    x is Int: 1\nB2 is Bx:\n    x: 7\nA:\n    b is Bx\nB:\n    s is A\n    a is A: s\n"
+        "# the narrowing\n\nD is B:\n    a.b becomes B2\n";
+    const char* const three_levels =
+        "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nA3 is A2:\n    z is Int: 3\nB:\n    a is A: {3}\n";
+    const std::string refused_twice = std::string(three_levels) +
+                                      "C is B:\n    a becomes A2\nD is C:\n    a becomes A3\n";
+
     const Case cases[] = {
         // Lines below a member holding a const model, in each spelling:
         // refused, never dropped.
@@ -391,6 +404,31 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{30001, "Car/car.kelvo", 2, 22, ""}}},
+        {"MissingValueReadThroughAMemberInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    r is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P\n    y is Real: p.r\n    z is Real: y\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.M.p.r"}}},
+        // Two faults, each reported once: the reads of what each left out
+        // add nothing, and neither hides the other.
+        {"TwoIndependentFaultsWithTheirReads",
+         {{"Car/config.kelvo", car_config},
+          {"Car/car.kelvo", "M:\n    b is Int\n    a is Int: b\n    x is Real: 1.0 / 0.0\n    y is Real: x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.M.b"}, {30001, "Car/car.kelvo", 4, 22, ""}}},
+        {"TwoIndependentFaultsThroughATraitAndANestedBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/round.kelvo", "trait Round:\n    rad is Real\n"},
+          {"Car/parts.kelvo", "P:\n    k is Real: 1.0\n    q is Real: k\n"},
+          {"Car/car.kelvo",
+           "Disc:\n    with Round\n    d is Real: rad * 2.0\n    p is P:\n        k: 1.0 / 0.0\n"
+           "    e is Real: p.q\n"}},
+         "Car/car.kelvo",
+         "Disc",
+         {{30003, "Car/car.kelvo", 2, 10, "Car.Disc.rad"}, {30001, "Car/car.kelvo", 5, 18, ""}}},
         // A value the parser could not read is its syntax error alone.
         {"ValueWithASyntaxError",
          {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Int: 1 +\n    y is Int: x\n"}},
@@ -418,6 +456,77 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "E",
          {{20005, "Car/car.kelvo", 2, 15, "a becomes Car.A2 but is given a value of type Car.A"}}},
+        // An outer narrowing over a path whose member a base narrowed holds
+        // when its type narrows that member alike, or further; else it is
+        // one error that names the member and both types.
+        {"OuterNarrowingAgreesWithADottedOneInABase",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", layered},
+          {"Car/car.kelvo", "B:\n    a is M\n    a.b becomes L1\nD is B:\n    a becomes M2\n"}},
+         "Car/car.kelvo",
+         "D",
+         {}},
+        {"OuterNarrowingAgreesWithANestedOneInABaseInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", layered},
+          {"Car/base.kelvo", "B:\n    a is M:\n        b becomes L1\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes M3\n"}},
+         "Car/car.kelvo",
+         "D",
+         {}},
+        {"OuterNarrowingDisagreesWithADottedOneInABase",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", layered},
+          {"Car/car.kelvo", "B:\n    a is M\n    a.b becomes L1\nD is B:\n    a becomes Mw\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 5, 15, "a.b becomes Car.L1 but Car.Mw gives it type Car.L0"}}},
+        {"OuterNarrowingDisagreesWithANestedOneInABaseInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", layered},
+          {"Car/base.kelvo", "B:\n    a is M:\n        b becomes L1\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes Mw\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mw gives it type Car.L0"}}},
+        // A whole value refused by a narrowing written in the member's type
+        // is the container's line to fix: reported at the value.
+        {"WholeValueRefusedByANarrowingOfTheMembersType",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", kept_below},
+          {"Car/car.kelvo", "Outer:\n    d is D\n    s is A\n    d.a: s\n"}},
+         "Car/car.kelvo",
+         "Outer",
+         {{20005, "Car/car.kelvo", 4, 10, "a.b becomes Car.B2 but keeps a value of type Car.Bx"}}},
+        {"WholeValueRefusedByANarrowingOfTheMembersTypeInABlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", kept_below},
+          {"Car/car.kelvo", "Outer:\n    s is A\n    d is D:\n        a: s\n"}},
+         "Car/car.kelvo",
+         "Outer",
+         {{20005, "Car/car.kelvo", 4, 12, "a.b becomes Car.B2 but keeps a value of type Car.Bx"}}},
+        // Of two narrowings that refuse one value, the first written: the
+        // later one refuses it only because that one does.
+        {"FirstOfTwoRefusingNarrowings",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", refused_twice.c_str()}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 10, 15, "a becomes Car.A2 but is given a value of type Car.A"}}},
+        {"OnlyTheLaterOfTwoNarrowingsRefusesInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", three_levels},
+          {"Car/mid.kelvo", "s is A2: {1, 2}\nB1:\n    a is A: s\nC is B1:\n    a becomes A2\n"},
+          {"Car/car.kelvo", "D is C:\n    a becomes A3\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 2, 15, "a becomes Car.A3 but is given a value of type Car.A2"}}},
+        {"FirstOfTwoNarrowingsBelowAWholeValueInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", kept_below},
+          {"Car/car.kelvo", "B3 is B2:\n    w is Int: 1\nD2 is D:\n    a.b becomes B3\n"}},
+         "Car/car.kelvo",
+         "D2",
+         {{20005, "Car/parts.kelvo", 13, 17, "a.b becomes Car.B2 but keeps a value of type Car.Bx"}}},
         // Names as written: an array's element type, a member path once per segment.
         {"ArrayElementTypeNotFound",
          {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    xs is Wheel[]: []\n"}},

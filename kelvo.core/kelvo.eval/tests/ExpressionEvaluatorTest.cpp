@@ -1,5 +1,8 @@
 #include "EvalTestSupport.h"
 
+#include <kelvo/Expression.h>
+#include <kelvo/ExpressionEvaluator.h>
+#include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,32 @@ TEST(ExpressionEvaluator, IndexZeroGivesTheFirstElement) {
     Evaluation e("M:\n  v is Int[]: [4, 5]\n  w is Int: v[0]\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.value("w").asInt(), 4);
+}
+
+// A read that finds no value is an error of its own unless the member it
+// reads was reported already: after a member reported missing, a read of it
+// adds nothing, while a read of another member without value, in the same
+// load, is still reported, named as written.
+TEST(ExpressionEvaluator, ReadWithoutValueIsReportedUnlessItsMemberWas) {
+    Evaluation e("M:\n  b is Int\n  c is Int: 1\n  a is Int: b\n  d is Int: c\n");
+    ASSERT_TRUE(e.root);
+    const ErrorAt missing{30003, 2, 3, "test.kelvo"};
+    ASSERT_EQ(e.errors(), std::vector<ErrorAt>{missing});
+    auto valueOf = [&](const char* name) {
+        auto found = e.model->findMembers(name);
+        return found.empty() ? nullptr : found.front()->asVarAssignment()->getValue();
+    };
+    Kelvo::Core::ExpressionEvaluator reader(e.registry, e.context->getErrorReporter());
+    reader.setCurrentDocument(e.context->getDocuments().front()->document);
+    // An object of M none of whose members has a value.
+    reader.this_object = reader.createInstance(e.model, nullptr);
+    EXPECT_TRUE(reader.evaluate(valueOf("a"), nullptr).isUndefined());
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{missing});
+    EXPECT_TRUE(reader.evaluate(valueOf("d"), nullptr).isUndefined());
+    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{missing, {30002, 5, 13, "test.kelvo"}}));
+    auto read = std::dynamic_pointer_cast<Kelvo::StringParameterError>(e.context->getErrors().back());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getStringParameter(), "c");
 }
 
 TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {

@@ -150,7 +150,18 @@ VarAssignment const* VarAssignment::declaringLine() {
         line = lhs_declarations.back().get();
     }
     VarAssignPtr declared = line->getDeclaration();
-    return declared ? declared.get() : line;
+    VarAssignment* found = declared ? declared.get() : line;
+    // A trait's line is copied into each model that takes the trait on; the
+    // copies keep the trait as their model, and its own line stands for all.
+    ModelDeclPtr trait = found->getOwningModel();
+    if (trait && trait->isTrait()) {
+        VarAssignPtr own = trait->lookupDeclaration(found->getFullPathAsString());
+        VarAssignPtr own_declared = own ? own->getDeclaration() : nullptr;
+        if (own_declared) {
+            return own_declared.get();
+        }
+    }
+    return found;
 }
 
 TypePtr VarAssignment::getResolvedType() const {

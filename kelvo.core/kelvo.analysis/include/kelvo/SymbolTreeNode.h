@@ -121,7 +121,7 @@ private:
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take.
-    void reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept);
+    void reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept);
 
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
