@@ -291,6 +291,33 @@ bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iter
 }
 %fragment("KelvoListIterator");
 
+// A class registered for a type that has one already (the iterator type,
+// registered by every module and again for the core's class below) frees the
+// data of the class it replaces: only the last is freed at exit otherwise.
+// The data is read from the type whenever it is used, so nothing else holds it.
+%{
+namespace kelvo_swig {
+// Also in the equivalent types that registering gave the same data to.
+inline void replaceClientData(swig_type_info* type, void* old, void* data) {
+    type->clientdata = data;
+    for (swig_cast_info* cast = type->cast; cast; cast = cast->next) {
+        if (!cast->converter && cast->type->clientdata == old) replaceClientData(cast->type, old, data);
+    }
+}
+inline void registerClass(swig_type_info* type, void* data) {
+    void* old = type->owndata ? type->clientdata : nullptr;
+    if (old && old != data) {
+        replaceClientData(type, old, data);
+        SwigPyClientData_Del(static_cast<SwigPyClientData*>(old));
+    } else {
+        SWIG_TypeClientData(type, data);
+    }
+    type->owndata = 1;
+}
+}  // namespace kelvo_swig
+#define SWIG_TypeNewClientData(type, data) kelvo_swig::registerClass(type, data)
+%}
+
 // Every module wraps the one iterator type, and the class that proxies it is
 // the one registered last: the core's class stands for it in every module, so
 // that an iterator is an instance of SwigPyIterator whichever module made it
