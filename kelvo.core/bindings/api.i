@@ -132,21 +132,21 @@
 // A registered function is a native function pointer: Python code can make
 // none, and the docstrings say so.
 %feature("docstring") Kelvo::Core::EvaluatorContext::registerFactory
-"createMethod is a native function (a factory; lookup hands one out) compiled into a module and registered by
-native code. Python cannot supply one: a Python callable or any other Python
-value is refused with TypeError, None with RuntimeError.";
+"createMethod is a native function (a factory) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
 %feature("docstring") Kelvo::Core::EvaluatorContext::registerStaticMethod
-"static_method is a native function (a static method) compiled into a module and registered by
-native code. Python cannot supply one: a Python callable or any other Python
-value is refused with TypeError, None with RuntimeError.";
+"static_method is a native function (a static method) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
 %feature("docstring") Kelvo::Core::EvaluatorContext::registerBinaryOperatorMethod
-"bin_op_method is a native function (a binary operator) compiled into a module and registered by
-native code. Python cannot supply one: a Python callable or any other Python
-value is refused with TypeError, None with RuntimeError.";
+"bin_op_method is a native function (a binary operator) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
 %feature("docstring") Kelvo::Core::EvaluatorContext::registerUnaryOperatorMethod
-"unary_op_method is a native function (a unary operator) compiled into a module and registered by
-native code. Python cannot supply one: a Python callable or any other Python
-value is refused with TypeError, None with RuntimeError.";
+"unary_op_method is a native function (a unary operator) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
 %include <kelvo/EvaluatorContext.h>
 
 // ---- Analysis: the analysis context, the symbol tree and its nodes -----------
