@@ -242,6 +242,18 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
     return type;
 }
 
+// The model whose members the values of a symbol declared by `declaration`
+// are grown from: its declared type, where that is a model, not a trait, and
+// the line has members to declare. Null for every other line.
+ModelDeclPtr grownModelOf(VarAssignment& declaration) {
+    TypePtr type = declaration.getType();
+    ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    if (!model || model->isTrait() || declaration.getLhsDeclarations().empty()) {
+        return nullptr;
+    }
+    return model;
+}
+
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -838,12 +850,7 @@ private:
             }
             TopoPathPtr declared_at = std::move(found->second);
             declared.erase(found);
-            VarAssignPtr const& declaration = child.declaration;
-            TypePtr type = declaration ? declaration->getType() : nullptr;
-            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            if (!model || model->isTrait() || declaration->getLhsDeclarations().empty()) {
-                continue;
-            }
+            ModelDeclPtr model = grownModelOf(*child.declaration);
             steps.push_back(enterStep(&child, TopologicalPath::extend(declared_at, model), nullptr));
         }
     }
@@ -1119,15 +1126,18 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         if (!node) {
             return;
         }
-        if (declared && node->declaration == member && !shadowed) {
-            // The line whose type the node's values grow from, reached
-            // through the bodies above it.
-            declared->emplace(node, TopologicalPath::extend(path, member));
+        // The line whose type the node's values grow from, reached through
+        // the bodies above it: kept only where that type has members to
+        // grow, as most lines declare a number or a text.
+        TopoPathPtr member_path;
+        if (declared && node->declaration == member && !shadowed && grownModelOf(*member)) {
+            member_path = TopologicalPath::extend(path, member);
+            declared->emplace(node, member_path);
         }
         ExprPtr value = member->getValue();
         if (!value && !member->getNestedAssignments().empty() && !shadowed) {
-            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks,
-                                          declared);
+            node->growMaxPathsFromMembers(member_path ? member_path : TopologicalPath::extend(path, member),
+                                          member->getNestedAssignments(), marks, declared);
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
