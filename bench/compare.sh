@@ -106,6 +106,17 @@ binary() {  # side bench
 build_base
 build_current
 
+# The binaries with a benchmark the filter selects, by the current build's list.
+selected=()
+for bench in "${BENCHES[@]}"; do
+    exe="$(binary current "$bench")"
+    [ -n "$exe" ] || { echo "no $bench built in $BUILD" >&2; exit 1; }
+    if "$exe" --benchmark_list_tests=true --benchmark_filter="$FILTER" 2>/dev/null | grep -q .; then
+        selected+=("$bench")
+    fi
+done
+[ "${#selected[@]}" -gt 0 ] || { echo "no benchmark matches $FILTER" >&2; exit 2; }
+
 results="$(mktemp -d)"
 trap 'rm -rf "$results"' EXIT
 
@@ -113,13 +124,14 @@ log "running $ROUNDS rounds on core $CPU (base $sha against $(git -C "$ROOT" rev
 for ((round = 1; round <= ROUNDS; ++round)); do
     order=(base current)
     ((round % 2 == 0)) && order=(current base)
-    for bench in "${BENCHES[@]}"; do
+    for bench in "${selected[@]}"; do
         for side in "${order[@]}"; do
             exe="$(binary "$side" "$bench")"
             [ -n "$exe" ] || { echo "no $bench built for the $side" >&2; exit 1; }
             printf '   round %d: %s %s\n' "$round" "$side" "$bench" >&2
             taskset -c "$CPU" "$exe" --benchmark_filter="$FILTER" \
-                --benchmark_out="$results/$side.$bench.$round.json" --benchmark_out_format=json >/dev/null
+                --benchmark_out="$results/$side.$bench.$round.json" --benchmark_out_format=json \
+                >/dev/null 2>"$results/$side.$bench.log" || { cat "$results/$side.$bench.log" >&2; exit 1; }
         done
     done
 done
@@ -133,7 +145,11 @@ runs = {}
 order = []
 for path in sorted(results.glob("*.json")):
     side, _, _ = path.stem.split(".", 2)
-    for run in json.loads(path.read_text()).get("benchmarks", []):
+    try:
+        report = json.loads(path.read_text())
+    except ValueError:
+        continue  # a binary that failed reports nothing
+    for run in report.get("benchmarks", []):
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
         name = run["name"]

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace Kelvo {
@@ -198,9 +200,12 @@ struct TopologicalPath::Chunk {
     // same by element, up to and with it: a path finds its owner without
     // walking back over long runs of either. A short chunk, as most are, is
     // walked back over instead, and keeps no list.
-    std::size_t member_before = static_cast<std::size_t>(-1);
-    std::size_t type_step_before = static_cast<std::size_t>(-1);
-    std::vector<std::array<std::size_t, 2>> last_kinds;
+    // Positions are held in 32 bits (all ones: none), as no path comes near
+    // that many elements, and the list only where there is one: a path
+    // makes chunks by the hundred thousand.
+    std::uint32_t member_before = ~std::uint32_t(0);
+    std::uint32_t type_step_before = ~std::uint32_t(0);
+    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
 
     Chunk() = default;
     Chunk(Chunk const&) = delete;
@@ -240,16 +245,21 @@ constexpr std::size_t short_chunk = 16;
 // because the chunk's type is private to the path.)
 template <typename ChunkType>
 std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
+    auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
     const std::size_t k = position - chunk.parent_length;
-    if (!chunk.last_kinds.empty()) {
-        return chunk.last_kinds[k][member ? 0 : 1];
+    if (chunk.last_kinds) {
+        return wide(chunk.last_kinds[k][member ? 0 : 1]);
     }
     for (std::size_t i = k + 1; i-- > 0;) {
         if (chunk.elements[i].isMember() == member) {
             return chunk.parent_length + i;
         }
     }
-    return member ? chunk.member_before : chunk.type_step_before;
+    return wide(member ? chunk.member_before : chunk.type_step_before);
+}
+
+std::uint32_t narrow(std::size_t position) {
+    return position == npos ? ~std::uint32_t(0) : static_cast<std::uint32_t>(position);
 }
 
 }  // namespace
@@ -269,15 +279,15 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
         member = lastInChunk(*below, chunk.parent_length - 1, true);
         type_step = lastInChunk(*below, chunk.parent_length - 1, false);
     }
-    chunk.member_before = member;
-    chunk.type_step_before = type_step;
+    chunk.member_before = narrow(member);
+    chunk.type_step_before = narrow(type_step);
     if (chunk.elements.size() <= short_chunk) {
         return;
     }
-    chunk.last_kinds.resize(chunk.elements.size());
+    chunk.last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(chunk.elements.size());
     for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
         (chunk.elements[k].isMember() ? member : type_step) = chunk.parent_length + k;
-        chunk.last_kinds[k] = {member, type_step};
+        chunk.last_kinds[k] = {narrow(member), narrow(type_step)};
     }
 }
 
