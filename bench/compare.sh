@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Side-by-side speed of the benchmarks of a base commit and of the working tree.
 #
-#   bench/compare.sh [--rounds N] [--cpu CORE] [--filter REGEX] BASE
+#   bench/compare.sh [--rounds N] [--cpu CORE] [--filter REGEX] [--no-build] BASE
 #
 # The base's benchmarks are built once (Release, the wheel's compiler, as ./dev
 # builds) from an export of BASE kept in ~/.cache/kelvo/compare/<sha> (or
@@ -11,7 +11,8 @@
 # both sides alike. The table gives per benchmark the ratio of each round
 # (current speed / base speed: above 1 is faster now) with their median and
 # spread, the median CPU times, and where a benchmark reports it the peak
-# memory per byte of source.
+# memory per byte of source. --no-build runs the working tree's benchmarks as
+# they are built (while another build uses its build directory).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,9 +25,10 @@ BENCHES=(kelvo_parser_bench kelvo_analysis_bench kelvo_eval_bench)
 FILTER='^BM_LoadBundleEndToEnd/(12500|200000)$|^BM_AnalyzeDocumentSet/|^BM_(Tokenize|TokensToTree|Parse)/10$'
 ROUNDS=5
 CPU="$(($(nproc) - 1))"
+BUILD_CURRENT=1
 
 usage() {
-    echo "usage: $0 [--rounds N] [--cpu CORE] [--filter REGEX] BASE-COMMIT" >&2
+    echo "usage: $0 [--rounds N] [--cpu CORE] [--filter REGEX] [--no-build] BASE-COMMIT" >&2
     exit 2
 }
 
@@ -36,6 +38,7 @@ while [ $# -gt 0 ]; do
         --rounds) ROUNDS="${2:-}"; shift 2 ;;
         --cpu) CPU="${2:-}"; shift 2 ;;
         --filter) FILTER="${2:-}"; shift 2 ;;
+        --no-build) BUILD_CURRENT=0; shift ;;
         -h|--help) usage ;;
         -*) usage ;;
         *) [ -z "$base" ] || usage; base="$1"; shift ;;
@@ -104,7 +107,7 @@ binary() {  # side bench
 }
 
 build_base
-build_current
+if [ "$BUILD_CURRENT" = 1 ]; then build_current; fi
 
 # The binaries with a benchmark the filter selects, by the current build's list.
 selected=()

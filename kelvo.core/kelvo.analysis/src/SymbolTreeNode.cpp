@@ -137,9 +137,12 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     }
 }
 
-NodePtr lastNode(TopoPathPtr const& path) {
+// Read in place, without taking a share of the node: the growth asks it of
+// every body it enters.
+NodePtr const& lastNode(TopoPathPtr const& path) {
+    static NodePtr const none;
     if (!path || path->size() == 0) {
-        return nullptr;
+        return none;
     }
     return path->lastElement().node;
 }
@@ -664,7 +667,7 @@ public:
     // that a deep body does not scan them again at every level.
     Growth(bool max_paths, SymbolTreeVisited& visited) : max_paths(max_paths), visited(visited) {
         for (TopoPathPtr const& path : visited) {
-            if (NodePtr last = lastNode(path)) {
+            if (NodePtr const& last = lastNode(path)) {
                 ++models_reached[last.get()];
             }
         }
@@ -733,7 +736,7 @@ private:
         if (!path || path->size() == 0) {
             return;
         }
-        NodePtr last = lastNode(path);
+        NodePtr const& last = lastNode(path);
         if (path->size() == 1 && last && last->isVarAssignment()) {
             if (max_paths) {
                 node.max_path = TopologicalPath::prefixOf(path, 0);
@@ -804,7 +807,7 @@ private:
         };
         std::vector<Open> open;
         auto begin = [&](TopoPathPtr const& path) {
-            NodePtr last = lastNode(path);
+            NodePtr const& last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
             if (model && holds(models_reached, model.get())) {
                 return;  // a model body reached again through itself
@@ -1099,7 +1102,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
         }
         text += path->toString();
         path->setEvaluable(false);
-        if (NodePtr last = lastNode(path)) {
+        if (NodePtr const& last = lastNode(path)) {
             last->setValid(false);
         }
     }
