@@ -682,16 +682,6 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     const std::size_t dots = empty_key || first_ix >= segments.size()
                                  ? 0
                                  : std::min(last_ix, segments.size() - 1) - first_ix;
-    if (LookupMemo* memo = active_lookup_memo) {
-        // A long dotted path is looked up at every level: its key, as long
-        // as the path up to there, is built only where the chain records a
-        // path with as many dots.
-        if (dots > 0 && mostDotsInReach(*memo) < dots) {
-            return nullptr;
-        }
-        return lookupDeclarationMemoized(*memo, first_ix > last_ix ? std::string()
-                                                                   : joinSegmentRange(segments, first_ix, last_ix));
-    }
     std::string key;
     bool key_built = false;
     auto own_declaration = [&](ModelDeclaration& model) -> VarAssignPtr {
@@ -706,8 +696,18 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     };
     // The chain is walked in place: this lookup runs for every line and level.
     // A trait model answers as its lookupDeclaration does, along its own chain.
+    // Under a memo only the first models are: most chains end there, and a
+    // memo's tables cost more than so short a walk; a longer one is answered
+    // by the memo.
+    LookupMemo* memo = active_lookup_memo;
+    constexpr std::size_t walked_in_place_under_memo = 8;
+    std::size_t steps = 0;
     Visited visited;
-    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+    ModelDeclaration* model = this;
+    for (; model && visited.insert(model); model = model->extends.get()) {
+        if (memo && ++steps > walked_in_place_under_memo) {
+            break;
+        }
         if (VarAssignPtr declaration = own_declaration(*model)) {
             return declaration;
         }
@@ -722,7 +722,19 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             }
         }
     }
-    return nullptr;
+    if (!memo || !model || steps <= walked_in_place_under_memo) {
+        return nullptr;
+    }
+    // A long dotted path is looked up at every level: its key, as long as
+    // the path up to there, is built only where the chain records a path
+    // with as many dots.
+    if (dots > 0 && mostDotsInReach(*memo) < dots) {
+        return nullptr;
+    }
+    if (!key_built && !empty_key) {
+        key = joinSegmentRange(segments, first_ix, last_ix);
+    }
+    return lookupDeclarationMemoized(*memo, std::move(key));
 }
 
 std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {

@@ -198,7 +198,7 @@ Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& 
         // An initializer written for a symbol that a derived or outer body
         // narrowed (`becomes`) was kept because it fits the narrower type:
         // it builds that type.
-        if (dynamic_cast<Kelvo::Initializer const*>(expression.get()) && expected) {
+        if (expected && expression->isInitializer()) {
             Kelvo::TypePtr symbol = path.outerTypeAt(path.size() - 1);
             if (symbol && symbol != expected && symbol->asModelDeclaration() && symbol->isAssignableTo(expected)) {
                 expected = symbol;
