@@ -193,6 +193,7 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
         ns_cache = std::make_shared<NsCache>(*ns_cache);
     }
     (*ns_cache)[key] = std::move(node);
+    ns_most_dots = std::max<std::size_t>(ns_most_dots, std::count(key.begin(), key.end(), '.'));
 }
 
 void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index) {
@@ -205,6 +206,7 @@ void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& i
     layer->layer_below = std::move(ns_layer);
     ns_cache = std::make_shared<NsCache>();
     ns_layer = std::move(layer);
+    ns_most_dots = std::max(ns_most_dots, index->mostDotsInKeys());
 }
 
 NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key) {
@@ -225,7 +227,12 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
 
 std::shared_ptr<const NamespaceIndex> Document::nsIndex() const { return ns_layer ? ns_layer->index : nullptr; }
 
-NodePtr Document::nsLookup(std::string const& key) const { return nsLookupIn(*ns_cache, ns_layer.get(), key); }
+NodePtr Document::nsLookup(std::string const& key) const {
+    if (static_cast<std::size_t>(std::count(key.begin(), key.end(), '.')) > ns_most_dots) {
+        return nullptr;
+    }
+    return nsLookupIn(*ns_cache, ns_layer.get(), key);
+}
 
 NodePtr Document::nsLookupConstOrVar(std::string const& key) const {
     NodePtr node = nsLookup(key);
@@ -245,6 +252,7 @@ void Document::copyNsCacheFrom(Document& other) {
     if (&other != this) {
         ns_cache = other.ns_cache;
         ns_layer = other.ns_layer;
+        ns_most_dots = other.ns_most_dots;
     }
 }
 
@@ -254,6 +262,7 @@ void Document::clearNsCache() {
     static const std::shared_ptr<NsCache> no_entries = std::make_shared<NsCache>();
     ns_cache = no_entries;
     ns_layer.reset();
+    ns_most_dots = 0;
 }
 
 }  // namespace Kelvo
