@@ -234,6 +234,14 @@ def document_object_per_level(n, _):
     return Case("C%d" % (n - 1), text=text)
 
 
+def failing_value_per_level(n, _):
+    # A value that evaluation cannot give (a model name where an object is
+    # expected) at every level of a containment chain: one error per level.
+    text = "P:\n    a is Real: 1\nC0:\n    p is P: P\n"
+    text += "".join("C%d:\n    c is C%d\n    p is P: P\n" % (i, i - 1) for i in range(1, n))
+    return Case("C%d" % (n - 1), text=text)
+
+
 def dotted_reads(n, scratch):
     # 64 values, each read through the whole of an n-deep containment chain
     # by a dotted name n segments long: the text grows as 64 times n.
@@ -378,6 +386,7 @@ DIMENSIONS = [
     ("member-reads", member_reads, "analysis"),
     ("document-object-per-level", document_object_per_level, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),
+    ("failing-value-per-level", failing_value_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),

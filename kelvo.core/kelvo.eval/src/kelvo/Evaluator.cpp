@@ -252,7 +252,11 @@ const Object* Evaluator::ownerChainTop(const ObjectPtr& object) {
 }
 
 void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before) {
-    SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    // The path's text is as long as the path: written out only for a log
+    // that shows it, since a value may fail at every level of deep nesting.
+    if (spdlog::default_logger_raw()->should_log(spdlog::level::debug)) {
+        SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    }
     // A load must not end without errors while an assigned member is missing:
     // when nothing explains the gap, report it here.
     if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
