@@ -227,12 +227,7 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
 
 std::shared_ptr<const NamespaceIndex> Document::nsIndex() const { return ns_layer ? ns_layer->index : nullptr; }
 
-NodePtr Document::nsLookup(std::string const& key) const {
-    if (static_cast<std::size_t>(std::count(key.begin(), key.end(), '.')) > ns_most_dots) {
-        return nullptr;
-    }
-    return nsLookupIn(*ns_cache, ns_layer.get(), key);
-}
+NodePtr Document::nsLookup(std::string const& key) const { return nsLookupIn(*ns_cache, ns_layer.get(), key); }
 
 NodePtr Document::nsLookupConstOrVar(std::string const& key) const {
     NodePtr node = nsLookup(key);
