@@ -226,20 +226,23 @@ def member_reads(n, _):
     return Case("M", text=text)
 
 
-def document_object_per_level(n, _):
-    # A document-level object value given to a member at every level of a
-    # containment chain.
-    text = "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\nC0:\n    p is P: X\n"
-    text += "".join("C%d:\n    c is C%d\n    p is P: X\n" % (i, i - 1) for i in range(1, n))
+def chain_holding(n, head, line):
+    # The text `head`, then a containment chain whose every level holds the
+    # member `line` beside the level below.
+    text = head + "C0:\n    %s\n" % line
+    text += "".join("C%d:\n    c is C%d\n    %s\n" % (i, i - 1, line) for i in range(1, n))
     return Case("C%d" % (n - 1), text=text)
+
+
+def document_object_per_level(n, _):
+    # A document-level object value given to a member at every level.
+    return chain_holding(n, "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\n", "p is P: X")
 
 
 def failing_value_per_level(n, _):
     # A value that evaluation cannot give (a model name where an object is
-    # expected) at every level of a containment chain: one error per level.
-    text = "P:\n    a is Real: 1\nC0:\n    p is P: P\n"
-    text += "".join("C%d:\n    c is C%d\n    p is P: P\n" % (i, i - 1) for i in range(1, n))
-    return Case("C%d" % (n - 1), text=text)
+    # expected) at every level: one error per level.
+    return chain_holding(n, "P:\n    a is Real: 1\n", "p is P: P")
 
 
 def dotted_reads(n, scratch):
