@@ -41,6 +41,16 @@ bool isCalled(NodePtr const& member, std::string const& name) {
     return false;
 }
 
+// The member as an assignment that declares a type for a single name; null
+// for any other member.
+VarAssignPtr typedSingleName(NodePtr const& member) {
+    if (!member || !member->isVarAssignment()) {
+        return nullptr;
+    }
+    VarAssignPtr assignment = member->asVarAssignment();
+    return assignment->hasDeclaredType() && assignment->compactSegments().size() == 1 ? assignment : nullptr;
+}
+
 std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix) {
     std::string key;
     for (std::size_t i = first_ix; i <= last_ix && i < segments.size(); ++i) {
@@ -327,9 +337,16 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
     if (!visited.insert(this)) {
         return nullptr;
     }
-    for (auto& member : members) {
-        if (member && member->getNodeType() == type && isCalled(member, name)) {
-            return member;
+    LookupMemo::OwnMembers const* index = type == NodeType::MethodDeclaration ? indexedOwnMembers() : nullptr;
+    if (index) {
+        if (auto found = index->methods.find(name); found != index->methods.end()) {
+            return found->second;
+        }
+    } else {
+        for (auto& member : members) {
+            if (member && member->getNodeType() == type && isCalled(member, name)) {
+                return member;
+            }
         }
     }
     // Only methods are looked up in implemented traits.
@@ -350,13 +367,16 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
 VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name) {
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        for (auto& member : model->members) {
-            if (!member || !member->isVarAssignment()) {
-                continue;
+        // A model read by name once per member would be searched whole for each.
+        if (LookupMemo::OwnMembers const* index = model->indexedOwnMembers()) {
+            if (auto found = index->typed.find(name); found != index->typed.end()) {
+                return found->second;
             }
-            VarAssignPtr assignment = member->asVarAssignment();
-            auto& segments = assignment->compactSegments();
-            if (assignment->hasDeclaredType() && segments.size() == 1 && segments.front().lexeme == name) {
+            continue;
+        }
+        for (auto& member : model->members) {
+            VarAssignPtr assignment = typedSingleName(member);
+            if (assignment && assignment->compactSegments().front().lexeme == name) {
                 return assignment;
             }
         }
@@ -735,6 +755,28 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         key = joinSegmentRange(segments, first_ix, last_ix);
     }
     return lookupDeclarationMemoized(*memo, std::move(key));
+}
+
+ModelDeclaration::LookupMemo::OwnMembers const* ModelDeclaration::indexedOwnMembers() {
+    // A handful of members is searched faster in place than through a table.
+    constexpr std::size_t searched_in_place = 16;
+    LookupMemo* memo = active_lookup_memo;
+    if (!memo || members.size() <= searched_in_place) {
+        return nullptr;
+    }
+    auto [at, added] = memo->own_members.try_emplace(this);
+    if (added) {
+        // The first member under each name answers, as a search in place finds it.
+        for (auto const& member : members) {
+            if (VarAssignPtr assignment = typedSingleName(member)) {
+                at->second.typed.try_emplace(std::string(assignment->compactSegments().front().lexeme),
+                                             std::move(assignment));
+            } else if (member && member->isMethodDeclaration()) {
+                at->second.methods.try_emplace(member->asMethodDeclaration()->getName(), member);
+            }
+        }
+    }
+    return &at->second;
 }
 
 std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {
