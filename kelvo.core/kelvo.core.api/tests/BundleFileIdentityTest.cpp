@@ -184,25 +184,32 @@ TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
 
 // A file loaded again on one context, under the same path or another path of
 // the same file, or a file of a bundle that an earlier load listed under
-// another path, is the document listed already: nothing is defined twice, and
-// the error in Lib is reported once, at the path under which Lib was listed
-// first.
+// another path (a string's load lists every bundle on the search paths, which
+// a file's load extends by its bundle's directory), is the document listed
+// already: nothing is defined twice, and the error in Lib is reported once, at
+// the path under which Lib was listed first.
 TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
     InDirectory in(dir.root);
+    dir.write("loose/M.kelvo", "M:\n    a is App.Main\n");
+    const std::string string_load = "<string>";
     struct Case {
         const char* name;
-        std::vector<std::string> loads;
+        std::vector<std::string> loads;  // files, or a string that uses App
         std::string bad;
+        std::size_t documents;
     };
-    const std::string listed_by_search = "lib/Lib/Parts/Bad.kelvo";
-    const std::string listed_by_file = lib() + "/Lib/Parts/Bad.kelvo";
+    const std::string by_search = "lib/Lib/Parts/Bad.kelvo";
+    const std::string by_file = lib() + "/Lib/Parts/Bad.kelvo";
     const std::vector<Case> cases = {
-        {"SamePathTwice", {"lib/App/Main.kelvo", "lib/App/Main.kelvo"}, listed_by_search},
-        {"RelativeThenAbsolute", {"lib/App/Main.kelvo", lib() + "/App/Main.kelvo"}, listed_by_search},
-        {"DotAndDotDotSegments", {"lib/App/Main.kelvo", "lib/Lib/../App/./Main.kelvo"}, listed_by_search},
-        {"DependencyAfterItsUser", {"lib/App/Main.kelvo", "lib/Lib/T.kelvo", lib() + "/Lib/T.kelvo"}, listed_by_search},
-        {"DependencyBeforeItsUser", {"lib/Lib/T.kelvo", "lib/App/Main.kelvo"}, listed_by_file},
-        {"ThroughALink", {"lib/App/Main.kelvo", "linked/App/Main.kelvo", "linked/Lib/T.kelvo"}, listed_by_search},
+        {"SamePathTwice", {"lib/App/Main.kelvo", "lib/App/Main.kelvo"}, by_search, 3},
+        {"RelativeThenAbsolute", {"lib/App/Main.kelvo", lib() + "/App/Main.kelvo"}, by_search, 3},
+        {"DotAndDotDotSegments", {"lib/App/Main.kelvo", "lib/Lib/../App/./Main.kelvo"}, by_search, 3},
+        {"DependencyAfterItsUser", {"lib/App/Main.kelvo", "lib/Lib/T.kelvo", lib() + "/Lib/T.kelvo"}, by_search, 3},
+        {"DependencyBeforeItsUser", {"lib/Lib/T.kelvo", "lib/App/Main.kelvo"}, by_file, 3},
+        {"ThroughALink", {"lib/App/Main.kelvo", "linked/App/Main.kelvo", "linked/Lib/T.kelvo"}, by_search, 3},
+        {"FileThenString", {"lib/App/Main.kelvo", string_load}, by_search, 4},
+        {"StringThenFile", {string_load, "lib/App/Main.kelvo", "lib/Lib/T.kelvo"}, by_search, 4},
+        {"LooseFileTwoWays", {"loose/M.kelvo", "./loose/../loose/M.kelvo", "lib/App/Main.kelvo"}, by_search, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +218,11 @@ TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
         for (const std::string& load : c.loads) {
             SCOPED_TRACE(load);
             std::shared_ptr<Core::Object> root;
+            if (load == string_load) {
+                ASSERT_NO_THROW(root = loadModelFromString("S:\n    a is App.Main\n", std::nullopt, context));
+                EXPECT_TRUE(root);
+                continue;
+            }
             ASSERT_NO_THROW(root = loadModelFromFile(load, std::nullopt, context));
             EXPECT_TRUE(root);
             DocPtr document = parseFromFile(load, context).first;
@@ -219,6 +231,6 @@ TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
             EXPECT_EQ(known->second, document);
         }
         EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
-        EXPECT_EQ(context.getDocuments().size(), 3u);
+        EXPECT_EQ(context.getDocuments().size(), c.documents);
     }
 }
