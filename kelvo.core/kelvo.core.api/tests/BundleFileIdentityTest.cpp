@@ -14,8 +14,6 @@
 #include <fstream>
 #include <map>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Kelvo;
 using namespace Kelvo::Core::Api;
@@ -23,13 +21,6 @@ using namespace Kelvo::Testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool runsAsRoot() { return ::geteuid() == 0; }
-
-std::string parameterOf(const ErrorPtr& error) {
-    auto with_parameter = std::dynamic_pointer_cast<StringParameterError>(error);
-    return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
-}
 
 // Works in `directory` until the end of the scope, so that relative paths are
 // written as a user in that directory writes them.
@@ -104,7 +95,7 @@ TEST(OwnBundleConfiguration, ThatCannotBeReadFailsTheLoadNamingItAndTheReason) {
             ASSERT_NO_THROW(root = loadModelFromFile(load.file, std::nullopt, loaded));
             EXPECT_FALSE(root);
             ASSERT_EQ(errorsOf(loaded.getErrors()), expected);
-            EXPECT_EQ(parameterOf(loaded.getErrors().front()), text);
+            EXPECT_EQ(stringParameterOf(loaded.getErrors().front()), text);
             EXPECT_TRUE(loaded.getDocuments().empty());
 
             KelvoContext parsed({lib.string()});

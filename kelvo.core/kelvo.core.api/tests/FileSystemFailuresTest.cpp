@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool runsAsRoot() { return ::geteuid() == 0; }
-
 // Takes every permission from a path until the end of the test, so that the
 // scratch directory can still be removed.
 class Locked {
@@ -39,11 +37,6 @@ public:
 private:
     fs::path path;
 };
-
-std::string parameterOf(const Kelvo::ErrorPtr& error) {
-    auto with_parameter = std::dynamic_pointer_cast<Kelvo::StringParameterError>(error);
-    return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
-}
 
 // A path the file system refuses to look at, and the reason it gives.
 struct RefusedPath {
@@ -79,7 +72,7 @@ TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError) {
         EXPECT_TRUE(root);
         ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{10023, 1, 8, "<no file>"}}));
         const std::string expected = refused.reason.empty() ? refused.path : refused.path + " (" + refused.reason + ")";
-        EXPECT_EQ(parameterOf(context.getErrors().front()), expected);
+        EXPECT_EQ(stringParameterOf(context.getErrors().front()), expected);
     }
 }
 
