@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 
-
 using namespace Kelvo;
 using namespace Kelvo::Core::Api;
 using namespace Kelvo::Testing;
