@@ -83,6 +83,7 @@ private:
     void appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a context for each file of the bundle not yet in the list.
     void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
+    std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const std::filesystem::path& path);
     void indexDocuments();
     bool isListed(const std::string& key);
     void parsePending(std::vector<Kelvo::ImportPtr>& imports);
@@ -102,6 +103,9 @@ private:
     // `indexed_count` listed contexts (the list may also grow from outside).
     std::unordered_set<std::string> context_keys;
     std::size_t indexed_count = 0;
+    // The identity of each bundle directory met in the current load, by its
+    // path as written.
+    std::unordered_map<std::string, std::string> root_identities;
 };
 
 }  // namespace Kelvo::Core::Api

@@ -33,19 +33,26 @@ const char* const default_bundle_name = "<default>";
 const char* const no_file_path = "<no file>";
 const char* const document_path = "<document>";
 
+}  // namespace
+
 // What identifies a document context: its bundle's name and the file it is,
 // however its path is written. A file of a bundle is its bundle directory (by
 // what that is) and its place below it, which gives its namespace: the same
 // file reached through two bundle directories linked to one another stays two
 // documents in two namespaces. Any other file is what it is.
-std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const fs::path& path) {
+std::string KelvoContextInternal::contextKey(const Kelvo::Bundle::BundleConfig& bundle, const fs::path& path) {
     std::string key = bundle.name;
     key.push_back('\0');
     if (!bundle.config_file_path.empty()) {
         const fs::path root = bundle.config_file_path.parent_path();
         const fs::path place = path.lexically_relative(root);
         if (!place.empty() && *place.begin() != "..") {
-            key += Kelvo::Bundle::pathIdentity(root).native();
+            // One look at the file system per bundle directory and load.
+            auto [known, inserted] = root_identities.try_emplace(root.native());
+            if (inserted) {
+                known->second = Kelvo::Bundle::pathIdentity(root).native();
+            }
+            key += known->second;
             key.push_back('\0');
             key += place.lexically_normal().generic_string();
             return key;
@@ -55,6 +62,8 @@ std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const fs::path
     key += Kelvo::Bundle::pathIdentity(path).native();
     return key;
 }
+
+namespace {
 
 // The bundle record a document context keeps: what names the bundle and
 // places its files (name, root, version, declared dependencies). The file
@@ -231,6 +240,8 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
+    // What the file system says of a directory holds for one load.
+    root_identities.clear();
     const fs::path absolute = fs::absolute(file);
     std::error_code ec;
     const fs::file_status status = fs::status(absolute, ec);
@@ -285,6 +296,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
+    root_identities.clear();
     // Every string gets a context of its own, also one equal to an earlier one.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
     auto entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
@@ -300,6 +312,7 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
 }
 
 Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
+    root_identities.clear();
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
