@@ -8,10 +8,9 @@ pool of depth N never runs more than N of them at once, whatever Ninja's -j.
 Usage: check_heavy_jobs.py BUILD_DIR [--depth N] [--log]
 
   --depth N   the pool's depth must be N
-  --log       also read BUILD_DIR/.ninja_log, which must be that of one build
-              from scratch (the times of each build count from its own start),
-              and fail when more heavy steps overlapped in time than the
-              pool's depth; prints the most that ran at once
+  --log       also read the last build in BUILD_DIR/.ninja_log and fail when
+              more of its heavy steps overlapped in time than the pool's
+              depth; prints the most that ran at once
 
 Exits 1 with a line per fault.
 """
@@ -100,10 +99,16 @@ def most_at_once(build_dir, heavy_outputs):
     """The most heavy steps of the build that ran at once, and their number."""
     log = build_dir / ".ninja_log"
     entries = {}
+    last_end = -1
     for line in log.read_text(encoding="utf-8", errors="replace").splitlines():
         if line.startswith("#"):
             continue
         start, end, _, output, command_hash = line.split("\t")
+        # A build appends its steps as they end, timed from its own start: an
+        # end before the one above starts the record of a later build.
+        if int(end) < last_end:
+            entries.clear()
+        last_end = int(end)
         entries[output] = (int(start), int(end), command_hash)
     spans = set()
     for output, (start, end, command_hash) in entries.items():
