@@ -71,6 +71,7 @@
 // ---- Bundle records and document contexts -----------------------------------
 %naturalvar Kelvo::Bundle::BundleConfig;
 %ignore Kelvo::Bundle::readBundleConfig;
+%ignore Kelvo::Bundle::UnreadableBundleConfig;
 %ignore Kelvo::Bundle::traverseBundleDirectory;
 // A configuration that could be read, or None.
 %typemap(out) std::optional<Kelvo::Bundle::BundleConfig> {
