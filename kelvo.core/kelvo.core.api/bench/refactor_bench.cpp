@@ -153,11 +153,79 @@ void BM_RenameAttributeAllDocuments(benchmark::State& state) {
     perThousandLines(state, *set);
 }
 
+// One document of generated text with no namespace, analysed.
+std::unique_ptr<DocumentSet> makeText(const std::string& text) {
+    auto set = std::make_unique<DocumentSet>();
+    auto entry = std::make_shared<Kelvo::DocumentContext>();
+    entry->source = text;
+    entry->path = "shape.kelvo";
+    entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
+    set->context.getDocuments().push_back(entry);
+    set->documents.push_back(entry->document);
+    for (char c : text) set->lines += c == '\n';
+    return set;
+}
+
+// A model that n others hold and read, renamed: one edit per holder.
+std::string heldModelText(std::size_t count) {
+    std::string text = "P:\n  v is Real: 1\n";
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("X{}:\n  p is P\n  q is Real: p.v\n", i);
+    return text;
+}
+
+// A base member that every level of a containment chain overrides from the
+// level below, renamed: one edit per level and one per read.
+std::string overriddenMemberText(std::size_t count) {
+    std::string text = "B:\n  v is Real: 0\nC0 is B:\n  v: 1\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is B:\n  c is C{}\n  v: c.v + 1\n", i, i - 1);
+    return text;
+}
+
+template <typename Operation>
+void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
+    auto set = makeText(text);
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    std::size_t operations = 0;
+    bool second = false;
+    for (auto _ : state) {
+        second = !second;
+        auto ops = operation(set->documents, second ? "Renamed" : "other");
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+    perThousandLines(state, *set);
+}
+
+void BM_AnalyzeHeldModel(benchmark::State& state) {
+    auto set = makeText(heldModelText(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(set->context, nullptr).get());
+    perThousandLines(state, *set);
+}
+
+void BM_RenameHeldModel(benchmark::State& state) {
+    refactorText(state, heldModelText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameModel(documents, "P", name);
+                 });
+}
+
+void BM_RenameOverriddenMember(benchmark::State& state) {
+    refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "B.v", name);
+                 });
+}
+
 }  // namespace
 
 BENCHMARK(BM_AnalyzeWorld)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAttributeAllDocuments)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeDocumentSet)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AnalyzeHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()
