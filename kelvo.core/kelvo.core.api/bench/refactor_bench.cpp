@@ -1,10 +1,13 @@
 // A model rename over a large generated document set that refers to the
 // model from every document, and an attribute rename over a world of up to
 // 40,000 documents with every document passed, each measured per thousand
-// model-text lines next to the analysis of the same documents. The rename checks its edits by parsing
-// and analysing the unedited and the edited texts afresh and comparing what
-// every name binds, so it costs a few analyses; it should grow no faster
-// than the analysis does.
+// model-text lines next to the analysis of the same documents; then, in one
+// document each, a model that every other model holds and reads renamed, a
+// base member overridden at every level of a containment chain renamed, and
+// the first member of a deep extends chain renamed. A refactoring checks its
+// edits by parsing and analysing the unedited and the edited texts afresh
+// and comparing what every name binds, so it costs a few analyses; it should
+// grow no faster than the analysis does.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
@@ -181,6 +184,14 @@ std::string overriddenMemberText(std::size_t count) {
     return text;
 }
 
+// An extends chain n models deep, each adding a member, whose first model's
+// member is renamed: every model's chain is checked for the new name.
+std::string inheritanceChainText(std::size_t count) {
+    std::string text = "C0:\n  v is Real: 0\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is C{}:\n  x{} is Real: v + {}\n", i, i - 1, i, i);
+    return text;
+}
+
 template <typename Operation>
 void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
     auto set = makeText(text);
@@ -210,6 +221,13 @@ void BM_RenameHeldModel(benchmark::State& state) {
                  });
 }
 
+void BM_RenameMemberOfDeepBase(benchmark::State& state) {
+    refactorText(state, inheritanceChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "C0.v", name);
+                 });
+}
+
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -227,5 +245,6 @@ BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillis
 BENCHMARK(BM_AnalyzeHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

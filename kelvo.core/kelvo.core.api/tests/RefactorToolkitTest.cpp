@@ -1105,6 +1105,16 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
         {"AttributeOntoABaseModelsOwn", "Base:\n    k is Real: 2\nFoo is Base:\n    a is Real: 1\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
          "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+        // Chains met from their middle first: what a base's chain holds is
+        // worked out once and serves the models below it.
+        {"AttributeOntoAModelsOwnTwoLinksUp",
+         "Mid is Base:\n    x is Real: 0\nBase:\n    k is Real: 2\nFoo is Mid:\n    a is Real: 1\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+        {"AttributeOntoAModelsOwnTwoLinksDown",
+         "Mid is Foo:\n    x is Real: 0\nFoo:\n    a is Real: 1\nBar is Mid:\n    k is Real: 2\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: A.Bar.k already has that name"},
         {"AttributeUseTakenByADocumentLevelName", "k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
          "Cannot rename A.Foo.a to k: its use at {}:4:16 would name the document-level k"},

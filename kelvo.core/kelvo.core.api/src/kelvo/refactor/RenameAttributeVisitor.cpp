@@ -58,7 +58,7 @@ void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                                     const auto& segments = assignment->compactSegments();
                                     return segments.size() == 1 && segments.front().lexeme == new_name;
                                 }};
-    refuseMemberClash(node, attributes, old_name_with_path, new_name);
+    refuseMemberClash(node, attributes, old_name_with_path, new_name, clashes);
     // A `delete` line names an attribute that a base model or a trait declares.
     for (const auto& deletion : node->getDeletions()) {
         if (!deletion) continue;

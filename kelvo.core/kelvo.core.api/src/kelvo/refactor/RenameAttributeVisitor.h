@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/TraitBodies.h"
 
 #include <kelvo/Node.h>
@@ -56,6 +57,7 @@ private:
     std::string new_name;
     std::shared_ptr<const TraitBodies> bodies;
     std::vector<ReplaceOp> replace_ops;
+    MemberClashMemo clashes;
     DocPtr current_document;
 };
 
