@@ -53,7 +53,7 @@ TIMEOUT = 900
 DEPTH = ("containment", "inheritance", "traits")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
 LEVEL = ("reads", "dotted", "overrides", "becomes", "whole", "arrays", "document-values", "const",
-         "methods", "references", "annotations", "errors")
+         "methods", "references", "annotations", "errors", "shadows")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
 
@@ -166,6 +166,7 @@ class Shape:
             "trait T:\n    t is Real: 1\n"
             "const G:\n    g is Real: 9.81\n")}
         dependencies = {"L": set(), "S": {"L"}}
+        shadowed = set()  # the namespaces that declare a P of their own
         for i in range(levels):
             bundle, folder, file = place(i)
             here = namespace(i)
@@ -224,11 +225,18 @@ class Shape:
             if "errors" in has:
                 lines += ["    e%s is Missing%s" % (s, s), "    bad%s is Real: nothere%s + 1" % (s, s)]
             lines += ["    x%s_%d is Real: v + %d" % (s, j, j) for j in range(counts["members"])]
+            if "shadows" in has:
+                lines.append("    sp%s is P" % s)
             text = "\n".join(lines) + "\n"
             if "document-values" in has:
                 text = "X%s is %s.K: {%s, 3}\n" % (s, lib, s) + text
             if "methods" in has:
                 text += "operator + (a: C%s, b: %s.P) -> C%s\n" % (s, lib, s)
+            if "shadows" in has and here not in shadowed:
+                # A model named as the shared P in the level's namespace, read
+                # by its short name there.
+                shadowed.add(here)
+                text = "P:\n    v is Real: %s\n" % s + text
             texts[path] = texts.get(path, "") + text
         # The root holds the top of a chain, else every level: a level of an
         # inheritance chain holds the members of all below it.
