@@ -639,6 +639,16 @@ public:
         if (!existing.count(from) || !existing.count(to)) return false;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
+        // Many references cross between the same two bundles: each pair's
+        // dependency chain is followed once.
+        const auto [known, added] = answers.emplace(std::make_pair(from, to), false);
+        if (!added) return known->second;
+        known->second = dependsOn(from, to);
+        return known->second;
+    }
+
+private:
+    bool dependsOn(const std::string& from, const std::string& to) const {
         std::set<std::string> seen{from};
         std::vector<std::string> pending{from};
         while (!pending.empty()) {
@@ -652,9 +662,9 @@ public:
         return false;
     }
 
-private:
     std::map<std::string, std::set<std::string>> direct;
     std::set<std::string> existing;
+    mutable std::map<std::pair<std::string, std::string>, bool> answers;
 };
 
 // ---------------------------------------------------------------- errors
