@@ -14,7 +14,8 @@
 // moveAndRenameModel, renameNamespace, renameAttribute, renameMethod and the
 // arguments those of the toolkit's function after the documents.
 //
-// Each stage prints one line, "STAGE RESULT": the number of errors and
+// Each stage prints one line, "STAGE MICROSECONDS RESULT" (processor time,
+// which callgrind stretches; outside it, a rough measure): the number of errors and
 // whether a root object came out, the length of the JSON text, or the number
 // of edits of an operation or the first line of its refusal.
 #include <kelvo/AnalysisContext.h>
@@ -36,6 +37,7 @@
 #endif
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <utility>
@@ -52,15 +54,17 @@ void measured(const std::string& name, Stage stage) {
     std::string result;
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
+    const std::clock_t start = std::clock();
     try {
         result = stage();
     } catch (const std::exception& error) {
         result = std::string("refused ") + error.what();
     }
+    const std::clock_t end = std::clock();
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT(name.c_str());
-    const std::size_t end = result.find('\n');
-    std::printf("%s %s\n", name.c_str(), result.substr(0, end).c_str());
+    const long micros = static_cast<long>(static_cast<double>(end - start) * 1e6 / CLOCKS_PER_SEC);
+    std::printf("%s %ld %s\n", name.c_str(), micros, result.substr(0, result.find('\n')).c_str());
     std::fflush(stdout);
 }
 

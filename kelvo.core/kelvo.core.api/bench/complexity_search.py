@@ -13,8 +13,8 @@ root object, one analysis, and each refactoring operation on a name the
 shape uses (renameModel, moveModel, moveAndRenameModel, renameNamespace,
 renameAttribute, renameMethod).
 
-A stage whose count grows by more than --limit (default 5) from n to 4n is
-a finding: it is printed with the shape's dimensions and seed, and
+A stage whose count grows by more than --limit (default 5) per x4 of the
+text from n to 4n (most shapes' text grows x4) is a finding: it is printed with the shape's dimensions and seed, and
 
     complexity_search.py --seed SEED [--keep DIR]
 
@@ -26,6 +26,10 @@ Usage (from the repository root, after a build):
 
     python3 kelvo.core/kelvo.core.api/bench/complexity_search.py [--shapes 300]
         [--workers 2] [--size 32] [--driver build/.../kelvo_complexity_driver]
+
+With --native the driver runs without callgrind and the figures are
+processor microseconds: rough (a loaded machine disturbs them), but fast
+enough for sizes callgrind would take hours over.
 
 The script exits non-zero only on a usage error or when the driver is
 missing: findings are reported, not failed on.
@@ -48,7 +52,11 @@ SIZE = 32
 LIMIT = 5.0
 # Below this many instructions at 4n a stage is all fixed cost.
 FLOOR = 200000
+# The same for processor microseconds, which also carry noise.
+NATIVE_FLOOR = 20000
 TIMEOUT = 900
+# Deeper folders would pass the file system's limit on the length of a path.
+MAX_FOLDER_DEPTH = 256
 
 DEPTH = ("containment", "inheritance", "traits")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
@@ -145,7 +153,7 @@ class Shape:
             bundle = "S%d" % (i * counts["bundles"] // levels) if counts["bundles"] > 1 else "S"
             folder = []
             if counts["folders"]:
-                folder = ["f0"] + ["d"] * unit if self.nested_folders else ["f%d" % unit]
+                folder = ["f0"] + ["d"] * min(unit, MAX_FOLDER_DEPTH) if self.nested_folders else ["f%d" % unit]
             return bundle, folder, "doc%d.kelvo" % (unit % counts["documents"] if counts["documents"] > 1 else 0)
 
         def namespace(i):
@@ -251,6 +259,8 @@ class Shape:
             texts[os.path.join(bundle, "config.kelvo")] = config
         for path, text in texts.items():
             write(os.path.join(directory, path), text)
+        # The input: every file's text and its path (a deep folder's path is long).
+        self.text_bytes = sum(len(path) + len(text) for path, text in texts.items())
 
         first = namespace(0)
         model = "%s.C0" % first if self.on_level else self.model
@@ -270,20 +280,25 @@ class Shape:
 # ---- Measuring ---------------------------------------------------------------------
 
 
-def run_driver(driver, file, model, search_path, operations, scratch):
-    """Instructions and result line of every stage: {stage: (count, result)}."""
+def run_driver(driver, file, model, search_path, operations, scratch, native=False):
+    """Instructions (processor microseconds when native) and result line of
+    every stage: {stage: (count, result)}."""
     out = os.path.join(scratch, "callgrind.out")
-    command = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--callgrind-out-file=" + out,
-               driver, file, model, search_path] + list(operations)
+    command = [driver, file, model, search_path] + list(operations)
+    if not native:
+        command = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--callgrind-out-file=" + out] + command
     done = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
     results = {}
     order = []
+    counts = {}
     for line in done.stdout.splitlines():
-        stage, _, result = line.partition(" ")
+        stage, _, rest = line.partition(" ")
+        micros, _, result = rest.partition(" ")
         order.append(stage)
         results[stage] = result
-    counts = {}
-    for dump in glob.glob(out + "*"):
+        if native and micros.isdigit():
+            counts[stage] = int(micros)
+    for dump in [] if native else glob.glob(out + "*"):
         stage = None
         total = None
         with open(dump, encoding="utf-8", errors="replace") as handle:
@@ -301,7 +316,9 @@ def run_driver(driver, file, model, search_path, operations, scratch):
 
 
 def measure(task):
-    seed, size, driver, keep = task
+    seed, size, driver, keep, native = task
+    # Copying and removing a deep folder tree recurses once per level.
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 10 * MAX_FOLDER_DEPTH))
     shape = Shape(seed)
     figures = {}
     scratch = tempfile.mkdtemp(prefix="kelvo-complexity-")
@@ -309,9 +326,12 @@ def measure(task):
         for n in (size, 4 * size):
             directory = os.path.join(scratch, "n%d" % n)
             file, model, operations = shape.generate(n, directory)
-            figures[n] = run_driver(driver, file, model, directory, operations, directory)
+            figures[n] = run_driver(driver, file, model, directory, operations, directory, native)
+            figures[n]["text"] = (shape.text_bytes, "bytes of model text and file paths")
     except subprocess.TimeoutExpired:
         figures["timeout"] = True
+    except (OSError, RecursionError) as error:
+        figures["failed"] = str(error)[:200]
     finally:
         if keep:
             target = os.path.join(keep, "seed%d" % seed)
@@ -321,17 +341,20 @@ def measure(task):
     return seed, shape.name, size, figures
 
 
-def findings_of(size, figures, limit):
-    """(stage, count at n, count at 4n, ratio) of every stage past the limit."""
+def findings_of(size, figures, limit, floor):
+    """(stage, count at n, count at 4n, growth) of every stage past the limit.
+    The growth is per x4 of the text: a shape whose text grows faster than
+    its size (a name written longer at every level) is judged by its text."""
     small, large = figures.get(size, {}), figures.get(4 * size, {})
+    text = large.get("text", (0,))[0] / max(small.get("text", (1,))[0], 1)
     found = []
     for stage, (count, _) in large.items():
         before = small.get(stage, (None, None))[0]
-        if count is None or not before or count < FLOOR:
+        if stage == "text" or count is None or not before or count < floor:
             continue
-        ratio = count / before
-        if ratio > limit:
-            found.append((stage, before, count, ratio))
+        growth = count / before * 4 / max(text, 1)
+        if growth > limit:
+            found.append((stage, before, count, growth))
     return found
 
 
@@ -347,27 +370,31 @@ def main():
     parser.add_argument("--results", default="complexity-results.jsonl", help="where every result goes, a line each")
     parser.add_argument("--keep", help="copy every generated bundle into this directory")
     parser.add_argument("--show", action="store_true", help="print every stage of every shape")
+    parser.add_argument("--native", action="store_true",
+                        help="processor time without callgrind: fast, rough, for larger sizes (say --size 256)")
     args = parser.parse_args()
     if not os.path.exists(args.driver):
         parser.error("no driver at %s (build first, or give --driver)" % args.driver)
-    if shutil.which("valgrind") is None:
+    if not args.native and shutil.which("valgrind") is None:
         parser.error("valgrind is not installed")
     seeds = args.seed or list(range(args.first, args.first + args.shapes))
-    tasks = [(seed, args.size, os.path.abspath(args.driver), args.keep) for seed in seeds]
+    tasks = [(seed, args.size, os.path.abspath(args.driver), args.keep, args.native) for seed in seeds]
     found_total = 0
     with open(args.results, "a", encoding="utf-8") as results, multiprocessing.Pool(args.workers) as pool:
         for done, (seed, name, size, figures) in enumerate(pool.imap_unordered(measure, tasks), 1):
             record = {"seed": seed, "shape": name, "n": size,
-                      "stages": {str(n): stages for n, stages in figures.items() if n != "timeout"},
-                      "timeout": bool(figures.get("timeout"))}
+                      "stages": {str(n): stages for n, stages in figures.items() if isinstance(n, int)},
+                      "timeout": bool(figures.get("timeout")), "failed": figures.get("failed")}
             results.write(json.dumps(record) + "\n")
             results.flush()
-            found = findings_of(size, figures, args.limit)
+            found = findings_of(size, figures, args.limit, NATIVE_FLOOR if args.native else FLOOR)
             if figures.get("timeout"):
                 print("TIMEOUT seed %d %s" % (seed, name))
+            if figures.get("failed"):
+                print("FAILED seed %d %s: %s" % (seed, name, figures["failed"]))
             for stage, before, after, ratio in found:
-                print("FOUND seed %d %s stage %s: %d -> %d instructions (x%.1f per x4)"
-                      % (seed, name, stage, before, after, ratio))
+                print("FOUND seed %d %s stage %s: %d -> %d %s (x%.1f per x4 of the text)"
+                      % (seed, name, stage, before, after, "microseconds" if args.native else "instructions", ratio))
             for n in (size, 4 * size):
                 for stage, (count, result) in figures.get(n, {}).items():
                     if args.show or stage == "exit":
