@@ -639,6 +639,9 @@ public:
         if (!existing.count(from) || !existing.count(to)) return false;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
+        // A bundle that depends on many names each of them at once.
+        const auto& dependencies = direct.at(from);
+        if (dependencies.count(to)) return true;
         // Many references cross between the same two bundles: each pair's
         // dependency chain is followed once.
         const auto [known, added] = answers.emplace(std::make_pair(from, to), false);
