@@ -6,7 +6,7 @@ random generator: depth (containment, inheritance, traits), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, overrides, `becomes`, whole values, arrays, document-level
 values, const models, methods and operators, references, annotations,
-errors). The shape is written as a bundle at a size n and at 4n and run by
+errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
 root object, one analysis, and each refactoring operation on a name the
@@ -14,7 +14,9 @@ shape uses (renameModel, moveModel, moveAndRenameModel, renameNamespace,
 renameAttribute, renameMethod).
 
 A stage whose count grows by more than --limit (default 5) per x4 of the
-text from n to 4n (most shapes' text grows x4) is a finding: it is printed with the shape's dimensions and seed, and
+input from n to 4n (the model text and the file paths; most shapes' input
+grows x4) is a finding: it is printed with the shape's dimensions and seed,
+and
 
     complexity_search.py --seed SEED [--keep DIR]
 
