@@ -4,7 +4,8 @@
 // model-text lines next to the analysis of the same documents; then, in one
 // document each, a model that every other model holds and reads renamed, a
 // base member overridden at every level of a containment chain renamed, and
-// the first member of a deep extends chain renamed. A refactoring checks its
+// the first member of a deep extends chain renamed; and a trait that models
+// of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
 // grow no faster than the analysis does.
@@ -20,8 +21,13 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +214,76 @@ void refactorText(benchmark::State& state, const std::string& text, Operation op
     perThousandLines(state, *set);
 }
 
+// n bundles of one model each, every model taking a trait of bundle L, and
+// bundle App depending on all of them with a model that holds one of each:
+// the references from App cross into n bundles.
+struct BundleWorld {
+    std::filesystem::path root;
+    std::unique_ptr<Kelvo::Core::Api::KelvoContext> context;
+    std::vector<Kelvo::DocPtr> documents;
+    std::size_t lines = 0;
+    ~BundleWorld() { std::filesystem::remove_all(root); }
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& text, std::size_t& lines) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    for (char c : text) lines += c == '\n';
+}
+
+std::string bundleConfig(const std::string& name, const std::vector<std::string>& dependencies) {
+    std::string text = fmt::format("config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n", name);
+    if (!dependencies.empty()) text += fmt::format("    dependencies: [\"{}\"]\n", fmt::join(dependencies, "\", \""));
+    return text;
+}
+
+std::unique_ptr<BundleWorld> makeBundleWorld(std::size_t count) {
+    auto world = std::make_unique<BundleWorld>();
+    world->root = std::filesystem::temp_directory_path() / fmt::format("kelvo-refactor-bench-{}-{}", getpid(), count);
+    writeFile(world->root / "L/config.kelvo", bundleConfig("L", {}), world->lines);
+    writeFile(world->root / "L/t.kelvo", "trait T:\n    t is Real: 1\n", world->lines);
+    std::vector<std::string> all{"L"};
+    std::string app = "R:\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = fmt::format("B{}", i);
+        writeFile(world->root / name / "config.kelvo", bundleConfig(name, {"L"}), world->lines);
+        writeFile(world->root / name / "m.kelvo", fmt::format("M:\n    with L.T\n    v is Real: t + {}\n", i),
+                  world->lines);
+        all.push_back(name);
+        app += fmt::format("    m{} is B{}.M\n", i, i);
+    }
+    writeFile(world->root / "App/config.kelvo", bundleConfig("App", all), world->lines);
+    writeFile(world->root / "App/main.kelvo", app, world->lines);
+    world->context = std::make_unique<Kelvo::Core::Api::KelvoContext>(std::vector<std::string>{world->root.string()});
+    Kelvo::Core::Api::parseFromFile(world->root / "App/main.kelvo", *world->context);
+    if (auto analysis = Kelvo::Core::Api::analyze(*world->context, nullptr)) {
+        world->documents = analysis->findAllDocuments();
+    }
+    return world;
+}
+
+void BM_AnalyzeAcrossBundles(benchmark::State& state) {
+    auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(*world->context, nullptr).get());
+    state.counters["lines"] = static_cast<double>(world->lines);
+}
+
+// The trait every bundle takes renamed: App's references cross into every bundle.
+void BM_RenameAcrossBundles(benchmark::State& state) {
+    auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
+    std::size_t operations = 0;
+    bool second = false;
+    for (auto _ : state) {
+        second = !second;
+        auto ops = Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", second ? "Renamed" : "Other");
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+    state.counters["lines"] = static_cast<double>(world->lines);
+    state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
+}
+
 void BM_AnalyzeHeldModel(benchmark::State& state) {
     auto set = makeText(heldModelText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(set->context, nullptr).get());
@@ -245,6 +321,8 @@ BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillis
 BENCHMARK(BM_AnalyzeHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()
