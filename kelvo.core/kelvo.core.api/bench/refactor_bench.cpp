@@ -82,6 +82,22 @@ void perThousandLines(benchmark::State& state, DocumentSet& set) {
     state.counters["errors"] = static_cast<double>(set.context.getErrorReporter()->getErrorCount());
 }
 
+// Runs a rename with two new names in turn (the same edits asked again would
+// reuse the last check) and counts the edits of the last run.
+template <typename Operation>
+void renameInTurns(benchmark::State& state, Operation operation, const char* first = "Renamed",
+                   const char* second = "Other") {
+    std::size_t operations = 0;
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        auto ops = operation(other ? first : second);
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+}
+
 void BM_AnalyzeDocumentSet(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -94,16 +110,9 @@ void BM_AnalyzeDocumentSet(benchmark::State& state) {
 void BM_RenameModel(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t operations = 0;
-    // Two new names in turn: the same edits asked again would reuse the last check.
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", second ? "Renamed" : "Other");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(state, [&](const char* name) {
+        return Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", name);
+    });
     perThousandLines(state, *set);
 }
 
@@ -149,16 +158,12 @@ void BM_AnalyzeWorld(benchmark::State& state) {
 void BM_RenameAttributeAllDocuments(benchmark::State& state) {
     auto set = makeChain(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t operations = 0;
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "Lib.F0.Target.size",
-                                                             second ? "width" : "height");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(
+        state,
+        [&](const char* name) {
+            return Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "Lib.F0.Target.size", name);
+        },
+        "width", "height");
     perThousandLines(state, *set);
 }
 
@@ -202,15 +207,8 @@ template <typename Operation>
 void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
     auto set = makeText(text);
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t operations = 0;
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = operation(set->documents, second ? "Renamed" : "other");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(
+        state, [&](const char* name) { return operation(set->documents, name); }, "Renamed", "other");
     perThousandLines(state, *set);
 }
 
@@ -271,15 +269,8 @@ void BM_AnalyzeAcrossBundles(benchmark::State& state) {
 // The trait every bundle takes renamed: App's references cross into every bundle.
 void BM_RenameAcrossBundles(benchmark::State& state) {
     auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
-    std::size_t operations = 0;
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", second ? "Renamed" : "Other");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(
+        state, [&](const char* name) { return Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", name); });
     state.counters["lines"] = static_cast<double>(world->lines);
     state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
 }
