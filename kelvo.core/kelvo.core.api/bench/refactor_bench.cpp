@@ -4,7 +4,8 @@
 // model-text lines next to the analysis of the same documents; then, in one
 // document each, a model that every other model holds and reads renamed, a
 // base member overridden at every level of a containment chain renamed, and
-// the first member of a deep extends chain renamed; and a trait that models
+// the first member of a deep extends chain renamed, also below a `becomes`
+// line at every level; and a trait that models
 // of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
@@ -203,6 +204,17 @@ std::string inheritanceChainText(std::size_t count) {
     return text;
 }
 
+// An extends chain n models deep whose every level narrows a base member
+// with `becomes` and reads it: a member of the base renamed.
+std::string becomesChainText(std::size_t count) {
+    std::string text =
+        "P:\n  v is Real: 1\nPS is P:\n  s is Real: 2\nB:\n  h is P\n  v is Real: 0\nC0 is B:\n  h becomes PS\n";
+    for (std::size_t i = 1; i < count; ++i) {
+        text += fmt::format("C{} is C{}:\n  h becomes PS\n  r{} is Real: h.s + v\n", i, i - 1, i);
+    }
+    return text;
+}
+
 template <typename Operation>
 void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
     auto set = makeText(text);
@@ -295,6 +307,13 @@ void BM_RenameMemberOfDeepBase(benchmark::State& state) {
                  });
 }
 
+void BM_RenameThroughBecomesChain(benchmark::State& state) {
+    refactorText(state, becomesChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "B.v", name);
+                 });
+}
+
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -314,6 +333,7 @@ BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark:
 BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()
