@@ -14,7 +14,12 @@
 #include <kelvo/Physics3D/Bodies/RigidBody.h>
 #include <kelvo/Physics3D/Bodies/RigidBodyKinematics.h>
 #include <kelvo/Physics3D/Charges/MateConnector.h>
+#include <kelvo/Physics3D/Interactions/Ball.h>
+#include <kelvo/Physics3D/Interactions/Cylindrical.h>
+#include <kelvo/Physics3D/Interactions/Hinge.h>
+#include <kelvo/Physics3D/Interactions/Lock.h>
 #include <kelvo/Physics3D/Interactions/Mate.h>
+#include <kelvo/Physics3D/Interactions/Prismatic.h>
 #include <kelvo/Physics3D/Interactions/RangeInteraction1DOF.h>
 #include <kelvo/Physics3D/System.h>
 
@@ -149,6 +154,25 @@ inline void assign(const ObjectPtr& object, const std::string& field, double val
     object->defaultFields.erase(field);
 }
 
+// The five kinds of mate the solver tells apart, and a mate of one of them
+// declared as a model declares it.
+enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
+inline const char* const kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
+
+inline std::shared_ptr<Kelvo::Physics3D::Interactions::Mate> declareMate(Graph& g, Kind kind, const std::string& name,
+                                                                         const ObjectPtr& owner,
+                                                                         const std::vector<ObjectPtr>& charges) {
+    using namespace Kelvo::Physics3D::Interactions;
+    switch (kind) {
+        case Kind::Lock: return g.mate<Lock>(name, owner, charges);
+        case Kind::Ball: return g.mate<Ball>(name, owner, charges);
+        case Kind::Hinge: return g.mate<Hinge>(name, owner, charges);
+        case Kind::Prismatic: return g.mate<Prismatic>(name, owner, charges);
+        case Kind::Cylindrical: return g.mate<Cylindrical>(name, owner, charges);
+    }
+    return nullptr;
+}
+
 // ---- Independent geometry: placements as rotation matrices and offsets.
 
 struct Pose {
@@ -237,6 +261,37 @@ inline double jointAngle(const ConnectorPose& a, const ConnectorPose& b) {
 }
 inline double jointPosition(const ConnectorPose& a, const ConnectorPose& b) {
     return dot(sub(b.origin, a.origin), a.axis);
+}
+
+// Every number of every placement and connector of the graph, each with
+// whether it is finite.
+inline std::vector<bool> finiteness(const Graph& g) {
+    std::vector<bool> flags;
+    const auto add = [&](const std::shared_ptr<Vec3>& v) {
+        if (!v) return;
+        for (const double x : arr(v)) flags.push_back(std::isfinite(x));
+    };
+    for (const auto& object : g.objects) {
+        if (const auto t = std::dynamic_pointer_cast<AffineTransform>(object)) {
+            add(t->position());
+            const auto q = t->rotation();
+            for (const double x : {q->x(), q->y(), q->z(), q->w()}) flags.push_back(std::isfinite(x));
+        } else if (const auto c = std::dynamic_pointer_cast<MateConnector>(object)) {
+            add(c->position());
+            add(c->main_axis());
+            add(c->normal());
+        }
+    }
+    return flags;
+}
+
+// True when every number of `after` that was finite in `before` still is.
+inline bool staysFinite(const std::vector<bool>& before, const std::vector<bool>& after) {
+    if (before.size() != after.size()) return false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] && !after[i]) return false;
+    }
+    return true;
 }
 
 #define EXPECT_V3_NEAR(actual, expected, tol)  \

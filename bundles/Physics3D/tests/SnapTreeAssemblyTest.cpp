@@ -1,35 +1,28 @@
 // Mechanisms whose mates form a tree always assemble, whatever the order in
-// which their mates are declared, the order of each mate's charges, and the
-// nesting and placement of the systems their bodies sit in. Every mate is
-// checked from the world placements the run leaves, independently of the
-// solver.
+// which their mates are declared, the order of each mate's charges, the
+// nesting and placement of the systems their bodies sit in, and whether their
+// connectors are plain, adaptive or redirected. Every mate is checked from the
+// world placements the run leaves, independently of the solver.
 
 #include "SnapTestSupport.h"
 
-#include <kelvo/Physics3D/Interactions/Ball.h>
-#include <kelvo/Physics3D/Interactions/Cylindrical.h>
-#include <kelvo/Physics3D/Interactions/Hinge.h>
-#include <kelvo/Physics3D/Interactions/Lock.h>
-#include <kelvo/Physics3D/Interactions/Prismatic.h>
+#include <kelvo/Physics3D/Charges/AdaptiveMateConnector.h>
+#include <kelvo/Physics3D/Charges/RedirectedMateConnector.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
+#include <unordered_set>
 
 namespace {
 
 using namespace SnapTest;
-using Kelvo::Physics3D::Interactions::Ball;
-using Kelvo::Physics3D::Interactions::Cylindrical;
-using Kelvo::Physics3D::Interactions::Hinge;
-using Kelvo::Physics3D::Interactions::Lock;
-using Kelvo::Physics3D::Interactions::Mate;
-using Kelvo::Physics3D::Interactions::Prismatic;
-
-enum class Kind { Lock, Ball, Hinge, Prismatic, Cylindrical };
-const char* kKindNames[] = {"Lock", "Ball", "Hinge", "Prismatic", "Cylindrical"};
+using Kelvo::Physics3D::Charges::AdaptiveMateConnector;
+using Kelvo::Physics3D::Charges::RedirectedMateConnector;
 
 struct Joint {
     Kind kind;
@@ -37,22 +30,19 @@ struct Joint {
     std::optional<double> angle, position;         // joint values the model gave
 };
 
-std::shared_ptr<Mate> declareMate(Graph& g, Kind kind, const std::string& name, const ObjectPtr& owner,
-                                  const std::vector<ObjectPtr>& charges) {
-    switch (kind) {
-        case Kind::Lock: return g.mate<Lock>(name, owner, charges);
-        case Kind::Ball: return g.mate<Ball>(name, owner, charges);
-        case Kind::Hinge: return g.mate<Hinge>(name, owner, charges);
-        case Kind::Prismatic: return g.mate<Prismatic>(name, owner, charges);
-        case Kind::Cylindrical: return g.mate<Cylindrical>(name, owner, charges);
+// A connector's world pose; a redirected connector's numbers are in its
+// redirected parent's frame once the run carried it there.
+ConnectorPose worldPoseOf(const std::shared_ptr<MateConnector>& c) {
+    if (const auto redirected = std::dynamic_pointer_cast<RedirectedMateConnector>(c)) {
+        return worldConnector(c, redirected->redirected_parent());
     }
-    return nullptr;
+    return worldConnector(c);
 }
 
 // What is wrong with the joint in the world placements; empty when it holds.
 std::string jointFault(const Joint& joint, double tolerance) {
-    const ConnectorPose a = worldConnector(joint.first);
-    const ConnectorPose b = worldConnector(joint.second);
+    const ConnectorPose a = worldPoseOf(joint.first);
+    const ConnectorPose b = worldPoseOf(joint.second);
     const V3 offset = sub(b.origin, a.origin);
     const V3 across = sub(
         offset, {a.axis[0] * dot(offset, a.axis), a.axis[1] * dot(offset, a.axis), a.axis[2] * dot(offset, a.axis)});
@@ -108,9 +98,13 @@ TEST(SnapTreeAssembly, ASerialChainAssemblesWhateverTheOrderOfDeclarationAndChar
 
 // A random tree mechanism: bodies in randomly nested, placed or unplaced
 // systems, joined by a random forest of mates of every kind, at most one
-// placed, fixed or kinematically controlled body per connected part.
+// placed, fixed or kinematically controlled body per connected part. Now and
+// then a mate's connector is adaptive, or, on the side of a body that stays,
+// declared by another body or system and redirected into it; and now and then
+// a mate is spoilt by a number that is not finite (`flavour` draws these
+// choices).
 struct RandomTree {
-    RandomTree(Graph& g, std::mt19937_64& random) {
+    RandomTree(Graph& g, std::mt19937_64& random, std::mt19937_64& flavour) {
         auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
         auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
         auto chance = [&](double p) { return uniform(0, 1) < p; };
@@ -126,11 +120,15 @@ struct RandomTree {
 
         root = g.system("root");
         std::vector<std::shared_ptr<System>> systems{root};
+        // Frames that stay where they are from the start: the root, placed
+        // systems and the bodies that stay.
+        std::unordered_set<const Kelvo::Core::Object*> settled{root.get()};
         const std::size_t subsystems = below(7);
         for (std::size_t i = 0; i < subsystems; ++i) {
             const auto& parent = systems[below(systems.size())];
-            systems.push_back(
-                g.system("s" + std::to_string(i), parent, chance(0.5) ? somePlacement() : defaultPlacement()));
+            const bool placed = chance(0.5);
+            systems.push_back(g.system("s" + std::to_string(i), parent, placed ? somePlacement() : defaultPlacement()));
+            if (placed) settled.insert(systems.back().get());
         }
         const std::size_t count = 2 + below(11);
         std::vector<std::shared_ptr<System>> home(count);
@@ -167,10 +165,40 @@ struct RandomTree {
             if (anchor[i] == Anchor::Controlled) controlled.emplace_back(ObjectPtr(bodies.back()));
             if (anchor[i] != Anchor::None) {
                 kept.push_back({bodies.back(), placementNumbers(bodies.back())});
+                settled.insert(bodies.back().get());
             }
         }
         if (!controlled.empty())
             systems[below(systems.size())]->setDynamic("kinematically_controlled", Any(controlled));
+
+        // The objects that may declare a connector redirected into `body`:
+        // those whose frames up to where they meet the body's, and the body's
+        // own, all stay where they are, so that the redirect is carried at
+        // once. The body's own system always may.
+        auto redirectOwners = [&](const ObjectPtr& body) {
+            auto chain = [](ObjectPtr o) {
+                std::vector<const Kelvo::Core::Object*> frames;
+                for (; o; o = o->getOwner()) frames.push_back(o.get());
+                return frames;
+            };
+            const auto to_body = chain(body);
+            std::vector<ObjectPtr> owners;
+            std::vector<ObjectPtr> candidates(systems.begin(), systems.end());
+            candidates.insert(candidates.end(), bodies.begin(), bodies.end());
+            for (const auto& owner : candidates) {
+                if (owner == body) continue;
+                bool valid = true;
+                const auto from_owner = chain(owner);
+                auto meet = std::find_first_of(from_owner.begin(), from_owner.end(), to_body.begin(), to_body.end());
+                for (auto it = from_owner.begin(); valid && it != meet; ++it) valid = settled.count(*it) != 0;
+                const auto stop = meet == from_owner.end() ? to_body.end()
+                                                           : std::find(to_body.begin(), to_body.end(), *meet);
+                for (auto it = to_body.begin(); valid && it != stop; ++it) valid = settled.count(*it) != 0;
+                if (valid) owners.push_back(owner);
+            }
+            return owners;
+        };
+        auto draw = [&flavour](double p) { return std::uniform_real_distribution<double>(0, 1)(flavour) < p; };
 
         // Mates in random order of declaration, with random charge orders.
         std::shuffle(edges.begin(), edges.end(), random);
@@ -182,27 +210,63 @@ struct RandomTree {
             if (chance(0.5)) std::swap(i, j);
             Joint joint;
             joint.kind = static_cast<Kind>(below(5));
+            const int adaptive_side = draw(0.15) ? static_cast<int>(flavour() % 2) : -1;
             auto connector = [&](std::size_t body, const std::string& side) {
                 const V3 axis = unitVector();
                 const V3 normal = unitOf(cross(axis, unitVector()));
-                return g.connector("m" + std::to_string(names[e]) + side, bodies[body],
-                                   {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)}, axis, normal);
+                const V3 position{uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
+                const std::string name = "m" + std::to_string(names[e]) + side;
+                if (adaptive_side == (side == "a" ? 0 : 1)) {
+                    ++adaptives;
+                    return std::shared_ptr<MateConnector>(
+                        g.connector<AdaptiveMateConnector>(name, bodies[body], position, axis, normal));
+                }
+                if (settled.count(bodies[body].get()) && draw(0.4)) {
+                    const auto owners = redirectOwners(bodies[body]);
+                    const auto& owner = owners[flavour() % owners.size()];
+                    auto c = g.connector<RedirectedMateConnector>(name, owner, position, axis, normal);
+                    c->setDynamic("redirected_parent", Any(ObjectPtr(bodies[body])));
+                    ++redirects;
+                    return std::shared_ptr<MateConnector>(c);
+                }
+                return g.connector(name, bodies[body], position, axis, normal);
             };
             joint.first = connector(i, "a");
             joint.second = connector(j, "b");
             auto mate = declareMate(g, joint.kind, "m" + std::to_string(names[e]), systems[below(systems.size())],
                                     {joint.first, joint.second});
+            mateNames.push_back(nameOf(mate));
+            // An adaptive connector takes the other's pose: the joint keeps no value.
             if ((joint.kind == Kind::Hinge || joint.kind == Kind::Cylindrical) && chance(0.4)) {
-                joint.angle = uniform(-3, 3);
-                assign(mate, "initial_angle", *joint.angle);
+                const double angle = uniform(-3, 3);
+                if (adaptive_side < 0) {
+                    joint.angle = angle;
+                    assign(mate, "initial_angle", angle);
+                }
             }
             if ((joint.kind == Kind::Prismatic || joint.kind == Kind::Cylindrical) && chance(0.4)) {
-                joint.position = uniform(-2, 2);
-                assign(mate, "initial_position", *joint.position);
+                const double position = uniform(-2, 2);
+                if (adaptive_side < 0) {
+                    joint.position = position;
+                    assign(mate, "initial_position", position);
+                }
+            }
+            if (draw(0.08)) {
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                const double inf = std::numeric_limits<double>::infinity();
+                switch (flavour() % 4) {
+                    case 0: joint.first->setDynamic("position", Any(ObjectPtr(vec(nan, 0, 0)))); break;
+                    case 1: joint.second->setDynamic("main_axis", Any(ObjectPtr(vec(0, inf, 0)))); break;
+                    case 2: joint.first->setDynamic("normal", Any(ObjectPtr(vec(0, 0, -nan)))); break;
+                    default: joint.second->setDynamic("position", Any(ObjectPtr(vec(0, -inf, 1)))); break;
+                }
+                spoilt.insert(nameOf(mate));
             }
             joints.push_back(joint);
         }
     }
+
+    static std::string nameOf(const ObjectPtr& object) { return object->getName(); }
 
     static std::vector<double> placementNumbers(const std::shared_ptr<RigidBody>& body) {
         const auto t = body->kinematics()->local_transform();
@@ -215,30 +279,56 @@ struct RandomTree {
     std::vector<std::shared_ptr<RigidBody>> bodies;
     std::vector<Joint> joints;
     std::vector<std::pair<std::shared_ptr<RigidBody>, std::vector<double>>> kept;  // bodies that stay
+    // The connectors of each flavour, and the names of the mates: all, and the spoilt ones.
+    int adaptives = 0, redirects = 0;
+    std::vector<std::string> mateNames;
+    std::set<std::string> spoilt;
 };
 
 TEST(SnapTreeAssembly, RandomTreeMechanismsAssemble) {
     std::mt19937_64 random(20261214);
+    std::mt19937_64 flavour(58);
     int failures = 0;
+    int adaptives = 0, redirects = 0;
+    std::size_t spoilt = 0;
     for (int n = 0; n < 2000 && failures < 5; ++n) {
         Graph g;
-        RandomTree tree(g, random);
+        RandomTree tree(g, random, flavour);
+        adaptives += tree.adaptives;
+        redirects += tree.redirects;
+        spoilt += tree.spoilt.size();
+        const auto finite_before = finiteness(g);
         LogCapture log;
         tree.root->triggerOnInit();
         std::ostringstream faults;
         for (std::size_t k = 0; k < tree.joints.size(); ++k) {
+            if (tree.spoilt.count(tree.mateNames[k])) continue;
             const std::string fault = jointFault(tree.joints[k], 1e-7);
             if (!fault.empty()) faults << kKindNames[int(tree.joints[k].kind)] << " " << k << ": " << fault << "\n";
         }
         for (const auto& [body, numbers] : tree.kept) {
             if (RandomTree::placementNumbers(body) != numbers) faults << body->getName() << " moved\n";
         }
-        if (log.count("warning|") != 0) faults << log.count("warning|") << " warnings\n";
+        if (!staysFinite(finite_before, finiteness(g))) faults << "a number became non-finite\n";
+        // Exactly the spoilt mates are warned, each once.
+        std::multiset<std::string> warned;
+        const std::string prefix = "warning|SNAP could not satisfy mate: ";
+        for (const auto& line : log.lines()) {
+            if (line.rfind(prefix, 0) == 0) warned.insert(line.substr(prefix.size()));
+        }
+        if (log.count("warning|") != warned.size() ||
+            warned != std::multiset<std::string>(tree.spoilt.begin(), tree.spoilt.end())) {
+            faults << log.count("warning|") << " warnings for " << tree.spoilt.size() << " spoilt mates\n";
+        }
         if (!faults.str().empty()) {
             ++failures;
             ADD_FAILURE() << "mechanism " << n << ":\n" << faults.str();
         }
     }
+    // Every flavour is well represented.
+    EXPECT_GT(adaptives, 200);
+    EXPECT_GT(redirects, 200);
+    EXPECT_GT(spoilt, 200u);
 }
 
 TEST(SnapTreeAssembly, MatesAcrossDeepNestingAssemble) {

@@ -149,8 +149,8 @@ def make_body(name, owner, placed_at=None, dynamic=True):
     return body
 
 
-def make_connector(name, body, position, axis, normal):
-    c = own(body, name, p3.Charges_MateConnector())
+def make_connector(name, body, position, axis, normal, flavour="MateConnector"):
+    c = own(body, name, getattr(p3, "Charges_" + flavour)())
     for field, value in (("position", position), ("main_axis", axis), ("normal", normal)):
         c.setDynamic(field, Any(m.Vec3.from_xyz(*value)))
     return c
@@ -385,3 +385,77 @@ def test_a_serial_chain_through_a_subsystem_assembles_in_any_order(hinge_first, 
         assert o1 == pytest.approx(o2, abs=TOL) and a1 == pytest.approx(a2, abs=TOL)
         if kind == "Lock":
             assert n1 == pytest.approx(n2, abs=TOL)
+
+
+# ---- What the solver writes is always finite, and a mate that does not hold is
+# always warned, at any scale.
+
+def make_mate(kind, root, first, second):
+    mate = own(root, "mate", getattr(p3, "Interactions_" + kind)())
+    mate.setDynamic("charges", charges(first, second))
+    mate.setDynamic("enable_snap", Any(True))
+    for field in ("initial_angle", "initial_position"):
+        testing.add_default_field(mate, field)
+    return mate
+
+
+def numbers(v):
+    return (v.x(), v.y(), v.z())
+
+
+def warned(capfd):
+    captured = capfd.readouterr()
+    return (captured.out + captured.err).count("SNAP could not satisfy mate: (unnamed, unnamed)")
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_an_adaptive_connector_keeps_its_pose_when_the_new_one_overflows(kind, capfd):
+    root = make_system("root")
+    a = make_body("a", root, ((1.5e308, 0.0, 0.0),))
+    b = make_body("b", root, ((0.0, 0.0, 0.0),))
+    on_a = make_connector("on_a", a, (1e308, 0, 0), (0, 0, 1), (1, 0, 0))
+    adaptive = make_connector("adaptive", b, (0, 0, 0), (0, 1, 0), (0, 0, 1), "AdaptiveMateConnector")
+    make_mate(kind, root, on_a, adaptive)
+    root.triggerOnInit()
+    assert (numbers(adaptive.position()), numbers(adaptive.main_axis()), numbers(adaptive.normal())) == (
+        (0, 0, 0), (0, 1, 0), (0, 0, 1))
+    assert warned(capfd) == 1
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_redirect_through_a_system_placed_at_nan_is_not_carried(kind, capfd):
+    # The subsystem lies above the mate's common ancestor, on the redirect's way only.
+    root = make_system("root")
+    a = make_body("a", root, ((1.0, 0.0, 0.0),))
+    sub = make_system("sub", root)
+    sub.local_transform().setDynamic("position", Any(m.Vec3.from_xyz(math.nan, 0.0, 0.0)))
+    parent = make_body("parent", sub, ((0.0, 1.0, 0.0),))
+    free = make_body("free", sub)
+    redirected = make_connector("redirected", a, (0, 0, 1), (0, 0, 1), (1, 0, 0), "RedirectedMateConnector")
+    redirected.setDynamic("redirected_parent", Any(parent))
+    make_mate(kind, root, redirected, make_connector("on_free", free, (0, 0, 0), (0, 0, 1), (1, 0, 0)))
+    root.triggerOnInit()
+    assert numbers(redirected.position()) == (0, 0, 1)
+    assert placement_of(free) == ((0.0, 0.0, 0.0, 1.0), (0.0, 0.0, 0.0))
+    assert warned(capfd) == 1
+
+
+@pytest.mark.parametrize("scale", [1e-3, 1.0, 1e6, 1e12])
+@pytest.mark.parametrize("gap,tilt,holds", [
+    (0.0, 0.0, True),
+    (1e-13, 1e-13, True),
+    (0.5e-6, 0.0, False),  # at 1e6: the named 0.5 apart
+    (0.0, 1e-3, False),    # main axes a milliradian apart
+    (1e-8, 0.0, False),
+    (0.0, 1e-8, False),
+])
+def test_a_lock_between_placed_bodies_is_warned_exactly_when_it_does_not_hold(scale, gap, tilt, holds, capfd):
+    root = make_system("root")
+    a = make_body("a", root, ((scale, 0.0, 0.0),))
+    b = make_body("b", root, ((scale * (1 + gap), 0.0, 0.0),))
+    on_a = make_connector("on_a", a, (0, 0, 0), (0, 0, 1), (1, 0, 0))
+    on_b = make_connector("on_b", b, (0, 0, 0), (-math.sin(tilt), 0, math.cos(tilt)),
+                          (math.cos(tilt), 0, math.sin(tilt)))
+    make_mate("Lock", root, on_a, on_b)
+    root.triggerOnInit()
+    assert warned(capfd) == (0 if holds else 1)

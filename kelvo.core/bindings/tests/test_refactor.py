@@ -52,9 +52,10 @@ def test_each_operation_gives_the_exact_replace_operations(analysed):
         (T.moveModel(documents, "Geo.Shapes.Edge", "Geo"),
          [(SCENE_ID, 5, 10, 5, 25, "Geo.Edge"), (SOLID, 4, 12, 4, 23, "Geo.Edge"), (SOLID, 7, 13, 7, 17, "Geo.Edge"),
           (EDGE, 1, 1, 1, 5, "Edge"), (EDGE, 3, 25, 3, 29, "Geo.Edge")]),
-        (T.moveAndRenameModel(documents, "Geo.Shapes.Edge", "", "Segment"),
-         [(SCENE_ID, 5, 10, 5, 25, "Segment"), (SOLID, 4, 12, 4, 23, "Segment"), (SOLID, 7, 13, 7, 17, "Segment"),
-          (EDGE, 1, 1, 1, 5, "Segment"), (EDGE, 3, 25, 3, 29, "Segment")]),
+        # Only the scene, outside every bundle, names Circle: it may leave the bundle.
+        (T.moveAndRenameModel(documents, "Geo.Shapes.Circle", "", "Ring"),
+         [(SCENE_ID, 2, 10, 2, 27, "Ring"), (SHAPE, 9, 1, 9, 7, "Ring"), (SHAPE, 9, 11, 9, 16, "Geo.Shapes.Shape"),
+          (SHAPE, 10, 21, 10, 25, "Geo.Shapes.Unit")]),
         (T.renameNamespace(documents, "Geo.Shapes", "Geo.Forms"),
          [(SCENE_ID, 2, 10, 2, 20, "Geo.Forms"), (SCENE_ID, 3, 13, 3, 23, "Geo.Forms"),
           (SCENE_ID, 3, 31, 3, 41, "Geo.Forms"), (SCENE_ID, 5, 10, 5, 20, "Geo.Forms"),
@@ -69,6 +70,10 @@ def test_each_operation_gives_the_exact_replace_operations(analysed):
     for ops, expected in cases:
         assert isinstance(ops, k.ReplaceOpVector)
         assert as_tuples(ops) == expected
+    # No bundle depends on the empty namespace: Solid, in the bundle, may not come to name Edge there.
+    with pytest.raises(RuntimeError, match=f"the reference at {SOLID}:4:12 would name an array of the model Segment "
+                                           "outside every bundle"):
+        T.moveAndRenameModel(documents, "Geo.Shapes.Edge", "", "Segment")
 
 
 def test_keyword_arguments_and_documents_as_a_list_with_none(analysed):

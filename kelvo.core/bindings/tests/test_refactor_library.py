@@ -301,7 +301,7 @@ def check(library, case, scratch):
         # one that names a model of another bundle.
         existing = {d.getNamespace()[0] for d in analysed.documents if len(d.getNamespace()) > 0}
         created = {destination.split("/")[0] for destination in moves.values()} - existing
-        if any(f"of bundle {bundle}, which bundle" in str(refusal) or f"which bundle {bundle} does not depend on"
+        if any(f"does not depend on bundle {bundle}" in str(refusal) or f"bundle {bundle} does not depend on"
                in str(refusal) for bundle in created):
             return None
         # A whole bundle is renamed in its configuration file, which no edit reaches.

@@ -178,6 +178,40 @@ TWO_TRAIT_METHODS = (
     "G:\n    with W1\n    with W2\n"
 )
 SIZED = "Part:\n    size is Real: 2\n\n"
+# A bundle model named from its own bundle, which an operation may put in the empty namespace.
+CAR = {"Shop/car.kelvo": "Car:\n    q is A.Q\n    s is Real: q.z\n", "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n"}
+# A const model and a document-level value read in a value of another folder.
+CONST_READ = {"Shop/Units/units.kelvo": "const Unit:\n    size is Real: 1.5\n",
+              "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.Unit.size * 2\n"}
+VALUE_READ = {"Shop/Units/units.kelvo": "scale is Real: 1.5\n",
+              "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"}
+EMPTY_NAMESPACE = r"no bundle depends on the empty namespace"
+# A world that already reports an error: a member declared twice.
+DECLARED_TWICE = (
+    "Tool:\n"
+    "    s is Real: 1\n"
+    "    s is Real: 1\n"
+    "\n"
+    "U:\n"
+    "    t is Tool\n"
+    "    x is Real: t.s\n"
+)
+METHOD_TWICE = (
+    "Tool:\n"
+    "    fn f(a: Real) -> Real\n"
+    "    fn f(b: Real) -> Real\n"
+    "{use}"
+)
+# A trait member, a trait extending it in a bundle that depends on its bundle, and a model taking that on.
+EXTENDED_ELSEWHERE = {
+    "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
+    "Mid/h.kelvo": "trait H is Base.W:\n    x: 5\n    fn f() -> Real\n",
+    "Mid/g.kelvo": "G:\n    with H\n    m is Real: 2\n    fn n() -> Real\n",
+}
+TAKEN_ELSEWHERE = {
+    "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
+    "Mid/h.kelvo": "trait H is Base.W:\n    k is Real: 5\n    fn g() -> Real\n",
+}
 DELETE = (
     "Base:\n"
     "    size is Real: 1\n"
@@ -220,15 +254,19 @@ CASES = [
     ("derived method onto a base attribute", shop(PART),
      lambda d: T.renameMethod(d, "Shop.Big.widen", "size"), r"shop\.kelvo:\d+:\d+"),
     ("model onto an attribute name a path starts with", shop(CAPTURE),
-     lambda d: T.renameModel(d, "Shop.Unit", "p"), r"shop\.kelvo:10:16 would name Shop\.p instead of Shop\.Car\.p"),
+     lambda d: T.renameModel(d, "Shop.Unit", "p"), r"shop\.kelvo:10:16 would name the const model Shop\.p instead of "
+     r"the attribute Shop\.Car\.p"),
     ("const model moved next to a member of its name", shop(CAPTURE, **ELSEWHERE),
-     lambda d: T.moveModel(d, "Shop.Extra.p", "Shop"), r"shop\.kelvo:10:16 would name Shop\.p instead of Shop\.Car\.p"),
+     lambda d: T.moveModel(d, "Shop.Extra.p", "Shop"), r"shop\.kelvo:10:16 would name the const model Shop\.p instead "
+     r"of the attribute Shop\.Car\.p"),
     ("document-level value moved next to a member of its name", shop(CAPTURE, **ELSEWHERE),
      lambda d: T.renameNamespace(d, "Shop.Other", "Shop"), r"shop\.kelvo:\d+:\d+"),
     ("attribute onto a model with a static method of the call's name", shop(CALL),
-     lambda d: T.renameAttribute(d, "Shop.Car.p", "Tool"), r"shop\.kelvo:9:16 would name Shop\.Tool instead of Shop\.Car\.p"),
+     lambda d: T.renameAttribute(d, "Shop.Car.p", "Tool"), r"shop\.kelvo:9:16 would name the model Shop\.Tool instead "
+     r"of the attribute Shop\.Car\.p"),
     ("model onto the attribute a call is made on", shop(CALL),
-     lambda d: T.renameModel(d, "Shop.Tool", "p"), r"shop\.kelvo:9:16 would name Shop\.p instead of Shop\.Car\.p"),
+     lambda d: T.renameModel(d, "Shop.Tool", "p"), r"shop\.kelvo:9:16 would name the model Shop\.p instead of the "
+     r"attribute Shop\.Car\.p"),
     ("attribute onto a model without the method", shop(CALL),
      lambda d: T.renameAttribute(d, "Shop.Car.p", "Part"), r"shop\.kelvo:\d+:\d+"),
     ("attribute onto this", shop(CAPTURE),
@@ -237,13 +275,15 @@ CASES = [
      lambda d: T.renameAttribute(d, "Shop.Part.size", "`this`"), r"shop\.kelvo:\d+:\d+"),
     ("nested declaration onto a member of its type", shop(NESTED),
      lambda d: T.renameAttribute(d, "Shop.Car.p.extra", "size"), 
-     r"shop\.kelvo:7:\d+ would name Shop\.Part\.size instead of Shop\.Car\.p\.extra"),
+     r"shop\.kelvo:7:\d+ would name the attribute Shop\.Part\.size instead of the attribute Shop\.Car\.p\.extra"),
     ("model moved into a bundle that does not depend on its references", LAYERED,
      lambda d: T.moveModel(d, "App.Extra.Gadget", "Lib"), 
-     r"gadget\.kelvo:2:\d+ would name App\.Car of bundle App, which bundle Lib does not depend on"),
+     r"gadget\.kelvo:2:\d+ would stand in bundle Lib and name the model App\.Car of bundle App: bundle Lib does not "
+     r"depend on bundle App"),
     ("namespace moved into a bundle that depends on its referrer", LAYERED,
      lambda d: T.renameNamespace(d, "Lib.Core", "App.Core"), 
-     r"uses\.kelvo:2:\d+ would name App\.Core\.Part of bundle App, which bundle Lib does not depend on"),
+     r"uses\.kelvo:2:\d+ would name the model App\.Core\.Part of bundle App instead of the model Lib\.Core\.Part: "
+     r"bundle Lib does not depend on bundle App"),
     ("file with a byte-order mark", shop(BOM + CAPTURE),
      lambda d: T.renameModel(d, "Shop.Part", "Piece"), [("Car", "s")],
      lambda d: T.renameModel(d, "Shop.Piece", "Part")),
@@ -254,12 +294,13 @@ CASES = [
     ("document value moved next to a name a trait body uses",
      shop(WEIGHED + "\n" + WEIGHED_USE.format(trait="Weighed"), **{"Shop/Other/values.kelvo": "w is Real: 50.0\n"}),
      lambda d: T.renameNamespace(d, "Shop.Other", "Shop"),
-     r"shop\.kelvo:3:19 would name Shop\.w instead of Shop\.Weighed\.w"),
+     r"shop\.kelvo:3:19 would name the document-level value Shop\.w instead of the attribute Shop\.Weighed\.w"),
     ("trait moved next to a document value of a name its body uses",
      shop(WEIGHED_USE.format(trait="T.Weighed"), **{"Shop/T/weighed.kelvo": WEIGHED,
                                                     "Shop/Other/values.kelvo": "w is Real: 50.0\n"}),
      lambda d: T.moveModel(d, "Shop.T.Weighed", "Shop.Other"),
-     r"weighed\.kelvo:3:19 would name Shop\.Other\.w instead of Shop\.T\.Weighed\.w"),
+     r"weighed\.kelvo:3:19 would name the document-level value Shop\.Other\.w instead of the attribute "
+     r"Shop\.T\.Weighed\.w"),
     ("trait member used in its own trait", shop(WEIGHED + "\n" + WEIGHED_USE.format(trait="Weighed")),
      lambda d: T.renameAttribute(d, "Shop.Weighed.w", "weight"), [("Scene", "t")],
      lambda d: T.renameAttribute(d, "Shop.Weighed.weight", "w")),
@@ -271,21 +312,28 @@ CASES = [
      lambda d: T.renameAttribute(d, "Shop.Weighed.weight", "w")),
     # A reference to nothing stays one.
     ("model onto a name a value uses that names nothing", shop(DANGLING.format(written="Unit: One")),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:16 would name Shop\.One instead of nothing"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"),
+     r"shop\.kelvo:5:16 would name the const model Shop\.One instead of nothing, "
+     r"where the unedited models report VariableNotFound \(One\)"),
     ("model onto a type that names nothing", shop(DANGLING.format(written="One")),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:10 would name Shop\.One instead of nothing"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"),
+     r"shop\.kelvo:5:10 would name the const model Shop\.One instead of nothing, "
+     r"where the unedited models report TypeNotFound \(One\)"),
     # Nothing depends on a bundle an operation creates.
     ("namespace moved into a new bundle", BUNDLE_USER,
      lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core"),
-     r"car\.kelvo:2:10 would name Other\.Core\.Part of bundle Other, which bundle App does not depend on"),
+     r"car\.kelvo:2:10 would name the model Other\.Core\.Part of bundle Other instead of the model Lib\.Core\.Part: "
+     r"bundle App does not depend on bundle Other"),
     ("bundle namespace renamed", BUNDLE_USER,
      lambda d: T.renameNamespace(d, "Lib", "Base"),
-     r"Lib is the whole bundle that \S*Lib/config\.kelvo names; a bundle is renamed in its configuration file"),
+     r"the namespace Lib is the whole bundle that \S*Lib/config\.kelvo:2:11 names; a bundle is renamed in its "
+     r"configuration file, and the namespace Base would belong to no bundle"),
     ("bundle without dependants renamed", {"Lib/Core/part.kelvo": "Part:\n    size is Real: 2\n"},
-     lambda d: T.renameNamespace(d, "Lib", "Base"), r"Lib is the whole bundle that \S*config\.kelvo names"),
+     lambda d: T.renameNamespace(d, "Lib", "Base"),
+     r"the namespace Lib is the whole bundle that \S*config\.kelvo:2:11 names"),
     ("method onto the name of a trait method it did not implement", shop(TRAIT_METHOD),
      lambda d: T.renameMethod(d, "Shop.G.b", "a"),
-     r"shop\.kelvo:6:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+     r"shop\.kelvo:6:8 the method Shop\.G\.b would come to implement or override the method Shop\.W\.a"),
     ("trait method renamed with its implementations and the calls to them",
      shop("trait W:\n    fn a() -> Real\n\nB:\n    with W\n    fn a() -> Real\n\nG is B:\n    k is Real: 1\n\n"
           "Use:\n    g is G\n    x is Real: g.a()\n"),
@@ -293,11 +341,11 @@ CASES = [
     ("trait method that an attribute implements",
      shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
      lambda d: T.renameMethod(d, "Shop.W.a", "c"),
-     r"shop\.kelvo:2:8 Shop\.W\.a would stop implementing or overriding Shop\.G\.a"),
+     r"shop\.kelvo:2:8 the method Shop\.W\.a would stop implementing or overriding the attribute Shop\.G\.a"),
     # The value analysis gives a line of a const model's type is written nowhere.
     ("implementation of a trait method renamed away", shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    fn a() -> Real\n"),
      lambda d: T.renameMethod(d, "Shop.G.a", "b"),
-     r"shop\.kelvo:6:8 Shop\.G\.a would stop implementing or overriding Shop\.W\.a"),
+     r"shop\.kelvo:6:8 the method Shop\.G\.a would stop implementing or overriding the method Shop\.W\.a"),
     # What a trait member's value reports in a model that takes the trait on stands where the trait writes it.
     ("document value that does not fit moved next to a name a trait body uses",
      shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
@@ -308,57 +356,60 @@ CASES = [
     # A const model read in a value is seen only where its bundle is.
     ("const model read in a value moved to a bundle its reader does not depend on", UNITS,
      lambda d: T.moveModel(d, "Base.Units.Unit", "Mid"),
-     r"circle\.kelvo:2:21 would name Mid\.Unit of bundle Mid, which bundle Base does not depend on"),
+     r"circle\.kelvo:2:21 would name the const model Mid\.Unit of bundle Mid instead of the const model "
+     r"Base\.Units\.Unit: bundle Base does not depend on bundle Mid"),
     ("const model read in a value moved and renamed", UNITS,
      lambda d: T.moveAndRenameModel(d, "Base.Units.Unit", "Mid", "Measure"),
-     r"circle\.kelvo:2:21 would name Mid\.Measure of bundle Mid, which bundle Base does not depend on"),
+     r"circle\.kelvo:2:21 would name the const model Mid\.Measure of bundle Mid instead of the const model "
+     r"Base\.Units\.Unit: bundle Base does not depend on bundle Mid"),
     ("document-level value read in a value moved to a bundle its reader does not depend on",
      {**UNITS, "Base/Units/units.kelvo": "scale is Real: 1.5\n",
       "Base/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"},
      lambda d: T.renameNamespace(d, "Base.Units", "Mid.Units"),
-     r"circle\.kelvo:2:21 would name Mid\.Units\.scale of bundle Mid, which bundle Base does not depend on"),
+     r"circle\.kelvo:2:21 would name the document-level value Mid\.Units\.scale of bundle Mid instead of the "
+     r"document-level value Base\.Units\.scale: bundle Base does not depend on bundle Mid"),
     # A member may not come to implement, override or clash with a member of
     # a base or trait it did not before, through any chain, nor stop.
     ("implementer's attribute onto a trait attribute its body reads",
      shop(READS_X + "\nG:\n    with W\n    y is Real: 2\n" + READER),
      lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
-     r"shop\.kelvo:7:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+     r"shop\.kelvo:7:5 the attribute Shop\.G\.y would come to implement or override the attribute Shop\.W\.x"),
     ("trait attribute onto an implementer's attribute",
      shop(READS_X + "\nG:\n    with W\n    y is Real: 2\n" + READER),
      lambda d: T.renameAttribute(d, "Shop.W.x", "y"),
-     r"shop\.kelvo:2:5 Shop\.W\.x would come to implement or override Shop\.G\.y"),
+     r"shop\.kelvo:2:5 the attribute Shop\.W\.x would come to implement or override the attribute Shop\.G\.y"),
     ("trait attribute onto the attribute of an implementer's base",
      shop("B:\n    y is Real: 2\n\n" + READS_X + "\nG is B:\n    with W\n\nS:\n    g is G\n    t is Real: g.y\n"),
      lambda d: T.renameAttribute(d, "Shop.W.x", "y"),
-     r"shop\.kelvo:5:5 Shop\.W\.x would come to implement or override Shop\.B\.y"),
+     r"shop\.kelvo:5:5 the attribute Shop\.W\.x would come to implement or override the attribute Shop\.B\.y"),
     ("derived attribute onto the attribute of its base's trait",
      shop(READS_X + "\nB:\n    with W\n\nG is B:\n    y is Real: 2\n" + READER),
      lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
-     r"shop\.kelvo:9:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+     r"shop\.kelvo:9:5 the attribute Shop\.G\.y would come to implement or override the attribute Shop\.W\.x"),
     ("attribute onto the attribute of an extended trait",
      shop(READS_X + "\ntrait H is W:\n    k is Real: 3\n\nG:\n    with H\n    y is Real: 2\n" + READER),
      lambda d: T.renameAttribute(d, "Shop.G.y", "x"),
-     r"shop\.kelvo:10:5 Shop\.G\.y would come to implement or override Shop\.W\.x"),
+     r"shop\.kelvo:10:5 the attribute Shop\.G\.y would come to implement or override the attribute Shop\.W\.x"),
     ("attribute of one trait onto the attribute of another", shop(TWO_TRAITS),
      lambda d: T.renameAttribute(d, "Shop.W2.y", "x"),
-     r"shop\.kelvo:6:5 Shop\.W2\.y would come to implement or override Shop\.W1\.x"),
+     r"shop\.kelvo:6:5 the attribute Shop\.W2\.y would come to implement or override the attribute Shop\.W1\.x"),
     ("trait method onto an implementer's method", shop(TRAIT_METHOD),
      lambda d: T.renameMethod(d, "Shop.W.a", "b"),
-     r"shop\.kelvo:2:8 Shop\.W\.a would come to implement or override Shop\.G\.b"),
+     r"shop\.kelvo:2:8 the method Shop\.W\.a would come to implement or override the method Shop\.G\.b"),
     ("method onto the method of its base's trait",
      shop("trait W:\n    fn a() -> Real\n\nB:\n    with W\n\nG is B:\n    fn b() -> Real\n"),
      lambda d: T.renameMethod(d, "Shop.G.b", "a"),
-     r"shop\.kelvo:8:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+     r"shop\.kelvo:8:8 the method Shop\.G\.b would come to implement or override the method Shop\.W\.a"),
     ("method onto the method of an extended trait",
      shop("trait W:\n    fn a() -> Real\n\ntrait H is W:\n    x is Real: 1\n\nG:\n    with H\n    fn b() -> Real\n"),
      lambda d: T.renameMethod(d, "Shop.G.b", "a"),
-     r"shop\.kelvo:9:8 Shop\.G\.b would come to implement or override Shop\.W\.a"),
+     r"shop\.kelvo:9:8 the method Shop\.G\.b would come to implement or override the method Shop\.W\.a"),
     ("method of one trait onto the method of another", shop(TWO_TRAIT_METHODS),
      lambda d: T.renameMethod(d, "Shop.W2.b", "a"),
-     r"shop\.kelvo:6:8 Shop\.W2\.b would come to implement or override Shop\.W1\.a"),
+     r"shop\.kelvo:6:8 the method Shop\.W2\.b would come to implement or override the method Shop\.W1\.a"),
     ("method of one trait onto the attribute of another", shop(TWO_TRAIT_METHODS),
      lambda d: T.renameMethod(d, "Shop.W2.b", "x"),
-     r"shop\.kelvo:6:8 Shop\.W2\.b would come to implement or override Shop\.W1\.x"),
+     r"shop\.kelvo:6:8 the method Shop\.W2\.b would come to implement or override the attribute Shop\.W1\.x"),
     # The left-hand paths of a trait's body are renamed as in a model.
     ("attribute assigned in a nested line of a trait body",
      shop(SIZED + "trait W:\n    p is Part:\n        size: 5\n    s is Real: p.size\n\nG:\n    with W\n" + READER),
@@ -372,24 +423,101 @@ CASES = [
     ("model moved into a new bundle while it names a model of its old one",
      {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n    s is Real: p.k\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
      lambda d: T.moveModel(d, "Lib.Core.M", "New"),
-     r"m\.kelvo:2:10 would name Lib\.Core\.Q of bundle Lib, which bundle New does not depend on"),
+     r"m\.kelvo:2:10 would stand in bundle New and name the model Lib\.Core\.Q of bundle Lib: "
+     r"bundle New does not depend on bundle Lib"),
     ("trait moved into a new bundle while its body reads a const model of its old one",
      {"Lib/units.kelvo": "const Unit:\n    size is Real: 2\n", "Lib/w.kelvo": "trait W:\n    s is Real: Unit.size\n"},
      lambda d: T.moveModel(d, "Lib.W", "New"),
-     r"w\.kelvo:2:16 would name Lib\.Unit\S* of bundle Lib, which bundle New does not depend on"),
+     r"w\.kelvo:2:16 would stand in bundle New and name the const model Lib\.Unit of bundle Lib: "
+     r"bundle New does not depend on bundle Lib"),
     # A reason names the reference that changes, not one that follows it.
     ("model onto a return type that names nothing",
      shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: Real) -> One\n"),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:22 would name Shop\.One instead of nothing"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"),
+     r"shop\.kelvo:5:22 would name the const model Shop\.One instead of nothing, "
+     r"where the unedited models report TypeNotFound \(One\)"),
     ("model onto a parameter type that names nothing",
      shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: One, b: Real) -> Real\n"),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:13 would name Shop\.One instead of nothing"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"),
+     r"shop\.kelvo:5:13 would name the const model Shop\.One instead of nothing, "
+     r"where the unedited models report TypeNotFound \(One\)"),
     ("model onto an array element type that names nothing",
      shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: Real) -> One[]\n    xs is One[]\n"),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:22 would name Shop\.One"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:5:22 would name an array of the const model "
+     r"Shop\.One instead of nothing"),
     ("model onto an operator's return type that names nothing",
      shop("const Unit:\n    size is Real: 1\n\noperator +(a: Real, b: Real) -> One\n"),
-     lambda d: T.renameModel(d, "Shop.Unit", "One"), r"shop\.kelvo:4:33 would name Shop\.One instead of nothing"),
+     lambda d: T.renameModel(d, "Shop.Unit", "One"),
+     r"shop\.kelvo:4:33 would name the const model Shop\.One instead of nothing, "
+     r"where the unedited models report TypeNotFound \(One\)"),
+    # The empty namespace is outside every bundle, and no bundle depends on it.
+    ("model moved into the empty namespace", CAR, lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"Cannot move Shop\.A\.Q to the empty namespace: the reference at \S*Shop/car\.kelvo:2:10 would name the "
+     r"model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("model moved and renamed into the empty namespace", CAR, lambda d: T.moveAndRenameModel(d, "Shop.A.Q", "", "R"),
+     r"car\.kelvo:2:10 would name the model R outside every bundle instead of the model Shop\.A\.Q: "
+     + EMPTY_NAMESPACE),
+    ("namespace renamed to the empty namespace", CAR, lambda d: T.renameNamespace(d, "Shop.A", ""),
+     r"Cannot rename the namespace Shop\.A to the empty namespace: the reference at \S*car\.kelvo:2:10 would name "
+     r"the model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("base model moved into the empty namespace",
+     {"Shop/car.kelvo": "Car is A.Q:\n    s is Real: z\n", "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n"},
+     lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"car\.kelvo:1:8 would name the model Q outside every bundle instead of the model Shop\.A\.Q: " + EMPTY_NAMESPACE),
+    ("trait moved into the empty namespace",
+     {"Shop/car.kelvo": "Car:\n    with A.W\n", "Shop/A/w.kelvo": "trait W:\n    z is Real: 1\n"},
+     lambda d: T.moveModel(d, "Shop.A.W", ""),
+     r"car\.kelvo:2:10 would name the trait W outside every bundle instead of the trait Shop\.A\.W: "
+     + EMPTY_NAMESPACE),
+    ("model whose static method is called moved into the empty namespace",
+     {"Shop/car.kelvo": "Car:\n    s is Real: A.Q.make(1)\n",
+      "Shop/A/q.kelvo": "Q:\n    static fn make(a: Real) -> Real\n"},
+     lambda d: T.moveModel(d, "Shop.A.Q", ""),
+     r"car\.kelvo:2:16 would name the model Q outside every bundle instead of the model Shop\.A\.Q: "
+     + EMPTY_NAMESPACE),
+    ("const model read in a value moved into the empty namespace", CONST_READ,
+     lambda d: T.moveModel(d, "Shop.Units.Unit", ""),
+     r"circle\.kelvo:2:21 would name the const model Unit outside every bundle instead of the const model "
+     r"Shop\.Units\.Unit: " + EMPTY_NAMESPACE),
+    ("document-level value read in a value moved into the empty namespace", VALUE_READ,
+     lambda d: T.renameNamespace(d, "Shop.Units", ""),
+     r"circle\.kelvo:2:21 would name the document-level value scale outside every bundle instead of the "
+     r"document-level value Shop\.Units\.scale: " + EMPTY_NAMESPACE),
+    # A refusal in a world that already reports errors says so, and never names one thing twice.
+    ("attribute renamed where a member is declared twice", shop(DECLARED_TWICE),
+     lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
+     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, so the check cannot "
+     r"tell whether the reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+    ("method declared twice renamed with a call",
+     shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
+     lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, so the check cannot tell whether the "
+     r"reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+    ("method declared twice renamed without a call", shop(METHOD_TWICE.format(use="")),
+     lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
+     r"\S*shop\.kelvo:3:13 would name the type Real instead of nothing$"),
+    ("attribute onto a const model's name",
+     shop("const String:\n    size is Real: 1\n\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
+     lambda d: T.renameAttribute(d, "Shop.Foo.a", "String"),
+     r"the reference at \S*shop\.kelvo:6:16 would name the const model Shop\.String instead of the attribute "
+     r"Shop\.Foo\.a$"),
+    # A change of what implements what is told at the declaration renamed.
+    ("trait attribute onto an attribute of a model taking on an extending trait", EXTENDED_ELSEWHERE,
+     lambda d: T.renameAttribute(d, "Base.W.x", "m"),
+     r"at \S*Base/w\.kelvo:2:5 the attribute Base\.W\.x would come to implement or override the attribute Mid\.G\.m"),
+    ("trait method onto a method of a model taking on an extending trait", EXTENDED_ELSEWHERE,
+     lambda d: T.renameMethod(d, "Base.W.f", "n"),
+     r"at \S*Base/w\.kelvo:3:8 the method Base\.W\.f would come to implement or override the method Mid\.G\.n"),
+    # A clash names both declarations where they stand.
+    ("trait attribute onto an attribute of an extending trait", TAKEN_ELSEWHERE,
+     lambda d: T.renameAttribute(d, "Base.W.x", "k"),
+     r"Cannot rename Base\.W\.x to k: the attribute Base\.W\.x at \S*Base/w\.kelvo:2:5 would take the name of the "
+     r"attribute Mid\.H\.k declared at \S*Mid/h\.kelvo:2:5$"),
+    ("trait method onto a method of an extending trait", TAKEN_ELSEWHERE,
+     lambda d: T.renameMethod(d, "Base.W.f", "g"),
+     r"Cannot rename Base\.W\.f to g: the method Base\.W\.f at \S*Base/w\.kelvo:3:8 would take the name of the "
+     r"method Mid\.H\.g declared at \S*Mid/h\.kelvo:3:8$"),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -533,3 +661,64 @@ def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):
     path.write_text(path.read_text() + "\n" + WEIGHED_USE.format(trait="Weighed"))
     assert Analysed(root).errors == []
     assert value(root, "Scene", "t") == 2.0
+
+
+# One fixture for every reason the toolkit gives when it refuses an operation
+# on documents it can check: the phrase that tells the reason, the files and
+# the operation. (A new name that model text cannot write, and documents
+# without an analysis, are refused before any document is looked at.)
+REFUSALS = [
+    ("every form of it would name another declaration",
+     {"Lib/B/foo.kelvo": "Foo:\n    n is Int: 1\n", "App/Lib/B/bar.kelvo": "Bar:\n    m is Int: 2\n",
+      "App/user.kelvo": "User:\n    f is Lib.B.Foo\n"},
+     lambda d: T.renameModel(d, "Lib.B.Foo", "Bar")),
+    ("has it", {"Shop/foo.kelvo": "Foo:\n    n is Int: 1\n", "Shop/bar.kelvo": "Bar:\n    m is Int: 2\n"},
+     lambda d: T.renameModel(d, "Shop.Foo", "Bar")),
+    ("would take the name of", TAKEN_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "k")),
+    ("would name the document-level value Shop.k instead of",
+     shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
+     lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
+    ("the edited models would report", shop(PART), lambda d: T.renameAttribute(d, "Shop.Part.size", "grow")),
+    ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
+    ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
+    ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
+     lambda d: T.renameModel(d, "Shop.Unit", "One")),
+    ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
+    ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
+    ("would stop implementing or overriding",
+     shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
+     lambda d: T.renameMethod(d, "Shop.W.a", "c")),
+    ("does not depend on bundle", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core")),
+    ("would stand in bundle",
+     {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
+     lambda d: T.moveModel(d, "Lib.Core.M", "New")),
+    ("outside every bundle", CAR, lambda d: T.moveModel(d, "Shop.A.Q", "")),
+    ("is the whole bundle that", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib", "Base")),
+]
+PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
+KINDS = "model|const model|trait|attribute|method|document-level value|parameter|namespace|type|operator"
+THING = re.compile(rf"\bthe (?:{KINDS}) [^\s,:;]+|\bnothing\b|\bno error\b|\breport [A-Z]\w+(?: \([^)]*\))?|"
+                   r"\bbundle \w+")
+SAME_TWICE = re.compile(rf"(the (?:{KINDS}) [^\s,:;]+) instead of \1(?![\w.])")
+
+
+@pytest.mark.parametrize("phrase, files, operation", REFUSALS, ids=[refusal[0] for refusal in REFUSALS])
+def test_every_refusal_names_a_place_and_two_different_things(tmp_path, phrase, files, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    analysed = Analysed(root)
+    with pytest.raises(RuntimeError) as refused:
+        operation(analysed.documents)
+    reason = str(refused.value)
+    assert phrase in reason, reason
+    places = PLACE.findall(reason)
+    assert places, reason
+    for path, line, column in places:
+        # The place is in a file that holds it: a name starts there.
+        lines = pathlib.Path(path).read_bytes().split(b"\n")
+        assert int(line) <= len(lines), reason
+        text = lines[int(line) - 1]
+        assert 1 <= int(column) <= len(text) and not text[int(column) - 1:int(column)].isspace(), (reason, text)
+    assert len(set(THING.findall(reason))) >= 2, reason
+    assert not SAME_TWICE.search(reason), reason

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Kelvo {
@@ -66,6 +69,97 @@ RootPlace rootPlaceOf(TopologicalPath const& path) {
     place.source_id = at.getSourceId();
     return place;
 }
+
+// The root's own lines through which the members declared in another model
+// reach it: a trait's "with" line for the trait and the traits it extends,
+// the base type for the base models and their traits. Built once, when the
+// first member missing a value is reported.
+class InheritedPlaces {
+public:
+    // The place for a member declared in `owner`; empty when the root
+    // declares it itself or it comes through none of these.
+    RootPlace const* find(TopologicalPath const& path, ModelDeclaration const* owner) {
+        NodePtr const& root = path.elementAt(0).node;
+        if (!owner || !root || root.get() == owner || !root->isModelDeclaration()) {
+            return nullptr;
+        }
+        ModelDeclaration& model = static_cast<ModelDeclaration&>(*root);
+        if (&model != built_for) {
+            build(model);
+        }
+        auto found = places.find(owner);
+        return found == places.end() ? nullptr : &found->second;
+    }
+
+private:
+    void addChain(ModelDeclPtr model, RootPlace const& place) {
+        for (; model && seen.insert(model.get()).second; model = model->getExtends()) {
+            places.emplace(model.get(), place);
+        }
+    }
+    void build(ModelDeclaration& root) {
+        built_for = &root;
+        places.clear();
+        seen.clear();
+        seen.insert(&root);
+        const std::string source_id = root.getSourceIdOrDefault();
+        for (TraitImplPtr const& impl : root.getTraits()) {
+            if (impl && !impl->getSegments().empty()) {
+                addChain(impl->getTraitModel(), RootPlace{impl->getSegments().front(), source_id});
+            }
+        }
+        if (root.getExtendsSegments().empty()) {
+            return;
+        }
+        RootPlace const place{root.getExtendsSegments().front(), source_id};
+        for (ModelDeclPtr base = root.getExtends(); base && seen.insert(base.get()).second; base = base->getExtends()) {
+            places.emplace(base.get(), place);
+            for (TraitImplPtr const& impl : base->getTraits()) {
+                if (impl) {
+                    addChain(impl->getTraitModel(), place);
+                }
+            }
+        }
+    }
+
+    ModelDeclaration const* built_for = nullptr;
+    std::unordered_map<ModelDeclaration const*, RootPlace> places;
+    std::unordered_set<ModelDeclaration const*> seen;
+};
+
+// The lines on which the parser reported an error, by file: a member declared
+// on one may have lost its value there (a value the parser could not read is
+// dropped with its error), and is not reported again as missing a value.
+// Listed once, when the first member missing a value is met.
+class SyntaxErrorLines {
+public:
+    bool holds(ErrorReporter const& reporter, VarAssignment& declaration) {
+        if (!listed) {
+            listed = true;
+            for (ErrorPtr const& error : reporter.getErrors()) {
+                if (error && isSyntaxError(error->getErrorCode())) {
+                    lines.emplace(error->getSourceId(), error->getLine());
+                }
+            }
+        }
+        auto const& segments = declaration.getSegments();
+        return !lines.empty() && !segments.empty() &&
+               lines.count({declaration.getSourceIdOrDefault(), segments.front().line}) != 0;
+    }
+
+private:
+    static bool isSyntaxError(error_code_t code) {
+        for (ErrorCodeInfo const& info : ErrorCodes::table) {
+            if (info.code == code) {
+                return info.stage == ErrorStage::Syntax;
+            }
+        }
+        return false;
+    }
+
+    bool listed = false;
+    std::set<std::pair<std::string, line_t>> lines;
+};
 
 // The annotations and member assignments of the body that the last element
 // of a path stands for. An assignment's own lists are read in place; those of
@@ -137,9 +231,12 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     }
 }
 
-NodePtr lastNode(TopoPathPtr const& path) {
+// Read in place, without taking a share of the node: the growth asks it of
+// every body it enters.
+NodePtr const& lastNode(TopoPathPtr const& path) {
+    static NodePtr const none;
     if (!path || path->size() == 0) {
-        return nullptr;
+        return none;
     }
     return path->lastElement().node;
 }
@@ -242,6 +339,18 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
     return type;
 }
 
+// The model whose members the values of a symbol declared by `declaration`
+// are grown from: its declared type, where that is a model, not a trait, and
+// the line has members to declare. Null for every other line.
+ModelDeclPtr grownModelOf(VarAssignment& declaration) {
+    TypePtr type = declaration.getType();
+    ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    if (!model || model->isTrait() || declaration.getLhsDeclarations().empty()) {
+        return nullptr;
+    }
+    return model;
+}
+
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -292,20 +401,29 @@ void walkWithPath(TreeNode* start, TopologicalPath& path, Children&& children_of
             path.trimTrailingRepeats();
         }
     };
-    auto open = [&](TreeNode* node) {
+    auto open = [&](TreeNode* node, std::string const* name) {
         std::size_t before = nothing_appended;
-        if (enter(*node, before)) {
+        // An `enter` that asks is told the node's depth below the start and
+        // its name (none for the start).
+        bool entered = false;
+        if constexpr (std::is_invocable_v<Enter&, TreeNode&, std::size_t&, std::size_t, std::string const*>) {
+            entered = enter(*node, before, pending.size(), name);
+        } else {
+            entered = enter(*node, before);
+        }
+        if (entered) {
             pending.push_back(Pending{node, 0, before});
         } else {
             finish(before);
         }
     };
-    open(start);
+    open(start, nullptr);
     while (!pending.empty()) {
         Pending& top = pending.back();
         auto const& children = children_of(*top.node);
         if (top.next < children.size()) {
-            open(children[top.next++].second.get());
+            auto const& child = children[top.next++];
+            open(child.second.get(), &child.first);
             continue;
         }
         const std::size_t before = top.before;
@@ -652,7 +770,7 @@ public:
     // that a deep body does not scan them again at every level.
     Growth(bool max_paths, SymbolTreeVisited& visited) : max_paths(max_paths), visited(visited) {
         for (TopoPathPtr const& path : visited) {
-            if (NodePtr last = lastNode(path)) {
+            if (NodePtr const& last = lastNode(path)) {
                 ++models_reached[last.get()];
             }
         }
@@ -721,7 +839,7 @@ private:
         if (!path || path->size() == 0) {
             return;
         }
-        NodePtr last = lastNode(path);
+        NodePtr const& last = lastNode(path);
         if (path->size() == 1 && last && last->isVarAssignment()) {
             if (max_paths) {
                 node.max_path = TopologicalPath::prefixOf(path, 0);
@@ -792,7 +910,7 @@ private:
         };
         std::vector<Open> open;
         auto begin = [&](TopoPathPtr const& path) {
-            NodePtr last = lastNode(path);
+            NodePtr const& last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
             if (model && holds(models_reached, model.get())) {
                 return;  // a model body reached again through itself
@@ -838,12 +956,7 @@ private:
             }
             TopoPathPtr declared_at = std::move(found->second);
             declared.erase(found);
-            VarAssignPtr const& declaration = child.declaration;
-            TypePtr type = declaration ? declaration->getType() : nullptr;
-            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            if (!model || model->isTrait() || declaration->getLhsDeclarations().empty()) {
-                continue;
-            }
+            ModelDeclPtr model = grownModelOf(*child.declaration);
             steps.push_back(enterStep(&child, TopologicalPath::extend(declared_at, model), nullptr));
         }
     }
@@ -1092,7 +1205,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
         }
         text += path->toString();
         path->setEvaluable(false);
-        if (NodePtr last = lastNode(path)) {
+        if (NodePtr const& last = lastNode(path)) {
             last->setValid(false);
         }
     }
@@ -1119,15 +1232,31 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         if (!node) {
             return;
         }
-        if (declared && node->declaration == member && !shadowed) {
-            // The line whose type the node's values grow from, reached
-            // through the bodies above it.
-            declared->emplace(node, TopologicalPath::extend(path, member));
+        // The line whose type the node's values grow from, reached through
+        // the bodies above it: kept only where that type has members to
+        // grow, as most lines declare a number or a text.
+        TopoPathPtr member_path;
+        if (declared && node->declaration == member && !shadowed && grownModelOf(*member)) {
+            member_path = TopologicalPath::extend(path, member);
+            declared->emplace(node, member_path);
         }
         ExprPtr value = member->getValue();
-        if (!value && !member->getNestedAssignments().empty() && !shadowed) {
-            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks,
-                                          declared);
+        // Lines below a member that holds a reference (a const model's,
+        // written or not) would write into the object referred to: they are
+        // refused, not dropped.
+        bool through_reference = false;
+        if (!member->getNestedAssignments().empty()) {
+            TypePtr type = member->hasDeclaredType() ? member->getType() : nullptr;
+            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            through_reference = value ? value->isModelReference() : model && model->isConst();
+        }
+        if (through_reference) {
+            node->reportWriteThroughReference(*member,
+                                              member_path ? *member_path : *TopologicalPath::extend(path, member));
+        }
+        if (!value && !member->getNestedAssignments().empty() && !shadowed && !through_reference) {
+            node->growMaxPathsFromMembers(member_path ? member_path : TopologicalPath::extend(path, member),
+                                          member->getNestedAssignments(), marks, declared);
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {
@@ -1144,7 +1273,10 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                     TopoPathPtr assigned = TopologicalPath::extend(path, member);
                     if (node->assign_max_path(assigned)) {
                         marks.markMaxPath(*node);
-                    } else if (!node->max_path) {
+                    } else if (!node->max_path && !node->value_refused) {
+                        // Bodies are grown from the most derived one: the
+                        // first value refused is the one that would reach
+                        // the symbol, and the values it overrides are not.
                         node->value_refused = true;
                         node->reportValueNarrowedAway(*member, *assigned);
                     }
@@ -1190,9 +1322,27 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     std::string const name = declaration->getFullPathAsString();
+    // An initializer has no type of its own: it is named by the type it
+    // was written for, the member's type where its line stands.
+    TypePtr given = value->getType();
+    if (value->getNodeType() == NodeType::Initializer && member.getResolvedType()) {
+        given = member.getResolvedType();
+    }
     reporter->reportError(StringParameterError::create(
         ErrorCodes::TypeMismatch, line, column, declaration->getSourceIdOrDefault(),
-        name + " becomes " + narrowed->toString() + " but keeps a value of type " + value->getType()->toString()));
+        name + " becomes " + narrowed->toString() + " but is given a value of type " + given->toString()));
+}
+
+void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
+    SymTreePtr owner = tree.lock();
+    if (!reporter || !owner || member.getSegments().empty() ||
+        !owner->reported_narrowings.emplace(&member, nullptr).second) {
+        return;
+    }
+    Token const& name = member.getSegments().back();
+    std::string source_id = member.getSourceIdOrDefault();
+    reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(),
+                                                        source_id.empty() ? "<null>" : source_id));
 }
 
 void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment const& narrowing, TopologicalPath const& path, Type& kept) {
@@ -1232,9 +1382,20 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
         return;
     }
     EmptyModels empty_models;
+    InheritedPlaces inherited_places;
+    SyntaxErrorLines syntax_lines;
+    // The member names down to the node entered, one per level, as the tree
+    // holds them: a dotted line (`a.b becomes L1` below `a is A`) names the
+    // levels above its own again, and the path holds its segments after
+    // those of the lines above.
+    std::vector<std::string const*> names;
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
-        [&](SymbolTreeNode& node, std::size_t& before) {
+        [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
+            names.resize(depth);
+            if (depth != 0) {
+                names[depth - 1] = name;
+            }
             // One fault, one error: the circle is reported already.
             if (node.closes_circle) {
                 return false;
@@ -1253,24 +1414,34 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             before = path->size();
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
-            const bool missing = node.children.empty() && node.reporter && !node.value_refused;
-            // A dotted line (`p.q.z is Real`) brings all its segments; the
-            // text names each member once, so only its own name is added.
-            // It is made for a missing value only: made at every level of a
-            // deep path, it would cost the square of the depth.
-            std::string text = missing ? path->toMemberPathString() : std::string();
+            const bool missing = node.children.empty() && node.reporter && !node.value_refused &&
+                                 !syntax_lines.holds(*node.reporter, *node.declaration);
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;
             }
             if (missing) {
-                auto const& segments = node.declaration->getSegments();
-                if (!segments.empty()) {
-                    text += (text.empty() ? "" : ".") + segments.back().lexeme;
+                // Each member once, by level. The text is made for a missing
+                // value only: made at every level of a deep path, it would
+                // cost the square of the depth.
+                std::string text = path->elementAt(0).isModelOrTrait() ? path->elementAt(0).getNameWithNamespace()
+                                                                       : path->elementAt(0).name;
+                for (std::string const* name : names) {
+                    text += '.';
+                    text += *name;
                 }
                 // At the root's member through which the symbol is reached:
                 // there the value is added.
                 RootPlace place = rootPlaceOf(*path);
+                // A member the root inherits is given its value on the
+                // root's lines, at the base type or "with" line it comes by.
+                NodePtr const& member = path->size() < 2 ? nullptr : path->elementAt(1).node;
+                if (VarAssignPtr declared = member ? member->asVarAssignment() : nullptr) {
+                    ModelDeclPtr owner = declared->getOwningModel();
+                    if (RootPlace const* inherited = inherited_places.find(*path, owner.get())) {
+                        place = *inherited;
+                    }
+                }
                 if (path->size() < 2) {
                     TopoPathPtr owner = path->getOwnerPath();
                     if (owner && owner->size() != 0) {

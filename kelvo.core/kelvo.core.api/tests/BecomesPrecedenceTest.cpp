@@ -201,7 +201,7 @@ TEST(BecomesPrecedence, ReportNamesTheMemberAndBothTypes) {
     ASSERT_EQ(context.getErrors().size(), 1u);
     auto error = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->getStringParameter(), "m becomes Sub but keeps a value of type Base");
+    EXPECT_EQ(error->getStringParameter(), "m becomes Sub but is given a value of type Base");
 }
 
 // The whole value above a narrowed member is named with the type its own

@@ -140,6 +140,11 @@ const std::vector<MalformedCase> kMalformed = {
      "3:14 BundleConfig version must be a string literal"},
     {"DependencyNotLiteral", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\", Z.W]\n",
      "3:25 Dependencies must be string literals"},
+    // Unquoted, a dependency has no text to be found by.
+    {"DependencyUnquotedName", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\", Lib]\n",
+     "3:25 Dependencies must be string literals"},
+    {"DependencyNumber", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [3]\n",
+     "3:20 Dependencies must be string literals"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),

@@ -9,9 +9,12 @@
 #include <kelvo/KelvoCoreApi.h>
 #include <kelvo/Object.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -289,6 +292,201 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
         ASSERT_EQ(errorsOf(context.getErrors()), c.expected) << c.text;
         if (c.first_text) {
             EXPECT_EQ(parameterOf(context.getErrors()[0]), c.first_text) << c.text;
+        }
+    }
+}
+
+// A fault in a model spread over files and bundles: exactly one error, at the
+// line the user fixes in the loaded bundle, with a text that names the fault
+// as it is written. Each fault comes in two roads.
+TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
+    struct Reported {
+        error_code_t code;
+        const char* file;
+        line_t line;
+        col_t column;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* load;
+        const char* model;
+        std::vector<Reported> expected;
+    };
+    const char* const app_config =
+        "config is BundleConfig:\n    name: \"App\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const settings = "const Settings:\n    gear is Int: 1\n";
+    const char* const narrowed =
+        "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nB0:\n    a is A: {3}\n"
+        "B1 is B0:\n    a: {4}\nB2 is B1:\n    a: {5}\n";
+    const std::string narrowed_in_one_file = std::string(narrowed) + "D is B2:\n    a becomes A2\n";
+    const Case cases[] = {
+        // Lines below a member holding a const model, in each spelling:
+        // refused, never dropped.
+        {"BlockUnderTheDeclaration",
+         {{"Car/config.kelvo", car_config},
+          {"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings:\n        gear: 5\n"}},
+         "Car/car.kelvo",
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}}},
+        {"BlockUnderTheDeclarationInANestedBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "P:\n    y is Int: 1\nCar:\n    p is P:\n        k is Settings:\n            gear: 5\n"}},
+         "Car/car.kelvo",
+         "Car",
+         {{20019, "Car/car.kelvo", 5, 9, "Car.Car.p.k"}}},
+        {"SeparateBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings\n    k:\n        gear: 5\n"}},
+         "Car/car.kelvo",
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}}},
+        {"DottedLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings\n    k.gear: 5\n"}},
+         "Car/car.kelvo",
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}}},
+        // A member inherited without value: at the base type or "with" line
+        // of the root, not in the dependency's file.
+        {"MissingThroughABaseOfADependency",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "Car is Lib.Wheel:\n    y is Int: 1\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "Wheel:\n    r is Real\n"}},
+         "App/app.kelvo",
+         "Car",
+         {{30003, "App/app.kelvo", 1, 8, "App.Car.r"}}},
+        {"MissingThroughATraitInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/round.kelvo", "trait Round:\n    rad is Real\n"},
+          {"Car/car.kelvo", "Disc:\n    y is Int: 1\n    with Round\n"}},
+         "Car/car.kelvo",
+         "Disc",
+         {{30003, "Car/car.kelvo", 3, 10, "Car.Disc.rad"}}},
+        // A member missing its value, or whose value failed, is not reported
+        // again where it is read.
+        {"MissingValueRead",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    b is Int\n    a is Int: b\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.M.b"}}},
+        {"MissingValueOfABaseInAnotherFileRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/base.kelvo", "Base:\n    b is Int\n"},
+          {"Car/car.kelvo", "M is Base:\n    a is Int: b\n    c is Int: a\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 1, 6, "Car.M.b"}}},
+        {"FailedValueRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/car.kelvo", "M:\n    x is Real: 1.0 / 0.0\n    y is Real: x\n    z is Real: y\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30001, "Car/car.kelvo", 2, 22, ""}}},
+        // A value the parser could not read is its syntax error alone.
+        {"ValueWithASyntaxError",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Int: 1 +\n    y is Int: x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 2, 18, ""}}},
+        {"ValueWithASyntaxErrorInABaseInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/base.kelvo", "Base:\n    b is Int: (2\n"},
+          {"Car/car.kelvo", "M is Base:\n    a is Int: b\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/base.kelvo", 2, 17, ""}}},
+        // A narrowing refuses the one whole value that would reach the
+        // member, named by the type it was built for.
+        {"NarrowingRefusesTheMostDerivedValue",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", narrowed_in_one_file.c_str()}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 12, 15, "a becomes Car.A2 but is given a value of type Car.A"}}},
+        {"NarrowingInAnotherFileRefusesTheMostDerivedValue",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed},
+          {"Car/car.kelvo", "D is B2:\n    a becomes A2\nE is D:\n    k is Int: 0\n"}},
+         "Car/car.kelvo",
+         "E",
+         {{20005, "Car/car.kelvo", 2, 15, "a becomes Car.A2 but is given a value of type Car.A"}}},
+        // Names as written: an array's element type, a member path once per segment.
+        {"ArrayElementTypeNotFound",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    xs is Wheel[]: []\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20001, "Car/car.kelvo", 2, 11, "Wheel"}}},
+        {"ReturnArrayElementTypeNotFound",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Int: 1\n    fn f() -> Nope[]\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20001, "Car/car.kelvo", 3, 15, "Nope"}}},
+        {"MissingBelowADottedNarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "L0:\n    z is Int\nL1 is L0:\n    w is Int: 1\nA:\n    b is L0\n"},
+          {"Car/car.kelvo", "Dt:\n    a is A\n    a.b becomes L1\n"}},
+         "Car/car.kelvo",
+         "Dt",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Dt.a.b.z"}}},
+        {"MissingBelowANarrowingInABlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "L0:\n    z is Int\nL1 is L0:\n    w is Int: 1\nA:\n    b is L0\n"},
+          {"Car/car.kelvo", "Dn:\n    a is A:\n        b becomes L1\n"}},
+         "Car/car.kelvo",
+         "Dn",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Dn.a.b.z"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const auto& [file, text] : c.files) {
+            dir.write(file, text);
+        }
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile((dir.root / c.load).string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const Reported& reported : c.expected) {
+            expected.push_back({reported.code, reported.line, reported.column, (dir.root / reported.file).string()});
+        }
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), c.expected[i].text);
+        }
+    }
+}
+
+// A dependency is named by a text: one written unquoted is a format error of
+// the configuration that names it, whether the loaded bundle's or a
+// dependency's, not a dependency looked up under an empty name.
+TEST(DiagnosticPlaces, UnquotedDependencyIsAFormatErrorOfItsConfiguration) {
+    const char* const unquoted =
+        "config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n    dependencies: [{}]\n";
+    struct Case {
+        const char* app_dependencies;
+        const char* lib_dependencies;
+        const char* failing;
+    };
+    const Case cases[] = {{"Lib", "", "App"}, {"\"Lib\"", "Other", "Lib"}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("App/config.kelvo", fmt::format(fmt::runtime(unquoted), "App", c.app_dependencies));
+        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(unquoted), "Lib", c.lib_dependencies));
+        const auto app = dir.write("App/app.kelvo", "M:\n    x is Int: 1\n");
+        KelvoContext context({dir.root.string()});
+        const std::string config = (dir.root / c.failing / "config.kelvo").string();
+        try {
+            loadModelFromFile(app.string(), std::string("M"), context);
+            ADD_FAILURE() << "no format error for " << config;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), config + ":4:20 Dependencies must be string literals");
         }
     }
 }

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -106,6 +107,23 @@ std::string textOf(Error& error) {
 
 std::string normal(const fs::path& path) { return fs::weakly_canonical(path).string(); }
 
+// Loads what the fixture in `dir` asks for, in the fixture directory.
+void load(const fs::path& dir, const Expectation& expected, KelvoContext& context) {
+    context.setNestedDeclarationsAllowed(expected.nested_declarations);
+    const fs::path working = fs::current_path();
+    fs::current_path(dir);
+    loadModelFromFile((dir / expected.load).string(), expected.model, context);
+    fs::current_path(working);
+}
+
+std::string listed(const Errors& errors) {
+    std::ostringstream all;
+    for (const auto& error : errors) {
+        all << " " << ErrorAt{error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()};
+    }
+    return all.str();
+}
+
 TEST(ErrorCodeFixtures, EveryProducibleCodeHasOneAndNoOtherCodeHasAny) {
     std::set<std::string> listed;
     for (const ErrorCodeInfo& info : ErrorCodes::table) {
@@ -137,11 +155,7 @@ TEST_P(CodeFixture, ProducesItsCodeAtThePlaceExpected) {
                                         << " names another code or none";
 
     KelvoContext context(std::vector<std::string>{dir.string()});
-    context.setNestedDeclarationsAllowed(expected.nested_declarations);
-    const fs::path working = fs::current_path();
-    fs::current_path(dir);
-    loadModelFromFile((dir / expected.load).string(), expected.model, context);
-    fs::current_path(working);
+    load(dir, expected, context);
 
     std::shared_ptr<Error> found;
     for (const auto& error : context.getErrors()) {
@@ -150,17 +164,42 @@ TEST_P(CodeFixture, ProducesItsCodeAtThePlaceExpected) {
             break;
         }
     }
-    std::ostringstream all;
-    for (const auto& error : context.getErrors()) {
-        all << " " << ErrorAt{error->getErrorCode(), error->getLine(), error->getColumn(), error->getSourceId()};
-    }
-    ASSERT_TRUE(found) << info.name << " not reported; reported:" << all.str();
+    const std::string all = listed(context.getErrors());
+    ASSERT_TRUE(found) << info.name << " not reported; reported:" << all;
     EXPECT_EQ(normal(found->getSourceId()), normal(dir / expected.file)) << info.name;
-    EXPECT_EQ(found->getLine(), expected.line) << info.name << "; reported:" << all.str();
-    EXPECT_EQ(found->getColumn(), expected.column) << info.name << "; reported:" << all.str();
+    EXPECT_EQ(found->getLine(), expected.line) << info.name << "; reported:" << all;
+    EXPECT_EQ(found->getColumn(), expected.column) << info.name << "; reported:" << all;
     if (expected.text) {
         EXPECT_EQ(textOf(*found), *expected.text) << info.name;
     }
+}
+
+// The fixtures whose one fault is reported more than once, each with why.
+const std::map<error_code_t, std::string> more_than_one_error = {
+    {ErrorCodes::InvalidCharacter,
+     "the parser then meets the \":\" whose value the refused character was, without a value (10011)"},
+    {ErrorCodes::Unterminated, "the parser then meets the \":\" whose value the open string was (10011)"},
+    {ErrorCodes::EmptyQuotedIdentifier, "analysis then finds no member of the empty name (20002)"},
+    {ErrorCodes::DuplicateOperatorOverload, "every overload of the clash is reported, at its own operator"},
+    {ErrorCodes::SharedBaseTrait, "every trait implementation of the clash is reported, at its own line"},
+};
+
+// One fault, one error: each fixture holds a single fault, and the load
+// reports it once, with no error that follows from it elsewhere.
+TEST_P(CodeFixture, OneFaultGivesOneError) {
+    const ErrorCodeInfo& info = GetParam();
+    const fs::path dir = codesDir() / std::to_string(info.code);
+    if (!fs::is_directory(dir)) {
+        GTEST_SKIP() << "no fixture";
+    }
+    KelvoContext context(std::vector<std::string>{dir.string()});
+    load(dir, readExpectation(dir), context);
+    const auto exception = more_than_one_error.find(info.code);
+    if (exception != more_than_one_error.end()) {
+        EXPECT_GT(context.getErrors().size(), 1u) << "no longer an exception: " << exception->second;
+        return;
+    }
+    EXPECT_EQ(context.getErrors().size(), 1u) << info.name << "; reported:" << listed(context.getErrors());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, CodeFixture, testing::ValuesIn(ErrorCodes::table),

@@ -132,6 +132,16 @@ void writeEditedBundle(const fs::path& from, const fs::path& to, const std::vect
     }
 }
 
+// The reason an operation is refused with; "accepted" when it is not.
+std::string refusalOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::invalid_argument& refusal) {
+        return refusal.what();
+    }
+    return "accepted";
+}
+
 class RefactorToolkitTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -185,10 +195,13 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName) {
          {op("scene", 9, 10, 25, "Geo.Segment"), op("scene", 9, 27, 42, "Geo.Segment"),
           op("solid", 4, 12, 23, "Geo.Segment"), op("solid", 7, 13, 17, "Geo.Segment"), op("edge", 1, 1, 5, "Segment"),
           op("edge", 3, 25, 29, "Geo.Segment")}},
+        // Only the scene, outside every bundle, names Prism: it may leave the
+        // bundle, and the names it writes short are written whole there.
         {"MoveAndRenameToNoNamespaceGivesTheBareName",
-         [](const auto& docs) { return Toolkit::moveAndRenameModel(docs, "Geo.Shapes.Edge", "", "Segment"); },
-         {op("scene", 9, 10, 25, "Segment"), op("scene", 9, 27, 42, "Segment"), op("solid", 4, 12, 23, "Segment"),
-          op("solid", 7, 13, 17, "Segment"), op("edge", 1, 1, 5, "Segment"), op("edge", 3, 25, 29, "Segment")}},
+         [](const auto& docs) { return Toolkit::moveAndRenameModel(docs, "Geo.Shapes.Solid.Prism", "", "Block"); },
+         {op("scene", 4, 10, 32, "Block"), op("solid", 1, 1, 6, "Block"), op("solid", 2, 13, 18, "Geo.Shapes.Shape"),
+          op("solid", 3, 14, 26, "Geo.Shapes.Shape"), op("solid", 4, 12, 23, "Geo.Shapes.Edge"),
+          op("solid", 6, 39, 44, "Geo.Shapes.Shape"), op("solid", 7, 13, 17, "Geo.Shapes.Edge")}},
         // A const model is also rewritten where an expression names it.
         {"ConstModelNamedInExpressions",
          [](const auto& docs) { return Toolkit::renameModel(docs, "Geo.Shapes.Unit", "One"); },
@@ -205,6 +218,11 @@ TEST_F(RefactorToolkitTest, ModelOperationsDeriveNamespaceAndName) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.run(loaded.documents), c.expected) << c.name;
     }
+    // No bundle depends on the empty namespace: Prism, in the bundle, may not come to name Edge there.
+    EXPECT_EQ(refusalOf([&] { Toolkit::moveAndRenameModel(loaded.documents, "Geo.Shapes.Edge", "", "Segment"); }),
+              "Cannot move Geo.Shapes.Edge to Segment: the reference at " + idOf("solid") +
+                  ":4:12 would name an array of the model Segment outside every bundle instead of an array of the "
+                  "model Geo.Shapes.Edge: no bundle depends on the empty namespace");
 }
 
 TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResolves) {
@@ -230,28 +248,27 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
           op("scene", 6, 31, 41, "Forms"), op("scene", 8, 16, 26, "Forms"), op("scene", 9, 10, 20, "Forms"),
           op("scene", 9, 27, 37, "Forms"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
           op("solid", 6, 18, 28, "Forms")}},
-        // No namespace left: the name alone, without a dot before it; Solid
-        // becomes a top namespace.
-        {"",
-         {op("scene", 2, 10, 27, "Circle"), op("scene", 4, 10, 26, "Solid"), op("scene", 6, 13, 29, "Shape"),
-          op("scene", 6, 31, 47, "Shape"), op("scene", 8, 16, 31, "Unit"), op("scene", 9, 10, 25, "Edge"),
-          op("scene", 9, 27, 42, "Edge"), op("solid", 3, 14, 26, "Shape"), op("solid", 4, 12, 23, "Edge"),
-          op("solid", 6, 18, 34, "Shape")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", c.new_namespace), c.expected)
             << c.new_namespace;
     }
+    // No namespace left: Solid becomes a bundle of its own, and no bundle
+    // depends on the empty namespace where Shape would stand.
+    EXPECT_EQ(refusalOf([&] { Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", ""); }),
+              "Cannot rename the namespace Geo.Shapes to the empty namespace: the reference at " + idOf("solid") +
+                  ":2:13 would name the model Shape outside every bundle instead of the model Geo.Shapes.Shape: no "
+                  "bundle depends on the empty namespace");
     // The whole bundle under a name no bundle has: its configuration file,
     // which no edit reaches, would still name it Geo.
     try {
         Toolkit::renameNamespace(loaded.documents, "Geo", "World");
         ADD_FAILURE() << "accepted";
     } catch (const std::invalid_argument& refusal) {
-        EXPECT_NE(
-            std::string(refusal.what())
-                .find("Geo is the whole bundle that " + (bundleRoot() / "Geo" / "config.kelvo").string() + " names"),
-            std::string::npos)
+        EXPECT_NE(std::string(refusal.what())
+                      .find("the namespace Geo is the whole bundle that " +
+                            (bundleRoot() / "Geo" / "config.kelvo").string() + ":2:11 names"),
+                  std::string::npos)
             << refusal.what();
     }
     // Within the bundle, a namespace still moves with every folder in it.
@@ -1043,8 +1060,8 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
           {"X/A/B/bar.kelvo", "Bar:\n    m is Int: 2\n"},
           {"X/user.kelvo", "User:\n    f is A.B.Foo\n"}},
          [](const auto& d) { return Toolkit::renameModel(d, "A.B.Foo", "Bar"); },
-         "Cannot rewrite the reference to A.B.Bar at {}/X/user.kelvo:2:10: every form of it would name another "
-         "declaration"},
+         "Cannot rewrite the reference at {}/X/user.kelvo:2:10 to the model A.B.Foo, to be A.B.Bar: every form of it "
+         "would name another declaration; A.B.Bar would name the model X.A.B.Bar"},
         // Two models would have one qualified name.
         {"RenamedOntoANeighbour",
          {{"A/config.kelvo", configOf("A")},
@@ -1052,13 +1069,15 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
           {"A/bar.kelvo", "Bar:\n    m is Int: 2\n"},
           {"A/user.kelvo", "User:\n    f is Foo\n    b is Bar\n"}},
          [](const auto& d) { return Toolkit::renameModel(d, "A.Foo", "Bar"); },
-         "Cannot give A.Foo the name A.Bar: another declaration has it"},
+         "Cannot give the model A.Foo at {}/A/foo.kelvo:1:1 the name A.Bar: the model A.Bar declared at "
+         "{}/A/bar.kelvo:1:1 has it"},
         {"NamespaceMergedOntoANeighbour",
          {{"A/config.kelvo", configOf("A")},
           {"A/B/foo.kelvo", "Foo:\n    n is Int: 1\n"},
           {"A/C/foo.kelvo", "Foo:\n    m is Int: 2\n"}},
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "A.C"); },
-         "Cannot give A.B.Foo the name A.C.Foo: another declaration has it"},
+         "Cannot give the model A.B.Foo at {}/A/B/foo.kelvo:1:1 the name A.C.Foo: the model A.C.Foo declared at "
+         "{}/A/C/foo.kelvo:1:1 has it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1067,7 +1086,9 @@ TEST(RefactorCapture, ReferencesNoFormReachesRefuseTheOperation) {
         const Loaded original = load(source, "");
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
         std::string message = c.message;
-        if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, source.string());
+        for (auto at = message.find("{}"); at != std::string::npos; at = message.find("{}")) {
+            message.replace(at, 2, source.string());
+        }
         // Refused alike whichever documents are to receive the edits: the
         // reference that cannot be written need not be among them.
         std::vector<std::vector<DocPtr>> lists{original.documents};
@@ -1098,33 +1119,41 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
     const std::vector<Case> cases = {
         {"AttributeOntoASibling", "Foo:\n    a is Real: 1\n    k is Real: 2\n    s is Real: a\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: A.Foo.k already has that name"},
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:2:5 would take the name of the attribute A.Foo.k "
+         "declared at {}:3:5"},
         {"AttributeOntoADerivedModelsOwn", "Foo:\n    a is Real: 1\nBar is Foo:\n    k is Real: 2\n    s is Real: a\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: A.Bar.k already has that name"},
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:2:5 would take the name of the attribute A.Bar.k "
+         "declared at {}:4:5"},
         {"AttributeOntoABaseModelsOwn", "Base:\n    k is Real: 2\nFoo is Base:\n    a is Real: 1\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:4:5 would take the name of the attribute A.Base.k "
+         "declared at {}:2:5"},
         // Chains met from their middle first: what a base's chain holds is
         // worked out once and serves the models below it.
         {"AttributeOntoAModelsOwnTwoLinksUp",
          "Mid is Base:\n    x is Real: 0\nBase:\n    k is Real: 2\nFoo is Mid:\n    a is Real: 1\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: A.Base.k already has that name"},
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:6:5 would take the name of the attribute A.Base.k "
+         "declared at {}:4:5"},
         {"AttributeOntoAModelsOwnTwoLinksDown",
          "Mid is Foo:\n    x is Real: 0\nFoo:\n    a is Real: 1\nBar is Mid:\n    k is Real: 2\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: A.Bar.k already has that name"},
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:4:5 would take the name of the attribute A.Bar.k "
+         "declared at {}:6:5"},
         {"AttributeUseTakenByADocumentLevelName", "k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
-         "Cannot rename A.Foo.a to k: its use at {}:4:16 would name the document-level k"},
+         "Cannot rename A.Foo.a to k: the reference at {}:4:16 would name the document-level value A.k instead of the "
+         "attribute A.Foo.a"},
         {"MethodOntoASibling", "Foo:\n    fn m() -> Real\n    fn n() -> Real\n",
          [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
-         "Cannot rename A.Foo.m to n: A.Foo.n already has that name"},
+         "Cannot rename A.Foo.m to n: the method A.Foo.m at {}:2:8 would take the name of the method A.Foo.n "
+         "declared at {}:3:8"},
         {"MethodOntoADerivedModelsOwn",
          "Foo:\n    fn m() -> Real\nBar is Foo:\n    fn n() -> Real\n    s is Real: m()\n",
          [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
-         "Cannot rename A.Foo.m to n: A.Bar.n already has that name"},
+         "Cannot rename A.Foo.m to n: the method A.Foo.m at {}:2:8 would take the name of the method A.Bar.n "
+         "declared at {}:4:8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1134,7 +1163,9 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
         const Loaded original = load(scratch.root / "source", "");
         ASSERT_EQ(original.errors, std::vector<ErrorAt>{});
         std::string message = c.message;
-        if (const auto at = message.find("{}"); at != std::string::npos) message.replace(at, 2, file.string());
+        for (auto at = message.find("{}"); at != std::string::npos; at = message.find("{}")) {
+            message.replace(at, 2, file.string());
+        }
         try {
             c.run(original.documents);
             ADD_FAILURE() << "accepted";
@@ -1400,15 +1431,19 @@ TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     const std::vector<Case> cases = {
         {"NamespaceToATopNamespace", &kDepthBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         "A/B/foo.kelvo:3:10 would name A.Other of bundle A, which bundle X does not depend on"},
+         "A/B/foo.kelvo:3:10 would stand in bundle X and name the model A.Other of bundle A: bundle X does not depend "
+         "on bundle A"},
         {"ValuesNamespaceToATopNamespace", &kValueBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         "A/user.kelvo:2:10 would name X.Tool of bundle X, which bundle A does not depend on"},
+         "A/user.kelvo:2:10 would name the model X.Tool of bundle X instead of the model A.B.Tool: bundle A does not "
+         "depend on bundle X"},
         {"FolderToATopNamespace", &kFolderBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "P.Top", "Q"); },
-         "P/user.kelvo:2:10 would name Q.Base of bundle Q, which bundle P does not depend on"},
+         "P/user.kelvo:2:10 would name the model Q.Base of bundle Q instead of the model P.Top.Base: bundle P does not "
+         "depend on bundle Q"},
         {"ModelToATopNamespace", &kListBundle, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); },
-         "A/C/use.kelvo:1:8 would name C.Foo of bundle C, which bundle A does not depend on"},
+         "A/C/use.kelvo:1:8 would name the model C.Foo of bundle C instead of the model A.B.Foo: bundle A does not "
+         "depend on bundle C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Indexing outside the array, also with a negative index.
         ErrorCase{"M:\n  v is Int: [1, 2][2]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
         ErrorCase{"M:\n  v is Int: [1, 2][-1]\n  w is Int: 1\n", {30005, 2, 20, "test.kelvo"}},
-        // A member of a value that is no object (the analysis reports the
-        // access too; evaluation must not fail on it).
-        ErrorCase{"M:\n  v is Real: 2.c[0]\n  w is Int: 1\n", {30003, 2, 3, "test.kelvo"}},
+        // A member of a value that is no object: the line is refused where
+        // it is read, and its member is not reported as missing a value too.
+        ErrorCase{"M:\n  v is Real: 2.c[0]\n  w is Int: 1\n", {10016, 2, 16, "test.kelvo"}},
         // Arithmetic on values that are no numbers gives no result.
         ErrorCase{"M:\n  s is String: \"a\"\n  v is String: s + s\n  w is Int: 1\n", {30006, 3, 18, "test.kelvo"}},
         ErrorCase{"M:\n  b is Bool: true\n  v is Real: b / 2\n  w is Int: 1\n", {30006, 3, 16, "test.kelvo"}},

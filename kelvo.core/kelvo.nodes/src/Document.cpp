@@ -193,6 +193,7 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
         ns_cache = std::make_shared<NsCache>(*ns_cache);
     }
     (*ns_cache)[key] = std::move(node);
+    ns_most_dots = std::max<std::size_t>(ns_most_dots, std::count(key.begin(), key.end(), '.'));
 }
 
 void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index) {
@@ -205,6 +206,7 @@ void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& i
     layer->layer_below = std::move(ns_layer);
     ns_cache = std::make_shared<NsCache>();
     ns_layer = std::move(layer);
+    ns_most_dots = std::max(ns_most_dots, index->mostDotsInKeys());
 }
 
 NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key) {
@@ -245,6 +247,7 @@ void Document::copyNsCacheFrom(Document& other) {
     if (&other != this) {
         ns_cache = other.ns_cache;
         ns_layer = other.ns_layer;
+        ns_most_dots = other.ns_most_dots;
     }
 }
 
@@ -254,6 +257,7 @@ void Document::clearNsCache() {
     static const std::shared_ptr<NsCache> no_entries = std::make_shared<NsCache>();
     ns_cache = no_entries;
     ns_layer.reset();
+    ns_most_dots = 0;
 }
 
 }  // namespace Kelvo

@@ -42,6 +42,7 @@ bool isJoinedFrom(std::vector<std::string> const& parts, std::size_t first, std:
 }  // namespace
 
 std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
+    most_namespace_segments = std::max(most_namespace_segments, ns.size());
     namespaces.push_back(std::move(ns));
     return namespaces.size() - 1;
 }
@@ -53,6 +54,7 @@ void NamespaceIndex::reserve(std::size_t count) {
 
 void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
     const std::size_t number = offers.size();
+    most_name_dots = std::max<std::size_t>(most_name_dots, std::count(name.begin(), name.end(), '.'));
     offers.push_back({std::move(member), name.size(), source_namespace, no_offer});
     auto [chain, inserted] = by_name.try_emplace(std::move(name), Chain{number, number});
     if (!inserted) {

@@ -15,6 +15,18 @@ std::string joinLexemes(const TokenVector& segments) {
     return joined;
 }
 
+// A type path as it is written: the element type of an array type (`Wheel` of
+// `Wheel[]`) is named without its brackets.
+std::string typeName(const TokenVector& segments) {
+    std::string joined;
+    for (const Token& segment : segments) {
+        if (segment.type == TokenType::LeftBracket || segment.type == TokenType::RightBracket) break;
+        if (!joined.empty()) joined += '.';
+        joined += segment.lexeme;
+    }
+    return joined;
+}
+
 // Callers always pass a path; an empty one is positioned at 0:0.
 line_t firstLine(const TokenVector& segments) { return segments.empty() ? 0 : segments.front().line; }
 col_t firstColumn(const TokenVector& segments) { return segments.empty() ? 0 : segments.front().column; }
@@ -68,7 +80,7 @@ std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segme
 std::shared_ptr<TypeNotFound> TypeNotFound::create(const TokenVector& type_segments, const std::string& source_id,
                                                    const std::string& note) {
     return make<TypeNotFound>(ErrorCodes::TypeNotFound, firstLine(type_segments), firstColumn(type_segments), source_id,
-                              joinLexemes(type_segments) + note);
+                              typeName(type_segments) + note);
 }
 
 std::shared_ptr<VariableNotFound> VariableNotFound::create(line_t line, col_t column, const std::string& source_id,

@@ -116,10 +116,13 @@ public:
     TransformPtr relativeTransform(const SnapFramePtr& ancestor) const;
     // The inverse of relativeTransform, always a new object.
     TransformPtr inverseRelativeTransform(const SnapFramePtr& ancestor) const;
-    // Moves the frame by v, given in the parent's coordinates.
-    void translate(const Vec3Ptr& v);
-    // Replaces the placement by t's position and rotation objects (shared).
-    void updateTransform(const TransformPtr& t);
+    // Moves the frame by v, given in the parent's coordinates. A placement
+    // that would not be finite is refused: the frame keeps its own, and the
+    // result is false.
+    bool translate(const Vec3Ptr& v);
+    // Replaces the placement by t's position and rotation objects (shared);
+    // refused, with false, when t is not finite.
+    bool updateTransform(const TransformPtr& t);
 };
 
 class SnapMate : public std::enable_shared_from_this<SnapMate> {
@@ -141,6 +144,9 @@ public:
     // Whether every input of the mate is finite: 1 or 0 once known, -1 before.
     // Nothing the solver writes is non-finite, so the answer holds for the run.
     mutable std::int8_t m_inputsFinite = -1;
+    // A placement or connector pose that solving the mate computed was not
+    // finite and was refused: the mate does not hold as solved.
+    bool m_writeRefused = false;
 };
 
 class SnapDOF : public std::enable_shared_from_this<SnapDOF> {
@@ -192,6 +198,10 @@ bool try_solve_for_circle_intersection(double r1, double r2, const Vec3Ptr& offs
 // The tolerances of the solvers.
 inline constexpr double kParallelLimit = 0.9999999;
 inline constexpr double kLengthTolerance = 1e-7;
+// How closely a mate holds at the end of a run: its origins within this part
+// of the size of the coordinates they are computed from, its directions
+// within this angle in radians. The solver itself reaches about 1e-15.
+inline constexpr double kHoldPrecision = 1e-9;
 
 class Snap {
 public:
@@ -294,6 +304,7 @@ private:
     void runSweeps(std::int32_t top_level);
     void runPasses();
     void visitMate(const SnapMatePtr& snap_mate);
+    void solveMate(const SnapMatePtr& snap_mate);
     MateCandidates findMateCandidates(const SnapMatePtr& snap_mate) const;
     bool placeFreeFrame(const SnapMatePtr& snap_mate, const MateCandidates& candidates);
     bool recordPending(const SnapMatePtr& snap_mate, const MateCandidates& candidates);
@@ -313,11 +324,23 @@ private:
     bool resolveRedirects(const MatePtr& mate);
     bool resolveRedirectedConnector(const ConnectorPtr& connector);
     bool snapAdaptiveMate(const MatePtr& mate);
-    void setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
+    // Writes the connector's new pose; refused, with false, when any of its
+    // numbers would not be finite (the connector keeps its pose).
+    bool setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                           const Vec3Ptr& normal);
-    // True when the mate's connectors meet as its kind demands, to `tolerance`:
-    // every residual finite and within it.
-    bool mateHolds(const SnapMatePtr& snap_mate, double tolerance) const;
+    // Records a write of the mate being solved that was refused.
+    bool written(bool accepted);
+    // Calls `visit` with every frame whose placement the mate's solution
+    // reads or writes: from each connector's frame up to the common ancestor,
+    // and for a redirected connector from its owner's and its redirected
+    // parent's frames up to theirs. A frame may come more than once.
+    template <class Visit>
+    void forEachFrameOnWay(const SnapMate& snap_mate, Visit&& visit) const;
+    // True when the mate's connectors meet as its kind demands, at the
+    // precision of the solver: origins within a relative tolerance of the size
+    // of the coordinates the mate is computed from, directions within an
+    // absolute angle. Any residual that is not finite fails.
+    bool mateHolds(const SnapMatePtr& snap_mate) const;
     // True when every number the mate is solved from is finite: its connectors,
     // its joint values and the placements on its way. A mate with any other is
     // never solved and never holds.
@@ -368,7 +391,8 @@ private:
     // Mates holding a pending DOF or frame, in mate order, for the forcing steps.
     std::set<std::uint32_t> m_pendingDofMates;
     std::set<std::uint32_t> m_pendingFrameMates;
-    std::int32_t m_level = -1;  // level of the running passes, -1 outside
+    SnapMate* m_solving = nullptr;  // the mate being visited, which a refused write spoils
+    std::int32_t m_level = -1;      // level of the running passes, -1 outside
     std::int64_t m_passCounter = 0;
     std::int64_t m_sweepCounter = 0;
     std::unordered_map<const Kelvo::Core::Object*, std::vector<std::uint32_t>> m_matesByConnector;

@@ -246,7 +246,7 @@ void Snap::placeOnto(const SnapFramePtr& frame, const SnapMatePtr& snap_mate, co
     // new placement depends only on the parent chain, not on where the frame
     // sat before.
     const auto o = frame->m_parent ? frame->m_parent->inverseRelativeTransform(ca) : AffineTransform::create();
-    frame->updateTransform((o * q) * p);
+    written(frame->updateTransform((o * q) * p));
 }
 
 // The far side: freedoms of the other branch join only when the value they
@@ -286,7 +286,7 @@ void Snap::applyJointValues(const std::vector<SnapDOFPtr>& dofs, const JointValu
         const auto& dof_frame = dof->m_frame;
         const auto t = frameOf(dof->m_connector, false)->relativeTransform(dof_frame->m_parent);
         const auto direction = unit(vectorBy(t, axisOf(dof->m_connector)));
-        dof_frame->translate((side * values.position) * direction);
+        written(dof_frame->translate((side * values.position) * direction));
         useDof(dof);
     }
 }

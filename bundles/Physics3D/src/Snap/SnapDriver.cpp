@@ -224,7 +224,7 @@ bool Snap::resolveRedirectedConnector(const ConnectorPtr& connector) {
     if (!a || !isDetermined(f0, a) || !isDetermined(f1, a)) return false;
     const auto p = AffineTransform::_from(connector->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
     const auto t = f1->inverseRelativeTransform(a) * (f0->relativeTransform(a) * p);
-    setConnectorPose(connector, t, axisOf(connector), normalOf(connector));
+    if (!setConnectorPose(connector, t, axisOf(connector), normalOf(connector))) return false;
     recordRewritten(connector);
     return true;
 }
@@ -246,18 +246,49 @@ bool Snap::snapAdaptiveMate(const MatePtr& mate) {
     const auto a = commonAncestor(fx, fo);
     const auto p = AffineTransform::_from(o->position(), Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
     const auto t = fx->inverseRelativeTransform(a) * (fo->relativeTransform(a) * p);
-    setConnectorPose(x, t, axisOf(o), normalOf(o));
-    return true;
+    return setConnectorPose(x, t, axisOf(o), normalOf(o));
 }
 
-void Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
+bool Snap::setConnectorPose(const ConnectorPtr& connector, const TransformPtr& transform, const Vec3Ptr& axis,
                             const Vec3Ptr& normal) {
-    connector->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(transform->position())));
-    connector->setDynamic("main_axis", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, axis)))));
-    connector->setDynamic("normal", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(unit(vectorBy(transform, normal)))));
+    const auto position = transform->position();
+    const auto main_axis = unit(vectorBy(transform, axis));
+    const auto normal_axis = unit(vectorBy(transform, normal));
+    // A pose that cannot be represented is refused: the connector keeps its own.
+    if (!position || !finite(position) || !finite(main_axis) || !finite(normal_axis)) return written(false);
+    connector->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(position)));
+    connector->setDynamic("main_axis", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(main_axis)));
+    connector->setDynamic("normal", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(normal_axis)));
     // Every mate of this connector now sees it elsewhere.
     if (const auto found = m_matesByConnector.find(connector.get()); found != m_matesByConnector.end()) {
         for (const std::uint32_t index : found->second) markDirty(index);
+    }
+    return true;
+}
+
+bool Snap::written(bool accepted) {
+    if (!accepted && m_solving) m_solving->m_writeRefused = true;
+    return accepted;
+}
+
+template <class Visit>
+void Snap::forEachFrameOnWay(const SnapMate& snap_mate, Visit&& visit) const {
+    const auto walk = [&visit](SnapFramePtr f, const SnapFramePtr& stop) {
+        for (; f && f != stop; f = f->m_parent) visit(*f);
+    };
+    const auto connectors = connectorsOf(*snap_mate.m_mate);
+    for (std::size_t side = 0; side < 2; ++side) {
+        const auto& c = connectors[side];
+        const auto frame = frameOf(c, false);
+        walk(frame, snap_mate.m_commonAncestor);
+        // A redirected connector is carried from its owner's frame into its
+        // redirected parent's, through the frames up to where the two meet.
+        if (std::dynamic_pointer_cast<RedirectedMateConnector>(c)) {
+            const auto owner = frameOf(c, true);
+            const auto meet = commonAncestor(owner, frame);
+            walk(owner, meet);
+            walk(frame, meet);
+        }
     }
 }
 
@@ -268,18 +299,13 @@ bool Snap::inputsFinite(const SnapMate& snap_mate) const {
 
 bool Snap::checkInputsFinite(const SnapMate& snap_mate) const {
     const auto connectors = connectorsOf(*snap_mate.m_mate);
-    const auto& ca = snap_mate.m_commonAncestor;
     for (std::size_t side = 0; side < 2; ++side) {
         const auto& c = connectors[side];
         if (!finite(c->position()) || !finite(c->main_axis()) || !finite(c->normal())) return false;
-        // The placements from the connector's frame (and from its owner's, for
-        // a redirected connector) up to the common ancestor.
-        for (const bool ownerOnly : {false, true}) {
-            for (auto f = frameOf(c, ownerOnly); f && f != ca; f = f->m_parent) {
-                if (!finite(f->m_transform)) return false;
-            }
-        }
     }
+    bool placements_finite = true;
+    forEachFrameOnWay(snap_mate, [&](const SnapFrame& f) { placements_finite &= finite(f.m_transform); });
+    if (!placements_finite) return false;
     // A range bound is an input of the mate it limits. An infinite bound on
     // its open side (a start of -inf, an end of +inf) means no limit there;
     // one that is not a number, or infinite on the closed side, limits
@@ -298,7 +324,7 @@ bool Snap::checkInputsFinite(const SnapMate& snap_mate) const {
     return std::isfinite(values.angle) && std::isfinite(values.position);
 }
 
-bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
+bool Snap::mateHolds(const SnapMatePtr& snap_mate) const {
     if (!inputsFinite(*snap_mate)) return false;
     const auto connectors = connectorsOf(*snap_mate->m_mate);
     const auto f0 = frameOf(connectors[0], false);
@@ -311,8 +337,10 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
     const auto p1 = pointBy(t1, connectors[1]->position());
     const auto a0 = unit(vectorBy(t0, axisOf(connectors[0])));
     const auto a1 = unit(vectorBy(t1, axisOf(connectors[1])));
-    const auto n0 = unit(vectorBy(t0, normalOf(connectors[0])));
-    const auto n1 = unit(vectorBy(t1, normalOf(connectors[1])));
+    // A connector frame's x axis is its normal's part across its main axis,
+    // as `constrain` builds it.
+    const auto n0 = unit(inPlane(vectorBy(t0, normalOf(connectors[0])), a0));
+    const auto n1 = unit(inPlane(vectorBy(t1, normalOf(connectors[1])), a1));
     const auto& mate = snap_mate->m_mate;
     const bool ball = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Ball>(mate));
     const bool hinge = static_cast<bool>(std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Hinge>(mate));
@@ -320,17 +348,32 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate, double tolerance) const {
         std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Prismatic>(mate));
     const bool cylindrical = static_cast<bool>(
         std::dynamic_pointer_cast<Kelvo::Physics3D::Interactions::Cylindrical>(mate));
+
+    // The size of the coordinates the two origins are computed from: the
+    // connectors' positions, the placements on the mate's way and the origins
+    // themselves. Rounding grows with it, so the origins may differ by a
+    // fixed part of it; below the smallest normal double rounding is absolute.
+    const auto largest = [](const Vec3Ptr& v) {
+        return v ? std::max({std::abs(v->x()), std::abs(v->y()), std::abs(v->z())}) : 0.0;
+    };
+    double size = std::max(
+        {largest(p0), largest(p1), largest(connectors[0]->position()), largest(connectors[1]->position())});
+    forEachFrameOnWay(*snap_mate,
+                      [&](const SnapFrame& f) { size = std::max(size, largest(f.m_transform->position())); });
+    const double reach = kHoldPrecision * size + std::numeric_limits<double>::min();
+
     const auto offset = p1 - p0;
     // Sliding joints keep the second origin on the first's axis; the others
     // make the origins meet.
     const double apart = (prismatic || cylindrical) ? length(inPlane(offset, a0)) : length(offset);
-    const double scale = std::max(1.0, std::max(length(p0), length(p1)));
-    // Written so that a residual that is not a number fails.
-    if (!std::isfinite(apart) || !(apart <= tolerance * scale)) return false;
+    // Written so that a residual that is not a number fails. Directions are
+    // compared by the chord between the unit vectors, which is the angle
+    // between them to the last digit where it matters.
+    if (!(apart <= reach)) return false;
     if (ball) return true;
-    if (!(1.0 - dot(a0, a1) <= tolerance)) return false;
+    if (!(length(a1 - a0) <= kHoldPrecision)) return false;
     if (hinge || cylindrical) return true;
-    return 1.0 - dot(n0, n1) <= tolerance;
+    return length(n1 - n0) <= kHoldPrecision;
 }
 
 // ---- Collection
@@ -390,11 +433,6 @@ void Snap::excludeMates() {
     }
 }
 void Snap::indexWays() {
-    auto addWay = [](SnapFramePtr f, const SnapFramePtr& stop, std::uint32_t index) {
-        for (; f && f != stop; f = f->m_parent) {
-            if (f->m_wayMates.empty() || f->m_wayMates.back() != index) f->m_wayMates.push_back(index);
-        }
-    };
     std::int32_t top = 0;
     for (const auto& snap_mate : m_mateList) top = std::max(top, snap_mate->m_commonAncestor->m_depth);
     // Every mate starts dirty: the first sweep visits them all.
@@ -406,19 +444,12 @@ void Snap::indexWays() {
         m_dirtyByLevel[static_cast<std::size_t>(ca->m_depth)].insert(i);
         m_waitingLevels.insert(ca->m_depth);
         const auto connectors = connectorsOf(*snap_mate->m_mate);
-        for (std::size_t c = 0; c < 2; ++c) {
-            addWay(frameOf(connectors[c], false), ca, i);
-            m_matesByConnector[connectors[c].get()].push_back(i);
-            // A redirected connector waits on the frames between its owner and
-            // its redirected parent.
-            if (std::dynamic_pointer_cast<RedirectedMateConnector>(connectors[c])) {
-                const auto f0 = frameOf(connectors[c], true);
-                const auto f1 = frameOf(connectors[c], false);
-                const auto a = commonAncestor(f0, f1);
-                addWay(f0, a, i);
-                addWay(f1, a, i);
-            }
-        }
+        for (std::size_t c = 0; c < 2; ++c) m_matesByConnector[connectors[c].get()].push_back(i);
+        // A redirected connector also waits on the frames between its owner
+        // and its redirected parent.
+        forEachFrameOnWay(*snap_mate, [i](SnapFrame& f) {
+            if (f.m_wayMates.empty() || f.m_wayMates.back() != i) f.m_wayMates.push_back(i);
+        });
     }
     // Frames were visited mate by mate, so each list is ascending already; a
     // mate that passes a frame from both sides is listed once per side.
@@ -440,6 +471,13 @@ struct Snap::MateCandidates {
 };
 
 void Snap::visitMate(const SnapMatePtr& snap_mate) {
+    // Writes refused while the mate is solved spoil it.
+    m_solving = snap_mate.get();
+    solveMate(snap_mate);
+    m_solving = nullptr;
+}
+
+void Snap::solveMate(const SnapMatePtr& snap_mate) {
     snap_mate->m_dirty = false;
     snap_mate->m_pendingFrame.reset();
     snap_mate->m_pendingDof.reset();
@@ -778,8 +816,10 @@ void Snap::solveMates() {
 void Snap::reportUnsatisfied() const {
     for (const auto& snap_mate : m_mateList) {
         if (!snap_mate->m_mate->enable_snap()) continue;
-        // A mate that holds is fine, whichever run satisfied it.
-        if (mateHolds(snap_mate, 1e-6)) continue;
+        // A mate that holds is fine, whichever run satisfied it, unless a
+        // write of its solution was refused or a redirected connector of it
+        // was never carried into its parent's frame.
+        if (!snap_mate->m_writeRefused && !hasUnresolvedRedirect(snap_mate->m_mate) && mateHolds(snap_mate)) continue;
         KELVO_SNAP_WARN(kSnap, "SNAP could not satisfy mate: {}", mateLabel(snap_mate->m_mate));
     }
 }

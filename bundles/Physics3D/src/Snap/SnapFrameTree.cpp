@@ -129,26 +129,28 @@ TransformPtr SnapFrame::inverseRelativeTransform(const SnapFramePtr& ancestor) c
     return inverseOf(m_transform) * running;
 }
 
-void SnapFrame::translate(const Vec3Ptr& v) {
+bool SnapFrame::translate(const Vec3Ptr& v) {
     const auto position = m_transform->position() ? m_transform->position() : vec(0.0, 0.0, 0.0);
     const auto q = position + v;
     // A placement never takes a number that is not finite: the frame stays.
-    if (!finite(q)) return;
+    if (!v || !finite(q)) return false;
     m_transform->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(q)));
     KELVO_SNAP_TRACE(kTranslate, "Updating transform of {}: {} {} {}", ownerNameOf(m_transform), q->x(), q->y(),
                      q->z());
+    return true;
 }
 
-void SnapFrame::updateTransform(const TransformPtr& t) {
+bool SnapFrame::updateTransform(const TransformPtr& t) {
     const auto position = t->position();
     const auto rotation = t->rotation();
     // A placement never takes a number that is not finite: the frame stays.
-    if (!finite(t)) return;
+    if (!position || !rotation || !finite(t)) return false;
     m_transform->setDynamic("position", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(position)));
     m_transform->setDynamic("rotation", Kelvo::Core::Any(Kelvo::Core::ObjectPtr(rotation)));
     KELVO_SNAP_TRACE(kUpdateTransform, "Updating transform of {}: {} {} {} {} {} {} {}", ownerNameOf(m_transform),
                      position->x(), position->y(), position->z(), rotation->x(), rotation->y(), rotation->z(),
                      rotation->w());
+    return true;
 }
 
 SnapFramePtr commonAncestor(const SnapFramePtr& a, const SnapFramePtr& b) {

@@ -46,7 +46,7 @@ void Snap::translateFrame(double distance, const SnapDOFPtr& dof) {
     // The distance is measured along the unit axis.
     const auto a = unit(vectorBy(q, axisOf(dof->m_connector)));
     const auto m = AffineTransform::_from(distance * a, Quat::from_xyzw(0.0, 0.0, 0.0, 1.0));
-    frame->updateTransform(compose(m, frame->m_transform));
+    written(frame->updateTransform(compose(m, frame->m_transform)));
     frameChanged(frame.get());
 }
 

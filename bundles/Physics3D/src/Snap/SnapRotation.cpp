@@ -86,7 +86,7 @@ void Snap::rotateFrame(double angle_value, const SnapDOFPtr& dof) {
     const auto r = AffineTransform::_from(vec(0.0, 0.0, 0.0), Quat::angle_axis(angle_value, a));
     const auto q = vectorBy(r, p);
     const auto s = AffineTransform::_from(p - q, Quat::angle_axis(0.0, vec(1.0, 0.0, 0.0)));
-    frame->updateTransform(compose(s * r, frame->m_transform));
+    written(frame->updateTransform(compose(s * r, frame->m_transform)));
     frameChanged(frame.get());
 }
 

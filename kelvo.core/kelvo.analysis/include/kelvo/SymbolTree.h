@@ -69,7 +69,8 @@ private:
     std::unordered_map<Node*, std::size_t> root_index;
     std::shared_ptr<ErrorReporter> reporter;
     // The values refused because a symbol became a narrower type, each as
-    // (narrowing line, value line), reported once.
+    // (narrowing line, value line), and the lines holding a reference with
+    // lines below them, as (line, null): each reported once.
     std::set<std::pair<Node const*, Node const*>> reported_narrowings;
 };
 

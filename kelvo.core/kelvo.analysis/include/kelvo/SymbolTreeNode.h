@@ -115,6 +115,9 @@ private:
     // declaration gives it a narrower type (`becomes`) than the one the
     // value was written for.
     void reportValueNarrowedAway(VarAssignment const& member, TopologicalPath const& path);
+    // Reports the lines below `member`, whose value is a reference: they
+    // would write through it.
+    void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take.

@@ -104,7 +104,12 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
         }
         for (const ExprPtr& element : array->getElements()) {
             ConstantPtr constant = element ? element->asConstant() : nullptr;
-            if (!constant) {
+            // A dependency is named by a text: an unquoted name or a number
+            // would be looked up under an empty name and reported without it.
+            const TokenType kind = constant ? constant->getToken().type : TokenType::Identifier;
+            const bool is_string = kind == TokenType::String || kind == TokenType::RelativeString ||
+                                   kind == TokenType::MultilineString;
+            if (!is_string) {
                 const Token at = element ? element->getBeginToken() : value->getBeginToken();
                 throw std::runtime_error(
                     fmt::format("{}:{}:{} Dependencies must be string literals", source_id, at.line, at.column));

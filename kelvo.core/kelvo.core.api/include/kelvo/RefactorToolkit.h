@@ -35,9 +35,14 @@ namespace Kelvo::Refactor {
 // std::invalid_argument when the edited models would report an error the
 // unedited ones do not, when a reference would name another declaration, or
 // when a reference would name a model of a bundle its own bundle does not
-// depend on; the reason names the first such place (file:line:column) and
-// what it would name instead. Documents that are not analysed (their context
-// was released) or that come from different analyses are refused as well.
+// depend on (no bundle depends on the empty namespace: a reference from a
+// bundle may not come to name a model there; documents outside every bundle
+// see every bundle). The reason names the first such place
+// (file:line:column), and the declarations concerned with their kind (model,
+// const model, trait, attribute, method, document-level value, parameter,
+// namespace): what a reference names before and after, or the two members
+// that would clash. Documents that are not analysed (their context was
+// released) or that come from different analyses are refused as well.
 // Spans are byte columns of the files as stored: on the first line of a file
 // that starts with a byte-order mark they count its three bytes.
 class Toolkit {

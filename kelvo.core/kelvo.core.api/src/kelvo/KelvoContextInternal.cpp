@@ -145,7 +145,16 @@ KelvoContextInternal::~KelvoContextInternal() {
     // the context is its last holder (and it was not released), its own
     // destruction unbinds them, so that links between nodes no longer keep
     // them alive. An analysis context that the host still holds keeps its
-    // documents bound until it goes.
+    // documents bound until it goes. A released one unbinds nothing: when the
+    // host holds it, unbinding is the host's; when only this context does,
+    // nobody else would, and the documents are unbound here.
+    if (analysis_context && analysis_context.use_count() == 1 && analysis_context->findAllDocuments().empty()) {
+        for (auto& entry : documents) {
+            if (entry && entry->document) {
+                entry->document->unbind();
+            }
+        }
+    }
 }
 
 void KelvoContextInternal::releaseAnalysis() {

@@ -74,6 +74,9 @@ private:
     // A failure that analysis normally reports itself; reported here only
     // when the load has no error at all.
     void reportSilentFailure(error_code_t code, const Kelvo::Token& token);
+    // A name or member read that finds no value, named by `name`; reported
+    // only when the load has no error at all.
+    void reportNoValue(const Kelvo::Token& token, const std::string& name);
     // A method or operator that cannot be run, named by `name`: analysis
     // normally reports it itself, so it is reported here only when the load
     // has no error at all.

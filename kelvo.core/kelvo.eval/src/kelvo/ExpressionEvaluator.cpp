@@ -75,7 +75,8 @@ public:
         found(document.nsLookupConstOrVar(token.lexeme));
     }
     void visitMemberAccess(Kelvo::MemberAccessPtr const& node) override {
-        if (node->isIdentifierPath() && found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
+        if (node->isIdentifierPathWithin(document.mostDotsInNsKeys()) &&
+            found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
             return;
         }
         push(node->getObject());
@@ -258,6 +259,17 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
     // missing value never goes unnoticed.
     if (error_reporter && error_reporter->getErrorCount() == 0) {
         reportError(code, token);
+    }
+    failed = true;
+}
+
+void ExpressionEvaluator::reportNoValue(const Kelvo::Token& token, const std::string& name) {
+    // A read finds no value only where an earlier fault left one out: a
+    // member reported missing, a value refused or one whose own evaluation
+    // failed. That fault was reported where it is; the read is not a second.
+    if (error_reporter && error_reporter->getErrorCount() == 0) {
+        error_reporter->reportError(
+            Kelvo::StringParameterError::create(NoValue, token.line, token.column, currentSourceId(), name));
     }
     failed = true;
 }
@@ -496,7 +508,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
         case Kelvo::TokenType::Identifier: break;
         default:
             SPDLOG_ERROR("Corrupt constant node");
-            reportSilentFailure(NoValue, token);
+            reportNoValue(token, std::string(token.lexeme));
             return;
     }
 
@@ -509,7 +521,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
         if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(token.lexeme)) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue()) {
-                    reportSilentFailure(NoValue, token);
+                    reportNoValue(token, std::string(token.lexeme));
                     return;
                 }
                 evaluateDocumentValue(assignment, token);
@@ -523,7 +535,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     }
     Any value = this_object ? this_object->getDynamic(token.lexeme) : Any();
     if (value.isUndefined()) {
-        reportError(NoValue, token);
+        reportNoValue(token, std::string(token.lexeme));
         return;
     }
     value_stack.push_back(std::move(value));
@@ -547,12 +559,14 @@ void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node) {
 }
 
 void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) {
-    if (node->isIdentifierPath() && current_document) {
+    // Each access of a long dotted name is visited: only a name short enough
+    // to be found is looked up as a document-level name.
+    if (current_document && node->isIdentifierPathWithin(current_document->mostDotsInNsKeys())) {
         if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {
                     SPDLOG_ERROR("Corrupt var declaration node");
-                    reportSilentFailure(NoValue, node->getEndToken());
+                    reportNoValue(node->getEndToken(), node->toPathString(false, false));
                     return;
                 }
                 evaluateDocumentValue(assignment, node->getEndToken());
@@ -573,7 +587,10 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
     ObjectPtr object = target.isObject() ? target.asObject() : nullptr;
     Any value = object ? object->getDynamic(node->getMemberToken().lexeme) : Any();
     if (value.isUndefined()) {
-        reportError(NoValue, node->getEndToken());
+        // Named as written: the whole dotted name, or the member read of
+        // what another expression gave.
+        reportNoValue(node->getEndToken(), node->isIdentifierPath() ? node->toPathString(false, false)
+                                                                    : std::string(node->getMemberToken().lexeme));
         return;
     }
     value_stack.push_back(std::move(value));

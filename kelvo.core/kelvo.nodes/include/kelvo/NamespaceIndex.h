@@ -37,6 +37,9 @@ public:
         NodePtr closer;
     };
     Found lookup(std::vector<std::string> const& target, std::string_view key) const;
+    // The most dots in a key that a lookup can find: a member's dots with
+    // those of the longest namespace.
+    std::size_t mostDotsInKeys() const { return most_namespace_segments + most_name_dots; }
 
     // Hands every offer to `visit` in the order offered: the member and the
     // namespace of the document that offers it.
@@ -76,6 +79,8 @@ private:
     std::vector<Offer> offers;
     std::unordered_map<std::string, Chain, NameHash, std::equal_to<>> by_name;
     std::weak_ptr<const void> origin_analysis;
+    std::size_t most_namespace_segments = 0;
+    std::size_t most_name_dots = 0;
 };
 
 }  // namespace Kelvo

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/LookupAfterRefactoring.h"
 
+#include "kelvo/refactor/Declarations.h"
 #include "kelvo/refactor/ExpressionNames.h"
 #include "kelvo/refactor/RefactorNames.h"
 #include "kelvo/refactor/RefactorSpans.h"
@@ -110,8 +111,10 @@ void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Nod
         const Placed& place = places.at(member);
         for (const Offer& offer : offers.at(place.name)) {
             if (offer.member == member || *offer.ns != place.ns) continue;
-            throw std::invalid_argument("Cannot give " + old_name + " the name " +
-                                        joined(formOf(place, place.ns.size())) + ": another declaration has it");
+            throw std::invalid_argument(
+                "Cannot give " + describeDeclaration(member) + " at " + declarationPlace(member) + " the name " +
+                joined(formOf(place, place.ns.size())) + ": " + describeDeclaration(offer.member) + " declared at " +
+                declarationPlace(offer.member) + " has it");
         }
     }
 }
@@ -132,6 +135,14 @@ LookupAfterRefactoring::Placed LookupAfterRefactoring::placeOf(const NodePtr& me
 // there is none, the first member the form reaches.
 bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
                                    const NodePtr& member) const {
+    const auto [pool, picked] = choice(from_ns, form);
+    if (!member || !picked) return !member && !picked;
+    if (picked->member != member.get()) return false;
+    return std::none_of(pool.begin(), pool.end(), [](const Offer* offer) { return offer->moves; }) || pool.size() == 1;
+}
+
+std::pair<std::vector<const LookupAfterRefactoring::Offer*>, const LookupAfterRefactoring::Offer*>
+LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const std::vector<std::string>& form) const {
     std::vector<const Offer*> reached;
     std::vector<const Offer*> closer;
     if (const auto it = offers.find(form.back()); it != offers.end()) {
@@ -156,11 +167,10 @@ bool LookupAfterRefactoring::picks(const std::vector<std::string>& from_ns, cons
             if (Utils::commonLeadingCount(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
         }
     }
-    const std::vector<const Offer*>& pool = closer.empty() ? reached : closer;
-    if (!member || pool.empty()) return !member && pool.empty();
-    const Offer* picked = closer.empty() ? pool.front() : pool.back();
-    if (picked->member != member.get()) return false;
-    return std::none_of(pool.begin(), pool.end(), [](const Offer* offer) { return offer->moves; }) || pool.size() == 1;
+    const bool from_closer = !closer.empty();
+    std::vector<const Offer*> pool = from_closer ? std::move(closer) : std::move(reached);
+    const Offer* picked = pool.empty() ? nullptr : from_closer ? pool.back() : pool.front();
+    return {std::move(pool), picked};
 }
 
 bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<std::string>& from_ns,
@@ -196,9 +206,16 @@ std::vector<std::string> LookupAfterRefactoring::formFor(const DocPtr& document,
         std::vector<std::string> form = formOf(place, depth);
         if (reaches(document, from_ns, form, member)) return forms.emplace(memo, std::move(form)).first->second;
     }
-    throw std::invalid_argument("Cannot rewrite the reference to " + joined(formOf(place, full)) + " at " +
-                                sourceIdOf(document) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-                                ": every form of it would name another declaration");
+    // What the fully qualified form would name instead.
+    const std::vector<std::string> qualified = formOf(place, full);
+    const Offer* taken = choice(from_ns, qualified).second;
+    const NodePtr now = taken || !document ? nullptr : document->nsLookup(joined(qualified));
+    const Node* other = taken ? taken->member : now.get();
+    throw std::invalid_argument("Cannot rewrite the reference at " +
+                                placeText(sourceIdOf(document), at.line, at.column) + " to " +
+                                describeDeclaration(member.get()) + ", to be " + joined(qualified) +
+                                ": every form of it would name another declaration; " + joined(qualified) +
+                                " would name " + describeDeclaration(other));
 }
 
 }  // namespace Kelvo::Refactor

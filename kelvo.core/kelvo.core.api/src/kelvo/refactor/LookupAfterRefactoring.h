@@ -82,6 +82,10 @@ private:
     // member at all when `member` is null.
     bool picks(const std::vector<std::string>& from_ns, const std::vector<std::string>& key,
                const NodePtr& member) const;
+    // The offers analysis chooses among for `form` from `from_ns`, and the
+    // one it takes from them (null when there is none).
+    std::pair<std::vector<const Offer*>, const Offer*> choice(const std::vector<std::string>& from_ns,
+                                                              const std::vector<std::string>& form) const;
     void refuseClashes(const std::vector<std::pair<const Node*, std::string>>& changed) const;
 
     // The offers by name, in document order, then member order.

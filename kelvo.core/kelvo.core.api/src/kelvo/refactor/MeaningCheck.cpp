@@ -1,5 +1,6 @@
 #include "kelvo/refactor/MeaningCheck.h"
 
+#include "kelvo/refactor/Declarations.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/AnalysisContext.h>
@@ -23,6 +24,7 @@
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/Parser.h>
+#include <kelvo/Tokenizer.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/Unary.h>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -43,10 +46,6 @@
 namespace Kelvo::Refactor {
 
 namespace {
-
-std::string position(const std::string& source_id, std::uint64_t line, std::uint64_t column) {
-    return source_id + ":" + std::to_string(line) + ":" + std::to_string(column);
-}
 
 // Whether the stored text of an entry is model text the parser can read again
 // (a model file or a model string; not a document a plugin made).
@@ -566,27 +565,6 @@ std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, co
     return pairs;
 }
 
-// How a declaration reads in a refusal.
-std::string describe(const NodePtr& target) {
-    if (!target) return "nothing";
-    if (const ModelDeclPtr model = target->asModelDeclaration()) return qualifiedName(*model);
-    if (const ArrayTypePtr array = target->asArrayType()) return describe(array->getElementType()) + "[]";
-    if (const VarAssignPtr assignment = target->asVarAssignment()) {
-        const VarAssignPtr declaration = assignment->getDeclaration() ? assignment->getDeclaration() : assignment;
-        if (const ModelDeclPtr owner = declaration->getOwningModel()) {
-            return qualifiedName(*owner) + "." + declaration->getFullPathAsString();
-        }
-        return declaration->getNameWithNamespace(".");
-    }
-    if (const MethodDeclPtr method = target->asMethodDeclaration()) {
-        const ModelDeclPtr owner = method->getOwningModel();
-        return (owner ? qualifiedName(*owner) + "." : std::string()) + method->getName();
-    }
-    if (const ParamPtr parameter = target->asParameter()) return "the parameter " + parameter->getName();
-    if (const TypePtr type = target->asType()) return type->toString();
-    return "another declaration";
-}
-
 // The document whose bundle a reference to `target` reaches into: that of
 // a model, of a static method's model or of a document-level value; null
 // for a member reached through a value.
@@ -633,9 +611,12 @@ public:
     }
 
     bool allows(const std::string& from, const std::string& to) const {
-        // Without configured bundles nothing is judged; what stands outside
-        // every bundle is seen from all of them.
-        if (from.empty() || to.empty() || from == to || direct.empty()) return true;
+        // What stands outside every bundle sees every bundle; no bundle
+        // depends on the empty namespace, so none sees what stands there.
+        if (from.empty() || from == to) return true;
+        if (to.empty()) return false;
+        // Without configured bundles nothing else is judged.
+        if (direct.empty()) return true;
         if (!existing.count(from) || !existing.count(to)) return false;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
@@ -753,16 +734,11 @@ private:
 
 namespace {
 
-std::string describeMember(const Node* node) {
-    Node* member = const_cast<Node*>(node);
-    if (const MethodDeclPtr method = member->asMethodDeclaration()) return describe(method);
-    if (const VarAssignPtr assignment = member->asVarAssignment()) return describe(assignment);
-    return "another declaration";
-}
-
-// Why the members that share a name differ between the worlds; empty when they do not.
-std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const Sites& old_sites,
-                                const Sites& new_sites) {
+// Why the members that share a name differ between the worlds; empty when
+// they do not. `touched` is the member path the caller renames, if any: a
+// change is told at that declaration where it is one of the pair.
+std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const Sites& old_sites, const Sites& new_sites,
+                                const std::string& touched) {
     std::vector<std::size_t> renamed;
     const std::size_t count = std::min(old_sites.declared.size(), new_sites.declared.size());
     for (std::size_t number = 0; number < count; ++number) {
@@ -774,23 +750,114 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     const auto before = sharedNames(old_sites, renamed);
     const auto after = sharedNames(new_sites, renamed);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
+    // The renamed member of a pair, and the other one.
+    const auto split = [&](const std::pair<std::size_t, std::size_t>& pair) {
+        const bool first = is_renamed.count(pair.first) > 0;
+        return std::make_pair(old_sites.declared[first ? pair.first : pair.second],
+                              old_sites.declared[first ? pair.second : pair.first]);
+    };
     const auto reason = [&](const std::pair<std::size_t, std::size_t>& pair, const char* change) {
         // Told at the renamed member, as it stands in the unedited text.
-        const bool first = is_renamed.count(pair.first) > 0;
-        const Node* member = old_sites.declared[first ? pair.first : pair.second];
-        const Node* other = old_sites.declared[first ? pair.second : pair.first];
+        const auto [member, other] = split(pair);
         const Token at = nameTokenOf(member);
         const DocPtr& document = pieces[old_sites.own_members.at(member).entry].document;
-        return "at " + position(sourceIdOf(document), at.line, at.column) + " " + describeMember(member) + change +
-               describeMember(other) + ", or the other way round, in the models that have both";
+        return "at " + placeText(sourceIdOf(document), at.line, at.column) + " " + describeDeclaration(member) +
+               change + describeDeclaration(other) + ", or the other way round, in the models that have both";
     };
-    for (const auto& pair : after) {
-        if (!before.count(pair)) return reason(pair, " would come to implement or override ");
-    }
-    for (const auto& pair : before) {
-        if (!after.count(pair)) return reason(pair, " would stop implementing or overriding ");
+    // The declaration the caller renames, not a line that narrows it.
+    const auto isTouched = [&touched](const Node* member) {
+        const VarAssignPtr line = const_cast<Node*>(member)->asVarAssignment();
+        const VarAssignPtr original = line ? line->getDeclaration() : nullptr;
+        return (!original || original.get() == member) && declarationName(member) == touched;
+    };
+    // The first change, one at the declaration the caller renames first.
+    const auto first = [&](const auto& changed, const auto& kept) {
+        const std::pair<std::size_t, std::size_t>* found = nullptr;
+        for (const auto& pair : changed) {
+            if (kept.count(pair)) continue;
+            if (isTouched(split(pair).first)) return &pair;
+            if (!found) found = &pair;
+        }
+        return found;
+    };
+    if (const auto* pair = first(after, before)) return reason(*pair, " would come to implement or override ");
+    if (const auto* pair = first(before, after)) return reason(*pair, " would stop implementing or overriding ");
+    return std::string();
+}
+
+// The first error the unedited models report, as a refusal tells it; empty
+// when they report none.
+std::string firstError(const World& world) {
+    for (const ErrorPtr& error : *world.reporter) {
+        return "the unedited models already report " + errorText(*error) + " at " +
+               placeText(error->getSourceId(), error->getLine(), error->getColumn());
     }
     return std::string();
+}
+
+// An error the edited models report and the unedited ones do not, with what
+// stands at its place now (`column` in the unedited text).
+std::string newError(const World& old_world, const Error& error, std::uint64_t column) {
+    const std::string at = placeText(error.getSourceId(), error.getLine(), column);
+    const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
+    const Sites sites = sitesOf(old_world);
+    for (const Site& site : sites.sites) {
+        if (site.target && site.line == error.getLine() && site.column == column &&
+            sourceIdOf(old_world.pieces[site.entry].document) == error.getSourceId()) {
+            return reported + ", where the reference names " + describeDeclaration(site.target.get()) + " now";
+        }
+    }
+    std::string before = "no error";
+    for (const ErrorPtr& old : *old_world.reporter) {
+        if (old->getSourceId() == error.getSourceId() && old->getLine() == error.getLine() &&
+            old->getColumn() == column) {
+            before = errorText(*old);
+        }
+    }
+    for (const Node* declared : sites.declared) {
+        if (declarationPlace(declared) == at) {
+            return reported + ", where " + describeDeclaration(declared) +
+                   " is declared and the unedited models report " + before;
+        }
+    }
+    return reported + ", where the unedited models report " + before;
+}
+
+// A reference at `at` that would name `will` instead of `was`. `here` is the
+// error the unedited models report at the reference, `reported` the first
+// they report anywhere; empty when there is none.
+std::string changedReference(const std::string& at, const Node* was, const Node* will, const std::string& here,
+                             const std::string& reported) {
+    const std::string now = describeDeclaration(was);
+    const std::string then = describeDeclaration(will);
+    if (now != then) {
+        const std::string change = "the reference at " + at + " would name " + then + " instead of " + now;
+        if (!here.empty()) return change + ", where the unedited models report " + here;
+        return reported.empty() ? change : reported + "; with the edits, " + change;
+    }
+    // Two declarations told alike (one declared twice, say): where they stand tells them apart.
+    const std::string was_place = declarationPlace(was);
+    const std::string will_place = declarationPlace(will);
+    if (reported.empty() && !was_place.empty() && !will_place.empty() && was_place != will_place) {
+        return "the reference at " + at + " would name " + then + " declared at " + will_place + " instead of " + now +
+               " declared at " + was_place;
+    }
+    if (reported.empty()) return "the reference at " + at + " would name " + then + " in another way than it does now";
+    return reported + ", so the check cannot tell whether the reference at " + at + " would still name " + now;
+}
+
+// A reference at `at` that would name `will` of bundle `to` (instead of
+// `was`) from bundle `from`, which does not see it.
+std::string unseenBundle(const std::string& at, const Node* was, const Node* will, const std::string& from,
+                         const std::string& to) {
+    const std::string now = describeDeclaration(was);
+    const std::string then = describeDeclaration(will) + (to.empty() ? " outside every bundle" : " of bundle " + to);
+    const std::string why = to.empty() ? "no bundle depends on the empty namespace"
+                                       : "bundle " + from + " does not depend on bundle " + to;
+    if (now != describeDeclaration(will)) {
+        return "the reference at " + at + " would name " + then + " instead of " + now + ": " + why;
+    }
+    return "the reference at " + at + " would stand in bundle " + from + " and name " + then + ": " + why;
 }
 
 using OpsBySource = std::map<std::string, EditedLines>;
@@ -800,16 +867,17 @@ using OpsOfEntry = std::map<std::size_t, EditedLines>;
 std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
                             const std::vector<std::optional<Text>>& before,
                             const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
-                            const OpsOfEntry& ops_of_entry) {
+                            const OpsOfEntry& ops_of_entry, const std::string& touched) {
     const std::unique_ptr<World> old_world = analyse(entries, before);
     const std::unique_ptr<World> new_world = analyse(entries, after);
 
     // No error the documents do not have now.
     std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
-    std::set<std::tuple<std::string, std::uint64_t, std::uint64_t>> error_places;
+    std::map<std::tuple<std::string, std::uint64_t, std::uint64_t>, std::string> error_places;
     for (const ErrorPtr& error : *old_world->reporter) {
         known_errors.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn());
-        error_places.emplace(error->getSourceId(), error->getLine(), error->getColumn());
+        error_places.emplace(std::make_tuple(error->getSourceId(), error->getLine(), error->getColumn()),
+                             errorText(*error));
     }
     for (const ErrorPtr& error : *new_world->reporter) {
         const auto ops = ops_by_source.find(error->getSourceId());
@@ -822,9 +890,9 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             known_errors.erase(it);
             continue;
         }
-        return std::string("the edited models would report " + errorText(*error) + " at " +
-                           position(error->getSourceId(), error->getLine(), column));
+        return newError(*old_world, *error, column);
     }
+    const std::string reported = firstError(*old_world);
 
     // Every reference names what it names now, within the bundles it may see.
     // References are matched by where they stand in the unedited text: a
@@ -860,7 +928,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     // No member comes to implement, override or clash with a member of a
     // base or trait (at any remove) it did not before, nor stops: within every
     // model that has both, as a load of that model sees them.
-    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites); !reason.empty()) {
+    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
         return reason;
     }
     std::string followed;
@@ -873,19 +941,20 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const Place place = take_old ? old_it->first : new_it->first;
         const Site* was = take_old ? (old_it++)->second : nullptr;
         const Site* will = take_new ? (new_it++)->second : nullptr;
-        const std::string at = position(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
-                                        std::get<2>(place));
+        const std::string at = placeText(sourceIdOf(old_world->pieces[std::get<0>(place)].document), std::get<1>(place),
+                                         std::get<2>(place));
         const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
                                          : !(was ? was : will)->form_dependent;
         if (differs) {
-            std::string reason = "the reference at " + at + " would name " + describe(will ? will->target : nullptr) +
-                                 " instead of " + describe(was ? was->target : nullptr);
+            const std::string source = sourceIdOf(old_world->pieces[std::get<0>(place)].document);
+            const auto here = error_places.find(std::make_tuple(source, std::get<1>(place), std::get<2>(place)));
+            std::string reason = changedReference(at, was ? was->target.get() : nullptr,
+                                                  will ? will->target.get() : nullptr,
+                                                  here == error_places.end() ? std::string() : here->second, reported);
             // A name bound to nothing that analysis reported nothing at was
             // left unbound after an error elsewhere (a method's parameters
             // after its return type, say): the reference it followed speaks.
-            const std::string source = sourceIdOf(old_world->pieces[std::get<0>(place)].document);
-            if ((!was || !was->target) &&
-                !error_places.count(std::make_tuple(source, std::get<1>(place), std::get<2>(place)))) {
+            if ((!was || !was->target) && here == error_places.end()) {
                 if (followed.empty()) followed = std::move(reason);
                 continue;
             }
@@ -907,8 +976,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const std::string old_to = BundleDependencies::bundleOf(old_reached);
         const std::string new_to = BundleDependencies::bundleOf(new_reached);
         if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
-            return std::string("the reference at " + at + " would name " + describe(will->target) + " of bundle " +
-                               new_to + ", which bundle " + new_from + " does not depend on");
+            return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
         }
     }
     return followed;
@@ -971,9 +1039,20 @@ bool AnalysedWorld::hasBundle(const std::string& name) const {
 
 std::string AnalysedWorld::configurationOf(const std::string& name) const {
     for (const auto& entry : entries) {
-        if (entry->bundle.name == name && !entry->bundle.config_file_path.empty()) {
-            return entry->bundle.config_file_path.string();
+        if (entry->bundle.name != name || entry->bundle.config_file_path.empty()) continue;
+        const std::string path = entry->bundle.config_file_path.string();
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ErrorReporter reporter;
+        const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), path, reporter);
+        // The text of `name: "..."`; the file's start when it cannot be found.
+        for (std::size_t i = 2; i < tokens.size(); ++i) {
+            if (tokens[i].type == TokenType::String && tokens[i - 1].type == TokenType::Colon &&
+                tokens[i - 2].lexeme == "name") {
+                return placeText(path, tokens[i].line, tokens[i].column);
+            }
         }
+        return placeText(path, 1, 1);
     }
     return std::string();
 }
@@ -1020,8 +1099,11 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         const auto found = ops_of.find(document.get());
         if (!isModelText(entry)) {
             if (found != ops_of.end()) {
-                throw std::invalid_argument(what + ": the edits of " + sourceIdOf(document) +
-                                            " cannot be checked, its text is not model text");
+                const ReplaceOp& first = found->second->front();
+                throw std::invalid_argument(what + ": the edit at " +
+                                            placeText(first.source_id, first.from_line, first.from_column) +
+                                            ", which would write " + first.new_content +
+                                            ", cannot be checked: the document was not read from model text");
             }
             continue;
         }
@@ -1068,7 +1150,7 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
     if (!changes) return;
 
     // The same edits of the same analysis get the same answer.
-    std::string edits_key;
+    std::string edits_key = touched + '\n';
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!after[i] || (after[i]->text == before[i]->text && after[i]->ns == before[i]->ns && !after[i]->splits)) {
             continue;
@@ -1089,7 +1171,7 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         }
     }
     if (!edits_key.empty()) {
-        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry);
+        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry, touched);
         const std::lock_guard<std::mutex> lock(verdict_mutex);
         last_verdict = Verdict{analysis, std::move(edits_key), reason};
     }

@@ -10,7 +10,8 @@
 // names nothing, still name nothing, no member may come to implement or stop
 // implementing a trait's member, and no reference may come to name a model
 // or document-level value of a bundle its own bundle does not depend on (a
-// bundle the edits create has no dependants). The names a trait's own body
+// bundle the edits create has no dependants, and no bundle depends on the
+// empty namespace). The names a trait's own body
 // uses count as references whether or not a model implements the trait.
 
 #include "kelvo/refactor/TraitBodies.h"
@@ -65,10 +66,16 @@ public:
 
     const std::string& description() const { return what; }
 
+    // The member path of the attribute or method the refactoring renames: a
+    // change in which members implement or override one another is told at
+    // that declaration where it is one of them.
+    void renamesMember(std::string member_path) { touched = std::move(member_path); }
+
     // Whether a bundle of that name is known.
     bool hasBundle(const std::string& name) const;
 
-    // The configuration file of the bundle of that name; empty when it has none.
+    // Where the configuration file of the bundle of that name writes the
+    // name ("file:line:column"); empty when the bundle has none.
     std::string configurationOf(const std::string& name) const;
 
     // The trait bodies of the analysis, their names bound.
@@ -76,6 +83,7 @@ public:
 
 private:
     std::string what;
+    std::string touched;
     std::shared_ptr<Analysis::AnalysisContext> analysis;
     std::vector<std::shared_ptr<DocumentContext>> entries;
 };

@@ -22,13 +22,17 @@ struct MemberKind {
 class MemberClashMemo {
 public:
     struct Chain {
-        // Whether a link declares the renamed member.
-        bool declares_renamed = false;
-        // The first link that has another member of the kind under the new name.
-        const ModelDeclaration* named = nullptr;
+        // The first member of the chain the rename is given.
+        const Node* first_renamed = nullptr;
+        // The last of them that is the declaration the caller named.
+        const Node* named_renamed = nullptr;
+        // The first other member of the kind under the new name.
+        const Node* named = nullptr;
     };
 
-    const Chain& chainOf(const ModelDeclaration* model, const MemberKind& kind);
+    // `old_name_with_path` is the caller's name of the renamed member: the
+    // same for every call on one memo.
+    const Chain& chainOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
 
 private:
     std::unordered_map<const ModelDeclaration*, Chain> chains;

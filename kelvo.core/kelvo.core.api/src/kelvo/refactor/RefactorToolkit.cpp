@@ -88,6 +88,9 @@ std::string newNamespace(const std::string& text) {
     return Utils::join(namespaceSegments(text, "the new namespace"), ".", 0);
 }
 
+// A namespace as a refusal names it.
+std::string namespaceText(const std::string& ns) { return ns.empty() ? "the empty namespace" : ns; }
+
 }  // namespace
 
 std::vector<ReplaceOp> Toolkit::renameModel(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_namespace,
@@ -107,7 +110,7 @@ std::vector<ReplaceOp> Toolkit::moveModel(std::vector<Kelvo::DocPtr> documents, 
     new_namespace = newNamespace(new_namespace);
     model_name_with_namespace = plainName(model_name_with_namespace);
     std::string new_name = Utils::split(model_name_with_namespace, ".").back();
-    std::string what = "Cannot move " + model_name_with_namespace + " to " + new_namespace;
+    std::string what = "Cannot move " + model_name_with_namespace + " to " + namespaceText(new_namespace);
     return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace), std::move(new_name),
                          std::move(what));
 }
@@ -127,7 +130,8 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
                                                 std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
     old_namespace = plainName(old_namespace);
-    const AnalysedWorld world(documents, "Cannot rename the namespace " + old_namespace + " to " + new_namespace);
+    const AnalysedWorld world(documents,
+                              "Cannot rename the namespace " + old_namespace + " to " + namespaceText(new_namespace));
     const std::vector<DocPtr> known = knownDocuments(documents);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
     Relocation relocation;
@@ -150,8 +154,10 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
         !world.hasBundle(new_segments.front())) {
         const std::string configuration = world.configurationOf(old_segments.front());
         if (!configuration.empty()) {
-            throw std::invalid_argument(world.description() + ": " + old_namespace + " is the whole bundle that " +
-                                        configuration + " names; a bundle is renamed in its configuration file");
+            throw std::invalid_argument(world.description() + ": the namespace " + old_namespace +
+                                        " is the whole bundle that " + configuration +
+                                        " names; a bundle is renamed in its configuration file, and the namespace " +
+                                        new_namespace + " would belong to no bundle");
         }
     }
     return walk(world, documents, known,
@@ -162,7 +168,8 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
                                                 std::string new_name) {
     new_name = newName(new_name);
     old_name_with_path = plainName(old_name_with_path);
-    const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    world.renamesMember(old_name_with_path);
     return walk(world, documents, knownDocuments(documents),
                 RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }
@@ -171,7 +178,8 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
                                              std::string new_name) {
     new_name = newName(new_name);
     old_name_with_path = plainName(old_name_with_path);
-    const AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    world.renamesMember(old_name_with_path);
     return walk(world, documents, knownDocuments(documents),
                 RenameMethodVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }

@@ -1,5 +1,6 @@
 #include "kelvo/refactor/RenameAttributeVisitor.h"
 
+#include "kelvo/refactor/Declarations.h"
 #include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/RefactorSpans.h"
 
@@ -139,10 +140,11 @@ void RenameAttributeVisitor::visitConstant(ConstantPtr const& node) {
 // A name in an expression is looked up among the document-level names before
 // the members of the model it stands in.
 void RenameAttributeVisitor::refuseDocumentLevelName(const std::string& written, const Token& at) const {
-    if (!current_document || !current_document->nsLookupConstOrVar(written)) return;
-    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": its use at " +
-                                sourceIdOf(current_document) + ":" + std::to_string(at.line) + ":" +
-                                std::to_string(at.column) + " would name the document-level " + written);
+    const NodePtr found = current_document ? current_document->nsLookupConstOrVar(written) : nullptr;
+    if (!found) return;
+    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": the reference at " +
+                                placeText(sourceIdOf(current_document), at.line, at.column) + " would name " +
+                                describeDeclaration(found.get()) + " instead of the attribute " + old_name_with_path);
 }
 
 void RenameAttributeVisitor::visitCall(CallPtr const& node) {
