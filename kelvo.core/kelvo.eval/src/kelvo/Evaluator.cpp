@@ -229,7 +229,10 @@ void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& targ
 }
 
 void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before) {
-    SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    // The path's text is as long as the nesting times its namespaces: only written when logged.
+    if (spdlog::should_log(spdlog::level::debug)) {
+        SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    }
     // A load must not end without errors while an assigned member is missing:
     // when nothing explains the gap, report it here.
     if (error_reporter && error_reporter->getErrorCount() == 0 && errors_before == 0) {
