@@ -41,8 +41,9 @@ std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
             continue;
         }
         most_dots_in_part = std::max(most_dots_in_part, dotsIn(part));
-        parts.push_back(std::make_unique<std::string>(part));
-        steps.emplace(Step{place, *parts.back(), part_hash}, places.size());
+        empty_part = empty_part || part.empty();
+        texts.push_back(part);
+        steps.emplace(Step{place, texts.back(), part_hash}, places.size());
         place = places.size();
         places.emplace_back();
     }
@@ -55,18 +56,25 @@ std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
 
 void NamespaceIndex::reserve(std::size_t count) {
     offers.reserve(count);
-    names.reserve(count);
+    offered.reserve(count);
 }
 
 void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
     const std::size_t number = offers.size();
     offers.push_back({std::move(member), source_namespace});
     most_dots_in_name = std::max(most_dots_in_name, dotsIn(name));
-    auto& offered = places[place_of_namespace[source_namespace]].offered;
-    if (auto [span, added] = offered.try_emplace(name, Span{number, number}); !added) {
+    const std::size_t name_hash = std::hash<std::string_view>{}(name);
+    const std::size_t place = place_of_namespace[source_namespace];
+    if (auto span = offered.find(Step{place, name, name_hash}); span != offered.end()) {
         span->second.last = number;
+        return;
     }
-    names.insert(std::move(name));
+    auto anywhere = offered.find(Step{no_offer, name, name_hash});
+    if (anywhere == offered.end()) {
+        texts.push_back(std::move(name));
+        anywhere = offered.emplace(Step{no_offer, texts.back(), name_hash}, Span{number, number}).first;
+    }
+    offered.emplace(Step{place, anywhere->first.part, name_hash}, Span{number, number});
 }
 
 std::size_t NamespaceIndex::stepFrom(std::size_t from, std::string_view part, std::size_t part_hash) const {
@@ -130,9 +138,10 @@ NamespaceIndex::Found NamespaceIndex::lookupFrom(Target const& prepared, std::st
     std::size_t shared_by_key = no_offer;
     std::size_t first = no_offer;
     std::size_t closer = no_offer;
-    std::vector<std::size_t> reached;
-    std::vector<std::size_t> first_parts;
-    std::vector<std::pair<std::size_t, std::size_t>> pending;
+    // Room for the walks, kept from one lookup to the next of this thread.
+    thread_local std::vector<std::size_t> reached;
+    thread_local std::vector<std::size_t> first_parts;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> pending;
     // The member name is the whole key or what follows one of its dots
     // (as many dots from the end as a name holds at most).
     std::size_t begin = key.size();
@@ -142,31 +151,34 @@ NamespaceIndex::Found NamespaceIndex::lookupFrom(Target const& prepared, std::st
         const auto name = whole ? key : key.substr(begin + 1);
         if (!whole && begin == 0) {
             // The key starts with a dot: no path is empty but the whole key's.
-        } else if (names.find(name) != names.end()) {
+        } else if (const std::size_t name_hash = std::hash<std::string_view>{}(name);
+                   offered.find(Step{no_offer, name, name_hash}) != offered.end()) {
             const auto path = whole ? std::string_view() : key.substr(0, begin);
+            const bool walk = !whole || empty_part;
             first_parts.clear();
-            for (std::size_t end = 0, part_dots = 0; part_dots <= most_dots_in_part; ++part_dots, ++end) {
+            for (std::size_t end = 0, part_dots = 0; walk && part_dots <= most_dots_in_part; ++part_dots, ++end) {
                 end = path.find('.', end);
                 first_parts.push_back(std::hash<std::string_view>{}(path.substr(0, end)));
                 if (end == std::string_view::npos) break;
             }
             if (shared_by_key == no_offer) shared_by_key = leadingPartsShared(key, target);
-            for (std::size_t i = 0; i < along.size(); ++i) {
-                reached.clear();
-                if (whole) reached.push_back(along[i]);
-                reach(along[i], path, first_parts, reached, pending);
-                for (const std::size_t place : reached) {
-                    auto const& offered = places[place].offered;
-                    auto span = offered.find(name);
-                    if (span == offered.end()) continue;
-                    first = std::min(first, span->second.first);
-                    if (closer != no_offer && closer > span->second.last) continue;
-                    // The source shares at least the i leading parts it was reached through.
-                    if (i > shared_by_key ||
-                        Utils::commonLeadingCount(target, namespaces[places[place].namespace_number]) > shared_by_key) {
-                        closer = span->second.last;
-                    }
+            auto weigh = [&](std::size_t place, std::size_t i) {
+                auto span = offered.find(Step{place, name, name_hash});
+                if (span == offered.end()) return;
+                first = std::min(first, span->second.first);
+                if (closer != no_offer && closer > span->second.last) return;
+                // The source shares at least the i leading parts it was reached through.
+                if (i > shared_by_key ||
+                    Utils::commonLeadingCount(target, namespaces[places[place].namespace_number]) > shared_by_key) {
+                    closer = span->second.last;
                 }
+            };
+            for (std::size_t i = 0; i < along.size(); ++i) {
+                if (whole) weigh(along[i], i);
+                if (!walk) continue;
+                reached.clear();
+                reach(along[i], path, first_parts, reached, pending);
+                for (const std::size_t place : reached) weigh(place, i);
             }
         }
         if (whole) break;

@@ -3,12 +3,12 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,7 +78,6 @@ private:
         std::size_t last;
     };
     struct Place {
-        ByName<Span> offered;
         // A namespace registered at this place, to weigh its shared leading parts.
         std::size_t namespace_number = no_offer;
     };
@@ -109,12 +108,15 @@ private:
     std::vector<std::vector<std::string>> namespaces;
     std::vector<std::size_t> place_of_namespace;
     std::vector<Place> places;
-    // Every part of a namespace, kept where the steps' keys can point at it.
-    std::vector<std::unique_ptr<std::string>> parts;
+    // Every namespace part and name, kept where the keys below can point at it.
+    std::deque<std::string> texts;
     std::unordered_map<Step, std::size_t, StepHash> steps;
+    // The offers under a name at a place (a step from the place by the name),
+    // and under `no_offer` the name offered anywhere.
+    std::unordered_map<Step, Span, StepHash> offered;
     std::vector<Offer> offers;
-    // Every name offered anywhere, and the most dots a name or a namespace part holds.
-    std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+    // The most dots a name or a namespace part holds, and whether a part is empty.
+    bool empty_part = false;
     std::size_t most_dots_in_name = 0;
     std::size_t most_dots_in_part = 0;
     std::weak_ptr<const void> origin_analysis;
