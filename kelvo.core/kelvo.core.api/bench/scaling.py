@@ -356,6 +356,38 @@ def namespaces(n, scratch):
     return Case("M", file=os.path.join(root, "main.kelvo"))
 
 
+def shadowed_models(n, scratch):
+    # Every folder declares a model named like the shared S.lib.P and reads
+    # it by its short name: each lookup of P weighs the offers of P.
+    root = os.path.join(scratch, "S")
+    sources = {os.path.join("lib", "p.kelvo"): "P:\n    v is Real: 0\n"}
+    for i in range(n):
+        sources[os.path.join("f%d" % i, "x.kelvo")] = (
+            "P:\n    v is Real: %d\nX:\n    p is P\n    q is Real: p.v\n    r is S.lib.P\n" % i)
+    sources["main.kelvo"] = "M:\n" + "".join("    x%d is S.f%d.X\n" % (i, i) for i in range(n))
+    bundle(root, "S", sources)
+    return Case("M", file=os.path.join(root, "main.kelvo"))
+
+
+def nested_folder_reads(n, scratch):
+    # Level i sits i folders deep and holds the level above by its qualified
+    # name, so that a level's path and name grow with its depth: the square
+    # root of n levels makes text and paths grow as n. Every level also holds
+    # an unknown type and an unknown name, whose errors carry the deep paths.
+    root = os.path.join(scratch, "S")
+    levels = max(2, math.isqrt(n))
+    sources = {}
+    for i in range(levels):
+        text = "C%d:\n" % i
+        if i > 0:
+            text += "    c is %s.C%d\n" % (".".join(["S", "f0"] + ["d"] * (i - 1)), i - 1)
+        text += "    v is Real: %d\n    e is Missing%d\n    bad is Real: nothere%d + 1\n" % (i, i, i)
+        sources[os.path.join("f0", *(["d"] * i), "doc.kelvo")] = text
+    sources["main.kelvo"] = "R:\n    c is %s.C%d\n" % (".".join(["S", "f0"] + ["d"] * (levels - 1)), levels - 1)
+    bundle(root, "S", sources)
+    return Case("R", file=os.path.join(root, "main.kelvo"))
+
+
 def repeated_loads(n, scratch):
     root = os.path.join(scratch, "B")
     bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
@@ -403,6 +435,8 @@ DIMENSIONS = [
     ("files", files, "linear"),
     ("namespaces", namespaces, "linear"),
     ("repeated-loads", repeated_loads, "linear"),
+    ("shadowed-models", shadowed_models, "analysis"),
+    ("nested-folder-reads", nested_folder_reads, "eval"),
 ]
 GENERATORS = {name: generator for name, generator, _ in DIMENSIONS}
 

@@ -61,7 +61,7 @@ std::string joinRange(std::vector<std::string> const& parts, std::size_t first, 
 struct Document::NsLayer {
     std::shared_ptr<const NamespaceIndex> index;
     // The namespace the keys resolve against, as it was when the layer was laid.
-    std::vector<std::string> target;
+    NamespaceIndex::Target target;
     std::shared_ptr<const NsCache> cache_below;
     std::shared_ptr<const NsLayer> layer_below;
 };
@@ -199,7 +199,7 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
 void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index) {
     auto layer = std::make_shared<NsLayer>();
     layer->index = index;
-    layer->target = ns;
+    layer->target = index->prepare(ns);
     if (!ns_cache->empty()) {
         layer->cache_below = std::move(ns_cache);
     }
@@ -216,7 +216,7 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
     if (!layer) {
         return nullptr;
     }
-    auto found = layer->index->lookup(layer->target, key);
+    auto found = layer->index->lookupFrom(layer->target, key);
     if (found.closer) {
         return found.closer;
     }
