@@ -1,20 +1,47 @@
-# The heavy jobs of the build: compiles and links that each take more than
-# about 1 GB of memory (the generated SWIG wrappers). Ninja runs as many jobs
-# as the machine has cores; a few heavy ones side by side exhaust the memory of
-# a common machine and the kernel kills the build with a message that says
-# nothing about memory. The heavy jobs therefore run in the Ninja job pool
-# kelvo_heavy, sized at configure time from the memory that the build may use:
-# one job per KELVO_HEAVY_JOB_MEMORY_MB, at least one. The pool holds under the
-# Ninja generator only (./dev and pip install both use it).
+# The heavy jobs of the build: the steps that each take more than about 1 GB
+# of memory, SWIG's generation of a module's wrapper and the compiles and
+# links of the generated wrappers. Ninja runs as many jobs as the machine has
+# cores; a few heavy ones side by side exhaust the memory of a common machine
+# and the kernel kills the build with a message that says nothing about
+# memory. The heavy jobs therefore run in the Ninja job pool kelvo_heavy,
+# sized at configure time from the memory that the build may use: one job per
+# KELVO_HEAVY_JOB_MEMORY_MB, at least one. The pool holds under the Ninja
+# generator only (./dev and pip install both use it).
 #
 #   KELVO_HEAVY_JOBS           jobs of the pool; empty: from the memory
-#   KELVO_HEAVY_JOB_MEMORY_MB  memory given to each heavy job
+#   KELVO_HEAVY_JOB_MEMORY_MB  memory given to each heavy job; empty: 2048
+#
+# Each is read from the environment variable of the same name when it is not
+# given to CMake (-D, or pip's -C cmake.define.), at every configure step.
 set(KELVO_HEAVY_JOBS "" CACHE STRING
-    "Heavy compiles and links (generated wrappers) run at once; empty: one per KELVO_HEAVY_JOB_MEMORY_MB of memory")
+    "Heavy jobs (SWIG runs, wrapper compiles and links) run at once; empty: the environment's, else one per KELVO_HEAVY_JOB_MEMORY_MB of memory")
 # A unit of the largest wrapper peaks at about 1.1 GB with GCC 12 (the whole
-# wrapper in one unit took 3.3 GB); the rest is the room for the lighter jobs
-# (at most 0.8 GB each) that run beside the heavy ones.
-set(KELVO_HEAVY_JOB_MEMORY_MB 2048 CACHE STRING "Memory that each heavy compile or link is given, in MiB")
+# wrapper in one unit took 3.3 GB), SWIG's run for the largest module at about
+# 1 GB; the rest is the room for the lighter jobs (at most 0.8 GB each) that
+# run beside the heavy ones.
+set(KELVO_HEAVY_JOB_MEMORY_MB "" CACHE STRING
+    "Memory that each heavy job is given, in MiB; empty: the environment's, else 2048")
+
+# kelvo_heavy_setting(<var> <default>): the setting given to CMake, else the
+# environment's, else the default; <var>_SOURCE says which it is.
+function(kelvo_heavy_setting var default)
+  if(NOT "${${var}}" STREQUAL "")
+    set(value "${${var}}")
+    set(source "set by ${var}")
+  elseif(NOT "$ENV{${var}}" STREQUAL "")
+    set(value "$ENV{${var}}")
+    set(source "set by ${var} in the environment")
+  else()
+    set(value "${default}")
+    set(source "")
+  endif()
+  # A pool depth is a positive int of Ninja's; nine digits keep it one.
+  if(NOT value STREQUAL "" AND NOT value MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
+    message(FATAL_ERROR "${var} must be a whole number from 1 to 999999999, not '${value}'")
+  endif()
+  set(${var}_VALUE "${value}" PARENT_SCOPE)
+  set(${var}_SOURCE "${source}" PARENT_SCOPE)
+endfunction()
 
 # kelvo_available_memory_mb(<var>): the physical memory, or the limit of the
 # control group the configure step runs in (a container, a memory-limited
@@ -64,29 +91,27 @@ function(kelvo_available_memory_mb var)
   set(${var} ${memory} PARENT_SCOPE)
 endfunction()
 
-# A pool depth is a positive int of Ninja's; nine digits keep it one.
-if(NOT KELVO_HEAVY_JOBS STREQUAL "")
-  if(NOT KELVO_HEAVY_JOBS MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
-    message(FATAL_ERROR "KELVO_HEAVY_JOBS must be a whole number from 1 to 999999999 (or empty), not '${KELVO_HEAVY_JOBS}'")
-  endif()
-  set(KELVO_HEAVY_JOB_POOL_SIZE ${KELVO_HEAVY_JOBS})
-  set(reason "set by KELVO_HEAVY_JOBS")
+kelvo_heavy_setting(KELVO_HEAVY_JOBS "")
+kelvo_heavy_setting(KELVO_HEAVY_JOB_MEMORY_MB 2048)
+if(NOT KELVO_HEAVY_JOBS_VALUE STREQUAL "")
+  set(KELVO_HEAVY_JOB_POOL_SIZE ${KELVO_HEAVY_JOBS_VALUE})
+  set(reason "${KELVO_HEAVY_JOBS_SOURCE}")
 else()
-  if(NOT KELVO_HEAVY_JOB_MEMORY_MB MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
-    message(FATAL_ERROR "KELVO_HEAVY_JOB_MEMORY_MB must be a whole number from 1 to 999999999, not '${KELVO_HEAVY_JOB_MEMORY_MB}'")
-  endif()
   kelvo_available_memory_mb(memory)
-  math(EXPR KELVO_HEAVY_JOB_POOL_SIZE "${memory} / ${KELVO_HEAVY_JOB_MEMORY_MB}")
+  math(EXPR KELVO_HEAVY_JOB_POOL_SIZE "${memory} / ${KELVO_HEAVY_JOB_MEMORY_MB_VALUE}")
   if(KELVO_HEAVY_JOB_POOL_SIZE LESS 1)
     set(KELVO_HEAVY_JOB_POOL_SIZE 1)
   endif()
-  set(reason "one per ${KELVO_HEAVY_JOB_MEMORY_MB} MiB of ${memory} MiB of memory")
+  set(reason "one per ${KELVO_HEAVY_JOB_MEMORY_MB_VALUE} MiB of ${memory} MiB of memory")
+  if(NOT KELVO_HEAVY_JOB_MEMORY_MB_SOURCE STREQUAL "")
+    string(APPEND reason ", ${KELVO_HEAVY_JOB_MEMORY_MB_SOURCE}")
+  endif()
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS kelvo_heavy=${KELVO_HEAVY_JOB_POOL_SIZE})
 if(CMAKE_GENERATOR MATCHES "Ninja")
-  message(STATUS "Heavy compiles and links (generated wrappers): ${KELVO_HEAVY_JOB_POOL_SIZE} at once (${reason})")
+  message(STATUS "Heavy jobs (SWIG runs, wrapper compiles and links): ${KELVO_HEAVY_JOB_POOL_SIZE} at once (${reason})")
 else()
-  message(STATUS "Heavy compiles and links (generated wrappers): not limited, as only the Ninja generator has job pools")
+  message(STATUS "Heavy jobs (SWIG runs, wrapper compiles and links): not limited, as only the Ninja generator has job pools")
 endif()
 
 # kelvo_heavy_jobs(<target>): the target's compiles and its link run in the pool.

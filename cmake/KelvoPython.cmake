@@ -12,7 +12,6 @@ find_package(SWIG 4.0 COMPONENTS python)
 if(NOT SWIG_FOUND)
   message(FATAL_ERROR "Could NOT find SWIG 4.0 or newer (Debian: apt-get install swig)")
 endif()
-include(UseSWIG)
 
 set(KELVO_SWIG_TYPE_TABLE kelvo)
 set(KELVO_BINDINGS_COMMON_DIR ${CMAKE_SOURCE_DIR}/kelvo.core/bindings/common)
@@ -25,29 +24,41 @@ set(KELVO_WRAPPER_PART_BYTES 2000000)
 
 function(kelvo_add_python_module module interface)
   cmake_parse_arguments(ARG "NO_INSTALL" "" "LIBS" ${ARGN})
-  set_property(SOURCE ${interface} PROPERTY CPLUSPLUS ON)
-  set_property(SOURCE ${interface} PROPERTY USE_SWIG_DEPENDENCIES ON)
-  set_property(SOURCE ${interface} PROPERTY SWIG_MODULE_NAME ${module})
-  set_property(SOURCE ${interface} PROPERTY INCLUDE_DIRECTORIES
-    ${KELVO_BINDINGS_COMMON_DIR}
-    $<TARGET_PROPERTY:kelvo_runtime,INTERFACE_INCLUDE_DIRECTORIES>
-    $<TARGET_PROPERTY:kelvo_syntax,INTERFACE_INCLUDE_DIRECTORIES>)
-  swig_add_library(${module}
-    TYPE MODULE
-    LANGUAGE python
-    OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
-    OUTFILE_DIR ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap
-    SOURCES ${interface})
   set(target ${module})
-  # The wrapper compiles as several units, in parallel and each with a part of
-  # the memory (split_wrapper.py); SWIG's output itself is not compiled.
   set(wrap_dir ${CMAKE_CURRENT_BINARY_DIR}/${module}_wrap)
   set(wrapper ${wrap_dir}/${module}PYTHON_wrap.cxx)
+  set(proxy ${wrap_dir}/${module}.py)
+  get_filename_component(interface ${interface} ABSOLUTE)
+  # SWIG's generation of a large module takes up to about 1 GB, more than the
+  # room the pool leaves for the lighter jobs: it runs in the heavy pool, so a
+  # command of our own (CMake's SWIG support gives its command no pool). The
+  # flags are those of the module's compiles: its include directories, with
+  # the directory of the shared interface files first; the depfile lets every
+  # %include and %import rebuild the wrapper when it changes.
+  set(includes "$<REMOVE_DUPLICATES:${KELVO_BINDINGS_COMMON_DIR};$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>>")
+  add_custom_command(OUTPUT ${wrapper} ${proxy}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${wrap_dir}
+    COMMAND ${CMAKE_COMMAND} -E env SWIG_LIB=${SWIG_DIR}
+            ${SWIG_EXECUTABLE} -python -c++ -module ${module} -DSWIGWORDSIZE64 -doxygen
+            "-I$<JOIN:${includes},;-I>"
+            -MF ${wrap_dir}/${module}.d -MD
+            -outdir ${wrap_dir} -o ${wrapper} ${interface}
+    MAIN_DEPENDENCY ${interface}
+    DEPFILE ${wrap_dir}/${module}.d
+    JOB_POOL kelvo_heavy
+    COMMENT "Generating the Python wrapper of ${module} with SWIG"
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  # SWIG's proxy imports _<module>.
+  add_library(${target} MODULE ${wrapper} ${proxy})
+  set_target_properties(${target} PROPERTIES PREFIX "_")
+  # The wrapper compiles as several units, in parallel and each with a part of
+  # the memory (split_wrapper.py); SWIG's output itself is not compiled.
   set(units ${wrap_dir}/${module}_wrap_main.cxx)
   foreach(part RANGE 1 ${KELVO_WRAPPER_PARTS})
     list(APPEND units ${wrap_dir}/${module}_wrap_part${part}.cxx)
   endforeach()
-  set_source_files_properties(${wrapper} PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties(${wrapper} ${proxy} PROPERTIES HEADER_FILE_ONLY ON)
   add_custom_command(OUTPUT ${units}
     COMMAND Python3::Interpreter ${KELVO_BINDINGS_COMMON_DIR}/split_wrapper.py
             --part-bytes ${KELVO_WRAPPER_PART_BYTES} ${wrapper} ${units}
@@ -59,9 +70,7 @@ function(kelvo_add_python_module module interface)
   # Generated code: kelvo_apply_warnings does not hold it to the project's warnings.
   set_target_properties(${target} PROPERTIES
     KELVO_GENERATED_WRAPPER ON
-    LIBRARY_OUTPUT_DIRECTORY ${KELVO_PYTHON_DIR}
-    SWIG_USE_TARGET_INCLUDE_DIRECTORIES ON
-    SWIG_COMPILE_OPTIONS "-DSWIGWORDSIZE64;-doxygen")
+    LIBRARY_OUTPUT_DIRECTORY ${KELVO_PYTHON_DIR})
   target_compile_definitions(${target} PRIVATE SWIG_TYPE_TABLE=${KELVO_SWIG_TYPE_TABLE})
   target_include_directories(${target} PRIVATE ${KELVO_BINDINGS_COMMON_DIR})
   # Generated wrappers are large: optimise lightly to keep build time and memory sane.
@@ -72,7 +81,7 @@ function(kelvo_add_python_module module interface)
   # (kelvo_rewrite_signatures).
   set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULES ${module})
   set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_WRAPPERS ${wrapper})
-  set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_PROXIES ${wrap_dir}/${module}.py)
+  set_property(GLOBAL APPEND PROPERTY KELVO_PYTHON_MODULE_PROXIES ${proxy})
   # No module may lean on another for a Kelvo symbol: fail the build, not the import.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>

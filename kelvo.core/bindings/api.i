@@ -27,7 +27,7 @@
                                                                : "expected a list of paths, got a str");
         SWIG_fail;
     }
-    PyObject* items = PySequence_Fast($input, "expected a sequence of paths");
+    PyObject* items = kelvo_swig::sequenceSnapshot($input, "expected a sequence of paths");
     if (!items) SWIG_fail;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i) {
         std::filesystem::path path;
@@ -71,6 +71,7 @@
 // ---- Bundle records and document contexts -----------------------------------
 %naturalvar Kelvo::Bundle::BundleConfig;
 %ignore Kelvo::Bundle::readBundleConfig;
+%ignore Kelvo::Bundle::UnreadableBundleConfig;
 %ignore Kelvo::Bundle::traverseBundleDirectory;
 // A configuration that could be read, or None.
 %typemap(out) std::optional<Kelvo::Bundle::BundleConfig> {
@@ -129,6 +130,24 @@
         return std::vector<std::shared_ptr<Kelvo::Core::Object>>(objects.begin(), objects.end());
     }
 }
+// A registered function is a native function pointer: Python code can make
+// none, and the docstrings say so.
+%feature("docstring") Kelvo::Core::EvaluatorContext::registerFactory
+"createMethod is a native function (a factory) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
+%feature("docstring") Kelvo::Core::EvaluatorContext::registerStaticMethod
+"static_method is a native function (a static method) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
+%feature("docstring") Kelvo::Core::EvaluatorContext::registerBinaryOperatorMethod
+"bin_op_method is a native function (a binary operator) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
+%feature("docstring") Kelvo::Core::EvaluatorContext::registerUnaryOperatorMethod
+"unary_op_method is a native function (a unary operator) that native code registers.
+Python cannot supply one: a Python callable or any other Python value is
+refused with TypeError, None with RuntimeError.";
 %include <kelvo/EvaluatorContext.h>
 
 // ---- Analysis: the analysis context, the symbol tree and its nodes -----------

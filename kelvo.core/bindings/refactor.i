@@ -32,7 +32,7 @@ inline bool toDocuments(PyObject* input, std::vector<Kelvo::DocPtr>& out, swig_t
         return true;
     }
     PyObject* sequence = PySequence_Check(input) && !PyUnicode_Check(input)
-                             ? PySequence_Fast(input, "Expected a list of documents")
+                             ? sequenceSnapshot(input, "Expected a list of documents")
                              : nullptr;
     if (!sequence) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "Expected a list of documents");

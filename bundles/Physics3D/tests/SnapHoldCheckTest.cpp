@@ -110,4 +110,47 @@ TEST(SnapHoldCheck, ExactlyTheMatesThatDoNotHoldAreWarnedAtEveryScale) {
     }
 }
 
+// A connector whose world origin overflows, with every input finite: the gap
+// and the size of the coordinates are both infinite, and the mate cannot be
+// shown to hold. Each kind is warned once; far but representable origins
+// are the control.
+TEST(SnapHoldCheck, MatesWhoseOriginsOverflowAreWarned) {
+    const std::set<Kind> every{Kind::Lock, Kind::Ball, Kind::Hinge, Kind::Prismatic, Kind::Cylindrical};
+    struct Layout {
+        const char* what;
+        V3 system, body, connector;
+    };
+    const Layout layouts[] = {
+        {"body and connector along x", {0, 0, 0}, {1.7e308, 0, 0}, {1.7e308, 0, 0}},
+        {"body and connector across x", {0, 0, 0}, {0, 1.7e308, 0}, {0, 1.7e308, 0}},
+        {"system and body", {1.7e308, 0, 0}, {1.7e308, 0, 0}, {0, 0, 0}},
+        {"far but representable", {0, 0, 0}, {0, 1e308, 0}, {0, 0, 0}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        Graph g;
+        auto root = g.system("root");
+        auto holder = g.system("holder", root, placement(layout.system));
+        int pair = 0;
+        for (const Kind kind : every) {
+            const std::string n = std::to_string(++pair);
+            auto a = g.body("a" + n, root, placement());
+            auto b = g.body("b" + n, holder, placement(layout.body));
+            auto on_a = g.connector("on_a" + n, a, {0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+            auto on_b = g.connector("on_b" + n, b, layout.connector, {1, 0, 0}, {0, 0, 1});
+            declareMate(g, kind, kKindNames[static_cast<int>(kind)], root, {on_a, on_b});
+        }
+        LogCapture log;
+        root->triggerOnInit();
+        // The origins lie far apart across the axis: every kind is broken.
+        EXPECT_EQ(log.count("warning|SNAP could not satisfy mate: "), every.size());
+        for (const Kind kind : every) {
+            EXPECT_EQ(
+                log.count(std::string("warning|SNAP could not satisfy mate: ") + kKindNames[static_cast<int>(kind)]),
+                1u)
+                << kKindNames[static_cast<int>(kind)];
+        }
+    }
+}
+
 }  // namespace

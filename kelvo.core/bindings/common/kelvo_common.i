@@ -291,6 +291,33 @@ bool placeIterator(swig::SwigPyIterator* iterator, Seq* list, typename Seq::iter
 }
 %fragment("KelvoListIterator");
 
+// A class registered for a type that has one already (the iterator type,
+// registered by every module and again for the core's class below) frees the
+// data of the class it replaces: only the last is freed at exit otherwise.
+// The data is read from the type whenever it is used, so nothing else holds it.
+%{
+namespace kelvo_swig {
+// Also in the equivalent types that registering gave the same data to.
+inline void replaceClientData(swig_type_info* type, void* old, void* data) {
+    type->clientdata = data;
+    for (swig_cast_info* cast = type->cast; cast; cast = cast->next) {
+        if (!cast->converter && cast->type->clientdata == old) replaceClientData(cast->type, old, data);
+    }
+}
+inline void registerClass(swig_type_info* type, void* data) {
+    void* old = type->owndata ? type->clientdata : nullptr;
+    if (old && old != data) {
+        replaceClientData(type, old, data);
+        SwigPyClientData_Del(static_cast<SwigPyClientData*>(old));
+    } else {
+        SWIG_TypeClientData(type, data);
+    }
+    type->owndata = 1;
+}
+}  // namespace kelvo_swig
+#define SWIG_TypeNewClientData(type, data) kelvo_swig::registerClass(type, data)
+%}
+
 // Every module wraps the one iterator type, and the class that proxies it is
 // the one registered last: the core's class stands for it in every module, so
 // that an iterator is an instance of SwigPyIterator whichever module made it
@@ -301,6 +328,17 @@ if __name__.rpartition(".")[2] != "core_native":
     SwigPyIterator = _kelvo_core_native.SwigPyIterator
     _kelvo_core_native._core_native.SwigPyIterator_swigregister(SwigPyIterator)
 %}
+
+// Sets $1, an iterator argument, to the place that its iterator stands for.
+%define %kelvo_place_iterator
+  {
+    auto place = arg1->begin();
+    if (!kelvo_swig::placeIterator(iter$argnum, arg1, place)) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum: expected an iterator of this list, within it or at its end");
+    }
+    $1 = place;
+  }
+%enddef
 
 // Replaces the iterator part of SWIG's sequence adaptor (expanded into every
 // list class below). `$self` is the list's proxy, arg1 the list.
@@ -315,26 +353,27 @@ if __name__.rpartition(".")[2] != "core_native":
   %typemap(out, noblock=1, fragment="KelvoListIterator") reverse_iterator {
     $result = kelvo_swig::newListIterator(arg1, static_cast<const $type&>($1) - arg1->rbegin(), true, $self);
   }
+  // The place an iterator stands for is taken only once every argument is
+  // read (in the check typemaps): reading a value may run Python code that
+  // changes the list.
   %typemap(in, noblock=1, fragment="KelvoListIterator") iterator (swig::SwigPyIterator* iter = 0, int res = 0) {
     res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
     if (!SWIG_IsOK(res) || !iter) {
       %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
     }
-    {
-      auto place = arg1->begin();
-      if (!kelvo_swig::placeIterator(iter, arg1, place)) {
-        SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum: expected an iterator of this list, within it or at its end");
-      }
-      $1 = place;
-    }
+  }
+  %typemap(check, noblock=1) iterator {
+    %kelvo_place_iterator
   }
   // erase(pos) needs an element at pos; erase(first, last) needs first <= last.
   %typemap(check, noblock=1) iterator pos {
+    %kelvo_place_iterator
     if (static_cast<const $type&>($1) == arg1->end() && std::string_view("$symname").find("erase") != std::string_view::npos) {
       SWIG_exception_fail(SWIG_IndexError, "erase at the end of the list");
     }
   }
   %typemap(check, noblock=1) iterator last {
+    %kelvo_place_iterator
     if (static_cast<const $type&>($1) < static_cast<const $type&>(arg2)) {
       SWIG_exception_fail(SWIG_ValueError, "erase from a place after its end");
     }
@@ -581,6 +620,18 @@ inline bool isReadableSequence(PyObject* input, bool report) {
     return PySequence_Check(input);
 }
 
+// The items of a sequence as a tuple or a list of their own (new reference),
+// or null with TypeError `message`. A list is copied: converting an item may
+// run Python code that changes the list given.
+inline PyObject* sequenceSnapshot(PyObject* input, const char* message) {
+    PyObject* items = PySequence_Fast(input, message);
+    if (items && items == input && PyList_Check(items)) {
+        Py_DECREF(items);
+        items = PyList_AsTuple(input);
+    }
+    return items;
+}
+
 // The value of a list class proxy, a new list read from a sequence, or an error.
 template <class Seq>
 int readSequence(PyObject* input, Seq** out) {
@@ -596,7 +647,7 @@ int readSequence(PyObject* input, Seq** out) {
     // says what is wrong rather than that no overload fits.
     if (!out && PyUnicode_Check(input)) return SWIG_OK;
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
-    PyObject* items = PySequence_Fast(input, "Expected a sequence");
+    PyObject* items = sequenceSnapshot(input, "Expected a sequence");
     if (!items) {
         if (!out) PyErr_Clear();
         return SWIG_ERROR;
@@ -634,7 +685,7 @@ int readPair(PyObject* input, Pair** out) {
         return SWIG_OLDOBJ;
     }
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
-    PyObject* items = PySequence_Fast(input, "Expected a pair");
+    PyObject* items = sequenceSnapshot(input, "Expected a pair");
     if (!items) {
         if (!out) PyErr_Clear();
         return SWIG_ERROR;

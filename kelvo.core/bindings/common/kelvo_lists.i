@@ -7,10 +7,13 @@
 // module: an index is read as Python reads one (any size of int; IndexError
 // when out of range), a slice is clamped as Python clamps it, and the value
 // assigned to a slice is read into a list of its own before the list is
-// written (so `v[1:3] = v` and `v[::-1] = v` read v as it was). Each list class
-// adds only a table of small element operations (ListOps); the Python-facing
-// methods take and return Python objects, so that SWIG generates no overload
-// dispatch for them.
+// written (so `v[1:3] = v` and `v[::-1] = v` read v as it was). Reading an
+// index, a slice bound or a value may run Python code (`__index__`, `__len__`,
+// a generator) that changes the very list: every argument is read first, and
+// the list's size and storage only afterwards. Each list class adds only a
+// table of small element operations (ListOps); the Python-facing methods take
+// and return Python objects, so that SWIG generates no overload dispatch for
+// them.
 
 %fragment("KelvoListAccess", "header", fragment="StdTraits") {
 namespace kelvo_swig {
@@ -19,8 +22,9 @@ struct ListOps {
     std::size_t (*size)(const void* list);
     // A new reference to the element at `index` (< size), or null with an error.
     PyObject* (*item)(const void* list, std::size_t index);
-    // Stores `value` at `index` (< size); false with an error when it is no element.
-    bool (*store)(void* list, std::size_t index, PyObject* value);
+    // A new list (owned by the caller) of the one element `value`; null with
+    // an error when it is no element.
+    void* (*readOne)(PyObject* value);
     // A new list (owned by the caller) read from `input`, a copy when `input`
     // is a list proxy; null with an error when it is no list of elements.
     void* (*read)(PyObject* input);
@@ -41,18 +45,24 @@ struct ListOpsOf {
     static Seq& of(void* list) { return *static_cast<Seq*>(list); }
     static const Seq& of(const void* list) { return *static_cast<const Seq*>(list); }
     static std::size_t size(const void* list) { return of(list).size(); }
-    static PyObject* item(const void* list, std::size_t index) { return swig::from(of(list)[index]); }
-    static bool store(void* list, std::size_t index, PyObject* value) {
+    // The element is copied before its proxy is made: making a Python object
+    // may run Python code (a collection), which may change the list.
+    static PyObject* item(const void* list, std::size_t index) {
+        const typename Seq::value_type element = of(list)[index];
+        return swig::from(element);
+    }
+    static void* readOne(PyObject* value) {
         typename Seq::value_type element{};
         if (!SWIG_IsOK(swig::asval(value, &element))) {
             if (!PyErr_Occurred()) {
                 PyErr_Format(PyExc_TypeError, "expected an element of type %s, got %.200s",
                              swig::type_name<typename Seq::value_type>(), Py_TYPE(value)->tp_name);
             }
-            return false;
+            return nullptr;
         }
-        of(list)[index] = std::move(element);
-        return true;
+        auto one = std::make_unique<Seq>();
+        one->push_back(std::move(element));
+        return one.release();
     }
     static void* read(PyObject* input) {
         Seq* held = nullptr;
@@ -103,7 +113,7 @@ struct ListOpsOf {
         target.resize(kept);
     }
     static const ListOps* ops() {
-        static const ListOps table{size, item, store, read, release, pick, splice, scatter, remove};
+        static const ListOps table{size, item, readOne, read, release, pick, splice, scatter, remove};
         return &table;
     }
 };
@@ -113,7 +123,8 @@ const ListOps* listOps(const Seq*) {
     return ListOpsOf<Seq>::ops();
 }
 
-// What an index or a slice of a list of `size` elements selects.
+// What an index or a slice selects: read from Python first (which may run
+// Python code), then placed in the list as it is afterwards.
 struct ListSelection {
     bool slice = false;
     Py_ssize_t start = 0;
@@ -122,34 +133,42 @@ struct ListSelection {
     Py_ssize_t count = 0;
 };
 
-// Reads `index` as Python's list does; false with its error otherwise.
-inline bool selectInList(PyObject* index, std::size_t size, bool assigning, ListSelection& selection) {
-    const auto length = static_cast<Py_ssize_t>(size);
+// Reads `index` (an integer or a slice) as Python's list does, without
+// looking at the list; false with its error otherwise.
+inline bool readListIndex(PyObject* index, ListSelection& selection) {
     if (PySlice_Check(index)) {
-        if (PySlice_Unpack(index, &selection.start, &selection.stop, &selection.step) < 0) return false;
-        selection.count = PySlice_AdjustIndices(length, &selection.start, &selection.stop, selection.step);
         selection.slice = true;
-        return true;
+        return PySlice_Unpack(index, &selection.start, &selection.stop, &selection.step) == 0;
     }
     if (!PyIndex_Check(index)) {
         PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(index)->tp_name);
         return false;
     }
-    Py_ssize_t at = PyNumber_AsSsize_t(index, PyExc_IndexError);
-    if (at == -1 && PyErr_Occurred()) return false;
-    if (at < 0) at += length;
-    if (at < 0 || at >= length) {
+    selection.start = PyNumber_AsSsize_t(index, PyExc_IndexError);
+    return !(selection.start == -1 && PyErr_Occurred());
+}
+
+// Places a selection read by readListIndex in a list of `size` elements (read
+// after every argument): a slice is clamped, an index out of range raises
+// IndexError.
+inline bool placeInList(std::size_t size, bool assigning, ListSelection& selection) {
+    const auto length = static_cast<Py_ssize_t>(size);
+    if (selection.slice) {
+        selection.count = PySlice_AdjustIndices(length, &selection.start, &selection.stop, selection.step);
+        return true;
+    }
+    if (selection.start < 0) selection.start += length;
+    if (selection.start < 0 || selection.start >= length) {
         PyErr_SetString(PyExc_IndexError, assigning ? "list assignment index out of range" : "list index out of range");
         return false;
     }
-    selection.start = at;
     return true;
 }
 
 // list[index]: an element, or a new list of the same class for a slice.
 inline PyObject* listGetItem(const ListOps* ops, const void* list, PyObject* index) {
     ListSelection selection;
-    if (!selectInList(index, ops->size(list), false, selection)) return nullptr;
+    if (!readListIndex(index, selection) || !placeInList(ops->size(list), false, selection)) return nullptr;
     if (!selection.slice) return ops->item(list, static_cast<std::size_t>(selection.start));
     return ops->pick(list, selection.start, selection.step, selection.count);
 }
@@ -168,19 +187,21 @@ inline void* readSliceValue(const ListOps* ops, PyObject* value) {
 
 // list[index] = value, or del list[index] when `value` is null.
 inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, PyObject* value) {
-    // The value of a slice is read first, whole: it may be this very list, and
-    // reading it may run Python code (a generator) that changes the list.
+    // The index first, as Python's list reads it, then the value, whole: it
+    // may be this very list, and reading either may run Python code (an
+    // `__index__`, a generator, a pair's `__len__`) that changes the list.
+    ListSelection selection;
+    if (!readListIndex(index, selection)) return nullptr;
     std::unique_ptr<void, void (*)(void*)> source(nullptr, ops->release);
-    if (value && PySlice_Check(index)) {
-        source.reset(readSliceValue(ops, value));
+    if (value) {
+        source.reset(selection.slice ? readSliceValue(ops, value) : ops->readOne(value));
         if (!source) return nullptr;
     }
-    ListSelection selection;
-    if (!selectInList(index, ops->size(list), true, selection)) return nullptr;
+    if (!placeInList(ops->size(list), true, selection)) return nullptr;
     if (!selection.slice) {
         const auto at = static_cast<std::size_t>(selection.start);
         if (value) {
-            if (!ops->store(list, at, value)) return nullptr;
+            ops->scatter(list, selection.start, 1, source.get());
         } else {
             ops->remove(list, at, 1, 1);
         }
@@ -267,17 +288,44 @@ typedef PyObject KelvoListRange;
 
 // A parameter that a call writes into (a list taken by non-const reference)
 // takes a Python list too: the call works on a list read from it, whose
-// elements then replace the Python list's items.
+// elements then replace the Python list's items. A list of objects may hold
+// None (what such a call puts in for an empty field): it is read as the empty
+// pointer it stands for, and comes back as None.
+%fragment("KelvoOutputList", "header", fragment="StdTraits") {
+namespace kelvo_swig {
+template <class T> struct IsSharedPointer : std::false_type {};
+template <class T> struct IsSharedPointer<std::shared_ptr<T> > : std::true_type {};
+
+// Reads the items of the Python list `input` into `out`; false when one is
+// no element (with no error set).
+template <class Seq>
+bool readOutputList(PyObject* input, Seq& out) {
+    // A snapshot: reading an item may run Python code that changes the list.
+    PyObject* items = PyList_AsTuple(input);
+    if (!items) return false;
+    bool read = true;
+    for (Py_ssize_t i = 0; read && i < PyTuple_GET_SIZE(items); ++i) {
+        PyObject* item = PyTuple_GET_ITEM(items, i);
+        typename Seq::value_type element{};
+        if (IsSharedPointer<typename Seq::value_type>::value && item == Py_None) {
+            out.push_back(std::move(element));
+        } else if ((read = SWIG_IsOK(swig::asval(item, &element)))) {
+            out.push_back(std::move(element));
+        }
+    }
+    Py_DECREF(items);
+    if (!read) PyErr_Clear();
+    return read;
+}
+}  // namespace kelvo_swig
+}
 %define %kelvo_list_output_parameter(Sequence...)
-  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& (Sequence temp, bool fromPythonList = false) {
+  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence), fragment="KelvoOutputList") Sequence& (Sequence temp, bool fromPythonList = false) {
     if (PyList_Check($input)) {
-      Sequence* read = nullptr;
-      const int res = swig::asptr($input, &read);
-      if (!SWIG_IsOK(res) || !read) {
-        %argument_fail(SWIG_IsOK(res) ? SWIG_TypeError : res, "$type", $symname, $argnum);
+      if (!kelvo_swig::readOutputList($input, temp)) {
+        if (PyErr_Occurred()) SWIG_fail;
+        %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
       }
-      temp.swap(*read);
-      if (SWIG_IsNewObj(res)) delete read;
       $1 = &temp;
       fromPythonList = true;
     } else {
@@ -298,8 +346,7 @@ typedef PyObject KelvoListRange;
     if (fromPythonList$argnum && !kelvo_swig::writeBackList($input, kelvo_swig::listOps($1), $1)) SWIG_fail;
   }
   %typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_POINTER, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
-    $1 = PyList_Check($input) ? SWIG_IsOK(swig::asptr($input, (Sequence**)0))
-                              : SWIG_CheckState(SWIG_ConvertPtr($input, 0, $descriptor, SWIG_POINTER_NO_NULL));
+    $1 = PyList_Check($input) || SWIG_CheckState(SWIG_ConvertPtr($input, 0, $descriptor, SWIG_POINTER_NO_NULL));
   }
 %enddef
 

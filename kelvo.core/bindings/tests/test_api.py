@@ -269,3 +269,15 @@ def test_a_second_analysis_empties_the_first():
     del first, context
     gc.collect()
     assert _car_bindings(document)[0].getName() == "Base"
+
+
+@pytest.mark.parametrize("method", ["registerFactory", "registerStaticMethod", "registerBinaryOperatorMethod",
+                                    "registerUnaryOperatorMethod"])
+def test_registering_a_native_function_says_python_cannot_supply_one(method):
+    register = getattr(k.EvaluatorContext(), method)
+    assert "Python cannot supply one" in register.__doc__
+    for value in (lambda: k.Object("made"), k.Object, "f", 1, k.Any(1)):
+        with pytest.raises(TypeError):
+            register("Key", value)
+    with pytest.raises(RuntimeError):
+        register("Key", None)

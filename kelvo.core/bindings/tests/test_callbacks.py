@@ -3,14 +3,12 @@ stays alive as long as Python keeps it, and what it raises reaches the caller
 unchanged; the same cases run clean under valgrind. Also: a reporter stores
 no None."""
 import os
-import re
 import shutil
-import subprocess
-import sys
 
 import pytest
 
 import callback_cases
+from valgrind_run import assert_clean_under_valgrind, kelvo_reports
 from kelvo import core_native as k
 
 CASES_SCRIPT = os.path.join(os.path.dirname(__file__), "callback_cases.py")
@@ -39,18 +37,6 @@ def test_report_error_refuses_none():
     assert [error.getErrorCode() for error in reporter.getErrors()] == [99001]
 
 
-# One valgrind report: its first line up to the next blank report line.
-REPORT = re.compile(r"^==\d+== (\S.*?)(?=^==\d+== $)", re.M | re.S)
-# A stack frame of a report.
-FRAME = re.compile(r"^==\d+==\s+(?:at|by) 0x.*$", re.M)
-
-
-def kelvo_reports(log):
-    """The valgrind reports with a stack frame in a kelvo module."""
-    return [text for text in REPORT.findall(log)
-            if any("kelvo" in frame or "_native" in frame for frame in FRAME.findall(text))]
-
-
 def test_kelvo_reports_are_found_in_a_valgrind_log():
     log = ("==7== Memcheck, a memory error detector\n==7== Command: python3 /src/kelvo/cases.py\n==7== \n"
            "==7== Invalid read of size 8\n==7==    at 0x1: _wrap_Error_getLine (core_nativePYTHON_wrap.cxx:1)\n"
@@ -62,13 +48,4 @@ def test_kelvo_reports_are_found_in_a_valgrind_log():
 
 @pytest.mark.skipif(shutil.which("valgrind") is None, reason="valgrind is not installed")
 def test_callback_cases_run_clean_under_valgrind(tmp_path):
-    log_file = tmp_path / "valgrind.log"
-    env = dict(os.environ, PYTHONMALLOC="malloc", PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    child = subprocess.run(
-        ["valgrind", "--error-limit=no", "--leak-check=full", "--show-leak-kinds=definite",
-         "--errors-for-leak-kinds=definite", "--log-file=%s" % log_file, sys.executable, CASES_SCRIPT],
-        capture_output=True, text=True, env=env)
-    log = log_file.read_text()
-    assert child.returncode == 0 and child.stdout.endswith("done\n"), child.stderr[-3000:]
-    found = kelvo_reports(log)
-    assert not found, "valgrind reports touching a kelvo module:\n" + "\n".join(found[:5])
+    assert_clean_under_valgrind(CASES_SCRIPT, tmp_path)

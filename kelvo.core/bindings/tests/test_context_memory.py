@@ -1,13 +1,16 @@
 """Loads on fresh contexts (the standard bundles and a small one of models that
 refer to themselves), each dropped with everything it made, leave the
 process's memory flat, whatever the host kept for a while (the analysis, the
-document, the object) before it let go."""
+document, the object) before it let go. So does each sequence of host
+operations (load, analyse, errors, symbol tree, evaluation, refactoring,
+parsing) repeated on fresh contexts, with and without release()."""
 import json
 import os
 import subprocess
 import sys
 
 import kelvo
+import pytest
 
 # Runs in a child process, so that nothing else of the test run moves its
 # memory. Prints the resident set size after each batch of loads.
@@ -75,3 +78,125 @@ def test_three_thousand_loads_on_fresh_contexts_keep_memory_flat(tmp_path):
     growth = samples[-1] - samples[0]
     per_load = growth / ((BATCHES - 1) * PER_BATCH)
     assert per_load < 256, f"memory grew {growth} bytes over the batches: {samples}"
+
+
+# Each sequence of host operations on a fresh context with no bundles, then,
+# in the second form of each, release(); the context then goes. Run in a
+# child process per sequence, which prints the bytes in use (malloc's count,
+# Python's objects included) after a warm-up and after each further batch.
+SEQUENCE_CHILD = r'''
+import ctypes, gc, json, sys
+from kelvo import core_native as k
+
+sequence, release, warm_up, batch, batches = sys.argv[1], sys.argv[2] == "release", *map(int, sys.argv[3:6])
+TWO_MODELS = "Other:\n    w is Real: 2\nM:\n    x is Real: 1\n    o is Other\n    y is Real: x + o.w\n"
+WITH_ERRORS = "M:\n    a is Real: b\n    b is Real: a\n    t is NoSuchType\n    bad: 1 +\n"
+
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+                 "keepcost")]
+
+
+libc = ctypes.CDLL(None)
+libc.mallinfo2.restype = MallInfo2
+
+
+def in_use():
+    gc.collect()
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+def walk(node, depth=0):
+    if node is None or depth > 3:
+        return
+    for member in node.getMembers() if hasattr(node, "getMembers") else ():
+        walk(member, depth + 1)
+
+
+def load(context):
+    result = k.loadModelFromString(TWO_MODELS, "M", context)
+    assert result.getNumber("y") == 3
+
+
+def analyse(context):
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    assert k.analyze(context, document.getMembers()[1]) is not None
+
+
+def errors(context):
+    k.loadModelFromString(WITH_ERRORS, "M", context)
+    assert [str(error) for error in context.getErrors()]
+
+
+def symbol_tree(context):
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    tree = k.analyze(context, document.getMembers()[1]).getSymbolTree()
+    for root in tree.get_root_nodes():
+        walk(root)
+    assert tree.collect_all_max_paths()
+
+
+def evaluation(context):
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    result = k.analyzeAndEvaluate(context, document, "M")
+    assert result.getNumber("y") == 3 and context.getRegisteredObjects()
+    out = []
+    result.extractObjectFieldsTo(out)
+
+
+def refactor(context):
+    k.parseFromString(TWO_MODELS, context)
+    documents = k.analyze(context, None).findAllDocuments()
+    assert len(k.RefactorToolkit.renameModel(documents, "Other", "Renamed")) > 0
+
+
+def parse(context):
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    walk(document)
+
+
+run = globals()[sequence]
+
+
+def once():
+    context = k.KelvoContext([])
+    run(context)
+    if release:
+        context.release()
+    del context
+
+
+for _ in range(warm_up):
+    once()
+samples = [in_use()]
+for _ in range(batches):
+    for _ in range(batch):
+        once()
+    samples.append(in_use())
+print(json.dumps(samples))
+'''
+
+SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse"]
+WARM_UP = 300
+SEQUENCE_BATCH = 1000
+SEQUENCE_BATCHES = 3
+
+
+@pytest.mark.parametrize("release", ["release", "no-release"])
+@pytest.mark.parametrize("sequence", SEQUENCES)
+def test_host_operation_sequences_free_what_the_context_made(sequence, release):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path), PYTHONMALLOC="malloc")
+    result = subprocess.run(
+        [sys.executable, "-c", SEQUENCE_CHILD, sequence, release, str(WARM_UP), str(SEQUENCE_BATCH),
+         str(SEQUENCE_BATCHES)], env=env, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr[-3000:]
+    samples = json.loads(result.stdout.strip().splitlines()[-1])
+    # What one run leaves behind adds up over the batches: the smallest
+    # analysed world left bound is kilobytes. Growth that does not follow the
+    # count (a cache filled once, a list that doubled once) stays far below
+    # this in every batch after the warm-up.
+    per_run = [(later - earlier) / SEQUENCE_BATCH for earlier, later in zip(samples, samples[1:])]
+    assert min(per_run) < 64, f"bytes in use grew with every batch of {SEQUENCE_BATCH}: {samples}"

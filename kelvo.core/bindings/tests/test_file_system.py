@@ -86,3 +86,21 @@ def test_broken_search_path_is_skipped_at_every_entry_point(tmp_path, broken):
         assert errors(context) == [] and root.getNumber("gear.teeth") == 12
     document, documents = k.parseFromString("M:\n    x is Int: 1\n", k.KelvoContext(paths))
     assert [d.getSourceId() for d in documents] == ["<no file>", str(good / "gear.kelvo")]
+
+
+@pytest.mark.parametrize("make, reason", [
+    (lambda config: config.mkdir(), "Is a directory"),
+    (lambda config: os.symlink(config.parent / "gone.kelvo", config), "No such file or directory"),
+])
+def test_model_whose_own_bundle_configuration_cannot_be_read_is_not_loaded(tmp_path, make, reason):
+    """Not loaded outside its bundle either: the load returns None with the
+    configuration file and the reason in the error list."""
+    lib = tmp_path / "lib" / "Lib"
+    lib.mkdir(parents=True)
+    (lib / "T.kelvo").write_text("T:\n    x is Real: 1.0\n")
+    config = lib / "config.kelvo"
+    make(config)
+    context = k.KelvoContext([str(tmp_path / "lib")])
+    assert k.loadModelFromFile(str(lib / "T.kelvo"), None, context) is None
+    assert errors(context) == [(30009, 0, 0, str(config))]
+    assert str(context.getErrors()[0]).endswith(f"error 30009 FileNotFound: {config} ({reason})")

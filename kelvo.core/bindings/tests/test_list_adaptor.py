@@ -419,3 +419,44 @@ def test_item_methods_of_list_classes_do_what_their_docstrings_say(module):
                 if result == cls.__name__ and type(value) is not cls or result == "None" and value is not None:
                     wrong.append("%s.%s%r -> %r, documented %s" % (cls.__name__, name, tuple(args), value, result))
     assert not wrong, "\n".join(wrong)
+
+
+@pytest.mark.parametrize("module", native_modules(), ids=lambda module: module.__name__)
+def test_a_list_a_call_fills_takes_back_the_none_it_put_in(module):
+    """extractObjectFieldsTo appends to a Python list holding None, and again
+    to the same list, None for each object field not set included, on every
+    object class of the module."""
+    wrong = []
+    for cls in proxy_classes(module):
+        if not issubclass(cls, k.Object):
+            continue
+        try:
+            obj = cls()
+        except Exception:  # abstract: no constructor
+            continue
+        out = [None]
+        try:
+            obj.extractObjectFieldsTo(out)
+            added = [item is None for item in out[1:]]
+            obj.extractObjectFieldsTo(out)
+        except Exception as error:
+            wrong.append("%s: %r" % (cls.__name__, error))
+            continue
+        if [item is None for item in out] != [True] + added * 2:
+            wrong.append("%s: %r" % (cls.__name__, out))
+    assert not wrong, "\n".join(wrong[:20])
+
+
+def test_lists_a_call_fills_hold_none_and_other_items_as_given():
+    made = k.Object("made")
+    made.setDynamic("a", k.Any(k.Object("a")))
+    out = [None, made]
+    made.extractNestedObjectFieldsTo(out)  # what the list holds is neither added nor entered
+    assert out[0] is None and len(out) == 3 and out[2].getName() == "a"
+    held = [None]
+    k.VarAssignment.create([k.Token.Identifier("x")], k.Token(), [], [], [], None).collectFullLhsDeclarations(held)
+    assert held[0] is None
+    with pytest.raises(TypeError):
+        made.extractObjectFieldsTo([None, "not an object"])
+    with pytest.raises(TypeError):
+        k.DoubleVector().swap([None])

@@ -524,8 +524,10 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     if (!node || !node->isValid()) {
         return;
     }
-    const bool identifier_path = node->isIdentifierPath();
-    if (identifier_path && current_document && bindConstOrVarPath(*node)) {
+    // Each access of a long dotted name is visited: only a name short enough
+    // to be found is looked up as a document-level name.
+    if (current_document && node->isIdentifierPathWithin(current_document->mostDotsInNsKeys()) &&
+        bindConstOrVarPath(*node)) {
         return;
     }
     ExprPtr object = node->getObject();
@@ -542,7 +544,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     if (!object->isValid()) {
         return;
     }
-    if (identifier_path) {
+    if (node->isIdentifierPath()) {
         if (VarAssignPtr declaration = findPathDeclaration(*node, *object, *model)) {
             node->setType(declaration->getType());
             node->setDeclaration(declaration);

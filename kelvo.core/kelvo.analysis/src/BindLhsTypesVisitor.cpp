@@ -327,7 +327,6 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
 }
 
 VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std::string const& path) {
-    auto& known = chain_lookups[path];
     auto declared_in = [&path](ModelDeclaration& model) -> VarAssignPtr {
         NodePtr const* symbol = model.ownNewSymbols().find(path);
         if (symbol && *symbol && (*symbol)->isVarAssignment()) {
@@ -341,11 +340,25 @@ VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std:
         }
         return nullptr;
     };
+    // The first models are asked directly: most chains end there, and the
+    // kept answers cost more than so short a walk. A chain that goes on (or
+    // runs in a circle) is walked through the kept answers.
+    constexpr std::size_t asked_directly = 8;
+    ModelDeclaration* from = &start;
+    for (std::size_t step = 0; from && step < asked_directly; ++step, from = from->getExtends().get()) {
+        if (VarAssignPtr found = declared_in(*from)) {
+            return found;
+        }
+    }
+    if (!from) {
+        return nullptr;
+    }
     // A model met again, answered before or on this walk (a chain that runs
     // in a circle ends there without an answer), gives its answer.
+    auto& known = chain_lookups[path];
     VarAssignPtr found;
     std::vector<ModelDeclaration*> walked;
-    for (ModelDeclaration* model = &start; model; model = model->getExtends().get()) {
+    for (ModelDeclaration* model = from; model; model = model->getExtends().get()) {
         auto [at, fresh] = known.emplace(model, nullptr);
         if (!fresh) {
             found = at->second;

@@ -15,6 +15,7 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,8 +173,10 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     NodePtr found;
     std::size_t used = 0;
     if (Document* scope = document()) {
+        // A prefix with more dots than any name found is not looked up.
+        const std::size_t most_names = std::min(names.size(), scope->mostDotsInNsKeys() + 1);
         std::string prefix;
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t i = 0; i < most_names; ++i) {
             if (i > 0) prefix += '.';
             prefix += names[i];
             if ((found = scope->nsLookupConstOrVar(prefix))) {

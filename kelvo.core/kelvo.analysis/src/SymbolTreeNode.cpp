@@ -231,9 +231,12 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     }
 }
 
-NodePtr lastNode(TopoPathPtr const& path) {
+// Read in place, without taking a share of the node: the growth asks it of
+// every body it enters.
+NodePtr const& lastNode(TopoPathPtr const& path) {
+    static NodePtr const none;
     if (!path || path->size() == 0) {
-        return nullptr;
+        return none;
     }
     return path->lastElement().node;
 }
@@ -334,6 +337,18 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
         at += longest_size;
     }
     return type;
+}
+
+// The model whose members the values of a symbol declared by `declaration`
+// are grown from: its declared type, where that is a model, not a trait, and
+// the line has members to declare. Null for every other line.
+ModelDeclPtr grownModelOf(VarAssignment& declaration) {
+    TypePtr type = declaration.getType();
+    ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    if (!model || model->isTrait() || declaration.getLhsDeclarations().empty()) {
+        return nullptr;
+    }
+    return model;
 }
 
 // The stop model for walking the type of a member: the type it had before,
@@ -755,7 +770,7 @@ public:
     // that a deep body does not scan them again at every level.
     Growth(bool max_paths, SymbolTreeVisited& visited) : max_paths(max_paths), visited(visited) {
         for (TopoPathPtr const& path : visited) {
-            if (NodePtr last = lastNode(path)) {
+            if (NodePtr const& last = lastNode(path)) {
                 ++models_reached[last.get()];
             }
         }
@@ -824,7 +839,7 @@ private:
         if (!path || path->size() == 0) {
             return;
         }
-        NodePtr last = lastNode(path);
+        NodePtr const& last = lastNode(path);
         if (path->size() == 1 && last && last->isVarAssignment()) {
             if (max_paths) {
                 node.max_path = TopologicalPath::prefixOf(path, 0);
@@ -895,7 +910,7 @@ private:
         };
         std::vector<Open> open;
         auto begin = [&](TopoPathPtr const& path) {
-            NodePtr last = lastNode(path);
+            NodePtr const& last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
             if (model && holds(models_reached, model.get())) {
                 return;  // a model body reached again through itself
@@ -941,12 +956,7 @@ private:
             }
             TopoPathPtr declared_at = std::move(found->second);
             declared.erase(found);
-            VarAssignPtr const& declaration = child.declaration;
-            TypePtr type = declaration ? declaration->getType() : nullptr;
-            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            if (!model || model->isTrait() || declaration->getLhsDeclarations().empty()) {
-                continue;
-            }
+            ModelDeclPtr model = grownModelOf(*child.declaration);
             steps.push_back(enterStep(&child, TopologicalPath::extend(declared_at, model), nullptr));
         }
     }
@@ -1195,7 +1205,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
         }
         text += path->toString();
         path->setEvaluable(false);
-        if (NodePtr last = lastNode(path)) {
+        if (NodePtr const& last = lastNode(path)) {
             last->setValid(false);
         }
     }
@@ -1222,10 +1232,13 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         if (!node) {
             return;
         }
-        if (declared && node->declaration == member && !shadowed) {
-            // The line whose type the node's values grow from, reached
-            // through the bodies above it.
-            declared->emplace(node, TopologicalPath::extend(path, member));
+        // The line whose type the node's values grow from, reached through
+        // the bodies above it: kept only where that type has members to
+        // grow, as most lines declare a number or a text.
+        TopoPathPtr member_path;
+        if (declared && node->declaration == member && !shadowed && grownModelOf(*member)) {
+            member_path = TopologicalPath::extend(path, member);
+            declared->emplace(node, member_path);
         }
         ExprPtr value = member->getValue();
         // Lines below a member that holds a reference (a const model's,
@@ -1238,11 +1251,12 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             through_reference = value ? value->isModelReference() : model && model->isConst();
         }
         if (through_reference) {
-            node->reportWriteThroughReference(*member, *TopologicalPath::extend(path, member));
+            node->reportWriteThroughReference(*member,
+                                              member_path ? *member_path : *TopologicalPath::extend(path, member));
         }
         if (!value && !member->getNestedAssignments().empty() && !shadowed && !through_reference) {
-            node->growMaxPathsFromMembers(TopologicalPath::extend(path, member), member->getNestedAssignments(), marks,
-                                          declared);
+            node->growMaxPathsFromMembers(member_path ? member_path : TopologicalPath::extend(path, member),
+                                          member->getNestedAssignments(), marks, declared);
         } else if (value) {
             if (marks.assigned(*node)) {
                 if (reporter && !member->getSegments().empty()) {

@@ -1,10 +1,15 @@
 // A model rename over a large generated document set that refers to the
 // model from every document, and an attribute rename over a world of up to
 // 40,000 documents with every document passed, each measured per thousand
-// model-text lines next to the analysis of the same documents. The rename checks its edits by parsing
-// and analysing the unedited and the edited texts afresh and comparing what
-// every name binds, so it costs a few analyses; it should grow no faster
-// than the analysis does.
+// model-text lines next to the analysis of the same documents; then, in one
+// document each, a model that every other model holds and reads renamed, a
+// base member overridden at every level of a containment chain renamed, and
+// the first member of a deep extends chain renamed, also below a `becomes`
+// line at every level; and a trait that models
+// of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
+// edits by parsing and analysing the unedited and the edited texts afresh
+// and comparing what every name binds, so it costs a few analyses; it should
+// grow no faster than the analysis does.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
@@ -17,8 +22,13 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +83,22 @@ void perThousandLines(benchmark::State& state, DocumentSet& set) {
     state.counters["errors"] = static_cast<double>(set.context.getErrorReporter()->getErrorCount());
 }
 
+// Runs a rename with two new names in turn (the same edits asked again would
+// reuse the last check) and counts the edits of the last run.
+template <typename Operation>
+void renameInTurns(benchmark::State& state, Operation operation, const char* first = "Renamed",
+                   const char* second = "Other") {
+    std::size_t operations = 0;
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        auto ops = operation(other ? first : second);
+        operations = ops.size();
+        benchmark::DoNotOptimize(ops.data());
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+}
+
 void BM_AnalyzeDocumentSet(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -85,16 +111,9 @@ void BM_AnalyzeDocumentSet(benchmark::State& state) {
 void BM_RenameModel(benchmark::State& state) {
     auto set = makeSet(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t operations = 0;
-    // Two new names in turn: the same edits asked again would reuse the last check.
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", second ? "Renamed" : "Other");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(state, [&](const char* name) {
+        return Kelvo::Refactor::Toolkit::renameModel(set->documents, "Lib.G0.Target", name);
+    });
     perThousandLines(state, *set);
 }
 
@@ -140,17 +159,166 @@ void BM_AnalyzeWorld(benchmark::State& state) {
 void BM_RenameAttributeAllDocuments(benchmark::State& state) {
     auto set = makeChain(static_cast<std::size_t>(state.range(0)));
     auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t operations = 0;
-    bool second = false;
-    for (auto _ : state) {
-        second = !second;
-        auto ops = Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "Lib.F0.Target.size",
-                                                             second ? "width" : "height");
-        operations = ops.size();
-        benchmark::DoNotOptimize(ops.data());
-    }
-    state.counters["operations"] = static_cast<double>(operations);
+    renameInTurns(
+        state,
+        [&](const char* name) {
+            return Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "Lib.F0.Target.size", name);
+        },
+        "width", "height");
     perThousandLines(state, *set);
+}
+
+// One document of generated text with no namespace, analysed.
+std::unique_ptr<DocumentSet> makeText(const std::string& text) {
+    auto set = std::make_unique<DocumentSet>();
+    auto entry = std::make_shared<Kelvo::DocumentContext>();
+    entry->source = text;
+    entry->path = "shape.kelvo";
+    entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
+    set->context.getDocuments().push_back(entry);
+    set->documents.push_back(entry->document);
+    for (char c : text) set->lines += c == '\n';
+    return set;
+}
+
+// A model that n others hold and read, renamed: one edit per holder.
+std::string heldModelText(std::size_t count) {
+    std::string text = "P:\n  v is Real: 1\n";
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("X{}:\n  p is P\n  q is Real: p.v\n", i);
+    return text;
+}
+
+// A base member that every level of a containment chain overrides from the
+// level below, renamed: one edit per level and one per read.
+std::string overriddenMemberText(std::size_t count) {
+    std::string text = "B:\n  v is Real: 0\nC0 is B:\n  v: 1\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is B:\n  c is C{}\n  v: c.v + 1\n", i, i - 1);
+    return text;
+}
+
+// An extends chain n models deep, each adding a member, whose first model's
+// member is renamed: every model's chain is checked for the new name.
+std::string inheritanceChainText(std::size_t count) {
+    std::string text = "C0:\n  v is Real: 0\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is C{}:\n  x{} is Real: v + {}\n", i, i - 1, i, i);
+    return text;
+}
+
+// An extends chain n models deep whose every level narrows a base member
+// with `becomes` and reads it: a member of the base renamed.
+std::string becomesChainText(std::size_t count) {
+    std::string text =
+        "P:\n  v is Real: 1\nPS is P:\n  s is Real: 2\nB:\n  h is P\n  v is Real: 0\nC0 is B:\n  h becomes PS\n";
+    for (std::size_t i = 1; i < count; ++i) {
+        text += fmt::format("C{} is C{}:\n  h becomes PS\n  r{} is Real: h.s + v\n", i, i - 1, i);
+    }
+    return text;
+}
+
+template <typename Operation>
+void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
+    auto set = makeText(text);
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    renameInTurns(
+        state, [&](const char* name) { return operation(set->documents, name); }, "Renamed", "other");
+    perThousandLines(state, *set);
+}
+
+// n bundles of one model each, every model taking a trait of bundle L, and
+// bundle App depending on all of them with a model that holds one of each:
+// the references from App cross into n bundles.
+struct BundleWorld {
+    std::filesystem::path root;
+    std::unique_ptr<Kelvo::Core::Api::KelvoContext> context;
+    std::vector<Kelvo::DocPtr> documents;
+    std::size_t lines = 0;
+    ~BundleWorld() { std::filesystem::remove_all(root); }
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& text, std::size_t& lines) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    for (char c : text) lines += c == '\n';
+}
+
+std::string bundleConfig(const std::string& name, const std::vector<std::string>& dependencies) {
+    std::string text = fmt::format("config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n", name);
+    if (!dependencies.empty()) text += fmt::format("    dependencies: [\"{}\"]\n", fmt::join(dependencies, "\", \""));
+    return text;
+}
+
+std::unique_ptr<BundleWorld> makeBundleWorld(std::size_t count) {
+    auto world = std::make_unique<BundleWorld>();
+    world->root = std::filesystem::temp_directory_path() / fmt::format("kelvo-refactor-bench-{}-{}", getpid(), count);
+    writeFile(world->root / "L/config.kelvo", bundleConfig("L", {}), world->lines);
+    writeFile(world->root / "L/t.kelvo", "trait T:\n    t is Real: 1\n", world->lines);
+    std::vector<std::string> all{"L"};
+    std::string app = "R:\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = fmt::format("B{}", i);
+        writeFile(world->root / name / "config.kelvo", bundleConfig(name, {"L"}), world->lines);
+        writeFile(world->root / name / "m.kelvo", fmt::format("M:\n    with L.T\n    v is Real: t + {}\n", i),
+                  world->lines);
+        all.push_back(name);
+        app += fmt::format("    m{} is B{}.M\n", i, i);
+    }
+    writeFile(world->root / "App/config.kelvo", bundleConfig("App", all), world->lines);
+    writeFile(world->root / "App/main.kelvo", app, world->lines);
+    world->context = std::make_unique<Kelvo::Core::Api::KelvoContext>(std::vector<std::string>{world->root.string()});
+    Kelvo::Core::Api::parseFromFile(world->root / "App/main.kelvo", *world->context);
+    if (auto analysis = Kelvo::Core::Api::analyze(*world->context, nullptr)) {
+        world->documents = analysis->findAllDocuments();
+    }
+    return world;
+}
+
+void BM_AnalyzeAcrossBundles(benchmark::State& state) {
+    auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(*world->context, nullptr).get());
+    state.counters["lines"] = static_cast<double>(world->lines);
+}
+
+// The trait every bundle takes renamed: App's references cross into every bundle.
+void BM_RenameAcrossBundles(benchmark::State& state) {
+    auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
+    renameInTurns(
+        state, [&](const char* name) { return Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", name); });
+    state.counters["lines"] = static_cast<double>(world->lines);
+    state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
+}
+
+void BM_AnalyzeHeldModel(benchmark::State& state) {
+    auto set = makeText(heldModelText(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(set->context, nullptr).get());
+    perThousandLines(state, *set);
+}
+
+void BM_RenameHeldModel(benchmark::State& state) {
+    refactorText(state, heldModelText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameModel(documents, "P", name);
+                 });
+}
+
+void BM_RenameMemberOfDeepBase(benchmark::State& state) {
+    refactorText(state, inheritanceChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "C0.v", name);
+                 });
+}
+
+void BM_RenameThroughBecomesChain(benchmark::State& state) {
+    refactorText(state, becomesChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "B.v", name);
+                 });
+}
+
+void BM_RenameOverriddenMember(benchmark::State& state) {
+    refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "B.v", name);
+                 });
 }
 
 }  // namespace
@@ -159,5 +327,13 @@ BENCHMARK(BM_AnalyzeWorld)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::k
 BENCHMARK(BM_RenameAttributeAllDocuments)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeDocumentSet)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameModel)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AnalyzeHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -50,6 +50,11 @@ QUICK_SIZES = (16, 64, 256)
 # system's limit on the length of a path.
 FOLDER_SIZES = (16, 64, 256, 1024)
 QUICK_FOLDER_SIZES = (4, 16, 64)
+# A dotted name in a value is one nested expression per segment: the parser's
+# nesting limit of 256 bounds it.
+DOTTED_SIZES = (15, 60, 240)
+QUICK_DOTTED_SIZES = (4, 15, 60)
+DOTTED_READS = 64
 BUDGET_SECONDS = 120.0
 NOISE_SECONDS = 0.001
 FILL_SECONDS = 0.5
@@ -214,6 +219,40 @@ def containment_and_inheritance(n, _):
     return Case("L%d" % (n - 1), text=text)
 
 
+def member_reads(n, _):
+    # A child with n members, each read once by a value of its holder.
+    text = "C:\n" + "".join("    v%d is Real: %d\n" % (j, j) for j in range(n))
+    text += "M:\n    c is C\n" + "".join("    r%d is Real: c.v%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holding(n, head, line):
+    # The text `head`, then a containment chain whose every level holds the
+    # member `line` beside the level below.
+    text = head + "C0:\n    %s\n" % line
+    text += "".join("C%d:\n    c is C%d\n    %s\n" % (i, i - 1, line) for i in range(1, n))
+    return Case("C%d" % (n - 1), text=text)
+
+
+def document_object_per_level(n, _):
+    # A document-level object value given to a member at every level.
+    return chain_holding(n, "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\n", "p is P: X")
+
+
+def failing_value_per_level(n, _):
+    # A value that evaluation cannot give (a model name where an object is
+    # expected) at every level: one error per level.
+    return chain_holding(n, "P:\n    a is Real: 1\n", "p is P: P")
+
+
+def dotted_reads(n, scratch):
+    # 64 values, each read through the whole of an n-deep containment chain
+    # by a dotted name n segments long: the text grows as 64 times n.
+    text = containment_depth(n, scratch).text + "M:\n    c is C%d\n" % (n - 1)
+    text += "".join("    r%d is Real: %sv\n" % (j, "c." * n) for j in range(DOTTED_READS))
+    return Case("M", text=text)
+
+
 def deep_array_json(n, _):
     # An array n levels deep, built by the host and written as JSON: the
     # building is not timed.
@@ -317,6 +356,38 @@ def namespaces(n, scratch):
     return Case("M", file=os.path.join(root, "main.kelvo"))
 
 
+def shadowed_models(n, scratch):
+    # Every folder declares a model named like the shared S.lib.P and reads
+    # it by its short name: each lookup of P weighs the offers of P.
+    root = os.path.join(scratch, "S")
+    sources = {os.path.join("lib", "p.kelvo"): "P:\n    v is Real: 0\n"}
+    for i in range(n):
+        sources[os.path.join("f%d" % i, "x.kelvo")] = (
+            "P:\n    v is Real: %d\nX:\n    p is P\n    q is Real: p.v\n    r is S.lib.P\n" % i)
+    sources["main.kelvo"] = "M:\n" + "".join("    x%d is S.f%d.X\n" % (i, i) for i in range(n))
+    bundle(root, "S", sources)
+    return Case("M", file=os.path.join(root, "main.kelvo"))
+
+
+def nested_folder_reads(n, scratch):
+    # Level i sits i folders deep and holds the level above by its qualified
+    # name, so that a level's path and name grow with its depth: the square
+    # root of n levels makes text and paths grow as n. Every level also holds
+    # an unknown type and an unknown name, whose errors carry the deep paths.
+    root = os.path.join(scratch, "S")
+    levels = max(2, math.isqrt(n))
+    sources = {}
+    for i in range(levels):
+        text = "C%d:\n" % i
+        if i > 0:
+            text += "    c is %s.C%d\n" % (".".join(["S", "f0"] + ["d"] * (i - 1)), i - 1)
+        text += "    v is Real: %d\n    e is Missing%d\n    bad is Real: nothere%d + 1\n" % (i, i, i)
+        sources[os.path.join("f0", *(["d"] * i), "doc.kelvo")] = text
+    sources["main.kelvo"] = "R:\n    c is %s.C%d\n" % (".".join(["S", "f0"] + ["d"] * (levels - 1)), levels - 1)
+    bundle(root, "S", sources)
+    return Case("R", file=os.path.join(root, "main.kelvo"))
+
+
 def repeated_loads(n, scratch):
     root = os.path.join(scratch, "B")
     bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
@@ -347,6 +418,10 @@ DIMENSIONS = [
     ("containment-references", containment_references, "eval"),
     ("chain-taking-trait", chain_taking_trait, "eval"),
     ("containment-and-inheritance", containment_and_inheritance, "eval"),
+    ("member-reads", member_reads, "analysis"),
+    ("document-object-per-level", document_object_per_level, "eval"),
+    ("dotted-reads", dotted_reads, "analysis"),
+    ("failing-value-per-level", failing_value_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
@@ -360,6 +435,8 @@ DIMENSIONS = [
     ("files", files, "linear"),
     ("namespaces", namespaces, "linear"),
     ("repeated-loads", repeated_loads, "linear"),
+    ("shadowed-models", shadowed_models, "analysis"),
+    ("nested-folder-reads", nested_folder_reads, "eval"),
 ]
 GENERATORS = {name: generator for name, generator, _ in DIMENSIONS}
 
@@ -369,6 +446,8 @@ def sizes_of(name, args):
         return sorted(args.sizes)
     if name == "folder-depth":
         return QUICK_FOLDER_SIZES if args.quick else FOLDER_SIZES
+    if name == "dotted-reads":
+        return QUICK_DOTTED_SIZES if args.quick else DOTTED_SIZES
     return QUICK_SIZES if args.quick else SIZES
 
 

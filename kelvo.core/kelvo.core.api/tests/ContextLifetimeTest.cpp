@@ -126,3 +126,27 @@ TEST(ContextLifetime, DroppedContextUnbindsThroughItsAnalysis) {
     EXPECT_EQ(car->getDynamic("speed").asReal(), 2.0);
     EXPECT_TRUE(carIsUnbound(document));
 }
+
+TEST(ContextLifetime, ReleasedAnalysisThatNobodyHoldsIsUnboundWithTheContext) {
+    // Whichever operations ran before release(): the documents are unbound
+    // with the context, so that nothing keeps their nodes alive.
+    for (const bool evaluate : {false, true}) {
+        DocPtr document;
+        std::weak_ptr<Document> watched;
+        {
+            KelvoContext context(std::vector<std::string>{});
+            document = parseFromString(car_text, context).first;
+            if (evaluate) {
+                EXPECT_TRUE(analyzeAndEvaluate(context, document, "Car"));
+            } else {
+                EXPECT_TRUE(analyze(context, modelNamed(document, "Car")));
+            }
+            EXPECT_TRUE(carIsBound(document));
+            context.release();
+            watched = document;
+        }
+        EXPECT_TRUE(carIsUnbound(document));
+        document.reset();
+        EXPECT_TRUE(watched.expired());
+    }
+}

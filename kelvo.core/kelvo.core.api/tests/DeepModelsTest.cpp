@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Kelvo;
@@ -480,4 +481,78 @@ TEST(DeepModels, EveryLevelOfAChainOfContainmentAndInheritanceByTurnsKeepsItsVal
         }
         EXPECT_EQ(wrong, 0);
     });
+}
+
+// A document-level object value and a whole value given to a member at every
+// level of a deep containment: each level gets objects of its own, owned by
+// that level and named after their place.
+TEST(DeepModels, EveryLevelOfADeepContainmentOwnsItsObjectValues) {
+    std::string text = "P:\n    a is Int: 0\n    b is Int: 0\nX is P: {3, 4}\n";
+    text += "C0:\n    p is P: X\n    q is P: {5, 6}\n";
+    for (int i = 1; i < depth; ++i) {
+        text += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n    p is P: X\n    q is P: {5, 6}\n";
+    }
+    text += "M:\n    c is C" + n(depth - 1) + "\n";
+    onSmallStack([&] {
+        KelvoContext context(std::vector<std::string>{});
+        Core::ObjectPtr object = loadModelFromString(text, std::string("M"), context);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        std::string name = "M";
+        Core::ObjectPtr p_above;
+        int wrong = 0;
+        for (int level = 0; level < depth; ++level) {
+            Core::Any c = object->getDynamic("c");
+            ASSERT_TRUE(c.isObject()) << "level " << level;
+            object = c.asObject();
+            name += ".c";
+            Core::Any p = object->getDynamic("p");
+            Core::Any q = object->getDynamic("q");
+            ASSERT_TRUE(p.isObject() && q.isObject()) << "level " << level;
+            const bool right = intMember(p.asObject(), "a") == 3 && intMember(p.asObject(), "b") == 4 &&
+                               intMember(q.asObject(), "a") == 5 && intMember(q.asObject(), "b") == 6 &&
+                               p.asObject()->getOwner() == object && q.asObject()->getOwner() == object &&
+                               p.asObject() != p_above && p.asObject()->getName() == name + ".p" &&
+                               q.asObject()->getName() == name + ".q";
+            if (!right && wrong++ < 3) ADD_FAILURE() << "level " << level;
+            p_above = p.asObject();
+        }
+        EXPECT_EQ(wrong, 0);
+    });
+}
+
+// Values read through a dotted name as long as the nesting limit allows, down
+// a containment as deep, and many members of one child each read once: every
+// value arrives.
+TEST(DeepModels, LongDottedReadsAndManyReadsOfOneChildKeepTheirValues) {
+    constexpr int length = 240;
+    std::string chain = "C0:\n    v is Int: 7\n";
+    for (int i = 1; i < length; ++i) chain += "C" + n(i) + ":\n    c is C" + n(i - 1) + "\n";
+    std::string through = "c.";
+    for (int i = 1; i < length; ++i) through += "c.";
+    chain += "M:\n    c is C" + n(length - 1) + "\n";
+    for (int j = 0; j < 8; ++j) chain += "    r" + n(j) + " is Int: " + through + "v + " + n(j) + "\n";
+
+    std::string wide = "W:\n";
+    for (int j = 0; j < depth; ++j) wide += "    v" + n(j) + " is Int: " + n(j) + "\n";
+    wide += "M:\n    w is W\n";
+    for (int j = 0; j < depth; ++j) wide += "    r" + n(j) + " is Int: w.v" + n(j) + " + 1\n";
+
+    const std::vector<std::tuple<const char*, std::string, int, int>> cases = {
+        // name, text, reads, value of read j less j
+        {"long dotted reads", chain, 8, 7},
+        {"many reads of one child", wide, depth, 1},
+    };
+    for (auto const& [name, text, reads, base] : cases) {
+        SCOPED_TRACE(name);
+        KelvoContext context(std::vector<std::string>{});
+        Core::ObjectPtr object = loadModelFromString(text, std::string("M"), context);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        int wrong = 0;
+        for (int j = 0; j < reads; ++j) {
+            if (intMember(object, "r" + n(j)) != base + j && wrong++ < 3) ADD_FAILURE() << "read " << j;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }

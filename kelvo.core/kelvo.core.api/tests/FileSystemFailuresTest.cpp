@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool runsAsRoot() { return ::geteuid() == 0; }
-
 // Takes every permission from a path until the end of the test, so that the
 // scratch directory can still be removed.
 class Locked {
@@ -39,11 +37,6 @@ public:
 private:
     fs::path path;
 };
-
-std::string parameterOf(const Kelvo::ErrorPtr& error) {
-    auto with_parameter = std::dynamic_pointer_cast<Kelvo::StringParameterError>(error);
-    return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
-}
 
 // A path the file system refuses to look at, and the reason it gives.
 struct RefusedPath {
@@ -79,7 +72,7 @@ TEST(ImportPath, FileSystemFailuresAreTheImportsPositionedError) {
         EXPECT_TRUE(root);
         ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{10023, 1, 8, "<no file>"}}));
         const std::string expected = refused.reason.empty() ? refused.path : refused.path + " (" + refused.reason + ")";
-        EXPECT_EQ(parameterOf(context.getErrors().front()), expected);
+        EXPECT_EQ(stringParameterOf(context.getErrors().front()), expected);
     }
 }
 
@@ -94,6 +87,8 @@ protected:
         dir.write("Good/closed/hidden.kelvo", "Hidden:\n    h is Int: 1\n");
         dir.write("DirectoryConfig/m.kelvo", "Lost:\n    l is Int: 1\n");
         fs::create_directories(dir.root / "DirectoryConfig" / "config.kelvo");
+        dir.write("DanglingConfig/m.kelvo", "Gone:\n    g is Int: 1\n");
+        fs::create_symlink(dir.root / "DanglingConfig" / "nowhere.kelvo", dir.root / "DanglingConfig" / "config.kelvo");
         dir.write("ClosedBundle/config.kelvo", "config is BundleConfig:\n    name: \"Closed\"\n");
         dir.write("UnreadableConfig/config.kelvo", "config is BundleConfig:\n    name: \"Unreadable\"\n");
         for (const fs::path& at : {dir.root, dir.root / "Good"}) {
@@ -116,6 +111,7 @@ protected:
                                        dir.root / "loop_b",
                                        dir.root / "dangling",
                                        dir.root / "DirectoryConfig" / "config.kelvo",
+                                       dir.root / "DanglingConfig" / "config.kelvo",
                                        dir.root / "Good" / "loop_a",
                                        dir.root / "Good" / "loop_b",
                                        dir.root / "Good" / "dangling.kelvo",
@@ -167,13 +163,14 @@ TEST_F(BrokenSearchPath, LoadsAModelThatUsesTheSoundBundle) {
     EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
     if (!runsAsRoot()) expectWarned(log.str(), {dir.root / "Good" / "spare.kelvo"});
 
-    // A model file of the bundle with the directory for a configuration file
-    // is loaded as one outside any bundle.
+    // A model file of a bundle with a directory for a configuration file is
+    // not loaded in another bundle: its load fails, naming the configuration.
     KelvoContext by_file({dir.root.string()});
     DocPtr lost;
     ASSERT_NO_THROW(lost = parseFromFile(dir.root / "DirectoryConfig" / "m.kelvo", by_file).first);
-    ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->getNamespace(), std::vector<std::string>{});
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(errorsOf(by_file.getErrors()),
+              (std::vector<ErrorAt>{{30009, 0, 0, (dir.root / "DirectoryConfig" / "config.kelvo").string()}}));
 }
 
 // A search path itself that cannot be looked at or listed, given before a

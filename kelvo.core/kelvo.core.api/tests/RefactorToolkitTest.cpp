@@ -1129,6 +1129,18 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
          "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:4:5 would take the name of the attribute A.Base.k "
          "declared at {}:2:5"},
+        // Chains met from their middle first: what a base's chain holds is
+        // worked out once and serves the models below it.
+        {"AttributeOntoAModelsOwnTwoLinksUp",
+         "Mid is Base:\n    x is Real: 0\nBase:\n    k is Real: 2\nFoo is Mid:\n    a is Real: 1\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:6:5 would take the name of the attribute A.Base.k "
+         "declared at {}:4:5"},
+        {"AttributeOntoAModelsOwnTwoLinksDown",
+         "Mid is Foo:\n    x is Real: 0\nFoo:\n    a is Real: 1\nBar is Mid:\n    k is Real: 2\n",
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
+         "Cannot rename A.Foo.a to k: the attribute A.Foo.a at {}:4:5 would take the name of the attribute A.Bar.k "
+         "declared at {}:6:5"},
         {"AttributeUseTakenByADocumentLevelName", "k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n",
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
          "Cannot rename A.Foo.a to k: the reference at {}:4:16 would name the document-level value A.k instead of the "

@@ -10,6 +10,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,15 @@
 namespace Kelvo::Testing {
 
 inline std::filesystem::path dataDir() { return std::filesystem::path(KELVO_TEST_DATA_DIR); }
+
+// Root may read and list what permissions close to others.
+inline bool runsAsRoot() { return ::geteuid() == 0; }
+
+// The text parameter of an error, or "<no parameter>".
+inline std::string stringParameterOf(const Kelvo::ErrorPtr& error) {
+    auto with_parameter = std::dynamic_pointer_cast<Kelvo::StringParameterError>(error);
+    return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
+}
 
 // A fresh directory below the test's temporary directory, removed afterwards.
 class ScratchDir {

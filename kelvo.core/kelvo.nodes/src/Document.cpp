@@ -61,7 +61,7 @@ std::string joinRange(std::vector<std::string> const& parts, std::size_t first, 
 struct Document::NsLayer {
     std::shared_ptr<const NamespaceIndex> index;
     // The namespace the keys resolve against, as it was when the layer was laid.
-    std::vector<std::string> target;
+    NamespaceIndex::Target target;
     std::shared_ptr<const NsCache> cache_below;
     std::shared_ptr<const NsLayer> layer_below;
 };
@@ -193,18 +193,20 @@ void Document::cacheNsLookup(std::string const& key, NodePtr node, DocPtr const&
         ns_cache = std::make_shared<NsCache>(*ns_cache);
     }
     (*ns_cache)[key] = std::move(node);
+    ns_most_dots = std::max<std::size_t>(ns_most_dots, std::count(key.begin(), key.end(), '.'));
 }
 
 void Document::cacheNsLookupsFrom(std::shared_ptr<const NamespaceIndex> const& index) {
     auto layer = std::make_shared<NsLayer>();
     layer->index = index;
-    layer->target = ns;
+    layer->target = index->prepare(ns);
     if (!ns_cache->empty()) {
         layer->cache_below = std::move(ns_cache);
     }
     layer->layer_below = std::move(ns_layer);
     ns_cache = std::make_shared<NsCache>();
     ns_layer = std::move(layer);
+    ns_most_dots = std::max(ns_most_dots, index->mostDotsInKeys());
 }
 
 NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key) {
@@ -214,7 +216,7 @@ NodePtr Document::nsLookupIn(NsCache const& cache, NsLayer const* layer, std::st
     if (!layer) {
         return nullptr;
     }
-    auto found = layer->index->lookup(layer->target, key);
+    auto found = layer->index->lookupFrom(layer->target, key);
     if (found.closer) {
         return found.closer;
     }
@@ -245,6 +247,7 @@ void Document::copyNsCacheFrom(Document& other) {
     if (&other != this) {
         ns_cache = other.ns_cache;
         ns_layer = other.ns_layer;
+        ns_most_dots = other.ns_most_dots;
     }
 }
 
@@ -254,6 +257,7 @@ void Document::clearNsCache() {
     static const std::shared_ptr<NsCache> no_entries = std::make_shared<NsCache>();
     ns_cache = no_entries;
     ns_layer.reset();
+    ns_most_dots = 0;
 }
 
 }  // namespace Kelvo

@@ -86,6 +86,18 @@ bool MemberAccess::isIdentifierPath() const {
            static_cast<Constant const*>(current)->getToken().type == TokenType::Identifier;
 }
 
+bool MemberAccess::isIdentifierPathWithin(std::size_t most_dots) const {
+    Expression const* current = object.get();
+    for (std::size_t dots = 1; current != nullptr && current->isMemberAccess(); ++dots) {
+        if (dots >= most_dots) {
+            return false;
+        }
+        current = static_cast<MemberAccess const*>(current)->object.get();
+    }
+    return most_dots > 0 && current != nullptr && current->isConstant() &&
+           static_cast<Constant const*>(current)->getToken().type == TokenType::Identifier;
+}
+
 void MemberAccess::getSegments(TokenVector& out, bool skip_this) const {
     Token root;
     TokenVector members;

@@ -41,6 +41,16 @@ bool isCalled(NodePtr const& member, std::string const& name) {
     return false;
 }
 
+// The member as an assignment that declares a type for a single name; null
+// for any other member.
+VarAssignPtr typedSingleName(NodePtr const& member) {
+    if (!member || !member->isVarAssignment()) {
+        return nullptr;
+    }
+    VarAssignPtr assignment = member->asVarAssignment();
+    return assignment->hasDeclaredType() && assignment->compactSegments().size() == 1 ? assignment : nullptr;
+}
+
 std::string joinSegmentRange(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix) {
     std::string key;
     for (std::size_t i = first_ix; i <= last_ix && i < segments.size(); ++i) {
@@ -327,9 +337,16 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
     if (!visited.insert(this)) {
         return nullptr;
     }
-    for (auto& member : members) {
-        if (member && member->getNodeType() == type && isCalled(member, name)) {
-            return member;
+    LookupMemo::OwnMembers const* index = type == NodeType::MethodDeclaration ? indexedOwnMembers() : nullptr;
+    if (index) {
+        if (auto found = index->methods.find(name); found != index->methods.end()) {
+            return found->second;
+        }
+    } else {
+        for (auto& member : members) {
+            if (member && member->getNodeType() == type && isCalled(member, name)) {
+                return member;
+            }
         }
     }
     // Only methods are looked up in implemented traits.
@@ -350,13 +367,16 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
 VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name) {
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        for (auto& member : model->members) {
-            if (!member || !member->isVarAssignment()) {
-                continue;
+        // A model read by name once per member would be searched whole for each.
+        if (LookupMemo::OwnMembers const* index = model->indexedOwnMembers()) {
+            if (auto found = index->typed.find(name); found != index->typed.end()) {
+                return found->second;
             }
-            VarAssignPtr assignment = member->asVarAssignment();
-            auto& segments = assignment->compactSegments();
-            if (assignment->hasDeclaredType() && segments.size() == 1 && segments.front().lexeme == name) {
+            continue;
+        }
+        for (auto& member : model->members) {
+            VarAssignPtr assignment = typedSingleName(member);
+            if (assignment && assignment->compactSegments().front().lexeme == name) {
                 return assignment;
             }
         }
@@ -682,16 +702,6 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     const std::size_t dots = empty_key || first_ix >= segments.size()
                                  ? 0
                                  : std::min(last_ix, segments.size() - 1) - first_ix;
-    if (LookupMemo* memo = active_lookup_memo) {
-        // A long dotted path is looked up at every level: its key, as long
-        // as the path up to there, is built only where the chain records a
-        // path with as many dots.
-        if (dots > 0 && mostDotsInReach(*memo) < dots) {
-            return nullptr;
-        }
-        return lookupDeclarationMemoized(*memo, first_ix > last_ix ? std::string()
-                                                                   : joinSegmentRange(segments, first_ix, last_ix));
-    }
     std::string key;
     bool key_built = false;
     auto own_declaration = [&](ModelDeclaration& model) -> VarAssignPtr {
@@ -706,8 +716,18 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     };
     // The chain is walked in place: this lookup runs for every line and level.
     // A trait model answers as its lookupDeclaration does, along its own chain.
+    // Under a memo only the first models are: most chains end there, and a
+    // memo's tables cost more than so short a walk; a longer one is answered
+    // by the memo.
+    LookupMemo* memo = active_lookup_memo;
+    constexpr std::size_t walked_in_place_under_memo = 8;
+    std::size_t steps = 0;
     Visited visited;
-    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+    ModelDeclaration* model = this;
+    for (; model && visited.insert(model); model = model->extends.get()) {
+        if (memo && ++steps > walked_in_place_under_memo) {
+            break;
+        }
         if (VarAssignPtr declaration = own_declaration(*model)) {
             return declaration;
         }
@@ -722,7 +742,41 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             }
         }
     }
-    return nullptr;
+    if (!memo || !model || steps <= walked_in_place_under_memo) {
+        return nullptr;
+    }
+    // A long dotted path is looked up at every level: its key, as long as
+    // the path up to there, is built only where the chain records a path
+    // with as many dots.
+    if (dots > 0 && mostDotsInReach(*memo) < dots) {
+        return nullptr;
+    }
+    if (!key_built && !empty_key) {
+        key = joinSegmentRange(segments, first_ix, last_ix);
+    }
+    return lookupDeclarationMemoized(*memo, std::move(key));
+}
+
+ModelDeclaration::LookupMemo::OwnMembers const* ModelDeclaration::indexedOwnMembers() {
+    // A handful of members is searched faster in place than through a table.
+    constexpr std::size_t searched_in_place = 16;
+    LookupMemo* memo = active_lookup_memo;
+    if (!memo || members.size() <= searched_in_place) {
+        return nullptr;
+    }
+    auto [at, added] = memo->own_members.try_emplace(this);
+    if (added) {
+        // The first member under each name answers, as a search in place finds it.
+        for (auto const& member : members) {
+            if (VarAssignPtr assignment = typedSingleName(member)) {
+                at->second.typed.try_emplace(std::string(assignment->compactSegments().front().lexeme),
+                                             std::move(assignment));
+            } else if (member && member->isMethodDeclaration()) {
+                at->second.methods.try_emplace(member->asMethodDeclaration()->getName(), member);
+            }
+        }
+    }
+    return &at->second;
 }
 
 std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {

@@ -25,103 +25,167 @@ std::size_t leadingPartsShared(std::string_view key, std::vector<std::string> co
     return n;
 }
 
-// Whether `text` is parts[first..] joined with dots.
-bool isJoinedFrom(std::vector<std::string> const& parts, std::size_t first, std::string_view text) {
-    std::size_t pos = 0;
-    for (std::size_t j = first; j < parts.size(); ++j) {
-        if (j > first) {
-            if (pos >= text.size() || text[pos] != '.') return false;
-            ++pos;
-        }
-        if (text.compare(pos, parts[j].size(), parts[j]) != 0) return false;
-        pos += parts[j].size();
-    }
-    return pos == text.size();
+std::size_t dotsIn(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
 }
 
 }  // namespace
 
 std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
+    most_namespace_segments = std::max(most_namespace_segments, ns.size());
+    if (places.empty()) places.emplace_back();
+    std::size_t place = 0;
+    for (auto const& part : ns) {
+        const std::size_t part_hash = std::hash<std::string_view>{}(part);
+        if (const std::size_t next = stepFrom(place, part, part_hash); next != no_offer) {
+            place = next;
+            continue;
+        }
+        most_dots_in_part = std::max(most_dots_in_part, dotsIn(part));
+        empty_part = empty_part || part.empty();
+        texts.push_back(part);
+        steps.emplace(Step{place, texts.back(), part_hash}, places.size());
+        place = places.size();
+        places.emplace_back();
+    }
+    const std::size_t number = namespaces.size();
+    if (places[place].namespace_number == no_offer) places[place].namespace_number = number;
     namespaces.push_back(std::move(ns));
-    return namespaces.size() - 1;
+    place_of_namespace.push_back(place);
+    return number;
 }
 
 void NamespaceIndex::reserve(std::size_t count) {
     offers.reserve(count);
-    by_name.reserve(count);
+    offered.reserve(count);
 }
 
 void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
     const std::size_t number = offers.size();
-    offers.push_back({std::move(member), name.size(), source_namespace, no_offer});
-    auto [chain, inserted] = by_name.try_emplace(std::move(name), Chain{number, number});
-    if (!inserted) {
-        offers[chain->second.last].next_same_name = number;
-        chain->second.last = number;
+    offers.push_back({std::move(member), source_namespace});
+    most_dots_in_name = std::max(most_dots_in_name, dotsIn(name));
+    const std::size_t name_hash = std::hash<std::string_view>{}(name);
+    const std::size_t place = place_of_namespace[source_namespace];
+    if (auto span = offered.find(Step{place, name, name_hash}); span != offered.end()) {
+        span->second.last = number;
+        return;
+    }
+    auto anywhere = offered.find(Step{no_offer, name, name_hash});
+    if (anywhere == offered.end()) {
+        texts.push_back(std::move(name));
+        anywhere = offered.emplace(Step{no_offer, texts.back(), name_hash}, Span{number, number}).first;
+    }
+    offered.emplace(Step{place, anywhere->first.part, name_hash}, Span{number, number});
+}
+
+std::size_t NamespaceIndex::stepFrom(std::size_t from, std::string_view part, std::size_t part_hash) const {
+    auto step = steps.find(Step{from, part, part_hash});
+    return step == steps.end() ? no_offer : step->second;
+}
+
+void NamespaceIndex::reach(std::size_t place, std::string_view path, std::vector<std::size_t> const& first_parts,
+                           std::vector<std::size_t>& reached,
+                           std::vector<std::pair<std::size_t, std::size_t>>& pending) const {
+    // A part may hold dots itself, so each step tries every part length up
+    // to the most dots a part holds; the pending steps are kept in a list
+    // rather than on the stack, as a path may be long.
+    pending.assign(1, {place, 0});
+    while (!pending.empty()) {
+        const auto [from, begin] = pending.back();
+        pending.pop_back();
+        std::size_t end = begin;
+        for (std::size_t dots = 0;; ++dots) {
+            end = path.find('.', end);
+            const auto part = path.substr(begin, end == std::string_view::npos ? end : end - begin);
+            const std::size_t part_hash = begin == 0 ? first_parts[dots] : std::hash<std::string_view>{}(part);
+            if (const std::size_t child = stepFrom(from, part, part_hash); child != no_offer) {
+                if (end == std::string_view::npos) {
+                    reached.push_back(child);
+                } else {
+                    pending.emplace_back(child, end + 1);
+                }
+            }
+            if (end == std::string_view::npos || dots == most_dots_in_part) break;
+            ++end;
+        }
     }
 }
 
 // A source of namespace S offers a member named n under the keys "S[i..].n"
 // for every i up to the segments S shares with the target (just "n" where
-// that path is empty).
-bool NamespaceIndex::offersUnder(Offer const& offer, std::size_t common, std::string_view key) const {
-    auto const& source = namespaces[offer.source_namespace];
-    std::string_view path;
-    if (key.size() != offer.name_size) {
-        // The key ends in ".n": the part before must be a non-empty path.
-        path = key.substr(0, key.size() - offer.name_size - 1);
-        if (path.empty()) return false;
+// that path is empty): the sources that match a key are those whose
+// namespace is a leading part of the target followed by the key's path.
+NamespaceIndex::Target NamespaceIndex::prepare(std::vector<std::string> ns) const {
+    Target target{std::move(ns), {}};
+    if (places.empty()) return target;
+    // The places of the target's leading parts, as far as any namespace has them.
+    target.along.push_back(0);
+    for (auto const& part : target.ns) {
+        const std::size_t next = stepFrom(target.along.back(), part, std::hash<std::string_view>{}(part));
+        if (next == no_offer) break;
+        target.along.push_back(next);
     }
-    for (std::size_t i = 0; i <= common; ++i) {
-        if (isJoinedFrom(source, i, path)) return true;
-    }
-    return false;
-}
-
-void NamespaceIndex::weigh(std::size_t number, std::vector<std::string> const& target, std::string_view key,
-                           std::size_t shared_by_key, Found& found) const {
-    auto const& offer = offers[number];
-    const std::size_t common = Utils::commonLeadingCount(target, namespaces[offer.source_namespace]);
-    if (!offersUnder(offer, common, key)) return;
-    if (!found.first) found.first = offer.member;
-    if (common > shared_by_key) found.closer = offer.member;
+    return target;
 }
 
 NamespaceIndex::Found NamespaceIndex::lookup(std::vector<std::string> const& target, std::string_view key) const {
-    // The member name is the whole key or what follows one of its dots.
-    Chain const* single = nullptr;
-    std::vector<std::size_t> merged;
-    for (std::size_t begin = 0;;) {
-        if (auto it = by_name.find(key.substr(begin)); it != by_name.end()) {
-            if (single || !merged.empty()) {
-                // Several names match: weigh their members in the order they were offered.
-                for (Chain const* chain : {single, &it->second}) {
-                    for (std::size_t n = chain ? chain->first : no_offer; n != no_offer; n = offers[n].next_same_name) {
-                        merged.push_back(n);
-                    }
+    return lookupFrom(prepare(target), key);
+}
+
+NamespaceIndex::Found NamespaceIndex::lookupFrom(Target const& prepared, std::string_view key) const {
+    Found found;
+    auto const& target = prepared.ns;
+    auto const& along = prepared.along;
+    std::size_t shared_by_key = no_offer;
+    std::size_t first = no_offer;
+    std::size_t closer = no_offer;
+    // Room for the walks, kept from one lookup to the next of this thread.
+    thread_local std::vector<std::size_t> reached;
+    thread_local std::vector<std::size_t> first_parts;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> pending;
+    // The member name is the whole key or what follows one of its dots
+    // (as many dots from the end as a name holds at most).
+    std::size_t begin = key.size();
+    for (std::size_t dots = 0; dots <= most_dots_in_name; ++dots) {
+        begin = begin == 0 ? std::string_view::npos : key.rfind('.', begin - 1);
+        const bool whole = begin == std::string_view::npos;
+        const auto name = whole ? key : key.substr(begin + 1);
+        if (!whole && begin == 0) {
+            // The key starts with a dot: no path is empty but the whole key's.
+        } else if (const std::size_t name_hash = std::hash<std::string_view>{}(name);
+                   offered.find(Step{no_offer, name, name_hash}) != offered.end()) {
+            const auto path = whole ? std::string_view() : key.substr(0, begin);
+            const bool walk = !whole || empty_part;
+            first_parts.clear();
+            for (std::size_t end = 0, part_dots = 0; walk && part_dots <= most_dots_in_part; ++part_dots, ++end) {
+                end = path.find('.', end);
+                first_parts.push_back(std::hash<std::string_view>{}(path.substr(0, end)));
+                if (end == std::string_view::npos) break;
+            }
+            if (shared_by_key == no_offer) shared_by_key = leadingPartsShared(key, target);
+            auto weigh = [&](std::size_t place, std::size_t i) {
+                auto span = offered.find(Step{place, name, name_hash});
+                if (span == offered.end()) return;
+                first = std::min(first, span->second.first);
+                if (closer != no_offer && closer > span->second.last) return;
+                // The source shares at least the i leading parts it was reached through.
+                if (i > shared_by_key ||
+                    Utils::commonLeadingCount(target, namespaces[places[place].namespace_number]) > shared_by_key) {
+                    closer = span->second.last;
                 }
-                single = nullptr;
-            } else {
-                single = &it->second;
+            };
+            for (std::size_t i = 0; i < along.size(); ++i) {
+                if (whole) weigh(along[i], i);
+                if (!walk) continue;
+                reached.clear();
+                reach(along[i], path, first_parts, reached, pending);
+                for (const std::size_t place : reached) weigh(place, i);
             }
         }
-        const auto dot = key.find('.', begin);
-        if (dot == std::string_view::npos) break;
-        begin = dot + 1;
+        if (whole) break;
     }
-    Found found;
-    if (!single && merged.empty()) return found;
-    const std::size_t shared_by_key = leadingPartsShared(key, target);
-    if (single) {
-        for (std::size_t n = single->first; n != no_offer; n = offers[n].next_same_name) {
-            weigh(n, target, key, shared_by_key, found);
-        }
-        return found;
-    }
-    std::sort(merged.begin(), merged.end());
-    for (const std::size_t n : merged) {
-        weigh(n, target, key, shared_by_key, found);
-    }
+    if (first != no_offer) found.first = offers[first].member;
+    if (closer != no_offer) found.closer = offers[closer].member;
     return found;
 }
 

@@ -13,6 +13,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace Kelvo {
@@ -192,11 +195,17 @@ struct TopologicalPath::Chunk {
     // The number of chunks before this one: two chains meet where they
     // first hold the same chunk, found by stepping the deeper one back.
     std::size_t depth = 0;
-    // By element: the position in the whole chain of the last member element
-    // and of the last type step up to and with it (npos: none), so that a
-    // path finds its owner without walking back over long runs of either.
-    std::vector<std::size_t> last_member;
-    std::vector<std::size_t> last_type_step;
+    // The position in the whole chain of the last member element and of the
+    // last type step before this chunk (npos: none), and in a long chunk the
+    // same by element, up to and with it: a path finds its owner without
+    // walking back over long runs of either. A short chunk, as most are, is
+    // walked back over instead, and keeps no list.
+    // Positions are held in 32 bits (all ones: none), as no path comes near
+    // that many elements, and the list only where there is one: a path
+    // makes chunks by the hundred thousand.
+    std::uint32_t member_before = ~std::uint32_t(0);
+    std::uint32_t type_step_before = ~std::uint32_t(0);
+    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
 
     Chunk() = default;
     Chunk(Chunk const&) = delete;
@@ -227,6 +236,32 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+// Chunks up to this length are walked back over when a position's last
+// member or type step is asked for; longer ones keep a list by element.
+constexpr std::size_t short_chunk = 16;
+
+// The last position up to and with `position`, which `chunk` holds, whose
+// element is a member (or a type step); npos when none. (A template only
+// because the chunk's type is private to the path.)
+template <typename ChunkType>
+std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
+    auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
+    const std::size_t k = position - chunk.parent_length;
+    if (chunk.last_kinds) {
+        return wide(chunk.last_kinds[k][member ? 0 : 1]);
+    }
+    for (std::size_t i = k + 1; i-- > 0;) {
+        if (chunk.elements[i].isMember() == member) {
+            return chunk.parent_length + i;
+        }
+    }
+    return wide(member ? chunk.member_before : chunk.type_step_before);
+}
+
+std::uint32_t narrow(std::size_t position) {
+    return position == npos ? ~std::uint32_t(0) : static_cast<std::uint32_t>(position);
+}
+
 }  // namespace
 
 TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, std::size_t position) {
@@ -241,16 +276,18 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
     std::size_t type_step = npos;
     if (chunk.parent_length > 0) {
         Chunk const* below = chunkHolding(chunk.parent.get(), chunk.parent_length - 1);
-        const std::size_t k = chunk.parent_length - 1 - below->parent_length;
-        member = below->last_member[k];
-        type_step = below->last_type_step[k];
+        member = lastInChunk(*below, chunk.parent_length - 1, true);
+        type_step = lastInChunk(*below, chunk.parent_length - 1, false);
     }
-    chunk.last_member.resize(chunk.elements.size());
-    chunk.last_type_step.resize(chunk.elements.size());
+    chunk.member_before = narrow(member);
+    chunk.type_step_before = narrow(type_step);
+    if (chunk.elements.size() <= short_chunk) {
+        return;
+    }
+    chunk.last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(chunk.elements.size());
     for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
         (chunk.elements[k].isMember() ? member : type_step) = chunk.parent_length + k;
-        chunk.last_member[k] = member;
-        chunk.last_type_step[k] = type_step;
+        chunk.last_kinds[k] = {narrow(member), narrow(type_step)};
     }
 }
 
@@ -263,9 +300,8 @@ std::size_t TopologicalPath::lastAtOrBefore(std::size_t position, bool member) c
     if (head_length == 0) {
         return npos;
     }
-    Chunk const* chunk = chunkHolding(head.get(), std::min(position, head_length - 1));
-    const std::size_t k = std::min(position, head_length - 1) - chunk->parent_length;
-    return member ? chunk->last_member[k] : chunk->last_type_step[k];
+    const std::size_t last = std::min(position, head_length - 1);
+    return lastInChunk(*chunkHolding(head.get(), last), last, member);
 }
 
 TopologicalPath::ChunkPtr TopologicalPath::share() const {

@@ -2,12 +2,14 @@
 #include <kelvo/Document.h>
 #include <kelvo/Import.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/NamespaceIndex.h>
 #include <kelvo/PrimitiveType.h>
 #include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 using namespace Kelvo;
@@ -210,6 +212,36 @@ TEST(DocumentTest, CopyAndClearCache) {
     other->clearNsCache();
     EXPECT_EQ(other->nsLookup("M"), nullptr);
     EXPECT_EQ(doc->nsLookup("M"), m);
+}
+
+// The most dots of a key the lookups can find bounds every key found: keys
+// cached one by one, the members of an index under the longest namespace's
+// path, what a copied cache holds; nothing once the cache is cleared.
+TEST(DocumentTest, MostDotsInNsKeysBoundsEveryKeyFound) {
+    auto doc = documentIn({"a"});
+    EXPECT_EQ(doc->mostDotsInNsKeys(), 0u);
+    auto x = model("X");
+    doc->cacheNsLookup("p.q.X", x, doc);
+    EXPECT_EQ(doc->mostDotsInNsKeys(), 2u);
+    doc->cacheNsLookup("Y", model("Y"), doc);
+    EXPECT_EQ(doc->mostDotsInNsKeys(), 2u);
+
+    auto index = std::make_shared<NamespaceIndex>();
+    auto deep = model("Deep");
+    index->addOffer("Deep", deep, index->addNamespace({"a", "b", "c", "d"}));
+    index->addOffer("v.w", variable(path({"v", "w"})), index->addNamespace({"a"}));
+    EXPECT_EQ(index->mostDotsInKeys(), 5u);
+    doc->cacheNsLookupsFrom(index);
+    EXPECT_EQ(doc->mostDotsInNsKeys(), 5u);
+    EXPECT_EQ(doc->nsLookup("a.b.c.d.Deep"), deep);
+    EXPECT_EQ(doc->nsLookup("p.q.X"), x);
+
+    auto other = documentIn({"a"});
+    other->copyNsCacheFrom(*doc);
+    EXPECT_EQ(other->mostDotsInNsKeys(), 5u);
+    other->clearNsCache();
+    EXPECT_EQ(other->mostDotsInNsKeys(), 0u);
+    EXPECT_EQ(doc->mostDotsInNsKeys(), 5u);
 }
 
 TEST(DocumentTest, UnbindEmptiesCacheAndUnbindsMembers) {

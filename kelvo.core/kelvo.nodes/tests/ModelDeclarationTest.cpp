@@ -240,6 +240,54 @@ TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
     EXPECT_EQ(m->findFirstMemberWithType("b"), nullptr);  // no declared type
 }
 
+// A model with many members is searched by name through the lookup memo's
+// index while one is alive: the answers are those of a search in place, the
+// first member under a name, own members before the base's.
+TEST_F(ModelDeclarationTest, SearchesOfAModelWithManyMembersAnswerAlikeWithTheMemo) {
+    std::vector<NodePtr> members;
+    std::vector<NodePtr> base_members;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        members.push_back(declare(path({name.c_str()}), "Real"));
+        base_members.push_back(declare(path({("b" + std::to_string(i)).c_str()}), "Real"));
+    }
+    auto first_x = declare(path({"x"}), "Real");
+    auto second_x = declare(path({"x"}), "Int");
+    auto untyped = assign(path({"u"}), number("1"));
+    auto dotted = declare(path({"p", "q"}), "Real");
+    auto first_f = method("f");
+    auto second_f = method("f");
+    auto base_v0 = declare(path({"v0"}), "Int");
+    for (NodePtr member : std::vector<NodePtr>{untyped, first_x, dotted, first_f, second_x, second_f}) {
+        members.push_back(member);
+    }
+    base_members.push_back(base_v0);
+    base_members.push_back(declare(path({"u"}), "Real"));
+    auto base = model("Base", base_members);
+    auto m = model("M", members);
+    m->setExtends(base);
+
+    for (bool with_memo : {false, true}) {
+        SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        EXPECT_EQ(m->findFirstMemberWithType("v7"), members[7]);
+        EXPECT_EQ(m->findFirstMemberWithType("v0"), members[0]);  // not the base's
+        EXPECT_EQ(m->findFirstMemberWithType("b39"), base_members[39]);
+        EXPECT_EQ(m->findFirstMemberWithType("x"), first_x);
+        EXPECT_EQ(m->findFirstMemberWithType("u"), base_members.back());  // its own has no type
+        EXPECT_EQ(m->findFirstMemberWithType("p"), nullptr);              // dotted
+        EXPECT_EQ(m->findFirstMemberWithType("q"), nullptr);
+        EXPECT_EQ(m->findFirstMemberWithType("f"), nullptr);
+        EXPECT_EQ(m->findFirstMemberOfType("f", NodeType::MethodDeclaration), first_f);
+        EXPECT_EQ(m->findFirstMemberOfType("v1", NodeType::MethodDeclaration), nullptr);
+        EXPECT_EQ(m->findFirstMemberOfType("x", NodeType::VarAssignment), first_x);
+        EXPECT_EQ(base->findFirstMemberWithType("v0"), base_v0);
+    }
+}
+
 TEST_F(ModelDeclarationTest, MethodsAreLookedUpInTraitsOnly) {
     auto trait_method = method("scale");
     auto trait_attr = declare(path({"mass"}), "Real");

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace Kelvo;
 
@@ -14,7 +17,104 @@ ModelDeclPtr model(std::string const& name) {
                                     {}, {});
 }
 
+std::string joined(std::vector<std::string> const& parts, std::size_t first) {
+    std::string text;
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        if (i > first) text += '.';
+        text += parts[i];
+    }
+    return text;
+}
+
+std::size_t sharedParts(std::vector<std::string> const& a, std::vector<std::string> const& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+// The rule written out over every offer: an offer named n from namespace S
+// matches a key "p.n" (or "n", p empty) when p is S[i..] joined with dots for
+// some i up to the parts S shares with the target.
+struct Written {
+    std::string name;
+    std::vector<std::string> ns;
+    NodePtr member;
+};
+
+NamespaceIndex::Found byEveryOffer(std::vector<Written> const& offers, std::vector<std::string> const& target,
+                                   std::string const& key) {
+    std::size_t by_key = 0;
+    {
+        std::size_t begin = 0;
+        while (by_key < target.size()) {
+            const auto dot = key.find('.', begin);
+            if (key.substr(begin, dot == std::string::npos ? std::string::npos : dot - begin) != target[by_key]) break;
+            ++by_key;
+            if (dot == std::string::npos) break;
+            begin = dot + 1;
+        }
+    }
+    NamespaceIndex::Found found;
+    for (auto const& offer : offers) {
+        bool named = key == offer.name;
+        std::string path;
+        if (!named && key.size() > offer.name.size() + 1 && key.ends_with("." + offer.name)) {
+            named = true;
+            path = key.substr(0, key.size() - offer.name.size() - 1);
+        }
+        if (!named) continue;
+        const std::size_t common = sharedParts(target, offer.ns);
+        bool matches = false;
+        for (std::size_t i = 0; i <= common; ++i) matches = matches || joined(offer.ns, i) == path;
+        if (!matches) continue;
+        if (!found.first) found.first = offer.member;
+        if (common > by_key) found.closer = offer.member;
+    }
+    return found;
+}
+
 }  // namespace
+
+// Random worlds of few short names, namespace parts that hold dots, names
+// that hold dots and the same name offered many times over: every lookup
+// finds what weighing every offer by the rule finds.
+TEST(NamespaceIndexTest, LookupsAgreeWithWeighingEveryOffer) {
+    const std::vector<std::string> parts{"a", "b", "a.b", "c", ""};
+    const std::vector<std::string> names{"m", "a", "b.m", "a.b", "m"};
+    std::mt19937 random(55);
+    auto pick = [&](std::vector<std::string> const& from) { return from[random() % from.size()]; };
+    auto someNamespace = [&] {
+        std::vector<std::string> ns;
+        for (std::size_t depth = random() % 4; depth > 0; --depth) ns.push_back(pick(parts));
+        return ns;
+    };
+    for (int world = 0; world < 200; ++world) {
+        NamespaceIndex index;
+        std::vector<Written> offers;
+        std::vector<std::vector<std::string>> known;
+        std::vector<std::size_t> numbers;
+        for (int k = 0, count = 1 + static_cast<int>(random() % 4); k < count; ++k) {
+            known.push_back(someNamespace());
+            numbers.push_back(index.addNamespace(known.back()));
+        }
+        for (int k = 0, count = static_cast<int>(random() % 12); k < count; ++k) {
+            const std::size_t source = random() % known.size();
+            auto member = model(pick(names));
+            offers.push_back({member->getName(), known[source], member});
+            index.addOffer(member->getName(), member, numbers[source]);
+        }
+        for (int look = 0; look < 40; ++look) {
+            const auto target = random() % 2 ? known[random() % known.size()] : someNamespace();
+            std::vector<std::string> key_parts = someNamespace();
+            key_parts.push_back(pick(names));
+            const std::string key = random() % 8 ? joined(key_parts, 0) : "." + joined(key_parts, 0);
+            const auto expected = byEveryOffer(offers, target, key);
+            const auto found = index.lookup(target, key);
+            ASSERT_EQ(found.first, expected.first) << "world " << world << " key " << key;
+            ASSERT_EQ(found.closer, expected.closer) << "world " << world << " key " << key;
+        }
+    }
+}
 
 // A key whose whole text and whose last part both name offers weighs them
 // together in the order they were offered, whichever name matched first.

@@ -174,6 +174,21 @@ TEST_F(TopologicalPathTest, OwnerPaths) {
     auto U = model("U");
     auto V = model("V");
     auto c = isLine(path({"c"}));
+    // Paths held in one long chunk (more elements than a chunk walks back
+    // over, so read from its index), and in long chains of short ones.
+    TokenVector twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(ident("x" + std::to_string(i)));
+    auto dotted = valueLine(twenty, nullptr);
+    std::vector<Node*> through_dotted{M.get()};
+    through_dotted.insert(through_dotted.end(), 20, dotted.get());
+    auto steps = route({M, a});
+    for (int i = 0; i < 20; ++i) steps = TopologicalPath::extend(steps, i % 2 ? T : U);
+    steps->getElements();  // owned whole: the next path shares them as one chunk
+    auto steps_then_b = TopologicalPath::extend(steps, b);
+    auto steps_then_bc = TopologicalPath::extend(steps_then_b, c);
+    auto chained = route({M, a});
+    for (int i = 0; i < 20; ++i) chained = TopologicalPath::extend(chained, i % 2 ? T : U);
+    chained = TopologicalPath::extend(TopologicalPath::extend(chained, b), c);
     struct Case {
         const char* name;
         TopoPathPtr path;
@@ -194,6 +209,14 @@ TEST_F(TopologicalPathTest, OwnerPaths) {
         {"only type steps", route({M, T}), {M.get(), T.get()}},
         {"two segments of a variable line", route({gx}), {gx.get()}},
         {"type step after a variable", route({g, T, b}), {g.get(), T.get()}},
+        {"a long dotted line, then a member of its model", route({M, dotted, T, b}), through_dotted},
+        {"members after a long run of type steps in one chunk", steps_then_bc, {M.get(), a.get()}},
+        {"a member after a long run of type steps in one chunk", steps_then_b, {M.get(), a.get()}},
+        {"cut short inside a long chunk", TopologicalPath::prefixOf(steps_then_bc, 12), {M.get()}},
+        {"a member after a cut inside a long chunk",
+         TopologicalPath::extend(TopologicalPath::prefixOf(steps_then_bc, 12), b),
+         {M.get(), a.get()}},
+        {"a long run of type steps in chunks of one", chained, {M.get(), a.get()}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -335,6 +335,12 @@ bool Snap::mateHolds(const SnapMatePtr& snap_mate) const {
     const auto t1 = f1->relativeTransform(z);
     const auto p0 = pointBy(t0, connectors[0]->position());
     const auto p1 = pointBy(t1, connectors[1]->position());
+    // An origin that overflows cannot be shown to meet the other: with both
+    // the gap and the size infinite, the comparison below would pass.
+    const auto finite = [](const Vec3Ptr& v) {
+        return v && std::isfinite(v->x()) && std::isfinite(v->y()) && std::isfinite(v->z());
+    };
+    if (!finite(p0) || !finite(p1)) return false;
     const auto a0 = unit(vectorBy(t0, axisOf(connectors[0])));
     const auto a1 = unit(vectorBy(t1, axisOf(connectors[1])));
     // A connector frame's x axis is its normal's part across its main axis,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,22 @@ struct BundleConfig {
     std::vector<BundleConfig> resolved_dependencies;
 };
 
+// A configuration file that cannot be read (absent, a dangling link, not a
+// regular file, no permission): which one, and the file system's reason.
+class UnreadableBundleConfig : public std::runtime_error {
+public:
+    UnreadableBundleConfig(std::filesystem::path config_file, std::string reason);
+    const std::filesystem::path& configFile() const { return config_file; }
+    const std::string& reason() const { return why; }
+
+private:
+    std::filesystem::path config_file;
+    std::string why;
+};
+
 // Reads one configuration file and lists the bundle's model files. Throws
-// std::runtime_error on a malformed file and when a file cannot be read.
+// UnreadableBundleConfig when the file cannot be read, std::runtime_error on a
+// malformed file.
 BundleConfig readBundleConfig(const std::filesystem::path& config_file);
 
 // As readBundleConfig, for a configuration file met while searching for

@@ -12,11 +12,18 @@
 
 namespace Kelvo::Bundle {
 
-// The directory's "config.kelvo", when it holds one.
+// The directory's "config.kelvo", when it holds one: an entry of any kind of
+// that name, one that cannot be read (a dangling link, a directory) included.
 std::optional<std::filesystem::path> findKelvoConfigInDirectory(const std::filesystem::path& directory);
 
 // The nearest "config.kelvo" in the directory or one of its ancestors.
 std::optional<std::filesystem::path> findKelvoConfigUpwards(const std::filesystem::path& directory);
+
+// The one path of the file or directory that `path` names, however it is
+// written (relative or absolute, with "." or ".." segments, a trailing
+// separator, through links): absolute, with the links and dot segments of the
+// part that exists resolved, the rest normalised as text.
+std::filesystem::path pathIdentity(const std::filesystem::path& path);
 
 // Splits "Name==Version" at the first "=="; the version is empty without one.
 std::pair<std::string, std::string> splitDependency(const std::string& dependency);
@@ -30,11 +37,14 @@ public:
     static std::optional<BundleConfig> findBundle(std::string bundle_name,
                                                   const std::vector<std::string>& search_paths);
 
-    // The bundle that holds the file or directory `path`.
+    // The bundle that holds the file or directory `path`: the one of the
+    // nearest "config.kelvo" in its directory or above. Throws
+    // UnreadableBundleConfig when that file cannot be read: the bundle is
+    // there, and whatever lies farther up is not the file's bundle.
     static std::optional<BundleConfig> findBundleFrom(const std::filesystem::path& path);
 
-    // Every bundle on the search paths, in discovery order, each configuration
-    // file once.
+    // Every bundle on the search paths, in discovery order, each bundle
+    // directory once however the search paths write it.
     static std::vector<BundleConfig> resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths);
 
     // Resolves the bundle's dependencies transitively into

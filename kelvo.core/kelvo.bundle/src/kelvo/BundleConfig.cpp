@@ -25,6 +25,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -125,8 +126,18 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
 
 }  // namespace
 
+UnreadableBundleConfig::UnreadableBundleConfig(fs::path config_file, std::string reason)
+    : std::runtime_error(fmt::format("Cannot read {} ({})", config_file.string(), reason)),
+      config_file(std::move(config_file)),
+      why(std::move(reason)) {}
+
 BundleConfig readBundleConfig(const fs::path& config_file) {
-    return bundleFromText(config_file, Kelvo::Utils::readFile(config_file));
+    std::string reason;
+    std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);
+    if (!text) {
+        throw UnreadableBundleConfig(config_file, reason);
+    }
+    return bundleFromText(config_file, *text);
 }
 
 std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file) {

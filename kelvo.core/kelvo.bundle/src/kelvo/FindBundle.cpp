@@ -83,12 +83,12 @@ void walkSearchPaths(const std::vector<std::string>& search_paths, bool trace, V
     }
 }
 
-// The file system's answer whether `path` exists (as any kind of entry). A
-// query that fails for another reason than absence counts as absence, with a
-// warning naming the path.
-bool existsOrWarn(const fs::path& path) {
+// The file system's answer whether `path` exists (as any kind of entry; with
+// `follow_link` false, a dangling link counts). A query that fails for another
+// reason than absence counts as absence, with a warning naming the path.
+bool existsOrWarn(const fs::path& path, bool follow_link = true) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = follow_link ? fs::status(path, ec) : fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::none) {
         SPDLOG_WARN("Skipping {}: {}", path.string(), ec.message());
         return false;
@@ -173,8 +173,10 @@ std::optional<fs::path> findKelvoConfigInDirectory(const fs::path& directory) {
         SPDLOG_DEBUG("Directory not found {}, ignoring...", directory.string());
         return std::nullopt;
     }
+    // A configuration that cannot be read still makes the directory a bundle
+    // directory: the bundle is there, unreadable, which its readers report.
     fs::path config_file = directory / config_file_name;
-    if (existsOrWarn(config_file)) {
+    if (existsOrWarn(config_file, false)) {
         SPDLOG_DEBUG("config.kelvo found in {}", directory.string());
         return config_file;
     }
@@ -194,6 +196,25 @@ std::optional<fs::path> findKelvoConfigUpwards(const fs::path& directory) {
         }
         current = std::move(parent);
     }
+}
+
+fs::path pathIdentity(const fs::path& path) {
+    // The empty path is the current directory, as it is for listing.
+    const fs::path written = path.empty() ? fs::path(".") : path;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(written, ec);
+    if (ec) {
+        absolute = written;
+    }
+    fs::path identity = fs::weakly_canonical(absolute, ec);
+    if (ec) {
+        identity = absolute.lexically_normal();
+    }
+    // "/a/b/" and "/a/b" name one directory.
+    if (!identity.has_filename() && identity.has_relative_path()) {
+        identity = identity.parent_path();
+    }
+    return identity;
 }
 
 std::pair<std::string, std::string> splitDependency(const std::string& dependency) {
@@ -236,9 +257,7 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path) {
     if (start) {
         if (auto config_file = findKelvoConfigUpwards(*start)) {
             SPDLOG_DEBUG("Found bundle: {}", config_file->string());
-            if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(*config_file)) {
-                return bundle;
-            }
+            return readBundleConfig(*config_file);
         }
     }
     SPDLOG_DEBUG("No bundle found from: {}", path.string());
@@ -247,16 +266,18 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path) {
 
 std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths) {
     std::vector<BundleConfig> result;
-    // Paths compare element by element, as their ordering does.
+    // The bundle directories listed, by what they are: a search path written
+    // two ways (relative and absolute, with "." or ".." segments) lists them once.
     std::set<fs::path> listed;
     walkSearchPaths(search_paths, true, [&](const fs::path& config_file) {
-        if (listed.count(config_file) != 0) {
+        fs::path directory = pathIdentity(config_file.parent_path());
+        if (listed.count(directory) != 0) {
             return false;
         }
         SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
         if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file)) {
             result.push_back(std::move(*bundle));
-            listed.insert(config_file);
+            listed.insert(std::move(directory));
         }
         return false;
     });

@@ -76,12 +76,16 @@ private:
     // Empties the current analysis context and unbinds every document.
     void releaseAnalysis();
     Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
-    // Appends a document context unless one with the same bundle name and
-    // path exists already. Returns the appended context, or empty.
-    std::shared_ptr<Kelvo::DocumentContext> addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
+    // Appends a document context unless one of the same bundle name and file
+    // is listed already.
+    void addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
+    // Appends a document context, whatever is listed.
+    void appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a context for each file of the bundle not yet in the list.
     void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
-    bool isListed(const std::string& bundle_name, const std::filesystem::path& path);
+    std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const std::filesystem::path& path);
+    void indexDocuments();
+    bool isListed(const std::string& key);
     void parsePending(std::vector<Kelvo::ImportPtr>& imports);
     void loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle);
     std::shared_ptr<Kelvo::DocumentContext> findDocumentContext(const std::string& bundle_name,
@@ -95,10 +99,13 @@ private:
     std::shared_ptr<Kelvo::Core::EvaluatorContext> evaluator_context;
     bool nested_declarations_allowed = true;
 
-    // Loader bookkeeping: the (bundle name, path) keys of the first
+    // Loader bookkeeping: the (bundle name, file) keys of the first
     // `indexed_count` listed contexts (the list may also grow from outside).
     std::unordered_set<std::string> context_keys;
     std::size_t indexed_count = 0;
+    // The identity of each bundle directory met in the current load, by its
+    // path as written.
+    std::unordered_map<std::string, std::string> root_identities;
 };
 
 }  // namespace Kelvo::Core::Api

@@ -33,12 +33,37 @@ const char* const default_bundle_name = "<default>";
 const char* const no_file_path = "<no file>";
 const char* const document_path = "<document>";
 
-std::string contextKey(const std::string& bundle_name, const fs::path& path) {
-    std::string key = bundle_name;
+}  // namespace
+
+// What identifies a document context: its bundle's name and the file it is,
+// however its path is written. A file of a bundle is its bundle directory (by
+// what that is) and its place below it, which gives its namespace: the same
+// file reached through two bundle directories linked to one another stays two
+// documents in two namespaces. Any other file is what it is.
+std::string KelvoContextInternal::contextKey(const Kelvo::Bundle::BundleConfig& bundle, const fs::path& path) {
+    std::string key = bundle.name;
     key.push_back('\0');
-    key += path.string();
+    if (!bundle.config_file_path.empty()) {
+        const fs::path root = bundle.config_file_path.parent_path();
+        const fs::path place = path.lexically_relative(root);
+        if (!place.empty() && *place.begin() != "..") {
+            // One look at the file system per bundle directory and load.
+            auto [known, inserted] = root_identities.try_emplace(root.native());
+            if (inserted) {
+                known->second = Kelvo::Bundle::pathIdentity(root).native();
+            }
+            key += known->second;
+            key.push_back('\0');
+            key += place.lexically_normal().generic_string();
+            return key;
+        }
+    }
+    key.push_back('\0');
+    key += Kelvo::Bundle::pathIdentity(path).native();
     return key;
 }
+
+namespace {
 
 // The bundle record a document context keeps: what names the bundle and
 // places its files (name, root, version, declared dependencies). The file
@@ -145,7 +170,16 @@ KelvoContextInternal::~KelvoContextInternal() {
     // the context is its last holder (and it was not released), its own
     // destruction unbinds them, so that links between nodes no longer keep
     // them alive. An analysis context that the host still holds keeps its
-    // documents bound until it goes.
+    // documents bound until it goes. A released one unbinds nothing: when the
+    // host holds it, unbinding is the host's; when only this context does,
+    // nobody else would, and the documents are unbound here.
+    if (analysis_context && analysis_context.use_count() == 1 && analysis_context->findAllDocuments().empty()) {
+        for (auto& entry : documents) {
+            if (entry && entry->document) {
+                entry->document->unbind();
+            }
+        }
+    }
 }
 
 void KelvoContextInternal::releaseAnalysis() {
@@ -169,32 +203,38 @@ Kelvo::Bundle::BundleConfig KelvoContextInternal::makeDefaultBundle(bool with_de
     return bundle;
 }
 
-bool KelvoContextInternal::isListed(const std::string& bundle_name, const fs::path& path) {
+void KelvoContextInternal::indexDocuments() {
     // Contexts may also have been appended to the list from outside.
     for (; indexed_count < documents.size(); ++indexed_count) {
         if (const auto& entry = documents[indexed_count]) {
-            context_keys.insert(contextKey(entry->bundle.name, entry->path));
+            context_keys.insert(contextKey(entry->bundle, entry->path));
         }
     }
-    return context_keys.count(contextKey(bundle_name, path)) != 0;
 }
 
-std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::addDocumentContext(
-    std::shared_ptr<Kelvo::DocumentContext> entry) {
-    if (isListed(entry->bundle.name, entry->path)) {
-        return nullptr;
-    }
-    context_keys.insert(contextKey(entry->bundle.name, entry->path));
-    documents.push_back(entry);
+bool KelvoContextInternal::isListed(const std::string& key) {
+    indexDocuments();
+    return context_keys.count(key) != 0;
+}
+
+void KelvoContextInternal::appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
+    indexDocuments();
+    context_keys.insert(contextKey(entry->bundle, entry->path));
+    documents.push_back(std::move(entry));
     indexed_count = documents.size();
-    return entry;
+}
+
+void KelvoContextInternal::addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
+    if (!isListed(contextKey(entry->bundle, entry->path))) {
+        appendDocumentContext(std::move(entry));
+    }
 }
 
 void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle) {
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
     for (const fs::path& file : bundle.kelvo_files) {
-        if (isListed(bundle.name, file)) {
+        if (isListed(contextKey(record, file))) {
             continue;
         }
         // One unreadable file does not stop the bundle, nor every other load.
@@ -209,6 +249,8 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
+    // What the file system says of a directory holds for one load.
+    root_identities.clear();
     const fs::path absolute = fs::absolute(file);
     std::error_code ec;
     const fs::file_status status = fs::status(absolute, ec);
@@ -221,7 +263,18 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     }
 
     Kelvo::Bundle::BundleConfig bundle;
-    if (std::optional<Kelvo::Bundle::BundleConfig> found = Kelvo::Bundle::FindBundle::findBundleFrom(absolute)) {
+    std::optional<Kelvo::Bundle::BundleConfig> found;
+    try {
+        found = Kelvo::Bundle::FindBundle::findBundleFrom(absolute);
+    } catch (const Kelvo::Bundle::UnreadableBundleConfig& unreadable) {
+        // The file's own bundle cannot be read: loading the file without it
+        // would give its models another namespace and lose its dependencies.
+        const std::string config_file = unreadable.configFile().string();
+        error_reporter->reportError(
+            Kelvo::FileNotFound::create(0, 0, config_file, fmt::format("{} ({})", config_file, unreadable.reason())));
+        return nullptr;
+    }
+    if (found) {
         Kelvo::Bundle::FindBundle::resolveDependencies(*found, bundle_paths, error_reporter);
         bundle_paths.push_back(found->config_file_path.parent_path().string());
         bundle = std::move(*found);
@@ -233,8 +286,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 
     parseBundles(bundle);
 
+    // The file's context, also when an earlier load listed it under another
+    // path of the same file.
+    const std::string key = contextKey(bundle, absolute);
     for (const auto& entry : documents) {
-        if (entry && entry->bundle.name == bundle.name && entry->path == absolute) {
+        if (entry && entry->bundle.name == bundle.name && contextKey(entry->bundle, entry->path) == key) {
             return entry->document;
         }
     }
@@ -249,12 +305,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
+    root_identities.clear();
     // Every string gets a context of its own, also one equal to an earlier one.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
     auto entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
-    isListed(bundle.name, entry->path);  // index what is listed so far
-    documents.push_back(entry);
-    indexed_count = documents.size();
+    appendDocumentContext(entry);
 
     bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
     parseBundles(bundle);
@@ -266,6 +321,7 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
 }
 
 Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
+    root_identities.clear();
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
@@ -275,10 +331,8 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     const bool known = std::any_of(documents.begin(), documents.end(),
                                    [&](const auto& entry) { return entry && entry->document == document; });
     if (!known) {
-        isListed(bundle.name, fs::path(document_path));
-        documents.push_back(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
-                                                                     contextBundle(bundle), document));
-        indexed_count = documents.size();
+        appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
+                                                                       contextBundle(bundle), document));
     }
     return document;
 }
@@ -377,10 +431,8 @@ void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelv
         return;
     }
 
-    isListed(bundle.name, path);
-    documents.push_back(
+    appendDocumentContext(
         std::make_shared<Kelvo::DocumentContext>(std::move(source), path, contextBundle(bundle), document));
-    indexed_count = documents.size();
 
     if (Kelvo::DocPtr importing = import->getDocument()) {
         document->copyNamespace(*importing);

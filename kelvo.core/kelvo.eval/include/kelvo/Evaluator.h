@@ -56,7 +56,10 @@ private:
     void assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& target);
     Any evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target);
     // Names a member object after its place and makes `target` its owner.
-    static void adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member);
+    void adoptMemberObject(const ObjectPtr& object, const ObjectPtr& target, const std::string& member);
+    // The object at the top of `object`'s owner chain (the object itself
+    // when it has no owner).
+    const Object* ownerChainTop(const ObjectPtr& object);
     void reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before);
     // The member that `line` gives a value to is left without one, and that
     // is reported: a read of it adds no error.
@@ -136,6 +139,17 @@ private:
     // list up to walk_name_end, how many members are named up to and with it.
     const Object* walk_name_root = nullptr;
     std::vector<std::size_t> walk_named_counts;
+    // Owners found above objects of long owner chains, for one evaluation:
+    // an object adopted at every level of deep nesting would otherwise walk
+    // the chain above it each time. Owners are only ever set while a model is
+    // evaluated, never changed, so an owner found above an object stays above
+    // it. Each entry holds its object, so that no other object takes its
+    // address while the entry lives.
+    struct OwnerAbove {
+        ObjectPtr object;
+        ObjectPtr above;
+    };
+    std::unordered_map<const Object*, OwnerAbove> owners_above;
 };
 
 }  // namespace Kelvo::Core

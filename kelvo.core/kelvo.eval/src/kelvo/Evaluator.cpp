@@ -18,17 +18,6 @@ namespace Kelvo::Core {
 
 namespace {
 
-// True when `candidate` is `object` or one of its owners. Owner chains that
-// evaluation builds never loop, so the walk ends.
-bool isSelfOrAncestor(const Object* candidate, const ObjectPtr& object) {
-    for (const Object* current = object.get(); current; current = current->owner.get()) {
-        if (current == candidate) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Owners are strong pointers and owners hold their members, so every member
 // and its owner keep each other alive. For a graph that is dropped before it
 // reaches the host, cut the owner links so that it is released.
@@ -101,6 +90,7 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
         ~ForgetWalks() {
             evaluator.forgetWalkedObjects();
             evaluator.walk_path.reset();
+            evaluator.owners_above.clear();
         }
     } forget_walks{*this};
     forgetWalkedObjects();
@@ -198,7 +188,7 @@ Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& 
         // An initializer written for a symbol that a derived or outer body
         // narrowed (`becomes`) was kept because it fits the narrower type:
         // it builds that type.
-        if (dynamic_cast<Kelvo::Initializer const*>(expression.get()) && expected) {
+        if (expected && expression->isInitializer()) {
             Kelvo::TypePtr symbol = path.outerTypeAt(path.size() - 1);
             if (symbol && symbol != expected && symbol->asModelDeclaration() && symbol->isAssignableTo(expected)) {
                 expected = symbol;
@@ -222,8 +212,9 @@ void Evaluator::adoptMemberObject(const ObjectPtr& object, const ObjectPtr& targ
         object->setNameChain(ObjectName(target->getNameChain(), member));
     }
     // An object never becomes its own owner or the owner of one of its
-    // owners: owner walks must end.
-    if (!object->owner && !isSelfOrAncestor(object.get(), target)) {
+    // owners: owner walks must end. One without an owner is on the target's
+    // owner chain only as its top.
+    if (!object->owner && ownerChainTop(target) != object.get()) {
         object->owner = target;
     }
 }
@@ -235,8 +226,44 @@ void Evaluator::markValueReported(const Kelvo::NodePtr& line) {
     }
 }
 
+const Object* Evaluator::ownerChainTop(const ObjectPtr& object) {
+    // Owner chains that evaluation builds never loop, so the walks end. Most
+    // chains are short and walked in place.
+    constexpr std::size_t steps_in_place = 32;
+    const Object* top = object.get();
+    for (std::size_t steps = 0; top->owner; ++steps) {
+        if (steps == steps_in_place) {
+            break;
+        }
+        top = top->owner.get();
+    }
+    if (!top->owner) {
+        return top;
+    }
+    // A long chain is walked by the owners found above before, and every
+    // object passed records the top found.
+    std::vector<ObjectPtr> passed;
+    ObjectPtr at = object;
+    while (at->owner) {
+        auto known = owners_above.find(at.get());
+        ObjectPtr above = known != owners_above.end() ? known->second.above : at->owner;
+        passed.push_back(std::move(at));
+        at = std::move(above);
+    }
+    for (ObjectPtr& step : passed) {
+        OwnerAbove& entry = owners_above[step.get()];
+        entry.above = at;
+        entry.object = std::move(step);
+    }
+    return at.get();
+}
+
 void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before) {
-    SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    // The path's text is as long as the path: written out only for a log
+    // that shows it, since a value may fail at every level of deep nesting.
+    if (spdlog::default_logger_raw()->should_log(spdlog::level::debug)) {
+        SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", path.toString());
+    }
     markValueReported(path.lastElement().node);
     // A load must not end without errors while an assigned member is missing:
     // when nothing explains the gap, report it here.

@@ -75,7 +75,8 @@ public:
         found(document.nsLookupConstOrVar(token.lexeme));
     }
     void visitMemberAccess(Kelvo::MemberAccessPtr const& node) override {
-        if (node->isIdentifierPath() && found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
+        if (node->isIdentifierPathWithin(document.mostDotsInNsKeys()) &&
+            found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
             return;
         }
         push(node->getObject());
@@ -564,7 +565,9 @@ void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node) {
 }
 
 void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) {
-    if (node->isIdentifierPath() && current_document) {
+    // Each access of a long dotted name is visited: only a name short enough
+    // to be found is looked up as a document-level name.
+    if (current_document && node->isIdentifierPathWithin(current_document->mostDotsInNsKeys())) {
         if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {

@@ -4,6 +4,7 @@
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -73,6 +74,9 @@ public:
     // The index of the analysis that last filled the cache: what every
     // document of that analysis offers. Null when the document is not analysed.
     std::shared_ptr<const NamespaceIndex> nsIndex() const;
+    // The most dots in a key that the namespace lookups can find: a longer
+    // dotted name finds nothing, and need not be written out to be looked up.
+    std::size_t mostDotsInNsKeys() const { return ns_most_dots; }
 #endif
 
 private:
@@ -92,6 +96,7 @@ private:
     struct NsLayer;
     std::shared_ptr<NsCache> ns_cache = std::make_shared<NsCache>();
     std::shared_ptr<const NsLayer> ns_layer;
+    std::size_t ns_most_dots = 0;
     static NodePtr nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key);
 };
 

@@ -31,6 +31,9 @@ public:
     void setDeclaration(NodePtr declaration);
 
     bool isIdentifierPath() const;
+    // Whether this is an identifier path of at most `most_dots` dots, found
+    // without a walk down a longer chain.
+    bool isIdentifierPathWithin(std::size_t most_dots) const;
     // Appends the tokens of an identifier path, root first; a root "this" is
     // left out when skip_this is set. Appends nothing for other accesses.
     void getSegments(TokenVector& out, bool skip_this) const;

@@ -125,6 +125,13 @@ public:
         std::unordered_map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr, KeyHash> found;
         // mostDotsInReach by model: a key with more dots is never built.
         std::unordered_map<ModelDeclaration const*, std::size_t> reach;
+        // The own members of a model with many, by name: the first member
+        // declared with a type under each single name, and the first method.
+        struct OwnMembers {
+            std::unordered_map<std::string, VarAssignPtr> typed;
+            std::unordered_map<std::string, NodePtr> methods;
+        };
+        std::unordered_map<ModelDeclaration const*, OwnMembers> own_members;
         LookupMemo* outer;
     };
     // The paths recorded in this model alone, for passes that index them.
@@ -147,6 +154,9 @@ private:
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
     // mostDotsInReach, with the memo's answers.
     std::size_t mostDotsInReach(LookupMemo& memo);
+    // The live memo's index of this model's own members; null when no memo
+    // is alive or the model has few members, which are searched in place.
+    LookupMemo::OwnMembers const* indexedOwnMembers();
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);

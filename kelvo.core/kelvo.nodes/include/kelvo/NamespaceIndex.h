@@ -3,6 +3,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,18 @@ public:
         NodePtr closer;
     };
     Found lookup(std::vector<std::string> const& target, std::string_view key) const;
+    // The most dots in a key that a lookup can find: a member's dots with
+    // those of the longest namespace (its parts may hold dots themselves).
+    std::size_t mostDotsInKeys() const { return most_namespace_segments * (1 + most_dots_in_part) + most_dots_in_name; }
+
+    // A namespace prepared for many lookups from it: where its leading parts
+    // stand among the namespaces of the index. Valid while the index is.
+    struct Target {
+        std::vector<std::string> ns;
+        std::vector<std::size_t> along;
+    };
+    Target prepare(std::vector<std::string> ns) const;
+    Found lookupFrom(Target const& target, std::string_view key) const;
 
     // Hands every offer to `visit` in the order offered: the member and the
     // namespace of the document that offers it.
@@ -51,31 +64,66 @@ public:
 
 private:
     static constexpr std::size_t no_offer = static_cast<std::size_t>(-1);
-    // Offers under one name are chained in the order they were made, so that
-    // a name costs one table entry and no list of its own.
-    struct Offer {
-        NodePtr member;
-        std::size_t name_size;
-        std::size_t source_namespace;
-        std::size_t next_same_name;
-    };
-    struct Chain {
-        std::size_t first;
-        std::size_t last;
-    };
+    // The namespaces form a tree of places, one per leading part of a
+    // namespace; each place holds the offers of the documents of exactly that
+    // namespace, by name. A lookup reaches the few places its key can name
+    // from the target's leading parts, so its cost does not grow with the
+    // offers of the same name elsewhere.
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    bool offersUnder(Offer const& offer, std::size_t common, std::string_view key) const;
-    // Weighs offer `number` for a lookup of `key` from `target` into `found`.
-    void weigh(std::size_t number, std::vector<std::string> const& target, std::string_view key,
-               std::size_t shared_by_key, Found& found) const;
+    template <typename Value>
+    using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+    // The first and last offer made under one name at one place.
+    struct Span {
+        std::size_t first;
+        std::size_t last;
+    };
+    struct Place {
+        // A namespace registered at this place, to weigh its shared leading parts.
+        std::size_t namespace_number = no_offer;
+    };
+    // The step from a place to the place of one more part, found by a hash
+    // of the part taken once for every place a lookup tries it from.
+    struct Step {
+        std::size_t from;
+        std::string_view part;
+        std::size_t part_hash;
+        bool operator==(Step const& other) const { return from == other.from && part == other.part; }
+    };
+    struct StepHash {
+        std::size_t operator()(Step const& step) const {
+            return step.part_hash ^ (step.from * static_cast<std::size_t>(0x9E3779B97F4A7C15ULL));
+        }
+    };
+    std::size_t stepFrom(std::size_t from, std::string_view part, std::size_t part_hash) const;
+    struct Offer {
+        NodePtr member;
+        std::size_t source_namespace;
+    };
+    // Adds to `reached` the places under `place` whose parts below it, joined
+    // with dots, are `path`; `first_parts` are the hashes of its leading
+    // parts of 0, 1, ... dots. `pending` is room for the steps still to take.
+    void reach(std::size_t place, std::string_view path, std::vector<std::size_t> const& first_parts,
+               std::vector<std::size_t>& reached, std::vector<std::pair<std::size_t, std::size_t>>& pending) const;
 
     std::vector<std::vector<std::string>> namespaces;
+    std::vector<std::size_t> place_of_namespace;
+    std::vector<Place> places;
+    // Every namespace part and name, kept where the keys below can point at it.
+    std::deque<std::string> texts;
+    std::unordered_map<Step, std::size_t, StepHash> steps;
+    // The offers under a name at a place (a step from the place by the name),
+    // and under `no_offer` the name offered anywhere.
+    std::unordered_map<Step, Span, StepHash> offered;
     std::vector<Offer> offers;
-    std::unordered_map<std::string, Chain, NameHash, std::equal_to<>> by_name;
+    // The most dots a name or a namespace part holds, and whether a part is empty.
+    bool empty_part = false;
+    std::size_t most_dots_in_name = 0;
+    std::size_t most_dots_in_part = 0;
     std::weak_ptr<const void> origin_analysis;
+    std::size_t most_namespace_segments = 0;
 };
 
 }  // namespace Kelvo

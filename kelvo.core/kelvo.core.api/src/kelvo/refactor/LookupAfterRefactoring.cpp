@@ -31,6 +31,18 @@ std::string offeredName(const NodePtr& member) {
 
 std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
 
+// A namespace as a key: its segments apart, whatever they hold.
+std::string namespaceKey(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end) {
+    std::string key;
+    for (auto it = begin; it != end; ++it) {
+        key += *it;
+        key += '\n';
+    }
+    return key;
+}
+
+std::string namespaceKey(const std::vector<std::string>& ns) { return namespaceKey(ns.begin(), ns.end()); }
+
 // Whether a member of namespace `ns` is offered to `from_ns` under `form`:
 // the namespace part written must be `ns` less some of the leading segments
 // it shares with `from_ns`.
@@ -85,6 +97,10 @@ LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& docume
             offers[kept.name].push_back(Offer{member.get(), &kept.ns, moves});
         }
     }
+    for (const auto& [name, list] : offers) {
+        auto& by_namespace = offered_from[name];
+        for (std::size_t i = 0; i < list.size(); ++i) by_namespace[namespaceKey(*list[i].ns)].push_back(i);
+    }
     refuseClashes(changed);
 }
 
@@ -131,8 +147,22 @@ LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const st
     std::vector<const Offer*> closer;
     if (const auto it = offers.find(form.back()); it != offers.end()) {
         const std::size_t shared_by_form = Utils::commonLeadingCount(form, from_ns);
-        for (const Offer& offer : it->second) {
-            if (!offeredUnder(*offer.ns, from_ns, form)) continue;
+        // A form reaches the members of the namespaces made of some leading
+        // segments of `from_ns` and the namespace part written.
+        const auto& by_namespace = offered_from.at(form.back());
+        const std::string written = namespaceKey(form.begin(), form.end() - 1);
+        std::vector<std::size_t> found;
+        std::string leading;
+        for (std::size_t kept = 0; kept <= from_ns.size(); ++kept) {
+            if (kept > 0)
+                leading += namespaceKey(from_ns.begin() + static_cast<std::ptrdiff_t>(kept - 1),
+                                        from_ns.begin() + static_cast<std::ptrdiff_t>(kept));
+            const auto group = by_namespace.find(leading + written);
+            if (group != by_namespace.end()) found.insert(found.end(), group->second.begin(), group->second.end());
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::size_t i : found) {
+            const Offer& offer = it->second[i];
             reached.push_back(&offer);
             if (Utils::commonLeadingCount(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
         }

@@ -40,6 +40,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 
 namespace Kelvo::Refactor {
@@ -68,15 +69,27 @@ std::string applied(const std::string& text, const std::vector<ReplaceOp>& ops) 
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (std::size_t i = 0; i < ops.size(); ++i) spans.emplace_back(offset(ops[i].from_line, ops[i].from_column), i);
     std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::string result = text;
+    // The replacements chosen from the last to the first, then written from
+    // the first on: replacing in place would move the rest of the text each time.
+    std::vector<std::tuple<std::size_t, std::size_t, const std::string*>> chosen;
     std::size_t limit = text.size();
     for (const auto& [from, i] : spans) {
         const std::size_t end = offset(ops[i].end_line, ops[i].end_column);
         // Two operations over one span (a document walked twice) edit it once.
         if (end > limit || end < from) continue;
-        result.replace(from, end - from, ops[i].new_content);
+        chosen.emplace_back(from, end, &ops[i].new_content);
         limit = from;
     }
+    std::string result;
+    result.reserve(text.size());
+    std::size_t done = 0;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        const auto& [from, end, content] = *it;
+        result.append(text, done, from - done);
+        result += *content;
+        done = end;
+    }
+    result.append(text, done, std::string::npos);
     return result;
 }
 
@@ -607,6 +620,19 @@ public:
         if (!existing.count(from) || !existing.count(to)) return false;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
+        // A bundle that depends on many names each of them at once.
+        const auto& dependencies = direct.at(from);
+        if (dependencies.count(to)) return true;
+        // Many references cross between the same two bundles: each pair's
+        // dependency chain is followed once.
+        const auto [known, added] = answers.emplace(std::make_pair(from, to), false);
+        if (!added) return known->second;
+        known->second = dependsOn(from, to);
+        return known->second;
+    }
+
+private:
+    bool dependsOn(const std::string& from, const std::string& to) const {
         std::set<std::string> seen{from};
         std::vector<std::string> pending{from};
         while (!pending.empty()) {
@@ -620,9 +646,9 @@ public:
         return false;
     }
 
-private:
     std::map<std::string, std::set<std::string>> direct;
     std::set<std::string> existing;
+    mutable std::map<std::pair<std::string, std::string>, bool> answers;
 };
 
 // ---------------------------------------------------------------- errors
@@ -638,25 +664,71 @@ std::string errorText(const Error& error) {
     return name;
 }
 
-// The column of the unedited text that an edited column stands for.
-std::uint64_t columnBefore(const std::vector<const ReplaceOp*>& ops, std::uint64_t line, std::uint64_t column) {
-    std::vector<const ReplaceOp*> on_line;
-    for (const ReplaceOp* op : ops) {
-        if (op->from_line == line && op->end_line == line) on_line.push_back(op);
+// The edits of one text that stay on one line, to map a column of the edited
+// text back to the unedited one: each line's edits in column order, with
+// where each starts and ends in the edited text, so that a column is looked
+// up among the edits of its line alone.
+class EditedLines {
+public:
+    void add(const ReplaceOp& op) {
+        if (op.from_line != op.end_line) return;
+        ops.push_back(&op);
+        edits.clear();
     }
-    std::sort(on_line.begin(), on_line.end(),
-              [](const ReplaceOp* a, const ReplaceOp* b) { return a->from_column < b->from_column; });
-    std::int64_t shift = 0;
-    for (const ReplaceOp* op : on_line) {
-        const std::int64_t from = static_cast<std::int64_t>(op->from_column) + shift;
-        if (static_cast<std::int64_t>(column) < from) break;
-        const std::int64_t end = from + static_cast<std::int64_t>(op->new_content.size());
-        if (static_cast<std::int64_t>(column) < end) return op->from_column;
-        shift += static_cast<std::int64_t>(op->new_content.size()) -
-                 static_cast<std::int64_t>(op->end_column - op->from_column);
+
+    // The column of the unedited text that an edited column stands for: a
+    // column within a replacement stands for where the replaced text started.
+    std::uint64_t columnBefore(std::uint64_t line, std::uint64_t column) const {
+        if (edits.empty() && !ops.empty()) index();
+        const auto first = std::lower_bound(edits.begin(), edits.end(), line,
+                                            [](const Edit& edit, std::uint64_t at) { return edit.line < at; });
+        const std::int64_t at = static_cast<std::int64_t>(column);
+        // The last edit of the line that starts at or before the column.
+        auto after = std::upper_bound(
+            first, edits.end(), std::make_pair(line, at), [](const auto& key, const Edit& edit) {
+                return key.first < edit.line || (key.first == edit.line && key.second < edit.edited_from);
+            });
+        if (after == first) return column;
+        const Edit& edit = *(after - 1);
+        if (at < edit.edited_end) return edit.from;
+        return static_cast<std::uint64_t>(at - edit.shift_after);
     }
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(column) - shift);
-}
+
+private:
+    struct Edit {
+        std::uint64_t line;
+        std::uint64_t from;
+        std::int64_t edited_from;
+        std::int64_t edited_end;
+        std::int64_t shift_after;  // how far the text after the edit moved, on its line
+    };
+
+    void index() const {
+        std::vector<const ReplaceOp*> sorted = ops;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ReplaceOp* a, const ReplaceOp* b) {
+            return a->from_line != b->from_line ? a->from_line < b->from_line : a->from_column < b->from_column;
+        });
+        std::int64_t shift = 0;
+        std::uint64_t end = 0;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const ReplaceOp& op = *sorted[i];
+            if (i == 0 || op.from_line != sorted[i - 1]->from_line) {
+                shift = 0;
+                end = 0;
+            }
+            // Two operations over one span (a document walked twice) edit it once.
+            if (op.from_column < end) continue;
+            const std::int64_t edited_from = static_cast<std::int64_t>(op.from_column) + shift;
+            const std::int64_t size = static_cast<std::int64_t>(op.new_content.size());
+            shift += size - static_cast<std::int64_t>(op.end_column - op.from_column);
+            end = op.end_column;
+            edits.push_back(Edit{op.from_line, op.from_column, edited_from, edited_from + size, shift});
+        }
+    }
+
+    std::vector<const ReplaceOp*> ops;
+    mutable std::vector<Edit> edits;
+};
 
 }  // namespace
 
@@ -788,8 +860,8 @@ std::string unseenBundle(const std::string& at, const Node* was, const Node* wil
     return "the reference at " + at + " would stand in bundle " + from + " and name " + then + ": " + why;
 }
 
-using OpsBySource = std::map<std::string, std::vector<const ReplaceOp*>>;
-using OpsOfEntry = std::map<std::size_t, std::vector<const ReplaceOp*>>;
+using OpsBySource = std::map<std::string, EditedLines>;
+using OpsOfEntry = std::map<std::size_t, EditedLines>;
 
 // Why the edited texts do not mean what the unedited ones mean; empty when they do.
 std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
@@ -811,7 +883,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const auto ops = ops_by_source.find(error->getSourceId());
         const std::uint64_t column = ops == ops_by_source.end()
                                          ? error->getColumn()
-                                         : columnBefore(ops->second, error->getLine(), error->getColumn());
+                                         : ops->second.columnBefore(error->getLine(), error->getColumn());
         const auto it = known_errors.find(
             std::make_tuple(error->getErrorCode(), error->getSourceId(), error->getLine(), column));
         if (it != known_errors.end()) {
@@ -837,7 +909,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             std::uint64_t column = site.column;
             if (edited) {
                 const auto ops = ops_of_entry.find(site.entry);
-                if (ops != ops_of_entry.end()) column = columnBefore(ops->second, site.line, site.column);
+                if (ops != ops_of_entry.end()) column = ops->second.columnBefore(site.line, site.column);
             }
             placed.emplace_back(Place{site.entry, site.line, column}, &site);
         }
@@ -1019,8 +1091,8 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
 
     std::vector<std::optional<Text>> before(entries.size());
     std::vector<std::optional<Text>> after(entries.size());
-    std::map<std::string, std::vector<const ReplaceOp*>> ops_by_source;
-    std::map<std::size_t, std::vector<const ReplaceOp*>> ops_of_entry;
+    OpsBySource ops_by_source;
+    OpsOfEntry ops_of_entry;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const DocumentContext& entry = *entries[i];
         const DocPtr& document = entry.document;
@@ -1042,8 +1114,8 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         if (found != ops_of.end()) {
             edited.text = applied(entry.source, *found->second);
             for (const ReplaceOp& op : *found->second) {
-                ops_by_source[op.source_id].push_back(&op);
-                ops_of_entry[i].push_back(&op);
+                ops_by_source[op.source_id].add(op);
+                ops_of_entry[i].add(op);
             }
         }
         if (relocation.leaving_model && relocation.leaving_model->getOwningDocument() == document) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace Kelvo::Refactor {
 
@@ -15,11 +16,33 @@ struct MemberKind {
     std::function<bool(const NodePtr&)> is_named;
 };
 
+// What the extends chains of the models met so far hold, for one kind of
+// member: a chain shared by many models (every level of a deep inheritance)
+// is walked once, not once per model.
+class MemberClashMemo {
+public:
+    struct Chain {
+        // The first member of the chain the rename is given.
+        const Node* first_renamed = nullptr;
+        // The last of them that is the declaration the caller named.
+        const Node* named_renamed = nullptr;
+        // The first other member of the kind under the new name.
+        const Node* named = nullptr;
+    };
+
+    // `old_name_with_path` is the caller's name of the renamed member: the
+    // same for every call on one memo.
+    const Chain& chainOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
+
+private:
+    std::unordered_map<const ModelDeclaration*, Chain> chains;
+};
+
 // Throws std::invalid_argument when `model` or a model it extends declares
 // the renamed member while one of them also has another member of its kind
 // under `new_name`: uses of the member, looked up from the model down its
 // extends chain, would find the other one, or the name would be declared twice.
 void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
-                       const std::string& new_name);
+                       const std::string& new_name, MemberClashMemo& memo);
 
 }  // namespace Kelvo::Refactor

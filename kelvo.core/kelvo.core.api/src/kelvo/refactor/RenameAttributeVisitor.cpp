@@ -18,6 +18,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace Kelvo::Refactor {
@@ -32,11 +33,36 @@ bool RenameAttributeVisitor::matches(const VarAssignPtr& bound) const {
     if (!bound) return false;
     // A `becomes` line narrows an attribute that a base model declares; a
     // chain of them leads back to the `is` line whose member path counts.
-    const VarAssignPtr original = bound->getDeclaration();
+    const VarAssignPtr original = declarationOf(bound);
     const VarAssignPtr& declaration = original ? original : bound;
     const ModelDeclPtr owner = declaration->getOwningModel();
     if (!owner) return false;
     return qualifiedName(*owner) + "." + declaration->getFullPathAsString() == old_name_with_path;
+}
+
+VarAssignPtr RenameAttributeVisitor::declarationOf(const VarAssignPtr& line) const {
+    std::vector<const VarAssignment*> path;
+    std::unordered_set<const VarAssignment*> seen;
+    VarAssignPtr answer;
+    for (VarAssignPtr next = line; next;) {
+        if (const auto known = is_lines.find(next.get()); known != is_lines.end()) {
+            answer = known->second;
+            break;
+        }
+        // A chain that comes back to a line already seen declares nothing.
+        if (!seen.insert(next.get()).second) break;
+        path.push_back(next.get());
+        const TokenType kind = next->getOperatorToken().type;
+        if (kind == TokenType::Is) {
+            answer = next;
+            break;
+        }
+        const std::vector<VarAssignPtr>& narrowed = next->getLhsDeclarations();
+        if (kind != TokenType::Becomes || narrowed.size() != 1) break;
+        next = narrowed.front();
+    }
+    for (const VarAssignment* walked : path) is_lines.emplace(walked, answer);
+    return answer;
 }
 
 bool RenameAttributeVisitor::matchesNode(const NodePtr& declaration) const {
@@ -59,7 +85,7 @@ void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                                     const auto& segments = assignment->compactSegments();
                                     return segments.size() == 1 && segments.front().lexeme == new_name;
                                 }};
-    refuseMemberClash(node, attributes, old_name_with_path, new_name);
+    refuseMemberClash(node, attributes, old_name_with_path, new_name, clashes);
     // A `delete` line names an attribute that a base model or a trait declares.
     for (const auto& deletion : node->getDeletions()) {
         if (!deletion) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/TraitBodies.h"
 
 #include <kelvo/Node.h>
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,10 @@ private:
     // to the attribute's declaration, whose member path is old_name_with_path.
     bool matches(const VarAssignPtr& bound) const;
     bool matchesNode(const NodePtr& declaration) const;
+    // The `is` line that a chain of `becomes` lines leads back to, as
+    // VarAssignment::getDeclaration finds it, with every line's answer kept:
+    // the lines of a chain as deep as an inheritance are followed once.
+    VarAssignPtr declarationOf(const VarAssignPtr& line) const;
     // Refuses the rename when `written`, the new text of a use, names a
     // member at document level.
     void refuseDocumentLevelName(const std::string& written, const Token& at) const;
@@ -56,6 +62,8 @@ private:
     std::string new_name;
     std::shared_ptr<const TraitBodies> bodies;
     std::vector<ReplaceOp> replace_ops;
+    MemberClashMemo clashes;
+    mutable std::unordered_map<const VarAssignment*, VarAssignPtr> is_lines;
     DocPtr current_document;
 };
 

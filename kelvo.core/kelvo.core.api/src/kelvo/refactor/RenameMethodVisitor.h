@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvo/refactor/MemberClash.h"
 #include "kelvo/refactor/TraitBodies.h"
 
 #include <kelvo/Node.h>
@@ -54,6 +55,7 @@ private:
     std::string method_name;  // the renamed method's own name
     mutable std::unordered_map<const ModelDeclaration*, bool> takes_on_trait;
     std::vector<ReplaceOp> replace_ops;
+    MemberClashMemo clashes;
     DocPtr current_document;
     // The model whose members are being walked.
     ModelDeclPtr current_model;

@@ -1,0 +1,301 @@
+"""List operations whose arguments change the list while they are read: an
+index or slice bound whose `__index__`, a value whose conversion (a pair's
+`__len__`, a proxy's `this`) and an iterable whose iteration swaps the list's
+storage for a one-element list (freeing the old storage) or clears it. Run
+over every list class of every module.
+
+An index or a bound is read by Python's list too: there the outcome (the
+exception, the length, the result's length) is Python's. A value and an
+iterable are read only by the list classes (Python's list stores the value
+as it is): the outcome is then what the list as it is after the reading
+gives.
+
+test_list_mutation.py runs every class in the test process, and runs this
+file as a script under valgrind, where a read of the freed storage shows up
+even when it happens to give a plausible value.
+
+    python list_mutation_cases.py        runs every class, then prints "done"
+"""
+import re
+
+from hostile_sweep import Sweep, native_modules
+from surface_sweep import MODEL_WITH_ERROR, native_address, proxy_classes
+
+# Elements of each list before the change; the index read is past the one
+# element left, the bounds run past the end.
+SIZE = 20
+AT = 15
+END = 100
+
+
+def list_classes():
+    """Every list class of every module."""
+    return [cls for module in native_modules() for cls in proxy_classes(module)
+            if getattr(cls, "_cpp_name", "").startswith("std::vector<")]
+
+
+def element_class_name(cls):
+    found = re.fullmatch(r"std::vector<\s*std::shared_ptr<\s*(.*?)\s*>\s*>", cls._cpp_name)
+    return found.group(1).replace(" ", "") if found else None
+
+
+class Elements:
+    """One element for each list class: a default one, or an object of the
+    element class (or of a class derived from it) for lists of objects: from
+    the hostile sweep's pool, or among the nodes of a parsed model."""
+
+    def __init__(self):
+        self.sweep = None
+        self.nodes = []
+
+    def element(self, cls):
+        default = cls(1)[0]
+        if default is not None:
+            return default
+        if self.sweep is None:
+            self.sweep = Sweep()
+            self.nodes = parsed_nodes()
+        element_class = self.sweep.by_cpp.get(element_class_name(cls))
+        if element_class is None:
+            return None
+        found = self.sweep.instance_of(element_class)
+        if found is None:
+            found = next((node for node in self.nodes if isinstance(node, element_class)), None)
+        if found is None and not without_element(cls, self):
+            found = element_class()
+        return found
+
+
+def parsed_nodes():
+    """Every node of a parsed model (annotations, deletions and trait
+    implementations included) and a path into it."""
+    from kelvo import core_native as core
+    document = core.parseFromString(MODEL_WITH_ERROR, core.KelvoContext([]))[0]
+    found, pending, seen = [], [document], set()
+    while pending:
+        node = pending.pop()
+        if node is None or native_address(node) in seen:
+            continue
+        seen.add(native_address(node))
+        found.append(node)
+        for name in dir(type(node)):
+            if not name.startswith("get") or name in ("getDynamic",):
+                continue
+            try:
+                value = getattr(node, name)()
+            except Exception:  # noqa: B902 (a getter that needs arguments)
+                continue
+            values = list(value) if hasattr(value, "__len__") and not isinstance(value, str) else [value]
+            pending += [item for item in values if isinstance(item, core.Node)]
+    found.append(core.TopologicalPath.create(next(node for node in found if isinstance(node, core.ModelDeclaration))))
+    return found
+
+
+def without_element(cls, elements):
+    """Whether no element can be made for the list class: its element class
+    is abstract (a trait or an interface) and nothing here implements it."""
+    element_class = elements.sweep.by_cpp.get(element_class_name(cls)) if elements.sweep else None
+    try:
+        element_class()
+    except Exception as error:  # noqa: B902 (only the abstract class's error counts)
+        return "No constructor defined" in str(error)
+    return False
+
+
+# ---- what changes the list ----------------------------------------------------
+
+
+def swap_storage(target, element):
+    """Frees the list's storage for a list of one element."""
+    if isinstance(target, list):
+        target[:] = [element]
+    else:
+        target.swap(type(target)([element]))
+
+
+def clear(target, element):
+    target.clear()
+
+
+CHANGES = {"swap": swap_storage, "clear": clear}
+
+
+class Once:
+    """Runs the change on its first use only."""
+
+    def __init__(self, change, target, element):
+        self.change, self.target, self.element = change, target, element
+
+    def __call__(self):
+        if self.change is not None:
+            change, self.change = self.change, None
+            change(self.target, self.element)
+
+
+class Index:
+    """An index whose reading changes the list."""
+
+    def __init__(self, value, run):
+        self.value, self.run = value, run
+
+    def __index__(self):
+        self.run()
+        return self.value
+
+
+class PairValue:
+    """A sequence of two (a pair element) whose reading changes the list."""
+
+    def __init__(self, items, run):
+        self.items, self.run = list(items), run
+
+    def __len__(self):
+        self.run()
+        return len(self.items)
+
+    def __getitem__(self, index):
+        self.run()
+        return self.items[index]
+
+    def __iter__(self):
+        self.run()
+        return iter(self.items)
+
+
+def proxy_value(proxy, run):
+    """An object standing for `proxy` (SWIG reads its `this`), whose reading
+    changes the list. It has no __dict__, so SWIG asks for the attribute."""
+
+    class Standing:
+        __slots__ = ()
+
+        @property
+        def this(self):
+            run()
+            return proxy.this
+
+    return Standing()
+
+
+def changing_value(element, run):
+    """The element as a value whose conversion changes the list; None where
+    converting such an element runs no Python code (numbers, text)."""
+    if isinstance(element, tuple):
+        return PairValue(element, run)
+    if hasattr(type(element), "thisown"):
+        return proxy_value(element, run)
+    return None
+
+
+def changing_iterable(elements, run):
+    run()
+    yield from elements
+
+
+# ---- the operations -------------------------------------------------------------
+
+# Read by both: (label, statement); `i` changes the list when read.
+INDEX_OPERATIONS = [
+    ("get", "r = x[i]"),
+    ("get negative", "r = x[n]"),
+    ("set", "x[i] = e"),
+    ("delete", "del x[i]"),
+    ("get slice", "r = x[i:END]"),
+    ("get extended slice", "r = x[i:END:2]"),
+    ("get reversed slice", "r = x[END:i:-1]"),
+    ("set slice", "x[i:END] = [e, e]"),
+    ("set extended slice", "x[i:END:3] = [e, e]"),
+    ("delete slice", "del x[i:END]"),
+    ("delete extended slice", "del x[i:END:2]"),
+]
+# Read by the list classes only: (label, statement, what it gives once the
+# change has left `left` elements: (exception or None, length afterwards)).
+VALUE_OPERATIONS = [
+    ("set", "x[AT] = value", lambda left: (IndexError, left)),
+    ("set first", "x[0] = value", lambda left: (None if left else IndexError, left)),
+    ("append", "x.append(value)", lambda left: (None, left + 1)),
+    ("insert at an iterator", "x.insert(x.begin() + AT, value)", lambda left: (ValueError, left)),
+    ("insert at the end", "x.insert(x.end(), value)", lambda left: (ValueError, left)),
+    ("resize", "x.resize(AT, value)", lambda left: (None, AT)),
+]
+ITERABLE_OPERATIONS = [
+    ("set slice", "x[AT:END] = iterable", lambda left: (None, left + 2)),
+    ("set all", "x[:] = iterable", lambda left: (None, 2)),
+    ("set extended slice", "x[AT:END:2] = iterable", lambda left: (ValueError, left)),
+    ("set slice by bounds", "x.__setslice__(AT, END, iterable)", lambda left: (None, left + 2)),
+]
+
+
+def outcome(statement, scope):
+    """(exception name or "ok", length afterwards, length of the result)."""
+    try:
+        exec(statement, scope)
+        raised = "ok"
+    except Exception as error:  # noqa: B902 (the exception is the outcome)
+        raised = type(error).__name__
+    result = scope.get("r")
+    return raised, len(scope["x"]), None if result is None or not hasattr(result, "__len__") else len(result)
+
+
+def read_whole(target):
+    """Reads every element, so that a list left broken shows up."""
+    return [repr(element) for element in target]
+
+
+def run_class(cls, element):
+    """Every operation on the list class; the failures as text."""
+    failures = []
+    name = "%s.%s" % (cls.__module__.rpartition(".")[2], cls.__name__)
+    for change_name, change in CHANGES.items():
+        for label, statement in INDEX_OPERATIONS:
+            outcomes = []
+            for target in (cls([element] * SIZE), [element] * SIZE):
+                run = Once(change, target, element)
+                scope = {"x": target, "e": element, "i": Index(AT, run), "n": Index(AT - SIZE, run), "END": END,
+                         "AT": AT}
+                outcomes.append(outcome(statement, scope))
+                read_whole(target)
+            if outcomes[0] != outcomes[1]:
+                failures.append("%s %s, index changing the list (%s): %s in place of %s"
+                                % (name, label, change_name, outcomes[0], outcomes[1]))
+        for label, statement, expected in VALUE_OPERATIONS:
+            target = cls([element] * SIZE)
+            value = changing_value(element, Once(change, target, element))
+            if value is not None:
+                failures += check("%s %s, value changing the list (%s)" % (name, label, change_name), statement,
+                                  dict(x=target, value=value), expected(1 if change_name == "swap" else 0))
+        for label, statement, expected in ITERABLE_OPERATIONS:
+            target = cls([element] * SIZE)
+            iterable = changing_iterable([element, element], Once(change, target, element))
+            failures += check("%s %s, iterable changing the list (%s)" % (name, label, change_name), statement,
+                              dict(x=target, iterable=iterable), expected(1 if change_name == "swap" else 0))
+    return failures
+
+
+def check(label, statement, scope, expected):
+    raised, size, _ = outcome(statement, dict(scope, AT=AT, END=END))
+    read_whole(scope["x"])
+    exception, length = expected
+    expected = (exception.__name__ if exception else "ok", length)
+    return [] if (raised, size) == expected else ["%s: %s in place of %s" % (label, (raised, size), expected)]
+
+
+def run_all():
+    elements = Elements()
+    failures = []
+    for cls in list_classes():
+        element = elements.element(cls)
+        if element is None:
+            if not without_element(cls, elements):
+                failures.append("%s: no element to fill it with" % cls.__name__)
+            continue
+        failures += run_class(cls, element)
+    return failures
+
+
+if __name__ == "__main__":
+    found = run_all()
+    for failure in found:
+        print(failure)
+    print("failures: %d" % len(found))
+    print("done")

@@ -1,0 +1,226 @@
+// A file is loaded as the file it is: its own bundle's configuration must be
+// readable, or the load fails with the reason; and the same file or bundle
+// directory, however its path is written, is loaded once per context.
+#include "TestSupport.h"
+
+#include <kelvo/Document.h>
+#include <kelvo/FindBundle.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Object.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+using namespace Kelvo;
+using namespace Kelvo::Core::Api;
+using namespace Kelvo::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Works in `directory` until the end of the scope, so that relative paths are
+// written as a user in that directory writes them.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : previous(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() { fs::current_path(previous); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path previous;
+};
+
+const char* const lib_config = "config is BundleConfig:\n    name: \"Lib\"\n";
+const char* const app_config = "config is BundleConfig:\n    name: \"App\"\n    dependencies: [\"Lib\"]\n";
+
+// What makes a bundle's configuration unreadable, and the reason given.
+struct Unreadable {
+    const char* name;
+    void (*make)(const fs::path& config);
+    std::string reason;
+    bool needs_non_root;
+};
+
+const std::vector<Unreadable> unreadable_configs = {
+    {"Directory", [](const fs::path& config) { fs::create_directories(config / "inside"); }, "Is a directory", false},
+    {"DanglingLink", [](const fs::path& config) { fs::create_symlink(config.parent_path() / "gone.kelvo", config); },
+     "No such file or directory", false},
+    {"NoPermission",
+     [](const fs::path& config) {
+         std::ofstream(config) << lib_config;
+         fs::permissions(config, fs::perms::none);
+     },
+     "Permission denied", true},
+};
+
+}  // namespace
+
+// The bundle of the loaded file is there, but its configuration cannot be
+// read: the load fails with FileNotFound naming the configuration and the
+// reason, rather than loading the file in no bundle. The nearest configuration
+// counts, also when a readable one lies farther up. A search for other bundles
+// still skips it with a warning.
+TEST(OwnBundleConfiguration, ThatCannotBeReadFailsTheLoadNamingItAndTheReason) {
+    for (const Unreadable& kind : unreadable_configs) {
+        if (kind.needs_non_root && runsAsRoot()) continue;
+        SCOPED_TRACE(kind.name);
+        ScratchDir dir;
+        const fs::path lib = dir.root / "lib";
+        const fs::path config = lib / "Lib" / "config.kelvo";
+        const fs::path t = dir.write("lib/Lib/T.kelvo", "T:\n    x is Real: 1.0\n");
+        const fs::path u = dir.write("lib/Lib/U.kelvo", "U:\n    s is T\n");
+        kind.make(config);
+        // A sub-bundle with the same kind of configuration, below a sound one.
+        dir.write("lib/Outer/config.kelvo", "config is BundleConfig:\n    name: \"Outer\"\n");
+        const fs::path inner_config = lib / "Outer" / "Inner" / "config.kelvo";
+        const fs::path v = dir.write("lib/Outer/Inner/V.kelvo", "V:\n    y is Real: 2.0\n");
+        kind.make(inner_config);
+
+        struct Load {
+            fs::path file;
+            fs::path config;
+        };
+        for (const Load& load : {Load{t, config}, Load{u, config}, Load{v, inner_config}}) {
+            SCOPED_TRACE(load.file.string());
+            const std::vector<ErrorAt> expected = {{30009, 0, 0, load.config.string()}};
+            const std::string text = load.config.string() + " (" + kind.reason + ")";
+
+            KelvoContext loaded({lib.string()});
+            std::shared_ptr<Core::Object> root;
+            ASSERT_NO_THROW(root = loadModelFromFile(load.file, std::nullopt, loaded));
+            EXPECT_FALSE(root);
+            ASSERT_EQ(errorsOf(loaded.getErrors()), expected);
+            EXPECT_EQ(stringParameterOf(loaded.getErrors().front()), text);
+            EXPECT_TRUE(loaded.getDocuments().empty());
+
+            KelvoContext parsed({lib.string()});
+            DocPtr document;
+            ASSERT_NO_THROW(document = parseFromFile(load.file, parsed).first);
+            EXPECT_FALSE(document);
+            EXPECT_EQ(errorsOf(parsed.getErrors()), expected);
+        }
+
+        CapturedLog log;
+        KelvoContext searched({lib.string()});
+        std::shared_ptr<Core::Object> root;
+        ASSERT_NO_THROW(root = loadModelFromString("M:\n    t is Lib.T\n", std::nullopt, searched));
+        EXPECT_EQ(errorsOf(searched.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, "<no file>"}}));
+        const std::string warned = "warning|Skipping " + config.string() + ": " + kind.reason;
+        EXPECT_NE(log.str().find(warned), std::string::npos) << warned << "\nin:\n" << log.str();
+    }
+}
+
+namespace {
+
+// Bundles Lib and App (App depends on Lib) in lib/ below the scratch
+// directory; Lib also holds a file with an error, reported once per analysis
+// when Lib is loaded once, and in a subdirectory.
+class TwoBundles : public testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("lib/Lib/config.kelvo", lib_config);
+        dir.write("lib/Lib/T.kelvo", "T:\n    x is Real: 1.0\n");
+        dir.write("lib/Lib/Parts/Bad.kelvo", "Bad:\n    y is Nope\n");
+        dir.write("lib/App/config.kelvo", app_config);
+        dir.write("lib/App/Main.kelvo", "Main:\n    t is Lib.T\n");
+        fs::create_directory_symlink(dir.root / "lib", dir.root / "linked");
+    }
+
+    std::string lib() const { return (dir.root / "lib").string(); }
+
+    ScratchDir dir;
+};
+
+}  // namespace
+
+// The search paths of one context that name one directory, however written,
+// load each of its bundles once: every model is defined once and the error in
+// Lib is reported once, at the path of the search path that came first.
+TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
+    InDirectory in(dir.root);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string bad;  // the error's source: the first search path's form
+    };
+    const std::vector<Case> cases = {
+        {"RelativeAndAbsolute", {"lib", lib()}, "lib/Lib/Parts/Bad.kelvo"},
+        {"AbsoluteAndRelative", {lib(), "lib"}, lib() + "/Lib/Parts/Bad.kelvo"},
+        {"DotSegment", {"lib", "./lib"}, "lib/Lib/Parts/Bad.kelvo"},
+        {"TrailingDot", {lib(), lib() + "/."}, lib() + "/Lib/Parts/Bad.kelvo"},
+        {"TrailingSeparator", {lib(), lib() + "/"}, lib() + "/Lib/Parts/Bad.kelvo"},
+        {"DotDotSegments", {"lib", "lib/App/../../lib"}, "lib/Lib/Parts/Bad.kelvo"},
+        {"DotDotBack", {lib() + "/Lib/..", "lib"}, lib() + "/Lib/../Lib/Parts/Bad.kelvo"},
+        {"BundleDirectoryAndItsParent", {"lib/Lib", "lib"}, "lib/Lib/Parts/Bad.kelvo"},
+        {"ThroughALink", {"lib", "linked"}, "lib/Lib/Parts/Bad.kelvo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Bundle::FindBundle::resolveBundleConfigFromPaths(c.paths).size(), 2u);
+
+        KelvoContext context(c.paths);
+        std::shared_ptr<Core::Object> root;
+        ASSERT_NO_THROW(root = loadModelFromString("M:\n    t is Lib.T\n    a is App.Main\n", std::nullopt, context));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
+        // The string and the three model files.
+        EXPECT_EQ(context.getDocuments().size(), 4u);
+    }
+}
+
+// A file loaded again on one context, under the same path or another path of
+// the same file, or a file of a bundle that an earlier load listed under
+// another path (a string's load lists every bundle on the search paths, which
+// a file's load extends by its bundle's directory), is the document listed
+// already: nothing is defined twice, and the error in Lib is reported once, at
+// the path under which Lib was listed first.
+TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
+    InDirectory in(dir.root);
+    dir.write("loose/M.kelvo", "M:\n    a is App.Main\n");
+    const std::string string_load = "<string>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> loads;  // files, or a string that uses App
+        std::string bad;
+        std::size_t documents;
+    };
+    const std::string by_search = "lib/Lib/Parts/Bad.kelvo";
+    const std::string by_file = lib() + "/Lib/Parts/Bad.kelvo";
+    const std::vector<Case> cases = {
+        {"SamePathTwice", {"lib/App/Main.kelvo", "lib/App/Main.kelvo"}, by_search, 3},
+        {"RelativeThenAbsolute", {"lib/App/Main.kelvo", lib() + "/App/Main.kelvo"}, by_search, 3},
+        {"DotAndDotDotSegments", {"lib/App/Main.kelvo", "lib/Lib/../App/./Main.kelvo"}, by_search, 3},
+        {"DependencyAfterItsUser", {"lib/App/Main.kelvo", "lib/Lib/T.kelvo", lib() + "/Lib/T.kelvo"}, by_search, 3},
+        {"DependencyBeforeItsUser", {"lib/Lib/T.kelvo", "lib/App/Main.kelvo"}, by_file, 3},
+        {"ThroughALink", {"lib/App/Main.kelvo", "linked/App/Main.kelvo", "linked/Lib/T.kelvo"}, by_search, 3},
+        {"FileThenString", {"lib/App/Main.kelvo", string_load}, by_search, 4},
+        {"StringThenFile", {string_load, "lib/App/Main.kelvo", "lib/Lib/T.kelvo"}, by_search, 4},
+        {"LooseFileTwoWays", {"loose/M.kelvo", "./loose/../loose/M.kelvo", "lib/App/Main.kelvo"}, by_search, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelvoContext context(std::vector<std::string>{"lib"});
+        std::map<std::string, DocPtr> document_of;  // by file name
+        for (const std::string& load : c.loads) {
+            SCOPED_TRACE(load);
+            std::shared_ptr<Core::Object> root;
+            if (load == string_load) {
+                ASSERT_NO_THROW(root = loadModelFromString("S:\n    a is App.Main\n", std::nullopt, context));
+                EXPECT_TRUE(root);
+                continue;
+            }
+            ASSERT_NO_THROW(root = loadModelFromFile(load, std::nullopt, context));
+            EXPECT_TRUE(root);
+            DocPtr document = parseFromFile(load, context).first;
+            ASSERT_TRUE(document);
+            auto [known, inserted] = document_of.emplace(fs::path(load).filename().string(), document);
+            EXPECT_EQ(known->second, document);
+        }
+        EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
+        EXPECT_EQ(context.getDocuments().size(), c.documents);
+    }
+}
