@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,39 @@ TEST(ExpressionEvaluator, IndexZeroGivesTheFirstElement) {
     Evaluation e("M:\n  v is Int[]: [4, 5]\n  w is Int: v[0]\n");
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.value("w").asInt(), 4);
+}
+
+// Elements of array members read through every road a member is reached by:
+// a held object, its base, a trait, a const model, a document-level value,
+// and a whole array copied into another member. The copies
+// are values of their own: setting the source again after evaluation leaves
+// them as they were.
+TEST(ExpressionEvaluator, ArrayElementsThroughEveryRoad) {
+    Evaluation e(
+        "const K:\n  a is Real[]: [10, 11, 12]\nA is Real[]: [20, 21, 22]\ntrait T:\n  t is Real[]: [30, 31]\n"
+        "B:\n  b is Real[]: [40, 41]\nC is B:\n  a is Real[]: [1, 2, 3]\n"
+        "M:\n  with T\n  c is C\n  x is Real[]: c.a\n  r0 is Real: c.a[2]\n  r2 is Real: c.b[1]\n"
+        "  r3 is Real: t[1]\n  r4 is Real: K.a[1]\n  r5 is Real: A[2]\n  r6 is Real: x[0]\n"
+        "  r7 is Real: c.a[0] + c.a[1]\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    const std::pair<const char*, double> reads[] = {{"r0", 3},  {"r2", 41}, {"r3", 31}, {"r4", 11},
+                                                    {"r5", 22}, {"r6", 1},  {"r7", 3}};
+    for (const auto& [name, expected] : reads) {
+        const Any value = e.value(name);
+        ASSERT_FALSE(value.isUndefined()) << name;
+        EXPECT_EQ(value.asReal(), expected) << name;
+    }
+    const Any whole(Any::Array{Any(1), Any(2), Any(3)});
+    EXPECT_TRUE(e.value("x") == whole);
+
+    const auto c = e.value("c").asObject();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->getDynamic("a") == whole);
+    c->setDynamic("a", Any(Any::Array{Any(0)}));
+    EXPECT_TRUE(e.value("x") == whole);
+    e.root->setDynamic("x", Any(Any::Array{}));
+    EXPECT_TRUE(c->getDynamic("a") == Any(Any::Array{Any(0)}));
 }
 
 TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {
