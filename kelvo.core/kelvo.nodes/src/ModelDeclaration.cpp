@@ -14,6 +14,10 @@
 #include "SegmentText.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Kelvo {
 
@@ -648,13 +652,113 @@ namespace {
 
 thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
 
+// The models of the long extends chains a memo has answered from, indexed
+// once each: a run of lookups of many different names from the bottom of a
+// deep chain costs the log of its depth per lookup, not its depth.
+struct ChainIndex {
+    struct Level {
+        std::size_t depth = 0;                     // how many base models its chain has
+        std::vector<ModelDeclaration*> ancestors;  // its 1st, 2nd, 4th, ... base model
+    };
+    std::unordered_map<ModelDeclaration const*, Level> levels;
+    // Models that cannot be indexed: their chain runs in a circle.
+    std::unordered_set<ModelDeclaration const*> circular;
+    // By path: each indexed model whose own members or traits answer it, with the answer.
+    std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, VarAssignPtr>>> answering;
+
+    // Whether `ancestor` is `model` or lies on its chain.
+    bool onChainOf(ModelDeclaration const* ancestor, ModelDeclaration const* model) const {
+        const Level& from = levels.at(model);
+        const Level& to = levels.at(ancestor);
+        if (to.depth > from.depth) return false;
+        std::size_t steps = from.depth - to.depth;
+        for (std::size_t bit = 0; steps != 0 && model; ++bit, steps >>= 1) {
+            if (steps & 1) model = levels.at(model).ancestors[bit];
+        }
+        return model == ancestor;
+    }
+};
+
+thread_local std::unordered_map<ModelDeclaration::LookupMemo const*, std::unique_ptr<ChainIndex>> chain_indexes;
+
 }  // namespace
 
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
-ModelDeclaration::LookupMemo::~LookupMemo() { active_lookup_memo = outer; }
+ModelDeclaration::LookupMemo::~LookupMemo() {
+    chain_indexes.erase(this);
+    active_lookup_memo = outer;
+}
 
 VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
+    std::unique_ptr<ChainIndex>& slot = chain_indexes[&memo];
+    if (!slot) slot = std::make_unique<ChainIndex>();
+    ChainIndex& index = *slot;
+    if (!index.levels.count(this) && !index.circular.count(this)) {
+        // The models not indexed yet, from this one down to the chain's end
+        // or to one indexed before; a chain in a circle is walked as before.
+        std::vector<ModelDeclaration*> fresh;
+        Visited visited;
+        ModelDeclaration* model = this;
+        for (; model && !index.levels.count(model); model = model->extends.get()) {
+            if (!visited.insert(model) || index.circular.count(model)) {
+                for (ModelDeclaration* on_circle : fresh) index.circular.insert(on_circle);
+                fresh.clear();
+                break;
+            }
+            fresh.push_back(model);
+        }
+        for (auto at = fresh.rbegin(); at != fresh.rend(); ++at) {
+            ModelDeclaration* indexed = *at;
+            ChainIndex::Level level;
+            if (ModelDeclaration* base = indexed->extends.get()) {
+                level.depth = index.levels.at(base).depth + 1;
+                for (ModelDeclaration* up = base; up;) {
+                    level.ancestors.push_back(up);
+                    const std::vector<ModelDeclaration*>& further = index.levels.at(up).ancestors;
+                    up = further.size() >= level.ancestors.size() ? further[level.ancestors.size() - 1] : nullptr;
+                }
+            }
+            index.levels.emplace(indexed, std::move(level));
+            // Its own declarations answer first, then each trait's chain in turn.
+            std::unordered_set<std::string_view> answered;
+            auto add = [&](ModelDeclaration const& from) {
+                for (auto const& [path, symbol] : from.new_symbols) {
+                    if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
+                        index.answering[path].emplace_back(indexed, symbol->asVarAssignment());
+                    }
+                }
+            };
+            add(*indexed);
+            for (auto& trait : indexed->traits) {
+                ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+                Visited trait_chain;
+                for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
+                     in_trait = in_trait->extends.get()) {
+                    add(*in_trait);
+                }
+            }
+        }
+    }
+    if (!index.circular.count(this)) {
+        // The answering model nearest this one on its chain; when a path is
+        // answered by more models than the chain is long, the walk is shorter.
+        auto found = index.answering.find(key);
+        if (found == index.answering.end()) return nullptr;
+        const std::size_t depth = index.levels.at(this).depth;
+        if (found->second.size() <= depth + 1) {
+            VarAssignPtr answer;
+            std::size_t answer_depth = 0;
+            for (auto const& [model, declaration] : found->second) {
+                const std::size_t at = index.levels.at(model).depth;
+                if ((!answer || at > answer_depth) && index.onChainOf(model, this)) {
+                    answer = declaration;
+                    answer_depth = at;
+                }
+            }
+            return answer;
+        }
+    }
     // The models walked before the answer share it: each either records
     // nothing of the key or is the one that answers.
     thread_local std::vector<ModelDeclaration const*> walked;
