@@ -135,6 +135,36 @@ TEST(ExpressionEvaluator, ArrayElementsThroughEveryRoad) {
     EXPECT_TRUE(c->getDynamic("a") == Any(Any::Array{Any(0)}));
 }
 
+// Names read from the bottom of extends chains longer than a lookup walks
+// in place: two branches of one base each declare x, a trait chain taken on
+// half-way gives t and u, and a value set below a declaration is the one read.
+TEST(ExpressionEvaluator, NamesFromTheBottomOfDeepChains) {
+    std::string text = "trait T0:\n  t is Real: 100\ntrait T1 is T0:\n  u is Real: 200\nBase:\n  w is Real: 1\n";
+    for (const char* branch : {"A", "B"}) {
+        for (int i = 0; i < 12; ++i) {
+            text += std::string(branch) + std::to_string(i) + " is " +
+                    (i ? std::string(branch) + std::to_string(i - 1) : std::string("Base")) + ":\n  " + branch +
+                    std::to_string(i) + "v is Real: " + std::to_string(i) + "\n";
+            if (i == 5)
+                text += std::string(branch == std::string("A") ? "  with T1\n  x is Real: 5\n" : "  x is Real: 7\n");
+            if (i == 8 && branch == std::string("A")) text += "  w: 3\n";
+        }
+    }
+    text +=
+        "M is A11:\n  rw is Real: w\n  ra is Real: A0v + A11v\n  rx is Real: x\n  rt is Real: t\n  ru is Real: u\n"
+        "  h is B11\n  hx is Real: h.x\n  hw is Real: h.w\n  hb is Real: h.B3v\n";
+    Evaluation e(text);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    const std::pair<const char*, double> reads[] = {{"rw", 3},   {"ra", 11}, {"rx", 5}, {"rt", 100},
+                                                    {"ru", 200}, {"hx", 7},  {"hw", 1}, {"hb", 3}};
+    for (const auto& [name, expected] : reads) {
+        const Any value = e.value(name);
+        ASSERT_FALSE(value.isUndefined()) << name;
+        EXPECT_EQ(value.asReal(), expected) << name;
+    }
+}
+
 TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {
     Evaluation e(
         "const C:\n  k is Real: 2\nk2 is Real: C.k * 3\nM:\n  a is Real: C.k\n  c is C: C\n"
