@@ -274,6 +274,20 @@ def inherited_names(n, _):
     return Case("M", text=text)
 
 
+def inherited_names_held(n, _):
+    # A holder of the chain's bottom reads every level's name through it.
+    text = inherited_chain_text(n) + "M:\n    c is C%d\n" % (n - 1)
+    text += "".join("    r%d is Real: c.v%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def document_array_reads(n, _):
+    # A document-level array of n numbers, each element read once.
+    text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
+    text += "".join("    r%d is Real: A[%d]\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
 def inherited_names_from_bundle(n, scratch):
     # The same with the chain in a bundle of its own, its last level holding
     # an array member that the other bundle reads element by element.
@@ -423,7 +437,9 @@ DIMENSIONS = [
     ("document-object-per-level", document_object_per_level, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),
     ("array-element-reads", array_element_reads, "eval"),
+    ("document-array-reads", document_array_reads, "eval"),
     ("inherited-names", inherited_names, "analysis"),
+    ("inherited-names-held", inherited_names_held, "analysis"),
     ("inherited-names-bundle", inherited_names_from_bundle, "analysis"),
     ("failing-value-per-level", failing_value_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),
