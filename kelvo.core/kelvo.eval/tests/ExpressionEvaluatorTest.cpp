@@ -136,8 +136,9 @@ TEST(ExpressionEvaluator, ArrayElementsThroughEveryRoad) {
 }
 
 // Names read from the bottom of extends chains longer than a lookup walks
-// in place: two branches of one base each declare x, a trait chain taken on
-// half-way gives t and u, and a value set below a declaration is the one read.
+// in place: two branches of one base each declare x and y, a trait chain
+// taken on half-way gives t and u, and a value set below a declaration is the
+// one read.
 TEST(ExpressionEvaluator, NamesFromTheBottomOfDeepChains) {
     std::string text = "trait T0:\n  t is Real: 100\ntrait T1 is T0:\n  u is Real: 200\nBase:\n  w is Real: 1\n";
     for (const char* branch : {"A", "B"}) {
@@ -148,11 +149,12 @@ TEST(ExpressionEvaluator, NamesFromTheBottomOfDeepChains) {
             if (i == 5)
                 text += std::string(branch == std::string("A") ? "  with T1\n  x is Real: 5\n" : "  x is Real: 7\n");
             if (i == 8 && branch == std::string("A")) text += "  w: 3\n";
+            if (i == 1) text += std::string(branch == std::string("A") ? "  y is Real: 11\n" : "  y is Real: 21\n");
         }
     }
     text +=
         "M is A11:\n  rw is Real: w\n  ra is Real: A0v + A11v\n  rx is Real: x\n  rt is Real: t\n  ru is Real: u\n"
-        "  h is B11\n  hx is Real: h.x\n  hw is Real: h.w\n  hb is Real: h.B3v\n";
+        "  h is B11\n  hx is Real: h.x\n  hw is Real: h.w\n  hb is Real: h.B3v\n  ry is Real: y\n  hy is Real: h.y\n";
     Evaluation e(text);
     ASSERT_TRUE(e.root);
     EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
