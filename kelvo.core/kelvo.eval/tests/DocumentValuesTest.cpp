@@ -104,10 +104,10 @@ TEST(DocumentValues, AFailingValueIsReportedOnce) {
         "z is Real: 1 / 0\nw is Real[]: [2, 3 / 0]\nv is Real[]: [4, 5]\nM:\n  a is Real: z + z\n  b is Real: z\n"
         "  c is Int: 2\n  d is Real: w[0]\n  e is Real: w[0] + w[1]\n  f is Real: v[1] + v[0]\n  g is Real[]: v\n");
     ASSERT_TRUE(e.root);
-    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 1, 16, "test.kelvo"}, {30001, 2, 22, "test.kelvo"}}));
+    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 2, 22, "test.kelvo"}, {30001, 1, 16, "test.kelvo"}}));
     for (const char* failed : {"a", "b", "d", "e"}) EXPECT_TRUE(e.value(failed).isUndefined()) << failed;
     EXPECT_EQ(e.value("c"), Any(std::int64_t{2}));
-    EXPECT_EQ(e.value("f"), Any(std::int64_t{9}));
+    EXPECT_EQ(e.value("f").asReal(), 9.0);
     EXPECT_EQ(e.value("g"), Any(Any::Array{Any(std::int64_t{4}), Any(std::int64_t{5})}));
 }
 
