@@ -253,6 +253,53 @@ def dotted_reads(n, scratch):
     return Case("M", text=text)
 
 
+def array_element_reads(n, _):
+    # A child's array member of n elements, each element read once by a
+    # value of its holder.
+    text = "C:\n    a is Real[]: [%s]\n" % ", ".join("%d.5" % j for j in range(n))
+    text += "M:\n    c is C\n" + "".join("    r%d is Real: c.a[%d]\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def inherited_chain_text(n):
+    # An extends chain n deep whose every level declares a name of its own.
+    text = "C0:\n    v0 is Real: 0\n"
+    return text + "".join("C%d is C%d:\n    v%d is Real: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+
+
+def inherited_names(n, _):
+    # The bottom of the chain reads every level's name once.
+    text = inherited_chain_text(n) + "M is C%d:\n" % (n - 1)
+    text += "".join("    r%d is Real: v%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def inherited_names_held(n, _):
+    # A holder of the chain's bottom reads every level's name through it.
+    text = inherited_chain_text(n) + "M:\n    c is C%d\n" % (n - 1)
+    text += "".join("    r%d is Real: c.v%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def document_array_reads(n, _):
+    # A document-level array of n numbers, each element read once.
+    text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
+    text += "".join("    r%d is Real: A[%d]\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def inherited_names_from_bundle(n, scratch):
+    # The same with the chain in a bundle of its own, its last level holding
+    # an array member that the other bundle reads element by element.
+    library = os.path.join(scratch, "lib")
+    chain = inherited_chain_text(n) + "    a is Real[]: [%s]\n" % ", ".join("%d.5" % j for j in range(n))
+    bundle(os.path.join(library, "L"), "L", {"chain.kelvo": chain})
+    app = os.path.join(scratch, "App")
+    text = "M is L.C%d:\n" % (n - 1) + "".join("    r%d is Real: v%d + a[%d]\n" % (j, j, j) for j in range(n))
+    bundle(app, "App", {"main.kelvo": text}, ["L"])
+    return Case("M", file=os.path.join(app, "main.kelvo"), search_paths=[library])
+
+
 def deep_array_json(n, _):
     # An array n levels deep, built by the host and written as JSON: the
     # building is not timed.
@@ -421,6 +468,11 @@ DIMENSIONS = [
     ("member-reads", member_reads, "analysis"),
     ("document-object-per-level", document_object_per_level, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),
+    ("array-element-reads", array_element_reads, "eval"),
+    ("document-array-reads", document_array_reads, "eval"),
+    ("inherited-names", inherited_names, "analysis"),
+    ("inherited-names-held", inherited_names_held, "analysis"),
+    ("inherited-names-bundle", inherited_names_from_bundle, "analysis"),
     ("failing-value-per-level", failing_value_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),

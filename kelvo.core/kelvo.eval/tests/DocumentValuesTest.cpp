@@ -1,7 +1,7 @@
 // Values of document-level variables where models use them: each means what
 // it means where it is written, with its declared type; a number, truth value
-// or text is computed once per evaluation, an object is made afresh at every
-// use, up to the object limit; a rejected one has no value anywhere.
+// or text, or an array of them, is computed once per evaluation, an object is
+// made afresh at every use, up to the object limit; a rejected one has no value anywhere.
 
 #include "EvalTestSupport.h"
 
@@ -100,12 +100,15 @@ TEST(DocumentValues, OnlyARealCycleIsReported) {
 // A value computed once fails once: its error is reported at its own text,
 // not again at every use.
 TEST(DocumentValues, AFailingValueIsReportedOnce) {
-    Evaluation e("z is Real: 1 / 0\nM:\n  a is Real: z + z\n  b is Real: z\n  c is Int: 2\n");
+    Evaluation e(
+        "z is Real: 1 / 0\nw is Real[]: [2, 3 / 0]\nv is Real[]: [4, 5]\nM:\n  a is Real: z + z\n  b is Real: z\n"
+        "  c is Int: 2\n  d is Real: w[0]\n  e is Real: w[0] + w[1]\n  f is Real: v[1] + v[0]\n  g is Real[]: v\n");
     ASSERT_TRUE(e.root);
-    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 1, 16, "test.kelvo"}}));
-    EXPECT_TRUE(e.value("a").isUndefined());
-    EXPECT_TRUE(e.value("b").isUndefined());
+    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 2, 22, "test.kelvo"}, {30001, 1, 16, "test.kelvo"}}));
+    for (const char* failed : {"a", "b", "d", "e"}) EXPECT_TRUE(e.value(failed).isUndefined()) << failed;
     EXPECT_EQ(e.value("c"), Any(std::int64_t{2}));
+    EXPECT_EQ(e.value("f").asReal(), 9.0);
+    EXPECT_EQ(e.value("g"), Any(Any::Array{Any(std::int64_t{4}), Any(std::int64_t{5})}));
 }
 
 // A value means what it means in its own document, whichever document uses it.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -128,6 +129,71 @@ TEST(ExpressionEvaluator, ReadWithoutValueIsReportedUnlessItsMemberWas) {
     auto read = std::dynamic_pointer_cast<Kelvo::StringParameterError>(e.context->getErrors().back());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->getStringParameter(), "c");
+}
+
+// Elements of array members read through every road a member is reached by:
+// a held object, its base, a trait, a const model, a document-level value,
+// and a whole array copied into another member. The copies
+// are values of their own: setting the source again after evaluation leaves
+// them as they were.
+TEST(ExpressionEvaluator, ArrayElementsThroughEveryRoad) {
+    Evaluation e(
+        "const K:\n  a is Real[]: [10, 11, 12]\nA is Real[]: [20, 21, 22]\ntrait T:\n  t is Real[]: [30, 31]\n"
+        "B:\n  b is Real[]: [40, 41]\nC is B:\n  a is Real[]: [1, 2, 3]\n"
+        "M:\n  with T\n  c is C\n  x is Real[]: c.a\n  r0 is Real: c.a[2]\n  r2 is Real: c.b[1]\n"
+        "  r3 is Real: t[1]\n  r4 is Real: K.a[1]\n  r5 is Real: A[2]\n  r6 is Real: x[0]\n"
+        "  r7 is Real: c.a[0] + c.a[1]\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    const std::pair<const char*, double> reads[] = {{"r0", 3},  {"r2", 41}, {"r3", 31}, {"r4", 11},
+                                                    {"r5", 22}, {"r6", 1},  {"r7", 3}};
+    for (const auto& [name, expected] : reads) {
+        const Any value = e.value(name);
+        ASSERT_FALSE(value.isUndefined()) << name;
+        EXPECT_EQ(value.asReal(), expected) << name;
+    }
+    const Any whole(Any::Array{Any(1), Any(2), Any(3)});
+    EXPECT_TRUE(e.value("x") == whole);
+
+    const auto c = e.value("c").asObject();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->getDynamic("a") == whole);
+    c->setDynamic("a", Any(Any::Array{Any(0)}));
+    EXPECT_TRUE(e.value("x") == whole);
+    e.root->setDynamic("x", Any(Any::Array{}));
+    EXPECT_TRUE(c->getDynamic("a") == Any(Any::Array{Any(0)}));
+}
+
+// Names read from the bottom of extends chains longer than a lookup walks
+// in place: two branches of one base each declare x and y, a trait chain
+// taken on half-way gives t and u, and a value set below a declaration is the
+// one read.
+TEST(ExpressionEvaluator, NamesFromTheBottomOfDeepChains) {
+    std::string text = "trait T0:\n  t is Real: 100\ntrait T1 is T0:\n  u is Real: 200\nBase:\n  w is Real: 1\n";
+    for (const char* branch : {"A", "B"}) {
+        for (int i = 0; i < 12; ++i) {
+            text += std::string(branch) + std::to_string(i) + " is " +
+                    (i ? std::string(branch) + std::to_string(i - 1) : std::string("Base")) + ":\n  " + branch +
+                    std::to_string(i) + "v is Real: " + std::to_string(i) + "\n";
+            if (i == 5)
+                text += std::string(branch == std::string("A") ? "  with T1\n  x is Real: 5\n" : "  x is Real: 7\n");
+            if (i == 8 && branch == std::string("A")) text += "  w: 3\n";
+            if (i == 1) text += std::string(branch == std::string("A") ? "  y is Real: 11\n" : "  y is Real: 21\n");
+        }
+    }
+    text +=
+        "M is A11:\n  rw is Real: w\n  ra is Real: A0v + A11v\n  rx is Real: x\n  rt is Real: t\n  ru is Real: u\n"
+        "  h is B11\n  hx is Real: h.x\n  hw is Real: h.w\n  hb is Real: h.B3v\n  ry is Real: y\n  hy is Real: h.y\n";
+    Evaluation e(text);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    const std::pair<const char*, double> reads[] = {{"rw", 3},   {"ra", 11}, {"rx", 5}, {"rt", 100},
+                                                    {"ru", 200}, {"hx", 7},  {"hw", 1}, {"hb", 3}};
+    for (const auto& [name, expected] : reads) {
+        const Any value = e.value(name);
+        ASSERT_FALSE(value.isUndefined()) << name;
+        EXPECT_EQ(value.asReal(), expected) << name;
+    }
 }
 
 TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {

@@ -14,6 +14,11 @@
 #include "SegmentText.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Kelvo {
 
@@ -364,9 +369,148 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
     return extends ? extends->findFirstMemberOfTypeIn(name, type, visited) : nullptr;
 }
 
+namespace {
+
+thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
+
+// The models of the long extends chains a memo has answered from, indexed
+// once each: a run of lookups of many different names from the bottom of a
+// deep chain costs the log of its depth per lookup, not its depth.
+class ChainIndex {
+public:
+    using Answers = std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, VarAssignPtr>>>;
+    // By path: each indexed model whose own declarations or traits answer it
+    // (as lookupDeclaration reads one model), with the answer.
+    Answers declared;
+    // By single name: each indexed model with a member that declares a type
+    // for it, with its first such member.
+    Answers typed;
+
+    // Indexes the chain of `model` down to its end; false, indexing nothing,
+    // when the chain runs in a circle.
+    bool indexChainOf(ModelDeclaration* model) {
+        std::vector<ModelDeclaration*> fresh;
+        VisitedSet<ModelDeclaration> visited;
+        for (; model && !levels.count(model); model = model->getExtends().get()) {
+            if (!visited.insert(model) || circular.count(model)) {
+                circular.insert(fresh.begin(), fresh.end());
+                return false;
+            }
+            fresh.push_back(model);
+        }
+        for (auto at = fresh.rbegin(); at != fresh.rend(); ++at) {
+            add(*at);
+        }
+        return true;
+    }
+
+    // The answer of the indexed model nearest `model` on its chain, `model`
+    // included; when more models answer than the chain is long, a walk along
+    // the chain costs less and is taken instead.
+    std::optional<VarAssignPtr> nearest(Answers const& answers, std::string const& key,
+                                        ModelDeclaration const* model) const {
+        auto found = answers.find(key);
+        if (found == answers.end()) return VarAssignPtr();
+        const std::size_t depth = levels.at(model).depth;
+        if (found->second.size() > depth + 1) return std::nullopt;
+        VarAssignPtr answer;
+        std::size_t answer_depth = 0;
+        for (auto const& [at, declaration] : found->second) {
+            const std::size_t at_depth = levels.at(at).depth;
+            if ((!answer || at_depth > answer_depth) && onChainOf(at, model)) {
+                answer = declaration;
+                answer_depth = at_depth;
+            }
+        }
+        return answer;
+    }
+
+private:
+    struct Level {
+        std::size_t depth = 0;                     // how many base models its chain has
+        std::vector<ModelDeclaration*> ancestors;  // its 1st, 2nd, 4th, ... base model
+    };
+    std::unordered_map<ModelDeclaration const*, Level> levels;
+    std::unordered_set<ModelDeclaration const*> circular;
+
+    // A model whose base model is indexed.
+    void add(ModelDeclaration* model) {
+        Level level;
+        if (ModelDeclaration* base = model->getExtends().get()) {
+            level.depth = levels.at(base).depth + 1;
+            for (ModelDeclaration* up = base; up;) {
+                level.ancestors.push_back(up);
+                const std::vector<ModelDeclaration*>& further = levels.at(up).ancestors;
+                up = further.size() >= level.ancestors.size() ? further[level.ancestors.size() - 1] : nullptr;
+            }
+        }
+        levels.emplace(model, std::move(level));
+        // Its own declarations answer first, then each trait's chain in turn.
+        std::unordered_set<std::string_view> answered;
+        auto declare = [&](ModelDeclaration const& from) {
+            for (auto const& [path, symbol] : from.ownNewSymbols()) {
+                if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
+                    declared[path].emplace_back(model, symbol->asVarAssignment());
+                }
+            }
+        };
+        declare(*model);
+        for (auto& trait : model->getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            VisitedSet<ModelDeclaration> trait_chain;
+            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
+                 in_trait = in_trait->getExtends().get()) {
+                declare(*in_trait);
+            }
+        }
+        std::unordered_set<std::string_view> named;
+        for (auto const& member : model->getMembers()) {
+            if (VarAssignPtr assignment = typedSingleName(member)) {
+                const std::string_view name = assignment->compactSegments().front().lexeme;
+                if (named.insert(name).second) typed[std::string(name)].emplace_back(model, std::move(assignment));
+            }
+        }
+    }
+
+    // Whether `ancestor` is `model` or lies on its chain.
+    bool onChainOf(ModelDeclaration const* ancestor, ModelDeclaration const* model) const {
+        const std::size_t from = levels.at(model).depth;
+        const std::size_t to = levels.at(ancestor).depth;
+        if (to > from) return false;
+        std::size_t steps = from - to;
+        for (std::size_t bit = 0; steps != 0 && model; ++bit, steps >>= 1) {
+            if (steps & 1) model = levels.at(model).ancestors[bit];
+        }
+        return model == ancestor;
+    }
+};
+
+thread_local std::unordered_map<ModelDeclaration::LookupMemo const*, std::unique_ptr<ChainIndex>> chain_indexes;
+
+ChainIndex& chainIndexOf(ModelDeclaration::LookupMemo const& memo) {
+    std::unique_ptr<ChainIndex>& index = chain_indexes[&memo];
+    if (!index) index = std::make_unique<ChainIndex>();
+    return *index;
+}
+
+// Under a memo, a lookup walks this many models of a chain in place: most
+// chains end there, and a memo's tables cost more than so short a walk.
+constexpr std::size_t walked_in_place_under_memo = 8;
+
+}  // namespace
+
 VarAssignPtr ModelDeclaration::findFirstMemberWithType(std::string const& name) {
     Visited visited;
+    LookupMemo* memo = active_lookup_memo;
+    std::size_t steps = 0;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        // Past the first models of a long chain, the memo's index answers.
+        if (memo && ++steps > walked_in_place_under_memo) {
+            ChainIndex& index = chainIndexOf(*memo);
+            if (index.indexChainOf(model)) {
+                if (std::optional<VarAssignPtr> answer = index.nearest(index.typed, name, model)) return *answer;
+            }
+        }
         // A model read by name once per member would be searched whole for each.
         if (LookupMemo::OwnMembers const* index = model->indexedOwnMembers()) {
             if (auto found = index->typed.find(name); found != index->typed.end()) {
@@ -644,17 +788,19 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
     return nullptr;
 }
 
-namespace {
-
-thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
-
-}  // namespace
 
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
-ModelDeclaration::LookupMemo::~LookupMemo() { active_lookup_memo = outer; }
+ModelDeclaration::LookupMemo::~LookupMemo() {
+    chain_indexes.erase(this);
+    active_lookup_memo = outer;
+}
 
 VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
+    ChainIndex& index = chainIndexOf(memo);
+    if (index.indexChainOf(this)) {
+        if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+    }
     // The models walked before the answer share it: each either records
     // nothing of the key or is the one that answers.
     thread_local std::vector<ModelDeclaration const*> walked;
@@ -716,11 +862,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     };
     // The chain is walked in place: this lookup runs for every line and level.
     // A trait model answers as its lookupDeclaration does, along its own chain.
-    // Under a memo only the first models are: most chains end there, and a
-    // memo's tables cost more than so short a walk; a longer one is answered
-    // by the memo.
+    // Under a memo only the first models are; a longer one is answered by
+    // the memo.
     LookupMemo* memo = active_lookup_memo;
-    constexpr std::size_t walked_in_place_under_memo = 8;
     std::size_t steps = 0;
     Visited visited;
     ModelDeclaration* model = this;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace Kelvo::Core {
 
@@ -10,8 +11,30 @@ Any::Any(double v) : value(v) {}
 Any::Any(std::int64_t v) : value(v) {}
 Any::Any(bool v) : value(v) {}
 Any::Any(std::string v) : value(std::move(v)) {}
-Any::Any(Array v) : value(std::move(v)) {}
+// The list is made mutable so that the last owner may take its elements
+// apart (see the destructor); nothing else changes it.
+Any::Any(Array v) : value(SharedArray(std::make_shared<Array>(std::move(v)))) {}
 Any::Any(ObjectPtr v) : value(std::move(v)) {}
+
+void Any::releaseList() noexcept {
+    // Lists nest to any depth: the last owner of a list lets its nested lists
+    // go one at a time from a stack of its own, so that the native stack
+    // does not grow with the nesting.
+    SharedArray* held = std::get_if<SharedArray>(&value);
+    if (!held || !*held || held->use_count() != 1) return;
+    std::vector<SharedArray> pending;
+    pending.push_back(std::move(*held));
+    while (!pending.empty()) {
+        SharedArray list = std::move(pending.back());
+        pending.pop_back();
+        if (list.use_count() != 1) continue;  // another value still holds it
+        for (Any& element : const_cast<Array&>(*list)) {
+            if (SharedArray* inner = std::get_if<SharedArray>(&element.value); inner && *inner) {
+                pending.push_back(std::move(*inner));
+            }
+        }
+    }
+}
 
 Any Any::fromString(std::string v) { return Any(std::move(v)); }
 Any Any::fromArray(Array v) { return Any(std::move(v)); }
@@ -45,7 +68,10 @@ ObjectPtr Any::asObject() const {
 
 const Any::Array& Any::asArray() const {
     if (getType() != AnyType::Array) throw std::runtime_error("Any does not represent an Array");
-    return std::get<Array>(value);
+    // A value moved from holds no list: it reads as the empty one.
+    static const Array empty;
+    const SharedArray& list = std::get<SharedArray>(value);
+    return list ? *list : empty;
 }
 
 std::string Any::typeToString(AnyType t) {
@@ -89,8 +115,9 @@ bool Any::equal(const Any& rhs) const {
         if (pair.a == pair.b) continue;  // the same storage
         if (pair.a->getType() != pair.b->getType()) return false;
         if (pair.a->getType() == AnyType::Array) {
-            const Array& left = std::get<Array>(pair.a->value);
-            const Array& right = std::get<Array>(pair.b->value);
+            const Array& left = pair.a->asArray();
+            const Array& right = pair.b->asArray();
+            if (&left == &right) continue;  // copies of one value share their list
             if (left.size() != right.size()) return false;
             for (std::size_t i = left.size(); i-- > 0;) pending.push_back({&left[i], &right[i]});
         } else if (pair.a->getType() == AnyType::String) {

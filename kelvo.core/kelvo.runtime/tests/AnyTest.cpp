@@ -117,6 +117,47 @@ TEST(Any, DeeplyNestedArraysCompareWithoutRecursion) {
     EXPECT_TRUE(a.equal(b));
 }
 
+// A copy of an array is a value of its own: replacing the original, or the
+// field it was read from, leaves the copy as it was.
+TEST(Any, ArrayCopiesAreIndependentValues) {
+    const Any::Array first{Any(1), Any(Any::Array{Any(2.5), Any("x")})};
+    Any original(first);
+    const Any copy = original;
+    const Any inner = copy.asArray()[1];
+    original = Any(Any::Array{Any(7)});
+    EXPECT_TRUE(copy == Any(first));
+    EXPECT_EQ(copy.asArray().size(), 2u);
+    EXPECT_TRUE(inner == Any(Any::Array{Any(2.5), Any("x")}));
+    EXPECT_TRUE(original == Any(Any::Array{Any(7)}));
+
+    Object holder("h");
+    holder.setDynamic("a", Any(first));
+    const Any read = holder.getDynamic("a");
+    holder.setDynamic("a", Any(Any::Array{}));
+    EXPECT_TRUE(read == Any(first));
+    EXPECT_TRUE(holder.getDynamic("a").asArray().empty());
+    // Copies that share their list still compare by value with one built apart.
+    EXPECT_TRUE(read == copy);
+    EXPECT_FALSE(read == Any(Any::Array{Any(1), Any(Any::Array{Any(2.5), Any("y")})}));
+}
+
+// Letting go of an array nested far deeper than the native stack could
+// recurse, also when a copy of one of its levels outlives it.
+TEST(Any, DeeplyNestedArraysAreReleasedWithoutRecursion) {
+    constexpr int depth = 200000;
+    Any kept;
+    {
+        Any value(0.5);
+        for (int i = 0; i < depth; ++i) {
+            if (i == depth / 2) kept = value;
+            value = Any(Any::Array{std::move(value)});
+        }
+    }
+    int levels = 0;
+    for (const Any* at = &kept; at->isArray(); at = &at->asArray().front()) ++levels;
+    EXPECT_EQ(levels, depth / 2);
+}
+
 TEST(Any, TypeNames) {
     const char* names[] = {"Int", "Real", "Bool", "String", "Object", "Array", "Undefined"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Any::typeToString(static_cast<AnyType>(i)), names[i]);

@@ -39,11 +39,20 @@ using Kelvo::ErrorCodes::NumberOutOfRange;
 
 bool isPrimitive(const Kelvo::TypePtr& type) { return type && type->isPrimitiveType(); }
 
-// Evaluation has no side effects: a document-level value of these kinds is
-// the same at every use and is computed once. Objects and arrays (which may
-// hold objects) are made afresh at each use.
-bool isComputedOnce(const Kelvo::VarAssignment& assignment) { return isPrimitive(assignment.getType()); }
-bool isPlainValue(const Any& value) { return value.isInt() || value.isReal() || value.isBool() || value.isString(); }
+// Evaluation has no side effects: a document-level value of these kinds (a
+// number, truth value or text, or an array of them) is the same at every use
+// and is computed once. Objects and arrays that may hold objects are made
+// afresh at each use.
+bool isComputedOnce(const Kelvo::VarAssignment& assignment) {
+    const Kelvo::TypePtr type = assignment.getType();
+    return isPrimitive(type) || (type && type->isArrayType() && isPrimitive(type->asArrayType()->getElementType()));
+}
+bool isPlainScalar(const Any& value) { return value.isInt() || value.isReal() || value.isBool() || value.isString(); }
+bool isPlainValue(const Any& value) {
+    if (!value.isArray()) return isPlainScalar(value);
+    const Any::Array& elements = value.asArray();
+    return std::all_of(elements.begin(), elements.end(), isPlainScalar);
+}
 
 // Whether the expression is there and analysis did not reject it.
 bool isUsable(const Kelvo::ExprPtr& expression) { return expression && expression->isValid(); }

@@ -27,6 +27,13 @@ public:
     Any(std::string value);
     Any(Array value);
     Any(ObjectPtr value);
+    Any(const Any& other) = default;
+    Any(Any&& other) noexcept = default;
+    Any& operator=(const Any& other) = default;
+    Any& operator=(Any&& other) noexcept = default;
+    ~Any() {
+        if (value.index() == static_cast<std::size_t>(AnyType::Array)) releaseList();
+    }
 
 #ifndef SWIG
     // Literals mean what they say: Any(1) is an Int, Any("x") a String,
@@ -70,19 +77,26 @@ public:
     bool operator!=(const Any& rhs) const { return !equal(rhs); }
 
 private:
+    // No operation changes a held list, so copies share it: a copy of an
+    // Array (a field read, an element taken from an array member) costs the
+    // same whatever the list's length, and no copy sees a change to another.
+    using SharedArray = std::shared_ptr<const Array>;
     // The alternatives stand in the order of the AnyType numbers, so the
     // held alternative is the type; Undefined is an empty object pointer.
     // Values are many (every field of every object): no separate type tag.
-    using Value = std::variant<std::int64_t, double, bool, std::string, ObjectPtr, Array>;
+    using Value = std::variant<std::int64_t, double, bool, std::string, ObjectPtr, SharedArray>;
 #ifndef SWIG
     template <AnyType type, class Alternative>
     static constexpr bool holds_at =
         std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(type), Value>, Alternative>;
     static_assert(holds_at<AnyType::Int, std::int64_t> && holds_at<AnyType::Real, double> &&
                   holds_at<AnyType::Bool, bool> && holds_at<AnyType::String, std::string> &&
-                  holds_at<AnyType::Object, ObjectPtr> && holds_at<AnyType::Array, Array>);
+                  holds_at<AnyType::Object, ObjectPtr> && holds_at<AnyType::Array, SharedArray>);
 #endif
     Value value;
+
+    // The destruction of a held list, whatever its nesting, on a stack of its own.
+    void releaseList() noexcept;
 };
 
 #ifndef SWIG
