@@ -235,6 +235,18 @@ inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, Py
     return SWIG_Py_Void();
 }
 
+// Appends the elements of `list` to the Python list `target`.
+inline bool appendToList(PyObject* target, const ListOps* ops, const void* list) {
+    const std::size_t size = ops->size(list);
+    for (std::size_t i = 0; i < size; ++i) {
+        PyObject* item = ops->item(list, i);
+        const int result = item ? PyList_Append(target, item) : -1;
+        Py_XDECREF(item);
+        if (result != 0) return false;
+    }
+    return true;
+}
+
 // Replaces the items of the Python list `target` by the elements of `list`.
 inline bool writeBackList(PyObject* target, const ListOps* ops, const void* list) {
     const std::size_t size = ops->size(list);
@@ -287,10 +299,12 @@ typedef PyObject KelvoListValue;
 typedef PyObject KelvoListRange;
 
 // A parameter that a call writes into (a list taken by non-const reference)
-// takes a Python list too: the call works on a list read from it, whose
-// elements then replace the Python list's items. A list of objects may hold
-// None (what such a call puts in for an empty field): it is read as the empty
-// pointer it stands for, and comes back as None.
+// takes a Python list too: the call works on a list of its own, starting
+// empty, whose elements are then appended to the Python list. The items the
+// Python list already held are left as they are, whatever they are. An empty
+// object pointer comes back as None. swap() exchanges the items instead: it
+// reads the Python list (elements, and None in a list of objects) and puts
+// the list's former elements in their place.
 %fragment("KelvoOutputList", "header", fragment="StdTraits") {
 namespace kelvo_swig {
 template <class T> struct IsSharedPointer : std::false_type {};
@@ -319,8 +333,33 @@ bool readOutputList(PyObject* input, Seq& out) {
 }
 }  // namespace kelvo_swig
 }
+// The list of a list class proxy given where a list is written.
+%define %kelvo_list_proxy_argument
+void* held = nullptr;
+const int res = SWIG_ConvertPtr($input, &held, $descriptor, 0);
+if (!SWIG_IsOK(res)) {
+  %argument_fail(res, "$type", $symname, $argnum);
+}
+if (!held) {
+  %argument_nullref("$type", $symname, $argnum);
+}
+$1 = %reinterpret_cast(held, $ltype);
+%enddef
 %define %kelvo_list_output_parameter(Sequence...)
-  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence), fragment="KelvoOutputList") Sequence& (Sequence temp, bool fromPythonList = false) {
+  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& (Sequence temp, bool fromPythonList = false) {
+    if (PyList_Check($input)) {
+      $1 = &temp;
+      fromPythonList = true;
+    } else {
+      %kelvo_list_proxy_argument
+    }
+  }
+  // (A read-only list parameter would otherwise match this one's argout.)
+  %typemap(argout) const Sequence& "";
+  %typemap(argout, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
+    if (fromPythonList$argnum && !kelvo_swig::appendToList($input, kelvo_swig::listOps($1), $1)) SWIG_fail;
+  }
+  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence), fragment="KelvoOutputList") Sequence& v (Sequence temp, bool fromPythonList = false) {
     if (PyList_Check($input)) {
       if (!kelvo_swig::readOutputList($input, temp)) {
         if (PyErr_Occurred()) SWIG_fail;
@@ -329,20 +368,10 @@ bool readOutputList(PyObject* input, Seq& out) {
       $1 = &temp;
       fromPythonList = true;
     } else {
-      void* held = nullptr;
-      const int res = SWIG_ConvertPtr($input, &held, $descriptor, 0);
-      if (!SWIG_IsOK(res)) {
-        %argument_fail(res, "$type", $symname, $argnum);
-      }
-      if (!held) {
-        %argument_nullref("$type", $symname, $argnum);
-      }
-      $1 = %reinterpret_cast(held, $ltype);
+      %kelvo_list_proxy_argument
     }
   }
-  // (A read-only list parameter would otherwise match this one's argout.)
-  %typemap(argout) const Sequence& "";
-  %typemap(argout, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
+  %typemap(argout, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& v {
     if (fromPythonList$argnum && !kelvo_swig::writeBackList($input, kelvo_swig::listOps($1), $1)) SWIG_fail;
   }
   %typemap(typecheck, noblock=1, precedence=SWIG_TYPECHECK_POINTER, fragment=SWIG_Traits_frag(Sequence)) Sequence& {

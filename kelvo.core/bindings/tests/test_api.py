@@ -251,13 +251,16 @@ def test_what_python_holds_keeps_its_bindings_after_the_context_goes():
     assert _car_bindings(document) == (None, None, None)
 
 
-def test_a_released_analysis_unbinds_nothing_when_it_goes():
+def test_a_released_analysis_held_past_its_context_unbinds_when_it_goes():
     document, analysis = _analyse_in_a_context_of_its_own(release=True)
+    gc.collect()
     assert list(analysis.findAllDocuments()) == []
+    assert [b.getName() for b in _car_bindings(document)[:2]] == ["Base", "Engine"]  # while it lives
+    assert analysis.getSymbolTree() is not None
+    # Its last holder letting go frees what the context made, released or not.
     del analysis
     gc.collect()
-    assert [b.getName() for b in _car_bindings(document)[:2]] == ["Base", "Engine"]
-    document.unbind()  # the host that released unbinds
+    assert _car_bindings(document) == (None, None, None)
 
 
 def test_a_second_analysis_empties_the_first():

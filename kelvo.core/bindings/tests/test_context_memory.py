@@ -89,6 +89,7 @@ import ctypes, gc, json, sys
 from kelvo import core_native as k
 
 sequence, release, warm_up, batch, batches = sys.argv[1], sys.argv[2] == "release", *map(int, sys.argv[3:6])
+bundle_paths = sys.argv[6:]
 TWO_MODELS = "Other:\n    w is Real: 2\nM:\n    x is Real: 1\n    o is Other\n    y is Real: x + o.w\n"
 WITH_ERRORS = "M:\n    a is Real: b\n    b is Real: a\n    t is NoSuchType\n    bad: 1 +\n"
 
@@ -158,15 +159,32 @@ def parse(context):
     walk(document)
 
 
+# The host keeps what these return across release() and lets go of it only
+# after the context went.
+def analysis_kept(context):
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    analysis = k.analyze(context, document.getMembers()[1])
+    assert analysis.getSymbolTree().collect_all_max_paths()
+    return document, analysis
+
+
+def documents_kept(context):
+    k.parseFromString(TWO_MODELS, context)
+    documents = k.analyze(context, None).findAllDocuments()
+    assert documents
+    return documents
+
+
 run = globals()[sequence]
 
 
 def once():
-    context = k.KelvoContext([])
-    run(context)
+    context = k.KelvoContext(bundle_paths)
+    kept = run(context)
     if release:
         context.release()
     del context
+    del kept
 
 
 for _ in range(warm_up):
@@ -185,18 +203,33 @@ SEQUENCE_BATCH = 1000
 SEQUENCE_BATCHES = 3
 
 
-@pytest.mark.parametrize("release", ["release", "no-release"])
-@pytest.mark.parametrize("sequence", SEQUENCES)
-def test_host_operation_sequences_free_what_the_context_made(sequence, release):
+def sequence_growth(sequence, release, warm_up, batch, bundle_paths=()):
+    """Fails when the bytes in use grow with every batch of runs."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path), PYTHONMALLOC="malloc")
     result = subprocess.run(
-        [sys.executable, "-c", SEQUENCE_CHILD, sequence, release, str(WARM_UP), str(SEQUENCE_BATCH),
-         str(SEQUENCE_BATCHES)], env=env, capture_output=True, text=True)
+        [sys.executable, "-c", SEQUENCE_CHILD, sequence, release, str(warm_up), str(batch), str(SEQUENCE_BATCHES),
+         *bundle_paths], env=env, capture_output=True, text=True)
     assert result.returncode == 0, result.stderr[-3000:]
     samples = json.loads(result.stdout.strip().splitlines()[-1])
     # What one run leaves behind adds up over the batches: the smallest
     # analysed world left bound is kilobytes. Growth that does not follow the
     # count (a cache filled once, a list that doubled once) stays far below
     # this in every batch after the warm-up.
-    per_run = [(later - earlier) / SEQUENCE_BATCH for earlier, later in zip(samples, samples[1:])]
-    assert min(per_run) < 64, f"bytes in use grew with every batch of {SEQUENCE_BATCH}: {samples}"
+    per_run = [(later - earlier) / batch for earlier, later in zip(samples, samples[1:])]
+    assert min(per_run) < 64, f"bytes in use grew with every batch of {batch}: {samples}"
+
+
+@pytest.mark.parametrize("release", ["release", "no-release"])
+@pytest.mark.parametrize("sequence", SEQUENCES)
+def test_host_operation_sequences_free_what_the_context_made(sequence, release):
+    sequence_growth(sequence, release, WARM_UP, SEQUENCE_BATCH)
+
+
+# What the host holds across release() (the analysis with its document, or the
+# documents it found) outlives the context, with no bundles and with the
+# standard ones (a world of megabytes per run, so fewer runs tell).
+@pytest.mark.parametrize("release", ["release", "no-release"])
+@pytest.mark.parametrize("bundles,warm_up,batch", [("none", WARM_UP, SEQUENCE_BATCH), ("standard", 10, 40)])
+@pytest.mark.parametrize("sequence", ["analysis_kept", "documents_kept"])
+def test_what_the_host_holds_across_release_is_freed_after_the_context(sequence, bundles, warm_up, batch, release):
+    sequence_growth(sequence, release, warm_up, batch, [kelvo.BUNDLES_DIR] if bundles == "standard" else [])

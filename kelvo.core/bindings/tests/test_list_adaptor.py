@@ -456,7 +456,28 @@ def test_lists_a_call_fills_hold_none_and_other_items_as_given():
     held = [None]
     k.VarAssignment.create([k.Token.Identifier("x")], k.Token(), [], [], [], None).collectFullLhsDeclarations(held)
     assert held[0] is None
-    with pytest.raises(TypeError):
-        made.extractObjectFieldsTo([None, "not an object"])
+
+
+class Mine(k.Object):
+    """A host's own object class, with attributes of its own."""
+
+
+def test_a_list_a_call_fills_keeps_the_very_items_it_held():
+    """What the list held stays there, the same Python objects, whatever they
+    are: the call only appends what it adds."""
+    made = k.Object("made")
+    made.setDynamic("a", k.Any(k.Object("a")))
+    made.setDynamic("b", k.Any(k.Object("b")))
+    mine = Mine("mine")
+    mine.note = "kept"
+    other = k.Object("other")
+    for given in [[mine], [1.0, "text", None, mine], [other, other], []]:
+        for fill in ("extractObjectFieldsTo", "extractNestedObjectFieldsTo"):
+            out = list(given)
+            getattr(made, fill)(out)
+            assert len(out) == len(given) + 2, (fill, given, out)
+            assert all(item is before for item, before in zip(out, given)), (fill, given, out)
+            assert sorted(item.getName() for item in out[len(given):]) == ["a", "b"], (fill, given)
+    assert mine.note == "kept" and type(mine) is Mine
     with pytest.raises(TypeError):
         k.DoubleVector().swap([None])

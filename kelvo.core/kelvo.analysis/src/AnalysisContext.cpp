@@ -32,10 +32,12 @@ AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles,
       error_reporter(std::move(error_reporter)) {}
 
 AnalysisContext::~AnalysisContext() {
-    for (auto& bundle : bundles) {
-        for (auto& entry : bundle.documents) {
-            if (entry && entry->document) {
-                entry->document->unbind();
+    for (const auto* list : {&bundles, &released}) {
+        for (auto& bundle : *list) {
+            for (auto& entry : bundle.documents) {
+                if (entry && entry->document) {
+                    entry->document->unbind();
+                }
             }
         }
     }
@@ -336,7 +338,17 @@ void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes) {
     symbol_tree = SymbolTree::build(root_nodes, error_reporter);
 }
 
-void AnalysisContext::release() { bundles.clear(); }
+void AnalysisContext::release() {
+    for (auto& bundle : bundles) {
+        released.push_back(std::move(bundle));
+    }
+    bundles.clear();
+}
+
+void AnalysisContext::disown() {
+    bundles.clear();
+    released.clear();
+}
 
 // Namespace resolution
 

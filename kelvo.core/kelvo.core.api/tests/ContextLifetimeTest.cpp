@@ -1,6 +1,6 @@
 // What the host still holds outlives the context that made it: an analysis
 // context keeps its documents and their bindings until it goes itself, and it
-// is that destruction (unless the analysis was released) that unbinds them.
+// is that destruction (released or not) that unbinds them.
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Document.h>
 #include <kelvo/KelvoContext.h>
@@ -78,39 +78,45 @@ TEST(ContextLifetime, AnalysisHeldPastTheContextKeepsItsDocumentsBoundUntilItGoe
     EXPECT_TRUE(carIsUnbound(kept.document));
 }
 
-TEST(ContextLifetime, ReleasedAnalysisLeavesTheBindingsToTheHost) {
+TEST(ContextLifetime, ReleasedAnalysisHeldPastTheContextUnbindsWhenItGoes) {
     Kept kept = analyseInAContextOfItsOwn(true);
     ASSERT_TRUE(kept.analysis);
     EXPECT_TRUE(kept.analysis->findAllDocuments().empty());
     EXPECT_TRUE(carIsBound(kept.document));
-    kept.analysis.reset();
-    EXPECT_TRUE(carIsBound(kept.document));
+    EXPECT_TRUE(kept.analysis->getSymbolTree());
 
-    // The host that released the analysis unbinds the documents itself;
-    // then they are freed with its last pointer.
+    // Its last holder letting go frees what the context made, released or
+    // not: the document is unbound and goes with the host's last pointer.
     std::weak_ptr<Document> watched = kept.document;
-    kept.document->unbind();
+    kept.analysis.reset();
+    EXPECT_TRUE(carIsUnbound(kept.document));
     kept.document.reset();
     EXPECT_TRUE(watched.expired());
 }
 
 TEST(ContextLifetime, NewerAnalysisEmptiesTheOlderOneAndOutlivesTheContext) {
-    std::shared_ptr<Analysis::AnalysisContext> older;
-    std::shared_ptr<Analysis::AnalysisContext> newer;
-    DocPtr document;
-    {
-        KelvoContext context(std::vector<std::string>{});
-        document = parseFromString(car_text, context).first;
-        older = analyze(context, modelNamed(document, "Car"));
-        newer = analyze(context, modelNamed(document, "Car"));
+    // The older analysis, released or not, leaves the newer one's bindings alone.
+    for (const bool release_older : {false, true}) {
+        std::shared_ptr<Analysis::AnalysisContext> older;
+        std::shared_ptr<Analysis::AnalysisContext> newer;
+        DocPtr document;
+        {
+            KelvoContext context(std::vector<std::string>{});
+            document = parseFromString(car_text, context).first;
+            older = analyze(context, modelNamed(document, "Car"));
+            if (release_older) {
+                context.release();
+            }
+            newer = analyze(context, modelNamed(document, "Car"));
+        }
+        ASSERT_TRUE(older && newer);
+        EXPECT_TRUE(older->findAllDocuments().empty());
+        EXPECT_EQ(newer->findAllDocuments(), std::vector<DocPtr>{document});
+        older.reset();
+        EXPECT_TRUE(carIsBound(document));
+        newer.reset();
+        EXPECT_TRUE(carIsUnbound(document));
     }
-    ASSERT_TRUE(older && newer);
-    EXPECT_TRUE(older->findAllDocuments().empty());
-    EXPECT_EQ(newer->findAllDocuments(), std::vector<DocPtr>{document});
-    older.reset();
-    EXPECT_TRUE(carIsBound(document));
-    newer.reset();
-    EXPECT_TRUE(carIsUnbound(document));
 }
 
 TEST(ContextLifetime, DroppedContextUnbindsThroughItsAnalysis) {

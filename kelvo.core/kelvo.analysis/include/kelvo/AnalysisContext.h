@@ -31,7 +31,8 @@ class AnalysisContext
 {
 public:
     AnalysisContext(std::vector<BundleLookup> bundles, std::shared_ptr<Kelvo::ErrorReporter> error_reporter);
-    // Unbinds the document of every listed document context (nothing after release()).
+    // Unbinds the document of every listed document context, and of every one
+    // that release() let go (unless disown() handed them on since).
     ~AnalysisContext();
 
     AnalysisContext(const AnalysisContext&) = delete;
@@ -61,9 +62,13 @@ public:
 
     // Builds a new symbol tree from the root nodes, replacing the previous one.
     void initSymbolTree(const std::vector<Kelvo::NodePtr>& root_nodes);
-    // Empties the bundle list: later searches see no documents and destruction
-    // unbinds nothing.
+    // Empties the bundle list: later searches see no documents. The documents
+    // keep what this analysis bound while it lives (the host may still read
+    // them through it); its destruction unbinds them.
     void release();
+    // Empties the bundle list and forgets the documents: their bindings are no
+    // longer this analysis's to undo (a newer analysis binds them).
+    void disown();
 
     // Namespace resolution.
     void cacheNsLookups();
@@ -85,6 +90,8 @@ private:
     Kelvo::PrimitiveTypePtr bool_type;
     Kelvo::PrimitiveTypePtr int_type;
     std::vector<BundleLookup> bundles;
+    // What release() let go: unbound at destruction.
+    std::vector<BundleLookup> released;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
 };

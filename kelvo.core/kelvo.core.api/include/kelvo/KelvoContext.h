@@ -31,11 +31,11 @@ public:
     Kelvo::Errors getErrors();
     bool hasErrors();
     std::vector<std::shared_ptr<Kelvo::Core::Object>> getRegisteredObjects() const;
-    // Empties the current analysis context's bundle list, so that its
-    // destruction (with this context, or later where the host still holds it)
-    // unbinds no document; nothing before the first analysis. Dropping the
-    // context without it leaves the unbinding to the analysis context's own
-    // destruction, when its last holder lets go.
+    // Empties the current analysis context's bundle list: later searches of it
+    // see no documents; nothing before the first analysis. The documents stay
+    // as it bound them while the host holds it, and are unbound when its last
+    // holder lets go (this context, or the host after this context went),
+    // released or not.
     void release();
     void setNestedDeclarationsAllowed(bool allow_nested);
     bool isNestedDeclarationsAllowed() const;

@@ -166,25 +166,15 @@ KelvoContextInternal::~KelvoContextInternal() {
             object.reset();
         }
     }
-    // The bindings of the documents are the current analysis context's: when
-    // the context is its last holder (and it was not released), its own
-    // destruction unbinds them, so that links between nodes no longer keep
-    // them alive. An analysis context that the host still holds keeps its
-    // documents bound until it goes. A released one unbinds nothing: when the
-    // host holds it, unbinding is the host's; when only this context does,
-    // nobody else would, and the documents are unbound here.
-    if (analysis_context && analysis_context.use_count() == 1 && analysis_context->findAllDocuments().empty()) {
-        for (auto& entry : documents) {
-            if (entry && entry->document) {
-                entry->document->unbind();
-            }
-        }
-    }
+    // The bindings of the documents are the current analysis context's: its
+    // destruction (with this context when it is the last holder, or later
+    // where the host still holds it) unbinds them, released or not, so that
+    // links between nodes no longer keep them alive.
 }
 
 void KelvoContextInternal::releaseAnalysis() {
     if (analysis_context) {
-        analysis_context->release();
+        analysis_context->disown();
         analysis_context.reset();
     }
     for (auto& entry : documents) {
