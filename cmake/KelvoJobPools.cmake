@@ -12,7 +12,8 @@
 #   KELVO_HEAVY_JOB_MEMORY_MB  memory given to each heavy job; empty: 2048
 #
 # Each is read from the environment variable of the same name when it is not
-# given to CMake (-D, or pip's -C cmake.define.), at every configure step.
+# given to CMake (-D, or pip's -C cmake.define.), at every configure step; a
+# value the environment gave is kept for the steps that run without it.
 set(KELVO_HEAVY_JOBS "" CACHE STRING
     "Heavy jobs (SWIG runs, wrapper compiles and links) run at once; empty: the environment's, else one per KELVO_HEAVY_JOB_MEMORY_MB of memory")
 # A unit of the largest wrapper peaks at about 1.1 GB with GCC 12 (the whole
@@ -31,6 +32,12 @@ function(kelvo_heavy_setting var default)
   elseif(NOT "$ENV{${var}}" STREQUAL "")
     set(value "$ENV{${var}}")
     set(source "set by ${var} in the environment")
+  elseif(NOT "${${var}_FROM_ENVIRONMENT}" STREQUAL "")
+    # Ninja configures again by itself (a CMakeLists or a globbed folder
+    # changed), without the environment of the first configure step: the
+    # value taken from it then holds, as CMake keeps CXXFLAGS.
+    set(value "${${var}_FROM_ENVIRONMENT}")
+    set(source "set by ${var} in the environment of an earlier configure step")
   else()
     set(value "${default}")
     set(source "")
@@ -38,6 +45,9 @@ function(kelvo_heavy_setting var default)
   # A pool depth is a positive int of Ninja's; nine digits keep it one.
   if(NOT value STREQUAL "" AND NOT value MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
     message(FATAL_ERROR "${var} must be a whole number from 1 to 999999999, not '${value}'")
+  endif()
+  if(source STREQUAL "set by ${var} in the environment")
+    set(${var}_FROM_ENVIRONMENT "${value}" CACHE INTERNAL "${var} as the environment gave it")
   endif()
   set(${var}_VALUE "${value}" PARENT_SCOPE)
   set(${var}_SOURCE "${source}" PARENT_SCOPE)

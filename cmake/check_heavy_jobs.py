@@ -60,7 +60,7 @@ def unescape_outputs(text):
     return outputs
 
 
-def read_manifest(path, steps, pools):
+def read_manifest(path, steps, pools, build_dir):
     current = None
     pool_name = None
     lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
@@ -73,7 +73,9 @@ def read_manifest(path, steps, pools):
             line = line[:-1] + lines[i].lstrip()
         i += 1
         if line.startswith("include ") or line.startswith("subninja "):
-            read_manifest(path.parent / line.split(" ", 1)[1].strip(), steps, pools)
+            # Ninja reads an included file's path from the build directory,
+            # not from the file that includes it.
+            read_manifest(build_dir / line.split(" ", 1)[1].strip(), steps, pools, build_dir)
             current = pool_name = None
         elif line.startswith("build "):
             head = line[len("build "):]
@@ -130,7 +132,7 @@ def main():
     args = parser.parse_args()
 
     steps, pools = [], {}
-    read_manifest(args.build_dir / "build.ninja", steps, pools)
+    read_manifest(args.build_dir / "build.ninja", steps, pools, args.build_dir)
     faults = []
     counts = {"SWIG": 0, "wrapper compile": 0, "module link": 0}
     heavy_outputs = set()

@@ -224,3 +224,48 @@ TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
         EXPECT_EQ(context.getDocuments().size(), c.documents);
     }
 }
+
+// A file's own bundle is the one of the directories it really is in: written
+// as "link/../lib/X.kelvo" with the link to other/sub, the file is
+// other/lib/X.kelvo, and other/sub's configuration, sound or not, is not its
+// bundle's. Every spelling of the file loads it in the same bundle, once.
+TEST(OwnBundleConfiguration, IsFoundFromTheDirectoryTheFileIsIn) {
+    struct Case {
+        const char* name;
+        bool lib_is_bundle;
+        void (*make_sub_config)(const fs::path& config);
+    };
+    const std::vector<Case> cases = {
+        {"NoBundleSoundConfigAtTheLink", false,
+         [](const fs::path& config) { std::ofstream(config) << "config is BundleConfig:\n    name: \"Sub\"\n"; }},
+        {"NoBundleUnreadableConfigAtTheLink", false, unreadable_configs[0].make},
+        {"BundleSoundConfigAtTheLink", true,
+         [](const fs::path& config) { std::ofstream(config) << "config is BundleConfig:\n    name: \"Sub\"\n"; }},
+        {"BundleUnreadableConfigAtTheLink", true, unreadable_configs[1].make},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        InDirectory in(dir.root);
+        dir.write("other/lib/X.kelvo", "X:\n    w is Real: 5.0\n");
+        if (c.lib_is_bundle) dir.write("other/lib/config.kelvo", lib_config);
+        fs::create_directories(dir.root / "other" / "sub");
+        c.make_sub_config(dir.root / "other" / "sub" / "config.kelvo");
+        fs::create_directory_symlink(dir.root / "other" / "sub", dir.root / "linkdir");
+
+        KelvoContext context(std::vector<std::string>{});
+        DocPtr first;
+        for (const std::string load : {"linkdir/../lib/X.kelvo", "other/lib/X.kelvo"}) {
+            SCOPED_TRACE(load);
+            std::shared_ptr<Core::Object> root;
+            ASSERT_NO_THROW(root = loadModelFromFile(load, std::nullopt, context));
+            EXPECT_TRUE(root);
+            EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+            DocPtr document = parseFromFile(load, context).first;
+            ASSERT_TRUE(document);
+            if (!first) first = document;
+            EXPECT_EQ(document, first);
+        }
+        EXPECT_EQ(context.getDocuments().size(), 1u);
+    }
+}

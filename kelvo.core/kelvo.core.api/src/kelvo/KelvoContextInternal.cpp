@@ -252,10 +252,21 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         return nullptr;
     }
 
+    // The file's bundle is found from the directory it really is in: walking
+    // up the text of "link/../lib/X.kelvo" would pass through the link's
+    // target, which need not hold the file.
+    fs::path located = absolute;
+    if (absolute.has_parent_path()) {
+        fs::path directory = fs::weakly_canonical(absolute.parent_path(), ec);
+        if (!ec) {
+            located = directory / absolute.filename();
+        }
+    }
+
     Kelvo::Bundle::BundleConfig bundle;
     std::optional<Kelvo::Bundle::BundleConfig> found;
     try {
-        found = Kelvo::Bundle::FindBundle::findBundleFrom(absolute);
+        found = Kelvo::Bundle::FindBundle::findBundleFrom(located);
     } catch (const Kelvo::Bundle::UnreadableBundleConfig& unreadable) {
         // The file's own bundle cannot be read: loading the file without it
         // would give its models another namespace and lose its dependencies.
@@ -278,7 +289,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 
     // The file's context, also when an earlier load listed it under another
     // path of the same file.
-    const std::string key = contextKey(bundle, absolute);
+    const std::string key = contextKey(bundle, located);
     for (const auto& entry : documents) {
         if (entry && entry->bundle.name == bundle.name && contextKey(entry->bundle, entry->path) == key) {
             return entry->document;
@@ -287,7 +298,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     // A model file of the bundle that could not be read was skipped: the
     // reason why is the better error. Anything else there (a directory, a
     // file of another kind) is simply not one of the bundle's model files.
-    if (std::find(bundle.kelvo_files.begin(), bundle.kelvo_files.end(), absolute) != bundle.kelvo_files.end()) {
+    if (std::find(bundle.kelvo_files.begin(), bundle.kelvo_files.end(), located) != bundle.kelvo_files.end()) {
         Kelvo::Utils::readFile(absolute);
     }
     throw std::runtime_error(
