@@ -214,6 +214,8 @@ ADDED = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P:\n        a 
 ADDED_DOTTED = "P:\n    k is Real: 1\n\nM:\n    p is P\n    p.a is Real: 7\n"
 ADDED_TAKEN = "trait W:\n    k is Real: 1\n\nB:\n    j is Real: 1\n\nP is B:\n    with W\n\nM:\n    p is P:\n        a is Real: 7\n"
 ADDED_DEEP = "Q:\n    k is Real: 1\n\nP:\n    r is Real: 1\n\nM:\n    p is P:\n        q is Q:\n            a is Real: 7\n"
+MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
+               "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
     "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
     "Mid/h.kelvo": "trait H is Base.W:\n    k is Real: 5\n    fn g() -> Real\n",
@@ -582,6 +584,18 @@ CASES = [
     ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
      lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
+    # A model declared twice: the refusal says the world already reports it.
+    ("model declared twice in one file renamed",
+     shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),
+     lambda d: T.renameModel(d, "Shop.P", "Q"),
+     r"Cannot rename Shop\.P to Q: the unedited models already report SymbolAlreadyDefined \(P\) at "
+     r"\S*shop\.kelvo:4:1, so the check cannot tell which declaration of the model Shop\.P is meant$"),
+    ("model declared in two files moved", MODEL_TWICE, lambda d: T.moveModel(d, "Shop.P", "Shop.A"),
+     r"already report SymbolAlreadyDefined \(P\) at \S*Shop/b\.kelvo:1:1, so the check cannot tell which "
+     r"declaration of the model Shop\.P is meant$"),
+    ("model declared in two files moved and renamed", MODEL_TWICE,
+     lambda d: T.moveAndRenameModel(d, "Shop.P", "Shop.A", "Q"), r"already report SymbolAlreadyDefined \(P\) at "
+     r"\S*Shop/b\.kelvo:1:1"),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -751,6 +765,7 @@ REFUSALS = [
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
      lambda d: T.renameModel(d, "Shop.Unit", "One")),
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
     ("would stop implementing or overriding",
