@@ -105,7 +105,7 @@ def test_replace_op_is_a_plain_record():
 def test_a_name_that_cannot_be_written_raises(analysed):
     _, documents = analysed
     for name, reason in [("a`b", "a name cannot contain a backtick"), ("", "a name cannot be empty"),
-                         ("`x.y`", "a name cannot contain a dot")]:
+                         ("`x.y`", "a name cannot contain a dot"), (" ", "a name cannot be only spaces")]:
         with pytest.raises(RuntimeError, match=reason):
             k.RefactorToolkit.renameModel(documents, "Geo.Shapes.Shape", name)
     ops = k.RefactorToolkit.renameMethod(documents, "Geo.Shapes.Shape.scale", "`grow it`")

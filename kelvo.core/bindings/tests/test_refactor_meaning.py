@@ -208,6 +208,14 @@ EXTENDED_ELSEWHERE = {
     "Mid/h.kelvo": "trait H is Base.W:\n    x: 5\n    fn f() -> Real\n",
     "Mid/g.kelvo": "G:\n    with H\n    m is Real: 2\n    fn n() -> Real\n",
 }
+# An attribute whose block declares members of its own on top of its type:
+# the block is a model of its own that extends the type.
+ADDED = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n"
+ADDED_DOTTED = "P:\n    k is Real: 1\n\nM:\n    p is P\n    p.a is Real: 7\n"
+ADDED_TAKEN = "trait W:\n    k is Real: 1\n\nB:\n    j is Real: 1\n\nP is B:\n    with W\n\nM:\n    p is P:\n        a is Real: 7\n"
+ADDED_DEEP = "Q:\n    k is Real: 1\n\nP:\n    r is Real: 1\n\nM:\n    p is P:\n        q is Q:\n            a is Real: 7\n"
+MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
+               "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
     "Base/w.kelvo": "trait W:\n    x is Real: 1\n    fn f() -> Real\n",
     "Mid/h.kelvo": "trait H is Base.W:\n    k is Real: 5\n    fn g() -> Real\n",
@@ -246,9 +254,13 @@ CASES = [
           "Use:\n    g is G\n    x is Real: g.a()\n    y is Real: g.b()\n"),
      lambda d: T.renameMethod(d, "Shop.G.b", "a"), r"shop\.kelvo:\d+:\d+"),
     ("attribute onto a method", shop(PART),
-     lambda d: T.renameAttribute(d, "Shop.Part.size", "grow"), r"SymbolAlreadyDefined"),
+     lambda d: T.renameAttribute(d, "Shop.Part.size", "grow"),
+     r"the attribute Shop\.Part\.size at \S*shop\.kelvo:2:5 would take the name of the method Shop\.Part\.grow "
+     r"declared at \S*shop\.kelvo:3:8$"),
     ("method onto an attribute", shop(PART),
-     lambda d: T.renameMethod(d, "Shop.Part.grow", "size"), r"SymbolAlreadyDefined"),
+     lambda d: T.renameMethod(d, "Shop.Part.grow", "size"),
+     r"the method Shop\.Part\.grow at \S*shop\.kelvo:3:8 would take the name of the attribute Shop\.Part\.size "
+     r"declared at \S*shop\.kelvo:2:5$"),
     ("derived attribute onto a base method", shop(PART),
      lambda d: T.renameAttribute(d, "Shop.Big.width", "grow"), r"shop\.kelvo:\d+:\d+"),
     ("derived method onto a base attribute", shop(PART),
@@ -275,7 +287,8 @@ CASES = [
      lambda d: T.renameAttribute(d, "Shop.Part.size", "`this`"), r"shop\.kelvo:\d+:\d+"),
     ("nested declaration onto a member of its type", shop(NESTED),
      lambda d: T.renameAttribute(d, "Shop.Car.p.extra", "size"), 
-     r"shop\.kelvo:7:\d+ would name the attribute Shop\.Part\.size instead of the attribute Shop\.Car\.p\.extra"),
+     r"the attribute Shop\.Car\.p\.extra at \S*shop\.kelvo:6:9 would take the name of the attribute "
+     r"Shop\.Part\.size declared at \S*shop\.kelvo:2:5$"),
     ("model moved into a bundle that does not depend on its references", LAYERED,
      lambda d: T.moveModel(d, "App.Extra.Gadget", "Lib"), 
      r"gadget\.kelvo:2:\d+ would stand in bundle Lib and name the model App\.Car of bundle App: bundle Lib does not "
@@ -518,6 +531,71 @@ CASES = [
      lambda d: T.renameMethod(d, "Base.W.f", "g"),
      r"Cannot rename Base\.W\.f to g: the method Base\.W\.f at \S*Base/w\.kelvo:3:8 would take the name of the "
      r"method Mid\.H\.g declared at \S*Mid/h\.kelvo:3:8$"),
+    # Members a nested or dotted block adds clash with those of its type.
+    ("type's attribute onto an attribute a nested block adds", shop(ADDED),
+     lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
+     r"Cannot rename Shop\.P\.k to a: the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the "
+     r"attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:7:9$"),
+    ("attribute a nested block adds onto an attribute of its type", shop(ADDED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "k"),
+     r"Cannot rename Shop\.M\.p\.a to k: the attribute Shop\.M\.p\.a at \S*shop\.kelvo:7:9 would take the name "
+     r"of the attribute Shop\.P\.k declared at \S*shop\.kelvo:2:5$"),
+    ("type's method onto an attribute a nested block adds", shop(ADDED),
+     lambda d: T.renameMethod(d, "Shop.P.f", "a"),
+     r"the method Shop\.P\.f at \S*shop\.kelvo:3:8 would take the name of the attribute Shop\.M\.p\.a declared "
+     r"at \S*shop\.kelvo:7:9$"),
+    ("attribute a nested block adds onto a method of its type", shop(ADDED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "f"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:7:9 would take the name of the method Shop\.P\.f declared "
+     r"at \S*shop\.kelvo:3:8$"),
+    ("type's attribute onto an attribute a dotted line adds", shop(ADDED_DOTTED),
+     lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
+     r"the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the attribute Shop\.M\.p\.a declared "
+     r"at \S*shop\.kelvo:6:7$"),
+    ("attribute a dotted line adds onto an attribute of its type", shop(ADDED_DOTTED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "k"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:7 would take the name of the attribute Shop\.P\.k declared "
+     r"at \S*shop\.kelvo:2:5$"),
+    ("base attribute of the type onto an attribute a nested block adds", shop(ADDED_TAKEN),
+     lambda d: T.renameAttribute(d, "Shop.B.j", "a"),
+     r"the attribute Shop\.B\.j at \S*shop\.kelvo:5:5 would take the name of the attribute Shop\.M\.p\.a declared "
+     r"at \S*shop\.kelvo:12:9$"),
+    ("attribute a nested block adds onto a base attribute of the type", shop(ADDED_TAKEN),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "j"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:12:9 would take the name of the attribute Shop\.B\.j"),
+    ("attribute onto an attribute a block two levels down adds", shop(ADDED_DEEP),
+     lambda d: T.renameAttribute(d, "Shop.Q.k", "a"),
+     r"the attribute Shop\.Q\.k at \S*shop\.kelvo:2:5 would take the name of the attribute Shop\.M\.p\.q\.a declared "
+     r"at \S*shop\.kelvo:10:13$"),
+    ("attribute of another bundle's type onto an attribute a nested block adds",
+     {"Lib/p.kelvo": "P:\n    k is Real: 1\n", "App/m.kelvo": "M:\n    p is Lib.P:\n        a is Real: 7\n"},
+     lambda d: T.renameAttribute(d, "Lib.P.k", "a"),
+     r"the attribute Lib\.P\.k at \S*Lib/p\.kelvo:2:5 would take the name of the attribute App\.M\.p\.a declared "
+     r"at \S*App/m\.kelvo:3:9$"),
+    ("attribute onto a method of its model",
+     shop("M:\n    x is Real: 1\n    fn g() -> Real\n"), lambda d: T.renameAttribute(d, "Shop.M.x", "g"),
+     r"the attribute Shop\.M\.x at \S*shop\.kelvo:2:5 would take the name of the method Shop\.M\.g declared at "
+     r"\S*shop\.kelvo:3:8$"),
+    ("method onto an attribute of a derived model in another bundle",
+     {"Lib/g.kelvo": "G:\n    fn n() -> Real\n", "App/car.kelvo": "Car is Lib.G:\n    u is Real: 1\n"},
+     lambda d: T.renameMethod(d, "Lib.G.n", "u"),
+     r"the method Lib\.G\.n at \S*Lib/g\.kelvo:2:8 would take the name of the attribute App\.Car\.u declared at "
+     r"\S*App/car\.kelvo:2:5$"),
+    ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
+     lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
+    # A model declared twice: the refusal says the world already reports it.
+    ("model declared twice in one file renamed",
+     shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),
+     lambda d: T.renameModel(d, "Shop.P", "Q"),
+     r"Cannot rename Shop\.P to Q: the unedited models already report SymbolAlreadyDefined \(P\) at "
+     r"\S*shop\.kelvo:4:1, so the check cannot tell which declaration of the model Shop\.P is meant$"),
+    ("model declared in two files moved", MODEL_TWICE, lambda d: T.moveModel(d, "Shop.P", "Shop.A"),
+     r"already report SymbolAlreadyDefined \(P\) at \S*Shop/b\.kelvo:1:1, so the check cannot tell which "
+     r"declaration of the model Shop\.P is meant$"),
+    ("model declared in two files moved and renamed", MODEL_TWICE,
+     lambda d: T.moveAndRenameModel(d, "Shop.P", "Shop.A", "Q"), r"already report SymbolAlreadyDefined \(P\) at "
+     r"\S*Shop/b\.kelvo:1:1"),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -678,12 +756,16 @@ REFUSALS = [
     ("would name the document-level value Shop.k instead of",
      shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
      lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
-    ("the edited models would report", shop(PART), lambda d: T.renameAttribute(d, "Shop.Part.size", "grow")),
+    ("the edited models would report",
+     shop("trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n"
+          "    t is Real: p.k + y\n"),
+     lambda d: T.renameAttribute(d, "Shop.W.y", "ps")),
     ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
      lambda d: T.renameModel(d, "Shop.Unit", "One")),
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
     ("would stop implementing or overriding",

@@ -893,12 +893,16 @@ TEST_F(RefactorToolkitTest, InexpressibleNewNamesAreRefused) {
         {"a.b", "Cannot write the new name \"a.b\": a name cannot contain a dot"},
         {"`a.b`", "Cannot write the new name \"`a.b`\": a name cannot contain a dot"},
         {"a\nb", "Cannot write the new name \"a\nb\": a name cannot contain a line break"},
+        {" ", "Cannot write the new name \" \": a name cannot be only spaces"},
+        {"` \t`", "Cannot write the new name \"` \t`\": a name cannot be only spaces"},
     };
     const std::vector<std::pair<std::string, std::string>> bad_namespaces = {
         {"Geo..X", "Cannot write the new namespace \"Geo..X\": a name cannot be empty"},
         {"Geo.", "Cannot write the new namespace \"Geo.\": a name cannot be empty"},
         {"Geo.`x`y", "Cannot write the new namespace \"Geo.`x`y\": a name cannot contain a backtick"},
         {"Geo.`x.y`", "Cannot write the new namespace \"Geo.`x.y`\": a name cannot contain a dot"},
+        {" ", "Cannot write the new namespace \" \": a name cannot be only spaces"},
+        {"Geo.  ", "Cannot write the new namespace \"Geo.  \": a name cannot be only spaces"},
     };
     const auto expectRefused = [&](const char* operation, const Run& run, const std::string& name,
                                    const std::string& message) {

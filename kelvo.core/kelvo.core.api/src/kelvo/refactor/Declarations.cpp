@@ -91,7 +91,7 @@ std::string declarationPlace(const Node* declaration) {
     } else if (const VarAssignPtr assignment = node->asVarAssignment()) {
         const VarAssignPtr original = declarationOf(assignment);
         document = original->getOwningDocument();
-        if (!original->getSegments().empty()) at = original->getSegments().front();
+        if (!original->getSegments().empty()) at = original->getSegments().back();
     } else if (const MethodDeclPtr method = node->asMethodDeclaration()) {
         const ModelDeclPtr owner = method->getOwningModel();
         document = owner ? owner->getOwningDocument() : nullptr;

@@ -1057,6 +1057,17 @@ std::string AnalysedWorld::configurationOf(const std::string& name) const {
     return std::string();
 }
 
+std::string AnalysedWorld::reportedAt(const std::string& text, const std::set<std::string>& sources) const {
+    const std::shared_ptr<ErrorReporter> reporter = analysis ? analysis->getErrorReporter() : nullptr;
+    if (!reporter) return std::string();
+    for (const ErrorPtr& error : *reporter) {
+        if (error && sources.count(error->getSourceId()) && errorText(*error) == text) {
+            return placeText(error->getSourceId(), error->getLine(), error->getColumn());
+        }
+    }
+    return std::string();
+}
+
 std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {
     return std::make_shared<const TraitBodies>(analysis);
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
     // Where the configuration file of the bundle of that name writes the
     // name ("file:line:column"); empty when the bundle has none.
     std::string configurationOf(const std::string& name) const;
+
+    // Where the analysis reported an error told as `text` ("SymbolAlreadyDefined (P)")
+    // in one of the files `sources` names ("file:line:column"); empty for none.
+    std::string reportedAt(const std::string& text, const std::set<std::string>& sources) const;
 
     // The trait bodies of the analysis, their names bound.
     std::shared_ptr<const TraitBodies> traitBodies() const;

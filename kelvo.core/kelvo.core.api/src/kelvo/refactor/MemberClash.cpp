@@ -2,7 +2,10 @@
 
 #include "kelvo/refactor/Declarations.h"
 
+#include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/Type.h>
+#include <kelvo/VarAssignment.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,12 +15,17 @@ namespace Kelvo::Refactor {
 
 namespace {
 
-// What a model's own members hold.
-MemberClashMemo::Chain ownOf(const ModelDeclaration* model, const MemberKind& kind,
-                             const std::string& old_name_with_path) {
+// What members hold: `members` are a model's own members, or the members
+// a nested or dotted block adds on top of the model its attribute is
+// declared with.
+MemberClashMemo::Chain ownOfMembers(const std::vector<NodePtr>& members, const MemberKind& kind,
+                                    const std::string& old_name_with_path, bool added) {
     MemberClashMemo::Chain own;
-    for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
+    for (const NodePtr& member : members) {
         if (!member) continue;
+        // A dotted line among a model's members declares a member of another attribute's block.
+        const VarAssignPtr assignment = member->asVarAssignment();
+        if (!added && assignment && assignment->compactSegments().size() > 1) continue;
         if (kind.is_renamed(member)) {
             if (!own.first_renamed) own.first_renamed = member.get();
             if (declarationName(member.get()) == old_name_with_path) own.named_renamed = member.get();
@@ -26,6 +34,11 @@ MemberClashMemo::Chain ownOf(const ModelDeclaration* model, const MemberKind& ki
         }
     }
     return own;
+}
+
+MemberClashMemo::Chain ownOf(const ModelDeclaration* model, const MemberKind& kind,
+                             const std::string& old_name_with_path) {
+    return ownOfMembers(const_cast<ModelDeclaration*>(model)->getMembers(), kind, old_name_with_path, false);
 }
 
 // A link's own members, then those of the chain above it.
@@ -38,6 +51,16 @@ MemberClashMemo::Chain joined(const MemberClashMemo::Chain& own, const MemberCla
 }
 
 }  // namespace
+
+bool declaresMember(const NodePtr& member, const std::string& name) {
+    if (const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+        return method->getName() == name;
+    }
+    const VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
+    if (!assignment || !assignment->hasDeclaredType()) return false;
+    const auto& segments = assignment->compactSegments();
+    return !segments.empty() && segments.back().lexeme == name;
+}
 
 const MemberClashMemo::Chain& MemberClashMemo::chainOf(const ModelDeclaration* model, const MemberKind& kind,
                                                        const std::string& old_name_with_path) {
@@ -79,9 +102,10 @@ const MemberClashMemo::Chain& MemberClashMemo::chainOf(const ModelDeclaration* m
     return chains.at(model);
 }
 
-void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
-                       const std::string& new_name, MemberClashMemo& memo) {
-    const MemberClashMemo::Chain& chain = memo.chainOf(model.get(), kind, old_name_with_path);
+namespace {
+
+void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_name_with_path,
+                 const std::string& new_name) {
     // The renamed member the chain holds: the declaration named by the
     // caller where the chain holds it, else the first.
     const Node* renamed = chain.named_renamed ? chain.named_renamed : chain.first_renamed;
@@ -91,6 +115,61 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
         "Cannot rename " + old_name_with_path + " to " + new_name + ": " + describeDeclaration(renamed) +
         (renamed_at.empty() ? std::string() : " at " + renamed_at) + " would take the name of " +
         describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
+}
+
+// The attributes whose blocks add members, in the order met, with the
+// members each block adds.
+struct AddingBlocks {
+    std::vector<const VarAssignment*> order;
+    std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
+
+    void add(const VarAssignment* block, const VarAssignPtr& line) {
+        auto [entry, is_new] = added.try_emplace(block);
+        if (is_new) order.push_back(block);
+        entry->second.push_back(line);
+    }
+
+    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
+    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
+        const std::size_t length = line->compactSegments().size();
+        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
+        if (line->hasDeclaredType()) {
+            if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
+                add(named[length - 2].get(), line);
+            } else if (length == 1 && outer) {
+                add(outer, line);
+            }
+        }
+        // The nested lines of a line that declares nothing add to the block of what it names.
+        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
+                                     : named.empty()         ? nullptr
+                                                             : named.back().get();
+        for (const VarAssignPtr& nested : line->getNestedAssignments()) {
+            if (nested) collect(nested, inner);
+        }
+    }
+};
+
+}  // namespace
+
+void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
+                       const std::string& new_name, MemberClashMemo& memo) {
+    refuseChain(memo.chainOf(model.get(), kind, old_name_with_path), old_name_with_path, new_name);
+}
+
+void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
+                            const std::string& new_name, MemberClashMemo& memo) {
+    AddingBlocks blocks;
+    for (const NodePtr& member : model->getMembers()) {
+        if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) blocks.collect(line, nullptr);
+    }
+    for (const VarAssignment* block : blocks.order) {
+        const TypePtr type = block->getType();
+        const ModelDeclPtr declared = type ? type->asModelDeclaration() : nullptr;
+        const MemberClashMemo::Chain own = ownOfMembers(blocks.added.at(block), kind, old_name_with_path, true);
+        refuseChain(declared ? joined(own, memo.chainOf(declared.get(), kind, old_name_with_path)) : own,
+                    old_name_with_path, new_name);
+    }
 }
 
 }  // namespace Kelvo::Refactor

@@ -16,6 +16,10 @@ struct MemberKind {
     std::function<bool(const NodePtr&)> is_named;
 };
 
+// Whether `member` declares an attribute or a method called `name`: the
+// two share the names of a model.
+bool declaresMember(const NodePtr& member, const std::string& name);
+
 // What the extends chains of the models met so far hold, for one kind of
 // member: a chain shared by many models (every level of a deep inheritance)
 // is walked once, not once per model.
@@ -44,5 +48,11 @@ private:
 // extends chain, would find the other one, or the name would be declared twice.
 void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                        const std::string& new_name, MemberClashMemo& memo);
+
+// The same for the attributes a model's members declare: an attribute whose
+// nested block, or a dotted line, declares new members on top of the model
+// it is declared with is a model of its own that extends that type.
+void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
+                            const std::string& new_name, MemberClashMemo& memo);
 
 }  // namespace Kelvo::Refactor

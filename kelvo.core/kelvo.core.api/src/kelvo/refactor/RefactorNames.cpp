@@ -33,6 +33,8 @@ std::string nextSegment(const std::string& text, std::size_t& position, const ch
         if (segment.find('`') != std::string::npos) refuse(text, what, "a name cannot contain a backtick");
     }
     if (segment.empty()) refuse(text, what, "a name cannot be empty");
+    // Backticks can quote spaces inside a name, but nothing reads a name of spaces alone.
+    if (segment.find_first_not_of(" \t") == std::string::npos) refuse(text, what, "a name cannot be only spaces");
     // Inside backticks a dot would be read as part of the name, yet member
     // paths and namespaces are given to the toolkit with dots between names.
     if (segment.find('.') != std::string::npos) refuse(text, what, "a name cannot contain a dot");

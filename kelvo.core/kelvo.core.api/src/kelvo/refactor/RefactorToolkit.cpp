@@ -1,5 +1,6 @@
 #include <kelvo/RefactorToolkit.h>
 
+#include "kelvo/refactor/Declarations.h"
 #include "kelvo/refactor/KnownDocuments.h"
 #include "kelvo/refactor/MeaningCheck.h"
 #include "kelvo/refactor/MoveAndRenameModelVisitor.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -64,12 +66,40 @@ ModelDeclPtr modelNamed(const std::vector<DocPtr>& known, const std::string& qua
     return nullptr;
 }
 
+// A model declared twice is an error the world already reports; no check
+// can tell which of the declarations an operation means.
+void refuseModelDeclaredTwice(const AnalysedWorld& world, const std::vector<DocPtr>& known,
+                              const std::string& qualified) {
+    const ModelDeclPtr first = modelNamed(known, qualified);
+    const DocPtr owner = first ? first->getOwningDocument() : nullptr;
+    if (!owner) return;
+    std::set<std::string> sources;
+    for (const DocPtr& document : known) {
+        if (document->getNamespace() == owner->getNamespace()) sources.insert(document->getSourceId());
+    }
+    std::string at = world.reportedAt("SymbolAlreadyDefined (" + first->getName() + ")", sources);
+    // Declared in two files, both stay members of their documents: the error stands at each.
+    for (const DocPtr& document : known) {
+        for (const NodePtr& member : document->getMembers()) {
+            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (at.empty() && model && model != first && qualifiedName(*model) == qualified) {
+                at = declarationPlace(model.get());
+            }
+        }
+    }
+    if (at.empty()) return;
+    throw std::invalid_argument(world.description() + ": the unedited models already report SymbolAlreadyDefined (" +
+                                first->getName() + ") at " + at + ", so the check cannot tell which declaration of " +
+                                describeDeclaration(first.get()) + " is meant");
+}
+
 // The three model operations differ only in the inputs they give the visitor.
 std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::string old_name_with_namespace,
                                      std::string new_namespace, std::string new_name, std::string what) {
     old_name_with_namespace = plainName(old_name_with_namespace);
     const AnalysedWorld world(documents, std::move(what));
     const std::vector<DocPtr> known = knownDocuments(documents);
+    refuseModelDeclaredTwice(world, known, old_name_with_namespace);
     Relocation relocation;
     relocation.leaving_model = modelNamed(known, old_name_with_namespace);
     const DocPtr owner = relocation.leaving_model ? relocation.leaving_model->getOwningDocument() : nullptr;

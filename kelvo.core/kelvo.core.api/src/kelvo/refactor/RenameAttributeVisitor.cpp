@@ -79,13 +79,9 @@ void RenameAttributeVisitor::visitDocument(DocPtr const& node) {
 
 void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     const MemberKind attributes{[this](const NodePtr& member) { return matchesNode(member); },
-                                [this](const NodePtr& member) {
-                                    const VarAssignPtr assignment = member->asVarAssignment();
-                                    if (!assignment || !assignment->hasDeclaredType()) return false;
-                                    const auto& segments = assignment->compactSegments();
-                                    return segments.size() == 1 && segments.front().lexeme == new_name;
-                                }};
+                                [this](const NodePtr& member) { return declaresMember(member, new_name); }};
     refuseMemberClash(node, attributes, old_name_with_path, new_name, clashes);
+    refuseAddedMemberClash(node, attributes, old_name_with_path, new_name, clashes);
     // A `delete` line names an attribute that a base model or a trait declares.
     for (const auto& deletion : node->getDeletions()) {
         if (!deletion) continue;

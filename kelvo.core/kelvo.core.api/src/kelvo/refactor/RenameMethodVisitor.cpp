@@ -78,11 +78,9 @@ void RenameMethodVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                                  const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
                                  return method && matches(method->getOwningModel(), *method);
                              },
-                             [this](const NodePtr& member) {
-                                 const MethodDeclPtr method = member->asMethodDeclaration();
-                                 return method && method->getName() == new_name;
-                             }};
+                             [this](const NodePtr& member) { return declaresMember(member, new_name); }};
     refuseMemberClash(node, methods, old_name_with_path, new_name, clashes);
+    refuseAddedMemberClash(node, methods, old_name_with_path, new_name, clashes);
     ModelDeclPtr enclosing = std::exchange(current_model, node);
     for (const auto& member : bodies ? bodies->membersOf(node) : node->getMembers()) {
         if (member) member->accept(*this);
