@@ -196,6 +196,14 @@ std::string overriddenMemberText(std::size_t count) {
     return text;
 }
 
+// An extends chain n models deep whose every level overrides the base's
+// member, renamed: n overrides, each sharing the name with every other.
+std::string overrideChainText(std::size_t count) {
+    std::string text = "B:\n  v is Real: 0\nC0 is B:\n  v: 1\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is C{}:\n  v: {}\n", i, i - 1, i + 1);
+    return text;
+}
+
 // An extends chain n models deep, each adding a member, whose first model's
 // member is renamed: every model's chain is checked for the new name.
 std::string inheritanceChainText(std::size_t count) {
@@ -314,6 +322,13 @@ void BM_RenameThroughBecomesChain(benchmark::State& state) {
                  });
 }
 
+void BM_RenameOverriddenAtEveryLevel(benchmark::State& state) {
+    refactorText(state, overrideChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "B.v", name);
+                 });
+}
+
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -334,6 +349,7 @@ BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(ben
 BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -565,6 +565,91 @@ std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, co
     return pairs;
 }
 
+// Whether two members some model has (its own and those of every model it
+// takes on, at any remove) may share a name in one world and not in the
+// other. Each model's grouping of its members by name is built from those of
+// the models it takes on, over the names the rename touches alone, so the
+// walk is linear in the models: no pair of members is listed. `world` is
+// either world's sites; a member without a counterpart, or models that take
+// each other on, answer yes, and the pairs are then compared one by one.
+bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& new_sites,
+                       const std::set<std::string>& names) {
+    // Names before and after, each way: one name may stand for one name only.
+    struct Grouping {
+        std::map<std::string, std::string> forward, backward;
+        bool add(const std::string& was, const std::string& is) {
+            const auto one = forward.emplace(was, is).first;
+            const auto other = backward.emplace(is, was).first;
+            return one->second == is && other->second == was;
+        }
+    };
+    std::unordered_map<const ModelDeclaration*, Grouping> groupings;
+    std::unordered_set<const ModelDeclaration*> open;
+    const auto takenOn = [](const ModelDeclaration* model) {
+        ModelDeclaration* declaration = const_cast<ModelDeclaration*>(model);
+        std::vector<const ModelDeclaration*> taken;
+        if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
+        for (const TraitImplPtr& trait : declaration->getTraits()) {
+            if (const ModelDeclPtr model_taken = trait ? trait->getTraitModel() : nullptr)
+                taken.push_back(model_taken.get());
+        }
+        return taken;
+    };
+    // Adds a model's own members; false when their names group differently.
+    const auto addOwn = [&](const ModelDeclaration* model, Grouping& grouping) {
+        for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
+            if (!member || !world.own_members.count(member.get())) continue;
+            const auto number = world.numbers.find(member.get());
+            if (number == world.numbers.end()) continue;
+            const std::string name = memberName(member.get());
+            const std::size_t at = number->second;
+            const bool paired = at < old_sites.declared.size() && at < new_sites.declared.size() &&
+                                old_sites.own_members.count(old_sites.declared[at]) &&
+                                new_sites.own_members.count(new_sites.declared[at]);
+            if (!paired) {
+                if (names.count(name)) return false;
+                continue;
+            }
+            const std::string was = memberName(old_sites.declared[at]);
+            const std::string is = memberName(new_sites.declared[at]);
+            if ((names.count(was) || names.count(is)) && !grouping.add(was, is)) return false;
+        }
+        return true;
+    };
+    std::vector<const ModelDeclaration*> models;
+    for (const auto& [member, own] : world.own_members) models.push_back(own.owner);
+    for (const auto& [model, takers] : world.taken_on_by) models.insert(models.end(), takers.begin(), takers.end());
+    // Models the models they take on first, by a stack of (model, taken on done).
+    std::vector<std::pair<const ModelDeclaration*, bool>> pending;
+    for (const ModelDeclaration* start : models) {
+        pending.emplace_back(start, false);
+        while (!pending.empty()) {
+            const auto [model, done] = pending.back();
+            pending.pop_back();
+            if (!done) {
+                if (groupings.count(model)) continue;
+                if (!open.insert(model).second) return true;  // taken on by itself
+                pending.emplace_back(model, true);
+                for (const ModelDeclaration* taken : takenOn(model)) {
+                    if (open.count(taken)) return true;
+                    if (!groupings.count(taken)) pending.emplace_back(taken, false);
+                }
+                continue;
+            }
+            Grouping grouping;
+            for (const ModelDeclaration* taken : takenOn(model)) {
+                for (const auto& [was, is] : groupings.at(taken).forward) {
+                    if (!grouping.add(was, is)) return true;
+                }
+            }
+            if (!addOwn(model, grouping)) return true;
+            open.erase(model);
+            groupings.emplace(model, std::move(grouping));
+        }
+    }
+    return false;
+}
+
 // The document whose bundle a reference to `target` reaches into: that of
 // a model, of a static method's model or of a document-level value; null
 // for a member reached through a value.
@@ -747,6 +832,15 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
         if (memberName(was) != memberName(new_sites.declared[number])) renamed.push_back(number);
     }
     if (renamed.empty()) return std::string();
+    std::set<std::string> names;
+    for (const std::size_t number : renamed) {
+        names.insert(memberName(old_sites.declared[number]));
+        names.insert(memberName(new_sites.declared[number]));
+    }
+    // Most renames group no two members differently: told without listing pairs.
+    if (!groupingMayDiffer(old_sites, old_sites, new_sites, names) &&
+        !groupingMayDiffer(new_sites, old_sites, new_sites, names))
+        return std::string();
     const auto before = sharedNames(old_sites, renamed);
     const auto after = sharedNames(new_sites, renamed);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
