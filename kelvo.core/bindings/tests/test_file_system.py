@@ -104,3 +104,20 @@ def test_model_whose_own_bundle_configuration_cannot_be_read_is_not_loaded(tmp_p
     assert k.loadModelFromFile(str(lib / "T.kelvo"), None, context) is None
     assert errors(context) == [(30009, 0, 0, str(config))]
     assert str(context.getErrors()[0]).endswith(f"error 30009 FileNotFound: {config} ({reason})")
+
+
+@pytest.mark.parametrize("in_bundle", [True, False])
+@pytest.mark.parametrize("make", [lambda f: os.mkfifo(f), lambda f: os.symlink("/dev/null", f)], ids=["pipe", "device"])
+def test_loaded_model_file_that_cannot_be_read_is_a_reported_error(tmp_path, make, in_bundle):
+    """A pipe or a device as the loaded model file is FileNotFound naming the
+    file and the reason, in a bundle or outside any, never an exception."""
+    lib = tmp_path / "lib" / "Lib"
+    lib.mkdir(parents=True)
+    if in_bundle:
+        (lib / "config.kelvo").write_text('config is BundleConfig:\n    name: "Lib"\n')
+    model = lib / "Z.kelvo"
+    make(str(model))
+    context = k.KelvoContext([str(tmp_path / "lib")])
+    assert k.loadModelFromFile(str(model), None, context) is None
+    assert errors(context) == [(30009, 0, 0, str(model))]
+    assert str(context.getErrors()[0]).endswith(f"error 30009 FileNotFound: {model} (not a regular file)")

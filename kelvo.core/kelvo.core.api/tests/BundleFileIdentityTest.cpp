@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 
@@ -267,5 +269,74 @@ TEST(OwnBundleConfiguration, IsFoundFromTheDirectoryTheFileIsIn) {
             EXPECT_EQ(document, first);
         }
         EXPECT_EQ(context.getDocuments().size(), 1u);
+    }
+}
+
+// A loaded model file that cannot be read, or whose bundle directory (or a
+// directory between it and the file) cannot be listed, fails the load with
+// FileNotFound naming that path and the reason, in a bundle or outside any.
+TEST(LoadedModelFile, ThatCannotBeReadFailsTheLoadNamingItAndTheReason) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);  // the file, in Dir/Sub/
+        const char* reason;
+        bool needs_non_root;
+        const char* unlisted;  // the directory named instead of the file, if any
+    };
+    const std::vector<Case> cases = {
+        {"Pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "not a regular file", false,
+         nullptr},
+        {"LinkToADevice", [](const fs::path& file) { fs::create_symlink("/dev/null", file); }, "not a regular file",
+         false, nullptr},
+        {"NoPermission",
+         [](const fs::path& file) {
+             std::ofstream(file) << "Z:\n    z is Real: 1.0\n";
+             fs::permissions(file, fs::perms::none);
+         },
+         "Permission denied", true, nullptr},
+        {"UnlistableBundleDirectory",
+         [](const fs::path& file) {
+             std::ofstream(file) << "Z:\n    z is Real: 1.0\n";
+             fs::permissions(file.parent_path().parent_path(), fs::perms::owner_write | fs::perms::owner_exec);
+         },
+         "Permission denied", true, "Dir"},
+        {"UnlistableSubdirectory",
+         [](const fs::path& file) {
+             std::ofstream(file) << "Z:\n    z is Real: 1.0\n";
+             fs::permissions(file.parent_path(), fs::perms::owner_write | fs::perms::owner_exec);
+         },
+         "Permission denied", true, "Dir/Sub"},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_non_root && runsAsRoot()) continue;
+        for (const bool in_bundle : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (in_bundle ? " in a bundle" : " in no bundle"));
+            if (c.unlisted && !in_bundle) continue;  // only a bundle's walk lists directories
+            ScratchDir dir;
+            if (in_bundle) dir.write("lib/Dir/config.kelvo", lib_config);
+            const fs::path file = dir.root / "lib" / "Dir" / "Sub" / "Z.kelvo";
+            fs::create_directories(file.parent_path());
+            c.make(file);
+            const fs::path named = c.unlisted ? dir.root / "lib" / c.unlisted : file;
+            // The scratch directory must be removable whatever the test meets.
+            struct Reopen {
+                fs::path directory;
+                ~Reopen() {
+                    std::error_code ec;
+                    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ec);
+                }
+            } reopen{named};
+
+            KelvoContext context({(dir.root / "lib").string()});
+            std::shared_ptr<Core::Object> root;
+            ASSERT_NO_THROW(root = loadModelFromFile(file, std::nullopt, context));
+            EXPECT_FALSE(root);
+            ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30009, 0, 0, named.string()}}));
+            EXPECT_EQ(stringParameterOf(context.getErrors().front()), named.string() + " (" + c.reason + ")");
+
+            KelvoContext parsed({(dir.root / "lib").string()});
+            ASSERT_NO_THROW(EXPECT_FALSE(parseFromFile(file, parsed).first));
+            EXPECT_EQ(errorsOf(parsed.getErrors()), (std::vector<ErrorAt>{{30009, 0, 0, named.string()}}));
+        }
     }
 }

@@ -40,7 +40,8 @@ public:
     KelvoContextInternal& operator=(const KelvoContextInternal&) = delete;
 
     // The document of the model file, or empty when the file does not exist
-    // (FileNotFound is then reported). Loads the file's bundle with its
+    // or cannot be read, nor its own bundle (FileNotFound is then reported,
+    // naming the path and the reason). Loads the file's bundle with its
     // dependencies, or, outside any bundle, every bundle on the search paths.
     Kelvo::DocPtr parseFile(const std::filesystem::path& file);
     // The document of this text, loaded with every bundle on the search paths.
@@ -76,6 +77,8 @@ private:
     // Empties the current analysis context and unbinds every document.
     void releaseAnalysis();
     Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
+    // Reports FileNotFound for the path that cannot be read, and why; empty.
+    Kelvo::DocPtr reportUnreadable(const std::filesystem::path& path, const std::string& reason);
     // Appends a document context unless one of the same bundle name and file
     // is listed already.
     void addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);

@@ -238,6 +238,37 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
     }
 }
 
+namespace {
+
+// The first directory from the bundle directory `root` down to `directory`
+// that cannot be listed, with the reason: a walk of the bundle skips what lies
+// below it.
+std::optional<std::pair<fs::path, std::string>> unlistedDirectory(const fs::path& root, const fs::path& directory) {
+    const fs::path below = directory.lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") {
+        return std::nullopt;
+    }
+    auto unlisted = [](const fs::path& current) -> std::optional<std::pair<fs::path, std::string>> {
+        std::error_code ec;
+        fs::directory_iterator listed(current, ec);
+        if (ec) {
+            return std::make_pair(current, ec.message());
+        }
+        return std::nullopt;
+    };
+    fs::path current = root;
+    std::optional<std::pair<fs::path, std::string>> found = unlisted(current);
+    for (auto part = below.begin(); !found && part != below.end(); ++part) {
+        if (*part != ".") {
+            current /= *part;
+            found = unlisted(current);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     // What the file system says of a directory holds for one load.
     root_identities.clear();
@@ -270,19 +301,20 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     } catch (const Kelvo::Bundle::UnreadableBundleConfig& unreadable) {
         // The file's own bundle cannot be read: loading the file without it
         // would give its models another namespace and lose its dependencies.
-        const std::string config_file = unreadable.configFile().string();
-        error_reporter->reportError(
-            Kelvo::FileNotFound::create(0, 0, config_file, fmt::format("{} ({})", config_file, unreadable.reason())));
-        return nullptr;
+        return reportUnreadable(unreadable.configFile(), unreadable.reason());
     }
     if (found) {
         Kelvo::Bundle::FindBundle::resolveDependencies(*found, bundle_paths, error_reporter);
         bundle_paths.push_back(found->config_file_path.parent_path().string());
         bundle = std::move(*found);
     } else {
-        std::string text = Kelvo::Utils::readFile(absolute);
+        std::string reason;
+        std::optional<std::string> text = Kelvo::Utils::tryReadFile(absolute, reason);
+        if (!text) {
+            return reportUnreadable(absolute, reason);
+        }
         bundle = makeDefaultBundle(true);
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(text), absolute, contextBundle(bundle)));
+        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(*text), absolute, contextBundle(bundle)));
     }
 
     parseBundles(bundle);
@@ -295,14 +327,30 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
             return entry->document;
         }
     }
-    // A model file of the bundle that could not be read was skipped: the
-    // reason why is the better error. Anything else there (a directory, a
-    // file of another kind) is simply not one of the bundle's model files.
-    if (std::find(bundle.kelvo_files.begin(), bundle.kelvo_files.end(), located) != bundle.kelvo_files.end()) {
-        Kelvo::Utils::readFile(absolute);
+    // A model file that the bundle's walk skipped, one that cannot be read
+    // (not a regular file, no permission) or that lies in a directory that
+    // cannot be listed, is reported with the reason. Anything else there (a
+    // directory, a file of another kind) is simply not one of the bundle's
+    // model files.
+    std::error_code kind_ec;
+    if (located.extension() == ".kelvo" && !fs::is_directory(fs::status(located, kind_ec))) {
+        std::string reason;
+        if (!Kelvo::Utils::tryReadFile(located, reason)) {
+            return reportUnreadable(absolute, reason);
+        }
+        const fs::path root = bundle.config_file_path.parent_path();
+        if (auto unlisted = unlistedDirectory(root, located.parent_path())) {
+            return reportUnreadable(unlisted->first, unlisted->second);
+        }
     }
     throw std::runtime_error(
         fmt::format("Unexpected error - could not find file {} in parsed bundle", absolute.string()));
+}
+
+Kelvo::DocPtr KelvoContextInternal::reportUnreadable(const fs::path& path, const std::string& reason) {
+    const std::string written = path.string();
+    error_reporter->reportError(Kelvo::FileNotFound::create(0, 0, written, fmt::format("{} ({})", written, reason)));
+    return nullptr;
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
