@@ -1224,7 +1224,11 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
-        if (!member || !member->isValid()) {
+        if (member && !member->isValid()) {
+            markValueRefused(*member);
+            continue;
+        }
+        if (!member) {
             continue;
         }
         bool shadowed = false;
@@ -1283,6 +1287,22 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                 }
             }
         }
+    }
+}
+
+void SymbolTreeNode::markValueRefused(VarAssignment& member) {
+    // One fault, one error: a line whose value was refused or could not be
+    // read reported its own error, and the member it names is not reported
+    // again as missing a value.
+    SymbolTreeNode* node = this;
+    for (detail::TokenView segment : member.compactSegments()) {
+        node = node->child(segment.lexeme);
+        if (!node) {
+            return;
+        }
+    }
+    if (node != this && !node->max_path) {
+        node->value_refused = true;
     }
 }
 

@@ -442,6 +442,23 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10016, "Car/base.kelvo", 2, 17, ""}}},
+        // A value refused below a member is its own error alone: the member
+        // is not also missing a value, by a dotted line, a block or a base.
+        {"RefusedValueBelowAMember",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "P:\n    x is Real\nM:\n    p is P\n    p.x: \"s\"\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 5, 10, ""}}},
+        {"UnknownValueInABlockBelowAMember",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "P:\n    x is Real\nM:\n    p is P:\n        x: nope\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20002, "Car/car.kelvo", 5, 12, "nope"}}},
+        {"RefusedValueForAnInheritedMember",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "B:\n    x is Real\nM is B:\n    x: \"s\"\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 4, 8, ""}}},
         // A narrowing refuses the one whole value that would reach the
         // member, named by the type it was built for.
         {"NarrowingRefusesTheMostDerivedValue",

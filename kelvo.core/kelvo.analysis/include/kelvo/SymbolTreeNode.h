@@ -111,6 +111,7 @@ private:
     // Whether the value that the path ends in is of a type that this
     // symbol's declared type does not take.
     bool refusesValueOf(TopologicalPath const& path) const;
+    void markValueRefused(VarAssignment& member);
     // Reports a value that `assign_max_path` refused because the symbol's
     // declaration gives it a narrower type (`becomes`) than the one the
     // value was written for.
