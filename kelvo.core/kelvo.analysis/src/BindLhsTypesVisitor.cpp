@@ -158,7 +158,9 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
 }  // namespace
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
-    if (!node->isValid()) {
+    // A line that only gave a value the parser could not read is that
+    // error alone: its names are not looked up.
+    if (!node->isValid() || (node->isValueLost() && !node->hasDeclaredType())) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
