@@ -337,6 +337,9 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
                                       "C is B:\n    a becomes A2\nD is C:\n    a becomes A3\n";
 
     const char* const parts = "P:\n    x is Real\n    q is Real: 1.0\n";
+    // D narrows the member to which B gives a whole value.
+    const char* const overridden =
+        "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\nB:\n    a is A: {3}\nD is B:\n    a becomes A2\n";
     // L1 narrows L0 with a member of its own that has no value.
     const char* const narrowable = "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int\nA:\n    b is L0\n";
 
@@ -563,6 +566,37 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{20005, "Car/car.kelvo", 4, 8, ""}}},
+        // A value that overrides a narrowed member's whole value and is
+        // refused is its own error alone: the narrowing is not blamed for
+        // the value it overrides, in a derived model or a dotted line.
+        {"RefusedOverridingValueInAModelDerivedFromANarrowing",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", overridden}, {"Car/car.kelvo", "E is D:\n    a: s\n"}},
+         "Car/car.kelvo",
+         "E",
+         {{20005, "Car/car.kelvo", 2, 8, ""}}},
+        {"RefusedOverridingValueOnADottedLineBelowANarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", overridden},
+          {"Car/car.kelvo", "E:\n    d is D\n    d.a: s\n"}},
+         "Car/car.kelvo",
+         "E",
+         {{20005, "Car/car.kelvo", 3, 10, ""}}},
+        // A narrowing to a model that holds the narrowing model again is
+        // the circle alone, once.
+        {"CircleThroughANarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "A:\n    q is Int: 1\nA2 is A:\n    d is D\n"},
+          {"Car/car.kelvo", "B:\n    a is A\nD is B:\n    a becomes A2\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{30004, "Car/car.kelvo", 4, 5, "Car.D, Car.D.a.Car.A2"}}},
+        {"CircleThroughANarrowingOfATraitsMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "A:\n    q is Int: 1\nA2 is A:\n    d is D\ntrait T:\n    a is A\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes A2\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{30004, "Car/car.kelvo", 3, 5, "Car.D, Car.D.a.Car.A2"}}},
         // A narrowing refuses the one whole value that would reach the
         // member, named by the type it was built for.
         {"NarrowingRefusesTheMostDerivedValue",
@@ -717,6 +751,37 @@ TEST(DiagnosticPlaces, UnquotedDependencyIsAFormatErrorOfItsConfiguration) {
             ADD_FAILURE() << "no format error for " << config;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), config + ":4:20 Dependencies must be string literals");
+        }
+    }
+}
+
+// A configuration member whose value cannot be read is a format error of its
+// configuration at the member, whether the loaded bundle's or a
+// dependency's, not a member read as absent or empty.
+TEST(DiagnosticPlaces, UnreadableConfigurationValueIsAFormatErrorOfItsConfiguration) {
+    const char* const config = "config is BundleConfig:\n    name: \"{}\"\n    version: {}\n    dependencies: [{}]\n";
+    struct Case {
+        const char* app_version;
+        const char* lib_version;
+        const char* failing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1.0.0", "\"1.0\"", "App", ":3:5 BundleConfig version must be a string literal"},
+        {"\"1.0\"", "\"1.0\" \"2.0\"", "Lib", ":3:5 BundleConfig version must be a string literal"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("App/config.kelvo", fmt::format(fmt::runtime(config), "App", c.app_version, "\"Lib\""));
+        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(config), "Lib", c.lib_version, ""));
+        const auto app = dir.write("App/app.kelvo", "M:\n    x is Int: 1\n");
+        KelvoContext context({dir.root.string()});
+        const std::string failing = (dir.root / c.failing / "config.kelvo").string();
+        try {
+            loadModelFromFile(app.string(), std::string("M"), context);
+            ADD_FAILURE() << "no format error for " << failing;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), failing + c.message);
         }
     }
 }
