@@ -189,7 +189,8 @@ TEST(BundleConfig, LinesReadAsEmptyOrIgnoredAreWarnedAbout) {
                                       "    dependencies: [\"A\"]\n"
                                       "    dependencies: [\"B\"]\n"
                                       "    name: \"Other\"\n"
-                                      "    license: \"MIT\"\n");
+                                      "    license: \"MIT\"\n"
+                                      "    fn describe() -> String\n");
     CapturedLog log;
     BundleConfig bundle = readBundleConfig(config);
     EXPECT_EQ(bundle.name, "");
@@ -203,6 +204,7 @@ TEST(BundleConfig, LinesReadAsEmptyOrIgnoredAreWarnedAbout) {
              at + "5:5 BundleConfig dependencies is given again and ignored; the line 4 counts",
              at + "6:5 BundleConfig name is given again and ignored; the line 2 counts",
              at + "7:5 ignored: a BundleConfig reads name, version and dependencies only",
+             at + "8:8 ignored: a BundleConfig reads name, version and dependencies only",
          }) {
         EXPECT_NE(log.str().find(line + "\n"), std::string::npos) << line << "\nin:\n" << log.str();
     }

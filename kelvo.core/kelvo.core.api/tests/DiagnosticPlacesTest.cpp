@@ -727,53 +727,32 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     }
 }
 
-// A dependency is named by a text: one written unquoted is a format error of
-// the configuration that names it, whether the loaded bundle's or a
-// dependency's, not a dependency looked up under an empty name.
-TEST(DiagnosticPlaces, UnquotedDependencyIsAFormatErrorOfItsConfiguration) {
-    const char* const unquoted =
-        "config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n    dependencies: [{}]\n";
-    struct Case {
-        const char* app_dependencies;
-        const char* lib_dependencies;
-        const char* failing;
-    };
-    const Case cases[] = {{"Lib", "", "App"}, {"\"Lib\"", "Other", "Lib"}};
-    for (const Case& c : cases) {
-        ScratchDir dir;
-        dir.write("App/config.kelvo", fmt::format(fmt::runtime(unquoted), "App", c.app_dependencies));
-        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(unquoted), "Lib", c.lib_dependencies));
-        const auto app = dir.write("App/app.kelvo", "M:\n    x is Int: 1\n");
-        KelvoContext context({dir.root.string()});
-        const std::string config = (dir.root / c.failing / "config.kelvo").string();
-        try {
-            loadModelFromFile(app.string(), std::string("M"), context);
-            ADD_FAILURE() << "no format error for " << config;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), config + ":4:20 Dependencies must be string literals");
-        }
-    }
-}
-
-// A configuration member whose value cannot be read is a format error of its
-// configuration at the member, whether the loaded bundle's or a
-// dependency's, not a member read as absent or empty.
-TEST(DiagnosticPlaces, UnreadableConfigurationValueIsAFormatErrorOfItsConfiguration) {
+// A configuration outside the format is a format error of that
+// configuration at its place, whether the loaded bundle's or a
+// dependency's: a dependency written unquoted has no text to be found by,
+// and a member whose value cannot be read is not read as absent or empty.
+TEST(DiagnosticPlaces, ConfigurationFormatErrorNamesItsOwnFileAndPlace) {
     const char* const config = "config is BundleConfig:\n    name: \"{}\"\n    version: {}\n    dependencies: [{}]\n";
+    struct Side {
+        const char* version;
+        const char* dependencies;
+    };
     struct Case {
-        const char* app_version;
-        const char* lib_version;
+        Side app;
+        Side lib;
         const char* failing;
-        const char* message;
+        const char* message;  // after "<file>:"
     };
     const Case cases[] = {
-        {"1.0.0", "\"1.0\"", "App", ":3:5 BundleConfig version must be a string literal"},
-        {"\"1.0\"", "\"1.0\" \"2.0\"", "Lib", ":3:5 BundleConfig version must be a string literal"},
+        {{"\"1.0\"", "Lib"}, {"\"1.0\"", ""}, "App", "4:20 Dependencies must be string literals"},
+        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\"", "Other"}, "Lib", "4:20 Dependencies must be string literals"},
+        {{"1.0.0", "\"Lib\""}, {"\"1.0\"", ""}, "App", "3:5 BundleConfig version must be a string literal"},
+        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\" \"2.0\"", ""}, "Lib", "3:5 BundleConfig version must be a string literal"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
-        dir.write("App/config.kelvo", fmt::format(fmt::runtime(config), "App", c.app_version, "\"Lib\""));
-        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(config), "Lib", c.lib_version, ""));
+        dir.write("App/config.kelvo", fmt::format(fmt::runtime(config), "App", c.app.version, c.app.dependencies));
+        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(config), "Lib", c.lib.version, c.lib.dependencies));
         const auto app = dir.write("App/app.kelvo", "M:\n    x is Int: 1\n");
         KelvoContext context({dir.root.string()});
         const std::string failing = (dir.root / c.failing / "config.kelvo").string();
@@ -781,7 +760,7 @@ TEST(DiagnosticPlaces, UnreadableConfigurationValueIsAFormatErrorOfItsConfigurat
             loadModelFromFile(app.string(), std::string("M"), context);
             ADD_FAILURE() << "no format error for " << failing;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), failing + c.message);
+            EXPECT_EQ(std::string(error.what()), failing + ":" + c.message);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Expression.h>
+#include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parser.h>
 #include <kelvo/Utils.h>
@@ -46,8 +47,8 @@ Token placeOf(const NodePtr& member) {
             return assignment->compactSegments().front().toToken();
         }
     }
-    if (ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr) {
-        return model->getNameToken();
+    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+        return method->getNameToken();
     }
     return Token();
 }
