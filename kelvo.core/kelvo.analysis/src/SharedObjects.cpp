@@ -50,18 +50,16 @@ bool namesSharedObject(Expression& value) {
     if (value.isModelReference()) {
         return true;
     }
-    TypePtr type = value.getType();
-    if (!type || !type->isModelDeclaration() || !(value.isMemberAccess() || value.isIndexing())) {
-        return false;
-    }
-    return startsAtAName(&value);
+    // Held by a member of a model type, so read as an object whatever type
+    // the value was found to have.
+    return (value.isMemberAccess() || value.isIndexing()) && startsAtAName(&value);
 }
 
 bool holdsSharedObject(Type const* type, Expression* value) {
-    if (type && type->isModelDeclaration() && static_cast<ModelDeclaration const*>(type)->isConst()) {
-        return true;
+    if (!type || !type->isModelDeclaration()) {
+        return false;
     }
-    return value && namesSharedObject(*value);
+    return static_cast<ModelDeclaration const*>(type)->isConst() || (value && namesSharedObject(*value));
 }
 
 }  // namespace Kelvo::detail

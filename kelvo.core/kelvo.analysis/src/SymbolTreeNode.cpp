@@ -990,7 +990,9 @@ private:
             names.resize(at.depth);
             names.push_back(*at.name);
             VarAssignPtr const& declaration = at.node->declaration;
-            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes) {
+            // A narrowing that gives its own value replaces what the value
+            // kept there.
+            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
