@@ -4,6 +4,7 @@
 
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
+#include "SharedObjects.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Error.h>
@@ -21,10 +22,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace Kelvo {
 
@@ -987,7 +990,9 @@ private:
             names.resize(at.depth);
             names.push_back(*at.name);
             VarAssignPtr const& declaration = at.node->declaration;
-            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes) {
+            // A narrowing that gives its own value replaces what the value
+            // kept there.
+            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
@@ -1246,13 +1251,12 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         }
         ExprPtr value = member->getValue();
         // Lines below a member that holds a reference (a const model's,
-        // written or not) would write into the object referred to: they are
-        // refused, not dropped.
+        // written or not, or an object another value names) would write
+        // into the object referred to: they are refused, not dropped.
         bool through_reference = false;
         if (!member->getNestedAssignments().empty()) {
             TypePtr type = member->hasDeclaredType() ? member->getType() : nullptr;
-            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            through_reference = value ? value->isModelReference() : model && model->isConst();
+            through_reference = detail::holdsSharedObject(type.get(), value.get());
         }
         if (through_reference) {
             node->reportWriteThroughReference(*member,
@@ -1409,14 +1413,98 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
 
 void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
     SymTreePtr owner = tree.lock();
-    if (!reporter || !owner || member.getSegments().empty() ||
-        !owner->reported_narrowings.emplace(&member, nullptr).second) {
+    if (!reporter || !owner || member.getSegments().empty()) {
         return;
     }
     Token const& name = member.getSegments().back();
     std::string source_id = member.getSourceIdOrDefault();
-    reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(),
-                                                        source_id.empty() ? "<null>" : source_id));
+    if (source_id.empty()) {
+        source_id = "<null>";
+    }
+    if (owner->first_reference_write_at(source_id, name)) {
+        reporter->reportError(
+            ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(), source_id));
+    }
+}
+
+namespace {
+
+// The segment that names the member `levels` above the one a line declares:
+// on the line itself (`k.f is Q`), or on a line whose block it stands in
+// (`k:` over `f is Q`), with that line's file. None for a line of the
+// member's own type, which does not name it.
+std::optional<std::pair<Token, std::string>> segmentAbove(VarAssignment& line, std::size_t levels) {
+    VarAssignment* at = &line;
+    VarAssignPtr outer;
+    while (at) {
+        TokenVector& segments = at->getSegments();
+        if (levels < segments.size()) {
+            return std::make_pair(segments[segments.size() - 1 - levels], at->getSourceIdOrDefault());
+        }
+        levels -= segments.size();
+        outer = at->getOuterAssignment();
+        at = outer.get();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
+                                                      std::vector<std::string const*> const& names) {
+    SymTreePtr owner = tree.lock();
+    if (children.empty() || !reporter || !owner || !declaration || root.size() == 0) {
+        return;
+    }
+    ExprPtr value = max_path ? max_path->getLastValue() : nullptr;
+    TypePtr type = declaration->getResolvedType();
+    if (!detail::holdsSharedObject(type.get(), value.get())) {
+        return;
+    }
+    // Named as a missing value names its member, once a line is found.
+    std::string reference;
+    auto named = [&]() -> std::string const& {
+        if (reference.empty()) {
+            reference = root.elementAt(0).isModelOrTrait() ? root.elementAt(0).getNameWithNamespace()
+                                                           : root.elementAt(0).name;
+            for (std::string const* name : names) {
+                reference += '.';
+                reference += *name;
+            }
+        }
+        return reference;
+    };
+    // The members a line below declares would be added to the object held
+    // elsewhere; those given a value are reported by the dependency sort,
+    // and narrowings only check the type the object has.
+    struct Pending {
+        SymbolTreeNode const* node;
+        std::size_t levels;
+    };
+    std::vector<Pending> pending;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        pending.push_back({it->second.get(), 0});
+    }
+    while (!pending.empty()) {
+        Pending at = pending.back();
+        pending.pop_back();
+        VarAssignPtr const& line = at.node->declaration;
+        auto written = line && !at.node->max_path && line->getOperatorToken().type != TokenType::Becomes
+                           ? segmentAbove(*line, at.levels + 1)
+                           : std::nullopt;
+        if (written) {
+            auto& [name, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner->first_reference_write_at(source_id, name)) {
+                reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, named(), source_id));
+            }
+        }
+        for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
+            pending.push_back({it->second.get(), at.levels + 1});
+        }
+    }
 }
 
 void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
@@ -1477,6 +1565,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 return !node.children.empty();
             }
             if (node.max_path) {
+                node.reportDeclarationsBelowReference(*path, names);
                 return false;
             }
             TypePtr resolved = node.declaration->getResolvedType();

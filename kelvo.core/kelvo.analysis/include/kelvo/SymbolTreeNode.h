@@ -119,6 +119,10 @@ private:
     // Reports the lines below `member`, whose value is a reference: they
     // would write through it.
     void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
+    // Reports the members declared without a value below this one, when its
+    // value is a reference: they would be added to the object referred to.
+    // The reference is named by the root of `root` and the member `names`.
+    void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take.

@@ -1,0 +1,310 @@
+// Lines written below a member that holds an object held elsewhere as well
+// (one that a name, a dotted path, a document-level value or an array element
+// names, or a const model's one instance) would change that object for every
+// holder. Each is refused, once, at the line that writes it, and none of them
+// changes the object: read through another holder, it keeps its values and
+// carries no annotation of theirs.
+
+#include "TestSupport.h"
+
+#include <kelvo/Any.h>
+#include <kelvo/Error.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Object.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Kelvo;
+using namespace Kelvo::Core::Api;
+using namespace Kelvo::Testing;
+
+namespace {
+
+const char* const car_config =
+    "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: []\n";
+
+std::string render(const Kelvo::Core::Any& value) {
+    switch (value.getType()) {
+        case Kelvo::Core::AnyType::Int: return std::to_string(value.asInt());
+        case Kelvo::Core::AnyType::Bool: return value.asBool() ? "true" : "false";
+        case Kelvo::Core::AnyType::String: return "\"" + value.asString() + "\"";
+        case Kelvo::Core::AnyType::Object: return "object";
+        case Kelvo::Core::AnyType::Array: {
+            std::string text = "[";
+            for (const auto& element : value.asArray()) {
+                text += (text.size() > 1 ? ", " : "") + render(element);
+            }
+            return text + "]";
+        }
+        case Kelvo::Core::AnyType::Undefined: return "undefined";
+        default: return "other";
+    }
+}
+
+// The value at a dotted path of member names and array positions
+// ("all.0.gear"), rendered; "@" as the last step gives the number of
+// annotations the object carries.
+std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& path) {
+    Kelvo::Core::Any value = Kelvo::Core::Any(root);
+    std::istringstream steps(path);
+    std::string step;
+    while (std::getline(steps, step, '.')) {
+        if (step == "@") {
+            return value.isObject() ? std::to_string(value.asObject()->getAnnotations().size()) : "not an object";
+        }
+        if (value.isArray()) {
+            const std::size_t at = std::stoul(step);
+            if (at >= value.asArray().size()) return "no element " + step;
+            value = value.asArray()[at];
+        } else if (value.isObject()) {
+            value = value.asObject()->getDynamic(step);
+        } else {
+            return "nothing at " + step;
+        }
+    }
+    return render(value);
+}
+
+struct Reported {
+    error_code_t code;
+    const char* file;
+    line_t line;
+    col_t column;
+    std::string text;
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* model;
+    std::vector<Reported> expected;
+    // What the load leaves, read through the holders that were not written.
+    std::vector<std::pair<const char*, const char*>> reads;
+};
+
+void check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    for (const auto& [file, text] : c.files) {
+        dir.write(file, text);
+    }
+    KelvoContext context({dir.root.string()});
+    const auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
+    std::vector<ErrorAt> expected;
+    for (const Reported& reported : c.expected) {
+        expected.push_back({reported.code, reported.line, reported.column, (dir.root / reported.file).string()});
+    }
+    ASSERT_EQ(errorsOf(context.getErrors()), expected);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto with_text = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[i]);
+        EXPECT_EQ(with_text ? with_text->getStringParameter() : std::string(), c.expected[i].text);
+    }
+    ASSERT_TRUE(root);
+    for (const auto& [path, value] : c.reads) {
+        EXPECT_EQ(read(root, path), value) << path;
+    }
+}
+
+const char* const parts =
+    "Q:\n    x is Int: 1\nQ2 is Q:\n    y is Int: 2\n"
+    "P:\n    gear is Int: 1\n    name is String: \"a\"\n    on is Bool: true\n    ns is Int[]: [1]\n    q is Q\n";
+
+// An element of an array is an object held by the array: a member given it
+// holds a reference, whatever road the array is reached by.
+TEST(ReferenceWrites, AnElementOfAnArrayIsAReferenceOnEveryRoad) {
+    const Case cases[] = {
+        {"ElementOfAMemberArrayDotted",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    all is P[]: [{1, \"a\", true, [1], {1}}]\n    k is P: all[0]\n    k.gear: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.k"}},
+         {{"all.0.gear", "1"}, {"k.gear", "1"}}},
+        {"ElementOfAMemberArrayInASeparateBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    all is P[]: [{1, \"a\", true, [1], {1}}, {2, \"b\", true, [2], {2}}]\n    r is P: all[1]\n"
+           "    r:\n        gear: 5\n        name: \"c\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"all.1.gear", "2"}, {"all.1.name", "\"b\""}}},
+        {"ElementOfADocumentLevelArrayInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/values.kelvo", "gs is P[]: [{1, \"a\", true, [1], {1}}]\n"},
+          {"Car/car.kelvo", "Car:\n    r is P: gs[0]\n    r.q.x: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.r"}},
+         {{"r.q.x", "1"}}},
+        {"ElementOfAnArrayOfAnotherMember",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "C:\n    xs is P[]: [{1, \"a\", true, [1], {1}}]\nCar:\n    c is C\n    r is P: c.xs[0]\n    r:\n"
+           "        q:\n            x: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 5, "Car.Car.r"}},
+         {{"c.xs.0.q.x", "1"}}},
+        {"ElementGivenInATraitInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/kept.kelvo", "trait Kept:\n    all is P[]: [{1, \"a\", true, [1], {1}}]\n    k is P: all[0]\n"},
+          {"Car/car.kelvo", "Car:\n    with Kept\n    k.gear: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"all.0.gear", "1"}}},
+        {"ElementGivenInABaseInAnotherFileWrittenInADerivedModel",
+         {{"Car/parts.kelvo", parts},
+          {"Car/base.kelvo", "B:\n    all is P[]: [{1, \"a\", true, [1], {1}}]\n    k is P: all[0]\n"},
+          {"Car/car.kelvo", "Car is B:\n    k:\n        gear: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}},
+         {{"all.0.gear", "1"}}},
+        {"ElementGivenAndWrittenInANestedBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "H:\n    all is P[]: [{1, \"a\", true, [1], {1}}]\n    k is P: all[0]\nCar:\n    h is H:\n"
+           "        k.gear: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 9, "Car.Car.h.k"}},
+         {{"h.all.0.gear", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A refused line changes nothing, whatever it writes and however deep.
+TEST(ReferenceWrites, ARefusedLineChangesNothingWhateverItWrites) {
+    const char* const settings = "const Settings:\n    gear is Int: 1\n";
+    const Case cases[] = {
+        {"EveryValueKindOnDottedLines",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    a is P\n    k is P: a\n    k.name: \"b\"\n    k.on: false\n    k.ns: [2, 3]\n    k.q: {7}\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.k"},
+          {20019, "Car/car.kelvo", 5, 5, "Car.Car.k"},
+          {20019, "Car/car.kelvo", 6, 5, "Car.Car.k"},
+          {20019, "Car/car.kelvo", 7, 5, "Car.Car.k"}},
+         {{"a.name", "\"a\""}, {"a.on", "true"}, {"a.ns", "[1]"}, {"a.q.x", "1"}}},
+        // One block, one error, at the line that names the reference.
+        {"EveryDepthInOneSeparateBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    a is P\n    k is P: a\n    k:\n        gear: 5\n        q:\n            x: 6\n"
+           "        name: \"c\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.k"}},
+         {{"a.gear", "1"}, {"a.q.x", "1"}, {"a.name", "\"a\""}}},
+        {"DeepDottedLineThroughAReferenceOfAReference",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    a is P\n    k is P: a\n    m is P: k\n    m.q.x: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 5, 5, "Car.Car.m"}},
+         {{"a.q.x", "1"}}},
+        {"MembersDeclaredBelowAReference",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    a is P\n    k is P: a\n    k.f is Q\n    k.g is Int: 4\n    k:\n        h is Int\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.k"},
+          {20019, "Car/car.kelvo", 6, 5, "Car.Car.k"},
+          {20019, "Car/car.kelvo", 5, 5, "Car.Car.k"}},
+         {{"a.f", "undefined"}, {"a.g", "undefined"}, {"a.h", "undefined"}}},
+        {"NarrowingWithAValueBelowAReference",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    a is P\n    k is P: a\n    k.q becomes Q2: {1, 2}\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.k"}},
+         {{"a.q.y", "undefined"}}},
+        // The one instance of a const model, read through another member.
+        {"ConstModelOnADottedLine",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings\n    k.gear: 5\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"j.gear", "1"}}},
+        {"ConstModelInASeparateBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings\n    k:\n        gear: 5\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"j.gear", "1"}}},
+        {"ConstModelInABlockUnderTheDeclaration",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings:\n        gear: 5\n        f is Int\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}},
+         {{"j.gear", "1"}, {"j.f", "undefined"}}},
+        // A member declared in a nested block gets no value of its own: it
+        // holds the instance all the same.
+        {"ConstModelDeclaredInANestedBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "P:\n    y is Int: 1\nCar:\n    p is P:\n        k is Settings\n    p.k.gear: 5\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 7, "Car.Car.p.k"}},
+         {{"j.gear", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// An annotation below a reference would be carried by the object referred
+// to: refused at the annotation, in a block under the declaration or a
+// separate one, in the model or one derived from it.
+TEST(ReferenceWrites, AnAnnotationBelowAReferenceIsRefusedAtTheAnnotation) {
+    const char* const settings = "const Settings:\n    gear is Int: 1\n";
+    const Case cases[] = {
+        {"BelowAConstModelsDeclaration",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is Settings:\n        .colour: \"red\"\n    j is Settings\n"}},
+         "Car",
+         {{20012, "Car/car.kelvo", 3, 10, ""}},
+         {{"j.@", "0"}}},
+        {"InASeparateBlockOfADerivedModelInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/base.kelvo", "B:\n    a is P\n    k is P: a\n"},
+          {"Car/car.kelvo", "Car is B:\n    k:\n        .colour: \"red\"\n        .size: 2\n"}},
+         "Car",
+         {{20012, "Car/car.kelvo", 3, 10, ""}, {20012, "Car/car.kelvo", 4, 10, ""}},
+         {{"a.@", "0"}}},
+        {"BelowAnElementOfAnArray",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    all is P[]: [{1, \"a\", true, [1], {1}}]\n    k is P: all[0]\n    k:\n        .colour: "
+           "\"red\"\n"}},
+         "Car",
+         {{20012, "Car/car.kelvo", 5, 10, ""}},
+         {{"all.0.@", "0"}}},
+        // Values and an annotation in one block: each refused once.
+        {"BesideValuesInOneBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "Car:\n    k is Settings:\n        gear: 4\n        .colour: \"red\"\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}, {20012, "Car/car.kelvo", 4, 10, ""}},
+         {{"j.gear", "1"}, {"j.@", "0"}}},
+        // A member holding its own object takes annotations as before.
+        {"BelowAnObjectOfItsOwn",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    k is P:\n        .colour: \"red\"\n    m is P: {2, \"b\", true, [2], {2}}\n    m:\n        "
+           ".size: "
+           "2\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"m.@", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+}  // namespace
