@@ -104,9 +104,10 @@ private:
     // was never built (its computation failed, or it writes the fields of a
     // const model's instance), it is computed in place as at first.
     void useKeptDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token, bool read_only);
-    // Pushes `value` for a use of a kept value: as it is within a kept value
-    // being built or for a use that only reads it, else copied.
-    void pushKeptValue(const Any& value, bool read_only, const Kelvo::Token& use_token);
+    // Pushes a value, a member or an element read from a value; one that is
+    // (part of) a kept value (`from_kept`) as it is within a kept value being
+    // built or for a use that only reads it (see pushed_kept), else copied.
+    void pushReadPart(Any part, bool from_kept, bool read_only, const Kelvo::Token& use_token);
     // `value` with every object of a kept value in it copied, in a loop (kept
     // values nest deep); the copies count towards the object limit, which
     // stops the copy and is reported where the object copied is written (at

@@ -386,7 +386,7 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
             return;
         }
         deepest_in_progress = std::max(deepest_in_progress, depth + kept->second.height);
-        pushKeptValue(kept->second.value, read_only, use_token);
+        pushReadPart(kept->second.value, true, read_only, use_token);
         return;
     }
     // One reached again while it is computed, or past the nesting limit, is
@@ -433,16 +433,20 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
     if (keepable) {
         kept_values.emplace(assignment.get(), KeptValue{value, height});
     }
-    pushKeptValue(value, read_only, use_token);
+    pushReadPart(std::move(value), true, read_only, use_token);
 }
 
-void ExpressionEvaluator::pushKeptValue(const Any& value, bool read_only, const Kelvo::Token& use_token) {
-    if (building_kept || read_only) {
-        value_stack.push_back(value);
+void ExpressionEvaluator::pushReadPart(Any part, bool from_kept, bool read_only, const Kelvo::Token& use_token) {
+    if (!from_kept) {
+        value_stack.push_back(std::move(part));
+        return;
+    }
+    if (read_only || building_kept) {
+        value_stack.push_back(std::move(part));
         pushed_kept = true;
         return;
     }
-    Any copy = copyKeptValue(value, use_token);
+    Any copy = copyKeptValue(part, use_token);
     if (!failed) {
         value_stack.push_back(std::move(copy));
     }
@@ -793,14 +797,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
                       node->getDeclaration());
         return;
     }
-    if (from_kept && !read_only && !building_kept) {
-        value = copyKeptValue(value, node->getEndToken());
-        if (failed) {
-            return;
-        }
-    }
-    value_stack.push_back(std::move(value));
-    pushed_kept = from_kept && read_only;
+    pushReadPart(std::move(value), from_kept, read_only, node->getEndToken());
 }
 
 void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
@@ -832,15 +829,7 @@ void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
         reportError(IndexOutOfRange, index->getBeginToken());
         return;
     }
-    Any element = elements[position];
-    if (from_kept && !read_only && !building_kept) {
-        element = copyKeptValue(element, index->getBeginToken());
-        if (failed) {
-            return;
-        }
-    }
-    value_stack.push_back(std::move(element));
-    pushed_kept = from_kept && read_only;
+    pushReadPart(elements[position], from_kept, read_only, index->getBeginToken());
 }
 
 void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
