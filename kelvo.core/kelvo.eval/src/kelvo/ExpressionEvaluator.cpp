@@ -446,6 +446,7 @@ void ExpressionEvaluator::pushReadPart(Any part, bool from_kept, bool read_only,
         pushed_kept = true;
         return;
     }
+    pushed_kept = false;
     Any copy = copyKeptValue(part, use_token);
     if (!failed) {
         value_stack.push_back(std::move(copy));
