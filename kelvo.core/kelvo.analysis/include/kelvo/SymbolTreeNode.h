@@ -132,9 +132,6 @@ private:
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // The member whose model was met again on its own way down: the circle
-    // is reported there, and nothing below it is grown or missing.
-    bool closes_circle = false;
     // Children in creation order and annotation paths in entry order, each
     // with an index by name once there are many (most nodes never need one,
     // so the indexes are held apart, in one record).
@@ -150,6 +147,9 @@ private:
     // Set when a value written for this symbol was refused because the
     // symbol was narrowed (`becomes`) to a type the value is not of.
     bool value_refused = false;
+    // The member whose model was met again on its own way down: the circle
+    // is reported there, and nothing below it is grown or missing.
+    bool closes_circle = false;
     // Set when the first phase met, at this symbol, a model again through
     // itself: the symbol's type was not grown.
     bool closes_cycle = false;
