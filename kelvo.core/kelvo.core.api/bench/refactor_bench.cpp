@@ -360,7 +360,9 @@ void BM_RefusedRenameOverriddenAtEveryLevel(benchmark::State& state) {
 
 // Documents n folders deep, one more at every level, each model holding the
 // one of the folder above by its qualified name; the outermost folder
-// renamed: every reference is looked up from a deeper namespace.
+// renamed: every reference is looked up from a deeper namespace. The
+// qualified names make the text grow as the square of n: the cost is
+// judged per byte of text ("bytes"), not per line.
 std::unique_ptr<DocumentSet> makeNestedFolders(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     std::string ns = "Lib.f0";
@@ -389,6 +391,9 @@ void BM_RenameNamespaceOfNestedFolders(benchmark::State& state) {
         return Kelvo::Refactor::Toolkit::renameNamespace(set->documents, "Lib.f0", std::string("Lib.") + name);
     });
     perThousandLines(state, *set);
+    std::size_t bytes = 0;
+    for (const auto& entry : set->context.getDocuments()) bytes += entry->source.size();
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 void BM_RenameOverriddenMember(benchmark::State& state) {

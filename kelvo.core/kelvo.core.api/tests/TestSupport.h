@@ -42,7 +42,9 @@ public:
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        root = std::filesystem::path(testing::TempDir()) / ("kelvo_api_" + name);
+        // The process id keeps two runs of the suite at once (two builds on
+        // one machine) out of each other's files.
+        root = std::filesystem::path(testing::TempDir()) / ("kelvo_api_" + name + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }
