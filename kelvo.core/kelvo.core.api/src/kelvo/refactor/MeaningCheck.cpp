@@ -635,16 +635,6 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
     };
     std::unordered_map<const ModelDeclaration*, Grouping> groupings;
     std::unordered_set<const ModelDeclaration*> open;
-    const auto takenOn = [](const ModelDeclaration* model) {
-        ModelDeclaration* declaration = const_cast<ModelDeclaration*>(model);
-        std::vector<const ModelDeclaration*> taken;
-        if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
-        for (const TraitImplPtr& trait : declaration->getTraits()) {
-            if (const ModelDeclPtr model_taken = trait ? trait->getTraitModel() : nullptr)
-                taken.push_back(model_taken.get());
-        }
-        return taken;
-    };
     // Adds a model's own members; false when their names group differently.
     const auto addOwn = [&](const ModelDeclaration* model, Grouping& grouping) {
         for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
@@ -680,14 +670,14 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
                 if (groupings.count(model)) continue;
                 if (!open.insert(model).second) return true;  // taken on by itself
                 pending.emplace_back(model, true);
-                for (const ModelDeclaration* taken : takenOn(model)) {
+                for (const ModelDeclaration* taken : modelsTakenOn(model)) {
                     if (open.count(taken)) return true;
                     if (!groupings.count(taken)) pending.emplace_back(taken, false);
                 }
                 continue;
             }
             Grouping grouping;
-            for (const ModelDeclaration* taken : takenOn(model)) {
+            for (const ModelDeclaration* taken : modelsTakenOn(model)) {
                 for (const auto& [was, is] : groupings.at(taken).forward) {
                     if (!grouping.add(was, is)) return true;
                 }
