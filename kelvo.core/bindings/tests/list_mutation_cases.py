@@ -1,8 +1,8 @@
 """List operations whose arguments change the list while they are read: an
 index or slice bound whose `__index__`, a value whose conversion (a pair's
-`__len__`, a proxy's `this`) and an iterable whose iteration swaps the list's
-storage for a one-element list (freeing the old storage) or clears it. Run
-over every list class of every module.
+`__len__`, the lookup of a proxy's `this`) and an iterable whose iteration
+swaps the list's storage for a one-element list (freeing the old storage) or
+clears it. Run over every list class of every module.
 
 An index or a bound is read by Python's list too: there the outcome (the
 exception, the length, the result's length) is Python's. A value and an
@@ -162,19 +162,28 @@ class PairValue:
         return iter(self.items)
 
 
+class CollidingKey:
+    """A dictionary key that looks like "this" to the dictionary's lookup
+    (the same hash), so that finding "this" compares it, running `run`."""
+
+    def __init__(self, run):
+        self.run = run
+
+    def __hash__(self):
+        return hash("this")
+
+    def __eq__(self, other):
+        self.run()
+        return False
+
+
 def proxy_value(proxy, run):
-    """An object standing for `proxy` (SWIG reads its `this`), whose reading
-    changes the list. It has no __dict__, so SWIG asks for the attribute."""
-
-    class Standing:
-        __slots__ = ()
-
-        @property
-        def this(self):
-            run()
-            return proxy.this
-
-    return Standing()
+    """A proxy of `proxy`'s class holding its C++ object, whose reading (the
+    lookup of `this` in its dictionary) changes the list."""
+    standing = type(proxy).__new__(type(proxy))
+    vars(standing)[CollidingKey(run)] = None  # first: the lookup of "this" meets it before "this"
+    vars(standing)["this"] = proxy.this
+    return standing
 
 
 def changing_value(element, run):
