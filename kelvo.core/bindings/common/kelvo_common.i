@@ -90,7 +90,9 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 // Besides, a proxy's `this` is neither rebound nor deleted once it has one,
 // and its ownership of its object is not taken back from Python.
 %{
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace kelvo_swig {
@@ -103,24 +105,32 @@ public:
     // Letting go may free an object, whose destructor may call back into Python.
     ~CallFrame() {
         current = outer;
-        for (PyObject* object : held) Py_DECREF(object);
+        for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
+        for (PyObject* object : more) Py_DECREF(object);
     }
     // An object being destroyed (its destructor converts it once more) is not
-    // held: holding it would bring it back to life.
+    // held: holding it would bring it back to life. The first few are held
+    // without allocating (most calls read an object or two), each once.
     static void hold(PyObject* object) {
-        if (!current || Py_REFCNT(object) <= 0) return;
-        for (PyObject* known : current->held) {
-            if (known == object) return;
-            if (current->held.size() > 8) break;  // a long list of elements: holding twice costs less than looking
-        }
+        CallFrame* frame = current;
+        if (!frame || Py_REFCNT(object) <= 0) return;
+        const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+        if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace) return;
         Py_INCREF(object);
-        current->held.push_back(object);
+        if (frame->count < std::size(frame->first)) {
+            frame->first[frame->count] = object;
+        } else {
+            frame->more.push_back(object);
+        }
+        ++frame->count;
     }
 
 private:
     static inline thread_local CallFrame* current = nullptr;
     CallFrame* outer;
-    std::vector<PyObject*> held;
+    PyObject* first[4];
+    std::size_t count = 0;
+    std::vector<PyObject*> more;
 };
 
 // SWIG's pointer object, whichever Kelvo module made it: a type of the
@@ -177,6 +187,13 @@ inline int convertPointer(PyObject* object, void** out, swig_type_info* type, in
     if (own) *own = 0;
     if (!held) return SWIG_ERROR;
     return (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
+}
+
+// A function pointer comes from a function of a module (SWIG's own way), or
+// from a pointer object as any pointer does.
+inline int convertFunctionPointer(PyObject* object, void** out, swig_type_info* type) {
+    if (!object || !PyCFunction_Check(object)) return convertPointer(object, out, type, 0, nullptr);
+    return (SWIG_Python_ConvertFunctionPtr)(object, out, type);
 }
 
 // `swiginit` of a proxy: its pointer object, or a second one after it when
@@ -323,6 +340,7 @@ const struct PointerObjectGuard {
 // Every conversion in the wrappers and in the code below goes through these.
 #define SWIG_Python_ConvertPtrAndOwn(obj, pptr, type, flags, own) kelvo_swig::convertPointer(obj, pptr, type, flags, own)
 #define SWIG_Python_GetSwigThis(obj) kelvo_swig::realThis(obj)
+#define SWIG_Python_ConvertFunctionPtr(obj, pptr, type) kelvo_swig::convertFunctionPointer(obj, pptr, type)
 #define SWIG_Python_InitShadowInstance(args) kelvo_swig::initShadowInstance(args)
 %}
 

@@ -14,9 +14,12 @@ while a native call, an iterator or a view still uses the object.
 - Every list class of every module runs its operations with an index, value
   or iterable whose reading drops the list's `this` (through its dictionary
   or object.__delattr__) or rebinds it (object.__setattr__): each gives what
-  it gives without the hook, and the proxy holds what the hook left it.
+  it gives without the hook (or, where the hook runs before the list is
+  read, what the list the hook left gives), and the proxy holds what the
+  hook left it.
 - Iterators, views and a visitor called back from native code keep the
   object they read alive when its proxy lets go of it.
+- Parameters that take a native function refuse the stand-ins above.
 
 test_proxy_this.py runs every case in the test process, and runs this file
 as a script under valgrind, where a read of a freed object shows up even
@@ -31,6 +34,7 @@ import weakref
 import list_mutation_cases as lists
 from hostile_sweep import Sweep, native_modules
 from surface_sweep import proxy_classes
+from valgrind_run import print_failures
 
 # Methods that read an object without changing it, by name.
 READING = re.compile(r"^(size|empty|get\w*|is\w*|has\w*|to\w*|__len__|__str__)$")
@@ -235,14 +239,7 @@ def list_cases(cls, element):
 
 
 def run_statement(statement, target, element, extra):
-    scope = dict(extra, x=target, e=element, AT=lists.AT, END=lists.END)
-    try:
-        exec(statement, scope)
-        raised = "ok"
-    except Exception as error:  # noqa: B902 (the exception is the outcome)
-        raised = type(error).__name__
-    result = scope.get("r")
-    return raised, None if result is None or not hasattr(result, "__len__") else len(result)
+    return lists.executed(statement, dict(extra, x=target, e=element, AT=lists.AT, END=lists.END))
 
 
 def left_with(target):
@@ -259,11 +256,21 @@ def run_list_class(cls, element):
     for label, statement, hooked, plain in list_cases(cls, element):
         expected = run_statement(statement, cls([element] * lists.SIZE), element, plain)
         for hook_name, (hook, left) in HOOKS.items():
+            # Where the hook runs while the call is chosen among overloads,
+            # before the chosen one reads the list, the call reads what the
+            # hook left: no list (TypeError), or the list rebound (where an
+            # iterator of the list before is refused: ValueError).
+            if left is None:
+                after = ("TypeError", None)
+            elif "x.begin()" in statement or "x.end()" in statement:
+                after = ("ValueError", None)
+            else:
+                after = run_statement(statement, cls([element] * left), element, plain)
             target = cls([element] * lists.SIZE)
             got = run_statement(statement, target, element, hooked(lists.Once(hook, target, element)))
-            if got != expected:
+            if got not in (expected, after):
                 failures.append("%s %s (%s): %s in place of %s" % (name, label, hook_name, got, expected))
-            if left_with(target) != left:
+            if got == expected != after and left_with(target) != left:
                 failures.append("%s %s (%s): the proxy holds %s" % (name, label, hook_name, left_with(target)))
     for hook_name, (hook, _) in HOOKS.items():
         target = cls([element] * 3)
@@ -271,7 +278,8 @@ def run_list_class(cls, element):
         hook(target, element)
         del target
         gc.collect()
-        if [repr(forward.value()), repr(backward.value())] != [repr(element)] * 2 or forward.incr().value() is None:
+        if [summary(forward.value()), summary(backward.value()), summary(forward.incr().value())] \
+                != [summary(element)] * 3:
             failures.append("%s iterators after %s: not reading their list" % (name, hook_name))
     return failures
 
@@ -336,6 +344,20 @@ def visitor_cases():
     return failures
 
 
+def function_pointer_cases():
+    """Parameters that take a native function refuse the stand-ins too."""
+    from kelvo import core_native as k
+    failures = []
+    context = k.EvaluatorContext()
+    for name in ("registerFactory", "registerStaticMethod", "registerBinaryOperatorMethod",
+                 "registerUnaryOperatorMethod"):
+        for what, stand_in in refused_selves(k.DoubleVector([1.0])):
+            raised, _ = outcome(lambda: getattr(context, name)("x", stand_in))
+            if raised != "TypeError":
+                failures.append("EvaluatorContext.%s with %s: %s in place of TypeError" % (name, what, raised))
+    return failures
+
+
 def run_all():
     sweep = Sweep()
     failures = []
@@ -347,12 +369,8 @@ def run_all():
         element = elements.element(cls)
         if element is not None:
             failures += run_list_class(cls, element)
-    return failures + view_cases() + visitor_cases()
+    return failures + view_cases() + visitor_cases() + function_pointer_cases()
 
 
 if __name__ == "__main__":
-    found = run_all()
-    for failure in found:
-        print(failure)
-    print("failures: %d" % len(found))
-    print("done")
+    print_failures(run_all())

@@ -41,6 +41,10 @@ def test_views_and_visitors_keep_what_they_read():
     assert proxy_this_cases.view_cases() + proxy_this_cases.visitor_cases() == []
 
 
+def test_native_function_parameters_refuse_stand_ins():
+    assert proxy_this_cases.function_pointer_cases() == []
+
+
 def test_the_named_cases():
     from kelvo import core_native as k
     doubles = k.DoubleVector([1.0, 2.0, 3.0])
