@@ -76,6 +76,274 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 %typemap(freearg) const char* "";
 // ---- end of text ---------------------------------------------------------------
 
+// ---- The C++ object behind a proxy: read only where SWIG put it ----------------
+// SWIG finds an argument's C++ object through its attribute `this`. Looked up
+// as any attribute, `this` may be computed by Python code (a property, or
+// __getattr__) that hands over the object of a temporary, freed before the
+// pointer is used; and Python code that runs later in the call (reading
+// another argument, a callback) may drop or rebind an argument's `this`. So
+// `this` is read only from the instance's own dictionary, where SWIG stores it,
+// and only as SWIG's pointer object (anything else there, or no dictionary,
+// is no proxy); and every pointer object an argument was read from is held
+// until the native call returns (each wrapper function opens a CallFrame, as
+// the first statement that the wrapper splitter writes into it).
+// Besides, a proxy's `this` is neither rebound nor deleted once it has one,
+// and its ownership of its object is not taken back from Python.
+%{
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace kelvo_swig {
+// The pointer objects read for the arguments of the native call under way.
+class CallFrame {
+public:
+    CallFrame() : outer(current) { current = this; }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+    // Letting go may free an object, whose destructor may call back into Python.
+    ~CallFrame() {
+        current = outer;
+        for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
+        for (PyObject* object : more) Py_DECREF(object);
+    }
+    // An object being destroyed (its destructor converts it once more) is not
+    // held: holding it would bring it back to life. The first few are held
+    // without allocating (most calls read an object or two), each once.
+    static void hold(PyObject* object) {
+        CallFrame* frame = current;
+        if (!frame || Py_REFCNT(object) <= 0) return;
+        const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+        if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace) return;
+        Py_INCREF(object);
+        if (frame->count < std::size(frame->first)) {
+            frame->first[frame->count] = object;
+        } else {
+            frame->more.push_back(object);
+        }
+        ++frame->count;
+    }
+
+private:
+    static inline thread_local CallFrame* current = nullptr;
+    CallFrame* outer;
+    PyObject* first[4];
+    std::size_t count = 0;
+    std::vector<PyObject*> more;
+};
+
+// SWIG's pointer object, whichever Kelvo module made it: a type of the
+// runtime, not a Python class that only bears its name.
+inline bool isPointerObject(PyObject* object) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == SwigPyObject_type()) return true;
+    return !(type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_basicsize == sizeof(SwigPyObject) &&
+           std::strcmp(type->tp_name, "SwigPyObject") == 0;
+}
+
+// The pointer object in the instance dictionary of `object`, or null. Runs no
+// Python code that could free it unseen (a dictionary key's __eq__ may run,
+// with the dictionary held).
+inline SwigPyObject* storedThis(PyObject* object) {
+    PyObject** slot = _PyObject_GetDictPtr(object);
+    if (!slot || !*slot) return nullptr;
+    PyObject* dict = *slot;
+    Py_INCREF(dict);
+    PyObject* found = PyDict_GetItem(dict, SWIG_This());
+    Py_XINCREF(found);
+    Py_DECREF(dict);
+    SwigPyObject* result = found && isPointerObject(found) ? reinterpret_cast<SwigPyObject*>(found) : nullptr;
+    if (result) CallFrame::hold(found);
+    Py_XDECREF(found);  // still held by the frame or the dictionary when it is a result
+    return result;
+}
+
+// The pointer object behind `object` (itself, the proxy's, or the proxy's
+// that a weak reference proxy stands for), held for the call under way; null
+// when there is none.
+inline SwigPyObject* realThis(PyObject* object) {
+    if (!object) return nullptr;
+    if (isPointerObject(object)) {
+        CallFrame::hold(object);
+        return reinterpret_cast<SwigPyObject*>(object);
+    }
+    if (PyWeakref_CheckProxy(object)) {
+        object = PyWeakref_GET_OBJECT(object);
+        if (object == Py_None) return nullptr;
+        if (isPointerObject(object)) {
+            CallFrame::hold(object);
+            return reinterpret_cast<SwigPyObject*>(object);
+        }
+    }
+    return storedThis(object);
+}
+
+// SWIG's conversion, given the pointer object found above (None stays the
+// null pointer it is). No Kelvo class converts implicitly.
+inline int convertPointer(PyObject* object, void** out, swig_type_info* type, int flags, int* own) {
+    if (!object || object == Py_None) return (SWIG_Python_ConvertPtrAndOwn)(object, out, type, flags, own);
+    SwigPyObject* held = realThis(object);
+    if (own) *own = 0;
+    if (!held) return SWIG_ERROR;
+    return (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
+}
+
+// A function pointer comes from a function of a module (SWIG's own way), or
+// from a pointer object as any pointer does.
+inline int convertFunctionPointer(PyObject* object, void** out, swig_type_info* type) {
+    if (!object || !PyCFunction_Check(object)) return convertPointer(object, out, type, 0, nullptr);
+    return (SWIG_Python_ConvertFunctionPtr)(object, out, type);
+}
+
+// `swiginit` of a proxy: its pointer object, or a second one after it when
+// __init__ runs again.
+inline PyObject* initShadowInstance(PyObject* args) {
+    PyObject* items[2];
+    if (!SWIG_Python_UnpackTuple(args, "swiginit", 2, 2, items)) return nullptr;
+    if (!isPointerObject(items[1])) {
+        PyErr_SetString(PyExc_TypeError, "swiginit: expected a pointer object");
+        return nullptr;
+    }
+    if (SwigPyObject* existing = realThis(items[0])) {
+        PyObject* appended = SwigPyObject_append(reinterpret_cast<PyObject*>(existing), items[1]);
+        if (!appended) return nullptr;
+        Py_DECREF(appended);
+    } else if (SWIG_Python_SetSwigThis(items[0], items[1]) != 0) {
+        return nullptr;
+    }
+    return SWIG_Py_Void();
+}
+
+// The object that keeps the C++ object of `proxy` alive: its pointer object
+// (which Python code cannot take from it), else the proxy itself.
+inline PyObject* objectOwner(PyObject* proxy) {
+    SwigPyObject* held = realThis(proxy);
+    return held ? reinterpret_cast<PyObject*>(held) : proxy;
+}
+
+// ---- Attributes that hold a proxy's object: set once --------------------------
+inline const char* guardedAttributeRole(PyObject* name) {
+    if (!PyUnicode_Check(name)) return nullptr;
+    if (PyUnicode_CompareWithASCIIString(name, "this") == 0) return "it holds the C++ object";
+    if (PyUnicode_CompareWithASCIIString(name, "__kelvo_owner") == 0) return "it keeps the owner of the C++ object alive";
+    return nullptr;
+}
+
+// Whether the attribute `name` of `self` holds its object already (a `this`
+// that is not a pointer object holds nothing).
+inline bool holdsAlready(PyObject* self, PyObject* name) {
+    PyObject** slot = _PyObject_GetDictPtr(self);
+    if (!slot || !*slot) return false;
+    PyObject* dict = *slot;
+    Py_INCREF(dict);
+    PyObject* found = PyDict_GetItem(dict, name);
+    const bool holds = found && (PyUnicode_CompareWithASCIIString(name, "this") != 0 || isPointerObject(found));
+    Py_DECREF(dict);
+    return holds;
+}
+
+inline bool refuseChange(PyObject* self, PyObject* name, const char* change) {
+    const char* role = guardedAttributeRole(name);
+    if (!role || !holdsAlready(self, name)) return false;
+    PyErr_Format(PyExc_AttributeError, "cannot %s '%U' of a %s object: %s", change, name, Py_TYPE(self)->tp_name, role);
+    return true;
+}
+
+inline PyObject* guardedSetAttribute(PyObject* self, PyObject* args) {
+    PyObject* name = nullptr;
+    PyObject* value = nullptr;
+    if (!PyArg_UnpackTuple(args, "__setattr__", 2, 2, &name, &value)) return nullptr;
+    if (refuseChange(self, name, "rebind") || PyObject_GenericSetAttr(self, name, value) != 0) return nullptr;
+    return SWIG_Py_Void();
+}
+
+inline PyObject* guardedDeleteAttribute(PyObject* self, PyObject* name) {
+    if (refuseChange(self, name, "delete") || PyObject_GenericSetAttr(self, name, nullptr) != 0) return nullptr;
+    return SWIG_Py_Void();
+}
+
+// Gives a proxy class (registered by a module) the guards above, inherited by
+// its subclasses; a class with its own __setattr__ keeps it.
+inline void guardAttributes(PyObject* klass) {
+    static PyMethodDef set = {"__setattr__", guardedSetAttribute, METH_VARARGS,
+                              "Sets an attribute; 'this' and the owner kept for a view are set only once."};
+    static PyMethodDef remove = {"__delattr__", guardedDeleteAttribute, METH_O,
+                                 "Deletes an attribute; 'this' and the owner kept for a view stay."};
+    if (!klass || !PyType_Check(klass)) return;
+    auto* type = reinterpret_cast<PyTypeObject*>(klass);
+    if (!type->tp_dict || PyDict_GetItemString(type->tp_dict, "__setattr__")) return;
+    for (PyMethodDef* method : {&set, &remove}) {
+        PyObject* descriptor = PyDescr_NewMethod(type, method);
+        if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
+        Py_XDECREF(descriptor);
+    }
+}
+
+// A pointer object owns its C++ object or does not (a view into another
+// object): Python may give up the ownership, never take one, which would free
+// the object of another (`thisown = True` on a view, `this.acquire()`). Nor
+// does Python chain pointer objects (`this.append`).
+inline PyObject* ownership(PyObject* self, PyObject* args) {
+    PyObject* wanted = nullptr;
+    if (!PyArg_UnpackTuple(args, "own", 0, 1, &wanted)) return nullptr;
+    auto* held = reinterpret_cast<SwigPyObject*>(self);
+    const int owned = held->own;
+    if (wanted) {
+        const int take = PyObject_IsTrue(wanted);
+        if (take < 0) return nullptr;
+        if (take && !owned) {
+            PyErr_SetString(PyExc_TypeError, "cannot take ownership of a C++ object that Python does not own");
+            return nullptr;
+        }
+        held->own = take ? SWIG_POINTER_OWN : 0;
+    }
+    return PyBool_FromLong(owned);
+}
+
+inline PyObject* acquire(PyObject* self, PyObject*) {
+    PyObject* wanted = PyTuple_Pack(1, Py_True);
+    if (!wanted) return nullptr;
+    PyObject* owned = ownership(self, wanted);
+    Py_DECREF(wanted);
+    if (!owned) return nullptr;
+    Py_DECREF(owned);
+    return SWIG_Py_Void();
+}
+
+// The wrapper compiles as several units, each with a pointer object type of
+// its own (made on first use): each unit guards its type, with code of its own
+// (in an unnamed namespace), as the module loads (the interpreter's lock is
+// held while it imports the module).
+namespace {
+void guardPointerObjects() {
+    static PyMethodDef own = {"own", ownership, METH_VARARGS,
+                              "returns the ownership of the pointer; gives it up, or keeps it, when given"};
+    static PyMethodDef take = {"acquire", acquire, METH_NOARGS, "keeps the ownership of the pointer (never takes one)"};
+    PyTypeObject* type = SwigPyObject_type();
+    if (!type || !type->tp_dict) return;
+    for (PyMethodDef* method : {&own, &take}) {
+        PyObject* descriptor = PyDescr_NewMethod(type, method);
+        if (!descriptor || PyDict_SetItemString(type->tp_dict, method->ml_name, descriptor) != 0) PyErr_Clear();
+        Py_XDECREF(descriptor);
+    }
+    if (PyDict_DelItemString(type->tp_dict, "append") != 0) PyErr_Clear();
+    PyType_Modified(type);
+}
+
+const struct PointerObjectGuard {
+    PointerObjectGuard() { guardPointerObjects(); }
+} pointerObjectGuard;
+}  // namespace
+}  // namespace kelvo_swig
+
+// Every conversion in the wrappers and in the code below goes through these.
+#define SWIG_Python_ConvertPtrAndOwn(obj, pptr, type, flags, own) kelvo_swig::convertPointer(obj, pptr, type, flags, own)
+#define SWIG_Python_GetSwigThis(obj) kelvo_swig::realThis(obj)
+#define SWIG_Python_ConvertFunctionPtr(obj, pptr, type) kelvo_swig::convertFunctionPointer(obj, pptr, type)
+#define SWIG_Python_InitShadowInstance(args) kelvo_swig::initShadowInstance(args)
+%}
+
 // Every native exception reaches Python as RuntimeError with its message
 // (the iterator class below included).
 // An exception raised by Python code in a callback (a director method) reaches
@@ -218,9 +486,10 @@ struct ListAccess {
 template <class Seq>
 class ListIterator : public ListIteratorBase {
 public:
-    // `owner` is the list's proxy: the iterator keeps it, and so the list, alive.
+    // `owner` is the list's proxy: the iterator keeps the pointer object that
+    // holds the list (which Python code cannot take from it), and so the list, alive.
     ListIterator(Seq* list, std::ptrdiff_t position, bool reverse, PyObject* owner)
-        : ListIteratorBase(owner), list(list), position(position), reverse(reverse) {}
+        : ListIteratorBase(objectOwner(owner)), list(list), position(position), reverse(reverse) {}
 
     PyObject* value() const override {
         const auto size = static_cast<std::ptrdiff_t>(ListAccess<Seq>::size(*list));
@@ -305,6 +574,7 @@ inline void replaceClientData(swig_type_info* type, void* old, void* data) {
     }
 }
 inline void registerClass(swig_type_info* type, void* data) {
+    guardAttributes(static_cast<SwigPyClientData*>(data)->klass);
     void* old = type->owndata ? type->clientdata : nullptr;
     if (old && old != data) {
         replaceClientData(type, old, data);
@@ -812,8 +1082,8 @@ template <class T> inline const T& inputValue(const T& input) { return input; }
 
 // A result that points into another object (a reference or pointer result, a
 // member read as an attribute) keeps that object alive while Python holds it:
-// the view gets the owner (the method's self, else its first argument) as an
-// attribute. Results that own their value need no owner.
+// the view gets the owner (the method's self, else its first argument; its
+// pointer object when it is a proxy) as an attribute. Results that own their value need no owner.
 %{
 namespace kelvo_swig {
 inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
@@ -821,7 +1091,7 @@ inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
     SwigPyObject* held = SWIG_Python_GetSwigThis(view);
     if (!held || (held->own & SWIG_POINTER_OWN)) return;
     static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
-    if (PyObject_SetAttr(view, attribute, owner) != 0) PyErr_Clear();
+    if (PyObject_SetAttr(view, attribute, objectOwner(owner)) != 0) PyErr_Clear();
 }
 }  // namespace kelvo_swig
 // Wrappers of functions without arguments declare no argument array; theirs is empty.
