@@ -4,11 +4,14 @@
 
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -102,6 +105,48 @@ const MemberClashMemo::Chain& MemberClashMemo::chainOf(const ModelDeclaration* m
     return chains.at(model);
 }
 
+const MemberClashMemo::Chain& MemberClashMemo::havingOf(const ModelDeclaration* model, const MemberKind& kind,
+                                                        const std::string& old_name_with_path) {
+    if (const auto known = having.find(model); known != having.end()) return known->second;
+    // The models a model takes on, in the order a lookup asks them: its
+    // traits, then its base.
+    const auto takenOn = [](const ModelDeclaration* link) {
+        ModelDeclaration* declaration = const_cast<ModelDeclaration*>(link);
+        std::vector<const ModelDeclaration*> taken;
+        for (const TraitImplPtr& trait : declaration->getTraits()) {
+            if (const ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr) {
+                taken.push_back(trait_model.get());
+            }
+        }
+        if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
+        return taken;
+    };
+    // Each model after the models it takes on, by a stack of (model, taken on
+    // done); a model met again while open (a cycle, which analysis reports)
+    // adds nothing a second time.
+    std::unordered_set<const ModelDeclaration*> open;
+    std::vector<std::pair<const ModelDeclaration*, bool>> pending{{model, false}};
+    while (!pending.empty()) {
+        const auto [link, done] = pending.back();
+        pending.pop_back();
+        if (!done) {
+            if (having.count(link) || !open.insert(link).second) continue;
+            pending.emplace_back(link, true);
+            for (const ModelDeclaration* taken : takenOn(link)) {
+                if (!having.count(taken) && !open.count(taken)) pending.emplace_back(taken, false);
+            }
+            continue;
+        }
+        Chain chain = ownOf(link, kind, old_name_with_path);
+        for (const ModelDeclaration* taken : takenOn(link)) {
+            if (const auto above = having.find(taken); above != having.end()) chain = joined(chain, above->second);
+        }
+        open.erase(link);
+        having.emplace(link, chain);
+    }
+    return having.at(model);
+}
+
 namespace {
 
 void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_name_with_path,
@@ -167,7 +212,7 @@ void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, c
         const TypePtr type = block->getType();
         const ModelDeclPtr declared = type ? type->asModelDeclaration() : nullptr;
         const MemberClashMemo::Chain own = ownOfMembers(blocks.added.at(block), kind, old_name_with_path, true);
-        refuseChain(declared ? joined(own, memo.chainOf(declared.get(), kind, old_name_with_path)) : own,
+        refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
                     old_name_with_path, new_name);
     }
 }

@@ -38,8 +38,13 @@ public:
     // same for every call on one memo.
     const Chain& chainOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
 
+    // The same over every model whose members `model` has: its extends chain,
+    // the traits each of them takes on, and the traits those extend.
+    const Chain& havingOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
+
 private:
     std::unordered_map<const ModelDeclaration*, Chain> chains;
+    std::unordered_map<const ModelDeclaration*, Chain> having;
 };
 
 // Throws std::invalid_argument when `model` or a model it extends declares
@@ -51,7 +56,8 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 
 // The same for the attributes a model's members declare: an attribute whose
 // nested block, or a dotted line, declares new members on top of the model
-// it is declared with is a model of its own that extends that type.
+// it is declared with is a model of its own that extends that type: its
+// members clash with those the type has, its traits' included.
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo);
 
