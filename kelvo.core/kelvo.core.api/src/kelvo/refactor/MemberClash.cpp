@@ -55,6 +55,44 @@ MemberClashMemo::Chain joined(const MemberClashMemo::Chain& own, const MemberCla
 
 }  // namespace
 
+// The attributes whose blocks add members, in the order met, with the
+// members each block adds.
+struct MemberClashMemo::AddedLines {
+    std::vector<const VarAssignment*> order;
+    std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
+
+    void add(const VarAssignment* block, const VarAssignPtr& line) {
+        auto [entry, is_new] = added.try_emplace(block);
+        if (is_new) order.push_back(block);
+        entry->second.push_back(line);
+    }
+
+    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
+    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
+        const std::size_t length = line->compactSegments().size();
+        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
+        if (line->hasDeclaredType()) {
+            if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
+                add(named[length - 2].get(), line);
+            } else if (length == 1 && outer) {
+                add(outer, line);
+            }
+        }
+        // The nested lines of a line that declares nothing add to the block of what it names.
+        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
+                                     : named.empty()         ? nullptr
+                                                             : named.back().get();
+        for (const VarAssignPtr& nested : line->getNestedAssignments()) {
+            if (nested) collect(nested, inner);
+        }
+    }
+};
+
+MemberClashMemo::MemberClashMemo() = default;
+MemberClashMemo::~MemberClashMemo() = default;
+MemberClashMemo::MemberClashMemo(MemberClashMemo&&) noexcept = default;
+MemberClashMemo& MemberClashMemo::operator=(MemberClashMemo&&) noexcept = default;
+
 bool declaresMember(const NodePtr& member, const std::string& name) {
     if (const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
         return method->getName() == name;
@@ -162,39 +200,6 @@ void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_nam
         describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
 }
 
-// The attributes whose blocks add members, in the order met, with the
-// members each block adds.
-struct AddingBlocks {
-    std::vector<const VarAssignment*> order;
-    std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
-
-    void add(const VarAssignment* block, const VarAssignPtr& line) {
-        auto [entry, is_new] = added.try_emplace(block);
-        if (is_new) order.push_back(block);
-        entry->second.push_back(line);
-    }
-
-    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
-    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
-        const std::size_t length = line->compactSegments().size();
-        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
-        if (line->hasDeclaredType()) {
-            if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
-                add(named[length - 2].get(), line);
-            } else if (length == 1 && outer) {
-                add(outer, line);
-            }
-        }
-        // The nested lines of a line that declares nothing add to the block of what it names.
-        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
-                                     : named.empty()         ? nullptr
-                                                             : named.back().get();
-        for (const VarAssignPtr& nested : line->getNestedAssignments()) {
-            if (nested) collect(nested, inner);
-        }
-    }
-};
-
 }  // namespace
 
 void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
@@ -204,14 +209,31 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo) {
-    AddingBlocks blocks;
-    for (const NodePtr& member : model->getMembers()) {
-        if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) blocks.collect(line, nullptr);
-    }
+    // The lines a model adds, collected once per model.
+    const auto linesOf = [&memo](const ModelDeclaration* owner) -> const MemberClashMemo::AddedLines& {
+        auto& lines = memo.added[owner];
+        if (!lines) {
+            lines = std::make_unique<MemberClashMemo::AddedLines>();
+            for (const NodePtr& member : const_cast<ModelDeclaration*>(owner)->getMembers()) {
+                if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) lines->collect(line, nullptr);
+            }
+        }
+        return *lines;
+    };
+    const MemberClashMemo::AddedLines& blocks = linesOf(model.get());
     for (const VarAssignment* block : blocks.order) {
         const TypePtr type = block->getType();
         const ModelDeclPtr declared = type ? type->asModelDeclaration() : nullptr;
-        const MemberClashMemo::Chain own = ownOfMembers(blocks.added.at(block), kind, old_name_with_path, true);
+        std::vector<NodePtr> lines = blocks.added.at(block);
+        // What the model declaring the attribute adds comes with it wherever it is used.
+        const ModelDeclPtr owner = block->getOwningModel();
+        if (owner && owner != model) {
+            const MemberClashMemo::AddedLines& declaring = linesOf(owner.get());
+            if (const auto more = declaring.added.find(block); more != declaring.added.end()) {
+                lines.insert(lines.end(), more->second.begin(), more->second.end());
+            }
+        }
+        const MemberClashMemo::Chain own = ownOfMembers(lines, kind, old_name_with_path, true);
         refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
                     old_name_with_path, new_name);
     }

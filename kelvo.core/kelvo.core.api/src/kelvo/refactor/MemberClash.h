@@ -3,6 +3,7 @@
 #include <kelvo/Node.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +26,15 @@ bool declaresMember(const NodePtr& member, const std::string& name);
 // is walked once, not once per model.
 class MemberClashMemo {
 public:
+    MemberClashMemo();
+    ~MemberClashMemo();
+    MemberClashMemo(MemberClashMemo&&) noexcept;
+    MemberClashMemo& operator=(MemberClashMemo&&) noexcept;
+
+    // The lines of one model that add members to the blocks of attributes,
+    // by attribute.
+    struct AddedLines;
+
     struct Chain {
         // The first member of the chain the rename is given.
         const Node* first_renamed = nullptr;
@@ -45,6 +55,10 @@ public:
 private:
     std::unordered_map<const ModelDeclaration*, Chain> chains;
     std::unordered_map<const ModelDeclaration*, Chain> having;
+    std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
+
+    friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&,
+                                       const std::string&, MemberClashMemo&);
 };
 
 // Throws std::invalid_argument when `model` or a model it extends declares
@@ -57,7 +71,9 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 // The same for the attributes a model's members declare: an attribute whose
 // nested block, or a dotted line, declares new members on top of the model
 // it is declared with is a model of its own that extends that type: its
-// members clash with those the type has, its traits' included.
+// members clash with those the type has, its traits' included, and with
+// those the model declaring the attribute adds to it (a block on an
+// attribute of the attribute's type, or of a base, reaches that one).
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo);
 
