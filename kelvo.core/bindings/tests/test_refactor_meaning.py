@@ -218,6 +218,12 @@ ADDED_TAKEN = "trait W:\n    k is Real: 1\n\nB:\n    j is Real: 1\n\nP is B:\n  
 MISFIT = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n    t is Real: p.k + y\n"
 MISFIT_BASE = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nB:\n    ps is P[]\n\nG is B:\n    with W\n"
 ADDED_DEEP = "Q:\n    k is Real: 1\n\nP:\n    r is Real: 1\n\nM:\n    p is P:\n        q is Q:\n            a is Real: 7\n"
+# Blocks on the same attribute from other models: one on an attribute of
+# its type, and a derived model's dotted line.
+ADDED_ELSEWHERE = (
+    "P:\n    k is Real: 1\n\nM:\n    p is P:\n        a is Real: 6\n\n"
+    "E:\n    n is M:\n        p:\n            b is Real: 8\n\nD is M:\n    p.c is Real: 9\n"
+)
 MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
                "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
@@ -602,6 +608,26 @@ CASES = [
      lambda d: T.renameMethod(d, "Lib.G.n", "u"),
      r"the method Lib\.G\.n at \S*Lib/g\.kelvo:2:8 would take the name of the attribute App\.Car\.u declared at "
      r"\S*App/car\.kelvo:2:5$"),
+    ("attribute a block on an attribute of the type adds onto one its declaring model adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "a"),
+     r"^Cannot rename Shop\.E\.n\.p\.b to a: the attribute Shop\.E\.n\.p\.b at \S*shop\.kelvo:11:13 would take the "
+     r"name of the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a block on an attribute of the type adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"),
+     r"^Cannot rename Shop\.M\.p\.a to b: the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of "
+     r"the attribute Shop\.E\.n\.p\.b declared at \S*shop\.kelvo:11:13$"),
+    ("attribute a derived model's dotted line adds onto one its base adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.D.p.c", "a"),
+     r"^Cannot rename Shop\.D\.p\.c to a: the attribute Shop\.D\.p\.c at \S*shop\.kelvo:14:7 would take the name of "
+     r"the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a derived model's dotted line adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "c"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of the attribute Shop\.D\.p\.c declared "
+     r"at \S*shop\.kelvo:14:7$"),
+    ("accepted rename of an attribute a block on an attribute of the type adds",
+     shop(ADDED_ELSEWHERE.replace("E:", "E:\n    s is Real: n.p.b + n.p.a", 1)),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "c"), [("E", "s")],
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.c", "b")),
     ("accepted rename of a trait member of the type a nested block adds to",
      shop(ADDED_TAKEN.replace("M:", "M:\n    s is Real: p.k + p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.W.k", "b"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.W.b", "k")),

@@ -215,7 +215,8 @@ void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, c
         if (!lines) {
             lines = std::make_unique<MemberClashMemo::AddedLines>();
             for (const NodePtr& member : const_cast<ModelDeclaration*>(owner)->getMembers()) {
-                if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) lines->collect(line, nullptr);
+                if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr)
+                    lines->collect(line, nullptr);
             }
         }
         return *lines;

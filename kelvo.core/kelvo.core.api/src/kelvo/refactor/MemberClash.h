@@ -57,8 +57,8 @@ private:
     std::unordered_map<const ModelDeclaration*, Chain> having;
     std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
 
-    friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&,
-                                       const std::string&, MemberClashMemo&);
+    friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&, const std::string&,
+                                       MemberClashMemo&);
 };
 
 // Throws std::invalid_argument when `model` or a model it extends declares
