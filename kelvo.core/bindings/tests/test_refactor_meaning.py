@@ -799,24 +799,20 @@ def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, t
     write_tree(root, files)
     loaded = Analysed(root)
     assert loaded.errors == []
-    added = rf"the attribute {app}\.M\.p\.a at {m_at}{line}:{column}"
-    added_declared = rf"the attribute {app}\.M\.p\.a declared at {m_at}{line}:{column}$"
-    for run, reason in [
-        (lambda d: T.renameAttribute(d, f"{app}.M.p.a", "k"),
-         rf"^Cannot rename {app}\.M\.p\.a to k: {added} would take the name of the attribute {lib}\.T\.k declared "
-         rf"at {t_at}2:5$"),
-        (lambda d: T.renameAttribute(d, f"{lib}.T.k", "a"),
-         rf"^Cannot rename {lib}\.T\.k to a: the attribute {lib}\.T\.k at {t_at}2:5 would take the name of "
-         + added_declared),
-        (lambda d: T.renameAttribute(d, f"{app}.M.p.a", "f"),
-         rf"^Cannot rename {app}\.M\.p\.a to f: {added} would take the name of the method {lib}\.T\.f declared "
-         rf"at {t_at}3:8$"),
-        (lambda d: T.renameMethod(d, f"{lib}.T.f", "a"),
-         rf"^Cannot rename {lib}\.T\.f to a: the method {lib}\.T\.f at {t_at}3:8 would take the name of "
-         + added_declared),
+    # Each declaration as a refusal names it, and where it stands.
+    added = (rf"the attribute {app}\.M\.p\.a", rf"{m_at}{line}:{column}")
+    trait_attribute = (rf"the attribute {lib}\.T\.k", rf"{t_at}2:5")
+    trait_method = (rf"the method {lib}\.T\.f", rf"{t_at}3:8")
+    for run, old, new, (renamed, renamed_at), (named, named_at) in [
+        (T.renameAttribute, f"{app}.M.p.a", "k", added, trait_attribute),
+        (T.renameAttribute, f"{lib}.T.k", "a", trait_attribute, added),
+        (T.renameAttribute, f"{app}.M.p.a", "f", added, trait_method),
+        (T.renameMethod, f"{lib}.T.f", "a", trait_method, added),
     ]:
+        reason = (rf"^Cannot rename {re.escape(old)} to {new}: {renamed} at {renamed_at} would take the name of "
+                  rf"{named} declared at {named_at}$")
         with pytest.raises(RuntimeError, match=reason):
-            run(loaded.documents)
+            run(loaded.documents, old, new)
 
 
 @pytest.mark.parametrize("trait_body, renamed", [
