@@ -224,6 +224,8 @@ ADDED_ELSEWHERE = (
     "P:\n    k is Real: 1\n\nM:\n    p is P:\n        a is Real: 6\n\n"
     "E:\n    n is M:\n        p:\n            b is Real: 8\n\nD is M:\n    p.c is Real: 9\n"
 )
+# A nested block that declares again a member its type has, from a trait or its own.
+REDECLARED = "trait T:\n    k is Real: 1\n\nP:\n    with T\n    j is Real: 2\n\nM:\n    p is P:\n        k is Real: 7\n        j is Real: 8\n    s is Real: p.k + p.j\n"
 MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
                "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
@@ -628,6 +630,17 @@ CASES = [
      shop(ADDED_ELSEWHERE.replace("E:", "E:\n    s is Real: n.p.b + n.p.a", 1)),
      lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "c"), [("E", "s")],
      lambda d: T.renameAttribute(d, "Shop.E.n.p.c", "b")),
+    # A block's member that shares its name with a member of its type keeps sharing it.
+    ("trait member a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m"),
+     r"^Cannot rename Shop\.T\.k to m: the attribute Shop\.T\.k at \S*shop\.kelvo:2:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.k declared at \S*shop\.kelvo:10:9$"),
+    ("type's attribute a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.P.j", "m"),
+     r"^Cannot rename Shop\.P\.j to m: the attribute Shop\.P\.j at \S*shop\.kelvo:6:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.j declared at \S*shop\.kelvo:11:9$"),
+    ("nested block's attribute declared again onto a free name", shop(REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.k", "m"),
+     r"^Cannot rename Shop\.M\.p\.k to m: the attribute Shop\.M\.p\.k at \S*shop\.kelvo:10:9 would stop sharing its "
+     r"name with the attribute Shop\.T\.k declared at \S*shop\.kelvo:2:5$"),
     ("accepted rename of a trait member of the type a nested block adds to",
      shop(ADDED_TAKEN.replace("M:", "M:\n    s is Real: p.k + p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.W.k", "b"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.W.b", "k")),
@@ -868,6 +881,7 @@ REFUSALS = [
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
+    ("would stop sharing its name with", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
     ("would stop implementing or overriding",
      shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),

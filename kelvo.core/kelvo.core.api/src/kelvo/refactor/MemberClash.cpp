@@ -143,6 +143,35 @@ const MemberClashMemo::Chain& MemberClashMemo::chainOf(const ModelDeclaration* m
     return chains.at(model);
 }
 
+namespace {
+
+// The last name of a member path.
+std::string lastName(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// Members of the kind under the old name that the rename is not given.
+MemberKind sharingKind(const MemberKind& kind, const std::string& old_name_with_path) {
+    return MemberKind{kind.is_renamed,
+                      [is_renamed = kind.is_renamed, old = lastName(old_name_with_path)](const NodePtr& member) {
+                          return !is_renamed(member) && declaresMember(member, old);
+                      }};
+}
+
+}  // namespace
+
+const MemberClashMemo::Chain& MemberClashMemo::sharingOf(const ModelDeclaration* model, const MemberKind& kind,
+                                                         const std::string& old_name_with_path) {
+    std::swap(having, sharing);
+    const Chain* chain = nullptr;
+    try {
+        chain = &havingOf(model, sharingKind(kind, old_name_with_path), old_name_with_path);
+    } catch (...) {
+        std::swap(having, sharing);
+        throw;
+    }
+    std::swap(having, sharing);
+    return *chain;
+}
+
 const MemberClashMemo::Chain& MemberClashMemo::havingOf(const ModelDeclaration* model, const MemberKind& kind,
                                                         const std::string& old_name_with_path) {
     if (const auto known = having.find(model); known != having.end()) return known->second;
@@ -188,16 +217,16 @@ const MemberClashMemo::Chain& MemberClashMemo::havingOf(const ModelDeclaration* 
 namespace {
 
 void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_name_with_path,
-                 const std::string& new_name) {
+                 const std::string& new_name, const char* change = " would take the name of ") {
     // The renamed member the chain holds: the declaration named by the
     // caller where the chain holds it, else the first.
     const Node* renamed = chain.named_renamed ? chain.named_renamed : chain.first_renamed;
     if (!renamed || !chain.named) return;
     const std::string renamed_at = declarationPlace(renamed);
-    throw std::invalid_argument(
-        "Cannot rename " + old_name_with_path + " to " + new_name + ": " + describeDeclaration(renamed) +
-        (renamed_at.empty() ? std::string() : " at " + renamed_at) + " would take the name of " +
-        describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
+    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": " +
+                                describeDeclaration(renamed) +
+                                (renamed_at.empty() ? std::string() : " at " + renamed_at) + change +
+                                describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
 }
 
 }  // namespace
@@ -234,9 +263,18 @@ void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, c
                 lines.insert(lines.end(), more->second.begin(), more->second.end());
             }
         }
+        // A pair of members only the type has is the type's own matter.
         const MemberClashMemo::Chain own = ownOfMembers(lines, kind, old_name_with_path, true);
-        refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
-                    old_name_with_path, new_name);
+        if (own.first_renamed || own.named) {
+            refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
+                        old_name_with_path, new_name, " would take the name of ");
+        }
+        const MemberKind sharing = sharingKind(kind, old_name_with_path);
+        const MemberClashMemo::Chain shared = ownOfMembers(lines, sharing, old_name_with_path, true);
+        if (shared.first_renamed || shared.named) {
+            refuseChain(declared ? joined(shared, memo.sharingOf(declared.get(), kind, old_name_with_path)) : shared,
+                        old_name_with_path, new_name, " would stop sharing its name with ");
+        }
     }
 }
 

@@ -51,10 +51,14 @@ public:
     // The same over every model whose members `model` has: its extends chain,
     // the traits each of them takes on, and the traits those extend.
     const Chain& havingOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
+    // The same with `named` another member of the kind under the old name.
+    const Chain& sharingOf(const ModelDeclaration* model, const MemberKind& kind,
+                           const std::string& old_name_with_path);
 
 private:
     std::unordered_map<const ModelDeclaration*, Chain> chains;
     std::unordered_map<const ModelDeclaration*, Chain> having;
+    std::unordered_map<const ModelDeclaration*, Chain> sharing;
     std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
 
     friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&, const std::string&,
@@ -73,7 +77,8 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 // it is declared with is a model of its own that extends that type: its
 // members clash with those the type has, its traits' included, and with
 // those the model declaring the attribute adds to it (a block on an
-// attribute of the attribute's type, or of a base, reaches that one).
+// attribute of the attribute's type, or of a base, reaches that one). A
+// block's member that shares its name with one of these now may not stop.
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo);
 
