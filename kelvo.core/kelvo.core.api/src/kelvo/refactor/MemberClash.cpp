@@ -158,22 +158,19 @@ MemberKind sharingKind(const MemberKind& kind, const std::string& old_name_with_
 
 }  // namespace
 
-const MemberClashMemo::Chain& MemberClashMemo::sharingOf(const ModelDeclaration* model, const MemberKind& kind,
-                                                         const std::string& old_name_with_path) {
-    std::swap(having, sharing);
-    const Chain* chain = nullptr;
-    try {
-        chain = &havingOf(model, sharingKind(kind, old_name_with_path), old_name_with_path);
-    } catch (...) {
-        std::swap(having, sharing);
-        throw;
-    }
-    std::swap(having, sharing);
-    return *chain;
-}
-
 const MemberClashMemo::Chain& MemberClashMemo::havingOf(const ModelDeclaration* model, const MemberKind& kind,
                                                         const std::string& old_name_with_path) {
+    return takenOnOf(having, model, kind, old_name_with_path);
+}
+
+const MemberClashMemo::Chain& MemberClashMemo::sharingOf(const ModelDeclaration* model, const MemberKind& kind,
+                                                         const std::string& old_name_with_path) {
+    return takenOnOf(sharing, model, sharingKind(kind, old_name_with_path), old_name_with_path);
+}
+
+const MemberClashMemo::Chain& MemberClashMemo::takenOnOf(std::unordered_map<const ModelDeclaration*, Chain>& having,
+                                                         const ModelDeclaration* model, const MemberKind& kind,
+                                                         const std::string& old_name_with_path) {
     if (const auto known = having.find(model); known != having.end()) return known->second;
     // The models a model takes on, in the order a lookup asks them: its
     // traits, then its base.

@@ -56,6 +56,11 @@ public:
                            const std::string& old_name_with_path);
 
 private:
+    // The chain over every model `model` takes on, at any remove, kept in `having`.
+    static const Chain& takenOnOf(std::unordered_map<const ModelDeclaration*, Chain>& having,
+                                  const ModelDeclaration* model, const MemberKind& kind,
+                                  const std::string& old_name_with_path);
+
     std::unordered_map<const ModelDeclaration*, Chain> chains;
     std::unordered_map<const ModelDeclaration*, Chain> having;
     std::unordered_map<const ModelDeclaration*, Chain> sharing;
