@@ -215,7 +215,19 @@ EXTENDED_ELSEWHERE = {
 ADDED = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n"
 ADDED_DOTTED = "P:\n    k is Real: 1\n\nM:\n    p is P\n    p.a is Real: 7\n"
 ADDED_TAKEN = "trait W:\n    k is Real: 1\n\nB:\n    j is Real: 1\n\nP is B:\n    with W\n\nM:\n    p is P:\n        a is Real: 7\n"
+# A trait member and an implementer's member of another type: the one
+# renamed onto the other would come to implement it, and the two do not fit.
+MISFIT = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n    t is Real: p.k + y\n"
+MISFIT_BASE = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nB:\n    ps is P[]\n\nG is B:\n    with W\n"
 ADDED_DEEP = "Q:\n    k is Real: 1\n\nP:\n    r is Real: 1\n\nM:\n    p is P:\n        q is Q:\n            a is Real: 7\n"
+# Blocks on the same attribute from other models: one on an attribute of
+# its type, and a derived model's dotted line.
+ADDED_ELSEWHERE = (
+    "P:\n    k is Real: 1\n\nM:\n    p is P:\n        a is Real: 6\n\n"
+    "E:\n    n is M:\n        p:\n            b is Real: 8\n\nD is M:\n    p.c is Real: 9\n"
+)
+# A nested block that declares again a member its type has, from a trait or its own.
+REDECLARED = "trait T:\n    k is Real: 1\n\nP:\n    with T\n    j is Real: 2\n\nM:\n    p is P:\n        k is Real: 7\n        j is Real: 8\n    s is Real: p.k + p.j\n"
 MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
                "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
@@ -547,6 +559,23 @@ CASES = [
      lambda d: T.renameMethod(d, "Base.W.f", "g"),
      r"Cannot rename Base\.W\.f to g: the method Base\.W\.f at \S*Base/w\.kelvo:3:8 would take the name of the "
      r"method Mid\.H\.g declared at \S*Mid/h\.kelvo:3:8$"),
+    # That a member comes to implement another is told before the errors that follow from it.
+    ("trait attribute onto an implementer's attribute of another type", shop(MISFIT),
+     lambda d: T.renameAttribute(d, "Shop.W.y", "ps"),
+     r"^Cannot rename Shop\.W\.y to ps: at \S*shop\.kelvo:2:5 the attribute Shop\.W\.y would come to implement or "
+     r"override the attribute Shop\.G\.ps, or the other way round, in the models that have both$"),
+    ("implementer's attribute of another type onto a trait attribute", shop(MISFIT),
+     lambda d: T.renameAttribute(d, "Shop.G.ps", "y"),
+     r"^Cannot rename Shop\.G\.ps to y: at \S*shop\.kelvo:10:5 the attribute Shop\.G\.ps would come to implement or "
+     r"override the attribute Shop\.W\.y"),
+    ("trait attribute onto an attribute of another type of the implementer's base", shop(MISFIT_BASE),
+     lambda d: T.renameAttribute(d, "Shop.W.y", "ps"),
+     r"^Cannot rename Shop\.W\.y to ps: at \S*shop\.kelvo:2:5 the attribute Shop\.W\.y would come to implement or "
+     r"override the attribute Shop\.B\.ps"),
+    ("base attribute of another type onto the attribute of a derived model's trait", shop(MISFIT_BASE),
+     lambda d: T.renameAttribute(d, "Shop.B.ps", "y"),
+     r"^Cannot rename Shop\.B\.ps to y: at \S*shop\.kelvo:8:5 the attribute Shop\.B\.ps would come to implement or "
+     r"override the attribute Shop\.W\.y"),
     # Members a nested or dotted block adds clash with those of its type.
     ("type's attribute onto an attribute a nested block adds", shop(ADDED),
      lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
@@ -597,6 +626,40 @@ CASES = [
      lambda d: T.renameMethod(d, "Lib.G.n", "u"),
      r"the method Lib\.G\.n at \S*Lib/g\.kelvo:2:8 would take the name of the attribute App\.Car\.u declared at "
      r"\S*App/car\.kelvo:2:5$"),
+    ("attribute a block on an attribute of the type adds onto one its declaring model adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "a"),
+     r"^Cannot rename Shop\.E\.n\.p\.b to a: the attribute Shop\.E\.n\.p\.b at \S*shop\.kelvo:11:13 would take the "
+     r"name of the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a block on an attribute of the type adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"),
+     r"^Cannot rename Shop\.M\.p\.a to b: the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of "
+     r"the attribute Shop\.E\.n\.p\.b declared at \S*shop\.kelvo:11:13$"),
+    ("attribute a derived model's dotted line adds onto one its base adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.D.p.c", "a"),
+     r"^Cannot rename Shop\.D\.p\.c to a: the attribute Shop\.D\.p\.c at \S*shop\.kelvo:14:7 would take the name of "
+     r"the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a derived model's dotted line adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "c"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of the attribute Shop\.D\.p\.c declared "
+     r"at \S*shop\.kelvo:14:7$"),
+    ("accepted rename of an attribute a block on an attribute of the type adds",
+     shop(ADDED_ELSEWHERE.replace("E:", "E:\n    s is Real: n.p.b + n.p.a", 1)),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "c"), [("E", "s")],
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.c", "b")),
+    # A block's member that shares its name with a member of its type keeps sharing it.
+    ("trait member a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m"),
+     r"^Cannot rename Shop\.T\.k to m: the attribute Shop\.T\.k at \S*shop\.kelvo:2:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.k declared at \S*shop\.kelvo:10:9$"),
+    ("type's attribute a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.P.j", "m"),
+     r"^Cannot rename Shop\.P\.j to m: the attribute Shop\.P\.j at \S*shop\.kelvo:6:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.j declared at \S*shop\.kelvo:11:9$"),
+    ("nested block's attribute declared again onto a free name", shop(REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.k", "m"),
+     r"^Cannot rename Shop\.M\.p\.k to m: the attribute Shop\.M\.p\.k at \S*shop\.kelvo:10:9 would stop sharing its "
+     r"name with the attribute Shop\.T\.k declared at \S*shop\.kelvo:2:5$"),
+    ("accepted rename of a trait member of the type a nested block adds to",
+     shop(ADDED_TAKEN.replace("M:", "M:\n    s is Real: p.k + p.a\n", 1)),
+     lambda d: T.renameAttribute(d, "Shop.W.k", "b"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.W.b", "k")),
     ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
      lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
@@ -730,6 +793,57 @@ def test_documents_without_an_analysis_are_refused(tmp_path):
             run()
 
 
+# The roads by which the type of a held attribute has a trait's attribute k
+# and method f (the trait files' text, the type's text), and the forms of a
+# block that adds the attribute a on top of that type (the text, where a stands).
+TAKES_ON = {
+    "the type": ("trait T:\n    k is Real: 1\n    fn f() -> Real\n", "P:\n    with T\n"),
+    "the type's base": ("trait T:\n    k is Real: 1\n    fn f() -> Real\n\nB:\n    with T\n", "P is B:\n    x is Real: 0\n"),
+    "a trait extending the type's trait":
+        ("trait T:\n    k is Real: 1\n    fn f() -> Real\n\ntrait H is T:\n    k: 2\n", "P:\n    with H\n"),
+}
+ADDS = {
+    "nested block": ("M:\n    p is {type}:\n        a is Real: 7\n", 3, 9),
+    "dotted line": ("M:\n    p is {type}\n    p.a is Real: 7\n", 3, 7),
+    "separate block": ("M:\n    p is {type}\n    p:\n        a is Real: 7\n", 4, 9),
+}
+
+
+@pytest.mark.parametrize("layout", ["one file", "two bundles"])
+@pytest.mark.parametrize("adds", ADDS)
+@pytest.mark.parametrize("takes_on", TAKES_ON)
+def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, takes_on, adds, layout):
+    traits, type_text = TAKES_ON[takes_on]
+    block, line, column = ADDS[adds]
+    if layout == "one file":
+        lib = app = "Shop"
+        head = traits + "\n" + type_text + "\n"
+        files = shop(head + block.format(type="P"))
+        t_at, m_at, line = r"\S*shop\.kelvo:", r"\S*shop\.kelvo:", line + head.count("\n")
+    else:
+        lib, app = "Lib", "App"
+        files = {"Lib/t.kelvo": traits, "Lib/p.kelvo": type_text, "App/m.kelvo": block.format(type="Lib.P")}
+        t_at, m_at = r"\S*Lib/t\.kelvo:", r"\S*App/m\.kelvo:"
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    # Each declaration as a refusal names it, and where it stands.
+    added = (rf"the attribute {app}\.M\.p\.a", rf"{m_at}{line}:{column}")
+    trait_attribute = (rf"the attribute {lib}\.T\.k", rf"{t_at}2:5")
+    trait_method = (rf"the method {lib}\.T\.f", rf"{t_at}3:8")
+    for run, old, new, (renamed, renamed_at), (named, named_at) in [
+        (T.renameAttribute, f"{app}.M.p.a", "k", added, trait_attribute),
+        (T.renameAttribute, f"{lib}.T.k", "a", trait_attribute, added),
+        (T.renameAttribute, f"{app}.M.p.a", "f", added, trait_method),
+        (T.renameMethod, f"{lib}.T.f", "a", trait_method, added),
+    ]:
+        reason = (rf"^Cannot rename {re.escape(old)} to {new}: {renamed} at {renamed_at} would take the name of "
+                  rf"{named} declared at {named_at}$")
+        with pytest.raises(RuntimeError, match=reason):
+            run(loaded.documents, old, new)
+
+
 @pytest.mark.parametrize("trait_body, renamed", [
     ("    p is Part:\n        size: 5\n    s is Real: p.size\n", [(2, 5), (6, 9), (7, 18)]),
     ("    p is Part\n    p.size: 5\n    s is Real: p.size\n", [(2, 5), (6, 7), (7, 18)]),
@@ -773,9 +887,9 @@ REFUSALS = [
      shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
      lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
     ("the edited models would report",
-     shop("trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n"
-          "    t is Real: p.k + y\n"),
-     lambda d: T.renameAttribute(d, "Shop.W.y", "ps")),
+     shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
+          **{"Shop/Other/values.kelvo": 'w is String: "x"\n'}),
+     lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
@@ -783,6 +897,7 @@ REFUSALS = [
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
+    ("would stop sharing its name with", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
     ("would stop implementing or overriding",
      shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),

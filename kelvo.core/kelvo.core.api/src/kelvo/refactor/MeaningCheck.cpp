@@ -934,10 +934,9 @@ std::string firstError(const World& world) {
 
 // An error the edited models report and the unedited ones do not, with what
 // stands at its place now (`column` in the unedited text).
-std::string newError(const World& old_world, const Error& error, std::uint64_t column) {
+std::string newError(const World& old_world, const Sites& sites, const Error& error, std::uint64_t column) {
     const std::string at = placeText(error.getSourceId(), error.getLine(), column);
     const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
-    const Sites sites = sitesOf(old_world);
     for (const Site& site : sites.sites) {
         if (site.target && site.line == error.getLine() && site.column == column &&
             sourceIdOf(old_world.pieces[site.entry].document) == error.getSourceId()) {
@@ -1007,6 +1006,16 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
                             const OpsOfEntry& ops_of_entry, const std::string& touched) {
     const std::unique_ptr<World> old_world = analyse(entries, before);
     const std::unique_ptr<World> new_world = analyse(entries, after);
+    const Sites old_sites = sitesOf(*old_world);
+    const Sites new_sites = sitesOf(*new_world);
+
+    // No member comes to implement, override or clash with a member of a
+    // base or trait (at any remove) it did not before, nor stops: within every
+    // model that has both, as a load of that model sees them. Told before the
+    // errors, which follow from it where the two members do not fit.
+    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
+        return reason;
+    }
 
     // No error the documents do not have now.
     std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
@@ -1027,7 +1036,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             known_errors.erase(it);
             continue;
         }
-        return newError(*old_world, *error, column);
+        return newError(*old_world, old_sites, *error, column);
     }
     const std::string reported = firstError(*old_world);
 
@@ -1035,8 +1044,6 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     // References are matched by where they stand in the unedited text: a
     // rewritten reference stands where its replaced text started.
     using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
-    const Sites old_sites = sitesOf(*old_world);
-    const Sites new_sites = sitesOf(*new_world);
     // Both lists by place; of several names at one place, a member's binding
     // speaks first.
     const auto byPlace = [&ops_of_entry](const std::vector<Site>& sites, bool edited) {
@@ -1062,12 +1069,6 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     const auto was_at = byPlace(old_sites.sites, false);
     const auto will_be_at = byPlace(new_sites.sites, true);
     const BundleDependencies dependencies(entries);
-    // No member comes to implement, override or clash with a member of a
-    // base or trait (at any remove) it did not before, nor stops: within every
-    // model that has both, as a load of that model sees them.
-    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
-        return reason;
-    }
     std::string followed;
     // The two lists side by side, place by place.
     auto old_it = was_at.begin();

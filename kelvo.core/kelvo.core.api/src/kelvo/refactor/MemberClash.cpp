@@ -4,11 +4,14 @@
 
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -51,6 +54,44 @@ MemberClashMemo::Chain joined(const MemberClashMemo::Chain& own, const MemberCla
 }
 
 }  // namespace
+
+// The attributes whose blocks add members, in the order met, with the
+// members each block adds.
+struct MemberClashMemo::AddedLines {
+    std::vector<const VarAssignment*> order;
+    std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
+
+    void add(const VarAssignment* block, const VarAssignPtr& line) {
+        auto [entry, is_new] = added.try_emplace(block);
+        if (is_new) order.push_back(block);
+        entry->second.push_back(line);
+    }
+
+    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
+    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
+        const std::size_t length = line->compactSegments().size();
+        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
+        if (line->hasDeclaredType()) {
+            if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
+                add(named[length - 2].get(), line);
+            } else if (length == 1 && outer) {
+                add(outer, line);
+            }
+        }
+        // The nested lines of a line that declares nothing add to the block of what it names.
+        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
+                                     : named.empty()         ? nullptr
+                                                             : named.back().get();
+        for (const VarAssignPtr& nested : line->getNestedAssignments()) {
+            if (nested) collect(nested, inner);
+        }
+    }
+};
+
+MemberClashMemo::MemberClashMemo() = default;
+MemberClashMemo::~MemberClashMemo() = default;
+MemberClashMemo::MemberClashMemo(MemberClashMemo&&) noexcept = default;
+MemberClashMemo& MemberClashMemo::operator=(MemberClashMemo&&) noexcept = default;
 
 bool declaresMember(const NodePtr& member, const std::string& name) {
     if (const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
@@ -104,51 +145,86 @@ const MemberClashMemo::Chain& MemberClashMemo::chainOf(const ModelDeclaration* m
 
 namespace {
 
+// The last name of a member path.
+std::string lastName(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// Members of the kind under the old name that the rename is not given.
+MemberKind sharingKind(const MemberKind& kind, const std::string& old_name_with_path) {
+    return MemberKind{kind.is_renamed,
+                      [is_renamed = kind.is_renamed, old = lastName(old_name_with_path)](const NodePtr& member) {
+                          return !is_renamed(member) && declaresMember(member, old);
+                      }};
+}
+
+}  // namespace
+
+const MemberClashMemo::Chain& MemberClashMemo::havingOf(const ModelDeclaration* model, const MemberKind& kind,
+                                                        const std::string& old_name_with_path) {
+    return takenOnOf(having, model, kind, old_name_with_path);
+}
+
+const MemberClashMemo::Chain& MemberClashMemo::sharingOf(const ModelDeclaration* model, const MemberKind& kind,
+                                                         const std::string& old_name_with_path) {
+    return takenOnOf(sharing, model, sharingKind(kind, old_name_with_path), old_name_with_path);
+}
+
+const MemberClashMemo::Chain& MemberClashMemo::takenOnOf(std::unordered_map<const ModelDeclaration*, Chain>& having,
+                                                         const ModelDeclaration* model, const MemberKind& kind,
+                                                         const std::string& old_name_with_path) {
+    if (const auto known = having.find(model); known != having.end()) return known->second;
+    // The models a model takes on, in the order a lookup asks them: its
+    // traits, then its base.
+    const auto takenOn = [](const ModelDeclaration* link) {
+        ModelDeclaration* declaration = const_cast<ModelDeclaration*>(link);
+        std::vector<const ModelDeclaration*> taken;
+        for (const TraitImplPtr& trait : declaration->getTraits()) {
+            if (const ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr) {
+                taken.push_back(trait_model.get());
+            }
+        }
+        if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
+        return taken;
+    };
+    // Each model after the models it takes on, by a stack of (model, taken on
+    // done); a model met again while open (a cycle, which analysis reports)
+    // adds nothing a second time.
+    std::unordered_set<const ModelDeclaration*> open;
+    std::vector<std::pair<const ModelDeclaration*, bool>> pending{{model, false}};
+    while (!pending.empty()) {
+        const auto [link, done] = pending.back();
+        pending.pop_back();
+        if (!done) {
+            if (having.count(link) || !open.insert(link).second) continue;
+            pending.emplace_back(link, true);
+            for (const ModelDeclaration* taken : takenOn(link)) {
+                if (!having.count(taken) && !open.count(taken)) pending.emplace_back(taken, false);
+            }
+            continue;
+        }
+        Chain chain = ownOf(link, kind, old_name_with_path);
+        for (const ModelDeclaration* taken : takenOn(link)) {
+            if (const auto above = having.find(taken); above != having.end()) chain = joined(chain, above->second);
+        }
+        open.erase(link);
+        having.emplace(link, chain);
+    }
+    return having.at(model);
+}
+
+namespace {
+
 void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_name_with_path,
-                 const std::string& new_name) {
+                 const std::string& new_name, const char* change = " would take the name of ") {
     // The renamed member the chain holds: the declaration named by the
     // caller where the chain holds it, else the first.
     const Node* renamed = chain.named_renamed ? chain.named_renamed : chain.first_renamed;
     if (!renamed || !chain.named) return;
     const std::string renamed_at = declarationPlace(renamed);
-    throw std::invalid_argument(
-        "Cannot rename " + old_name_with_path + " to " + new_name + ": " + describeDeclaration(renamed) +
-        (renamed_at.empty() ? std::string() : " at " + renamed_at) + " would take the name of " +
-        describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
+    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": " +
+                                describeDeclaration(renamed) +
+                                (renamed_at.empty() ? std::string() : " at " + renamed_at) + change +
+                                describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
 }
-
-// The attributes whose blocks add members, in the order met, with the
-// members each block adds.
-struct AddingBlocks {
-    std::vector<const VarAssignment*> order;
-    std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
-
-    void add(const VarAssignment* block, const VarAssignPtr& line) {
-        auto [entry, is_new] = added.try_emplace(block);
-        if (is_new) order.push_back(block);
-        entry->second.push_back(line);
-    }
-
-    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
-    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
-        const std::size_t length = line->compactSegments().size();
-        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
-        if (line->hasDeclaredType()) {
-            if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
-                add(named[length - 2].get(), line);
-            } else if (length == 1 && outer) {
-                add(outer, line);
-            }
-        }
-        // The nested lines of a line that declares nothing add to the block of what it names.
-        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
-                                     : named.empty()         ? nullptr
-                                                             : named.back().get();
-        for (const VarAssignPtr& nested : line->getNestedAssignments()) {
-            if (nested) collect(nested, inner);
-        }
-    }
-};
 
 }  // namespace
 
@@ -159,16 +235,43 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo) {
-    AddingBlocks blocks;
-    for (const NodePtr& member : model->getMembers()) {
-        if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) blocks.collect(line, nullptr);
-    }
+    // The lines a model adds, collected once per model.
+    const auto linesOf = [&memo](const ModelDeclaration* owner) -> const MemberClashMemo::AddedLines& {
+        auto& lines = memo.added[owner];
+        if (!lines) {
+            lines = std::make_unique<MemberClashMemo::AddedLines>();
+            for (const NodePtr& member : const_cast<ModelDeclaration*>(owner)->getMembers()) {
+                if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr)
+                    lines->collect(line, nullptr);
+            }
+        }
+        return *lines;
+    };
+    const MemberClashMemo::AddedLines& blocks = linesOf(model.get());
     for (const VarAssignment* block : blocks.order) {
         const TypePtr type = block->getType();
         const ModelDeclPtr declared = type ? type->asModelDeclaration() : nullptr;
-        const MemberClashMemo::Chain own = ownOfMembers(blocks.added.at(block), kind, old_name_with_path, true);
-        refuseChain(declared ? joined(own, memo.chainOf(declared.get(), kind, old_name_with_path)) : own,
-                    old_name_with_path, new_name);
+        std::vector<NodePtr> lines = blocks.added.at(block);
+        // What the model declaring the attribute adds comes with it wherever it is used.
+        const ModelDeclPtr owner = block->getOwningModel();
+        if (owner && owner != model) {
+            const MemberClashMemo::AddedLines& declaring = linesOf(owner.get());
+            if (const auto more = declaring.added.find(block); more != declaring.added.end()) {
+                lines.insert(lines.end(), more->second.begin(), more->second.end());
+            }
+        }
+        // A pair of members only the type has is the type's own matter.
+        const MemberClashMemo::Chain own = ownOfMembers(lines, kind, old_name_with_path, true);
+        if (own.first_renamed || own.named) {
+            refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
+                        old_name_with_path, new_name, " would take the name of ");
+        }
+        const MemberKind sharing = sharingKind(kind, old_name_with_path);
+        const MemberClashMemo::Chain shared = ownOfMembers(lines, sharing, old_name_with_path, true);
+        if (shared.first_renamed || shared.named) {
+            refuseChain(declared ? joined(shared, memo.sharingOf(declared.get(), kind, old_name_with_path)) : shared,
+                        old_name_with_path, new_name, " would stop sharing its name with ");
+        }
     }
 }
 
