@@ -146,6 +146,134 @@ void Pass2Visitor::collectDocumentOverloads() {
         overload_classes.emplace(overload.get(), std::move(key));
         bucket.all.push_back(std::move(overload));
     }
+    for (auto const& [_, bucket] : overloads) {
+        for (auto const& [_, group] : bucket.by_class) {
+            settleByBaseChains(group);
+        }
+    }
+}
+
+bool Pass2Visitor::settleByBaseChains(std::vector<OperatorOverload*> const& group) {
+    // Overloads of one class stand in for each other at a position whose
+    // types are all primitive (within a class, Int, Real and Int, or the same
+    // kind) or all the same model. When at most one other position remains,
+    // holding models whose base chains take no traits, two of them are
+    // related there when one's model lies on the other's chain: with each
+    // model numbered on entering and leaving a walk of the tree of base
+    // models, when one's span holds the other's. Counting spans then answers
+    // every overload of the group in log time instead of a comparison with
+    // each other overload.
+    std::size_t model_position = SIZE_MAX;
+    const std::size_t arity = group.front()->getParameters().size();
+    auto typeAt = [](OperatorOverload* overload, std::size_t position) {
+        return overload->getParameters()[position]->getType();
+    };
+    for (std::size_t position = 0; position < arity; ++position) {
+        bool primitive = true;
+        bool model = true;
+        bool same = true;
+        for (OperatorOverload* overload : group) {
+            TypePtr type = typeAt(overload, position);
+            primitive = primitive && type->isPrimitiveType();
+            model = model && type->isModelDeclaration();
+            same = same && type == typeAt(group.front(), position);
+        }
+        if (primitive || (model && same)) {
+            continue;
+        }
+        if (!model || model_position != SIZE_MAX) {
+            return false;
+        }
+        model_position = position;
+    }
+    if (model_position == SIZE_MAX) {
+        for (OperatorOverload* overload : group) {
+            rival_in_class[overload] = group.size() > 1;
+        }
+        return true;
+    }
+    // The tree of base models above the group's models, each walked once.
+    struct Place {
+        ModelDeclaration* base = nullptr;
+        std::vector<ModelDeclaration*> derived;
+        std::size_t enter = 0;
+        std::size_t leave = 0;
+    };
+    detail::PointerTable<ModelDeclaration, std::size_t> index;
+    std::vector<Place> places;
+    std::vector<ModelDeclaration*> order;
+    for (OperatorOverload* overload : group) {
+        std::vector<ModelDeclaration*> walk;
+        for (auto* model = static_cast<ModelDeclaration*>(typeAt(overload, model_position).get());
+             model && !index.find(model); model = model->getExtends().get()) {
+            for (auto const& trait : model->getTraits()) {
+                if (trait && trait->getTraitModel()) {
+                    return false;
+                }
+            }
+            if (std::find(walk.begin(), walk.end(), model) != walk.end()) {
+                return false;  // a chain in a circle
+            }
+            walk.push_back(model);
+        }
+        for (ModelDeclaration* model : walk) {
+            index[model] = places.size();
+            places.push_back(Place{model->getExtends().get(), {}, 0, 0});
+            order.push_back(model);
+        }
+    }
+    std::vector<ModelDeclaration*> roots;
+    for (ModelDeclaration* model : order) {
+        Place& place = places[*index.find(model)];
+        if (place.base) {
+            places[*index.find(place.base)].derived.push_back(model);
+        } else {
+            roots.push_back(model);
+        }
+    }
+    std::size_t clock = 0;
+    std::vector<std::pair<ModelDeclaration*, std::size_t>> stack;
+    for (ModelDeclaration* root : roots) {
+        stack.emplace_back(root, 0);
+        places[*index.find(root)].enter = clock++;
+        while (!stack.empty()) {
+            auto& [model, next] = stack.back();
+            Place& place = places[*index.find(model)];
+            if (next < place.derived.size()) {
+                ModelDeclaration* child = place.derived[next++];
+                places[*index.find(child)].enter = clock++;
+                stack.emplace_back(child, 0);
+            } else {
+                place.leave = clock;
+                stack.pop_back();
+            }
+        }
+    }
+    std::vector<std::size_t> enters;
+    std::vector<std::size_t> leaves;
+    for (OperatorOverload* overload : group) {
+        Place const& place =
+            places[*index.find(static_cast<ModelDeclaration*>(typeAt(overload, model_position).get()))];
+        enters.push_back(place.enter);
+        leaves.push_back(place.leave);
+    }
+    std::sort(enters.begin(), enters.end());
+    std::sort(leaves.begin(), leaves.end());
+    auto below = [](std::vector<std::size_t> const& sorted, std::size_t value) {
+        return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+    };
+    for (OperatorOverload* overload : group) {
+        Place const& place =
+            places[*index.find(static_cast<ModelDeclaration*>(typeAt(overload, model_position).get()))];
+        // Overloads on this model or one derived from it (their entering
+        // number within its span), and on this model or one of its bases
+        // (their span holding its entering number); each count holds the
+        // overload itself.
+        const std::size_t derived = below(enters, place.leave) - below(enters, place.enter);
+        const std::size_t based = below(enters, place.enter + 1) - below(leaves, place.enter + 1);
+        rival_in_class[overload] = derived > 1 || based > 1;
+    }
+    return true;
 }
 
 ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model) {
@@ -277,7 +405,9 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node) {
             }
         }
     } else if (known->second != unbound_key) {
-        if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
+        if (auto settled = rival_in_class.find(node.get()); settled != rival_in_class.end()) {
+            duplicated = settled->second;
+        } else if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
             duplicated = std::any_of(same->second.begin(), same->second.end(), rivalOf);
         }
         duplicated = duplicated ||

@@ -24,6 +24,10 @@ namespace Kelvo {
 
 namespace {
 
+thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
+
+ModelDeclaration::LookupMemo* activeLookupMemo() { return active_lookup_memo; }
+
 ModelDeclaration* asModel(Node* node) {
     return node && node->isModelDeclaration() ? static_cast<ModelDeclaration*>(node) : nullptr;
 }
@@ -173,7 +177,54 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
         return false;
     }
     Visited visited;
+    if (LookupMemo* memo = activeLookupMemo()) {
+        bool cyclic = false;
+        const bool answer = isAssignableToMemoized(*memo, target, visited, cyclic);
+        if (!cyclic) {
+            return answer;
+        }
+        visited = Visited();
+    }
     return isAssignableToIn(target, visited);
+}
+
+bool ModelDeclaration::isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited,
+                                              bool& cyclic) {
+    // Along the chain of base models, each model's traits searched in turn as
+    // isAssignableToIn does; every model walked before the answer shares it.
+    std::vector<ModelDeclaration const*> walked;
+    bool answer = false;
+    for (ModelDeclaration* model = this; model; model = model->extends.get()) {
+        if (auto known = memo.assignable.find({model, other}); known != memo.assignable.end()) {
+            answer = known->second;
+            break;
+        }
+        if (!visited.insert(model)) {
+            cyclic = true;
+            break;
+        }
+        walked.push_back(model);
+        if (model == other) {
+            answer = true;
+            break;
+        }
+        for (auto& trait : model->traits) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (trait_model && trait_model->isAssignableToMemoized(memo, other, visited, cyclic)) {
+                answer = true;
+                break;
+            }
+        }
+        if (answer) {
+            break;
+        }
+    }
+    if (!cyclic) {
+        for (ModelDeclaration const* model : walked) {
+            memo.assignable.emplace(std::make_pair(model, other), answer);
+        }
+    }
+    return answer;
 }
 
 bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited) {
@@ -335,7 +386,62 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
 
 NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
+    if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
+        bool cyclic = false;
+        NodePtr found = findMethodMemoized(*memo, name, visited, cyclic);
+        if (!cyclic) {
+            return found;
+        }
+        visited = Visited();
+    }
     return findFirstMemberOfTypeIn(name, type, visited);
+}
+
+NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited,
+                                             bool& cyclic) {
+    // Walks as findFirstMemberOfTypeIn does: own methods, each trait's
+    // search, then the base model. A model met twice stops the keeping: in a
+    // graph without circles every model walked before the answer shares it.
+    std::vector<ModelDeclaration const*> walked;
+    NodePtr answer;
+    for (ModelDeclaration* model = this; model; model = model->extends.get()) {
+        if (auto known = memo.methods.find({model, name}); known != memo.methods.end()) {
+            answer = known->second;
+            break;
+        }
+        if (!visited.insert(model)) {
+            cyclic = true;
+            break;
+        }
+        walked.push_back(model);
+        if (LookupMemo::OwnMembers const* index = model->indexedOwnMembers()) {
+            if (auto found = index->methods.find(name); found != index->methods.end()) {
+                answer = found->second;
+            }
+        } else {
+            for (auto& member : model->members) {
+                if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
+                    answer = member;
+                    break;
+                }
+            }
+        }
+        for (auto at = model->traits.begin(); !answer && at != model->traits.end(); ++at) {
+            ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr;
+            if (trait_model) {
+                answer = trait_model->findMethodMemoized(memo, name, visited, cyclic);
+            }
+        }
+        if (answer) {
+            break;
+        }
+    }
+    if (!cyclic) {
+        for (ModelDeclaration const* model : walked) {
+            memo.methods.emplace(std::make_pair(model, name), answer);
+        }
+    }
+    return answer;
 }
 
 NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited) {
@@ -370,8 +476,6 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
 }
 
 namespace {
-
-thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
 
 // The models of the long extends chains a memo has answered from, indexed
 // once each: a run of lookups of many different names from the bottom of a

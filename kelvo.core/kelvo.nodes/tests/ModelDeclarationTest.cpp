@@ -217,6 +217,60 @@ TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits) {
     EXPECT_FALSE(derived->isAssignableTo(nullptr));
 }
 
+// Under a lookup memo, assignability and method searches keep their answers
+// by model and target or name: asked from every level of a chain, in either
+// order, and through traits shared twice (a diamond), they answer as the
+// searches without a memo do.
+TEST_F(ModelDeclarationTest, AssignabilityAndMethodsAlongChainsAnswerAlikeWithTheMemo) {
+    constexpr int depth = 12;
+    auto base_trait = model("T0", {method("t")}, TokenType::Trait);
+    auto left = model("L", {}, TokenType::Trait);
+    auto right = model("R", {method("r")}, TokenType::Trait);
+    left->setExtends(base_trait);
+    right->setExtends(base_trait);
+    auto other = model("Other", {method("f")});
+    std::vector<ModelDeclPtr> chain{model("C0", {method("f")})};
+    for (int i = 1; i < depth; ++i) {
+        chain.push_back(
+            model("C" + std::to_string(i), i == 5 ? std::vector<NodePtr>{method("f")} : std::vector<NodePtr>{}));
+        chain.back()->setExtends(chain[i - 1]);
+    }
+    implement(chain[3], left);
+    implement(chain[3], right);  // T0 reached twice from C3 up
+    auto f0 = chain[0]->getMembers()[0];
+    auto f5 = chain[5]->getMembers()[0];
+    auto r = right->getMembers()[0];
+    auto t = base_trait->getMembers()[0];
+
+    for (bool with_memo : {false, true}) {
+        SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        for (bool downwards : {true, false}) {
+            for (int k = 0; k < depth; ++k) {
+                const int i = downwards ? depth - 1 - k : k;
+                SCOPED_TRACE("level " + std::to_string(i));
+                ModelDeclPtr level = chain[i];
+                EXPECT_TRUE(level->isAssignableTo(chain[0]));
+                EXPECT_EQ(level->isAssignableTo(chain[5]), i >= 5);
+                EXPECT_EQ(level->isAssignableTo(base_trait), i >= 3);
+                EXPECT_EQ(level->isAssignableTo(right), i >= 3);
+                EXPECT_FALSE(level->isAssignableTo(other));
+                EXPECT_EQ(chain[0]->isAssignableTo(level), i == 0);
+                EXPECT_EQ(level->findFirstMemberOfType("f", NodeType::MethodDeclaration), i >= 5 ? f5 : f0);
+                EXPECT_EQ(level->findFirstMemberOfType("r", NodeType::MethodDeclaration), i >= 3 ? r : nullptr);
+                EXPECT_EQ(level->findFirstMemberOfType("t", NodeType::MethodDeclaration), i >= 3 ? t : nullptr);
+                EXPECT_EQ(level->findFirstMemberOfType("none", NodeType::MethodDeclaration), nullptr);
+            }
+        }
+        EXPECT_FALSE(base_trait->isAssignableTo(left));
+        EXPECT_TRUE(left->isAssignableTo(base_trait));
+        EXPECT_EQ(left->findFirstMemberOfType("t", NodeType::MethodDeclaration), t);
+    }
+}
+
 // --- Member searches ----------------------------------------------------------
 
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
@@ -635,6 +689,20 @@ protected:
     VarAssignPtr a_x, b_y;
     ModelDeclPtr a, b, trait;
 };
+
+TEST_F(CyclicModelTest, SearchesUnderAMemoEnd) {
+    ModelDeclaration::LookupMemo memo;
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(a->findFirstMemberOfType("nothing", NodeType::MethodDeclaration), nullptr);
+        EXPECT_NE(a->findFirstMemberOfType("f", NodeType::MethodDeclaration), nullptr);
+        EXPECT_NE(trait->findFirstMemberOfType("f", NodeType::MethodDeclaration), nullptr);
+        EXPECT_TRUE(a->isAssignableTo(b));
+        EXPECT_TRUE(b->isAssignableTo(a));
+        EXPECT_TRUE(a->isAssignableTo(trait));
+        EXPECT_FALSE(trait->isAssignableTo(a));
+        EXPECT_FALSE(a->isAssignableTo(model("Other")));
+    }
+}
 
 TEST_F(CyclicModelTest, SearchesEnd) {
     EXPECT_EQ(a->findFirstMember("y"), b_y);
