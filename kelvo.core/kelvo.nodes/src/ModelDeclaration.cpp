@@ -529,10 +529,14 @@ public:
         return answer;
     }
 
+    // Whether a model of the indexed chain of `model` takes a trait.
+    bool takesTraits(ModelDeclaration const* model) const { return levels.at(model).traits; }
+
 private:
     struct Level {
         std::size_t depth = 0;                     // how many base models its chain has
         std::vector<ModelDeclaration*> ancestors;  // its 1st, 2nd, 4th, ... base model
+        bool traits = false;                       // whether a model of its chain takes a trait
     };
     std::unordered_map<ModelDeclaration const*, Level> levels;
     std::unordered_set<ModelDeclaration const*> circular;
@@ -540,8 +544,12 @@ private:
     // A model whose base model is indexed.
     void add(ModelDeclaration* model) {
         Level level;
+        for (auto& trait : model->getTraits()) {
+            level.traits = level.traits || (trait && trait->getTraitModel());
+        }
         if (ModelDeclaration* base = model->getExtends().get()) {
             level.depth = levels.at(base).depth + 1;
+            level.traits = level.traits || levels.at(base).traits;
             for (ModelDeclaration* up = base; up;) {
                 level.ancestors.push_back(up);
                 const std::vector<ModelDeclaration*>& further = levels.at(up).ancestors;
@@ -900,6 +908,16 @@ ModelDeclaration::LookupMemo::~LookupMemo() {
     active_lookup_memo = outer;
 }
 
+VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::string const& key) {
+    // A trait answers from its own chain's declarations, not its traits':
+    // the index answers for a chain that takes none.
+    ChainIndex& index = chainIndexOf(memo);
+    if (index.indexChainOf(this) && !index.takesTraits(this)) {
+        if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+    }
+    return lookupDeclaration(key);
+}
+
 VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
     ChainIndex& index = chainIndexOf(memo);
     if (index.indexChainOf(this)) {
@@ -982,9 +1000,24 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         for (auto& trait : model->traits) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
-            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
-                 in_trait = in_trait->extends.get()) {
+            std::size_t trait_steps = 0;
+            ModelDeclaration* in_trait = trait_model.get();
+            for (; in_trait && trait_chain.insert(in_trait); in_trait = in_trait->extends.get()) {
+                if (memo && ++trait_steps > walked_in_place_under_memo) {
+                    break;
+                }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
+                    return declaration;
+                }
+            }
+            if (memo && in_trait && trait_steps > walked_in_place_under_memo &&
+                (dots == 0 || in_trait->mostDotsInReach(*memo) >= dots)) {
+                // The rest of a long trait chain, from the memo's index of it.
+                if (!key_built) {
+                    key = empty_key ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+                    key_built = true;
+                }
+                if (VarAssignPtr declaration = in_trait->lookupTraitChainMemoized(*memo, key)) {
                     return declaration;
                 }
             }

@@ -582,6 +582,52 @@ TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments) {
     EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 5, 7), nullptr);
 }
 
+// A model taking the top of a long chain of traits finds every trait's
+// names, single and dotted, the nearest first, alike with and without a
+// memo; a trait of the chain that takes a trait of its own does not answer
+// for the names of that trait (a trait answers from its own chain only).
+TEST_F(ModelDeclarationTest, LookupThroughLongTraitChainsAnswersAlikeWithTheMemo) {
+    constexpr int depth = 24;
+    auto side = model("Side", {}, TokenType::Trait);
+    auto side_s = declare(path({"s"}), "Real");
+    side->setIsNewSymbol("s", side_s);
+    std::vector<ModelDeclPtr> traits;
+    std::vector<VarAssignPtr> own;
+    std::vector<VarAssignPtr> dotted;
+    for (int i = 0; i < depth; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        traits.push_back(model("T" + std::to_string(i), {}, TokenType::Trait));
+        own.push_back(declare(path({name.c_str()}), "Real"));
+        dotted.push_back(declare(path({name.c_str(), "d"}), "Real"));
+        traits[i]->setIsNewSymbol(name, own[i]);
+        traits[i]->setIsNewSymbol(name + ".d", dotted[i]);
+        if (i > 0) traits[i]->setExtends(traits[i - 1]);
+    }
+    auto shadow = declare(path({"t3"}), "Int");  // nearer than T3's own
+    traits[17]->setIsNewSymbol("t3", shadow);
+    for (bool side_trait : {false, true}) {
+        SCOPED_TRACE(side_trait ? "a trait of the chain takes a trait" : "no trait takes a trait");
+        if (side_trait) implement(traits[5], side);
+        auto m = model("M");
+        implement(m, traits[depth - 1]);
+        for (bool with_memo : {false, true}) {
+            SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+            std::optional<ModelDeclaration::LookupMemo> memo;
+            if (with_memo) memo.emplace();
+            for (int again = 0; again < 2; ++again) {
+                for (int i = 0; i < depth; ++i) {
+                    const std::string name = "t" + std::to_string(i);
+                    EXPECT_EQ(m->lookupDeclarationFromSegments(path({name.c_str()}), 0, 0), i == 3 ? shadow : own[i]);
+                    EXPECT_EQ(m->lookupDeclarationFromSegments(path({"x", name.c_str(), "d"}), 1, 2), dotted[i]);
+                }
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"s"}), 0, 0), nullptr);
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"none"}), 0, 0), nullptr);
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"t1", "d", "e"}), 0, 2), nullptr);
+            }
+        }
+    }
+}
+
 // While a memo lives, a dotted path is looked up only in chains that record
 // one with as many dots: those of base models and of traits' base traits
 // count, whichever model of the chain is asked first.

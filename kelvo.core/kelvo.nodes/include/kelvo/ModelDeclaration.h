@@ -163,6 +163,8 @@ private:
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
+    // lookupDeclaration of a trait model, with the memo's answers.
+    VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
     // mostDotsInReach, with the memo's answers.
     std::size_t mostDotsInReach(LookupMemo& memo);
     // The live memo's index of this model's own members; null when no memo
