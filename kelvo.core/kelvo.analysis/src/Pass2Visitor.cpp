@@ -15,6 +15,7 @@
 #include <kelvo/Type.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -148,21 +149,20 @@ void Pass2Visitor::collectDocumentOverloads() {
     }
     for (auto const& [_, bucket] : overloads) {
         for (auto const& [_, group] : bucket.by_class) {
-            settleByBaseChains(group);
+            settleByAssignability(group);
         }
     }
 }
 
-bool Pass2Visitor::settleByBaseChains(std::vector<OperatorOverload*> const& group) {
+bool Pass2Visitor::settleByAssignability(std::vector<OperatorOverload*> const& group) {
     // Overloads of one class stand in for each other at a position whose
     // types are all primitive (within a class, Int, Real and Int, or the same
     // kind) or all the same model. When at most one other position remains,
-    // holding models whose base chains take no traits, two of them are
-    // related there when one's model lies on the other's chain: with each
-    // model numbered on entering and leaving a walk of the tree of base
-    // models, when one's span holds the other's. Counting spans then answers
-    // every overload of the group in log time instead of a comparison with
-    // each other overload.
+    // holding models, two of them are related there when one's model is
+    // assignable to the other's: marks sent from every model of the group
+    // along the base and trait links, up and down, tell each whether another
+    // reaches it, in time linear in the models walked, instead of a
+    // comparison with each other overload.
     std::size_t model_position = SIZE_MAX;
     const std::size_t arity = group.front()->getParameters().size();
     auto typeAt = [](OperatorOverload* overload, std::size_t position) {
@@ -192,86 +192,79 @@ bool Pass2Visitor::settleByBaseChains(std::vector<OperatorOverload*> const& grou
         }
         return true;
     }
-    // The tree of base models above the group's models, each walked once.
-    struct Place {
-        ModelDeclaration* base = nullptr;
-        std::vector<ModelDeclaration*> derived;
-        std::size_t enter = 0;
-        std::size_t leave = 0;
+    // The models above the group's models (their base models and trait
+    // models, as assignability follows them), each walked once, with the
+    // links in both directions.
+    auto modelAt = [&](OperatorOverload* overload) {
+        return static_cast<ModelDeclaration*>(typeAt(overload, model_position).get());
     };
     detail::PointerTable<ModelDeclaration, std::size_t> index;
-    std::vector<Place> places;
-    std::vector<ModelDeclaration*> order;
+    std::vector<ModelDeclaration*> models;
+    std::vector<std::vector<std::size_t>> up;
+    std::vector<std::vector<std::size_t>> down;
+    auto indexOf = [&](ModelDeclaration* model) {
+        auto [at, added] = index.tryEmplace(model, models.size());
+        if (added) {
+            models.push_back(model);
+            up.emplace_back();
+            down.emplace_back();
+        }
+        return std::make_pair(*at, added);
+    };
+    std::vector<std::size_t> pending;
     for (OperatorOverload* overload : group) {
-        std::vector<ModelDeclaration*> walk;
-        for (auto* model = static_cast<ModelDeclaration*>(typeAt(overload, model_position).get());
-             model && !index.find(model); model = model->getExtends().get()) {
-            for (auto const& trait : model->getTraits()) {
-                if (trait && trait->getTraitModel()) {
-                    return false;
-                }
-            }
-            if (std::find(walk.begin(), walk.end(), model) != walk.end()) {
-                return false;  // a chain in a circle
-            }
-            walk.push_back(model);
-        }
-        for (ModelDeclaration* model : walk) {
-            index[model] = places.size();
-            places.push_back(Place{model->getExtends().get(), {}, 0, 0});
-            order.push_back(model);
-        }
+        auto [at, added] = indexOf(modelAt(overload));
+        if (added) pending.push_back(at);
     }
-    std::vector<ModelDeclaration*> roots;
-    for (ModelDeclaration* model : order) {
-        Place& place = places[*index.find(model)];
-        if (place.base) {
-            places[*index.find(place.base)].derived.push_back(model);
-        } else {
-            roots.push_back(model);
+    while (!pending.empty()) {
+        const std::size_t at = pending.back();
+        pending.pop_back();
+        ModelDeclaration* model = models[at];
+        auto link = [&](ModelDeclaration* above) {
+            if (!above) return;
+            auto [to, added] = indexOf(above);
+            if (added) pending.push_back(to);
+            up[at].push_back(to);
+            down[to].push_back(at);
+        };
+        for (auto const& trait : model->getTraits()) {
+            link(trait ? trait->getTraitModel().get() : nullptr);
         }
+        link(model->getExtends().get());
     }
-    std::size_t clock = 0;
-    std::vector<std::pair<ModelDeclaration*, std::size_t>> stack;
-    for (ModelDeclaration* root : roots) {
-        stack.emplace_back(root, 0);
-        places[*index.find(root)].enter = clock++;
-        while (!stack.empty()) {
-            auto& [model, next] = stack.back();
-            Place& place = places[*index.find(model)];
-            if (next < place.derived.size()) {
-                ModelDeclaration* child = place.derived[next++];
-                places[*index.find(child)].enter = clock++;
-                stack.emplace_back(child, 0);
-            } else {
-                place.leave = clock;
-                stack.pop_back();
-            }
+    // Each group model sends its mark along the links of one direction; a
+    // model keeps at most two marks, which tells whether a model other than
+    // itself reached it, and passes on each mark it keeps. Every link is so
+    // followed at most twice.
+    auto reached = [&](std::vector<std::vector<std::size_t>> const& links) {
+        std::vector<std::array<std::size_t, 2>> marks(models.size(), {SIZE_MAX, SIZE_MAX});
+        std::vector<std::pair<std::size_t, std::size_t>> flow;  // (model, mark)
+        for (OperatorOverload* overload : group) {
+            const std::size_t at = *index.find(modelAt(overload));
+            flow.emplace_back(at, at);
         }
-    }
-    std::vector<std::size_t> enters;
-    std::vector<std::size_t> leaves;
-    for (OperatorOverload* overload : group) {
-        Place const& place =
-            places[*index.find(static_cast<ModelDeclaration*>(typeAt(overload, model_position).get()))];
-        enters.push_back(place.enter);
-        leaves.push_back(place.leave);
-    }
-    std::sort(enters.begin(), enters.end());
-    std::sort(leaves.begin(), leaves.end());
-    auto below = [](std::vector<std::size_t> const& sorted, std::size_t value) {
-        return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+        while (!flow.empty()) {
+            auto [at, mark] = flow.back();
+            flow.pop_back();
+            auto& kept = marks[at];
+            if (kept[0] == mark || kept[1] == mark || kept[1] != SIZE_MAX) continue;
+            (kept[0] == SIZE_MAX ? kept[0] : kept[1]) = mark;
+            for (std::size_t next : links[at]) flow.emplace_back(next, mark);
+        }
+        return marks;
+    };
+    // Marks sent down reach the models assignable to the sender; marks sent
+    // up reach the models the sender is assignable to.
+    const auto from_above = reached(down);
+    const auto from_below = reached(up);
+    std::vector<std::size_t> overloads_on(models.size(), 0);
+    for (OperatorOverload* overload : group) ++overloads_on[*index.find(modelAt(overload))];
+    auto other = [](std::array<std::size_t, 2> const& kept, std::size_t self) {
+        return (kept[0] != SIZE_MAX && kept[0] != self) || (kept[1] != SIZE_MAX && kept[1] != self);
     };
     for (OperatorOverload* overload : group) {
-        Place const& place =
-            places[*index.find(static_cast<ModelDeclaration*>(typeAt(overload, model_position).get()))];
-        // Overloads on this model or one derived from it (their entering
-        // number within its span), and on this model or one of its bases
-        // (their span holding its entering number); each count holds the
-        // overload itself.
-        const std::size_t derived = below(enters, place.leave) - below(enters, place.enter);
-        const std::size_t based = below(enters, place.enter + 1) - below(leaves, place.enter + 1);
-        rival_in_class[overload] = derived > 1 || based > 1;
+        const std::size_t at = *index.find(modelAt(overload));
+        rival_in_class[overload] = overloads_on[at] > 1 || other(from_above[at], at) || other(from_below[at], at);
     }
     return true;
 }

@@ -73,6 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
               "operator - (a: D, b: A) -> D\noperator - (a: E, b: A) -> E\n"
               "operator - (a: C, b: A) -> C\n"}},
             {{20011, 9, 10}, {20011, 11, 10}, {20011, 12, 10}, {20011, 13, 10}, {20011, 15, 10}, {20011, 16, 10}}},
+        // Through traits: two models taking one trait do not stand in for
+        // each other, the trait and a model below either of them does.
+        OverloadCase{"TraitsAtOnePosition",
+                     {{"trait T:\n    x is Real\nA:\n    with T\nB:\n    with T\nC is A\nP:\n    y is Real\n"
+                       "operator + (a: A, b: P) -> A\noperator + (a: B, b: P) -> B\n"
+                       "operator * (a: T, b: Real) -> T\noperator * (a: C, b: Int) -> C\n"
+                       "operator * (a: B, b: Real) -> B\n"}},
+                     {{20011, 12, 10}, {20011, 13, 10}, {20011, 14, 10}}},
         OverloadCase{"ArraysOfRelatedElements",
                      {{"A:\n    x is Real\nB is A\n"
                        "operator * (a: A[], b: Int[]) -> A\noperator * (a: B[], b: Real[]) -> B\n"

@@ -128,6 +128,15 @@ def trait_chain(n, _):
     return Case("M", text=text)
 
 
+def trait_chain_reads(n, _):
+    # Every trait of the chain reads the name of the trait below it, and the
+    # model taking the top one reads every fourth name.
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    t%d is Real: t%d + 1\n" % (i, i - 1, i, i - 1) for i in range(1, n))
+    text += "M:\n    with T%d\n" % (n - 1) + "".join("    r%d is Real: t%d\n" % (i, i) for i in range(0, n, 4))
+    return Case("M", text=text)
+
+
 def traits_per_model(n, _):
     text = "".join("trait T%d:\n    t%d is Real: %d\n" % (i, i, i) for i in range(n))
     text += "M:\n" + "".join("    with T%d\n" % i for i in range(n)) + "    v is Real: 1\n"
@@ -490,6 +499,7 @@ DIMENSIONS = [
     ("inheritance-depth", inheritance_depth, "analysis"),
     ("becomes-depth", becomes_depth, "analysis"),
     ("trait-chain", trait_chain, "analysis"),
+    ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
     ("containment-values", containment_values, "eval"),

@@ -50,7 +50,7 @@ private:
     ModelDeclaration* classRoot(ModelDeclaration* model);
     bool typeClass(TypePtr const& type, std::string& key);
     std::string classKey(OperatorOverload& overload);
-    bool settleByBaseChains(std::vector<OperatorOverload*> const& group);
+    bool settleByAssignability(std::vector<OperatorOverload*> const& group);
 
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
