@@ -28,6 +28,44 @@ thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
 
 ModelDeclaration::LookupMemo* activeLookupMemo() { return active_lookup_memo; }
 
+// A search along the chain of base models from `start` as the plain searches
+// walk it: at each model its own answer (`own`), then each trait's search
+// (`in_trait`), then its base model. The models walked before the answer
+// share it and keep it in `kept` under `key`; a model met twice (`visited`)
+// sets `cyclic`, and then nothing is kept.
+template <typename Answer, typename Kept, typename Key, typename Own, typename InTrait>
+Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own own, InTrait in_trait,
+                       VisitedSet<ModelDeclaration>& visited, bool& cyclic) {
+    std::vector<ModelDeclaration const*> walked;
+    Answer answer{};
+    for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
+        if (auto known = kept.find({model, key}); known != kept.end()) {
+            answer = known->second;
+            break;
+        }
+        if (!visited.insert(model)) {
+            cyclic = true;
+            break;
+        }
+        walked.push_back(model);
+        answer = own(*model);
+        for (auto at = model->getTraits().begin(); !answer && at != model->getTraits().end(); ++at) {
+            if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
+                answer = in_trait(*trait_model);
+            }
+        }
+        if (answer) {
+            break;
+        }
+    }
+    if (!cyclic) {
+        for (ModelDeclaration const* model : walked) {
+            kept.emplace(std::make_pair(model, key), answer);
+        }
+    }
+    return answer;
+}
+
 ModelDeclaration* asModel(Node* node) {
     return node && node->isModelDeclaration() ? static_cast<ModelDeclaration*>(node) : nullptr;
 }
@@ -190,41 +228,10 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
 
 bool ModelDeclaration::isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited,
                                               bool& cyclic) {
-    // Along the chain of base models, each model's traits searched in turn as
-    // isAssignableToIn does; every model walked before the answer shares it.
-    std::vector<ModelDeclaration const*> walked;
-    bool answer = false;
-    for (ModelDeclaration* model = this; model; model = model->extends.get()) {
-        if (auto known = memo.assignable.find({model, other}); known != memo.assignable.end()) {
-            answer = known->second;
-            break;
-        }
-        if (!visited.insert(model)) {
-            cyclic = true;
-            break;
-        }
-        walked.push_back(model);
-        if (model == other) {
-            answer = true;
-            break;
-        }
-        for (auto& trait : model->traits) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (trait_model && trait_model->isAssignableToMemoized(memo, other, visited, cyclic)) {
-                answer = true;
-                break;
-            }
-        }
-        if (answer) {
-            break;
-        }
-    }
-    if (!cyclic) {
-        for (ModelDeclaration const* model : walked) {
-            memo.assignable.emplace(std::make_pair(model, other), answer);
-        }
-    }
-    return answer;
+    return chainSearchKept<bool>(
+        this, memo.assignable, other, [&](ModelDeclaration& model) { return &model == other; },
+        [&](ModelDeclaration& trait) { return trait.isAssignableToMemoized(memo, other, visited, cyclic); }, visited,
+        cyclic);
 }
 
 bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited) {
@@ -399,49 +406,24 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
 
 NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited,
                                              bool& cyclic) {
-    // Walks as findFirstMemberOfTypeIn does: own methods, each trait's
-    // search, then the base model. A model met twice stops the keeping: in a
-    // graph without circles every model walked before the answer shares it.
-    std::vector<ModelDeclaration const*> walked;
-    NodePtr answer;
-    for (ModelDeclaration* model = this; model; model = model->extends.get()) {
-        if (auto known = memo.methods.find({model, name}); known != memo.methods.end()) {
-            answer = known->second;
-            break;
+    // As findFirstMemberOfTypeIn walks: own methods, each trait's search,
+    // then the base model.
+    auto own = [&](ModelDeclaration& model) -> NodePtr {
+        if (LookupMemo::OwnMembers const* index = model.indexedOwnMembers()) {
+            auto found = index->methods.find(name);
+            return found != index->methods.end() ? found->second : nullptr;
         }
-        if (!visited.insert(model)) {
-            cyclic = true;
-            break;
-        }
-        walked.push_back(model);
-        if (LookupMemo::OwnMembers const* index = model->indexedOwnMembers()) {
-            if (auto found = index->methods.find(name); found != index->methods.end()) {
-                answer = found->second;
-            }
-        } else {
-            for (auto& member : model->members) {
-                if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
-                    answer = member;
-                    break;
-                }
+        for (auto& member : model.members) {
+            if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
+                return member;
             }
         }
-        for (auto at = model->traits.begin(); !answer && at != model->traits.end(); ++at) {
-            ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr;
-            if (trait_model) {
-                answer = trait_model->findMethodMemoized(memo, name, visited, cyclic);
-            }
-        }
-        if (answer) {
-            break;
-        }
-    }
-    if (!cyclic) {
-        for (ModelDeclaration const* model : walked) {
-            memo.methods.emplace(std::make_pair(model, name), answer);
-        }
-    }
-    return answer;
+        return nullptr;
+    };
+    return chainSearchKept<NodePtr>(
+        this, memo.methods, name, own,
+        [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic); }, visited,
+        cyclic);
 }
 
 NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited) {
