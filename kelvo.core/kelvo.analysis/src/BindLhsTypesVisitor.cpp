@@ -158,9 +158,7 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
 }  // namespace
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
-    // A line that only gave a value the parser could not read is that
-    // error alone: its names are not looked up.
-    if (!node->isValid() || (node->isValueLost() && !node->hasDeclaredType())) {
+    if (!node->isValid()) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
@@ -379,7 +377,9 @@ VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std:
 
 void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i) {
     TokenVector const& full = enclosing_full;
-    if (reporter) {
+    // A line that only gave a value the parser could not read is that error
+    // alone: a name it holds that is not found is not reported again.
+    if (reporter && !(node.isValueLost() && !node.hasDeclaredType())) {
         Token const& token = full[at.own_first + i];
         reporter->reportError(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
                                                        joinRange(full, at.own_first, at.own_first + i)));
