@@ -577,6 +577,19 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10016, "Car/car.kelvo", 6, 23, ""}}},
+        // A block that gives only values that could not be read, to a member
+        // whose type is not found: the two errors, the member not unknown.
+        {"LostValueInABlockOfAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 14, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
+        {"LostValueTwoBlocksBelowAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config},
+          {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        q:\n            x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 5, 18, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
         // A typed value whose syntax error is found on a later line.
         {"TypedValueWhoseSyntaxErrorIsOnTheNextLine",
          {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Real: [1,\n    z is Real: x * 2.0\n"}},
