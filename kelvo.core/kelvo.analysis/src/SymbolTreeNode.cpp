@@ -1752,9 +1752,10 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
     detail::collectMaxPathsAlong(*this, names, start, out);
 }
 
-void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
+bool detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
                                   std::vector<TopoPathPtr>& out) {
     SymbolTreeNode const* at = &node;
+    bool no_whole_value = !at->get_max_path();
     for (std::size_t i = start; i < names.size(); ++i) {
         if (names[i] == "this") {
             continue;
@@ -1762,10 +1763,12 @@ void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
         // The tree owns its nodes: a plain pointer outlives the handle.
         at = at->get_child(names[i]).get();
         if (!at) {
-            return;
+            return false;
         }
+        no_whole_value = no_whole_value && !at->get_max_path();
     }
     at->collect_max_paths(out);
+    return no_whole_value;
 }
 
 void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const {
