@@ -378,10 +378,6 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         if (!value->isValid() && !node->hasDeclaredType()) {
             node->setValid(false);
         }
-    } else if (node->isValueLost() && !node->hasDeclaredType()) {
-        // Its value could not be read: a line like one whose value was
-        // refused, the parser's error alone.
-        node->setValid(false);
     }
 
     if (appended) {

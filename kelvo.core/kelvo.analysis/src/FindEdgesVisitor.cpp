@@ -186,18 +186,21 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
         }
     }
     found_paths.clear();
+    // A member reached in the tree with no value below or above it depends
+    // on nothing: its object's other values are not what it reads.
+    bool settled = false;
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            detail::collectMaxPathsAlong(*root, names, used, found_paths);
+            settled = detail::collectMaxPathsAlong(*root, names, used, found_paths);
         }
     } else if (found) {
         found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        detail::collectMaxPathsAlong(*owner, names, 0, found_paths);
+        settled = detail::collectMaxPathsAlong(*owner, names, 0, found_paths);
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);
-    } else if (object && node->isValid()) {
+    } else if (object && node->isValid() && !settled) {
         // A name that leaves the tree depends on the whole object before it;
         // a name the analysis refused gives no value, and depending on every
         // member below it at every level would cost the square of the depth.

@@ -1229,7 +1229,10 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
-        if (member && !member->isValid()) {
+        // A line whose value was refused, or could not be read (it stays in
+        // the document, bound, so that its names are the user's like any
+        // other line's), gives the member no value and no second error.
+        if (member && (!member->isValid() || member->isValueLost())) {
             markValueRefused(*member);
             continue;
         }
@@ -1550,12 +1553,24 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     // levels above its own again, and the path holds its segments after
     // those of the lines above.
     std::vector<std::string const*> names;
+    // A whole value refused or lost was the value of every member below
+    // it too: they are not missing one as well.
+    constexpr std::size_t no_refused = static_cast<std::size_t>(-1);
+    std::size_t refused_depth = no_refused;
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
             names.resize(depth);
             if (depth != 0) {
                 names[depth - 1] = name;
+            }
+            // The walk goes depth first: a node no deeper than the one whose
+            // whole value was refused or lost has left its members.
+            if (depth <= refused_depth) {
+                refused_depth = no_refused;
+            }
+            if (node.value_refused && refused_depth == no_refused) {
+                refused_depth = depth;
             }
             // One fault, one error: the circle is reported already.
             if (node.closes_circle) {
@@ -1576,7 +1591,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             before = path->size();
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
-            const bool missing = node.children.empty() && node.reporter && !node.value_refused &&
+            const bool missing = node.children.empty() && node.reporter && refused_depth == no_refused &&
                                  !syntax_lines.holds(*node.reporter, *node.declaration);
             path->append(node.declaration);
             if (!node.children.empty()) {
@@ -1737,9 +1752,10 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
     detail::collectMaxPathsAlong(*this, names, start, out);
 }
 
-void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
+bool detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
                                   std::vector<TopoPathPtr>& out) {
     SymbolTreeNode const* at = &node;
+    bool no_whole_value = !at->get_max_path();
     for (std::size_t i = start; i < names.size(); ++i) {
         if (names[i] == "this") {
             continue;
@@ -1747,10 +1763,12 @@ void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
         // The tree owns its nodes: a plain pointer outlives the handle.
         at = at->get_child(names[i]).get();
         if (!at) {
-            return;
+            return false;
         }
+        no_whole_value = no_whole_value && !at->get_max_path();
     }
     at->collect_max_paths(out);
+    return no_whole_value;
 }
 
 void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Kelvo;
@@ -337,6 +338,7 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
                                       "C is B:\n    a becomes A2\nD is C:\n    a becomes A3\n";
 
     const char* const parts = "P:\n    x is Real\n    q is Real: 1.0\n";
+    const std::string narrowed_parts = std::string(parts) + "P3 is P:\n    w is Real\n";
     // D narrows the member to which B gives a whole value.
     const char* const overridden =
         "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\nB:\n    a is A: {3}\nD is B:\n    a becomes A2\n";
@@ -518,6 +520,111 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10016, "Car/car.kelvo", 4, 14, ""}, {30003, "Car/car.kelvo", 3, 5, "Car.M.s.x"}}},
+        // A whole value of an object member that could not be read, or was
+        // refused, was the value of each member below it too: none of them
+        // is also missing one, on every road to the member's value.
+        {"LostWholeValueOnItsOwnLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 10, ""}}},
+        {"WholeValueMissingAfterTheColon",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    p is P\n    p:\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10011, "Car/car.kelvo", 3, 8, ""}}},
+        {"LostWholeValueOnTheDeclaration",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    p is P: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 2, 15, ""}}},
+        {"LostWholeValueInANestedBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Q:\n    p is P\nM:\n    s is Q\n    s:\n        p: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 6, 14, ""}}},
+        {"RefusedWholeValueOnItsOwnLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p: {\"a\", 2}\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 3, 8, ""}}},
+        {"RefusedWholeValueForAnInheritedMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    p is P\nM is B:\n    p: {\"a\", 2}\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 4, 8, ""}}},
+        // A narrowing whose value could not be read: that error alone, not
+        // the members of the narrower type, nor the base value it overrides.
+        {"LostValueOnANarrowingLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_parts.c_str()},
+          {"Car/car.kelvo", "B0:\n    p is P: {1.0, 1.0}\nM is B0:\n    p becomes P3: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 21, ""}}},
+        {"LostValueOnADottedNarrowingLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_parts.c_str()},
+          {"Car/car.kelvo", "Q:\n    p is P\nB0:\n    s is Q\nM is B0:\n    s.p becomes P3: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 6, 23, ""}}},
+        // A block that gives only values that could not be read, to a member
+        // whose type is not found: the two errors, the member not unknown.
+        {"LostValueInABlockOfAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 14, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
+        {"LostValueTwoBlocksBelowAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config},
+          {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        q:\n            x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 5, 18, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
+        // A sibling of the same object reading a member that has no value
+        // is no circle: the missing or lost value alone, by a block or a
+        // dotted line.
+        {"LostValueReadByASiblingInItsBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P:\n        x: (1\n        y: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 14, ""}}},
+        {"LostValueReadByASiblingOnADottedLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.y: 2.0 * p.x\n    p.x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 12, ""}}},
+        {"MissingValueReadByASibling",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.y: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.M.p.x"}}},
+        // A typed value whose syntax error is found on a later line.
+        {"TypedValueWhoseSyntaxErrorIsOnTheNextLine",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Real: [1,\n    z is Real: x * 2.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 6, ""}}},
+        {"TypedValueInBracketsWhoseSyntaxErrorIsOnTheNextLine",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Real: (1 +\n        2 3)\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 10, ""}}},
         // Refused or unknown values through a trait, a dependency's model
         // and a narrowing: the value's error alone, and its reads add none.
         {"RefusedValueForATraitsMemberInAnotherFile",
@@ -724,6 +831,48 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(parameterOf(context.getErrors()[i]), c.expected[i].text);
         }
+    }
+}
+
+// A line whose value could not be read stays in the parsed document: every
+// load of a context, whichever model was loaded before, reports the same
+// errors of the models (the parser's error is reported once, by the parse).
+TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* second;
+        std::vector<std::tuple<error_code_t, line_t, col_t, std::string>> second_errors;
+    };
+    const char* const dotted = "M:\n    p is P\n    p.x: (1\n    b is P\nN is M:\n    p.x: 2.0\n";
+    const Case cases[] = {
+        {dotted, "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "N", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "N", {{30003, 5, 6, "Car.N.b.x"}}},
+        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", "config is BundleConfig:\n    name: \"Car\"\n    dependencies: []\n");
+        dir.write("Car/parts.kelvo", "P:\n    x is Real\n");
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(car.string(), std::string(c.first), context);
+        const std::size_t before = context.getErrors().size();
+        ASSERT_GE(before, 1u);
+        EXPECT_LT(context.getErrors()[0]->getErrorCode(), 20000);
+        loadModelFromFile(car.string(), std::string(c.second), context);
+        const auto errors = context.getErrors();
+        std::vector<std::tuple<error_code_t, line_t, col_t, std::string>> added;
+        for (std::size_t i = before; i < errors.size(); ++i) {
+            added.emplace_back(errors[i]->getErrorCode(), errors[i]->getLine(), errors[i]->getColumn(),
+                               parameterOf(errors[i]));
+        }
+        EXPECT_EQ(added, c.second_errors);
     }
 }
 
