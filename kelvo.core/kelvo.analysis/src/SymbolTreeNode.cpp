@@ -1450,6 +1450,34 @@ std::optional<std::pair<Token, std::string>> segmentAbove(VarAssignment& line, s
 
 }  // namespace
 
+void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
+    // A line that gives a member below reports it when evaluated; one that
+    // only declares one is reported here, as a line that runs through the
+    // value, at its segment that names the member holding it.
+    for (auto const& [name, child] : children) {
+        VarAssignPtr const& line = child->declaration;
+        if (!line || child->max_path || line->getOperatorToken().type == TokenType::Becomes) {
+            continue;
+        }
+        // Annotations of a line declaring no object were refused at them
+        // already: one fault, one error.
+        TypePtr declared = line->getResolvedType();
+        if (!line->getAnnotations().empty() && declared && !declared->isModelDeclaration()) {
+            continue;
+        }
+        if (auto written = segmentAbove(*line, 1)) {
+            auto& [segment, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner.first_reference_write_at(source_id, segment)) {
+                reporter->reportError(StringParameterError::create(ErrorCodes::NoValue, segment.line, segment.column,
+                                                                   source_id, segment.lexeme));
+            }
+        }
+    }
+}
+
 void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
                                                       std::vector<std::string const*> const& names) {
     SymTreePtr owner = tree.lock();
@@ -1458,6 +1486,10 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     }
     ExprPtr value = max_path ? max_path->getLastValue() : nullptr;
     TypePtr type = declaration->getResolvedType();
+    if (max_path && type && !type->isModelDeclaration()) {
+        reportDeclarationsBelowValue(*owner);
+        return;
+    }
     if (!detail::holdsSharedObject(type.get(), value.get())) {
         return;
     }
@@ -1564,11 +1596,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.declaration) {
                 return !node.children.empty();
             }
-            if (node.max_path) {
-                node.reportDeclarationsBelowReference(*path, names);
+            // A whole value refused was reported there: the members it
+            // would have given are not missing as well.
+            if (node.value_refused && !node.children.empty()) {
                 return false;
             }
             TypePtr resolved = node.declaration->getResolvedType();
+            // Below a value, or a const model's one instance, nothing is
+            // missing: members declared there are refused as written into it.
+            if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
+                node.reportDeclarationsBelowReference(*path, names);
+                return false;
+            }
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
             if (model && empty_models.isEmpty(*model)) {
                 return false;
