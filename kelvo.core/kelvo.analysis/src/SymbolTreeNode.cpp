@@ -1732,6 +1732,37 @@ void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) con
     }
 }
 
+namespace {
+
+// `path`, to which `line` was appended at `before`, with each member named
+// once: the members a dotted line's leading segments name (`a` of
+// `a.e is E`) were appended by the lines above it already, and the line's
+// own elements stand for them.
+TopoPathPtr appendedOnce(TopoPathPtr const& path, std::size_t before, VarAssignPtr const& line) {
+    detail::SegmentList const& segments = line->compactSegments();
+    std::size_t repeated = segments.size() > 1 ? segments.size() - 1 : 0;
+    std::size_t cut = before;
+    while (cut > 1 && repeated > 0) {
+        --cut;
+        TopologicalPath::Element const& element = path->elementAt(cut);
+        if (!element.isMember()) {
+            continue;
+        }
+        if (element.name != segments[repeated - 1].lexeme) {
+            break;
+        }
+        --repeated;
+    }
+    if (repeated > 0 || cut == before) {
+        return TopologicalPath::prefixOf(path, 0);
+    }
+    TopoPathPtr once = TopologicalPath::fromElements(path, cut);
+    once->append(line);
+    return once;
+}
+
+}  // namespace
+
 void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const {
     if (!path) {
         return;
@@ -1760,7 +1791,8 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
                 path->append(declaration);
             }
             if (empty_model) {
-                out.push_back(TopologicalPath::prefixOf(path, 0));
+                out.push_back(is_root_variable ? TopologicalPath::prefixOf(path, 0)
+                                               : appendedOnce(path, before, declaration));
             }
             return !node.children.empty();
         });
