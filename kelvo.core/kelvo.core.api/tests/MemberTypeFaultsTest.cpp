@@ -97,6 +97,31 @@ TEST(MemberTypeFaults, AWholeValueIsCheckedAgainstTheNarrowedType) {
     }
 }
 
+// The same through a narrowing of a trait's member and of an array.
+TEST(MemberTypeFaults, AValueIsCheckedAgainstATraitsOrAnArraysNarrowedType) {
+    const Case cases[] = {
+        {"NarrowedFromATraitInAnotherFile",
+         {{"Car/parts.kelvo", "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\n"},
+          {"Car/kept.kelvo", "trait Kept:\n    a is A: {3}\n"},
+          {"Car/car.kelvo", "D:\n    with Kept\n    a becomes A2: {3, 4}\nCar:\n    d is D\n    d.a: s\n    e is D\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 6, 10, ""}},
+         {{"e.a.y", "4"}}},
+        {"AnArrayNarrowedInADerivedModel",
+         {{"Car/parts.kelvo",
+           "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\nB:\n    xs is A[]: [{1}]\nD is B:\n"
+           "    xs becomes A2[]\n"},
+          {"Car/car.kelvo", "Car:\n    d is D: {[s]}\n    e is D\n    e.xs: [s]\n    f is D: {[{4, 5}]}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.D.xs is Car.A2[] but is given an array whose elements do not fit"},
+          {20005, "Car/car.kelvo", 4, 11, ""}},
+         {{"f.xs.0.y", "5"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A value that does not fit is named: the member an initializer leaves out
 // or gives the wrong type, the count it misses by, and what is indexed.
 TEST(MemberTypeFaults, AValueThatDoesNotFitIsNamed) {

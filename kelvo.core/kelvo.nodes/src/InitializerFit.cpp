@@ -93,6 +93,10 @@ bool findFault(Initializer& initializer, TypePtr const& other, std::string* text
             // A whole value within a whole value is named by its own fault.
             if (element->getNodeType() == NodeType::Initializer) {
                 findFault(static_cast<Initializer&>(*element), attribute_type, text);
+            } else if (element->getNodeType() == NodeType::Array) {
+                // An array literal's type names no element type.
+                *text = model->toString() + "." + attributes[i]->getFullPathAsString() + " is " +
+                        attribute_type->toString() + " but is given an array whose elements do not fit";
             } else {
                 *text = model->toString() + "." + attributes[i]->getFullPathAsString() + " is " +
                         attribute_type->toString() + " but is given a value of type " + element_type->toString();
