@@ -1453,6 +1453,34 @@ std::optional<std::pair<Token, std::string>> segmentAbove(VarAssignment& line, s
 
 }  // namespace
 
+void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
+    // A line that gives a member below reports it when evaluated; one that
+    // only declares one is reported here, as a line that runs through the
+    // value, at its segment that names the member holding it.
+    for (auto const& [name, child] : children) {
+        VarAssignPtr const& line = child->declaration;
+        if (!line || child->max_path || line->getOperatorToken().type == TokenType::Becomes) {
+            continue;
+        }
+        // Annotations of a line declaring no object were refused at them
+        // already: one fault, one error.
+        TypePtr declared = line->getResolvedType();
+        if (!line->getAnnotations().empty() && declared && !declared->isModelDeclaration()) {
+            continue;
+        }
+        if (auto written = segmentAbove(*line, 1)) {
+            auto& [segment, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner.first_reference_write_at(source_id, segment)) {
+                reporter->reportError(StringParameterError::create(ErrorCodes::NoValue, segment.line, segment.column,
+                                                                   source_id, segment.lexeme));
+            }
+        }
+    }
+}
+
 void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
                                                       std::vector<std::string const*> const& names) {
     SymTreePtr owner = tree.lock();
@@ -1461,6 +1489,10 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     }
     ExprPtr value = max_path ? max_path->getLastValue() : nullptr;
     TypePtr type = declaration->getResolvedType();
+    if (max_path && type && !type->isModelDeclaration()) {
+        reportDeclarationsBelowValue(*owner);
+        return;
+    }
     if (!detail::holdsSharedObject(type.get(), value.get())) {
         return;
     }
@@ -1579,11 +1611,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.declaration) {
                 return !node.children.empty();
             }
-            if (node.max_path) {
-                node.reportDeclarationsBelowReference(*path, names);
+            // A whole value refused was reported there: the members it
+            // would have given are not missing as well.
+            if (node.value_refused && !node.children.empty()) {
                 return false;
             }
             TypePtr resolved = node.declaration->getResolvedType();
+            // Below a value, or a const model's one instance, nothing is
+            // missing: members declared there are refused as written into it.
+            if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
+                node.reportDeclarationsBelowReference(*path, names);
+                return false;
+            }
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
             if (model && empty_models.isEmpty(*model)) {
                 return false;
@@ -1708,6 +1747,37 @@ void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) con
     }
 }
 
+namespace {
+
+// `path`, to which `line` was appended at `before`, with each member named
+// once: the members a dotted line's leading segments name (`a` of
+// `a.e is E`) were appended by the lines above it already, and the line's
+// own elements stand for them.
+TopoPathPtr appendedOnce(TopoPathPtr const& path, std::size_t before, VarAssignPtr const& line) {
+    detail::SegmentList const& segments = line->compactSegments();
+    std::size_t repeated = segments.size() > 1 ? segments.size() - 1 : 0;
+    std::size_t cut = before;
+    while (cut > 1 && repeated > 0) {
+        --cut;
+        TopologicalPath::Element const& element = path->elementAt(cut);
+        if (!element.isMember()) {
+            continue;
+        }
+        if (element.name != segments[repeated - 1].lexeme) {
+            break;
+        }
+        --repeated;
+    }
+    if (repeated > 0 || cut == before) {
+        return TopologicalPath::prefixOf(path, 0);
+    }
+    TopoPathPtr once = TopologicalPath::fromElements(path, cut);
+    once->append(line);
+    return once;
+}
+
+}  // namespace
+
 void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const {
     if (!path) {
         return;
@@ -1736,7 +1806,8 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
                 path->append(declaration);
             }
             if (empty_model) {
-                out.push_back(TopologicalPath::prefixOf(path, 0));
+                out.push_back(is_root_variable ? TopologicalPath::prefixOf(path, 0)
+                                               : appendedOnce(path, before, declaration));
             }
             return !node.children.empty();
         });

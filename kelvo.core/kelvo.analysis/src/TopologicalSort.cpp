@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Analysis {
@@ -64,6 +67,30 @@ std::size_t rootVariableElementsOf(ElementList const& elements) {
     return count;
 }
 
+// The references given no value that only refused paths would make, by the
+// first such path; each reference once.
+struct ReferencesToMake {
+    std::unordered_set<SymbolTreeNode const*> made;
+    std::unordered_map<Kelvo::TopologicalPath const*, TopoPathPtr> before;
+
+    // `order` with the path of each reference put before the first path
+    // that runs through it.
+    void insertInto(std::vector<TopoPathPtr>& order) const {
+        if (before.empty()) {
+            return;
+        }
+        std::vector<TopoPathPtr> with;
+        with.reserve(order.size() + before.size());
+        for (TopoPathPtr& path : order) {
+            if (auto found = before.find(path.get()); found != before.end()) {
+                with.push_back(found->second);
+            }
+            with.push_back(std::move(path));
+        }
+        order = std::move(with);
+    }
+};
+
 // What the paths checked below write: values, reported as written through
 // the reference; members declared without a value, reported with the other
 // members declared below a reference when the tree is checked for missing
@@ -76,8 +103,13 @@ enum class Writes : signed char { Values, Declarations, Annotations };
 // object: it is reported, once at the first such member along it, and left
 // out of evaluation. Values written in one block under the reference are
 // reported once, at the line that names it.
+//
+// A reference given no value (a const model's member) is made by the paths
+// that write below it, the only paths through it: each is listed in
+// `made_by`, once, with the path of the member itself, evaluated in place of
+// the first of them, so the member is there with its model's values.
 void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
-                     std::shared_ptr<Kelvo::ErrorReporter> const& reporter, Writes writes) {
+                     std::shared_ptr<Kelvo::ErrorReporter> const& reporter, Writes writes, ReferencesToMake& made_by) {
     // Paths come in tree order, so neighbours share their leading elements:
     // what an element is written through, and whether the prefix ending at
     // it is a reference, is worked out once per shared element.
@@ -181,6 +213,24 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
         auto const& last = *current.back();
         if (known[i].through == Through::AssignedModel) {
             path->setEvaluable(false);
+            SymbolTreeNode* reference = nodeAt(i);
+            VarAssignPtr declared = reference ? reference->get_declaration() : nullptr;
+            if (declared && !reference->get_max_path() && made_by.made.insert(reference).second) {
+                // The path up to the member, ending at its declaration: the
+                // line this path was made of may give a value below it. The
+                // elements of the declaration's own segments are replaced.
+                std::size_t segments = declared->compactSegments().size();
+                std::size_t cut = i + 1;
+                while (cut > 1 && segments > 0) {
+                    --cut;
+                    segments -= current[cut]->isMember() ? 1 : 0;
+                }
+                if (segments == 0) {
+                    TopoPathPtr made = Kelvo::TopologicalPath::fromElements(path, cut);
+                    made->append(declared);
+                    made_by.before.emplace(path.get(), std::move(made));
+                }
+            }
             if (writes == Writes::Declarations) {
                 continue;
             }
@@ -691,9 +741,10 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     const std::vector<TopoPathPtr> paths = tree->collect_all_max_paths();
     std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
     const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
-    checkReferences(result, *tree, reporter, Writes::Declarations);
-    checkReferences(paths, *tree, reporter, Writes::Values);
-    checkReferences(annotations, *tree, reporter, Writes::Annotations);
+    ReferencesToMake references;
+    checkReferences(result, *tree, reporter, Writes::Declarations, references);
+    checkReferences(paths, *tree, reporter, Writes::Values, references);
+    checkReferences(annotations, *tree, reporter, Writes::Annotations, references);
 
     // Each distinct path gets a number in the order of its first position in
     // the list; the dependents of one path are taken in that order, so the
@@ -712,6 +763,7 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     }
     result.insert(result.end(), sorted.begin(), sorted.end());
     result.insert(result.end(), annotations.begin(), annotations.end());
+    references.insertInto(result);
 
     typeRemainingPaths(result, *tree, numbers, typed);
     clearRecordedDependents(paths);

@@ -143,6 +143,28 @@ TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     EXPECT_EQ(sorted.order[2], "M.unit");
 }
 
+// A member of an empty model declared below another member names each
+// member once, whether its line is dotted or stands in a block.
+TEST(TopologicalSort, AnEmptyModelsMemberBelowAnotherNamesEachMemberOnce) {
+    const struct {
+        const char* text;
+        const char* path;
+    } cases[] = {
+        {"E\nA:\n  x is Int: 1\nM:\n  a is A\n  a.e is E\n", "M.a.e"},
+        {"E\nB:\n  y is Int: 1\nA:\n  b is B\nM:\n  a is A\n  a.b.e is E\n", "M.a.b.e"},
+        {"E\nB:\n  y is Int: 1\nA:\n  b is B\nM:\n  a is A\n  a:\n    b.e is E\n", "M.a.b.e"},
+        {"E\nA:\n  x is Int: 1\nM:\n  a is A:\n    e is E\n", "M.a.e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestContext test(c.text);
+        auto sorted = sortModel(test, "M");
+        EXPECT_TRUE(sorted.errors.empty());
+        ASSERT_FALSE(sorted.order.empty());
+        EXPECT_EQ(sorted.order.front(), c.path);
+    }
+}
+
 TEST(TopologicalSort, ModelWithoutAssignments) {
     TestContext test("E\nM:\n  e is E\n");
     EXPECT_EQ(sortModel(test, "M").order, (std::vector<std::string>{"M.e"}));

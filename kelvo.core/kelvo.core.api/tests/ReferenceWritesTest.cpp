@@ -5,6 +5,7 @@
 // changes the object: read through another holder, it keeps its values and
 // carries no annotation of theirs.
 
+#include "LoadedValues.h"
 #include "TestSupport.h"
 
 #include <kelvo/Any.h>
@@ -24,94 +25,9 @@
 using namespace Kelvo;
 using namespace Kelvo::Core::Api;
 using namespace Kelvo::Testing;
+using namespace Kelvo::Testing::LoadedValues;
 
 namespace {
-
-const char* const car_config =
-    "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: []\n";
-
-std::string render(const Kelvo::Core::Any& value) {
-    switch (value.getType()) {
-        case Kelvo::Core::AnyType::Int: return std::to_string(value.asInt());
-        case Kelvo::Core::AnyType::Bool: return value.asBool() ? "true" : "false";
-        case Kelvo::Core::AnyType::String: return "\"" + value.asString() + "\"";
-        case Kelvo::Core::AnyType::Object: return "object";
-        case Kelvo::Core::AnyType::Array: {
-            std::string text = "[";
-            for (const auto& element : value.asArray()) {
-                text += (text.size() > 1 ? ", " : "") + render(element);
-            }
-            return text + "]";
-        }
-        case Kelvo::Core::AnyType::Undefined: return "undefined";
-        default: return "other";
-    }
-}
-
-// The value at a dotted path of member names and array positions
-// ("all.0.gear"), rendered; "@" as the last step gives the number of
-// annotations the object carries.
-std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& path) {
-    Kelvo::Core::Any value = Kelvo::Core::Any(root);
-    std::istringstream steps(path);
-    std::string step;
-    while (std::getline(steps, step, '.')) {
-        if (step == "@") {
-            return value.isObject() ? std::to_string(value.asObject()->getAnnotations().size()) : "not an object";
-        }
-        if (value.isArray()) {
-            const std::size_t at = std::stoul(step);
-            if (at >= value.asArray().size()) return "no element " + step;
-            value = value.asArray()[at];
-        } else if (value.isObject()) {
-            value = value.asObject()->getDynamic(step);
-        } else {
-            return "nothing at " + step;
-        }
-    }
-    return render(value);
-}
-
-struct Reported {
-    error_code_t code;
-    const char* file;
-    line_t line;
-    col_t column;
-    std::string text;
-};
-
-struct Case {
-    const char* name;
-    std::vector<std::pair<const char*, const char*>> files;
-    const char* model;
-    std::vector<Reported> expected;
-    // What the load leaves, read through the holders that were not written.
-    std::vector<std::pair<const char*, const char*>> reads;
-};
-
-void check(const Case& c) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    dir.write("Car/config.kelvo", car_config);
-    for (const auto& [file, text] : c.files) {
-        dir.write(file, text);
-    }
-    KelvoContext context({dir.root.string()});
-    const auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
-    std::vector<ErrorAt> expected;
-    for (const Reported& reported : c.expected) {
-        expected.push_back({reported.code, reported.line, reported.column, (dir.root / reported.file).string()});
-    }
-    ASSERT_EQ(errorsOf(context.getErrors()), expected);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto with_text = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[i]);
-        EXPECT_EQ(with_text ? with_text->getStringParameter() : std::string(), c.expected[i].text);
-    }
-    ASSERT_TRUE(root);
-    for (const auto& [path, value] : c.reads) {
-        EXPECT_EQ(read(root, path), value) << path;
-    }
-}
 
 const char* const parts =
     "Q:\n    x is Int: 1\nQ2 is Q:\n    y is Int: 2\n"
@@ -250,6 +166,61 @@ TEST(ReferenceWrites, ARefusedLineChangesNothingWhateverItWrites) {
          "Car",
          {{20019, "Car/car.kelvo", 6, 7, "Car.Car.p.k"}},
          {{"j.gear", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A const model's member declared in a nested block is made by no line of its
+// own: with every line below it refused, it is there all the same, holding
+// the model's values.
+TEST(ReferenceWrites, AConstMemberOfANestedBlockIsThereWhenEveryLineBelowItIsRefused) {
+    const char* const settings = "const Settings:\n    gear is Int: 1\n    name is String: \"a\"\n";
+    const char* const holder = "P:\n    y is Int: 1\n";
+    const Case cases[] = {
+        {"EveryMemberInASeparateBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/parts.kelvo", holder},
+          {"Car/car.kelvo",
+           "Car:\n    p is P:\n        k is Settings\n    p.k:\n        gear: 5\n        name: \"b\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 7, "Car.Car.p.k"}},
+         {{"p.k.gear", "1"}, {"p.k.name", "\"a\""}, {"p.y", "1"}}},
+        {"EveryMemberInABlockUnderTheDeclaration",
+         {{"Car/settings.kelvo", settings},
+          {"Car/parts.kelvo", holder},
+          {"Car/car.kelvo",
+           "Car:\n    p is P:\n        k is Settings:\n            gear: 5\n            name: \"b\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 9, "Car.Car.p.k"}},
+         {{"p.k.gear", "1"}, {"p.k.name", "\"a\""}}},
+        {"EveryMemberOnDottedLinesOfADerivedModel",
+         {{"Car/settings.kelvo", settings},
+          {"Car/parts.kelvo", holder},
+          {"Car/base.kelvo", "B:\n    p is P:\n        k is Settings\n"},
+          {"Car/car.kelvo", "Car is B:\n    p.k.gear: 5\n    p.k.name: \"b\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 7, "Car.Car.p.k"}, {20019, "Car/car.kelvo", 3, 7, "Car.Car.p.k"}},
+         {{"p.k.gear", "1"}, {"p.k.name", "\"a\""}}},
+        {"DeclaredInATraitsNestedBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/parts.kelvo", holder},
+          {"Car/kept.kelvo", "trait Kept:\n    p is P:\n        k is Settings\n"},
+          {"Car/car.kelvo", "Car:\n    with Kept\n    p.k:\n        gear: 5\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 7, "Car.Car.p.k"}},
+         {{"p.k.gear", "1"}}},
+        // A member declared or an annotation below it: refused the same.
+        {"AMemberDeclaredAndAnAnnotationBelowIt",
+         {{"Car/settings.kelvo", settings},
+          {"Car/parts.kelvo", holder},
+          {"Car/car.kelvo",
+           "Car:\n    p is P:\n        k is Settings\n    q is P:\n        k is Settings\n    p.k:\n"
+           "        f is Int\n    q.k:\n        .colour: \"red\"\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 7, "Car.Car.p.k"}, {20012, "Car/car.kelvo", 9, 10, ""}},
+         {{"p.k.gear", "1"}, {"q.k.gear", "1"}, {"q.k.@", "0"}}},
     };
     for (const Case& c : cases) {
         check(c);

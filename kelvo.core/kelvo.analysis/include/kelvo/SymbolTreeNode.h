@@ -122,6 +122,10 @@ private:
     // Reports the members declared without a value below this one, when its
     // value is a reference: they would be added to the object referred to.
     // The reference is named by the root of `root` and the member `names`.
+    // Reports the members declared without a value below this one, when it
+    // holds a value that is no object (a number, text, truth value or
+    // array): nothing can hold them.
+    void reportDeclarationsBelowValue(SymbolTree& owner);
     void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type

@@ -1,5 +1,7 @@
 #include <kelvo/ExpressionEvaluator.h>
 
+#include "InitializerFit.h"
+
 #include <kelvo/Array.h>
 #include <kelvo/ArrayType.h>
 #include <kelvo/BinaryOp.h>
@@ -870,9 +872,10 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
     if (building_kept && !model->isConst()) {
         kept_origins[instance.get()] = KeptOrigin{node->getBeginToken(), currentSourceId()};
     }
+    const std::vector<Kelvo::TypePtr> types = Kelvo::detail::attributeTypesOf(*model, attributes);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Kelvo::VarAssignPtr& attribute = attributes[i];
-        if (!acceptWith(values[i], attribute ? attribute->getType() : nullptr)) {
+        if (!acceptWith(values[i], types[i])) {
             return;
         }
         Any value = popValue();
