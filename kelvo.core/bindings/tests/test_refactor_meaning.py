@@ -167,8 +167,6 @@ CONST_AND_TRAIT = (
 # A trait body that reads its own member, and a model that reads it through an implementer.
 READS_X = "trait W:\n    x is Real: 1\n    s is Real: x * 10\n"
 READER = "\nS:\n    g is G\n    t is Real: g.s\n"
-# A base member that every level of an extends chain overrides.
-OVERRIDDEN_CHAIN = "B:\n    v is Real: 0\n\nC0 is B:\n    v: 1\n\nC1 is C0:\n    v: 2\n\nC2 is C1:\n    v: 3\n"
 TWO_TRAITS = (
     "trait W1:\n    x is Real: 1\n    a is Real: x\n\n"
     "trait W2:\n    y is Real: 2\n    b is Real: y\n\n"
@@ -420,20 +418,6 @@ CASES = [
     ("attribute of one trait onto the attribute of another", shop(TWO_TRAITS),
      lambda d: T.renameAttribute(d, "Shop.W2.y", "x"),
      r"shop\.kelvo:6:5 the attribute Shop\.W2\.y would come to implement or override the attribute Shop\.W1\.x"),
-    # A base member that every level of an extends chain overrides, renamed
-    # onto a trait attribute that the base, a level or a model below takes on.
-    ("overridden chain member onto a trait attribute the last model takes",
-     shop(READS_X + "\n" + OVERRIDDEN_CHAIN + "\nD is C2:\n    with W\n"),
-     lambda d: T.renameAttribute(d, "Shop.B.v", "x"),
-     r"shop\.kelvo:6:5 the attribute Shop\.B\.v would come to implement or override the attribute Shop\.W\.x"),
-    ("overridden chain member onto a trait attribute of its base",
-     shop(READS_X + "\n" + OVERRIDDEN_CHAIN.replace("B:\n", "B:\n    with W\n", 1)),
-     lambda d: T.renameAttribute(d, "Shop.B.v", "x"),
-     r"shop\.kelvo:7:5 the attribute Shop\.B\.v would come to implement or override the attribute Shop\.W\.x"),
-    ("overridden chain member onto a trait attribute of a level",
-     shop(READS_X + "\n" + OVERRIDDEN_CHAIN.replace("C1 is C0:\n", "C1 is C0:\n    with W\n")),
-     lambda d: T.renameAttribute(d, "Shop.B.v", "x"),
-     r"shop\.kelvo:6:5 the attribute Shop\.B\.v would come to implement or override the attribute Shop\.W\.x"),
     ("trait method onto an implementer's method", shop(TRAIT_METHOD),
      lambda d: T.renameMethod(d, "Shop.W.a", "b"),
      r"shop\.kelvo:2:8 the method Shop\.W\.a would come to implement or override the method Shop\.G\.b"),

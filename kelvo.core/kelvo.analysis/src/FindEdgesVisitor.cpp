@@ -200,10 +200,7 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);
-    } else if (object && node->isValid() && !settled) {
-        // A name that leaves the tree depends on the whole object before it;
-        // a name the analysis refused gives no value, and depending on every
-        // member below it at every level would cost the square of the depth.
+    } else if (object && !settled) {
         object->accept(*this);
     }
 }

@@ -240,9 +240,6 @@ class Shape:
                 lines.append("    pr%s is %s.P: p%s" % (s, lib, s))
             if "errors" in has:
                 lines += ["    e%s is Missing%s" % (s, s), "    bad%s is Real: nothere%s + 1" % (s, s)]
-                if contain and previous is not None:
-                    # A name the level below does not have.
-                    lines.append("    nope%s is Real: c.nope%s" % (s, s))
             lines += ["    x%s_%d is Real: v + %d" % (s, j, j) for j in range(counts["members"])]
             if "shadows" in has:
                 lines.append("    sp%s is P" % s)

@@ -5,8 +5,7 @@
 // document each, a model that every other model holds and reads renamed, a
 // base member overridden at every level of a containment chain renamed, and
 // the first member of a deep extends chain renamed, also below a `becomes`
-// line at every level, and refused below a trait that takes the name; the
-// outermost of n nested folders renamed; and a trait that models
+// line at every level; and a trait that models
 // of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
@@ -28,7 +27,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -206,14 +204,6 @@ std::string overrideChainText(std::size_t count) {
     return text;
 }
 
-// The same chain below a model that takes on a trait whose members are
-// named as the renames below ask: each rename is refused, as the base
-// member would come to override the trait's.
-std::string refusedOverrideChainText(std::size_t count) {
-    return "trait W:\n  x is Real: 1\n  y is Real: 2\n  s is Real: x + y\n" + overrideChainText(count) +
-           fmt::format("D is C{}:\n  with W\n", count - 1);
-}
-
 // An extends chain n models deep, each adding a member, whose first model's
 // member is renamed: every model's chain is checked for the new name.
 std::string inheritanceChainText(std::size_t count) {
@@ -339,63 +329,6 @@ void BM_RenameOverriddenAtEveryLevel(benchmark::State& state) {
                  });
 }
 
-// Refused: the check stops at the first change of what shares a name.
-void BM_RefusedRenameOverriddenAtEveryLevel(benchmark::State& state) {
-    auto set = makeText(refusedOverrideChainText(static_cast<std::size_t>(state.range(0))));
-    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    std::size_t refused = 0;
-    bool other = false;
-    for (auto _ : state) {
-        other = !other;
-        try {
-            benchmark::DoNotOptimize(
-                Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "B.v", other ? "x" : "y").data());
-        } catch (const std::exception&) {
-            ++refused;
-        }
-    }
-    state.counters["refused"] = static_cast<double>(refused);
-    perThousandLines(state, *set);
-}
-
-// Documents n folders deep, one more at every level, each model holding the
-// one of the folder above by its qualified name; the outermost folder
-// renamed: every reference is looked up from a deeper namespace. The
-// qualified names make the text grow as the square of n: the cost is
-// judged per byte of text ("bytes"), not per line.
-std::unique_ptr<DocumentSet> makeNestedFolders(std::size_t count) {
-    auto set = std::make_unique<DocumentSet>();
-    std::string ns = "Lib.f0";
-    for (std::size_t i = 0; i < count; ++i) {
-        auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->source = fmt::format("C{}:\n  v is Real: {}\n", i, i);
-        if (i > 0) entry->source += fmt::format("  c is {}.C{}\n  w is Real: c.v + 1\n", ns, i - 1);
-        for (char c : entry->source) set->lines += c == '\n';
-        entry->path = fmt::format("n{}.kelvo", i);
-        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
-        entry->document->appendToNamespace("Lib");
-        entry->document->appendToNamespace("f0");
-        for (std::size_t level = 0; level < i; ++level) entry->document->appendToNamespace("d");
-        if (i > 0) ns += ".d";
-        entry->bundle.name = "Lib";
-        set->context.getDocuments().push_back(entry);
-        set->documents.push_back(entry->document);
-    }
-    return set;
-}
-
-void BM_RenameNamespaceOfNestedFolders(benchmark::State& state) {
-    auto set = makeNestedFolders(static_cast<std::size_t>(state.range(0)));
-    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
-    renameInTurns(state, [&](const char* name) {
-        return Kelvo::Refactor::Toolkit::renameNamespace(set->documents, "Lib.f0", std::string("Lib.") + name);
-    });
-    perThousandLines(state, *set);
-    std::size_t bytes = 0;
-    for (const auto& entry : set->context.getDocuments()) bytes += entry->source.size();
-    state.counters["bytes"] = static_cast<double>(bytes);
-}
-
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -418,7 +351,5 @@ BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark
 BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefusedRenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenameNamespaceOfNestedFolders)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -276,17 +276,6 @@ def failing_value_per_level(n, _):
     return chain_holding(n, "P:\n    a is Real: 1\n", "p is P: P")
 
 
-def refused_names_per_level(n, _):
-    # Every level of a containment chain holds an unknown type, reads an
-    # unknown name and a name the level below does not have, beside a value
-    # read from below: one error per line, and a refused read depends on
-    # nothing below it.
-    text = "C0:\n    v is Real: 0\n"
-    text += "".join("C%d:\n    c is C%d\n    e is Missing%d\n    bad is Real: nothere + c.nope\n    v is Real: c.v + 1\n"
-                    % (i, i - 1, i) for i in range(1, n))
-    return Case("C%d" % (n - 1), text=text)
-
-
 def dotted_reads(n, scratch):
     # 64 values, each read through the whole of an n-deep containment chain
     # by a dotted name n segments long: the text grows as 64 times n.
@@ -556,7 +545,6 @@ DIMENSIONS = [
     ("inherited-names-held", inherited_names_held, "analysis"),
     ("inherited-names-bundle", inherited_names_from_bundle, "analysis"),
     ("failing-value-per-level", failing_value_per_level, "eval"),
-    ("refused-names-per-level", refused_names_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),

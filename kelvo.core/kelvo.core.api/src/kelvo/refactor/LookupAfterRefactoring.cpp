@@ -31,32 +31,17 @@ std::string offeredName(const NodePtr& member) {
 
 std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
 
-// Namespaces are hashed as a polynomial in the hashes of their segments, so
-// that the hash of a namespace followed by more segments comes from the two
-// hashes alone: a form's candidate namespaces (leading segments of the
-// document's, then those written) cost one step each.
-constexpr std::uint64_t kSegmentFactor = 0x100000001b3ull;
-
-std::uint64_t segmentHash(const std::string& segment) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : segment) hash = (hash ^ static_cast<unsigned char>(c)) * kSegmentFactor;
-    return hash | 1;
+// A namespace as a key: its segments apart, whatever they hold.
+std::string namespaceKey(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end) {
+    std::string key;
+    for (auto it = begin; it != end; ++it) {
+        key += *it;
+        key += '\n';
+    }
+    return key;
 }
 
-std::uint64_t namespaceHash(std::vector<std::string>::const_iterator begin,
-                            std::vector<std::string>::const_iterator end) {
-    std::uint64_t hash = 0;
-    for (auto it = begin; it != end; ++it) hash = hash * kSegmentFactor + segmentHash(*it);
-    return hash;
-}
-
-// Whether `ns` is the first `kept` segments of `leading` followed by `written`.
-bool isNamespace(const std::vector<std::string>& ns, const std::vector<std::string>& leading, std::size_t kept,
-                 std::vector<std::string>::const_iterator written, std::vector<std::string>::const_iterator end) {
-    const auto length = static_cast<std::size_t>(end - written);
-    return ns.size() == kept + length && std::equal(leading.begin(), leading.begin() + kept, ns.begin()) &&
-           std::equal(written, end, ns.begin() + kept);
-}
+std::string namespaceKey(const std::vector<std::string>& ns) { return namespaceKey(ns.begin(), ns.end()); }
 
 // Whether a member of namespace `ns` is offered to `from_ns` under `form`:
 // the namespace part written must be `ns` less some of the leading segments
@@ -114,13 +99,7 @@ LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& docume
     }
     for (const auto& [name, list] : offers) {
         auto& by_namespace = offered_from[name];
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::vector<std::string>& ns = *list[i].ns;
-            auto& groups = by_namespace[namespaceHash(ns.begin(), ns.end())];
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return *g.ns == ns; });
-            if (group == groups.end()) group = groups.insert(groups.end(), Group{&ns, {}});
-            group->positions.push_back(i);
-        }
+        for (std::size_t i = 0; i < list.size(); ++i) by_namespace[namespaceKey(*list[i].ns)].push_back(i);
     }
     refuseClashes(changed);
 }
@@ -171,21 +150,15 @@ LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const st
         // A form reaches the members of the namespaces made of some leading
         // segments of `from_ns` and the namespace part written.
         const auto& by_namespace = offered_from.at(form.back());
-        const auto written = form.begin();
-        const auto written_end = form.end() - 1;
-        const std::uint64_t written_hash = namespaceHash(written, written_end);
-        std::uint64_t shift = 1;  // kSegmentFactor to the number of written segments
-        for (auto it = written; it != written_end; ++it) shift *= kSegmentFactor;
+        const std::string written = namespaceKey(form.begin(), form.end() - 1);
         std::vector<std::size_t> found;
-        std::uint64_t leading = 0;
+        std::string leading;
         for (std::size_t kept = 0; kept <= from_ns.size(); ++kept) {
-            if (kept > 0) leading = leading * kSegmentFactor + segmentHash(from_ns[kept - 1]);
-            const auto groups = by_namespace.find(leading * shift + written_hash);
-            if (groups == by_namespace.end()) continue;
-            for (const Group& group : groups->second) {
-                if (isNamespace(*group.ns, from_ns, kept, written, written_end))
-                    found.insert(found.end(), group.positions.begin(), group.positions.end());
-            }
+            if (kept > 0)
+                leading += namespaceKey(from_ns.begin() + static_cast<std::ptrdiff_t>(kept - 1),
+                                        from_ns.begin() + static_cast<std::ptrdiff_t>(kept));
+            const auto group = by_namespace.find(leading + written);
+            if (group != by_namespace.end()) found.insert(found.end(), group->second.begin(), group->second.end());
         }
         std::sort(found.begin(), found.end());
         for (const std::size_t i : found) {

@@ -16,7 +16,6 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,15 +90,10 @@ private:
 
     // The offers by name, in document order, then member order.
     std::unordered_map<std::string, std::vector<Offer>> offers;
-    // The offers of one name from one namespace: their positions in `offers`.
-    struct Group {
-        const std::vector<std::string>* ns;
-        std::vector<std::size_t> positions;
-    };
-    // Each name's offers grouped by the namespace they are offered from, found
-    // by a hash of its segments: a form is looked up in the few namespaces it
-    // can reach, each in constant time, not among every member of its name.
-    std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::vector<Group>>> offered_from;
+    // The positions in `offers` of each name's offers, by the namespace they
+    // are offered from: a form is looked up in the few namespaces it can
+    // reach, not among every member of its name.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::size_t>>> offered_from;
     // The members the refactoring renames or moves (node-based, so offers may point into it).
     std::unordered_map<const Node*, Placed> places;
     std::unordered_set<const Node*> given_documents;

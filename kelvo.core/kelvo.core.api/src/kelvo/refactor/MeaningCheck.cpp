@@ -513,102 +513,52 @@ Token nameTokenOf(const Node* node) {
     return Token{};
 }
 
-// The models taken on by `model`: its base and its traits.
-std::vector<const ModelDeclaration*> modelsTakenOn(const ModelDeclaration* model) {
-    ModelDeclaration* declaration = const_cast<ModelDeclaration*>(model);
-    std::vector<const ModelDeclaration*> taken;
-    if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
-    for (const TraitImplPtr& trait : declaration->getTraits()) {
-        if (const ModelDeclPtr model_taken = trait ? trait->getTraitModel() : nullptr)
-            taken.push_back(model_taken.get());
-    }
-    return taken;
-}
-
-// Every model reached from `starts` along `next` (the starts included).
-template <typename Next>
-std::unordered_set<const ModelDeclaration*> reachedFrom(std::vector<const ModelDeclaration*> starts, Next next) {
-    std::unordered_set<const ModelDeclaration*> seen(starts.begin(), starts.end());
-    while (!starts.empty()) {
-        const ModelDeclaration* model = starts.back();
-        starts.pop_back();
-        for (const ModelDeclaration* linked : next(model)) {
-            if (linked && seen.insert(linked).second) starts.push_back(linked);
-        }
-    }
-    return seen;
-}
-
 // Pairs of own members (by number) that share a name in a model having both:
-// one implements or overrides the other, or the two clash. A model has the
-// members of a model when it takes that model on, at any remove, through
-// the models that take it on as `sites` records them (a model has its own).
-// Only pairs with a member of `renamed` are listed, and of two renamed
-// members only those renamed differently (`renamed_as` tells how each is):
-// two members renamed alike share a name in both worlds or in neither, and
-// the others are the same in both worlds as long as every reference to a
-// base or trait names what it named. The pairs are found from the members
-// that have the names, so that a chain whose every level renames the same
-// member lists none of the pairs among its levels.
-std::set<std::pair<std::size_t, std::size_t>> sharedNames(
-    const Sites& sites, const std::vector<std::size_t>& renamed,
-    const std::unordered_map<std::size_t, std::string>& renamed_as) {
+// one implements or overrides the other, or the two clash. Only pairs with
+// a member of `renamed` are listed; the others are the same in both worlds
+// as long as every reference to a base or trait names what it named.
+std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, const std::vector<std::size_t>& renamed) {
     std::set<std::pair<std::size_t, std::size_t>> pairs;
-    std::unordered_set<std::string> wanted;
-    for (const std::size_t number : renamed) wanted.insert(memberName(sites.declared[number]));
-    // The own members of each wanted name, by how they are renamed (not at all: empty).
-    std::unordered_map<std::string, std::map<std::string, std::vector<std::size_t>>> having_name;
-    for (const auto& [member, own] : sites.own_members) {
-        const std::string name = memberName(member);
-        const auto number = wanted.count(name) ? sites.numbers.find(member) : sites.numbers.end();
-        if (number == sites.numbers.end()) continue;
-        const auto as = renamed_as.find(number->second);
-        having_name[name][as == renamed_as.end() ? std::string() : as->second].push_back(number->second);
-    }
-    // The models taking on each model, and the other way round, as recorded.
-    std::unordered_map<const ModelDeclaration*, std::vector<const ModelDeclaration*>> takes;
-    for (const auto& [model, takers] : sites.taken_on_by) {
-        for (const ModelDeclaration* taker : takers) takes[taker].push_back(model);
-    }
-    std::unordered_map<const ModelDeclaration*, std::vector<const ModelDeclaration*>> taken_by;
-    const auto recordTakers = [&](const ModelDeclaration* model) {
-        const std::vector<const ModelDeclaration*> taken = modelsTakenOn(model);
-        for (const ModelDeclaration* one : taken) taken_by[one].push_back(model);
-        return taken;
-    };
-    std::vector<const ModelDeclaration*> walked;
-    for (const auto& [member, own] : sites.own_members) walked.push_back(own.owner);
-    for (const auto& [model, takers] : sites.taken_on_by) walked.insert(walked.end(), takers.begin(), takers.end());
-    std::sort(walked.begin(), walked.end());
-    walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
-    reachedFrom(walked, recordTakers);
-    // The owners whose members a model having the members of `partner` has:
-    // the models that take `partner` on at any remove, then every model
-    // these are taken on by as recorded.
-    std::unordered_map<const ModelDeclaration*, std::unordered_set<const ModelDeclaration*>> owners_with;
-    const auto ownersWith = [&](const ModelDeclaration* partner) -> const auto& {
-        auto it = owners_with.find(partner);
-        if (it != owners_with.end()) return it->second;
-        const auto having = reachedFrom({partner}, [&](const ModelDeclaration* model) {
-            const auto found = taken_by.find(model);
-            return found == taken_by.end() ? std::vector<const ModelDeclaration*>{} : found->second;
-        });
-        auto owners = reachedFrom(
-            std::vector<const ModelDeclaration*>(having.begin(), having.end()), [&](const ModelDeclaration* model) {
-                const auto found = takes.find(model);
-                return found == takes.end() ? std::vector<const ModelDeclaration*>{} : found->second;
-            });
-        return owners_with.emplace(partner, std::move(owners)).first->second;
-    };
-    for (const std::size_t one : renamed) {
-        const ModelDeclaration* owner = sites.own_members.at(sites.declared[one]).owner;
-        const std::string& as = renamed_as.at(one);
-        for (const auto& [how, numbers] : having_name[memberName(sites.declared[one])]) {
-            if (how == as) continue;
-            for (const std::size_t other : numbers) {
-                const ModelDeclaration* partner = sites.own_members.at(sites.declared[other]).owner;
-                if (partner == owner || !ownersWith(partner).count(owner)) continue;
-                pairs.emplace(std::min(one, other), std::max(one, other));
+    // Members of one owner share the walks.
+    std::map<const ModelDeclaration*, std::vector<std::size_t>> by_owner;
+    for (const std::size_t number : renamed)
+        by_owner[sites.own_members.at(sites.declared[number]).owner].push_back(number);
+    for (const auto& [owner, members] : by_owner) {
+        // The models that have the owner's members: the owner and what takes
+        // it on, at any remove; then every model these have the members of.
+        std::unordered_set<const ModelDeclaration*> having{owner};
+        std::vector<const ModelDeclaration*> pending{owner};
+        while (!pending.empty()) {
+            const ModelDeclaration* next = pending.back();
+            pending.pop_back();
+            const auto it = sites.taken_on_by.find(next);
+            if (it == sites.taken_on_by.end()) continue;
+            for (const ModelDeclaration* taker : it->second) {
+                if (having.insert(taker).second) pending.push_back(taker);
+            }
+        }
+        std::unordered_set<const ModelDeclaration*> seen(having.begin(), having.end());
+        std::vector<const ModelDeclaration*> reached(having.begin(), having.end());
+        for (std::size_t i = 0; i < reached.size(); ++i) {
+            ModelDeclaration* model = const_cast<ModelDeclaration*>(reached[i]);
+            std::vector<ModelDeclPtr> taken{model->getExtends()};
+            for (const TraitImplPtr& trait : model->getTraits())
+                taken.push_back(trait ? trait->getTraitModel() : nullptr);
+            for (const ModelDeclPtr& link : taken) {
+                if (link && seen.insert(link.get()).second) reached.push_back(link.get());
+            }
+        }
+        std::map<std::string, std::vector<std::size_t>> named;
+        for (const std::size_t number : members) named[memberName(sites.declared[number])].push_back(number);
+        for (const ModelDeclaration* model : reached) {
+            if (model == owner) continue;
+            for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
+                const auto names = member ? named.find(memberName(member.get())) : named.end();
+                const auto number = names == named.end() ? sites.numbers.end() : sites.numbers.find(member.get());
+                if (number == sites.numbers.end() || !sites.own_members.count(member.get())) continue;
+                for (const std::size_t one : names->second) {
+                    pairs.emplace(std::min(one, number->second), std::max(one, number->second));
+                }
             }
         }
     }
@@ -635,6 +585,16 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
     };
     std::unordered_map<const ModelDeclaration*, Grouping> groupings;
     std::unordered_set<const ModelDeclaration*> open;
+    const auto takenOn = [](const ModelDeclaration* model) {
+        ModelDeclaration* declaration = const_cast<ModelDeclaration*>(model);
+        std::vector<const ModelDeclaration*> taken;
+        if (const ModelDeclPtr base = declaration->getExtends()) taken.push_back(base.get());
+        for (const TraitImplPtr& trait : declaration->getTraits()) {
+            if (const ModelDeclPtr model_taken = trait ? trait->getTraitModel() : nullptr)
+                taken.push_back(model_taken.get());
+        }
+        return taken;
+    };
     // Adds a model's own members; false when their names group differently.
     const auto addOwn = [&](const ModelDeclaration* model, Grouping& grouping) {
         for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
@@ -670,14 +630,14 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
                 if (groupings.count(model)) continue;
                 if (!open.insert(model).second) return true;  // taken on by itself
                 pending.emplace_back(model, true);
-                for (const ModelDeclaration* taken : modelsTakenOn(model)) {
+                for (const ModelDeclaration* taken : takenOn(model)) {
                     if (open.count(taken)) return true;
                     if (!groupings.count(taken)) pending.emplace_back(taken, false);
                 }
                 continue;
             }
             Grouping grouping;
-            for (const ModelDeclaration* taken : modelsTakenOn(model)) {
+            for (const ModelDeclaration* taken : takenOn(model)) {
                 for (const auto& [was, is] : groupings.at(taken).forward) {
                     if (!grouping.add(was, is)) return true;
                 }
@@ -881,11 +841,8 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     if (!groupingMayDiffer(old_sites, old_sites, new_sites, names) &&
         !groupingMayDiffer(new_sites, old_sites, new_sites, names))
         return std::string();
-    std::unordered_map<std::size_t, std::string> renamed_as;
-    for (const std::size_t number : renamed)
-        renamed_as[number] = memberName(old_sites.declared[number]) + "\n" + memberName(new_sites.declared[number]);
-    const auto before = sharedNames(old_sites, renamed, renamed_as);
-    const auto after = sharedNames(new_sites, renamed, renamed_as);
+    const auto before = sharedNames(old_sites, renamed);
+    const auto after = sharedNames(new_sites, renamed);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
     // The renamed member of a pair, and the other one.
     const auto split = [&](const std::pair<std::size_t, std::size_t>& pair) {
