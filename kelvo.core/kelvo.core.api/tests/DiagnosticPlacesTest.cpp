@@ -553,14 +553,14 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
           {"Car/car.kelvo", "M:\n    p is P\n    p: {\"a\", 2}\n"}},
          "Car/car.kelvo",
          "M",
-         {{20005, "Car/car.kelvo", 3, 8, ""}}},
+         {{20005, "Car/car.kelvo", 3, 8, "Car.P.x is Real but is given a value of type String"}}},
         {"RefusedWholeValueForAnInheritedMember",
          {{"Car/config.kelvo", car_config},
           {"Car/parts.kelvo", parts},
           {"Car/car.kelvo", "B:\n    p is P\nM is B:\n    p: {\"a\", 2}\n"}},
          "Car/car.kelvo",
          "M",
-         {{20005, "Car/car.kelvo", 4, 8, ""}}},
+         {{20005, "Car/car.kelvo", 4, 8, "Car.P.x is Real but is given a value of type String"}}},
         // A narrowing whose value could not be read: that error alone, not
         // the members of the narrower type, nor the base value it overrides.
         {"LostValueOnANarrowingLine",
