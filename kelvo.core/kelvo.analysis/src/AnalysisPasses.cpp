@@ -212,12 +212,7 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     }
     bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
-    {
-        // The duplicate check asks whether types stand in for each other
-        // along base chains, which the pass does not change.
-        Kelvo::ModelDeclaration::LookupMemo lookups;
-        runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
-    }
+    runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
     const bool models_acyclic = bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
     bindExpressionTypes(analysis_context, documents, models_acyclic, reporter);
     if (model) {
@@ -229,20 +224,8 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     return true;
 }
 
-struct TraitBodyTyping::Visitors {
-    explicit Visitors(const std::shared_ptr<AnalysisContext>& analysis_context)
-        : lhs(std::make_shared<Kelvo::ErrorReporter>()),
-          types(analysis_context, std::make_shared<Kelvo::ErrorReporter>()) {}
-    Kelvo::BindLhsTypesVisitor lhs;
-    Kelvo::BindExpressionTypesVisitor types;
-};
-
-TraitBodyTyping::TraitBodyTyping(std::shared_ptr<AnalysisContext> analysis_context)
-    : visitors(std::make_unique<Visitors>(analysis_context)) {}
-
-TraitBodyTyping::~TraitBodyTyping() = default;
-
-std::vector<Kelvo::NodePtr> TraitBodyTyping::body(const Kelvo::ModelDeclPtr& trait) {
+std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
+                                           const Kelvo::ModelDeclPtr& trait) {
     std::vector<Kelvo::NodePtr> members;
     if (!trait) {
         return members;
@@ -259,15 +242,12 @@ std::vector<Kelvo::NodePtr> TraitBodyTyping::body(const Kelvo::ModelDeclPtr& tra
     }
     if (!copies.empty()) {
         // Left-hand paths first: a line's value is typed with what its path names.
-        visitors->lhs.bindInTraitScope(trait, copies);
-        visitors->types.typeInTraitScope(trait, copies);
+        Kelvo::BindLhsTypesVisitor lhs(std::make_shared<Kelvo::ErrorReporter>());
+        lhs.bindInTraitScope(trait, copies);
+        Kelvo::BindExpressionTypesVisitor types(analysis_context, std::make_shared<Kelvo::ErrorReporter>());
+        types.typeInTraitScope(trait, copies);
     }
     return members;
-}
-
-std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
-                                           const Kelvo::ModelDeclPtr& trait) {
-    return TraitBodyTyping(analysis_context).body(trait);
 }
 
 }  // namespace Kelvo::Analysis

@@ -28,22 +28,4 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
 std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
                                            const Kelvo::ModelDeclPtr& trait);
 
-// typedTraitBody for many traits of one analysis, keeping what the typing
-// learns of chains of base traits from one trait to the next: the traits of
-// a deep chain are typed in time linear in the chain, not in its square.
-// For documents that do not change while it lives.
-class TraitBodyTyping {
-public:
-    explicit TraitBodyTyping(std::shared_ptr<AnalysisContext> analysis_context);
-    ~TraitBodyTyping();
-    TraitBodyTyping(TraitBodyTyping const&) = delete;
-    TraitBodyTyping& operator=(TraitBodyTyping const&) = delete;
-
-    std::vector<Kelvo::NodePtr> body(const Kelvo::ModelDeclPtr& trait);
-
-private:
-    struct Visitors;
-    std::unique_ptr<Visitors> visitors;
-};
-
 }  // namespace Kelvo::Analysis

@@ -132,17 +132,6 @@ public:
             std::unordered_map<std::string, NodePtr> methods;
         };
         std::unordered_map<ModelDeclaration const*, OwnMembers> own_members;
-        // findFirstMemberOfType of a method by model and name, and
-        // isAssignableTo by model and target model: a run of them from the
-        // models of a deep chain walks each model once per name or target.
-        std::unordered_map<std::pair<ModelDeclaration const*, std::string>, NodePtr, KeyHash> methods;
-        struct PairHash {
-            std::size_t operator()(std::pair<ModelDeclaration const*, ModelDeclaration const*> const& key) const {
-                return std::hash<ModelDeclaration const*>()(key.first) * 31 +
-                       std::hash<ModelDeclaration const*>()(key.second);
-            }
-        };
-        std::unordered_map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool, PairHash> assignable;
         LookupMemo* outer;
     };
     // The paths recorded in this model alone, for passes that index them.
@@ -163,8 +152,6 @@ private:
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
-    // lookupDeclaration of a trait model, with the memo's answers.
-    VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
     // mostDotsInReach, with the memo's answers.
     std::size_t mostDotsInReach(LookupMemo& memo);
     // The live memo's index of this model's own members; null when no memo
@@ -173,12 +160,6 @@ private:
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
-#ifndef SWIG
-    // The same two searches with the memo's answers; `cyclic` is set when
-    // the search met a model twice, and then nothing is kept.
-    NodePtr findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic);
-    bool isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited, bool& cyclic);
-#endif
     void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);
     void collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path);
 

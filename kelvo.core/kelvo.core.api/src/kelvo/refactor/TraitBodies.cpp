@@ -15,10 +15,7 @@ TraitBodies::~TraitBodies() = default;
 const std::vector<NodePtr>& TraitBodies::membersOf(const ModelDeclPtr& model) const {
     if (!model->isTrait() || !analysis) return model->getMembers();
     auto it = typed.find(model.get());
-    if (it == typed.end()) {
-        if (!typing) typing = std::make_unique<Analysis::TraitBodyTyping>(analysis);
-        it = typed.emplace(model.get(), typing->body(model)).first;
-    }
+    if (it == typed.end()) it = typed.emplace(model.get(), Analysis::typedTraitBody(analysis, model)).first;
     return it->second;
 }
 

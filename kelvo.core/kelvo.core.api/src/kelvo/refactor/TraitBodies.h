@@ -14,8 +14,7 @@
 
 namespace Kelvo::Analysis {
 class AnalysisContext;
-class TraitBodyTyping;
-}  // namespace Kelvo::Analysis
+}
 
 namespace Kelvo::Refactor {
 
@@ -32,8 +31,6 @@ public:
 private:
     std::shared_ptr<Analysis::AnalysisContext> analysis;
     mutable std::unordered_map<const Node*, std::vector<NodePtr>> typed;
-    // One typing for every trait, made when the first trait is typed.
-    mutable std::unique_ptr<Analysis::TraitBodyTyping> typing;
 };
 
 }  // namespace Kelvo::Refactor
