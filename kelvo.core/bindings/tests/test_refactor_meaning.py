@@ -647,6 +647,10 @@ CASES = [
     ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
      lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
+    ("accepted rename of an attribute a middle model of the extends chain adds to a block",
+     shop("P:\n    k is Real: 1\n\nM:\n    p is P\n\nD2 is M:\n    p.b is Real: 2\n\nD3 is D2:\n    p.c is Real: 3\n"
+          "    s is Real: p.b + 10 * p.c\n"),
+     lambda d: T.renameAttribute(d, "Shop.D2.p.b", "a"), [("D3", "s")], lambda d: T.renameAttribute(d, "Shop.D2.p.a", "b")),
     # A model declared twice: the refusal says the world already reports it.
     ("model declared twice in one file renamed",
      shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),
@@ -826,6 +830,62 @@ def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, t
                   rf"{named} declared at {named_at}$")
         with pytest.raises(RuntimeError, match=reason):
             run(loaded.documents, old, new)
+
+
+# The roads by which a middle model adds to the block of an attribute that
+# another model's line adds to as well: the type and the model declaring
+# the attribute with the middle model (the base library's text), and the
+# model adding the other member (its text, with the type prefix where
+# `{lib}` stands): the member that model adds and the middle one's, as
+# (path, line, column) in each one's file.
+MIDDLE_LIB = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P\n\n{middle} is M:\n    p.b is Real: 2\n"
+MIDDLE_ROADS = {
+    "a middle model of the extends chain": (
+        "D2", "D3 is {lib}D2:\n    p.c is Real: 3\n    s is Real: p.b + p.c\n", ("D3.p.c", 2, 7)),
+    "the derived type of a held attribute, by a dotted line": (
+        "M2", "H:\n    m is {lib}M2\n    m.p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 9)),
+    "the derived type of a held attribute, by a nested block": (
+        "M2", "H:\n    m is {lib}M2:\n        p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 11)),
+}
+
+
+@pytest.mark.parametrize("layout", ["one file", "two bundles"])
+@pytest.mark.parametrize("road", MIDDLE_ROADS)
+def test_member_a_middle_model_adds_to_a_block_clashes_with_the_others(tmp_path, road, layout):
+    middle, adder, (added_path, line, column) = MIDDLE_ROADS[road]
+    lib_text = MIDDLE_LIB.format(middle=middle)
+    if layout == "one file":
+        lib = app = "Shop"
+        files = shop(lib_text + "\n" + adder.format(lib=""))
+        lib_at = app_at = r"\S*shop\.kelvo:"
+        line += lib_text.count("\n") + 1
+    else:
+        lib, app = "Lib", "App"
+        files = {"Lib/m.kelvo": lib_text, "App/a.kelvo": adder.format(lib="Lib.")}
+        lib_at, app_at = r"\S*Lib/m\.kelvo:", r"\S*App/a\.kelvo:"
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    added = (f"{app}.{added_path}", rf"{app_at}{line}:{column}")
+    in_middle = (f"{lib}.{middle}.p.b", rf"{lib_at}9:7")
+    method = (f"{lib}.P.f", rf"{lib_at}3:8")
+    for run, kind, (old, old_at), new, (named, named_at) in [
+        (T.renameAttribute, "attribute", added, "b", in_middle),
+        (T.renameAttribute, "attribute", in_middle, "c", added),
+        (T.renameMethod, "method", method, "c", added),
+    ]:
+        reason = (rf"^Cannot rename {re.escape(old)} to {new}: the {kind} {re.escape(old)} at {old_at} would take the "
+                  rf"name of the attribute {re.escape(named)} declared at {named_at}$")
+        with pytest.raises(RuntimeError, match=reason):
+            run(loaded.documents, old, new)
+    # A free name is taken, and the values stay.
+    before = value(root, "D3" if middle == "D2" else "H", "s")
+    ops = T.renameAttribute(loaded.documents, f"{app}.{added_path}", "d")
+    del loaded
+    apply_ops(root, ops)
+    assert Analysed(root).errors == []
+    assert value(root, "D3" if middle == "D2" else "H", "s") == before
 
 
 @pytest.mark.parametrize("trait_body, renamed", [
