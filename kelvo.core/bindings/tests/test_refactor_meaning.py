@@ -888,6 +888,30 @@ def test_member_a_middle_model_adds_to_a_block_clashes_with_the_others(tmp_path,
     assert value(root, "D3" if middle == "D2" else "H", "s") == before
 
 
+def test_each_block_a_middle_model_adds_to_keeps_its_own_members(tmp_path):
+    # Many blocks on one chain: each block's members meet only those the
+    # other levels add to that block.
+    count = 40
+    text = ("P:\n    k is Real: 1\n\nM:\n" + "".join(f"    p{i} is P\n" for i in range(count)) + "\nD2 is M:\n"
+            + "".join(f"    p{i}.b is Real: {i}\n" for i in range(count)) + "\nD3 is D2:\n"
+            + "".join(f"    p{i}.c is Real: {i}\n" for i in range(0, count, 2)))
+    root = tmp_path / "bundles"
+    write_tree(root, shop(text))
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    d2_line, d3_line = count + 7, 2 * count + 9
+    for i in range(count):
+        column = len(f"    p{i}.") + 1
+        if i % 2 == 0:
+            reason = (rf"^Cannot rename Shop\.D3\.p{i}\.c to b: the attribute Shop\.D3\.p{i}\.c at "
+                      rf"\S*shop\.kelvo:{d3_line + i // 2}:{column} would take the name of the attribute "
+                      rf"Shop\.D2\.p{i}\.b declared at \S*shop\.kelvo:{d2_line + i}:{column}$")
+            with pytest.raises(RuntimeError, match=reason):
+                T.renameAttribute(loaded.documents, f"Shop.D3.p{i}.c", "b")
+        else:
+            assert len(T.renameAttribute(loaded.documents, f"Shop.D2.p{i}.b", "c")) == 1
+
+
 @pytest.mark.parametrize("trait_body, renamed", [
     ("    p is Part:\n        size: 5\n    s is Real: p.size\n", [(2, 5), (6, 9), (7, 18)]),
     ("    p is Part\n    p.size: 5\n    s is Real: p.size\n", [(2, 5), (6, 7), (7, 18)]),

@@ -9,6 +9,8 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <unordered_set>
@@ -296,35 +298,100 @@ const MemberClashMemo::AddedLines& MemberClashMemo::linesOf(const ModelDeclarati
     return *lines;
 }
 
-const MemberClashMemo::Chain& MemberClashMemo::blockChainOf(const ModelDeclaration* model, const VarAssignment* block,
-                                                            const MemberKind& kind,
-                                                            const std::string& old_name_with_path, bool is_sharing) {
-    auto& known = block_chains[is_sharing ? 1 : 0];
-    if (const auto found = known.find({model, block}); found != known.end()) return found->second;
-    // Up the extends chain to a link already known, to the model declaring
-    // the attribute (those above it cannot name it), to the chain's end, or
-    // to a link met twice (a cyclic chain is an error analysis reports).
-    const ModelDeclPtr owner = block->getOwningModel();
-    std::vector<const ModelDeclaration*> path;
-    std::unordered_set<const ModelDeclaration*> seen;
-    const ModelDeclaration* link = model;
-    while (link && !known.count({link, block}) && seen.insert(link).second) {
-        path.push_back(link);
-        if (link == owner.get()) {
-            link = nullptr;
-            break;
+// A map from the attribute of a block to what lines add to it, shared by a
+// model and the models extending it: a model's map is its base's with its
+// own blocks put in, copying only the nodes on the way to each, so that a
+// chain of any depth costs its length, whatever blocks its levels add to.
+class MemberClashMemo::BlockMap {
+public:
+    const Chain* find(const VarAssignment* key) const {
+        const std::uint64_t hash = hashOf(key);
+        for (const Node *node = root.get(), *next = nullptr; node; node = next) {
+            const Slot& slot = node->slots[hash >> node->shift & 15];
+            if (slot.key == key) return &slot.value;
+            next = slot.child.get();
         }
-        link = link->getExtends().get();
+        return nullptr;
     }
-    const auto top = link ? known.find({link, block}) : known.end();
-    Chain above = top != known.end() ? top->second : Chain{};
-    for (std::size_t k = path.size(); k-- > 0;) {
-        const AddedLines& lines = linesOf(path[k]);
-        const auto own = lines.added.find(block);
-        if (own != lines.added.end()) above = joined(ownOfMembers(own->second, kind, old_name_with_path, true), above);
-        known.emplace(std::make_pair(path[k], block), above);
+
+    BlockMap with(const VarAssignment* key, const Chain& value) const {
+        BlockMap map;
+        map.root = put(root, 60, key, hashOf(key), value);
+        return map;
     }
-    return known.at({model, block});
+
+private:
+    struct Node;
+    struct Slot {
+        const VarAssignment* key = nullptr;
+        Chain value;
+        std::shared_ptr<const Node> child;
+    };
+    struct Node {
+        int shift = 60;
+        std::array<Slot, 16> slots;
+    };
+
+    // Pointers differ, so their odd multiples do: at most sixteen levels.
+    static std::uint64_t hashOf(const VarAssignment* key) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
+    }
+
+    static std::shared_ptr<const Node> put(const std::shared_ptr<const Node>& from, int shift, const VarAssignment* key,
+                                           std::uint64_t hash, const Chain& value) {
+        auto node = from ? std::make_shared<Node>(*from) : std::make_shared<Node>();
+        node->shift = shift;
+        Slot& slot = node->slots[hash >> shift & 15];
+        if (slot.key == key || (!slot.key && !slot.child)) {
+            slot.key = key;
+            slot.value = value;
+        } else if (slot.child) {
+            slot.child = put(slot.child, shift - 4, key, hash, value);
+        } else {
+            // Another key holds the slot: it moves one level down (two keys
+            // never share every bit of their hashes, so this stops).
+            slot.child = put(nullptr, shift - 4, slot.key, hashOf(slot.key), slot.value);
+            slot.key = nullptr;
+            slot.child = put(slot.child, shift - 4, key, hash, value);
+        }
+        return node;
+    }
+
+    std::shared_ptr<const Node> root;
+};
+
+MemberClashMemo::Chain MemberClashMemo::blockChainOf(const ModelDeclaration* model, const VarAssignment* block,
+                                                     const MemberKind& kind, const std::string& old_name_with_path,
+                                                     bool is_sharing) {
+    auto& known = block_maps[is_sharing ? 1 : 0];
+    if (!known.count(model)) {
+        // Up the extends chain to a link already known, to its end, or to a
+        // link met twice (a cyclic chain is an error analysis reports).
+        std::vector<const ModelDeclaration*> path;
+        std::unordered_set<const ModelDeclaration*> seen;
+        const ModelDeclaration* link = model;
+        while (link && !known.count(link) && seen.insert(link).second) {
+            path.push_back(link);
+            link = link->getExtends().get();
+        }
+        const auto top = link ? known.find(link) : known.end();
+        std::shared_ptr<const BlockMap> above = top != known.end() ? top->second : std::make_shared<const BlockMap>();
+        for (std::size_t k = path.size(); k-- > 0;) {
+            // Only the blocks where the lines hold a member of the kind change the map.
+            std::shared_ptr<const BlockMap> map = above;
+            const AddedLines& lines = linesOf(path[k]);
+            for (const VarAssignment* added_to : lines.order) {
+                const Chain own = ownOfMembers(lines.added.at(added_to), kind, old_name_with_path, true);
+                if (!own.first_renamed && !own.named) continue;
+                const Chain* inherited = above->find(added_to);
+                map = std::make_shared<const BlockMap>(map->with(added_to, inherited ? joined(own, *inherited) : own));
+            }
+            known.emplace(path[k], map);
+            above = map;
+        }
+    }
+    const Chain* chain = known.at(model)->find(block);
+    return chain ? *chain : Chain{};
 }
 
 }  // namespace Kelvo::Refactor

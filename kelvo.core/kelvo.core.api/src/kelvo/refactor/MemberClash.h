@@ -3,11 +3,9 @@
 #include <kelvo/Node.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 namespace Kelvo::Refactor {
 
@@ -67,16 +65,17 @@ private:
     std::unordered_map<const ModelDeclaration*, Chain> having;
     std::unordered_map<const ModelDeclaration*, Chain> sharing;
     std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
-    // What the lines of a model and the models it extends add to the block
-    // of an attribute, by (model, attribute): for the kind, then for the
-    // members sharing the old name.
-    std::map<std::pair<const ModelDeclaration*, const VarAssignment*>, Chain> block_chains[2];
+    // What the lines of a model and the models it extends add to the blocks
+    // of attributes, by model: for the kind, then for the members sharing
+    // the old name.
+    class BlockMap;
+    std::unordered_map<const ModelDeclaration*, std::shared_ptr<const BlockMap>> block_maps[2];
 
     // The lines of one model that add members to blocks, collected once.
     const AddedLines& linesOf(const ModelDeclaration* model);
     // The members of the kind that `model`'s extends chain adds to `block`.
-    const Chain& blockChainOf(const ModelDeclaration* model, const VarAssignment* block, const MemberKind& kind,
-                              const std::string& old_name_with_path, bool is_sharing);
+    Chain blockChainOf(const ModelDeclaration* model, const VarAssignment* block, const MemberKind& kind,
+                       const std::string& old_name_with_path, bool is_sharing);
 
     friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&, const std::string&,
                                        MemberClashMemo&);
