@@ -812,24 +812,31 @@ def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, t
         lib, app = "Lib", "App"
         files = {"Lib/t.kelvo": traits, "Lib/p.kelvo": type_text, "App/m.kelvo": block.format(type="Lib.P")}
         t_at, m_at = r"\S*Lib/t\.kelvo:", r"\S*App/m\.kelvo:"
-    root = tmp_path / "bundles"
-    write_tree(root, files)
-    loaded = Analysed(root)
-    assert loaded.errors == []
     # Each declaration as a refusal names it, and where it stands.
     added = (rf"the attribute {app}\.M\.p\.a", rf"{m_at}{line}:{column}")
     trait_attribute = (rf"the attribute {lib}\.T\.k", rf"{t_at}2:5")
     trait_method = (rf"the method {lib}\.T\.f", rf"{t_at}3:8")
-    for run, old, new, (renamed, renamed_at), (named, named_at) in [
+    refused_as_clashes(tmp_path / "bundles", files, [
         (T.renameAttribute, f"{app}.M.p.a", "k", added, trait_attribute),
         (T.renameAttribute, f"{lib}.T.k", "a", trait_attribute, added),
         (T.renameAttribute, f"{app}.M.p.a", "f", added, trait_method),
         (T.renameMethod, f"{lib}.T.f", "a", trait_method, added),
-    ]:
+    ])
+
+
+def refused_as_clashes(root, files, refusals):
+    """Writes the files and checks each (operation, old, new, renamed, named) is
+    refused naming the two declarations, as (description, place) patterns;
+    returns the analysed world."""
+    write_tree(root, files)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    for run, old, new, (renamed, renamed_at), (named, named_at) in refusals:
         reason = (rf"^Cannot rename {re.escape(old)} to {new}: {renamed} at {renamed_at} would take the name of "
                   rf"{named} declared at {named_at}$")
         with pytest.raises(RuntimeError, match=reason):
             run(loaded.documents, old, new)
+    return loaded
 
 
 # The roads by which a middle model adds to the block of an attribute that
@@ -863,22 +870,15 @@ def test_member_a_middle_model_adds_to_a_block_clashes_with_the_others(tmp_path,
         lib, app = "Lib", "App"
         files = {"Lib/m.kelvo": lib_text, "App/a.kelvo": adder.format(lib="Lib.")}
         lib_at, app_at = r"\S*Lib/m\.kelvo:", r"\S*App/a\.kelvo:"
+    added = (rf"the attribute {re.escape(f'{app}.{added_path}')}", rf"{app_at}{line}:{column}")
+    in_middle = (rf"the attribute {lib}\.{middle}\.p\.b", rf"{lib_at}9:7")
+    method = (rf"the method {lib}\.P\.f", rf"{lib_at}3:8")
     root = tmp_path / "bundles"
-    write_tree(root, files)
-    loaded = Analysed(root)
-    assert loaded.errors == []
-    added = (f"{app}.{added_path}", rf"{app_at}{line}:{column}")
-    in_middle = (f"{lib}.{middle}.p.b", rf"{lib_at}9:7")
-    method = (f"{lib}.P.f", rf"{lib_at}3:8")
-    for run, kind, (old, old_at), new, (named, named_at) in [
-        (T.renameAttribute, "attribute", added, "b", in_middle),
-        (T.renameAttribute, "attribute", in_middle, "c", added),
-        (T.renameMethod, "method", method, "c", added),
-    ]:
-        reason = (rf"^Cannot rename {re.escape(old)} to {new}: the {kind} {re.escape(old)} at {old_at} would take the "
-                  rf"name of the attribute {re.escape(named)} declared at {named_at}$")
-        with pytest.raises(RuntimeError, match=reason):
-            run(loaded.documents, old, new)
+    loaded = refused_as_clashes(root, files, [
+        (T.renameAttribute, f"{app}.{added_path}", "b", added, in_middle),
+        (T.renameAttribute, f"{lib}.{middle}.p.b", "c", in_middle, added),
+        (T.renameMethod, f"{lib}.P.f", "c", method, added),
+    ])
     # A free name is taken, and the values stay.
     before = value(root, "D3" if middle == "D2" else "H", "s")
     ops = T.renameAttribute(loaded.documents, f"{app}.{added_path}", "d")
