@@ -647,6 +647,10 @@ CASES = [
     ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
      lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
+    ("accepted rename of an attribute a middle model of the extends chain adds to a block",
+     shop("P:\n    k is Real: 1\n\nM:\n    p is P\n\nD2 is M:\n    p.b is Real: 2\n\nD3 is D2:\n    p.c is Real: 3\n"
+          "    s is Real: p.b + 10 * p.c\n"),
+     lambda d: T.renameAttribute(d, "Shop.D2.p.b", "a"), [("D3", "s")], lambda d: T.renameAttribute(d, "Shop.D2.p.a", "b")),
     # A model declared twice: the refusal says the world already reports it.
     ("model declared twice in one file renamed",
      shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),
@@ -808,24 +812,104 @@ def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, t
         lib, app = "Lib", "App"
         files = {"Lib/t.kelvo": traits, "Lib/p.kelvo": type_text, "App/m.kelvo": block.format(type="Lib.P")}
         t_at, m_at = r"\S*Lib/t\.kelvo:", r"\S*App/m\.kelvo:"
-    root = tmp_path / "bundles"
-    write_tree(root, files)
-    loaded = Analysed(root)
-    assert loaded.errors == []
     # Each declaration as a refusal names it, and where it stands.
     added = (rf"the attribute {app}\.M\.p\.a", rf"{m_at}{line}:{column}")
     trait_attribute = (rf"the attribute {lib}\.T\.k", rf"{t_at}2:5")
     trait_method = (rf"the method {lib}\.T\.f", rf"{t_at}3:8")
-    for run, old, new, (renamed, renamed_at), (named, named_at) in [
+    refused_as_clashes(tmp_path / "bundles", files, [
         (T.renameAttribute, f"{app}.M.p.a", "k", added, trait_attribute),
         (T.renameAttribute, f"{lib}.T.k", "a", trait_attribute, added),
         (T.renameAttribute, f"{app}.M.p.a", "f", added, trait_method),
         (T.renameMethod, f"{lib}.T.f", "a", trait_method, added),
-    ]:
+    ])
+
+
+def refused_as_clashes(root, files, refusals):
+    """Writes the files and checks each (operation, old, new, renamed, named) is
+    refused naming the two declarations, as (description, place) patterns;
+    returns the analysed world."""
+    write_tree(root, files)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    for run, old, new, (renamed, renamed_at), (named, named_at) in refusals:
         reason = (rf"^Cannot rename {re.escape(old)} to {new}: {renamed} at {renamed_at} would take the name of "
                   rf"{named} declared at {named_at}$")
         with pytest.raises(RuntimeError, match=reason):
             run(loaded.documents, old, new)
+    return loaded
+
+
+# The roads by which a middle model adds to the block of an attribute that
+# another model's line adds to as well: the type and the model declaring
+# the attribute with the middle model (the base library's text), and the
+# model adding the other member (its text, with the type prefix where
+# `{lib}` stands): the member that model adds and the middle one's, as
+# (path, line, column) in each one's file.
+MIDDLE_LIB = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P\n\n{middle} is M:\n    p.b is Real: 2\n"
+MIDDLE_ROADS = {
+    "a middle model of the extends chain": (
+        "D2", "D3 is {lib}D2:\n    p.c is Real: 3\n    s is Real: p.b + p.c\n", ("D3.p.c", 2, 7)),
+    "the derived type of a held attribute, by a dotted line": (
+        "M2", "H:\n    m is {lib}M2\n    m.p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 9)),
+    "the derived type of a held attribute, by a nested block": (
+        "M2", "H:\n    m is {lib}M2:\n        p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 11)),
+}
+
+
+@pytest.mark.parametrize("layout", ["one file", "two bundles"])
+@pytest.mark.parametrize("road", MIDDLE_ROADS)
+def test_member_a_middle_model_adds_to_a_block_clashes_with_the_others(tmp_path, road, layout):
+    middle, adder, (added_path, line, column) = MIDDLE_ROADS[road]
+    lib_text = MIDDLE_LIB.format(middle=middle)
+    if layout == "one file":
+        lib = app = "Shop"
+        files = shop(lib_text + "\n" + adder.format(lib=""))
+        lib_at = app_at = r"\S*shop\.kelvo:"
+        line += lib_text.count("\n") + 1
+    else:
+        lib, app = "Lib", "App"
+        files = {"Lib/m.kelvo": lib_text, "App/a.kelvo": adder.format(lib="Lib.")}
+        lib_at, app_at = r"\S*Lib/m\.kelvo:", r"\S*App/a\.kelvo:"
+    added = (rf"the attribute {re.escape(f'{app}.{added_path}')}", rf"{app_at}{line}:{column}")
+    in_middle = (rf"the attribute {lib}\.{middle}\.p\.b", rf"{lib_at}9:7")
+    method = (rf"the method {lib}\.P\.f", rf"{lib_at}3:8")
+    root = tmp_path / "bundles"
+    loaded = refused_as_clashes(root, files, [
+        (T.renameAttribute, f"{app}.{added_path}", "b", added, in_middle),
+        (T.renameAttribute, f"{lib}.{middle}.p.b", "c", in_middle, added),
+        (T.renameMethod, f"{lib}.P.f", "c", method, added),
+    ])
+    # A free name is taken, and the values stay.
+    before = value(root, "D3" if middle == "D2" else "H", "s")
+    ops = T.renameAttribute(loaded.documents, f"{app}.{added_path}", "d")
+    del loaded
+    apply_ops(root, ops)
+    assert Analysed(root).errors == []
+    assert value(root, "D3" if middle == "D2" else "H", "s") == before
+
+
+def test_each_block_a_middle_model_adds_to_keeps_its_own_members(tmp_path):
+    # Many blocks on one chain: each block's members meet only those the
+    # other levels add to that block.
+    count = 40
+    text = ("P:\n    k is Real: 1\n\nM:\n" + "".join(f"    p{i} is P\n" for i in range(count)) + "\nD2 is M:\n"
+            + "".join(f"    p{i}.b is Real: {i}\n" for i in range(count)) + "\nD3 is D2:\n"
+            + "".join(f"    p{i}.c is Real: {i}\n" for i in range(0, count, 2)))
+    root = tmp_path / "bundles"
+    write_tree(root, shop(text))
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    d2_line, d3_line = count + 7, 2 * count + 9
+    for i in range(count):
+        column = len(f"    p{i}.") + 1
+        if i % 2 == 0:
+            reason = (rf"^Cannot rename Shop\.D3\.p{i}\.c to b: the attribute Shop\.D3\.p{i}\.c at "
+                      rf"\S*shop\.kelvo:{d3_line + i // 2}:{column} would take the name of the attribute "
+                      rf"Shop\.D2\.p{i}\.b declared at \S*shop\.kelvo:{d2_line + i}:{column}$")
+            with pytest.raises(RuntimeError, match=reason):
+                T.renameAttribute(loaded.documents, f"Shop.D3.p{i}.c", "b")
+        else:
+            assert len(T.renameAttribute(loaded.documents, f"Shop.D2.p{i}.b", "c")) == 1
 
 
 @pytest.mark.parametrize("trait_body, renamed", [

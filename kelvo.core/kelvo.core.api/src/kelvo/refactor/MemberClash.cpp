@@ -9,6 +9,9 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -56,35 +59,49 @@ MemberClashMemo::Chain joined(const MemberClashMemo::Chain& own, const MemberCla
 }  // namespace
 
 // The attributes whose blocks add members, in the order met, with the
-// members each block adds.
+// members each block adds and the models that hold the attribute where a
+// line reaches it through other attributes (`m.p.c` reaches `p` in the type
+// of `m`, and what that type's extends chain adds to `p` comes with it).
 struct MemberClashMemo::AddedLines {
     std::vector<const VarAssignment*> order;
     std::unordered_map<const VarAssignment*, std::vector<NodePtr>> added;
+    std::unordered_map<const VarAssignment*, std::vector<const ModelDeclaration*>> holders;
+    std::set<std::pair<const VarAssignment*, const ModelDeclaration*>> held;
 
-    void add(const VarAssignment* block, const VarAssignPtr& line) {
+    // `scope` holds the attributes the line's segments pass through: the
+    // first `passed` of them lead to the block's attribute.
+    void add(const VarAssignment* block, const VarAssignPtr& line, const std::vector<const VarAssignment*>& scope,
+             std::size_t passed) {
         auto [entry, is_new] = added.try_emplace(block);
         if (is_new) order.push_back(block);
         entry->second.push_back(line);
+        for (std::size_t i = 0; i < passed; ++i) {
+            const TypePtr type = scope[i] ? scope[i]->getType() : nullptr;
+            const ModelDeclPtr holder = type ? type->asModelDeclaration() : nullptr;
+            if (holder && held.emplace(block, holder.get()).second) holders[block].push_back(holder.get());
+        }
     }
 
-    // `outer` is the attribute whose block holds `line`, or null for a model's own member.
-    void collect(const VarAssignPtr& line, const VarAssignment* outer) {
+    // `scope` holds the attributes, from the model down, whose blocks hold
+    // `line`: empty for a model's own member.
+    void collect(const VarAssignPtr& line, std::vector<const VarAssignment*>& scope) {
         const std::size_t length = line->compactSegments().size();
         const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
+        const std::size_t depth = scope.size();
+        for (std::size_t i = 0; i + 1 < length && i < named.size(); ++i) scope.push_back(named[i].get());
         if (line->hasDeclaredType()) {
             if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
-                add(named[length - 2].get(), line);
-            } else if (length == 1 && outer) {
-                add(outer, line);
+                add(named[length - 2].get(), line, scope, scope.size() - 1);
+            } else if (length == 1 && depth > 0 && scope.back()) {
+                add(scope.back(), line, scope, depth - 1);
             }
         }
         // The nested lines of a line that declares nothing add to the block of what it names.
-        const VarAssignment* inner = line->hasDeclaredType() ? line.get()
-                                     : named.empty()         ? nullptr
-                                                             : named.back().get();
+        scope.push_back(line->hasDeclaredType() ? line.get() : named.empty() ? nullptr : named.back().get());
         for (const VarAssignPtr& nested : line->getNestedAssignments()) {
-            if (nested) collect(nested, inner);
+            if (nested) collect(nested, scope);
         }
+        scope.resize(depth);
     }
 };
 
@@ -235,44 +252,146 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo) {
-    // The lines a model adds, collected once per model.
-    const auto linesOf = [&memo](const ModelDeclaration* owner) -> const MemberClashMemo::AddedLines& {
-        auto& lines = memo.added[owner];
-        if (!lines) {
-            lines = std::make_unique<MemberClashMemo::AddedLines>();
-            for (const NodePtr& member : const_cast<ModelDeclaration*>(owner)->getMembers()) {
-                if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr)
-                    lines->collect(line, nullptr);
-            }
-        }
-        return *lines;
-    };
-    const MemberClashMemo::AddedLines& blocks = linesOf(model.get());
+    const MemberClashMemo::AddedLines& blocks = memo.linesOf(model.get());
+    const MemberKind sharing = sharingKind(kind, old_name_with_path);
     for (const VarAssignment* block : blocks.order) {
         const TypePtr type = block->getType();
         const ModelDeclPtr declared = type ? type->asModelDeclaration() : nullptr;
-        std::vector<NodePtr> lines = blocks.added.at(block);
-        // What the model declaring the attribute adds comes with it wherever it is used.
-        const ModelDeclPtr owner = block->getOwningModel();
-        if (owner && owner != model) {
-            const MemberClashMemo::AddedLines& declaring = linesOf(owner.get());
-            if (const auto more = declaring.added.find(block); more != declaring.added.end()) {
-                lines.insert(lines.end(), more->second.begin(), more->second.end());
-            }
+        // What the models on the way to the block add to it comes with it:
+        // the model's extends chain, the models holding the attribute on the
+        // way and theirs, and the model declaring the attribute.
+        std::vector<const ModelDeclaration*> adding{model.get()};
+        if (const auto holders = blocks.holders.find(block); holders != blocks.holders.end()) {
+            adding.insert(adding.end(), holders->second.begin(), holders->second.end());
         }
+        if (const ModelDeclPtr owner = block->getOwningModel()) adding.push_back(owner.get());
+        const auto addedBy = [&](const MemberKind& which, bool is_sharing) {
+            MemberClashMemo::Chain lines;
+            for (const ModelDeclaration* adder : adding) {
+                lines = joined(lines, memo.blockChainOf(adder, block, which, old_name_with_path, is_sharing));
+            }
+            return lines;
+        };
         // A pair of members only the type has is the type's own matter.
-        const MemberClashMemo::Chain own = ownOfMembers(lines, kind, old_name_with_path, true);
+        const MemberClashMemo::Chain own = addedBy(kind, false);
         if (own.first_renamed || own.named) {
             refuseChain(declared ? joined(own, memo.havingOf(declared.get(), kind, old_name_with_path)) : own,
                         old_name_with_path, new_name, " would take the name of ");
         }
-        const MemberKind sharing = sharingKind(kind, old_name_with_path);
-        const MemberClashMemo::Chain shared = ownOfMembers(lines, sharing, old_name_with_path, true);
+        const MemberClashMemo::Chain shared = addedBy(sharing, true);
         if (shared.first_renamed || shared.named) {
             refuseChain(declared ? joined(shared, memo.sharingOf(declared.get(), kind, old_name_with_path)) : shared,
                         old_name_with_path, new_name, " would stop sharing its name with ");
         }
     }
+}
+
+const MemberClashMemo::AddedLines& MemberClashMemo::linesOf(const ModelDeclaration* model) {
+    std::unique_ptr<AddedLines>& lines = added[model];
+    if (!lines) {
+        lines = std::make_unique<AddedLines>();
+        std::vector<const VarAssignment*> scope;
+        for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
+            if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) lines->collect(line, scope);
+        }
+    }
+    return *lines;
+}
+
+// A map from the attribute of a block to what lines add to it, shared by a
+// model and the models extending it: a model's map is its base's with its
+// own blocks put in, copying only the nodes on the way to each, so that a
+// chain of any depth costs its length, whatever blocks its levels add to.
+class MemberClashMemo::BlockMap {
+public:
+    const Chain* find(const VarAssignment* key) const {
+        const std::uint64_t hash = hashOf(key);
+        for (const Node *node = root.get(), *next = nullptr; node; node = next) {
+            const Slot& slot = node->slots[hash >> node->shift & 15];
+            if (slot.key == key) return &slot.value;
+            next = slot.child.get();
+        }
+        return nullptr;
+    }
+
+    BlockMap with(const VarAssignment* key, const Chain& value) const {
+        BlockMap map;
+        map.root = put(root, 60, key, hashOf(key), value);
+        return map;
+    }
+
+private:
+    struct Node;
+    struct Slot {
+        const VarAssignment* key = nullptr;
+        Chain value;
+        std::shared_ptr<const Node> child;
+    };
+    struct Node {
+        int shift = 60;
+        std::array<Slot, 16> slots;
+    };
+
+    // Pointers differ, so their odd multiples do: at most sixteen levels.
+    static std::uint64_t hashOf(const VarAssignment* key) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
+    }
+
+    static std::shared_ptr<const Node> put(const std::shared_ptr<const Node>& from, int shift, const VarAssignment* key,
+                                           std::uint64_t hash, const Chain& value) {
+        auto node = from ? std::make_shared<Node>(*from) : std::make_shared<Node>();
+        node->shift = shift;
+        Slot& slot = node->slots[hash >> shift & 15];
+        if (slot.key == key || (!slot.key && !slot.child)) {
+            slot.key = key;
+            slot.value = value;
+        } else if (slot.child) {
+            slot.child = put(slot.child, shift - 4, key, hash, value);
+        } else {
+            // Another key holds the slot: it moves one level down (two keys
+            // never share every bit of their hashes, so this stops).
+            slot.child = put(nullptr, shift - 4, slot.key, hashOf(slot.key), slot.value);
+            slot.key = nullptr;
+            slot.child = put(slot.child, shift - 4, key, hash, value);
+        }
+        return node;
+    }
+
+    std::shared_ptr<const Node> root;
+};
+
+MemberClashMemo::Chain MemberClashMemo::blockChainOf(const ModelDeclaration* model, const VarAssignment* block,
+                                                     const MemberKind& kind, const std::string& old_name_with_path,
+                                                     bool is_sharing) {
+    auto& known = block_maps[is_sharing ? 1 : 0];
+    if (!known.count(model)) {
+        // Up the extends chain to a link already known, to its end, or to a
+        // link met twice (a cyclic chain is an error analysis reports).
+        std::vector<const ModelDeclaration*> path;
+        std::unordered_set<const ModelDeclaration*> seen;
+        const ModelDeclaration* link = model;
+        while (link && !known.count(link) && seen.insert(link).second) {
+            path.push_back(link);
+            link = link->getExtends().get();
+        }
+        const auto top = link ? known.find(link) : known.end();
+        std::shared_ptr<const BlockMap> above = top != known.end() ? top->second : std::make_shared<const BlockMap>();
+        for (std::size_t k = path.size(); k-- > 0;) {
+            // Only the blocks where the lines hold a member of the kind change the map.
+            std::shared_ptr<const BlockMap> map = above;
+            const AddedLines& lines = linesOf(path[k]);
+            for (const VarAssignment* added_to : lines.order) {
+                const Chain own = ownOfMembers(lines.added.at(added_to), kind, old_name_with_path, true);
+                if (!own.first_renamed && !own.named) continue;
+                const Chain* inherited = above->find(added_to);
+                map = std::make_shared<const BlockMap>(map->with(added_to, inherited ? joined(own, *inherited) : own));
+            }
+            known.emplace(path[k], map);
+            above = map;
+        }
+    }
+    const Chain* chain = known.at(model)->find(block);
+    return chain ? *chain : Chain{};
 }
 
 }  // namespace Kelvo::Refactor

@@ -65,6 +65,17 @@ private:
     std::unordered_map<const ModelDeclaration*, Chain> having;
     std::unordered_map<const ModelDeclaration*, Chain> sharing;
     std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
+    // What the lines of a model and the models it extends add to the blocks
+    // of attributes, by model: for the kind, then for the members sharing
+    // the old name.
+    class BlockMap;
+    std::unordered_map<const ModelDeclaration*, std::shared_ptr<const BlockMap>> block_maps[2];
+
+    // The lines of one model that add members to blocks, collected once.
+    const AddedLines& linesOf(const ModelDeclaration* model);
+    // The members of the kind that `model`'s extends chain adds to `block`.
+    Chain blockChainOf(const ModelDeclaration* model, const VarAssignment* block, const MemberKind& kind,
+                       const std::string& old_name_with_path, bool is_sharing);
 
     friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&, const std::string&,
                                        MemberClashMemo&);
