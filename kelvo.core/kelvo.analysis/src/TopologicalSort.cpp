@@ -181,6 +181,12 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
         auto const& last = *current.back();
         if (known[i].through == Through::AssignedModel) {
             path->setEvaluable(false);
+            // The member the line declares or gives a value is left without
+            // one, and that is reported: a read of it adds no error.
+            Kelvo::VarAssignPtr line = last.node ? last.node->asVarAssignment() : nullptr;
+            if (reporter && line) {
+                reporter->markValueReported(line->declaringLine());
+            }
             if (writes == Writes::Declarations) {
                 continue;
             }

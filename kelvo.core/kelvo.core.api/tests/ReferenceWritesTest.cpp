@@ -50,7 +50,8 @@ std::string render(const Kelvo::Core::Any& value) {
 
 // The value at a dotted path of member names and array positions
 // ("all.0.gear"), rendered; "@" as the last step gives the number of
-// annotations the object carries.
+// annotations the object carries, "@json" the number of annotation keys in
+// its JSON text (those of the objects it holds included).
 std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& path) {
     Kelvo::Core::Any value = Kelvo::Core::Any(root);
     std::istringstream steps(path);
@@ -58,6 +59,15 @@ std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& path) {
     while (std::getline(steps, step, '.')) {
         if (step == "@") {
             return value.isObject() ? std::to_string(value.asObject()->getAnnotations().size()) : "not an object";
+        }
+        if (step == "@json") {
+            if (!value.isObject()) return "not an object";
+            const std::string json = value.asObject()->toJson(true);
+            std::size_t keys = 0;
+            for (std::size_t at = json.find("\"."); at != std::string::npos; at = json.find("\".", at + 1)) {
+                ++keys;
+            }
+            return std::to_string(keys);
         }
         if (value.isArray()) {
             const std::size_t at = std::stoul(step);
@@ -301,6 +311,138 @@ TEST(ReferenceWrites, AnAnnotationBelowAReferenceIsRefusedAtTheAnnotation) {
          "Car",
          {},
          {{"k.@", "1"}, {"m.@", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A const model has one instance, held by every member of its type: the
+// instance carries each annotation of the model, and of the objects in it,
+// once, whatever the number of holders and the road they come by.
+TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceWhateverTheHolders) {
+    const char* const settings =
+        "P:\n    y is Int: 1\nconst S:\n    g is Int: 1\n    .tag: 1\n    p is P:\n        .unit: \"m\"\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const car_on_lib =
+        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const Case cases[] = {
+        {"ThreeHoldersInOneModel",
+         {{"Car/settings.kelvo", settings}, {"Car/car.kelvo", "Car:\n    k is S\n    j is S\n    i is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"k.p.@", "1"}, {"j.p.@", "1"}, {"k.@json", "2"}, {"i.@json", "2"}}},
+        {"HeldByNestedMembers",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "N:\n    s is S\nO:\n    n is N\nCar:\n    n is N\n    o is O\n    k is S\n"}},
+         "Car",
+         {},
+         {{"n.s.@", "1"}, {"o.n.s.@", "1"}, {"k.p.@", "1"}, {"k.@json", "2"}}},
+        {"HeldThroughABaseInAnotherFile",
+         {{"Car/settings.kelvo", settings},
+          {"Car/base.kelvo", "B:\n    k is S\n"},
+          {"Car/car.kelvo", "Car is B:\n    j is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"j.@json", "2"}}},
+        {"HeldThroughATrait",
+         {{"Car/settings.kelvo", settings}, {"Car/car.kelvo", "trait T:\n    k is S\nCar:\n    with T\n    j is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"j.@json", "2"}}},
+        {"HeldByAnotherConstModel",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "const T:\n    s is S\n    .mark: true\nCar:\n    t is T\n    u is T\n    k is S\n"}},
+         "Car",
+         {},
+         {{"t.@", "1"}, {"u.@", "1"}, {"t.s.@", "1"}, {"k.@", "1"}, {"t.@json", "3"}}},
+        {"FromAnotherBundle",
+         {{"Lib/config.kelvo", lib_config},
+          {"Lib/settings.kelvo", settings},
+          {"Car/config.kelvo", car_on_lib},
+          {"Car/car.kelvo", "Car:\n    k is Lib.S\n    j is Lib.S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.p.@", "1"}, {"j.@json", "2"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// Each load in one context finds the const instance with its annotations
+// once.
+TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceOverLoadsInOneContext) {
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    dir.write("Car/car.kelvo", "const S:\n    g is Int: 1\n    .tag: 1\nCar:\n    k is S\n    j is S\n");
+    KelvoContext context({dir.root.string()});
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        const auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("Car"), context);
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(context.getErrors().empty());
+        EXPECT_EQ(read(root, "k.@"), "1");
+        EXPECT_EQ(read(root, "j.@json"), "1");
+    }
+}
+
+// A member declared below a reference is refused there; a read of it is no
+// second fault, in every spelling and for a const holder too.
+TEST(ReferenceWrites, AReadOfAMemberRefusedBelowAReferenceIsNotReportedAgain) {
+    const char* const parts_c = "C:\n    x is Int: 1\n    y is Int: 2\n";
+    const char* const settings = "const S:\n    g is Int: 1\n";
+    const Case cases[] = {
+        {"DottedLine",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}, {"c.x", "1"}}},
+        {"SeparateBlock",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r:\n        z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"ObjectMemberReadThrough",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.n is C: {4, 5}\n    q is Int: r.n.x\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"DeclaredWithoutValue",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.z is Int\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"WrittenInADerivedModelInAnotherFile",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/base.kelvo", "B:\n    c is C\n    r is C: c\n"},
+          {"Car/car.kelvo", "Car is B:\n    r.z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderBlockUnderTheDeclaration",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S:\n        z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderDottedLine",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S\n    k.z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderSeparateBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S\n    k:\n        z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
     };
     for (const Case& c : cases) {
         check(c);
