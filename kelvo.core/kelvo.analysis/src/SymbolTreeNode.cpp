@@ -1528,6 +1528,8 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
+            // Refused here: a read of the member adds no error.
+            reporter->markValueReported(line->declaringLine());
             auto& [name, source_id] = *written;
             if (source_id.empty()) {
                 source_id = "<null>";

@@ -231,6 +231,12 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
                     made_by.before.emplace(path.get(), std::move(made));
                 }
             }
+            // The member the line declares or gives a value is left without
+            // one, and that is reported: a read of it adds no error.
+            Kelvo::VarAssignPtr line = last.node ? last.node->asVarAssignment() : nullptr;
+            if (reporter && line) {
+                reporter->markValueReported(line->declaringLine());
+            }
             if (writes == Writes::Declarations) {
                 continue;
             }

@@ -45,7 +45,8 @@ inline std::string render(const Kelvo::Core::Any& value) {
 
 // The value at a dotted path of member names and array positions
 // ("all.0.gear"), rendered; "@" as the last step gives the number of
-// annotations the object carries.
+// annotations the object carries, "@json" the number of annotation keys in
+// its JSON text (those of the objects it holds included).
 inline std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& path) {
     Kelvo::Core::Any value = Kelvo::Core::Any(root);
     std::istringstream steps(path);
@@ -53,6 +54,15 @@ inline std::string read(const Kelvo::Core::ObjectPtr& root, const std::string& p
     while (std::getline(steps, step, '.')) {
         if (step == "@") {
             return value.isObject() ? std::to_string(value.asObject()->getAnnotations().size()) : "not an object";
+        }
+        if (step == "@json") {
+            if (!value.isObject()) return "not an object";
+            const std::string json = value.asObject()->toJson(true);
+            std::size_t keys = 0;
+            for (std::size_t at = json.find("\"."); at != std::string::npos; at = json.find("\".", at + 1)) {
+                ++keys;
+            }
+            return std::to_string(keys);
         }
         if (value.isArray()) {
             const std::size_t at = std::stoul(step);

@@ -278,4 +278,161 @@ TEST(ReferenceWrites, AnAnnotationBelowAReferenceIsRefusedAtTheAnnotation) {
     }
 }
 
+// A const model has one instance, held by every member of its type: the
+// instance carries each annotation of the model, and of the objects in it,
+// once, whatever the number of holders and the road they come by.
+TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceWhateverTheHolders) {
+    const char* const settings =
+        "P:\n    y is Int: 1\nconst S:\n    g is Int: 1\n    .tag: 1\n    p is P:\n        .unit: \"m\"\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const car_on_lib =
+        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const Case cases[] = {
+        {"ThreeHoldersInOneModel",
+         {{"Car/settings.kelvo", settings}, {"Car/car.kelvo", "Car:\n    k is S\n    j is S\n    i is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"k.p.@", "1"}, {"j.p.@", "1"}, {"k.@json", "2"}, {"i.@json", "2"}}},
+        {"HeldByNestedMembers",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "N:\n    s is S\nO:\n    n is N\nCar:\n    n is N\n    o is O\n    k is S\n"}},
+         "Car",
+         {},
+         {{"n.s.@", "1"}, {"o.n.s.@", "1"}, {"k.p.@", "1"}, {"k.@json", "2"}}},
+        {"HeldThroughABaseInAnotherFile",
+         {{"Car/settings.kelvo", settings},
+          {"Car/base.kelvo", "B:\n    k is S\n"},
+          {"Car/car.kelvo", "Car is B:\n    j is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"j.@json", "2"}}},
+        {"HeldThroughATrait",
+         {{"Car/settings.kelvo", settings}, {"Car/car.kelvo", "trait T:\n    k is S\nCar:\n    with T\n    j is S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.@", "1"}, {"j.@json", "2"}}},
+        {"HeldByAnotherConstModel",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "const T:\n    s is S\n    .mark: true\nCar:\n    t is T\n    u is T\n    k is S\n"}},
+         "Car",
+         {},
+         {{"t.@", "1"}, {"u.@", "1"}, {"t.s.@", "1"}, {"k.@", "1"}, {"t.@json", "3"}}},
+        // Document-level values are built afresh for each use; the holder
+        // in each copy is the one instance all the same.
+        {"HeldInDocumentLevelValuesAndArrays",
+         {{"Car/settings.kelvo", settings},
+          {"Car/values.kelvo", "H:\n    n is Int: 0\n    s is S\nhs is H[]: [{1, S}, {2, S}]\none is H: {3, S}\n"},
+          {"Car/car.kelvo", "Car:\n    a is H: one\n    b is H: one\n    xs is H[]: hs\n    k is S\n"}},
+         "Car",
+         {},
+         {{"a.s.@", "1"}, {"b.s.@", "1"}, {"xs.0.s.@", "1"}, {"xs.1.s.p.@", "1"}, {"k.@", "1"}, {"@json", "10"}}},
+        {"FromAnotherBundle",
+         {{"Lib/config.kelvo", lib_config},
+          {"Lib/settings.kelvo", settings},
+          {"Car/config.kelvo", car_on_lib},
+          {"Car/car.kelvo", "Car:\n    k is Lib.S\n    j is Lib.S\n"}},
+         "Car",
+         {},
+         {{"k.@", "1"}, {"j.p.@", "1"}, {"j.@json", "2"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// Each load in one context finds the const instance with its annotations
+// once.
+TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceOverLoadsInOneContext) {
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    dir.write("Car/car.kelvo", "const S:\n    g is Int: 1\n    .tag: 1\nCar:\n    k is S\n    j is S\n");
+    KelvoContext context({dir.root.string()});
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        const auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("Car"), context);
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(context.getErrors().empty());
+        EXPECT_EQ(read(root, "k.@"), "1");
+        EXPECT_EQ(read(root, "j.@json"), "1");
+    }
+}
+
+// A member declared below a reference is refused there; a read of it is no
+// second fault, in every spelling and for a const holder too.
+TEST(ReferenceWrites, AReadOfAMemberRefusedBelowAReferenceIsNotReportedAgain) {
+    const char* const parts_c = "C:\n    x is Int: 1\n    y is Int: 2\n";
+    const char* const settings = "const S:\n    g is Int: 1\n";
+    const Case cases[] = {
+        {"DottedLine",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}, {"c.x", "1"}}},
+        {"SeparateBlock",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r:\n        z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"ObjectMemberReadThrough",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.n is C: {4, 5}\n    q is Int: r.n.x\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"DeclaredWithoutValue",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "Car:\n    c is C\n    r is C: c\n    r.z is Int\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"WrittenInADerivedModelInAnotherFile",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/base.kelvo", "B:\n    c is C\n    r is C: c\n"},
+          {"Car/car.kelvo", "Car is B:\n    r.z is Int: 7\n    q is Int: r.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.r"}},
+         {{"q", "undefined"}}},
+        {"InANestedBlockAndThroughATrait",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/kept.kelvo", "H:\n    c is C\n    r is C: c\ntrait T:\n    c2 is C\n    r2 is C: c2\n"},
+          {"Car/car.kelvo",
+           "Car:\n    with T\n    h is H:\n        r.z is Int: 7\n    q is Int: h.r.z\n    r2:\n        w is Int: "
+           "3\n    q2 is Int: r2.w\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 9, "Car.Car.h.r"}, {20019, "Car/car.kelvo", 6, 5, "Car.Car.r2"}},
+         {{"q", "undefined"}, {"q2", "undefined"}}},
+        {"ConstHolderInANestedMember",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "P:\n    y is Int: 1\nCar:\n    p is P:\n        k is S\n    p.k.z is Int: 5\n    q is Int: p.k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 7, "Car.Car.p.k"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderBlockUnderTheDeclaration",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S:\n        z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderDottedLine",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S\n    k.z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
+        {"ConstHolderSeparateBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    k is S\n    k:\n        z is Int: 5\n    q is Int: k.z\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
+         {{"q", "undefined"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 }  // namespace

@@ -51,6 +51,11 @@ public:
 
     void setCurrentDocument(const Kelvo::DocPtr& document);
     std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& getConstInstances();
+    // Whether `annotation` is not yet attached to `target`, an object of a
+    // const model's one instance, and records it as attached: every holder
+    // of the instance walks to the same objects, and each annotation is
+    // carried once.
+    bool firstConstAnnotation(const ObjectPtr& target, const Kelvo::Annotation* annotation);
 
     void visitConstant(Kelvo::ConstantPtr const& node) override;
     void visitCall(Kelvo::CallPtr const& node) override;
@@ -66,6 +71,13 @@ public:
     std::shared_ptr<EvaluatorContext> evaluator_context;
     std::deque<Kelvo::TypePtr> expected_types;
     std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr> const_instances;
+    // The annotations attached to the objects of const instances, by object;
+    // each object is kept with them, so that no other takes its address.
+    struct ConstAnnotations {
+        ObjectPtr object;
+        std::unordered_set<const Kelvo::Annotation*> attached;
+    };
+    std::unordered_map<const Object*, ConstAnnotations> const_annotations;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     Kelvo::DocPtr current_document;
     bool failed = false;

@@ -260,6 +260,14 @@ void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) {
 
 std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances() { return const_instances; }
 
+bool ExpressionEvaluator::firstConstAnnotation(const ObjectPtr& target, const Kelvo::Annotation* annotation) {
+    ConstAnnotations& entry = const_annotations[target.get()];
+    if (!entry.object) {
+        entry.object = target;
+    }
+    return entry.attached.insert(annotation).second;
+}
+
 std::string ExpressionEvaluator::currentSourceId() const {
     return current_document ? current_document->getSourceId() : std::string();
 }
