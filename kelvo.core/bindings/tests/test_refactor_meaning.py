@@ -247,6 +247,34 @@ def shop(text, **more):
     return {"Shop/shop.kelvo": text, **more}
 
 
+# Members a trait body adds to a held attribute, by each form of block, in
+# the trait, in a trait extending it, or in a trait a base model takes on.
+def in_trait(body, tail="G:\n    with W\n"):
+    return shop("P:\n    k is Real: 1\n    fn f() -> Real\n\nQ:\n    p is P\n\ntrait W:\n    p is P\n    q is Q\n" + body
+                + "\n" + tail)
+
+
+TRAIT_ADDED = {
+    "dotted": (in_trait("    p.a is Real: 7\n"), "Shop.W.p.a", "11:7"),
+    "separate block": (in_trait("    p:\n        a is Real: 7\n"), "Shop.W.p.a", "12:9"),
+    "dotted two levels": (in_trait("    q.p.a is Real: 7\n"), "Shop.W.q.p.a", "11:9"),
+    "dotted in a separate block": (in_trait("    q:\n        p.a is Real: 7\n"), "Shop.W.q.p.a", "12:11"),
+    "separate blocks two levels": (in_trait("    q:\n        p:\n            a is Real: 7\n"), "Shop.W.q.p.a", "13:13"),
+    "dotted in an extending trait": (in_trait("", "trait H is W:\n    p.a is Real: 7\n\nG:\n    with H\n"),
+                                     "Shop.H.p.a", "13:7"),
+    "separate block in an extending trait":
+        (in_trait("", "trait H is W:\n    p:\n        a is Real: 7\n\nG:\n    with H\n"), "Shop.H.p.a", "14:9"),
+    "dotted in a trait a base takes on": (in_trait("    p.a is Real: 7\n", "B:\n    with W\n\nG is B:\n    s is Real: 1\n"),
+                                          "Shop.W.p.a", "11:7"),
+}
+# A trait body that declares again members its type has, from a trait or its own.
+TRAIT_REDECLARED = ("trait T:\n    k is Real: 1\n\nP:\n    with T\n    j is Real: 2\n\ntrait W:\n    p is P\n"
+                    "    p.k is Real: 7\n    p:\n        j is Real: 8\n    s is Real: p.k + p.j\n\nG:\n    with W\n")
+# A dotted `becomes` line narrows an attribute of the type: it declares nothing.
+DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n    q is B0\n\n"
+                  "M:\n    p is P\n    p.q becomes B1\n    s is Real: p.q.x\n")
+
+
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
@@ -651,6 +679,41 @@ CASES = [
      shop("P:\n    k is Real: 1\n\nM:\n    p is P\n\nD2 is M:\n    p.b is Real: 2\n\nD3 is D2:\n    p.c is Real: 3\n"
           "    s is Real: p.b + 10 * p.c\n"),
      lambda d: T.renameAttribute(d, "Shop.D2.p.b", "a"), [("D3", "s")], lambda d: T.renameAttribute(d, "Shop.D2.p.a", "b")),
+    *[row for form, (files, added, at) in TRAIT_ADDED.items() for row in [
+        (f"type's attribute onto an attribute a trait body adds, {form}", files,
+         lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
+         rf"^Cannot rename Shop\.P\.k to a: the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the "
+         rf"attribute {re.escape(added)} declared at \S*shop\.kelvo:{at}$"),
+        (f"type's method onto an attribute a trait body adds, {form}", files,
+         lambda d: T.renameMethod(d, "Shop.P.f", "a"),
+         rf"^Cannot rename Shop\.P\.f to a: the method Shop\.P\.f at \S*shop\.kelvo:3:8 would take the name of the "
+         rf"attribute {re.escape(added)} declared at \S*shop\.kelvo:{at}$"),
+        (f"attribute a trait body adds onto an attribute of its type, {form}", files,
+         lambda d, added=added: T.renameAttribute(d, added, "k"),
+         rf"^Cannot rename {re.escape(added)} to k: the attribute {re.escape(added)} at \S*shop\.kelvo:{at} would take "
+         rf"the name of the attribute Shop\.P\.k declared at \S*shop\.kelvo:2:5$"),
+    ]],
+    ("trait member a trait body's dotted line declares again", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.T.k", "m"),
+     r"^Cannot rename Shop\.T\.k to m: the attribute Shop\.T\.k at \S*shop\.kelvo:2:5 would stop sharing its name with "
+     r"the attribute Shop\.W\.p\.k declared at \S*shop\.kelvo:10:7$"),
+    ("type's attribute a trait body's separate block declares again", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.P.j", "m"),
+     r"^Cannot rename Shop\.P\.j to m: the attribute Shop\.P\.j at \S*shop\.kelvo:6:5 would stop sharing its name with "
+     r"the attribute Shop\.W\.p\.j declared at \S*shop\.kelvo:12:9$"),
+    ("trait body's dotted attribute declared again onto a free name", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.W.p.k", "m"),
+     r"^Cannot rename Shop\.W\.p\.k to m: the attribute Shop\.W\.p\.k at \S*shop\.kelvo:10:7 would stop sharing its "
+     r"name with the attribute Shop\.T\.k declared at \S*shop\.kelvo:2:5$"),
+    ("trait body's separate block's attribute declared again onto a free name", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.W.p.j", "m"),
+     r"^Cannot rename Shop\.W\.p\.j to m: the attribute Shop\.W\.p\.j at \S*shop\.kelvo:12:9 would stop sharing its "
+     r"name with the attribute Shop\.P\.j declared at \S*shop\.kelvo:6:5$"),
+    ("accepted rename of an attribute a trait body's dotted line adds",
+     in_trait("    p.a is Real: 7\n    s is Real: p.a + p.k\n", "G:\n    with W\n    t is Real: s\n"),
+     lambda d: T.renameAttribute(d, "Shop.W.p.a", "b"), [("G", "t")], lambda d: T.renameAttribute(d, "Shop.W.p.b", "a")),
+    ("accepted rename of the attribute a dotted becomes line narrows", shop(DOTTED_BECOMES),
+     lambda d: T.renameAttribute(d, "Shop.P.q", "z"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.P.z", "q")),
     # A model declared twice: the refusal says the world already reports it.
     ("model declared twice in one file renamed",
      shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),

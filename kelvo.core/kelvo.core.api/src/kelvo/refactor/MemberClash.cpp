@@ -42,6 +42,12 @@ MemberClashMemo::Chain ownOfMembers(const std::vector<NodePtr>& members, const M
     return own;
 }
 
+// Whether `line` declares a member: an `is` line does, a `becomes` line
+// narrows one declared elsewhere.
+bool declaresByIs(const VarAssignment& line) {
+    return line.hasDeclaredType() && line.getOperatorToken().type != TokenType::Becomes;
+}
+
 MemberClashMemo::Chain ownOf(const ModelDeclaration* model, const MemberKind& kind,
                              const std::string& old_name_with_path) {
     return ownOfMembers(const_cast<ModelDeclaration*>(model)->getMembers(), kind, old_name_with_path, false);
@@ -82,14 +88,46 @@ struct MemberClashMemo::AddedLines {
         }
     }
 
+    // Set for a trait: analysis binds no left-hand declarations in a trait's
+    // own body, so the attributes a line there names are looked up.
+    ModelDeclaration* trait = nullptr;
+
+    // The attributes the segments of `line` name, from the trait or from the
+    // type of the block holding the line; a declaring line's last segment is
+    // the line itself. Stops at the first segment not found.
+    const std::vector<VarAssignPtr>& lookUp(const VarAssignment& line, const std::vector<const VarAssignment*>& scope,
+                                            std::vector<VarAssignPtr>& named) const {
+        TokenVector& segments = const_cast<VarAssignment&>(line).getSegments();
+        const std::size_t count = declaresByIs(line) && !segments.empty() ? segments.size() - 1 : segments.size();
+        const auto modelOf = [](const VarAssignment* attribute) -> ModelDeclaration* {
+            const TypePtr type = attribute ? attribute->getType() : nullptr;
+            return type ? type->asModelDeclaration().get() : nullptr;
+        };
+        ModelDeclaration* from = scope.empty() ? trait : modelOf(scope.back());
+        for (std::size_t i = 0; from && i < count; ++i) {
+            // The whole path from where the line stands, else the next segment in the type of the last one found.
+            VarAssignPtr found = from->lookupDeclarationFromSegments(segments, 0, i);
+            if (!found && i > 0) {
+                ModelDeclaration* step = modelOf(named.back().get());
+                found = step ? step->lookupDeclarationFromSegments(segments, i, i) : nullptr;
+            }
+            if (!found) break;
+            named.push_back(found);
+        }
+        return named;
+    }
+
     // `scope` holds the attributes, from the model down, whose blocks hold
     // `line`: empty for a model's own member.
     void collect(const VarAssignPtr& line, std::vector<const VarAssignment*>& scope) {
         const std::size_t length = line->compactSegments().size();
-        const std::vector<VarAssignPtr>& named = line->getLhsDeclarations();
+        std::vector<VarAssignPtr> looked_up;
+        const std::vector<VarAssignPtr>& named = trait && line->getLhsDeclarations().empty()
+                                                     ? lookUp(*line, scope, looked_up)
+                                                     : line->getLhsDeclarations();
         const std::size_t depth = scope.size();
         for (std::size_t i = 0; i + 1 < length && i < named.size(); ++i) scope.push_back(named[i].get());
-        if (line->hasDeclaredType()) {
+        if (declaresByIs(*line)) {
             if (length > 1 && named.size() + 1 >= length && named[length - 2]) {
                 add(named[length - 2].get(), line, scope, scope.size() - 1);
             } else if (length == 1 && depth > 0 && scope.back()) {
@@ -115,7 +153,7 @@ bool declaresMember(const NodePtr& member, const std::string& name) {
         return method->getName() == name;
     }
     const VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
-    if (!assignment || !assignment->hasDeclaredType()) return false;
+    if (!assignment || !declaresByIs(*assignment)) return false;
     const auto& segments = assignment->compactSegments();
     return !segments.empty() && segments.back().lexeme == name;
 }
@@ -290,6 +328,7 @@ const MemberClashMemo::AddedLines& MemberClashMemo::linesOf(const ModelDeclarati
     std::unique_ptr<AddedLines>& lines = added[model];
     if (!lines) {
         lines = std::make_unique<AddedLines>();
+        if (model->isTrait()) lines->trait = const_cast<ModelDeclaration*>(model);
         std::vector<const VarAssignment*> scope;
         for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
             if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) lines->collect(line, scope);
