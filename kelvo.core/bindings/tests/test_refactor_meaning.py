@@ -278,6 +278,11 @@ DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n 
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
+# A model whose trait reference names nothing until the trait is moved where
+# it looks; the model overrides a member of the trait.
+UNBOUND_TRAIT = {"S/Y/t.kelvo": "trait T:\n    d is Real: 3.0\n    a is Real: 1.0\n", "S/Y/b.kelvo": "B:\n    c is Real: 5.0\n",
+                 "S/X/m.kelvo": "M is S.Y.B:\n    with T\n    d: 6.0\n"}
+
 CASES = [
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
@@ -421,6 +426,26 @@ CASES = [
      lambda d: T.renameNamespace(d, "Base.Units", "Mid.Units"),
      r"circle\.kelvo:2:21 would name the document-level value Mid\.Units\.scale of bundle Mid instead of the "
      r"document-level value Base\.Units\.scale: bundle Base does not depend on bundle Mid"),
+    # A trait an unbound reference comes to name brings members into one world
+    # only: refused at that reference, whatever follows it in the walk.
+    ("trait moved to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.moveModel(d, "S.Y.T", "S"),
+     r"Cannot move S\.Y\.T to S: the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.T instead of nothing, "
+     r"where the unedited models report TypeNotFound \(T\)$"),
+    ("trait moved and renamed to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.moveAndRenameModel(d, "S.Y.T", "S", "T"),
+     r"Cannot move S\.Y\.T to S\.T: the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.T instead of "
+     r"nothing, where the unedited models report TypeNotFound \(T\)$"),
+    ("namespace of a trait renamed to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.renameNamespace(d, "S.Y", "S.X"),
+     r"the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.X\.T instead of nothing, "
+     r"where the unedited models report TypeNotFound \(T\)$"),
+    ("trait moved next to the model one of its attributes names, which takes the trait on",
+     {"Ab/f1.kelvo": "trait Ba:\n    a is M\n", "Ab/Y/Ab/f0.kelvo": "M:\n    with Ba\n    a is Real: 1.0\n    q is Real: 2.0\n",
+      "Ab/X/f2.kelvo": "w is Real: 1.0\n"},
+     lambda d: T.moveModel(d, "Ab.Ba", "Ab.Y.Ab"),
+     r"the reference at \S*/Ab/f1\.kelvo:2:10 would name the model Ab\.Y\.Ab\.M instead of nothing, "
+     r"where the unedited models report TypeNotFound \(M\)$"),
     # A member may not come to implement, override or clash with a member of
     # a base or trait it did not before, through any chain, nor stop.
     ("implementer's attribute onto a trait attribute its body reads",

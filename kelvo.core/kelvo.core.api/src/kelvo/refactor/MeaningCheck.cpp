@@ -289,14 +289,14 @@ public:
                 addWritten(trait->getSegments().front(), trait->getTraitModel());
             }
             // The copies of the trait's members are numbered, for references to
-            // them; their names stand in the trait's text, walked there.
-            const bool was_collecting = std::exchange(collecting, false);
+            // them; their names stand in the trait's text, walked there. They
+            // are numbered after every written declaration: a trait taken on in
+            // one world only must not shift the numbers of what is written.
             for (TraitImplPtr link = trait; link && seen.insert(link.get()).second; link = link->getExtends()) {
                 for (const NodePtr& member : link->getMembers()) {
-                    if (member) member->accept(*this);
+                    if (member && numbering) copies.push_back(member);
                 }
             }
-            collecting = was_collecting;
         }
         if (!node->isTrait() || !bodies) {
             for (const NodePtr& member : node->getMembers()) {
@@ -378,6 +378,15 @@ public:
             addBound(node->getMemberToken(), node->getDeclaration());
         }
         push(object);
+    }
+
+    // Numbers the copies of trait members met in the walk, once every
+    // written declaration has its number.
+    void numberCopies() {
+        const bool was_collecting = std::exchange(collecting, false);
+        for (std::size_t i = 0; i < copies.size(); ++i) copies[i]->accept(*this);
+        collecting = was_collecting;
+        copies.clear();
     }
 
     void visitCall(CallPtr const& node) override {
@@ -475,6 +484,7 @@ private:
 
     std::size_t entry = 0;
     std::vector<ExprPtr> pending;
+    std::vector<NodePtr> copies;  // of trait members, numbered last
     bool collecting = true;
     bool numbering = true;
     DocPtr document;  // of the assignment walked, for the names its value looks up there
@@ -487,6 +497,7 @@ Sites sitesOf(const World& world) {
         const World::Piece& piece = world.pieces[i];
         if (piece.document) sites.walk(i, world.membersOf(piece));
     }
+    sites.numberCopies();
     return sites;
 }
 
@@ -844,15 +855,19 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     const auto before = sharedNames(old_sites, renamed);
     const auto after = sharedNames(new_sites, renamed);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
-    // The renamed member of a pair, and the other one.
-    const auto split = [&](const std::pair<std::size_t, std::size_t>& pair) {
+    // The renamed member of a pair, as the unedited world has it, and the
+    // other one, as the world the pair comes from has it; nulls for a number
+    // that world does not give.
+    const auto split = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair) {
         const bool first = is_renamed.count(pair.first) > 0;
-        return std::make_pair(old_sites.declared[first ? pair.first : pair.second],
-                              old_sites.declared[first ? pair.second : pair.first]);
+        const std::size_t member = first ? pair.first : pair.second;
+        const std::size_t other = first ? pair.second : pair.first;
+        if (member >= count || other >= sites.declared.size()) return std::pair<const Node*, const Node*>{};
+        return std::pair<const Node*, const Node*>{old_sites.declared[member], sites.declared[other]};
     };
-    const auto reason = [&](const std::pair<std::size_t, std::size_t>& pair, const char* change) {
+    const auto reason = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair, const char* change) {
         // Told at the renamed member, as it stands in the unedited text.
-        const auto [member, other] = split(pair);
+        const auto [member, other] = split(sites, pair);
         const Token at = nameTokenOf(member);
         const DocPtr& document = pieces[old_sites.own_members.at(member).entry].document;
         return "at " + placeText(sourceIdOf(document), at.line, at.column) + " " + describeDeclaration(member) +
@@ -865,17 +880,21 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
         return (!original || original.get() == member) && declarationName(member) == touched;
     };
     // The first change, one at the declaration the caller renames first.
-    const auto first = [&](const auto& changed, const auto& kept) {
+    const auto first = [&](const Sites& sites, const auto& changed, const auto& kept) {
         const std::pair<std::size_t, std::size_t>* found = nullptr;
         for (const auto& pair : changed) {
             if (kept.count(pair)) continue;
-            if (isTouched(split(pair).first)) return &pair;
+            const auto [member, other] = split(sites, pair);
+            if (!member || !other) continue;
+            if (isTouched(member)) return &pair;
             if (!found) found = &pair;
         }
         return found;
     };
-    if (const auto* pair = first(after, before)) return reason(*pair, " would come to implement or override ");
-    if (const auto* pair = first(before, after)) return reason(*pair, " would stop implementing or overriding ");
+    if (const auto* pair = first(new_sites, after, before))
+        return reason(new_sites, *pair, " would come to implement or override ");
+    if (const auto* pair = first(old_sites, before, after))
+        return reason(old_sites, *pair, " would stop implementing or overriding ");
     return std::string();
 }
 
