@@ -18,8 +18,9 @@ which compile in parallel, each with a fraction of the memory:
 
 Every wrapper function (and the `swiginit` of every class) opens a call frame
 first (kelvo_swig::CallFrame, in kelvo_common.i): the objects its arguments
-are read from stay alive until it returns. This holds also for a wrapper
-compiled whole.
+are read from stay alive until it returns, and the frame of a destructor
+(named by the function) knows that the object it reads first is deleted.
+This holds also for a wrapper compiled whole.
 
 Usage: split_wrapper.py WRAPPER MAIN PART... [--part-bytes N]
 
@@ -39,7 +40,7 @@ FUNCTION = re.compile(r"^SWIGINTERN (PyObject \*|int |void )(\w+)\((.*)\) \{$")
 STATE = re.compile(r"^static (?!.*\bconst\b)([\w:<>, ]+?[ *]+)(\w+)(\[\d*\])?( = .*)?;( *//.*)?$")
 DIRECTOR_METHOD = re.compile(r"^(?![ \t#/]).*?\bSwigDirector_\w+::~?\w+\(")
 METHOD_TABLE = "static PyMethodDef SwigMethods[] = {"
-CALL_FRAME = "  kelvo_swig::CallFrame kelvo_call_frame;"
+CALL_FRAME = "  kelvo_swig::CallFrame kelvo_call_frame(__func__);"
 
 
 class Unrecognised(Exception):

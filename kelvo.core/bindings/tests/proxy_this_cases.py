@@ -19,6 +19,18 @@ while a native call, an iterator or a view still uses the object.
   hook left it.
 - Iterators, views and a visitor called back from native code keep the
   object they read alive when its proxy lets go of it.
+- A view (of a view, ...) and its pointer object keep what owns the object
+  alive, whatever Python code does to the view's proxy (its dictionary, its
+  class) or to the owner's `this` while the view is made; so do iterators
+  over a view, and a call reading a view that Python code drops meanwhile.
+  On every attribute (and attribute of an attribute) of every class of
+  every module that gives a view.
+- A destructor called from Python refuses a view and deletes an object
+  Python owns once, after which the object is refused as an argument; the
+  `swiginit` of a class refuses a pointer object as the proxy and a pointer
+  object already chained, which would make a loop; its `swigregister`
+  refuses what is not its proxy class (which would lose the destructor of
+  its objects). On every class of every module.
 - Parameters that take a native function refuse the stand-ins above.
 
 test_proxy_this.py runs every case in the test process, and runs this file
@@ -28,6 +40,7 @@ when it happens to give a plausible value.
     python proxy_this_cases.py        runs every case, then prints "done"
 """
 import gc
+import importlib
 import re
 import weakref
 
@@ -303,13 +316,6 @@ def view_cases():
         except TypeError as error:
             if str(error) != "cannot take ownership of a C++ object that Python does not own":
                 failures.append("%s: %r" % (what, str(error)))
-    for what, attempt in [("rebinding", lambda: setattr(second, "__kelvo_owner", None)),
-                          ("deleting", lambda: delattr(second, "__kelvo_owner"))]:
-        try:
-            attempt()
-            failures.append("%s the owner of a view was let through" % what)
-        except AttributeError:
-            pass
     if entry.this.own() is not True or entry.this.own(True) is not True or second.thisown:
         failures.append("ownership read wrongly")
     object.__setattr__(entry, "this", k.Entry("b", k.Any(2)).this)
@@ -317,6 +323,284 @@ def view_cases():
     gc.collect()
     if second.asInt() != 1:
         failures.append("the view reads %r" % second.asInt())
+    return failures
+
+
+def churn():
+    """Makes and drops objects, so that freed memory holds something else."""
+    from kelvo import core_native as k
+    gc.collect()
+    for _ in range(5):
+        k.Entry("zz", k.Any(12345))
+        k.BundleConfigVector([k.BundleConfig()] * 7)
+        k.DoubleVector([7.0] * 3)
+
+
+def configs_with_dependencies(count=3):
+    from kelvo import core_native as k
+    config = k.BundleConfig()
+    config.resolved_dependencies = k.BundleConfigVector([k.BundleConfig() for _ in range(count)])
+    return config
+
+
+class CollidingThis:
+    """A dictionary key equal in hash to "this" whose comparison, the n-th
+    time it runs while armed, removes "this" from the dictionary."""
+
+    def __init__(self, dictionary, n):
+        self.dictionary, self.n, self.seen, self.armed = dictionary, n, 0, False
+
+    def __hash__(self):
+        return hash("this")
+
+    def __eq__(self, other):
+        if self.armed:
+            self.seen += 1
+            if self.seen == self.n:
+                self.armed = False
+                self.dictionary.pop("this", None)
+        return False
+
+
+def with_colliding_this(proxy, n):
+    """proxy, its `this` probed after a CollidingThis key (armed)."""
+    dictionary = vars(proxy)
+    this = dictionary.pop("this")
+    key = CollidingThis(dictionary, n)
+    dictionary[key] = 1
+    dictionary["this"] = this
+    key.armed = True
+    return proxy
+
+
+def view_dropping_owner(how):
+    """entry.second, its owner dropped after `how` changed the view's proxy."""
+    from kelvo import core_native as k
+    entry = k.Entry("a", k.Any(1))
+    second = entry.second
+    how(second)
+    del entry
+    churn()
+    return second
+
+
+def swap_class_and_drop_owner(view):
+    cls = type(view)
+    view.__class__ = type("Plain", (), {})
+    vars(view).pop("__kelvo_owner", None)
+    view.__class__ = cls
+
+
+def drop_view_while_indexing(dictionary, key, clear):
+    class Index:
+        def __index__(self):
+            if clear:
+                vars(dictionary[key]).clear()
+            del dictionary[key]
+            churn()
+            return 1
+    return Index()
+
+
+def iterate_temporary_view():
+    from kelvo import core_native as k
+    return [type(dependency).__name__ for dependency in configs_with_dependencies().resolved_dependencies
+            if k.BundleConfigVector([k.BundleConfig()] * 4)]
+
+
+def iterator_of_dropped_view():
+    config = configs_with_dependencies()
+    view = config.resolved_dependencies
+    first, iterator = view.begin(), iter(view)
+    del config, view
+    churn()
+    return [type(first.value()).__name__, len(list(iterator))]
+
+
+def view_of_dropped_view():
+    from kelvo import core_native as k
+    context = k.DocumentContext()
+    context.bundle.resolved_dependencies = k.BundleConfigVector([k.BundleConfig()] * 3)
+    dependencies = context.bundle.resolved_dependencies
+    del context
+    churn()
+    return len(dependencies), len(list(iter(dependencies)))
+
+
+def pointer_object_of_dropped_view():
+    from kelvo import core_native as k
+    entry = k.Entry("a", k.Any(1))
+    this = entry.second.this
+    del entry
+    churn()
+    return k.Any.asInt(this)
+
+
+def indexing_view_dropped_meanwhile(clear):
+    from kelvo import core_native as k
+    config = configs_with_dependencies()
+    held = {"view": config.resolved_dependencies}
+    del config
+    target = held["view"] if clear else weakref.proxy(held["view"])
+    return type(k.BundleConfigVector.__getitem__(target, drop_view_while_indexing(held, "view", clear))).__name__
+
+
+def view_of_owner_losing_this():
+    from kelvo import core_native as k
+    entry = with_colliding_this(k.Entry("a", k.Any(1)), 2)
+    second = entry.second
+    del entry
+    churn()
+    return second.asInt()
+
+
+def iterator_of_owner_losing_this():
+    from kelvo import core_native as k
+    doubles = with_colliding_this(k.DoubleVector([1.0, 2.0, 3.0]), 2)
+    iterator = doubles.begin()
+    del doubles
+    churn()
+    return [iterator.value(), iterator.incr().value(), iterator.incr().value()]
+
+
+def slot_this():
+    from kelvo import core_native as k
+
+    class Slotted(k.DoubleVector):
+        __slots__ = ("this",)
+
+    slotted = Slotted([1.0, 2.0])
+    failures = []
+    try:
+        slotted.this = k.DoubleVector([3.0]).this
+        failures.append("a slot this rebound")
+    except AttributeError:
+        pass
+    iterator = slotted.begin()
+    del slotted
+    churn()
+    return list(k.DoubleVector(Slotted([1.0]))), iterator.value(), failures
+
+
+# (what, case, what it gives): reading what a view points into once its
+# owner's proxy is gone (memory reused meanwhile by churn()).
+OWNER_CHAIN_CASES = [
+    ("iterating a view of a temporary", iterate_temporary_view, ["BundleConfig"] * 3),
+    ("an iterator of a dropped view", iterator_of_dropped_view, ["BundleConfig", 3]),
+    ("a view of a dropped view", view_of_dropped_view, (3, 3)),
+    ("the pointer object of a view", pointer_object_of_dropped_view, 1),
+    ("a view whose owner was popped from its dictionary",
+     lambda: view_dropping_owner(lambda view: vars(view).pop("__kelvo_owner", None)).asInt(), 1),
+    ("a view whose dictionary was replaced",
+     lambda: view_dropping_owner(lambda view: setattr(view, "__dict__", {"this": view.this})).asInt(), 1),
+    ("a view whose class was swapped to drop its owner",
+     lambda: view_dropping_owner(swap_class_and_drop_owner).asInt(), 1),
+    ("a view cleared and dropped while indexed", lambda: indexing_view_dropped_meanwhile(True), "BundleConfig"),
+    ("a view dropped behind a weak proxy while indexed",
+     lambda: indexing_view_dropped_meanwhile(False), "BundleConfig"),
+    ("a view of an owner losing this while the view is made", view_of_owner_losing_this, 1),
+    ("an iterator of a list losing this while it is made", iterator_of_owner_losing_this, [1.0, 2.0, 3.0]),
+    ("a subclass holding this in a slot", slot_this, ([1.0], 1.0, [])),
+]
+
+
+def owner_chain_cases():
+    failures = []
+    for what, case, expected in OWNER_CHAIN_CASES:
+        got = outcome(case)
+        if got != ("ok", summary(expected)):
+            failures.append("%s: %r in place of %r" % (what, got, expected))
+    return failures
+
+
+def readable(value):
+    """A comparable reading of a view: its length and elements' kinds, else its kind."""
+    if hasattr(value, "__len__"):
+        return len(value), [type(item).__name__ for item in value]
+    return type(value).__name__
+
+
+def views_of(obj):
+    """(name, view) of every attribute of obj whose value points into obj."""
+    found = []
+    for name in sorted(dir(type(obj))):
+        if not isinstance(getattr(type(obj), name, None), property) or name in ("this", "thisown"):
+            continue
+        try:
+            value = getattr(obj, name)
+        except Exception:  # noqa: B902 (an attribute that cannot be read here)
+            continue
+        if hasattr(value, "thisown") and not value.thisown:
+            found.append((name, value))
+    return found
+
+
+def attribute_view_cases(cls):
+    """Every attribute (and attribute of an attribute) of a new cls that is a
+    view reads the same, also through an iterator and its pointer object, once
+    the proxy of the object it points into is gone."""
+    failures = []
+    try:
+        cls()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return failures
+    paths = [(name,) for name, _ in views_of(cls())]
+    paths += [(name, inner) for name, view in views_of(cls()) for inner, _ in views_of(view)]
+    for path in paths:
+        owner = cls()
+        view = owner
+        for name in path:
+            view = getattr(view, name)
+        expected = readable(view)
+        this = view.this
+        iterator = iter(view) if hasattr(view, "__iter__") and hasattr(view, "__len__") else None
+        del owner
+        churn()
+        got = readable(view)
+        if got != expected:
+            failures.append("%s.%s reads %r after its owner went, in place of %r"
+                            % (cls.__name__, ".".join(path), got, expected))
+        if iterator is not None and len(list(iterator)) != expected[0]:
+            failures.append("an iterator of %s.%s lost its list" % (cls.__name__, ".".join(path)))
+        destroyed = outcome(lambda: type(view).__swig_destroy__(view))
+        if destroyed[0] != "TypeError" or readable(view) != expected:
+            failures.append("%s.%s: deleting the view gave %r" % (cls.__name__, ".".join(path), destroyed))
+        del view
+        gc.collect()
+        if type(this).__name__ != "SwigPyObject" or this.own():
+            failures.append("%s.%s: the view's pointer object is no view" % (cls.__name__, ".".join(path)))
+    return failures
+
+
+class Unrelated:
+    pass
+
+
+def misuse_cases(cls):
+    """Deleting a new cls from Python twice, calling it after, chaining
+    pointer objects into a loop through its swiginit, and registering
+    another class in place of cls."""
+    try:
+        obj = cls()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return []
+    native = importlib.import_module(cls.__module__.rpartition(".")[0] + "._" + cls.__module__.rpartition(".")[2])
+    swiginit = getattr(native, cls.__name__ + "_swiginit", None)
+    register = getattr(native, cls.__name__ + "_swigregister")
+    failures = []
+    stand_ins = [5, Unrelated, type(cls.__name__, (), {})]
+    got = [outcome(lambda: register(stand_in)) for stand_in in stand_ins] + [outcome(lambda: register(cls))]
+    if got != [("TypeError", None)] * len(stand_ins) + [("ok", None)]:
+        failures.append("%s_swigregister gave %r" % (cls.__name__, got))
+    got = [outcome(lambda: swiginit(obj, obj.this)), outcome(lambda: swiginit(obj.this, cls().this))]
+    if swiginit and got != [("TypeError", None)] * 2:
+        failures.append("%s_swiginit chained a loop or into a pointer object: %r" % (cls.__name__, got))
+    destroy = getattr(cls, "__swig_destroy__", None)
+    if destroy is None:
+        return failures
+    got = [outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj.this))]
+    if got != [("ok", None)] + [("TypeError", None)] * 2:
+        failures.append("deleting a %s twice gave %r" % (cls.__name__, got))
     return failures
 
 
@@ -369,7 +653,10 @@ def run_all():
         element = elements.element(cls)
         if element is not None:
             failures += run_list_class(cls, element)
-    return failures + view_cases() + visitor_cases() + function_pointer_cases()
+    for module in native_modules():
+        for cls in proxy_classes(module):
+            failures += attribute_view_cases(cls) + misuse_cases(cls)
+    return failures + view_cases() + owner_chain_cases() + visitor_cases() + function_pointer_cases()
 
 
 if __name__ == "__main__":

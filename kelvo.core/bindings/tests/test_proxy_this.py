@@ -41,6 +41,18 @@ def test_views_and_visitors_keep_what_they_read():
     assert proxy_this_cases.view_cases() + proxy_this_cases.visitor_cases() == []
 
 
+def test_views_keep_their_owners_whatever_python_does():
+    assert proxy_this_cases.owner_chain_cases() == []
+
+
+@pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
+def test_every_attribute_view_keeps_its_owner_and_refuses_misuse(module):
+    failures = []
+    for cls in proxy_classes(importlib.import_module(module)):
+        failures += proxy_this_cases.attribute_view_cases(cls) + proxy_this_cases.misuse_cases(cls)
+    assert not failures, "\n".join(failures[:40])
+
+
 def test_native_function_parameters_refuse_stand_ins():
     assert proxy_this_cases.function_pointer_cases() == []
 
