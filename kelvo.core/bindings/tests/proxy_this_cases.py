@@ -344,22 +344,34 @@ def configs_with_dependencies(count=3):
 
 
 class CollidingThis:
-    """A dictionary key equal in hash to "this" whose comparison, the n-th
-    time it runs while armed, removes "this" from the dictionary."""
+    """A dictionary key equal in hash to "this" whose comparison, during the
+    n-th lookup of "this" made while it is armed, removes "this" from the
+    dictionary. One lookup may compare with the key more than once (the probe
+    sequence can revisit its slot, depending on the process's hash seed), so
+    the comparisons of one lookup are counted before the key is armed."""
 
     def __init__(self, dictionary, n):
         self.dictionary, self.n, self.seen, self.armed = dictionary, n, 0, False
+        self.counting, self.per_lookup = False, 1
 
     def __hash__(self):
         return hash("this")
 
     def __eq__(self, other):
-        if self.armed:
+        if self.counting:
             self.seen += 1
-            if self.seen == self.n:
+        elif self.armed:
+            self.seen += 1
+            if self.seen == (self.n - 1) * self.per_lookup + 1:
                 self.armed = False
                 self.dictionary.pop("this", None)
         return False
+
+    def arm(self):
+        self.counting, self.seen = True, 0
+        self.dictionary["this"]
+        self.counting, self.per_lookup, self.seen = False, self.seen, 0
+        self.armed = True
 
 
 def with_colliding_this(proxy, n):
@@ -369,7 +381,7 @@ def with_colliding_this(proxy, n):
     key = CollidingThis(dictionary, n)
     dictionary[key] = 1
     dictionary["this"] = this
-    key.armed = True
+    key.arm()
     return proxy
 
 
