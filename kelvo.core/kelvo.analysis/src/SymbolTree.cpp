@@ -13,18 +13,27 @@ SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared
     tree->reporter = reporter;
     tree->roots.reserve(root_nodes.size());
     tree->root_index.reserve(root_nodes.size());
+    // Every node of the tree shares one record of the tree and its reporter.
+    SymTreeNodePtr first;
+    auto const made = [&]() {
+        if (!first) {
+            first = SymbolTreeNode::create(tree, reporter);
+            return first;
+        }
+        return first->sibling();
+    };
     for (auto const& root : root_nodes) {
         if (!root || tree->root_index.count(root.get()) != 0) {
             continue;
         }
-        SymTreeNodePtr node = SymbolTreeNode::create(tree, reporter);
+        SymTreeNodePtr node = made();
         tree->root_index.emplace(root.get(), tree->roots.size());
         tree->roots.emplace_back(root, node);
         SymbolTreeVisited visited;
         if (!node->grow_branches(TopologicalPath::create(root), nullptr, visited)) {
             // Past the object limit nothing of the root is kept: a partial
             // tree would only add errors for every symbol left without a value.
-            tree->roots.back().second = SymbolTreeNode::create(tree, reporter);
+            tree->roots.back().second = made();
             continue;
         }
         visited.clear();

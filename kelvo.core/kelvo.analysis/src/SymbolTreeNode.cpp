@@ -567,11 +567,15 @@ private:
 };
 }  // namespace
 
+struct SymbolTreeNode::Common {
+    std::weak_ptr<SymbolTree> tree;
+    std::shared_ptr<ErrorReporter> reporter;
+};
+
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
     // Trees have a node per symbol: node and count in one block.
     SymTreeNodePtr node = detail::makeNode<SymbolTreeNode>([](void* memory) { new (memory) SymbolTreeNode(); });
-    node->tree = std::move(tree);
-    node->reporter = std::move(reporter);
+    node->common = std::make_shared<Common const>(Common{std::move(tree), std::move(reporter)});
     return node;
 }
 
@@ -622,10 +626,28 @@ NameIndex const no_index;
 
 }  // namespace
 
-struct SymbolTreeNode::NameIndexes {
+struct SymbolTreeNode::Extras {
     NameIndex children;
+    AnnotationPaths annotation_paths;
     NameIndex annotations;
 };
+
+SymTreePtr SymbolTreeNode::lockTree() const { return common ? common->tree.lock() : nullptr; }
+
+bool SymbolTreeNode::treeGone() const { return !common || common->tree.expired(); }
+
+ErrorReporter* SymbolTreeNode::reporter() const { return common ? common->reporter.get() : nullptr; }
+
+SymTreeNodePtr SymbolTreeNode::sibling() const {
+    SymTreeNodePtr node = detail::makeNode<SymbolTreeNode>([](void* memory) { new (memory) SymbolTreeNode(); });
+    node->common = common;
+    return node;
+}
+
+SymbolTreeNode::AnnotationPaths const& SymbolTreeNode::annotationPaths() const {
+    static AnnotationPaths const none;
+    return extras ? extras->annotation_paths : none;
+}
 
 // Defined where the record of name indexes is complete. A tree is as deep as
 // the models contain each other: its nodes are released in a loop, not by
@@ -646,15 +668,15 @@ SymbolTreeNode::~SymbolTreeNode() {
     }
 }
 
-SymbolTreeNode::NameIndexes& SymbolTreeNode::nameIndexes() {
-    if (!name_indexes) {
-        name_indexes = std::make_unique<NameIndexes>();
+SymbolTreeNode::Extras& SymbolTreeNode::extrasMade() {
+    if (!extras) {
+        extras = std::make_unique<Extras>();
     }
-    return *name_indexes;
+    return *extras;
 }
 
 SymbolTreeNode* SymbolTreeNode::child(std::string_view name) const {
-    const std::size_t at = findNamed(children, name_indexes ? name_indexes->children : no_index, name);
+    const std::size_t at = findNamed(children, extras ? extras->children : no_index, name);
     return at == children.size() ? nullptr : children[at].second.get();
 }
 
@@ -662,11 +684,11 @@ SymbolTreeNode* SymbolTreeNode::childOrCreate(std::string_view name) {
     if (SymbolTreeNode* existing = child(name)) {
         return existing;
     }
-    SymTreeNodePtr created = create(tree, reporter);
+    SymTreeNodePtr created = sibling();
     SymbolTreeNode* node = created.get();
     addNamed(
-        children, name_indexes ? name_indexes->children : no_index,
-        [this]() -> NameIndex& { return nameIndexes().children; }, name, std::move(created));
+        children, extras ? extras->children : no_index, [this]() -> NameIndex& { return extrasMade().children; }, name,
+        std::move(created));
     return node;
 }
 
@@ -1032,11 +1054,11 @@ private:
     // stops there, once, at the member that passes the limit.
     void reportObjectLimit(SymbolTreeNode& node, VarAssignment& member) {
         past_limit = true;
-        if (node.reporter && !member.getSegments().empty()) {
+        if (node.reporter() && !member.getSegments().empty()) {
             Token const& position = member.getSegments().front();
-            node.reporter->reportError(StringParameterError::create(ErrorCodes::ObjectLimitExceeded, position.line,
-                                                                    position.column, member.getSourceIdOrDefault(),
-                                                                    Limits::objectLimitText()));
+            node.reporter()->reportError(StringParameterError::create(ErrorCodes::ObjectLimitExceeded, position.line,
+                                                                      position.column, member.getSourceIdOrDefault(),
+                                                                      Limits::objectLimitText()));
         }
     }
 
@@ -1060,9 +1082,9 @@ private:
                 place.source_id = common->lastElement().getSourceId();
             }
         }
-        if (node.reporter) {
-            node.reporter->reportError(CircularDependency::create(place.token.line, place.token.column, place.source_id,
-                                                                  describe_cycle(visited)));
+        if (node.reporter()) {
+            node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
+                                                                    place.source_id, describe_cycle(visited)));
         }
     }
 
@@ -1175,10 +1197,11 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
             continue;
         }
         std::string const name = annotation->getNameToken().lexeme;
-        NameIndex const& index = name_indexes ? name_indexes->annotations : no_index;
-        if (findNamed(annotation_paths, index, name) == annotation_paths.size()) {
+        AnnotationPaths const& known = annotationPaths();
+        if (findNamed(known, extras ? extras->annotations : no_index, name) == known.size()) {
+            Extras& made = extrasMade();
             addNamed(
-                annotation_paths, index, [this]() -> NameIndex& { return nameIndexes().annotations; }, name,
+                made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; }, name,
                 TopologicalPath::extend(path, annotation));
         }
     }
@@ -1270,13 +1293,13 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                                           member->getNestedAssignments(), marks, declared);
         } else if (value) {
             if (marks.assigned(*node)) {
-                if (reporter && !member->getSegments().empty()) {
+                if (reporter() && !member->getSegments().empty()) {
                     // The file of the line that assigns again, which holds its name.
                     std::string source_id = member->getSourceIdOrDefault();
                     if (source_id.empty()) {
                         source_id = "<null>";
                     }
-                    reporter->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
+                    reporter()->reportError(SymbolAlreadyAssigned::create(member->getSegments().back(), source_id));
                 }
             } else {
                 marks.markAssigned(*node);
@@ -1314,7 +1337,7 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
 }
 
 bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
-    if (tree.expired()) {
+    if (treeGone()) {
         return false;
     }
     ExprPtr value = path.getLastValue();
@@ -1390,11 +1413,11 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     // only because a model derived from that body narrowed the symbol's
     // type. That is the narrowing line's error, reported once for each
     // value it refuses, however often the model is grown.
-    if (!reporter || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
+    if (!reporter() || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
         !refusesValueOf(path)) {
         return;
     }
-    SymTreePtr owner = tree.lock();
+    SymTreePtr owner = lockTree();
     if (!owner || !owner->reported_narrowings.emplace(declaration.get(), &member).second) {
         return;
     }
@@ -1408,15 +1431,15 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     VarAssignment& narrowing = firstRefusingNarrowing(*declaration, *given);
     TypePtr narrowed = narrowing.getType();
     RefusalPlace const place = refusalPlace(narrowing, path);
-    reporter->reportError(
+    reporter()->reportError(
         StringParameterError::create(ErrorCodes::TypeMismatch, place.line, place.column, place.source_id,
                                      narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
                                          " but is given a value of type " + given->toString()));
 }
 
 void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
-    SymTreePtr owner = tree.lock();
-    if (!reporter || !owner || member.getSegments().empty()) {
+    SymTreePtr owner = lockTree();
+    if (!reporter() || !owner || member.getSegments().empty()) {
         return;
     }
     Token const& name = member.getSegments().back();
@@ -1425,7 +1448,7 @@ void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, Topologi
         source_id = "<null>";
     }
     if (owner->first_reference_write_at(source_id, name)) {
-        reporter->reportError(
+        reporter()->reportError(
             ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(), source_id));
     }
 }
@@ -1474,8 +1497,8 @@ void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
                 source_id = "<null>";
             }
             if (owner.first_reference_write_at(source_id, segment)) {
-                reporter->reportError(StringParameterError::create(ErrorCodes::NoValue, segment.line, segment.column,
-                                                                   source_id, segment.lexeme));
+                reporter()->reportError(StringParameterError::create(ErrorCodes::NoValue, segment.line, segment.column,
+                                                                     source_id, segment.lexeme));
             }
         }
     }
@@ -1483,8 +1506,8 @@ void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
 
 void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
                                                       std::vector<std::string const*> const& names) {
-    SymTreePtr owner = tree.lock();
-    if (children.empty() || !reporter || !owner || !declaration || root.size() == 0) {
+    SymTreePtr owner = lockTree();
+    if (children.empty() || !reporter() || !owner || !declaration || root.size() == 0) {
         return;
     }
     ExprPtr value = max_path ? max_path->getLastValue() : nullptr;
@@ -1529,13 +1552,13 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
                            : std::nullopt;
         if (written) {
             // Refused here: a read of the member adds no error.
-            reporter->markValueReported(line->declaringLine());
+            reporter()->markValueReported(line->declaringLine());
             auto& [name, source_id] = *written;
             if (source_id.empty()) {
                 source_id = "<null>";
             }
             if (owner->first_reference_write_at(source_id, name)) {
-                reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, named(), source_id));
+                reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, named(), source_id));
             }
         }
         for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
@@ -1545,15 +1568,15 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
 }
 
 void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
-    SymTreePtr owner = tree.lock();
+    SymTreePtr owner = lockTree();
     NodePtr const& value_line = path.lastElement().node;
-    if (!reporter || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
+    if (!reporter() || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
         return;
     }
     VarAssignment& narrowing = firstRefusingNarrowing(latest, kept);
     TypePtr narrowed = narrowing.getType();
     RefusalPlace const place = refusalPlace(narrowing, path);
-    reporter->reportError(
+    reporter()->reportError(
         StringParameterError::create(ErrorCodes::TypeMismatch, place.line, place.column, place.source_id,
                                      narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
                                          " but keeps a value of type " + kept.toString()));
@@ -1632,8 +1655,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             before = path->size();
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
-            const bool missing = node.children.empty() && node.reporter && refused_depth == no_refused &&
-                                 !syntax_lines.holds(*node.reporter, *node.declaration);
+            const bool missing = node.children.empty() && node.reporter() && refused_depth == no_refused &&
+                                 !syntax_lines.holds(*node.reporter(), *node.declaration);
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;
@@ -1641,11 +1664,11 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // Reported here, at its narrowing or by the parser: a read of it,
             // or of a member through which it is reached (left without an
             // object when nothing else below it has a value), adds no error.
-            if (node.reporter) {
+            if (node.reporter()) {
                 for (std::size_t i = path->size(); i-- > 1;) {
                     NodePtr const& step = path->elementAt(i).node;
                     if (VarAssignPtr line = step ? step->asVarAssignment() : nullptr) {
-                        node.reporter->markValueReported(line->declaringLine());
+                        node.reporter()->markValueReported(line->declaringLine());
                     }
                 }
             }
@@ -1678,7 +1701,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                         place.source_id = owner->lastElement().getSourceId();
                     }
                 }
-                node.reporter->reportError(
+                node.reporter()->reportError(
                     MissingAssignmentError::create(place.token.line, place.token.column, place.source_id, text));
             }
             return false;
@@ -1740,7 +1763,7 @@ void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) con
     while (!pending.empty()) {
         SymbolTreeNode const* node = pending.back();
         pending.pop_back();
-        for (auto const& entry : node->annotation_paths) {
+        for (auto const& entry : node->annotationPaths()) {
             out.push_back(entry.second);
         }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
@@ -1899,13 +1922,14 @@ std::vector<std::string> SymbolTreeNode::get_child_names() const {
 std::size_t SymbolTreeNode::get_child_count() const { return children.size(); }
 
 TopoPathPtr SymbolTreeNode::get_annotation_path(std::string const& name) const {
-    const std::size_t at = findNamed(annotation_paths, name_indexes ? name_indexes->annotations : no_index, name);
-    return at == annotation_paths.size() ? nullptr : annotation_paths[at].second;
+    AnnotationPaths const& known = annotationPaths();
+    const std::size_t at = findNamed(known, extras ? extras->annotations : no_index, name);
+    return at == known.size() ? nullptr : known[at].second;
 }
 
 std::vector<std::string> SymbolTreeNode::get_annotation_names() const {
     std::vector<std::string> names;
-    for (auto const& entry : annotation_paths) {
+    for (auto const& entry : annotationPaths()) {
         names.push_back(entry.first);
     }
     return names;

@@ -176,6 +176,34 @@ TEST(SymbolTree, AnnotationsByLevel) {
     EXPECT_EQ(nodeAt(test, "M", {"e"})->get_annotation_names(), (std::vector<std::string>{"doc"}));
 }
 
+// Nodes handed out keep answering after their tree, its analysis and its
+// context are gone: what the nodes of a tree share is held by each node, the
+// tree itself only weakly.
+TEST(SymbolTree, NodesHeldPastTheirTreeStillAnswer) {
+    SymTreeNodePtr root;
+    SymTreeNodePtr inner;
+    SymTreeNodePtr other_root;
+    {
+        TestContext test("N:\n  a is Real: 1\nM:\n  .unit: \"m\"\n  n is N\n  x is Real: 2\nK:\n  k is Real: 3\n");
+        ASSERT_TRUE(test.analyze("M").empty());
+        root = nodeAt(test, "M", {});
+        inner = nodeAt(test, "M", {"n"});
+        ASSERT_TRUE(test.analyze("K").empty());
+        other_root = nodeAt(test, "K", {});
+    }
+    ASSERT_TRUE(root && inner && other_root);
+    EXPECT_EQ(root->get_child_names(), (std::vector<std::string>{"n", "x"}));
+    EXPECT_EQ(root->get_annotation_names(), (std::vector<std::string>{"unit"}));
+    EXPECT_TRUE(root->get_annotation_path("unit"));
+    EXPECT_FALSE(root->get_annotation_path("doc"));
+    EXPECT_EQ(inner->get_child_names(), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(inner->get_annotation_names().empty());
+    EXPECT_EQ(root->get_child("n"), inner);
+    EXPECT_EQ(other_root->get_child_names(), (std::vector<std::string>{"k"}));
+    root.reset();
+    EXPECT_EQ(inner->get_child_count(), 1u);
+}
+
 TEST(SymbolTree, QueriesFollowMemberAccessPaths) {
     TestContext test("N:\n  a is Real: 1\n  b is Real: 2\nM:\n  n is N\n  x is Real: this.n.a\n  y is Real: n.q\n");
     test.analyze("M");

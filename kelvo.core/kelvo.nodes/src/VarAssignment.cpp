@@ -19,22 +19,22 @@ namespace Kelvo {
 VarAssignment::VarAssignment(TokenVector const& s, Token const& op, TokenVector const& ts,
                              std::vector<AnnotationPtr> const& a, std::vector<VarAssignPtr> const& n, ExprPtr v)
     : Node(NodeType::VarAssignment),
+      value(std::move(v)),
+      nested_assignments(n),
       segments(s),
       operator_token(op),
       type_segments(ts),
-      annotations(a),
-      nested_assignments(n),
-      value(std::move(v)) {}
+      annotations(a) {}
 
 VarAssignment::VarAssignment(detail::SegmentList s, detail::TokenRef op, detail::SegmentList ts,
                              std::vector<AnnotationPtr>&& a, std::vector<VarAssignPtr>&& n, ExprPtr v)
     : Node(NodeType::VarAssignment),
+      value(std::move(v)),
+      nested_assignments(std::move(n)),
       segments(std::move(s)),
       operator_token(std::move(op)),
       type_segments(std::move(ts)),
-      annotations(std::move(a)),
-      nested_assignments(std::move(n)),
-      value(std::move(v)) {}
+      annotations(std::move(a)) {}
 
 VarAssignment::~VarAssignment() = default;
 

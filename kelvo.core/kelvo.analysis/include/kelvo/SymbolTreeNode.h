@@ -82,6 +82,7 @@ public:
     ~SymbolTreeNode();
 
 private:
+    friend class SymbolTree;
     SymbolTreeNode() = default;
 
     // Walks through the tree use plain pointers: the tree owns its nodes.
@@ -132,18 +133,30 @@ private:
     // the narrower one does not take.
     void reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept);
 
-    std::weak_ptr<SymbolTree> tree;
-    std::shared_ptr<ErrorReporter> reporter;
+    // A tree holds a node per symbol and walks them all in every pass, so a
+    // node is kept to two cache lines: what every node of a tree has alike
+    // (the tree and where errors go) is one record shared by them all, and
+    // what most nodes never have (annotations, name indexes) is held apart.
+    struct Common;
+    std::shared_ptr<Common const> common;
+    // The owning tree, null once it is gone.
+    std::shared_ptr<SymbolTree> lockTree() const;
+    bool treeGone() const;
+    // Null when the node reports nothing.
+    ErrorReporter* reporter() const;
+    // A new node of the same tree.
+    SymTreeNodePtr sibling() const;
+
     VarAssignPtr declaration;
     TopoPathPtr max_path;
     // Children in creation order and annotation paths in entry order, each
-    // with an index by name once there are many (most nodes never need one,
-    // so the indexes are held apart, in one record).
+    // with an index by name once there are many.
     std::vector<std::pair<std::string, SymTreeNodePtr>> children;
-    std::vector<std::pair<std::string, TopoPathPtr>> annotation_paths;
-    struct NameIndexes;
-    std::unique_ptr<NameIndexes> name_indexes;
-    NameIndexes& nameIndexes();
+    using AnnotationPaths = std::vector<std::pair<std::string, TopoPathPtr>>;
+    AnnotationPaths const& annotationPaths() const;
+    struct Extras;
+    std::unique_ptr<Extras> extras;
+    Extras& extrasMade();
     // The number of the body growth that last gave this node a value (0:
     // none), shifted up by one bit; the low bit is set when that growth also
     // made the node's max path. See BodyMarks.

@@ -195,15 +195,18 @@ private:
     // handed the vector out). Outer types set on the head elements are kept
     // in `head_types`, chunk by chunk like the head (null: the elements'
     // own); those of the path's own elements are set in place.
+    // A load holds several paths per line of text and walks them again and
+    // again: the fields are laid out without padding gaps so that a path with
+    // its count block fits in two cache lines.
     mutable ChunkPtr head;
     mutable std::size_t head_length = 0;
     mutable std::vector<Element> elements;
     mutable TypingPtr head_types;
-    bool handed_out = false;
     std::size_t member_count = 0;
     // Most paths never get dependents: the list is made on first use.
     std::unique_ptr<DependentPaths> dependents;
     std::int64_t in_degree = 0;
+    bool handed_out = false;
     bool evaluable = true;
 };
 

@@ -112,16 +112,19 @@ private:
     // already met so that a corrupted outer chain cannot loop.
     std::vector<VarAssignment const*> outerChain() const;
 
+    // Every pass over a bundle asks each line for its type, value and owners:
+    // those come first, next to the node's own fields, so that a pass touches
+    // as few cache lines of a line as it can.
+    TypePtr type;
+    ExprPtr value;
+    std::weak_ptr<ModelDeclaration> owning_model;
+    std::weak_ptr<Document> owning_document;
+    std::vector<VarAssignPtr> lhs_declarations;
+    std::vector<VarAssignPtr> nested_assignments;
     detail::SegmentList segments;
     detail::TokenRef operator_token;
     detail::SegmentList type_segments;
-    std::vector<VarAssignPtr> lhs_declarations;
-    TypePtr type;
     std::vector<AnnotationPtr> annotations;
-    std::vector<VarAssignPtr> nested_assignments;
-    ExprPtr value;
-    std::weak_ptr<Document> owning_document;
-    std::weak_ptr<ModelDeclaration> owning_model;
     std::weak_ptr<VarAssignment> outer_assignment;
     bool value_lost = false;
 };
