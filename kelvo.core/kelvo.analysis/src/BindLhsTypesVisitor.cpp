@@ -278,12 +278,10 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     VarAssignPtr found;
     if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
-    } else if (k == 0 && at.base < full.size() && model->getExtends()) {
-        // A name inherited along a chain of base models: each model of a
-        // long chain assigning an attribute declared far down would walk
-        // the chain again.
-        found = lookupAlongChain(*model, full[at.base].lexeme);
     } else {
+        // Along a long chain of base models, the pass's lookup memo indexes
+        // the chain: the lines of every level, each naming an attribute
+        // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     if (!found) {
@@ -309,7 +307,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     TokenVector const& full = enclosing_full;
     VarAssignPtr found;
     if (ModelDeclPtr base_model = model->getExtends()) {
-        found = lookupAlongChain(*base_model, joinRange(full, first, last));
+        found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
     for (auto const& impl : model->getTraits()) {
         if (found) {
@@ -322,55 +320,6 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     ModelDeclPtr owner = node.getOwningModel();
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
-    }
-    return found;
-}
-
-VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std::string const& path) {
-    auto declared_in = [&path](ModelDeclaration& model) -> VarAssignPtr {
-        NodePtr const* symbol = model.ownNewSymbols().find(path);
-        if (symbol && *symbol && (*symbol)->isVarAssignment()) {
-            return (*symbol)->asVarAssignment();
-        }
-        for (auto const& trait : model.getTraits()) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (VarAssignPtr found = trait_model ? trait_model->lookupDeclaration(path) : nullptr) {
-                return found;
-            }
-        }
-        return nullptr;
-    };
-    // The first models are asked directly: most chains end there, and the
-    // kept answers cost more than so short a walk. A chain that goes on (or
-    // runs in a circle) is walked through the kept answers.
-    constexpr std::size_t asked_directly = 8;
-    ModelDeclaration* from = &start;
-    for (std::size_t step = 0; from && step < asked_directly; ++step, from = from->getExtends().get()) {
-        if (VarAssignPtr found = declared_in(*from)) {
-            return found;
-        }
-    }
-    if (!from) {
-        return nullptr;
-    }
-    // A model met again, answered before or on this walk (a chain that runs
-    // in a circle ends there without an answer), gives its answer.
-    auto& known = chain_lookups[path];
-    VarAssignPtr found;
-    std::vector<ModelDeclaration*> walked;
-    for (ModelDeclaration* model = from; model; model = model->getExtends().get()) {
-        auto [at, fresh] = known.emplace(model, nullptr);
-        if (!fresh) {
-            found = at->second;
-            break;
-        }
-        walked.push_back(model);
-        if ((found = declared_in(*model))) {
-            break;
-        }
-    }
-    for (ModelDeclaration* model : walked) {
-        known[model] = found;
     }
     return found;
 }
