@@ -264,7 +264,7 @@ bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, Model
         declarations.push_back(found);
         scope = asModel(found->getType());
         if (scope && i + 1 < at.count) {
-            reach = std::max(reach, scope->mostDotsInReach());
+            reach = std::max(reach, reachOf(*scope));
         }
     }
     return true;
@@ -322,6 +322,57 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+namespace {
+
+// The greatest of `own` over the chain of base models from `start`, kept in
+// `kept` for every model walked: the chain is walked up to the first model
+// whose answer is known. The models of a chain that runs in a circle share
+// the greatest of the whole circle.
+template <typename Own>
+std::size_t greatestAlongChain(ModelDeclaration& start, std::unordered_map<ModelDeclaration const*, std::size_t>& kept,
+                               Own own) {
+    std::vector<ModelDeclaration*> walked;
+    std::unordered_map<ModelDeclaration const*, std::size_t> position;
+    ModelDeclaration* model = &start;
+    for (; model && !kept.count(model) && !position.count(model); model = model->getExtends().get()) {
+        position.emplace(model, walked.size());
+        walked.push_back(model);
+    }
+    const bool circle = model && !kept.count(model);
+    const std::size_t circle_start = circle ? position.at(model) : walked.size();
+    std::size_t circle_greatest = 0;
+    for (std::size_t i = circle_start; i < walked.size(); ++i) {
+        circle_greatest = std::max(circle_greatest, own(*walked[i]));
+    }
+    std::size_t greatest = model && !circle ? kept.at(model) : circle_greatest;
+    for (std::size_t i = walked.size(); i-- > 0;) {
+        if (i >= circle_start) {
+            kept.emplace(walked[i], circle_greatest);
+            continue;
+        }
+        greatest = std::max(greatest, own(*walked[i]));
+        kept.emplace(walked[i], greatest);
+    }
+    return kept.at(&start);
+}
+
+}  // namespace
+
+std::size_t BindLhsTypesVisitor::reachOf(ModelDeclaration& model) {
+    // A model's own paths and those of its traits' chains (each trait's own
+    // paths and its base traits'), over the chain of base models.
+    auto own_dots = [](ModelDeclaration& at) { return at.ownNewSymbols().mostDots(); };
+    return greatestAlongChain(model, reaches, [&](ModelDeclaration& at) {
+        std::size_t most = own_dots(at);
+        for (auto const& trait : at.getTraits()) {
+            if (ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr) {
+                most = std::max(most, greatestAlongChain(*trait_model, trait_reaches, own_dots));
+            }
+        }
+        return most;
+    });
 }
 
 namespace {

@@ -19,6 +19,16 @@ using Errors = std::vector<ErrorAt>;
 const std::string kBody = "Body:\n    mass is Real\n";                        // lines 1-2
 const std::string kBases = "A:\n    v is Real\nB is A\nC:\n    w is Real\n";  // lines 1-5
 
+// A chain of models Q0 .. Q11 below `bottom` (lines 6 on, two each), held
+// by M as h (the two lines after the chain).
+std::string heldChain(const std::string& bottom) {
+    std::string text = kBases + bottom;
+    for (int i = 1; i < 12; ++i)
+        text += "Q" + std::to_string(i) + " is Q" + std::to_string(i - 1) + ":\n    pad" + std::to_string(i) +
+                " is Real\n";
+    return text + "M:\n    h is Q11\n";
+}
+
 struct LhsCase {
     const char* name;
     std::string text;
@@ -53,7 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         LhsCase{"BecomesOnAPathTheBaseAssigns",
                 kBases + "P:\n    x is A\n    x.v is Real\nQ is P:\n    x becomes B\n",
                 {{20005, 10, 15}}},
-        LhsCase{"BecomesAnAttributeOfATrait", kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}}),
+        LhsCase{"BecomesAnAttributeOfATrait", kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}},
+        // A path with a dot declared at the bottom of a long chain, or of the
+        // chain of a trait that the bottom takes, found through a member of
+        // the chain's top type.
+        LhsCase{"DottedPathDeclaredFarDownTheChainOfAType",
+                heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.extra: 5\n",
+                {}},
+        LhsCase{"DottedPathDeclaredFarDownATraitChain",
+                heldChain("trait U0:\n    a is A\n    a.extra is Real\ntrait U1 is U0\ntrait U2 is U1\nQ0:\n"
+                          "    with U2\n") +
+                    "    h.a.extra: 5\n",
+                {}},
+        LhsCase{"DottedPathNoModelOfTheChainDeclares",
+                heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.other: 5\n",
+                {{20002, 33, 9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,8 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
+    // ModelDeclaration::mostDotsInReach of `model`, kept.
+    std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
@@ -91,6 +94,11 @@ private:
     TokenVector enclosing_full;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
+    // ModelDeclaration::mostDotsInReach by model, and the same for the chain
+    // of a trait alone: asked for the type of every dotted line's segments,
+    // each chain is walked once.
+    std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
+    std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
 };
 
 }  // namespace Kelvo
