@@ -224,8 +224,20 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     return true;
 }
 
-std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
-                                           const Kelvo::ModelDeclPtr& trait) {
+struct TraitBodyTyper::Visitors {
+    explicit Visitors(const std::shared_ptr<AnalysisContext>& analysis_context)
+        : lhs(std::make_shared<Kelvo::ErrorReporter>()),
+          types(analysis_context, std::make_shared<Kelvo::ErrorReporter>()) {}
+    Kelvo::BindLhsTypesVisitor lhs;
+    Kelvo::BindExpressionTypesVisitor types;
+};
+
+TraitBodyTyper::TraitBodyTyper(std::shared_ptr<AnalysisContext> analysis_context)
+    : visitors(std::make_unique<Visitors>(analysis_context)) {}
+
+TraitBodyTyper::~TraitBodyTyper() = default;
+
+std::vector<Kelvo::NodePtr> TraitBodyTyper::typedBody(const Kelvo::ModelDeclPtr& trait) {
     std::vector<Kelvo::NodePtr> members;
     if (!trait) {
         return members;
@@ -242,12 +254,17 @@ std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext
     }
     if (!copies.empty()) {
         // Left-hand paths first: a line's value is typed with what its path names.
-        Kelvo::BindLhsTypesVisitor lhs(std::make_shared<Kelvo::ErrorReporter>());
-        lhs.bindInTraitScope(trait, copies);
-        Kelvo::BindExpressionTypesVisitor types(analysis_context, std::make_shared<Kelvo::ErrorReporter>());
-        types.typeInTraitScope(trait, copies);
+        // The trait's chain is indexed once for the lines of a long one.
+        Kelvo::ModelDeclaration::LookupMemo lookups;
+        visitors->lhs.bindInTraitScope(trait, copies);
+        visitors->types.typeInTraitScope(trait, copies);
     }
     return members;
+}
+
+std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
+                                           const Kelvo::ModelDeclPtr& trait) {
+    return TraitBodyTyper(analysis_context).typedBody(trait);
 }
 
 }  // namespace Kelvo::Analysis

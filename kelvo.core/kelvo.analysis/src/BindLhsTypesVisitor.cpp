@@ -264,7 +264,7 @@ bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, Model
         declarations.push_back(found);
         scope = asModel(found->getType());
         if (scope && i + 1 < at.count) {
-            reach = std::max(reach, scope->mostDotsInReach());
+            reach = std::max(reach, reachOf(*scope));
         }
     }
     return true;
@@ -278,12 +278,10 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     VarAssignPtr found;
     if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
-    } else if (k == 0 && at.base < full.size() && model->getExtends()) {
-        // A name inherited along a chain of base models: each model of a
-        // long chain assigning an attribute declared far down would walk
-        // the chain again.
-        found = lookupAlongChain(*model, full[at.base].lexeme);
     } else {
+        // Along a long chain of base models, the pass's lookup memo indexes
+        // the chain: the lines of every level, each naming an attribute
+        // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     if (!found) {
@@ -309,7 +307,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     TokenVector const& full = enclosing_full;
     VarAssignPtr found;
     if (ModelDeclPtr base_model = model->getExtends()) {
-        found = lookupAlongChain(*base_model, joinRange(full, first, last));
+        found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
     for (auto const& impl : model->getTraits()) {
         if (found) {
@@ -326,53 +324,55 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     return found;
 }
 
-VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std::string const& path) {
-    auto declared_in = [&path](ModelDeclaration& model) -> VarAssignPtr {
-        NodePtr const* symbol = model.ownNewSymbols().find(path);
-        if (symbol && *symbol && (*symbol)->isVarAssignment()) {
-            return (*symbol)->asVarAssignment();
+namespace {
+
+// The greatest of `own` over the chain of base models from `start`, kept in
+// `kept` for every model walked: the chain is walked up to the first model
+// whose answer is known. The models of a chain that runs in a circle share
+// the greatest of the whole circle.
+template <typename Own>
+std::size_t greatestAlongChain(ModelDeclaration& start, std::unordered_map<ModelDeclaration const*, std::size_t>& kept,
+                               Own own) {
+    std::vector<ModelDeclaration*> walked;
+    std::unordered_map<ModelDeclaration const*, std::size_t> position;
+    ModelDeclaration* model = &start;
+    for (; model && !kept.count(model) && !position.count(model); model = model->getExtends().get()) {
+        position.emplace(model, walked.size());
+        walked.push_back(model);
+    }
+    const bool circle = model && !kept.count(model);
+    const std::size_t circle_start = circle ? position.at(model) : walked.size();
+    std::size_t circle_greatest = 0;
+    for (std::size_t i = circle_start; i < walked.size(); ++i) {
+        circle_greatest = std::max(circle_greatest, own(*walked[i]));
+    }
+    std::size_t greatest = model && !circle ? kept.at(model) : circle_greatest;
+    for (std::size_t i = walked.size(); i-- > 0;) {
+        if (i >= circle_start) {
+            kept.emplace(walked[i], circle_greatest);
+            continue;
         }
-        for (auto const& trait : model.getTraits()) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (VarAssignPtr found = trait_model ? trait_model->lookupDeclaration(path) : nullptr) {
-                return found;
+        greatest = std::max(greatest, own(*walked[i]));
+        kept.emplace(walked[i], greatest);
+    }
+    return kept.at(&start);
+}
+
+}  // namespace
+
+std::size_t BindLhsTypesVisitor::reachOf(ModelDeclaration& model) {
+    // A model's own paths and those of its traits' chains (each trait's own
+    // paths and its base traits'), over the chain of base models.
+    auto own_dots = [](ModelDeclaration& at) { return at.ownNewSymbols().mostDots(); };
+    return greatestAlongChain(model, reaches, [&](ModelDeclaration& at) {
+        std::size_t most = own_dots(at);
+        for (auto const& trait : at.getTraits()) {
+            if (ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr) {
+                most = std::max(most, greatestAlongChain(*trait_model, trait_reaches, own_dots));
             }
         }
-        return nullptr;
-    };
-    // The first models are asked directly: most chains end there, and the
-    // kept answers cost more than so short a walk. A chain that goes on (or
-    // runs in a circle) is walked through the kept answers.
-    constexpr std::size_t asked_directly = 8;
-    ModelDeclaration* from = &start;
-    for (std::size_t step = 0; from && step < asked_directly; ++step, from = from->getExtends().get()) {
-        if (VarAssignPtr found = declared_in(*from)) {
-            return found;
-        }
-    }
-    if (!from) {
-        return nullptr;
-    }
-    // A model met again, answered before or on this walk (a chain that runs
-    // in a circle ends there without an answer), gives its answer.
-    auto& known = chain_lookups[path];
-    VarAssignPtr found;
-    std::vector<ModelDeclaration*> walked;
-    for (ModelDeclaration* model = from; model; model = model->getExtends().get()) {
-        auto [at, fresh] = known.emplace(model, nullptr);
-        if (!fresh) {
-            found = at->second;
-            break;
-        }
-        walked.push_back(model);
-        if ((found = declared_in(*model))) {
-            break;
-        }
-    }
-    for (ModelDeclaration* model : walked) {
-        known[model] = found;
-    }
-    return found;
+        return most;
+    });
 }
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using Kelvo::Testing::ErrorAt;
@@ -15,6 +18,16 @@ using Errors = std::vector<ErrorAt>;
 
 const std::string kBody = "Body:\n    mass is Real\n";                        // lines 1-2
 const std::string kBases = "A:\n    v is Real\nB is A\nC:\n    w is Real\n";  // lines 1-5
+
+// A chain of models Q0 .. Q11 below `bottom` (lines 6 on, two each), held
+// by M as h (the two lines after the chain).
+std::string heldChain(const std::string& bottom) {
+    std::string text = kBases + bottom;
+    for (int i = 1; i < 12; ++i)
+        text += "Q" + std::to_string(i) + " is Q" + std::to_string(i - 1) + ":\n    pad" + std::to_string(i) +
+                " is Real\n";
+    return text + "M:\n    h is Q11\n";
+}
 
 struct LhsCase {
     const char* name;
@@ -50,7 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         LhsCase{"BecomesOnAPathTheBaseAssigns",
                 kBases + "P:\n    x is A\n    x.v is Real\nQ is P:\n    x becomes B\n",
                 {{20005, 10, 15}}},
-        LhsCase{"BecomesAnAttributeOfATrait", kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}}),
+        LhsCase{"BecomesAnAttributeOfATrait", kBases + "trait T:\n    x is A\nQ:\n    with T\n    x becomes B\n", {}},
+        // A path with a dot declared at the bottom of a long chain, or of the
+        // chain of a trait that the bottom takes, found through a member of
+        // the chain's top type.
+        LhsCase{"DottedPathDeclaredFarDownTheChainOfAType",
+                heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.extra: 5\n",
+                {}},
+        LhsCase{"DottedPathDeclaredFarDownATraitChain",
+                heldChain("trait U0:\n    a is A\n    a.extra is Real\ntrait U1 is U0\ntrait U2 is U1\nQ0:\n"
+                          "    with U2\n") +
+                    "    h.a.extra: 5\n",
+                {}},
+        LhsCase{"DottedPathNoModelOfTheChainDeclares",
+                heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.other: 5\n",
+                {{20002, 33, 9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index) {
@@ -102,6 +129,53 @@ TEST(BindLhsTypesVisitor, InheritedNamesBindWhatTheModelsOwnLookupFinds) {
     }
     EXPECT_EQ(declarationsOf(context.model("M2"), 0).front()->getOwningModel(), context.model("T"));
     EXPECT_EQ(declarationsOf(context.model("M3"), 2).front(), context.model("M2")->getMembers().at(1));
+}
+
+// The same on a chain longer than a lookup walks in place: the top model
+// (and a `becomes` line's base) finds each level's own name and a trait's
+// member, in dotted lines and a nested block; a name that no level declares
+// and a member that its type lacks are reported where they are written.
+TEST(BindLhsTypesVisitor, NamesInheritedFromFarDownALongChainBindTheNearestDeclaration) {
+    constexpr int levels = 24;
+    std::string text = kBody + "Heavy is Body\ntrait T:\n    u is Body\n";  // lines 1-5
+    for (int i = 0; i < levels; ++i) {
+        text += "M" + std::to_string(i) + (i ? " is M" + std::to_string(i - 1) : "") + ":\n";
+        if (i == 10) text += "    with T\n";
+        text += "    a" + std::to_string(i) + " is Body\n";
+    }
+    text += "Top is M" + std::to_string(levels - 1) + ":\n";
+    const std::size_t top_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (int i = 0; i < levels; ++i) text += "    a" + std::to_string(i) + ".mass: " + std::to_string(i) + "\n";
+    text += "    u.mass: 1\n    a1:\n        mass: 2\n    a2 becomes Heavy\n    a0 becomes Heavy\n";
+    text += "    a99.mass: 1\n    a5.volume: 1\n";
+    TestContext context(text);
+    ASSERT_EQ(context.parseErrors(), Errors{});
+    const std::size_t members = levels + 4;  // the block's nested line is one line more
+    EXPECT_EQ(context.analyze(), (Errors{{20002, top_line + members + 2, 5}, {20002, top_line + members + 3, 8}}));
+
+    auto top = context.model("Top");
+    auto mass = context.model("Body")->getMembers().at(0)->asVarAssignment();
+    for (std::size_t ix = 0; ix < members; ++ix) {
+        auto line = top->getMembers().at(ix)->asVarAssignment();
+        ASSERT_TRUE(line);
+        const bool becomes = line->getOperatorToken().type == Kelvo::TokenType::Becomes;
+        auto searched = becomes ? top->getExtends() : top;
+        // Asked outside any pass: the whole chain is walked in place.
+        auto expected = searched->lookupDeclarationFromSegments(line->getSegments(), 0, 0);
+        ASSERT_TRUE(expected) << line->getSegmentsAsString();
+        auto declarations = line->getLhsDeclarations();
+        ASSERT_FALSE(declarations.empty()) << line->getSegmentsAsString();
+        EXPECT_EQ(declarations.front(), expected) << line->getSegmentsAsString();
+        auto last = line->getNestedAssignments().empty() ? line : line->getNestedAssignments().at(0);
+        if (!becomes) {
+            EXPECT_EQ(last->getLhsDeclarations().back(), mass) << line->getSegmentsAsString();
+        }
+    }
+    // a1 is the second level's (line 9), u the trait's (line 5); a0 is
+    // narrowed by the top itself, and its lines name that narrowing.
+    EXPECT_EQ(declarationsOf(top, 1).front()->getSegments().front().line, 9u);
+    EXPECT_EQ(declarationsOf(top, 0).front()->getSegments().front().line, top_line + members + 1);
+    EXPECT_EQ(declarationsOf(top, levels).front()->getSegments().front().line, 5u);
 }
 
 TEST(BindLhsTypesVisitor, TraitMembersAreBoundThroughTheImplementation) {

@@ -247,6 +247,68 @@ TEST(TypedTraitBody, BindsItsLeftHandPathsWithoutReporting) {
     EXPECT_EQ(context.parseErrors(), Errors{});
 }
 
+// One typer for the bodies of a long chain of traits, asked in any order,
+// binds what a typing of each body alone binds: names read from far down the
+// chain, a dotted line through an inherited member, a value given to an
+// inherited member and a name that nothing declares.
+TEST(TypedTraitBody, OneTyperForManyTraitsBindsWhatEachBodyTypedAloneBinds) {
+    constexpr int levels = 20;
+    std::string text = "Part:\n    size is Real: 2.0\ntrait T0:\n    p is Part\n    a0 is Real: 1.0\n";
+    for (int i = 1; i < levels; ++i) {
+        const std::string n = std::to_string(i);
+        text += "trait T" + n + " is T" + std::to_string(i - 1) + ":\n    a" + n + " is Real: a" +
+                std::to_string(i - 1) + " + a0\n    p.size: a" + n + "\n    a0: " + n + ".0\n    b" + n +
+                " is Real: missing" + n + "\n";
+    }
+    TestContext context(text);
+    context.analyze();
+    // What one copied line is bound to: where its path's declarations and
+    // those of the names its value reads are written, and the value's type.
+    auto where = [](const Kelvo::VarAssignPtr& declaration) {
+        if (!declaration) return std::string("nothing");
+        const auto& token = declaration->getSegments().front();
+        return token.lexeme + "@" + std::to_string(token.line) + ":" + std::to_string(token.column);
+    };
+    auto bindings = [&where](const Kelvo::NodePtr& member) {
+        std::vector<std::string> bound;
+        auto line = member ? member->asVarAssignment() : nullptr;
+        if (!line) return bound;
+        for (const auto& declaration : line->getLhsDeclarations()) bound.push_back(where(declaration));
+        auto value = line->getValue();
+        bound.push_back(value && value->getType() ? value->getType()->toString() : "untyped");
+        std::vector<Kelvo::ExprPtr> names;
+        if (auto sum = value ? value->asBinaryOp() : nullptr) {
+            names = {sum->getLhs(), sum->getRhs()};
+        } else if (value) {
+            names = {value};
+        }
+        for (const auto& name : names) {
+            auto constant = name ? name->asConstant() : nullptr;
+            auto declaration = constant ? constant->getDeclaration() : nullptr;
+            bound.push_back(where(declaration ? declaration->asVarAssignment() : nullptr));
+        }
+        return bound;
+    };
+    std::vector<std::vector<std::vector<std::string>>> alone;
+    for (int i = 0; i < levels; ++i) {
+        alone.emplace_back();
+        for (const auto& member :
+             Kelvo::Analysis::typedTraitBody(context.last, context.model("T" + std::to_string(i)))) {
+            alone.back().push_back(bindings(member));
+        }
+    }
+    // a19 reads a18, declared in T18, and a0, declared in T0.
+    EXPECT_EQ(alone[levels - 1][0], (std::vector<std::string>{"a19@97:5", "Real", "a18@92:5", "a0@5:5"}));
+    Kelvo::Analysis::TraitBodyTyper typer(context.last);
+    for (int i : {levels - 1, 0, 7, levels - 2, 1, 12}) {
+        std::vector<std::vector<std::string>> together;
+        for (const auto& member : typer.typedBody(context.model("T" + std::to_string(i)))) {
+            together.push_back(bindings(member));
+        }
+        EXPECT_EQ(together, alone[i]) << "T" << i;
+    }
+}
+
 TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {
     TestContext context(
         "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"

@@ -2,9 +2,10 @@
 """Search for model shapes whose cost grows faster than their text.
 
 Each shape is composed from two or three dimensions, drawn by a seeded
-random generator: depth (containment, inheritance, traits), width (members,
+random generator: depth (containment, inheritance, traits, a chain of traits
+extending each other that the last level takes), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
-dotted paths, overrides, `becomes`, whole values, arrays, document-level
+dotted paths, dotted lines below a member declared further down the chain, overrides, `becomes`, whole values, arrays, document-level
 values (each reading the one of the level before), const models, methods and operators, references, annotations,
 errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
@@ -60,9 +61,9 @@ TIMEOUT = 900
 # Deeper folders would pass the file system's limit on the length of a path.
 MAX_FOLDER_DEPTH = 256
 
-DEPTH = ("containment", "inheritance", "traits")
+DEPTH = ("containment", "inheritance", "traits", "trait-chain")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
-LEVEL = ("reads", "dotted", "overrides", "becomes", "whole", "arrays", "document-values", "const",
+LEVEL = ("reads", "dotted", "dotted-lines", "overrides", "becomes", "whole", "arrays", "document-values", "const",
          "methods", "references", "annotations", "errors", "shadows")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
@@ -116,6 +117,10 @@ class Shape:
             attributes.append("L.lib.G.g")
         if "becomes" in has:
             models.append("L.lib.PS")
+        if "trait-chain" in has:
+            # The chain's bottom trait, in the first level's namespace.
+            models.append("TC0")
+            attributes.append("TC0.tc0")
         self.on_level = rng.random() < 0.35  # the operations name the first level instead
         self.model = rng.choice(models)
         self.attribute = rng.choice(attributes)
@@ -195,6 +200,9 @@ class Shape:
             lines = [header + ":"]
             if "traits" in has:
                 lines += ["    with %s.T" % lib, "    tr%s is Real: t + %s" % (s, s)]
+            if "trait-chain" in has and i == levels - 1:
+                # The last level takes the chain of traits the levels extend.
+                lines += ["    with TC%s" % s, "    tcr is Real: tc0 + tc%s" % s]
             if "annotations" in has:
                 lines.append("    .note: " + s)
             if contain and previous is not None:
@@ -211,6 +219,10 @@ class Shape:
                 lines.append("    p%s is %s.P" % (s, lib))
             if "reads" in has:
                 lines.append("    q%s is Real: p%s.v" % (s, s))
+            if "dotted-lines" in has:
+                # A line below a member that a level far down declares.
+                lines.append("    hl%s is %s.P" % (s, lib))
+                lines.append("    hl%d.v: %s" % (i // 2 if chain else i, s))
             if "dotted" in has:
                 if contain and i >= self.dotted_depth:
                     lines.append("    dv%s is Real: %sv" % (s, "c." * self.dotted_depth))
@@ -246,6 +258,11 @@ class Shape:
                     above = "X%d" % previous if here == namespace(previous) else "%s.X%d" % (namespace(previous), previous)
                     value = "{%s.a + %s, %s.b}" % (above, s, above)
                 text = "X%s is %s.K: %s\n" % (s, lib, value) + text
+            if "trait-chain" in has:
+                below = "" if previous is None else " is " + ref(here, previous).replace("C%d" % previous,
+                                                                                        "TC%d" % previous)
+                text = "trait TC%s%s:\n    tc%s is Real: %s\n" % (
+                    s, below, s, "0" if previous is None else "tc%d + 1" % previous) + text
             if "methods" in has:
                 text += "operator + (a: C%s, b: %s.P) -> C%s\n" % (s, lib, s)
             if "shadows" in has and here not in shadowed:
@@ -273,6 +290,8 @@ class Shape:
         first = namespace(0)
         model = "%s.C0" % first if self.on_level else self.model
         attribute = "%s.C0.v" % first if self.on_level and not base and not chain else self.attribute
+        model = "%s.%s" % (first, model) if model == "TC0" else model
+        attribute = "%s.%s" % (first, attribute) if attribute.startswith("TC0.") else attribute
         space = first if self.level_namespace and first != "S" and "." in first else lib
         operations = [
             "renameModel=%s,Renamed" % model,

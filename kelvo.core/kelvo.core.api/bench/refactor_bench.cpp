@@ -235,6 +235,27 @@ std::string becomesChainText(std::size_t count) {
     return text;
 }
 
+// An extends chain n traits long, each trait reading the one below, taken
+// on by one model: the bottom trait renamed, every trait's body read.
+std::string traitChainText(std::size_t count) {
+    std::string text = "trait T0:\n  t0 is Real: 0\n";
+    for (std::size_t i = 1; i < count; ++i) {
+        text += fmt::format("trait T{} is T{}:\n  t{} is Real: t{} + 1\n", i, i - 1, i, i - 1);
+    }
+    return text + fmt::format("M:\n  with T{}\n", count - 1);
+}
+
+// An extends chain n models deep, each declaring a member, whose top gives
+// a value below every one of them with a dotted line: a member of the
+// bottom model's type renamed.
+std::string dottedChainText(std::size_t count) {
+    std::string text = "P:\n  v is Real: 1\nC0:\n  h0 is P\n";
+    for (std::size_t i = 1; i < count; ++i) text += fmt::format("C{} is C{}:\n  h{} is P\n", i, i - 1, i);
+    text += fmt::format("Top is C{}:\n", count - 1);
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("  h{}.v: {}\n", i, i);
+    return text;
+}
+
 template <typename Operation>
 void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
     auto set = makeText(text);
@@ -348,6 +369,20 @@ void BM_RenameOverriddenAtEveryLevel(benchmark::State& state) {
                  });
 }
 
+void BM_RenameBottomOfTraitChain(benchmark::State& state) {
+    refactorText(state, traitChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameModel(documents, "T0", name);
+                 });
+}
+
+void BM_RenameMemberSetByDottedLinesOfDeepChain(benchmark::State& state) {
+    refactorText(state, dottedChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "P.v", name);
+                 });
+}
+
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -371,5 +406,7 @@ BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(be
 BENCHMARK(BM_RenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameNextToBlocksOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameBottomOfTraitChain)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameMemberSetByDottedLinesOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -303,6 +303,15 @@ def inherited_names_held(n, _):
     return Case("M", text=text)
 
 
+def inherited_dotted_lines(n, _):
+    # An extends chain n deep whose every level declares a member of its own;
+    # the bottom gives a value below each of them with a dotted line.
+    text = "P:\n    v is Real: 1\nC0:\n    h0 is P\n"
+    text += "".join("C%d is C%d:\n    h%d is P\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M is C%d:\n" % (n - 1) + "".join("    h%d.v: %d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
 def document_array_reads(n, _):
     # A document-level array of n numbers, each element read once.
     text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
@@ -496,6 +505,7 @@ DIMENSIONS = [
     ("document-array-reads", document_array_reads, "eval"),
     ("inherited-names", inherited_names, "analysis"),
     ("inherited-names-held", inherited_names_held, "analysis"),
+    ("inherited-dotted-lines", inherited_dotted_lines, "analysis"),
     ("inherited-names-bundle", inherited_names_from_bundle, "analysis"),
     ("failing-value-per-level", failing_value_per_level, "eval"),
     ("deep-array-json", deep_array_json, "json"),

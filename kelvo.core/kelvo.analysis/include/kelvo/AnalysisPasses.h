@@ -28,4 +28,22 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
 std::vector<Kelvo::NodePtr> typedTraitBody(const std::shared_ptr<AnalysisContext>& analysis_context,
                                            const Kelvo::ModelDeclPtr& trait);
 
+// typedTraitBody for many traits of one world: what the typing learns of the
+// world's chains of base models is kept from one trait to the next, so that
+// the bodies of a long chain of traits do not walk it again each. The world
+// must not change while one lives.
+class TraitBodyTyper {
+public:
+    explicit TraitBodyTyper(std::shared_ptr<AnalysisContext> analysis_context);
+    ~TraitBodyTyper();
+    TraitBodyTyper(TraitBodyTyper const&) = delete;
+    TraitBodyTyper& operator=(TraitBodyTyper const&) = delete;
+
+    std::vector<Kelvo::NodePtr> typedBody(const Kelvo::ModelDeclPtr& trait);
+
+private:
+    struct Visitors;
+    std::unique_ptr<Visitors> visitors;
+};
+
 }  // namespace Kelvo::Analysis

@@ -62,12 +62,8 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
-    // ModelDeclaration::lookupDeclaration of a path, as
-    // lookupDeclarationFromSegments searches it: `start`'s chain of base
-    // models, each one with its traits' chains. The answer is kept for every
-    // model of the chain walked, so that the lines of a long chain, each
-    // naming an attribute inherited from far down, do not walk it again.
-    VarAssignPtr lookupAlongChain(ModelDeclaration& start, std::string const& path);
+    // ModelDeclaration::mostDotsInReach of `model`, kept.
+    std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
@@ -96,11 +92,13 @@ private:
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
     TokenVector enclosing_full;
-    // The answers of lookupAlongChain by path and model. No pass from this
-    // one on records paths or changes base models.
-    std::unordered_map<std::string, std::unordered_map<ModelDeclaration const*, VarAssignPtr>> chain_lookups;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
+    // ModelDeclaration::mostDotsInReach by model, and the same for the chain
+    // of a trait alone: asked for the type of every dotted line's segments,
+    // each chain is walked once.
+    std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
+    std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
 };
 
 }  // namespace Kelvo

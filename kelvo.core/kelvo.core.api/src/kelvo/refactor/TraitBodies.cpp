@@ -15,7 +15,10 @@ TraitBodies::~TraitBodies() = default;
 const std::vector<NodePtr>& TraitBodies::membersOf(const ModelDeclPtr& model) const {
     if (!model->isTrait() || !analysis) return model->getMembers();
     auto it = typed.find(model.get());
-    if (it == typed.end()) it = typed.emplace(model.get(), Analysis::typedTraitBody(analysis, model)).first;
+    if (it == typed.end()) {
+        if (!typer) typer = std::make_unique<Analysis::TraitBodyTyper>(analysis);
+        it = typed.emplace(model.get(), typer->typedBody(model)).first;
+    }
     return it->second;
 }
 

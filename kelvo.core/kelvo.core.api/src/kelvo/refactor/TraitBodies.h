@@ -14,7 +14,8 @@
 
 namespace Kelvo::Analysis {
 class AnalysisContext;
-}
+class TraitBodyTyper;
+}  // namespace Kelvo::Analysis
 
 namespace Kelvo::Refactor {
 
@@ -31,6 +32,8 @@ public:
 private:
     std::shared_ptr<Analysis::AnalysisContext> analysis;
     mutable std::unordered_map<const Node*, std::vector<NodePtr>> typed;
+    // One typing for every trait: a long chain of traits is walked once.
+    mutable std::unique_ptr<Analysis::TraitBodyTyper> typer;
 };
 
 }  // namespace Kelvo::Refactor
