@@ -895,8 +895,8 @@ TEST(DiagnosticPlaces, ConfigurationFormatErrorNamesItsOwnFileAndPlace) {
     const Case cases[] = {
         {{"\"1.0\"", "Lib"}, {"\"1.0\"", ""}, "App", "4:20 Dependencies must be string literals"},
         {{"\"1.0\"", "\"Lib\""}, {"\"1.0\"", "Other"}, "Lib", "4:20 Dependencies must be string literals"},
-        {{"1.0.0", "\"Lib\""}, {"\"1.0\"", ""}, "App", "3:5 BundleConfig version must be a string literal"},
-        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\" \"2.0\"", ""}, "Lib", "3:5 BundleConfig version must be a string literal"},
+        {{"1.0.0", "\"Lib\""}, {"\"1.0\"", ""}, "App", "3:5 BundleConfig version could not be read"},
+        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\" \"2.0\"", ""}, "Lib", "3:5 BundleConfig version could not be read"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
