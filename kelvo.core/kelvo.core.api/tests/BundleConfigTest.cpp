@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 using namespace Kelvo::Bundle;
@@ -148,20 +149,34 @@ const std::vector<MalformedCase> kMalformed = {
     // A value that cannot be read is no value, at the member's name: the
     // member is not read as absent or empty.
     {"NameWithoutValue", "config is BundleConfig:\n    name:\n    version: \"1\"\n",
-     "2:5 BundleConfig name must be a string literal"},
+     "2:5 BundleConfig name could not be read"},
     {"NameWithTrailingText", "config is BundleConfig:\n    name: \"X\" \"Y\"\n",
-     "2:5 BundleConfig name must be a string literal"},
+     "2:5 BundleConfig name could not be read"},
+    {"NameUnclosedString", "config is BundleConfig:\n    name: \"X\n", "2:5 BundleConfig name could not be read"},
+    {"NameColonForgotten", "config is BundleConfig:\n    name \"X\"\n", "2:5 BundleConfig name could not be read"},
     {"VersionOfThreeNumbers", "config is BundleConfig:\n    name: \"X\"\n    version: 1.0.0\n",
-     "3:5 BundleConfig version must be a string literal"},
+     "3:5 BundleConfig version could not be read"},
     {"VersionUnclosed", "config is BundleConfig:\n    name: \"X\"\n\tversion: (\"1\"\n",
-     "3:2 BundleConfig version must be a string literal"},
+     "3:2 BundleConfig version could not be read"},
+    {"VersionColonForgotten", "config is BundleConfig:\n    name: \"X\"\n    version \"1\"\n",
+     "3:5 BundleConfig version could not be read"},
     {"DependenciesWithoutValue", "config is BundleConfig:\n    name: \"X\"\n    dependencies:\n",
-     "3:5 Dependencies must be array"},
+     "3:5 BundleConfig dependencies could not be read"},
     {"DependenciesUnclosed", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\"\n",
-     "3:5 Dependencies must be array"},
+     "3:5 BundleConfig dependencies could not be read"},
+    {"DependenciesTrailingComma", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\",]\n",
+     "3:5 BundleConfig dependencies could not be read"},
+    {"DependenciesColonForgotten", "config is BundleConfig:\n    name: \"X\"\n    dependencies [\"Y\"]\n",
+     "3:5 BundleConfig dependencies could not be read"},
+    {"DependenciesInABlock", "config is BundleConfig:\n    name: \"X\"\n    dependencies:\n        [\"Y\"]\n",
+     "3:5 BundleConfig dependencies could not be read"},
     // The first line of a member counts, also when its value cannot be read.
     {"FirstOfTwoNamesUnreadable", "config is BundleConfig:\n    name: (\n    name: \"X\"\n",
-     "2:5 BundleConfig name must be a string literal"},
+     "2:5 BundleConfig name could not be read"},
+    // A dotted line is some other member, never the one its path ends in or
+    // begins with.
+    {"DottedNameOnly", "config is BundleConfig:\n    x.name: \"X\"\n", "1:1 BundleConfig must contain a name"},
+    {"NameWithAMember", "config is BundleConfig:\n    name.x: \"X\"\n", "1:1 BundleConfig must contain a name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),
@@ -212,6 +227,52 @@ TEST(BundleConfig, LinesReadAsEmptyOrIgnoredAreWarnedAbout) {
     CapturedLog quiet;
     readBundleConfig(dataDir() / "search" / "App" / "config.kelvo");
     EXPECT_EQ(quiet.str().find("warning|"), std::string::npos) << quiet.str();
+}
+
+// Nothing written in the file goes unnoticed: dotted lines, trait lines,
+// deletions and annotations are ignored with a warning at their place, and a
+// line the parser cannot read with a warning at its syntax error.
+TEST(BundleConfig, DottedAndUnreadableLinesAreWarnedAbout) {
+    ScratchDir dir;
+    const fs::path config = dir.write("config.kelvo",
+                                      "config is BundleConfig:\n"
+                                      "    name: \"L\"\n"
+                                      "    x.name: \"Q\"\n"
+                                      "    a.version: 2\n"
+                                      "    x.dependencies: [\"D\"]\n"
+                                      "    with T\n"
+                                      "    delete x\n"
+                                      "    .doc: \"d\"\n"
+                                      "    .note: 1 2\n"
+                                      "    )\n"
+                                      "    fn f( -> Real\n"
+                                      "    license \"MIT\"\n");
+    CapturedLog log;
+    BundleConfig bundle = readBundleConfig(config);
+    EXPECT_EQ(bundle.name, "L");
+    EXPECT_EQ(bundle.version, "");
+    EXPECT_TRUE(bundle.dependencies.empty());
+    const std::string at = "warning|" + config.string() + ":";
+    const std::string ignored = " ignored: a BundleConfig reads name, version and dependencies only";
+    const std::string syntax = ": the line is ignored in the BundleConfig";
+    const std::vector<std::string> expected = {
+        at + "9:14 syntax error 10016" + syntax,
+        at + "10:5 syntax error 10007" + syntax,
+        at + "11:11 syntax error 10005" + syntax,
+        at + "12:13 syntax error 10012" + syntax,
+        at + "3:5" + ignored,
+        at + "4:5" + ignored,
+        at + "5:5" + ignored,
+        at + "8:6" + ignored,
+        at + "6:10" + ignored,
+        at + "7:12" + ignored,
+    };
+    std::vector<std::string> warned;
+    std::istringstream lines(log.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("warning|", 0) == 0) warned.push_back(line);
+    }
+    EXPECT_EQ(warned, expected);
 }
 
 TEST(FindBundle, SplitDependency) {

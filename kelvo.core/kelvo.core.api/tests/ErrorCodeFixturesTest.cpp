@@ -176,9 +176,6 @@ TEST_P(CodeFixture, ProducesItsCodeAtThePlaceExpected) {
 
 // The fixtures whose one fault is reported more than once, each with why.
 const std::map<error_code_t, std::string> more_than_one_error = {
-    {ErrorCodes::InvalidCharacter,
-     "the parser then meets the \":\" whose value the refused character was, without a value (10011)"},
-    {ErrorCodes::Unterminated, "the parser then meets the \":\" whose value the open string was (10011)"},
     {ErrorCodes::EmptyQuotedIdentifier, "analysis then finds no member of the empty name (20002)"},
     {ErrorCodes::DuplicateOperatorOverload, "every overload of the clash is reported, at its own operator"},
     {ErrorCodes::SharedBaseTrait, "every trait implementation of the clash is reported, at its own line"},

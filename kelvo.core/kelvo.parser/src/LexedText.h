@@ -12,6 +12,7 @@
 #include <kelvo/Position.h>
 #include <kelvo/Token.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,18 @@ public:
         } else {
             pushWide(type, static_cast<std::uint64_t>(lexeme - text), size, line, column);
         }
+    }
+
+    // For the tokenizer, which reads the text front to back: a token that
+    // begins on `line` could not be read; it was reported and left out.
+    void noteLostToken(line_t line) {
+        if (lost_token_lines.empty() || lost_token_lines.back() < line) {
+            lost_token_lines.push_back(line);
+        }
+    }
+    // Whether a token that begins on `line` was left out after an error.
+    bool lostTokenOn(line_t line) const {
+        return std::binary_search(lost_token_lines.begin(), lost_token_lines.end(), line);
     }
 
     std::size_t size() const { return tokens.size(); }
@@ -125,6 +138,7 @@ private:
     // Where each line starts in the text, the first line first; only lines
     // the tokenizer started, so every narrow token's line is here.
     std::vector<std::uint32_t> line_starts;
+    std::vector<line_t> lost_token_lines;  // ascending
 };
 
 // The tokens of a text, as Tokenizer::tokenize finds them and with the same

@@ -94,6 +94,11 @@ void ParserImpl::logEndOfTokens(const char* operation) const { KELVO_LOG_END_OF_
 TokenView ParserImpl::invalidToken() { return TokenView(TokenType::Invalid, 0, 0, {}); }
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
+    // A token of the line was left out with an error of its own: what the
+    // parser misses there is that same fault.
+    if (tokens->lostTokenOn(line)) {
+        return;
+    }
     reporter.reportError(Error::create(code, line, column, source_id));
 }
 

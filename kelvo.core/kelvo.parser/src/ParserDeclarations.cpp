@@ -259,19 +259,29 @@ bool ParserImpl::parseModelLine(ModelBody& body) {
         skipLineThenUntilColumn(peekColumn());
         return false;
     }
-    reportIncompleteMember();
+    appendIfMade(*body.members, parseNameWithoutColon(ErrorCodes::IncompleteMember));
     return false;
 }
 
-void ParserImpl::reportIncompleteMember() {
-    // A name followed by nothing that makes a line of a model body.
+VarAssignPtr ParserImpl::parseNameWithoutColon(error_code_t code) {
+    // A name followed by nothing that makes a line: most often its colon was
+    // forgotten. The line is kept without its value, like any line whose
+    // value could not be read, so the member is not also reported missing.
+    AssignmentLine assignment;
+    assignment.line = peekLine();
+    assignment.column = peekColumn();
+    assignment.path.first = current;
+    assignment.path.names = 1;
     TokenView identifier = consume();
-    if (peekLine() == identifier.line) {
-        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
+    if (code != ErrorCodes::IncompleteMember) {
+        reportErrorAtToken(code, identifier);
+    } else if (peekLine() == identifier.line) {
+        reportErrorAt(code, identifier.line, peekColumn());
     } else {
-        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, endColumn(identifier) + 1);
+        reportErrorAt(code, identifier.line, endColumn(identifier) + 1);
     }
     skipUntilColumn(identifier.column);
+    return makeLostLine(assignment);
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
@@ -313,7 +323,12 @@ VarAssignPtr ParserImpl::parseAssignment() {
     AssignmentLine assignment;
     assignment.line = peekLine();
     assignment.column = peekColumn();
-    if (!parseAssignedPath(assignment) || !parseAssignedType(assignment)) {
+    if (!parseAssignedPath(assignment)) {
+        skipUntilColumn(assignment.column);
+        // A path that ends its line lacks its colon, like the value below.
+        return assignment.path.empty() ? nullptr : makeLostLine(assignment);
+    }
+    if (!parseAssignedType(assignment)) {
         skipUntilColumn(assignment.column);
         return nullptr;
     }
@@ -323,9 +338,10 @@ VarAssignPtr ParserImpl::parseAssignment() {
     if (peekLine() > assignment.line || peekType() == TokenType::EndOfInput) {
         return makeAssignment(assignment);
     }
+    // A value where the colon is missing: the line is kept without it.
     reportErrorAt(ErrorCodes::TokenNotAllowed, assignment.line, peekColumn());
     skipUntilColumn(assignment.column);
-    return nullptr;
+    return makeLostLine(assignment);
 }
 
 bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
@@ -340,6 +356,7 @@ bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
         reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
                                                           : ErrorCodes::UnexpectedEndOfLine,
                       assignment.line, endColumn(lastSegment(path.segments)));
+        assignment.path = std::move(path.segments);
         return false;
     }
     assignment.path = std::move(path.segments);
@@ -374,6 +391,8 @@ VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
         const TokenType type = peekType();
         if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line && peekColumn() > column) {
             parseNestedBlock(assignment);
+            // A block none of whose lines could be read.
+            value_lost = assignment.nested.empty() && assignment.annotations.empty();
         } else if (peekLine() == line) {
             assignment.value = parseLineValue(line, column);
             value_lost = !assignment.value;
@@ -386,13 +405,12 @@ VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
     // A line that gave a value which could not be read is kept all the same,
     // marked, with its error reported: the member it names was given a
     // value, and is not also reported missing one.
-    if (value_lost || assignment.value || !assignment.nested.empty() || !assignment.annotations.empty() ||
+    if (value_lost) {
+        return makeLostLine(assignment);
+    }
+    if (assignment.value || !assignment.nested.empty() || !assignment.annotations.empty() ||
         !assignment.type_path.empty() || !isNone(assignment.operator_token)) {
-        VarAssignPtr made = makeAssignment(assignment);
-        if (value_lost) {
-            made->markValueLost();
-        }
-        return made;
+        return makeAssignment(assignment);
     }
     return nullptr;
 }
@@ -407,9 +425,12 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
             appendIfMade(assignment.annotations, parseAnnotation());
         } else if (type == TokenType::Identifier && beginsAssignment(next)) {
             parseNestedAssignment(assignment);
+        } else if (type == TokenType::Identifier) {
+            appendIfMade(assignment.nested, parseNameWithoutColon(ErrorCodes::TokenNotAllowed));
         } else {
+            // Only the broken line goes; the lines beside it are still read.
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-            skipUntilColumn(column);
+            skipLineThenUntilColumn(peekColumn());
         }
         if (current == before) {
             advance();
@@ -428,6 +449,12 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
     VarAssignPtr inner = parseAssignment();
     --block_depth;
     appendIfMade(assignment.nested, std::move(inner));
+}
+
+VarAssignPtr ParserImpl::makeLostLine(AssignmentLine& assignment) {
+    VarAssignPtr made = makeAssignment(assignment);
+    made->markValueLost();
+    return made;
 }
 
 VarAssignPtr ParserImpl::makeAssignment(AssignmentLine& assignment) {

@@ -282,7 +282,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
 
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
     // A value cannot begin on the next line outside brackets.
-    if (peekLine() != state.line && state.brackets.empty()) {
+    if (peekLine() != state.line && (state.brackets.empty() || declarationInFirstColumn())) {
         reportUnexpectedAfterPrevious();
         return {};
     }
@@ -311,6 +311,28 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
             // consumed last; the error points at the token itself.
             reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
             return {};
+    }
+}
+
+bool ParserImpl::declarationInFirstColumn() const {
+    if (atEnd() || tokens->column(current) != 1) {
+        return false;
+    }
+    switch (currentType()) {
+        case TokenType::Const:
+        case TokenType::Trait:
+        case TokenType::Import:
+        case TokenType::Operator: return true;
+        case TokenType::Identifier: {
+            // `Name:` or `Name is`, which no value contains.
+            const std::size_t next = current + 1;
+            if (next == last || tokens->line(next) != currentLine()) {
+                return false;
+            }
+            const TokenType after = tokens->type(next);
+            return after == TokenType::Colon || after == TokenType::Is;
+        }
+        default: return false;
     }
 }
 

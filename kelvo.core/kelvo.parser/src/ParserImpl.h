@@ -292,7 +292,9 @@ private:
     ModelDeclPtr makeModel(const DeclarationHead& head);
     // One line of a model body, collected into `body`; false after an error.
     bool parseModelLine(ModelBody& body);
-    void reportIncompleteMember();
+    // A name followed by nothing that makes a line, reported with `code`:
+    // the line is kept, its value lost.
+    VarAssignPtr parseNameWithoutColon(error_code_t code);
 
     // The steps of an attribute line; each false after a reported error.
     bool parseAssignedPath(AssignmentLine& assignment);
@@ -302,6 +304,11 @@ private:
     void parseNestedBlock(AssignmentLine& assignment);
     void parseNestedAssignment(AssignmentLine& assignment);
     VarAssignPtr makeAssignment(AssignmentLine& assignment);
+    // The line, marked as one whose value could not be read.
+    VarAssignPtr makeLostLine(AssignmentLine& assignment);
+    // Whether the current token, on a later line in the first column, begins
+    // a declaration: a bracket left open before it cannot take it in.
+    bool declarationInFirstColumn() const;
     // Whether a name followed by `next` begins an attribute line.
     static bool beginsAssignment(TokenType next) {
         return next == TokenType::Is || next == TokenType::Becomes || next == TokenType::Colon ||

@@ -333,8 +333,9 @@ public:
         } catch (const std::exception&) {
         }
     }
-    // The list keeps no lines.
+    // The list keeps no lines, and no note of tokens left out.
     void startLine(const char*) {}
+    void noteLostToken(line_t) {}
     // Out of line: building a Token is long code, and inlined it would crowd
     // the scan loop out of registers.
     [[gnu::noinline]] void push(TokenType type, const char*, const char* lexeme, std::size_t size, line_t at_line,
@@ -565,7 +566,9 @@ private:
             if (*at++ == '\n') startLine();
         }
         if (at == end) {
-            reportError(Unterminated, at);
+            reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
+            // What stands after the colon of the opening line is this literal.
+            sink.noteLostToken(opening_line);
             return;
         }
         at += 3;
@@ -622,9 +625,11 @@ private:
         sink.push(type, lexeme, lexeme, size, line, columnOf(lexeme));
     }
 
-    void reportError(error_code_t code, const char* where) const { reportError(code, line, columnOf(where)); }
-    void reportError(error_code_t code, line_t at_line, col_t at_column) const {
+    // Every error leaves out a token, or a part of one, on the current line.
+    void reportError(error_code_t code, const char* where) { reportError(code, line, columnOf(where)); }
+    void reportError(error_code_t code, line_t at_line, col_t at_column) {
         reportScanError(reporter, source_id, code, at_line, at_column);
+        sink.noteLostToken(at_line);
     }
 
     const char* at;

@@ -104,7 +104,7 @@ const std::vector<ErrorCase> error_cases = {
     {"AttributePathBeforeEndOfText", "A:\n  a.b\n", {{10014, 2, 6}}},
     {"ArrayValueBlockAtEndOfText", "x is Int[]:\n  ", {{10014, 1, 2}}},
     {"ParametersAtEndOfText", "operator + (a: A", {{10014, 1, 17}}},
-    {"AtSignAtEndOfText", "A:\n  x: @", {{10014, 2, 7}, {10016, 2, 7}}},
+    {"AtSignAtEndOfText", "A:\n  x: @", {{10014, 2, 7}}},
 
     // 10015: ":" was expected.
     {"AnnotationWithoutColon", "A:\n  .doc 5\n  x: 1\n", {{10015, 2, 7}}},
@@ -146,11 +146,11 @@ const std::vector<ErrorCase> error_cases = {
     {"QualifierBeforeArrayBlock", "trait x is Int[]:\nB\n", {{10020, 1, 1}}},
 
     // Tokenizer codes, through the parse entry.
-    {"ByteThatStartsNoToken", "A:\n  x: $1\n  y: 2\n", {{10004, 2, 7}, {10011, 2, 6}}},
-    {"AtSignWithoutQuote", "A:\n  x: @a\n  y: 2\n", {{10004, 2, 7}, {10011, 2, 6}}},
+    {"ByteThatStartsNoToken", "A:\n  x: $1\n  y: 2\n", {{10004, 2, 7}}},
+    {"AtSignWithoutQuote", "A:\n  x: @a\n  y: 2\n", {{10004, 2, 7}}},
     {"ExponentWithoutDigits", "x is Real: 2e+3\n", {{10016, 1, 14}}},
-    {"StringReachesLineEnd", "A:\n  s: \"abc\n  t: 1\n", {{10017, 2, 10}, {10011, 2, 6}}},
-    {"TripleQuotedStringNotClosed", "x is String: \"\"\"abc", {{10017, 1, 20}, {10016, 1, 20}}},
+    {"StringReachesLineEnd", "A:\n  s: \"abc\n  t: 1\n", {{10017, 2, 10}}},
+    {"TripleQuotedStringNotClosed", "x is String: \"\"\"abc", {{10017, 1, 20}}},
     {"EmptyBacktickName", "A:\n  ``: 1\n", {{10021, 2, 3}}},
 };
 // clang-format on

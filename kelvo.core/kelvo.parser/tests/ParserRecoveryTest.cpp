@@ -44,15 +44,16 @@ TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
               (std::vector<Reported>{{10016, 3, 11}, {10012, 5, 10}, {10007, 7, 3}, {10013, 9, 8}, {10005, 11, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
     auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
-    // A line whose value could not be read is kept, marked, without value.
+    // A line whose value could not be read, or whose name stands without
+    // its colon, is kept, marked, without value.
     EXPECT_EQ(memberNames(machine),
-              (std::vector<std::string>{"first", "bad", "second", "third", "fourth", "fifth", "sixth"}));
-    auto bad = machine->getMembers()[1]->asVarAssignment();
-    EXPECT_TRUE(bad->isValueLost());
-    EXPECT_EQ(bad->getValue(), nullptr);
+              (std::vector<std::string>{"first", "bad", "second", "lonely", "third", "fourth", "fifth", "sixth"}));
     for (const auto& member : machine->getMembers()) {
-        if (member != bad) {
-            EXPECT_FALSE(member->asVarAssignment()->isValueLost());
+        auto line = member->asVarAssignment();
+        const bool lost = line->getSegmentsAsString() == "bad" || line->getSegmentsAsString() == "lonely";
+        EXPECT_EQ(line->isValueLost(), lost) << line->getSegmentsAsString();
+        if (lost) {
+            EXPECT_EQ(line->getValue(), nullptr);
         }
     }
     auto other = parsed.document->getMembers()[1]->asModelDeclaration();
@@ -91,6 +92,23 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         {"A:\n  p.x: 1 2\n", {{10016, 2, 10}}, true},
         {"A:\n  p.x:\n  y is Int: 1\n", {{10011, 2, 8}}, true},
         {"A:\n  p.x: [1,\n", {{10016, 3, 1}}, true},
+        // A colon forgotten: the name, dotted or typed, is kept.
+        {"A:\n  x 1.0\n", {{10012, 2, 5}}, true},
+        {"A:\n  x\n", {{10012, 2, 5}}, true},
+        {"A:\n  x (1\n", {{10012, 2, 5}}, true},
+        {"A:\n  p.x 1.0\n", {{10007, 2, 7}}, true},
+        {"A:\n  p.x\n", {{10014, 2, 6}}, true},
+        {"A:\n  p.x\n  y: 1\n", {{10008, 2, 6}}, true},
+        {"A:\n  x is Real 1.0\n", {{10007, 2, 13}}, true},
+        {"A:\n  x becomes B 1.0\n", {{10007, 2, 15}}, true},
+        // A token the tokenizer left out is its line's only error.
+        {"A:\n  p.x: \"abc\n", {{10017, 2, 12}}, true},
+        {"A:\n  p.x: \xc3\xa4\n", {{10004, 2, 9}}, true},
+        {"A:\n  p.x: $\n", {{10004, 2, 9}}, true},
+        {"A:\n  p.x: @\n", {{10004, 2, 9}}, true},
+        {"A:\n  p.x: @\"m\n", {{10017, 2, 11}}, true},
+        {"A:\n  p.x: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, true},
+        {"A:\n  x is Int: \"abc\n", {{10017, 2, 17}}, true},
         {"A:\n  p.x: 1\n", {}, false},
         {"A:\n  x is Int\n", {}, false},
         {"A:\n  p:\n    x: 1\n", {}, false},
@@ -105,6 +123,78 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         if (c.lost) {
             EXPECT_EQ(line->getValue(), nullptr) << c.text;
         }
+    }
+}
+
+// In a block, a line whose colon is missing or that holds a stray token goes
+// alone: the name is kept without its value and the lines beside it are read.
+TEST(ParserRecovery, BrokenLinesOfABlockLeaveTheirSiblings) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> nested;
+        std::vector<bool> lost;
+    };
+    const Case cases[] = {
+        {"A:\n  p:\n    x 1.0\n    y: 2\n", {{10007, 3, 5}}, {"x", "y"}, {true, false}},
+        {"A:\n  p is P:\n    x (1\n    y: 2\n", {{10007, 3, 5}}, {"x", "y"}, {true, false}},
+        {"A:\n  p:\n    y: 2\n    x\n      z: 1\n    w: 3\n", {{10007, 4, 5}}, {"y", "x", "w"}, {false, true, false}},
+        {"A:\n  p:\n    y: 2\n    )\n    w: 3\n", {{10007, 4, 5}}, {"y", "w"}, {false, false}},
+        {"A:\n  p:\n    q.x 1\n", {{10007, 3, 9}}, {"q.x"}, {true}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+        ASSERT_EQ(model->getMembers().size(), 1u) << c.text;
+        auto block = model->getMembers()[0]->asVarAssignment();
+        EXPECT_FALSE(block->isValueLost()) << c.text;
+        std::vector<std::string> nested;
+        std::vector<bool> lost;
+        for (const auto& line : block->getNestedAssignments()) {
+            nested.push_back(line->getSegmentsAsString());
+            lost.push_back(line->isValueLost());
+        }
+        EXPECT_EQ(nested, c.nested) << c.text;
+        EXPECT_EQ(lost, c.lost) << c.text;
+    }
+}
+
+// A block none of whose lines can be read still gave its member a value:
+// the line is kept, marked.
+TEST(ParserRecovery, BlockWithoutAReadableLineIsKeptMarked) {
+    Parsed parsed = parseText("A:\n  p:\n    .doc: 1 2\n  q: 1\n");
+    EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 3, 13}}));
+    auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+    EXPECT_EQ(memberNames(model), (std::vector<std::string>{"p", "q"}));
+    EXPECT_TRUE(model->getMembers()[0]->asVarAssignment()->isValueLost());
+}
+
+// A bracket left open runs over lines, but not into a line in the first
+// column that begins a declaration: the value ends before it, reported where
+// the closing bracket is missing, and the declaration is read.
+TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"A:\n  p.x: [1,\nB:\n  y: 1\n", {{10016, 2, 11}}, {"A", "B"}},
+        {"A:\n  p.x: [1\nB:\n  y: 1\n", {{10016, 2, 10}}, {"A", "B"}},
+        {"A:\n  x is Int: (1 +\nB is C\n", {{10016, 2, 17}}, {"A", "B"}},
+        {"A:\n  x: f(1,\n     2,\nconst B:\n  y: 1\n", {{10016, 3, 8}}, {"A", "B"}},
+        {"A:\n  x: {1,\ntrait T:\n  y: 1\n", {{10016, 2, 9}}, {"A", "T"}},
+        {"A:\n  x: [1,\nimport \"m.kelvo\"\nB\n", {{10016, 2, 9}}, {"A", "B"}},
+        {"v is Int: (1 +\nB:\n  y: 1\n", {{10016, 1, 15}}, {"v", "B"}},
+        // A name alone, or in a column right of the first, can be an element.
+        {"A:\n  x: [1,\nB]\n", {}, {"A"}},
+        {"A:\n  x: [1,\n  B]\nC:\n  y: 1\n", {}, {"A", "C"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
     }
 }
 

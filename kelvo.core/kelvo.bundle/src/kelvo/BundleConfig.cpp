@@ -1,13 +1,16 @@
 #include <kelvo/BundleConfig.h>
 
+#include <kelvo/Annotation.h>
 #include <kelvo/Array.h>
 #include <kelvo/Constant.h>
+#include <kelvo/Deletion.h>
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Expression.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parser.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
@@ -53,10 +56,48 @@ Token placeOf(const NodePtr& member) {
     return Token();
 }
 
+// The name a line assigns when it is one of the members read: its path is
+// that single name. A dotted line (`x.name`) is some other member.
+std::string readName(const VarAssignPtr& assignment) {
+    if (!assignment || assignment->compactSegments().size() != 1) {
+        return {};
+    }
+    return std::string(assignment->compactSegments().front().lexeme);
+}
+
 // The first assignment member of that name, or empty.
 VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name) {
-    NodePtr member = config->findFirstMemberOfType(name, NodeType::VarAssignment);
-    return member ? member->asVarAssignment() : nullptr;
+    for (const NodePtr& member : config->getMembers()) {
+        VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
+        if (assignment && readName(assignment) == name) {
+            return assignment;
+        }
+    }
+    return nullptr;
+}
+
+// A member read whose value was written but could not be read: its syntax
+// error was not reported, so it is a format error here.
+void requireReadable(const VarAssignPtr& assignment, const std::string& what, const std::string& source_id) {
+    if (assignment->isValueLost()) {
+        const Token at = placeOf(assignment);
+        throw std::runtime_error(
+            fmt::format("{}:{}:{} BundleConfig {} could not be read", source_id, at.line, at.column, what));
+    }
+}
+
+void warnIgnored(const std::string& source_id, const Token& at) {
+    SPDLOG_WARN("{}:{}:{} ignored: a BundleConfig reads name, version and dependencies only", source_id, at.line,
+                at.column);
+}
+
+// Lines the parser could not read are dropped or kept without a value:
+// warned about at the place of their syntax error.
+void warnAboutUnreadLines(const ErrorReporter& syntax_errors) {
+    for (const auto& error : syntax_errors) {
+        SPDLOG_WARN("{}:{}:{} syntax error {}: the line is ignored in the BundleConfig", error->getSourceId(),
+                    error->getLine(), error->getColumn(), error->getErrorCode());
+    }
 }
 
 // Only the first line of each member read counts and any other line is
@@ -68,21 +109,33 @@ void warnAboutIgnoredLines(const ModelDeclPtr& config, const std::string& source
     }
     for (const NodePtr& member : config->getMembers()) {
         VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
-        if (assignment && std::find(counted.begin(), counted.end(), assignment) != counted.end()) {
+        // A line without its value is warned about with its syntax error.
+        if (assignment &&
+            (assignment->isValueLost() || std::find(counted.begin(), counted.end(), assignment) != counted.end())) {
             continue;
         }
         const Token at = placeOf(member);
-        const std::string called = assignment && !assignment->compactSegments().empty()
-                                       ? std::string(assignment->compactSegments().back().lexeme)
-                                       : std::string();
+        const std::string called = readName(assignment);
         auto first = std::find(std::begin(read_members), std::end(read_members), called);
         if (first != std::end(read_members)) {
             const VarAssignPtr& counting = counted[first - std::begin(read_members)];
             SPDLOG_WARN("{}:{}:{} BundleConfig {} is given again and ignored; the line {} counts", source_id, at.line,
                         at.column, called, placeOf(counting).line);
         } else {
-            SPDLOG_WARN("{}:{}:{} ignored: a BundleConfig reads name, version and dependencies only", source_id,
-                        at.line, at.column);
+            warnIgnored(source_id, at);
+        }
+    }
+    for (const AnnotationPtr& annotation : config->getAnnotations()) {
+        warnIgnored(source_id, annotation->getNameToken());
+    }
+    for (const TraitImplPtr& trait : config->getTraits()) {
+        if (!trait->getSegments().empty()) {
+            warnIgnored(source_id, trait->getSegments().front());
+        }
+    }
+    for (const DeletionPtr& deletion : config->getDeletions()) {
+        if (!deletion->getSegments().empty()) {
+            warnIgnored(source_id, deletion->getSegments().front());
         }
     }
 }
@@ -112,10 +165,11 @@ namespace {
 // The bundle record that the configuration text declares, with its model files.
 BundleConfig bundleFromText(const fs::path& config_file, const std::string& text) {
     const std::string source_id = config_file.string();
-    // Syntax errors of a configuration file are not reported anywhere: the
-    // checks below run on whatever the parser built.
+    // Syntax errors of a configuration file go to no error list, only to the
+    // log as warnings: the checks below run on whatever the parser built.
     Kelvo::ErrorReporter discarded;
     DocPtr document = Kelvo::Parser::parse(text, source_id, discarded);
+    warnAboutUnreadLines(discarded);
     // Whatever the outcome, cut the links inside the dropped document.
     struct Unbind {
         DocPtr& document;
@@ -142,13 +196,16 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
         throw std::runtime_error(
             fmt::format("{}:{}:{} BundleConfig must contain a name", source_id, at.line, at.column));
     }
+    requireReadable(name, "name", source_id);
     bundle.name = literalText(name, "name", source_id);
 
     if (VarAssignPtr version = findAssignment(config, "version")) {
+        requireReadable(version, "version", source_id);
         bundle.version = literalText(version, "version", source_id);
     }
 
     if (VarAssignPtr dependencies = findAssignment(config, "dependencies")) {
+        requireReadable(dependencies, "dependencies", source_id);
         ExprPtr value = dependencies->getValue();
         ArrayPtr array = value ? value->asArray() : nullptr;
         if (!array) {
