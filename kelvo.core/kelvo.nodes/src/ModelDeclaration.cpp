@@ -30,24 +30,31 @@ ModelDeclaration::LookupMemo* activeLookupMemo() { return active_lookup_memo; }
 
 // A search along the chain of base models from `start` as the plain searches
 // walk it: at each model its own answer (`own`), then each trait's search
-// (`in_trait`), then its base model. The models walked before the answer
-// share it and keep it in `kept` under `key`; a model met twice (`visited`)
-// sets `cyclic`, and then nothing is kept.
+// (`in_trait`), then its base model; a model whose search is kept in `kept`
+// under `key` answers for the rest of the chain. A search that walked at
+// least `kept_after_walking` models, its inner searches included, keeps its
+// answer for `start` alone: one entry per long search, and a chain searched
+// from each of its levels in turn is walked a bounded stretch per search.
+// A model met twice (`visited`) sets `cyclic`, and then nothing is kept.
+constexpr std::size_t kept_after_walking = 8;
+
 template <typename Answer, typename Kept, typename Key, typename Own, typename InTrait>
 Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own own, InTrait in_trait,
-                       VisitedSet<ModelDeclaration>& visited, bool& cyclic) {
-    std::vector<ModelDeclaration const*> walked;
+                       VisitedSet<ModelDeclaration>& visited, bool& cyclic, std::size_t& walked) {
+    const std::size_t walked_before = walked;
     Answer answer{};
     for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
-        if (auto known = kept.find({model, key}); known != kept.end()) {
-            answer = known->second;
-            break;
+        if (auto of_model = kept.find(model); of_model != kept.end()) {
+            if (auto known = of_model->second.find(key); known != of_model->second.end()) {
+                answer = known->second;
+                break;
+            }
         }
         if (!visited.insert(model)) {
             cyclic = true;
             break;
         }
-        walked.push_back(model);
+        ++walked;
         answer = own(*model);
         for (auto at = model->getTraits().begin(); !answer && at != model->getTraits().end(); ++at) {
             if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
@@ -58,10 +65,8 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
             break;
         }
     }
-    if (!cyclic) {
-        for (ModelDeclaration const* model : walked) {
-            kept.emplace(std::make_pair(model, key), answer);
-        }
+    if (!cyclic && walked - walked_before >= kept_after_walking) {
+        kept[start].emplace(key, answer);
     }
     return answer;
 }
@@ -217,7 +222,8 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
     Visited visited;
     if (LookupMemo* memo = activeLookupMemo()) {
         bool cyclic = false;
-        const bool answer = isAssignableToMemoized(*memo, target, visited, cyclic);
+        std::size_t walked = 0;
+        const bool answer = isAssignableToMemoized(*memo, target, visited, cyclic, walked);
         if (!cyclic) {
             return answer;
         }
@@ -227,11 +233,11 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
 }
 
 bool ModelDeclaration::isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited,
-                                              bool& cyclic) {
+                                              bool& cyclic, std::size_t& walked) {
     return chainSearchKept<bool>(
         this, memo.assignable, other, [&](ModelDeclaration& model) { return &model == other; },
-        [&](ModelDeclaration& trait) { return trait.isAssignableToMemoized(memo, other, visited, cyclic); }, visited,
-        cyclic);
+        [&](ModelDeclaration& trait) { return trait.isAssignableToMemoized(memo, other, visited, cyclic, walked); },
+        visited, cyclic, walked);
 }
 
 bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited) {
@@ -395,7 +401,8 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
     Visited visited;
     if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
         bool cyclic = false;
-        NodePtr found = findMethodMemoized(*memo, name, visited, cyclic);
+        std::size_t walked = 0;
+        NodePtr found = findMethodMemoized(*memo, name, visited, cyclic, walked);
         if (!cyclic) {
             return found;
         }
@@ -404,8 +411,8 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
     return findFirstMemberOfTypeIn(name, type, visited);
 }
 
-NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited,
-                                             bool& cyclic) {
+NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
+                                             std::size_t& walked) {
     // As findFirstMemberOfTypeIn walks: own methods, each trait's search,
     // then the base model.
     auto own = [&](ModelDeclaration& model) -> NodePtr {
@@ -422,8 +429,8 @@ NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const
     };
     return chainSearchKept<NodePtr>(
         this, memo.methods, name, own,
-        [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic); }, visited,
-        cyclic);
+        [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic, walked); }, visited,
+        cyclic, walked);
 }
 
 NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited) {

@@ -133,16 +133,12 @@ public:
         };
         std::unordered_map<ModelDeclaration const*, OwnMembers> own_members;
         // findFirstMemberOfType of a method by model and name, and
-        // isAssignableTo by model and target model: a run of them from the
-        // models of a deep chain walks each model once per name or target.
-        std::unordered_map<std::pair<ModelDeclaration const*, std::string>, NodePtr, KeyHash> methods;
-        struct PairHash {
-            std::size_t operator()(std::pair<ModelDeclaration const*, ModelDeclaration const*> const& key) const {
-                return std::hash<ModelDeclaration const*>()(key.first) * 31 +
-                       std::hash<ModelDeclaration const*>()(key.second);
-            }
-        };
-        std::unordered_map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool, PairHash> assignable;
+        // isAssignableTo by model and target model, kept only for the model a
+        // long search started from: a later search that meets that model
+        // stops there. At most one answer per search, so memory never grows
+        // faster than the searches made.
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, NodePtr>> methods;
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
         LookupMemo* outer;
     };
     // The paths recorded in this model alone, for passes that index them.
@@ -175,9 +171,12 @@ private:
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
 #ifndef SWIG
     // The same two searches with the memo's answers; `cyclic` is set when
-    // the search met a model twice, and then nothing is kept.
-    NodePtr findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic);
-    bool isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited, bool& cyclic);
+    // the search met a model twice, and then nothing is kept. `walked`
+    // counts the models the search and its inner searches walked.
+    NodePtr findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
+                               std::size_t& walked);
+    bool isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited, bool& cyclic,
+                                std::size_t& walked);
 #endif
     void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);
     void collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path);
