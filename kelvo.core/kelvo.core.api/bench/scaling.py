@@ -481,6 +481,35 @@ def calls_per_level(n, _):
     return Case("M", text=text + "M:\n    x is Real: 1\n")
 
 
+def methods_per_level(n, _):
+    # An extends chain declaring a method at every level, each called by its
+    # bare name from a model below the chain: n different names searched
+    # from the bottom of one deep chain.
+    text = "B0:\n    fn f0(x: Real) -> Real\n"
+    text += "".join("B%d is B%d:\n    fn f%d(x: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "U is B%d:\n" % (n - 1) + "".join("    r%d is Real: f%d(1)\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def assigned_per_level(n, _):
+    # A value of the bottom model of an extends chain assigned to a member
+    # of the type of every level: n targets asked from one deep model.
+    text = "B0:\n    v0 is Real: 1\n"
+    text += "".join("B%d is B%d:\n    v%d is Real: 1\n" % (i, i - 1, i) for i in range(1, n))
+    text += "U:\n    x is B%d\n" % (n - 1) + "".join("    y%d is B%d: x\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def overload_pair_per_sibling(n, _):
+    # n models extending one base, an overload of + taking two of the same
+    # sibling on each: none duplicates another, and two positions hold
+    # models, so they are compared pair by pair.
+    text = "B:\n    v is Real: 1\n"
+    text += "".join("C%d is B:\n    w%d is Real: %d\n" % (i, i, i) for i in range(n))
+    text += "".join("operator + (a: C%d, b: C%d) -> B\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
 def repeated_loads(n, scratch):
     root = os.path.join(scratch, "B")
     bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
@@ -540,6 +569,9 @@ DIMENSIONS = [
     ("overload-per-level", overload_per_level, "analysis"),
     ("overload-used-per-level", overload_used_per_level, "analysis"),
     ("calls-per-level", calls_per_level, "analysis"),
+    ("methods-per-level", methods_per_level, "analysis"),
+    ("assigned-per-level", assigned_per_level, "analysis"),
+    ("overload-pair-per-sibling", overload_pair_per_sibling, "analysis"),
 ]
 GENERATORS = {name: generator for name, generator, _ in DIMENSIONS}
 
