@@ -44,7 +44,7 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
     const std::size_t walked_before = walked;
     Answer answer{};
     for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
-        if (auto of_model = kept.find(model); of_model != kept.end()) {
+        if (auto of_model = kept.empty() ? kept.end() : kept.find(model); of_model != kept.end()) {
             if (auto known = of_model->second.find(key); known != of_model->second.end()) {
                 answer = known->second;
                 break;

@@ -220,9 +220,10 @@ TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits) {
 // Under a lookup memo, assignability and method searches keep their answers
 // by model and target or name: asked from every level of a chain, in either
 // order, and through traits shared twice (a diamond), they answer as the
-// searches without a memo do.
+// searches without a memo do. The chain is long enough for searches from its
+// lower levels to be kept and met by later ones.
 TEST_F(ModelDeclarationTest, AssignabilityAndMethodsAlongChainsAnswerAlikeWithTheMemo) {
-    constexpr int depth = 12;
+    constexpr int depth = 40;
     auto base_trait = model("T0", {method("t")}, TokenType::Trait);
     auto left = model("L", {}, TokenType::Trait);
     auto right = model("R", {method("r")}, TokenType::Trait);
