@@ -56,12 +56,14 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
         }
         ++walked;
         answer = own(*model);
-        for (auto at = model->getTraits().begin(); !answer && at != model->getTraits().end(); ++at) {
+        for (auto at = model->getTraits().begin(); !answer && !cyclic && at != model->getTraits().end(); ++at) {
             if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
                 answer = in_trait(*trait_model);
             }
         }
-        if (answer) {
+        // A search that met a model twice is answered by the plain search:
+        // the rest of the chain is not walked for nothing.
+        if (answer || cyclic) {
             break;
         }
     }
