@@ -76,6 +76,451 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 %typemap(freearg) const char* "";
 // ---- end of text ---------------------------------------------------------------
 
+// ---- The C++ object behind a proxy: read only where SWIG put it ----------------
+// SWIG finds an argument's C++ object through its attribute `this`. Looked up
+// as any attribute, `this` may be computed by Python code (a property, or
+// __getattr__) that hands over the object of a temporary, freed before the
+// pointer is used; and Python code that runs later in the call (reading
+// another argument, a callback) may drop or rebind an argument's `this`. So
+// `this` is read only from the instance's own dictionary, where SWIG stores it,
+// and only as SWIG's pointer object (anything else there, or no dictionary,
+// is no proxy); and every pointer object an argument was read from is held
+// until the native call returns (each wrapper function opens a CallFrame, as
+// the first statement that the wrapper splitter writes into it).
+// Besides, a proxy's `this` is neither rebound nor deleted once it has one,
+// and its ownership of its object is not taken back from Python.
+// The pointer object of a view (an object inside another) keeps what keeps
+// that other object alive, in a table of its own that Python code cannot
+// reach: the view's proxy, its dictionary and its class may change, the
+// pointer object alone may outlive the proxy, and still the object it points
+// to stays.
+%{
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <structmember.h>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvo_swig {
+// The pointer objects read for the arguments of the native call under way.
+class CallFrame {
+public:
+    // `function` names the wrapper function: a destructor's is `_wrap_delete_<Class>`.
+    explicit CallFrame(const char* function)
+        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0) {
+        current = this;
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+    // Letting go may free an object, whose destructor may call back into Python.
+    ~CallFrame() {
+        current = outer;
+        for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
+        for (PyObject* object : more) Py_DECREF(object);
+    }
+    // An object being destroyed (its destructor converts it once more) is not
+    // held: holding it would bring it back to life. The first few are held
+    // without allocating (most calls read an object or two), each once; for
+    // the first few arguments, the frame remembers which pointer object was
+    // read from which argument (`source`), so that a result keeps the one the
+    // call used without reading the argument again.
+    static void hold(PyObject* object, PyObject* source) {
+        CallFrame* frame = current;
+        if (!frame || Py_REFCNT(object) <= 0) return;
+        if (frame->reads < std::size(frame->readFrom)) {
+            frame->readFrom[frame->reads] = source;
+            frame->readThis[frame->reads] = object;
+            ++frame->reads;
+        }
+        const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+        if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace) return;
+        Py_INCREF(object);
+        if (frame->count < std::size(frame->first)) {
+            frame->first[frame->count] = object;
+        } else {
+            frame->more.push_back(object);
+        }
+        ++frame->count;
+    }
+
+    // Whether the conversion under way reads the object that the destructor
+    // of the call under way deletes (its first).
+    static bool convertsToDelete() {
+        CallFrame* frame = current;
+        if (!frame || !frame->deletes) return false;
+        frame->deletes = false;
+        return true;
+    }
+
+    // The pointer object read from `source` in the call under way (held by
+    // its frame), or null.
+    static PyObject* readFor(PyObject* source) {
+        const CallFrame* frame = current;
+        if (!frame) return nullptr;
+        for (std::size_t i = 0; i < frame->reads; ++i) {
+            if (frame->readFrom[i] == source) return frame->readThis[i];
+        }
+        return nullptr;
+    }
+
+private:
+    static inline thread_local CallFrame* current = nullptr;
+    CallFrame* outer;
+    bool deletes;
+    PyObject* first[4];
+    std::size_t count = 0;
+    std::vector<PyObject*> more;
+    // Compared only: each source is an argument of the call, alive until it returns.
+    PyObject* readFrom[4];
+    PyObject* readThis[4];
+    std::size_t reads = 0;
+};
+
+// SWIG's pointer object, whichever Kelvo module made it: a type of the
+// runtime, not a Python class that only bears its name.
+inline bool isPointerObject(PyObject* object) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == SwigPyObject_type()) return true;
+    return !(type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_basicsize == sizeof(SwigPyObject) &&
+           std::strcmp(type->tp_name, "SwigPyObject") == 0;
+}
+
+// Where SWIG stores `this` of `object`: the slot `this` when its class
+// declares one (`__slots__ = ("this",)` in a Python subclass: setting the
+// attribute fills the slot), else the instance dictionary.
+inline PyMemberDef* thisSlot(PyObject* object) {
+    PyObject* descriptor = _PyType_Lookup(Py_TYPE(object), SWIG_This());
+    if (!descriptor || Py_TYPE(descriptor) != &PyMemberDescr_Type) return nullptr;
+    PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
+    if (member->type != T_OBJECT_EX || !PyObject_TypeCheck(object, PyDescr_TYPE(descriptor))) return nullptr;
+    return member;
+}
+
+// The object stored as `this` of `object` (a new reference), or null. Runs no
+// Python code that could free it unseen (a dictionary key's __eq__ may run,
+// with the dictionary held).
+inline PyObject* storedThisItem(PyObject* object) {
+    if (PyMemberDef* member = thisSlot(object)) {
+        PyObject* found = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(object) + member->offset);
+        Py_XINCREF(found);
+        return found;
+    }
+    PyObject** slot = _PyObject_GetDictPtr(object);
+    if (!slot || !*slot) return nullptr;
+    PyObject* dict = *slot;
+    Py_INCREF(dict);
+    PyObject* found = PyDict_GetItem(dict, SWIG_This());
+    Py_XINCREF(found);
+    Py_DECREF(dict);
+    return found;
+}
+
+// The pointer object stored as `this` of `object`, or null.
+inline SwigPyObject* storedThis(PyObject* object) {
+    PyObject* found = storedThisItem(object);
+    SwigPyObject* result = found && isPointerObject(found) ? reinterpret_cast<SwigPyObject*>(found) : nullptr;
+    if (result) CallFrame::hold(found, object);
+    Py_XDECREF(found);  // still held by the frame or by `object` when it is a result
+    return result;
+}
+
+// The pointer object behind `object` (itself, the proxy's, or the proxy's
+// that a weak reference proxy stands for), held for the call under way; null
+// when there is none.
+inline SwigPyObject* realThis(PyObject* object) {
+    if (!object) return nullptr;
+    if (isPointerObject(object)) {
+        CallFrame::hold(object, object);
+        return reinterpret_cast<SwigPyObject*>(object);
+    }
+    if (PyWeakref_CheckProxy(object)) {
+        PyObject* source = object;
+        object = PyWeakref_GET_OBJECT(object);
+        if (object == Py_None) return nullptr;
+        if (isPointerObject(object)) {
+            CallFrame::hold(object, source);
+            return reinterpret_cast<SwigPyObject*>(object);
+        }
+        SwigPyObject* found = storedThis(object);
+        if (found) CallFrame::hold(reinterpret_cast<PyObject*>(found), source);
+        return found;
+    }
+    return storedThis(object);
+}
+
+// The pointer object of the chain from `held` that SWIG's conversion to
+// `type` reads (the first of that type or of a type that converts to it), or null.
+inline SwigPyObject* convertedLink(SwigPyObject* held, swig_type_info* type) {
+    for (SwigPyObject* link = held; link; link = reinterpret_cast<SwigPyObject*>(link->next)) {
+        if (!type || link->ty == type || (link->ty && SWIG_TypeCheck(link->ty->name, type))) return link;
+    }
+    return nullptr;
+}
+
+// SWIG's conversion, given the pointer object found above (None stays the
+// null pointer it is). No Kelvo class converts implicitly. A destructor
+// (called by Python code, or as the pointer object goes) deletes only an
+// object that Python owns, and its pointer object points to nothing after,
+// which no later conversion accepts, and owns nothing.
+inline int convertPointer(PyObject* object, void** out, swig_type_info* type, int flags, int* own) {
+    const bool deleting = CallFrame::convertsToDelete();
+    if (!object || object == Py_None) return (SWIG_Python_ConvertPtrAndOwn)(object, out, type, flags, own);
+    SwigPyObject* held = realThis(object);
+    if (own) *own = 0;
+    SwigPyObject* link = held ? convertedLink(held, type) : nullptr;
+    if (!link || !link->ptr) return SWIG_ERROR;
+    if (deleting && !(link->own & SWIG_POINTER_OWN)) return SWIG_ERROR;
+    const int result = (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
+    if (deleting && SWIG_IsOK(result)) {
+        link->ptr = nullptr;
+        link->own = 0;
+    }
+    return result;
+}
+
+// A function pointer comes from a function of a module (SWIG's own way), or
+// from a pointer object as any pointer does.
+inline int convertFunctionPointer(PyObject* object, void** out, swig_type_info* type) {
+    if (!object || !PyCFunction_Check(object)) return convertPointer(object, out, type, 0, nullptr);
+    return (SWIG_Python_ConvertFunctionPtr)(object, out, type);
+}
+
+// `swiginit` of a proxy: its pointer object, or a second one after it when
+// __init__ runs again.
+inline PyObject* initShadowInstance(PyObject* args) {
+    PyObject* items[2];
+    if (!SWIG_Python_UnpackTuple(args, "swiginit", 2, 2, items)) return nullptr;
+    if (isPointerObject(items[0]) || PyWeakref_CheckProxy(items[0])) {
+        PyErr_SetString(PyExc_TypeError, "swiginit: expected a proxy");
+        return nullptr;
+    }
+    if (!isPointerObject(items[1])) {
+        PyErr_SetString(PyExc_TypeError, "swiginit: expected a pointer object");
+        return nullptr;
+    }
+    auto* added = reinterpret_cast<SwigPyObject*>(items[1]);
+    if (SwigPyObject* existing = realThis(items[0])) {
+        // Chained after the proxy's own, a pointer object gives up the chain
+        // it heads: one that heads a chain, or is in the proxy's, would be lost
+        // or make a loop.
+        bool chained = added->next != nullptr;
+        for (SwigPyObject* link = existing; link && !chained; link = reinterpret_cast<SwigPyObject*>(link->next)) {
+            chained = link == added;
+        }
+        if (chained) {
+            PyErr_SetString(PyExc_TypeError, "swiginit: the pointer object is chained already");
+            return nullptr;
+        }
+        PyObject* appended = SwigPyObject_append(reinterpret_cast<PyObject*>(existing), items[1]);
+        if (!appended) return nullptr;
+        Py_DECREF(appended);
+    } else if (SWIG_Python_SetSwigThis(items[0], items[1]) != 0) {
+        return nullptr;
+    }
+    return SWIG_Py_Void();
+}
+
+// ---- What keeps the object of a view alive ---------------------------------
+// The keeper of each pointer object that points into another object (a
+// view), by pointer object: the entry goes when the pointer object is freed
+// (the types of pointer objects that record keepers let go of it then). Kept
+// for as long as the process runs: pointer objects may be freed while it ends.
+inline std::unordered_map<PyObject*, PyObject*>& viewKeepers() {
+    static auto* const keepers = new std::unordered_map<PyObject*, PyObject*>();
+    return *keepers;
+}
+inline std::vector<PyTypeObject*>& typesKeepingOwners() {
+    static auto* const types = new std::vector<PyTypeObject*>();
+    return *types;
+}
+
+// The keeper of `pointer` taken from the table (a reference to let go of), or null.
+inline PyObject* forgetKeeper(PyObject* pointer) {
+    auto& keepers = viewKeepers();
+    const auto found = keepers.find(pointer);
+    if (found == keepers.end()) return nullptr;
+    PyObject* keeper = found->second;
+    keepers.erase(found);
+    return keeper;
+}
+
+// What keeps the object of `pointer` alive: the pointer object itself when
+// it owns its object, the keeper of a view, else the pointer object (whose
+// object another owns, unknown here).
+inline PyObject* keeperOf(SwigPyObject* pointer) {
+    auto* object = reinterpret_cast<PyObject*>(pointer);
+    if (pointer->own & SWIG_POINTER_OWN) return object;
+    const auto& keepers = viewKeepers();
+    const auto found = keepers.find(object);
+    return found == keepers.end() ? object : found->second;
+}
+
+// What keeps the C++ object of `proxy` alive (see keeperOf), for the pointer
+// object the call under way read from it (read again only outside a call),
+// else the proxy itself.
+inline PyObject* objectOwner(PyObject* proxy) {
+    PyObject* read = CallFrame::readFor(proxy);
+    SwigPyObject* held = read ? reinterpret_cast<SwigPyObject*>(read) : realThis(proxy);
+    return held ? keeperOf(held) : proxy;
+}
+
+// Makes `keeper` keep the object of the view `pointer` alive for as long as
+// `pointer` lives; false when its type cannot record it.
+inline bool recordKeeper(SwigPyObject* pointer, PyObject* keeper) {
+    auto* object = reinterpret_cast<PyObject*>(pointer);
+    const auto& types = typesKeepingOwners();
+    if (std::find(types.begin(), types.end(), Py_TYPE(object)) == types.end()) return false;
+    if (keeper == object) return true;
+    Py_INCREF(keeper);
+    PyObject* old = forgetKeeper(object);
+    viewKeepers()[object] = keeper;
+    Py_XDECREF(old);
+    return true;
+}
+
+// ---- Attributes that hold a proxy's object: set once --------------------------
+inline const char* guardedAttributeRole(PyObject* name) {
+    if (!PyUnicode_Check(name)) return nullptr;
+    if (PyUnicode_CompareWithASCIIString(name, "this") == 0) return "it holds the C++ object";
+    if (PyUnicode_CompareWithASCIIString(name, "__kelvo_owner") == 0) return "it keeps the owner of the C++ object alive";
+    return nullptr;
+}
+
+// Whether the attribute `name` of `self` holds its object already (a `this`
+// that is not a pointer object holds nothing).
+inline bool holdsAlready(PyObject* self, PyObject* name) {
+    if (PyUnicode_CompareWithASCIIString(name, "this") == 0) {
+        PyObject* found = storedThisItem(self);
+        const bool holds = found && isPointerObject(found);
+        Py_XDECREF(found);
+        return holds;
+    }
+    PyObject** slot = _PyObject_GetDictPtr(self);
+    if (!slot || !*slot) return false;
+    PyObject* dict = *slot;
+    Py_INCREF(dict);
+    PyObject* found = PyDict_GetItem(dict, name);
+    const bool holds = found && (PyUnicode_CompareWithASCIIString(name, "this") != 0 || isPointerObject(found));
+    Py_DECREF(dict);
+    return holds;
+}
+
+inline bool refuseChange(PyObject* self, PyObject* name, const char* change) {
+    const char* role = guardedAttributeRole(name);
+    if (!role || !holdsAlready(self, name)) return false;
+    PyErr_Format(PyExc_AttributeError, "cannot %s '%U' of a %s object: %s", change, name, Py_TYPE(self)->tp_name, role);
+    return true;
+}
+
+inline PyObject* guardedSetAttribute(PyObject* self, PyObject* args) {
+    PyObject* name = nullptr;
+    PyObject* value = nullptr;
+    if (!PyArg_UnpackTuple(args, "__setattr__", 2, 2, &name, &value)) return nullptr;
+    if (refuseChange(self, name, "rebind") || PyObject_GenericSetAttr(self, name, value) != 0) return nullptr;
+    return SWIG_Py_Void();
+}
+
+inline PyObject* guardedDeleteAttribute(PyObject* self, PyObject* name) {
+    if (refuseChange(self, name, "delete") || PyObject_GenericSetAttr(self, name, nullptr) != 0) return nullptr;
+    return SWIG_Py_Void();
+}
+
+// Gives a proxy class (registered by a module) the guards above, inherited by
+// its subclasses; a class with its own __setattr__ keeps it.
+inline void guardAttributes(PyObject* klass) {
+    static PyMethodDef set = {"__setattr__", guardedSetAttribute, METH_VARARGS,
+                              "Sets an attribute; 'this' and the owner kept for a view are set only once."};
+    static PyMethodDef remove = {"__delattr__", guardedDeleteAttribute, METH_O,
+                                 "Deletes an attribute; 'this' and the owner kept for a view stay."};
+    if (!klass || !PyType_Check(klass)) return;
+    auto* type = reinterpret_cast<PyTypeObject*>(klass);
+    if (!type->tp_dict || PyDict_GetItemString(type->tp_dict, "__setattr__")) return;
+    for (PyMethodDef* method : {&set, &remove}) {
+        PyObject* descriptor = PyDescr_NewMethod(type, method);
+        if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
+        Py_XDECREF(descriptor);
+    }
+}
+
+// A pointer object owns its C++ object or does not (a view into another
+// object): Python may give up the ownership, never take one, which would free
+// the object of another (`thisown = True` on a view, `this.acquire()`). Nor
+// does Python chain pointer objects (`this.append`).
+inline PyObject* ownership(PyObject* self, PyObject* args) {
+    PyObject* wanted = nullptr;
+    if (!PyArg_UnpackTuple(args, "own", 0, 1, &wanted)) return nullptr;
+    auto* held = reinterpret_cast<SwigPyObject*>(self);
+    const int owned = held->own;
+    if (wanted) {
+        const int take = PyObject_IsTrue(wanted);
+        if (take < 0) return nullptr;
+        if (take && !owned) {
+            PyErr_SetString(PyExc_TypeError, "cannot take ownership of a C++ object that Python does not own");
+            return nullptr;
+        }
+        held->own = take ? SWIG_POINTER_OWN : 0;
+    }
+    return PyBool_FromLong(owned);
+}
+
+inline PyObject* acquire(PyObject* self, PyObject*) {
+    PyObject* wanted = PyTuple_Pack(1, Py_True);
+    if (!wanted) return nullptr;
+    PyObject* owned = ownership(self, wanted);
+    Py_DECREF(wanted);
+    if (!owned) return nullptr;
+    Py_DECREF(owned);
+    return SWIG_Py_Void();
+}
+
+// The wrapper compiles as several units, each with a pointer object type of
+// its own (made on first use): each unit guards its type, with code of its own
+// (in an unnamed namespace), as the module loads (the interpreter's lock is
+// held while it imports the module).
+namespace {
+destructor freePointerObject = nullptr;
+
+// Frees a pointer object of this unit, then lets go of the keeper of its view.
+void freePointerObjectAndKeeper(PyObject* object) {
+    PyObject* keeper = forgetKeeper(object);
+    freePointerObject(object);
+    Py_XDECREF(keeper);
+}
+
+void guardPointerObjects() {
+    static PyMethodDef own = {"own", ownership, METH_VARARGS,
+                              "returns the ownership of the pointer; gives it up, or keeps it, when given"};
+    static PyMethodDef take = {"acquire", acquire, METH_NOARGS, "keeps the ownership of the pointer (never takes one)"};
+    PyTypeObject* type = SwigPyObject_type();
+    if (!type || !type->tp_dict) return;
+    for (PyMethodDef* method : {&own, &take}) {
+        PyObject* descriptor = PyDescr_NewMethod(type, method);
+        if (!descriptor || PyDict_SetItemString(type->tp_dict, method->ml_name, descriptor) != 0) PyErr_Clear();
+        Py_XDECREF(descriptor);
+    }
+    if (PyDict_DelItemString(type->tp_dict, "append") != 0) PyErr_Clear();
+    if (type->tp_dealloc != freePointerObjectAndKeeper) {
+        freePointerObject = type->tp_dealloc;
+        type->tp_dealloc = freePointerObjectAndKeeper;
+        typesKeepingOwners().push_back(type);
+    }
+    PyType_Modified(type);
+}
+
+const struct PointerObjectGuard {
+    PointerObjectGuard() { guardPointerObjects(); }
+} pointerObjectGuard;
+}  // namespace
+}  // namespace kelvo_swig
+
+// Every conversion in the wrappers and in the code below goes through these.
+#define SWIG_Python_ConvertPtrAndOwn(obj, pptr, type, flags, own) kelvo_swig::convertPointer(obj, pptr, type, flags, own)
+#define SWIG_Python_GetSwigThis(obj) kelvo_swig::realThis(obj)
+#define SWIG_Python_ConvertFunctionPtr(obj, pptr, type) kelvo_swig::convertFunctionPointer(obj, pptr, type)
+#define SWIG_Python_InitShadowInstance(args) kelvo_swig::initShadowInstance(args)
+%}
+
 // Every native exception reaches Python as RuntimeError with its message
 // (the iterator class below included).
 // An exception raised by Python code in a callback (a director method) reaches
@@ -218,9 +663,10 @@ struct ListAccess {
 template <class Seq>
 class ListIterator : public ListIteratorBase {
 public:
-    // `owner` is the list's proxy: the iterator keeps it, and so the list, alive.
+    // `owner` is the list's proxy: the iterator keeps the pointer object that
+    // holds the list (which Python code cannot take from it), and so the list, alive.
     ListIterator(Seq* list, std::ptrdiff_t position, bool reverse, PyObject* owner)
-        : ListIteratorBase(owner), list(list), position(position), reverse(reverse) {}
+        : ListIteratorBase(objectOwner(owner)), list(list), position(position), reverse(reverse) {}
 
     PyObject* value() const override {
         const auto size = static_cast<std::ptrdiff_t>(ListAccess<Seq>::size(*list));
@@ -304,8 +750,40 @@ inline void replaceClientData(swig_type_info* type, void* old, void* data) {
         if (!cast->converter && cast->type->clientdata == old) replaceClientData(cast->type, old, data);
     }
 }
-inline void registerClass(swig_type_info* type, void* data) {
+// The name of a native function, or null.
+inline const char* nativeFunctionName(PyObject* function) {
+    return function && PyCFunction_Check(function) ? reinterpret_cast<PyCFunctionObject*>(function)->m_ml->ml_name
+                                                   : nullptr;
+}
+
+// Whether the class of `data` may stand for `type`: a class whose destructor
+// (if any) is a native function; in place of a class registered already, a
+// subclass of it, or a class of the same name with a destructor of the same
+// name (the iterator class of another module). Anything else would make
+// objects of another class, or lose the destructor of the objects.
+inline bool registrable(const SwigPyClientData* data, const SwigPyClientData* old) {
+    if (!data || !PyType_Check(data->klass) || (data->destroy && !nativeFunctionName(data->destroy))) return false;
+    if (!old || old == data || PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(data->klass),
+                                                reinterpret_cast<PyTypeObject*>(old->klass))) {
+        return true;
+    }
+    const char* destroy = nativeFunctionName(data->destroy);
+    const char* oldDestroy = nativeFunctionName(old->destroy);
+    return std::strcmp(reinterpret_cast<PyTypeObject*>(data->klass)->tp_name,
+                       reinterpret_cast<PyTypeObject*>(old->klass)->tp_name) == 0 &&
+           (destroy && oldDestroy ? std::strcmp(destroy, oldDestroy) == 0 : destroy == oldDestroy);
+}
+
+// False, with TypeError, when the class cannot stand for the type.
+inline bool registerClass(swig_type_info* type, void* data) {
+    auto* client = static_cast<SwigPyClientData*>(data);
     void* old = type->owndata ? type->clientdata : nullptr;
+    if (!registrable(client, static_cast<SwigPyClientData*>(old))) {
+        PyErr_Format(PyExc_TypeError, "swigregister: expected the proxy class of %s", SWIG_TypePrettyName(type));
+        if (client) SwigPyClientData_Del(client);
+        return false;
+    }
+    guardAttributes(client->klass);
     if (old && old != data) {
         replaceClientData(type, old, data);
         SwigPyClientData_Del(static_cast<SwigPyClientData*>(old));
@@ -313,9 +791,12 @@ inline void registerClass(swig_type_info* type, void* data) {
         SWIG_TypeClientData(type, data);
     }
     type->owndata = 1;
+    return true;
 }
 }  // namespace kelvo_swig
-#define SWIG_TypeNewClientData(type, data) kelvo_swig::registerClass(type, data)
+// Used only as a statement of a class's swigregister.
+#define SWIG_TypeNewClientData(type, data) \
+    if (!kelvo_swig::registerClass(type, data)) return nullptr
 %}
 
 // Every module wraps the one iterator type, and the class that proxies it is
@@ -811,17 +1292,20 @@ template <class T> inline const T& inputValue(const T& input) { return input; }
 }
 
 // A result that points into another object (a reference or pointer result, a
-// member read as an attribute) keeps that object alive while Python holds it:
-// the view gets the owner (the method's self, else its first argument) as an
-// attribute. Results that own their value need no owner.
+// member read as an attribute) keeps that object alive while Python holds it
+// or its pointer object: the view's pointer object keeps what keeps the owner
+// (the method's self, else its first argument) alive. Results that own their
+// value need no owner.
 %{
 namespace kelvo_swig {
 inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
     if (!view || !owner || view == Py_None || view == owner) return;
     SwigPyObject* held = SWIG_Python_GetSwigThis(view);
     if (!held || (held->own & SWIG_POINTER_OWN)) return;
+    PyObject* keeper = objectOwner(owner);
+    if (recordKeeper(held, keeper)) return;
     static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
-    if (PyObject_SetAttr(view, attribute, owner) != 0) PyErr_Clear();
+    if (PyObject_SetAttr(view, attribute, keeper) != 0) PyErr_Clear();
 }
 }  // namespace kelvo_swig
 // Wrappers of functions without arguments declare no argument array; theirs is empty.

@@ -16,6 +16,12 @@ which compile in parallel, each with a fraction of the memory:
   the same size; the first output keeps the method table, the type tables and
   the module's init function.
 
+Every wrapper function (and the `swiginit` of every class) opens a call frame
+first (kelvo_swig::CallFrame, in kelvo_common.i): the objects its arguments
+are read from stay alive until it returns, and the frame of a destructor
+(named by the function) knows that the object it reads first is deleted.
+This holds also for a wrapper compiled whole.
+
 Usage: split_wrapper.py WRAPPER MAIN PART... [--part-bytes N]
 
 Each output is written only when its text changes. A wrapper this script does
@@ -34,6 +40,7 @@ FUNCTION = re.compile(r"^SWIGINTERN (PyObject \*|int |void )(\w+)\((.*)\) \{$")
 STATE = re.compile(r"^static (?!.*\bconst\b)([\w:<>, ]+?[ *]+)(\w+)(\[\d*\])?( = .*)?;( *//.*)?$")
 DIRECTOR_METHOD = re.compile(r"^(?![ \t#/]).*?\bSwigDirector_\w+::~?\w+\(")
 METHOD_TABLE = "static PyMethodDef SwigMethods[] = {"
+CALL_FRAME = "  kelvo_swig::CallFrame kelvo_call_frame(__func__);"
 
 
 class Unrecognised(Exception):
@@ -45,6 +52,17 @@ def write_text_if_changed(path, text):
     if path.exists() and path.read_text() == text:
         return
     path.write_text(text)
+
+
+def open_call_frames(text):
+    """The wrapper text with a call frame opened at the start of every wrapper function."""
+    lines = []
+    for line in text.split("\n"):
+        lines.append(line)
+        match = FUNCTION.match(line)
+        if match and (match.group(2).startswith("_wrap_") or match.group(2).endswith("_swiginit")):
+            lines.append(CALL_FRAME)
+    return "\n".join(lines)
 
 
 def parse(lines):
@@ -121,7 +139,7 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     wrapper, main_out, parts_out = argv[0], argv[1], argv[2:]
-    text = Path(wrapper).read_text()
+    text = open_call_frames(Path(wrapper).read_text())
     # SWIG writes the header of a module with directors beside the wrapper, and
     # every unit includes it; the build does not know it changes with the
     # wrapper. A unit that holds code names the header's content, so that it

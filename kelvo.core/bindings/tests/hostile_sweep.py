@@ -56,6 +56,27 @@ class RaisingLength:
         return 1
 
 
+class TemporaryThis:
+    """An object whose `this` (through which SWIG finds a C++ object) is a
+    temporary's, freed as soon as it is handed over."""
+
+    __slots__ = ("cls",)
+
+    def __init__(self, cls):
+        self.cls = cls
+
+    @property
+    def this(self):
+        try:
+            return self.cls().this
+        except Exception:  # noqa: B902 (a class that cannot be made without arguments)
+            return core.DoubleVector([1.0]).this
+
+
+# A Python class bearing the name of SWIG's pointer object.
+NamedPointerObject = type("SwigPyObject", (), {"__slots__": ()})
+
+
 def native_modules():
     return [importlib.import_module("kelvo." + info.name) for info in sorted(pkgutil.iter_modules(kelvo.__path__),
                                                                           key=lambda info: info.name)
@@ -163,7 +184,8 @@ class Sweep:
         cls = self.class_of_type(text) or core.Object
         values = [None, core.Any(1), core.StringVector(["x"]), cls.__new__(cls),
                   core.DoubleVector.__new__(core.DoubleVector), RaisingItems(), RaisingLength(),
-                  math.nan, math.inf, -math.inf, 2 ** 70, -1, OUT_OF_RANGE, "x", [None], ["x", 1.5]]
+                  math.nan, math.inf, -math.inf, 2 ** 70, -1, OUT_OF_RANGE, "x", [None], ["x", 1.5],
+                  TemporaryThis(cls), NamedPointerObject()]
         if owner is not None:
             values.append(owner)  # an object handed to itself: cycles
         return values

@@ -1,8 +1,8 @@
 """List operations whose arguments change the list while they are read: an
 index or slice bound whose `__index__`, a value whose conversion (a pair's
-`__len__`, a proxy's `this`) and an iterable whose iteration swaps the list's
-storage for a one-element list (freeing the old storage) or clears it. Run
-over every list class of every module.
+`__len__`, the lookup of a proxy's `this`) and an iterable whose iteration
+swaps the list's storage for a one-element list (freeing the old storage) or
+clears it. Run over every list class of every module.
 
 An index or a bound is read by Python's list too: there the outcome (the
 exception, the length, the result's length) is Python's. A value and an
@@ -20,6 +20,7 @@ import re
 
 from hostile_sweep import Sweep, native_modules
 from surface_sweep import MODEL_WITH_ERROR, native_address, proxy_classes
+from valgrind_run import print_failures
 
 # Elements of each list before the change; the index read is past the one
 # element left, the bounds run past the end.
@@ -162,19 +163,32 @@ class PairValue:
         return iter(self.items)
 
 
+class CollidingKey:
+    """A dictionary key that looks like "this" to the dictionary's lookup
+    (the same hash), so that finding "this" compares it, running `run` once
+    armed."""
+
+    def __init__(self, run):
+        self.run, self.armed = run, False
+
+    def __hash__(self):
+        return hash("this")
+
+    def __eq__(self, other):
+        if self.armed:
+            self.run()
+        return False
+
+
 def proxy_value(proxy, run):
-    """An object standing for `proxy` (SWIG reads its `this`), whose reading
-    changes the list. It has no __dict__, so SWIG asks for the attribute."""
-
-    class Standing:
-        __slots__ = ()
-
-        @property
-        def this(self):
-            run()
-            return proxy.this
-
-    return Standing()
+    """A proxy of `proxy`'s class holding its C++ object, whose reading (the
+    lookup of `this` in its dictionary) changes the list."""
+    standing = type(proxy).__new__(type(proxy))
+    key = CollidingKey(run)
+    vars(standing)[key] = None  # first: the lookup of "this" meets it before "this"
+    vars(standing)["this"] = proxy.this
+    key.armed = True
+    return standing
 
 
 def changing_value(element, run):
@@ -226,15 +240,21 @@ ITERABLE_OPERATIONS = [
 ]
 
 
-def outcome(statement, scope):
-    """(exception name or "ok", length afterwards, length of the result)."""
+def executed(statement, scope):
+    """(exception name or "ok", length of the result `r` if any)."""
     try:
         exec(statement, scope)
         raised = "ok"
     except Exception as error:  # noqa: B902 (the exception is the outcome)
         raised = type(error).__name__
     result = scope.get("r")
-    return raised, len(scope["x"]), None if result is None or not hasattr(result, "__len__") else len(result)
+    return raised, None if result is None or not hasattr(result, "__len__") else len(result)
+
+
+def outcome(statement, scope):
+    """(exception name or "ok", length afterwards, length of the result)."""
+    raised, result = executed(statement, scope)
+    return raised, len(scope["x"]), result
 
 
 def read_whole(target):
@@ -294,8 +314,4 @@ def run_all():
 
 
 if __name__ == "__main__":
-    found = run_all()
-    for failure in found:
-        print(failure)
-    print("failures: %d" % len(found))
-    print("done")
+    print_failures(run_all())

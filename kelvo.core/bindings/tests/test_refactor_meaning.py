@@ -213,7 +213,19 @@ EXTENDED_ELSEWHERE = {
 ADDED = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n"
 ADDED_DOTTED = "P:\n    k is Real: 1\n\nM:\n    p is P\n    p.a is Real: 7\n"
 ADDED_TAKEN = "trait W:\n    k is Real: 1\n\nB:\n    j is Real: 1\n\nP is B:\n    with W\n\nM:\n    p is P:\n        a is Real: 7\n"
+# A trait member and an implementer's member of another type: the one
+# renamed onto the other would come to implement it, and the two do not fit.
+MISFIT = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n    t is Real: p.k + y\n"
+MISFIT_BASE = "trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nB:\n    ps is P[]\n\nG is B:\n    with W\n"
 ADDED_DEEP = "Q:\n    k is Real: 1\n\nP:\n    r is Real: 1\n\nM:\n    p is P:\n        q is Q:\n            a is Real: 7\n"
+# Blocks on the same attribute from other models: one on an attribute of
+# its type, and a derived model's dotted line.
+ADDED_ELSEWHERE = (
+    "P:\n    k is Real: 1\n\nM:\n    p is P:\n        a is Real: 6\n\n"
+    "E:\n    n is M:\n        p:\n            b is Real: 8\n\nD is M:\n    p.c is Real: 9\n"
+)
+# A nested block that declares again a member its type has, from a trait or its own.
+REDECLARED = "trait T:\n    k is Real: 1\n\nP:\n    with T\n    j is Real: 2\n\nM:\n    p is P:\n        k is Real: 7\n        j is Real: 8\n    s is Real: p.k + p.j\n"
 MODEL_TWICE = {"Shop/a.kelvo": "P:\n    k is Real: 1\n", "Shop/b.kelvo": "P:\n    k is Real: 2\n",
                "Shop/u.kelvo": "U:\n    p is P\n"}
 TAKEN_ELSEWHERE = {
@@ -235,9 +247,42 @@ def shop(text, **more):
     return {"Shop/shop.kelvo": text, **more}
 
 
+# Members a trait body adds to a held attribute, by each form of block, in
+# the trait, in a trait extending it, or in a trait a base model takes on.
+def in_trait(body, tail="G:\n    with W\n"):
+    return shop("P:\n    k is Real: 1\n    fn f() -> Real\n\nQ:\n    p is P\n\ntrait W:\n    p is P\n    q is Q\n" + body
+                + "\n" + tail)
+
+
+TRAIT_ADDED = {
+    "dotted": (in_trait("    p.a is Real: 7\n"), "Shop.W.p.a", "11:7"),
+    "separate block": (in_trait("    p:\n        a is Real: 7\n"), "Shop.W.p.a", "12:9"),
+    "dotted two levels": (in_trait("    q.p.a is Real: 7\n"), "Shop.W.q.p.a", "11:9"),
+    "dotted in a separate block": (in_trait("    q:\n        p.a is Real: 7\n"), "Shop.W.q.p.a", "12:11"),
+    "separate blocks two levels": (in_trait("    q:\n        p:\n            a is Real: 7\n"), "Shop.W.q.p.a", "13:13"),
+    "dotted in an extending trait": (in_trait("", "trait H is W:\n    p.a is Real: 7\n\nG:\n    with H\n"),
+                                     "Shop.H.p.a", "13:7"),
+    "separate block in an extending trait":
+        (in_trait("", "trait H is W:\n    p:\n        a is Real: 7\n\nG:\n    with H\n"), "Shop.H.p.a", "14:9"),
+    "dotted in a trait a base takes on": (in_trait("    p.a is Real: 7\n", "B:\n    with W\n\nG is B:\n    s is Real: 1\n"),
+                                          "Shop.W.p.a", "11:7"),
+}
+# A trait body that declares again members its type has, from a trait or its own.
+TRAIT_REDECLARED = ("trait T:\n    k is Real: 1\n\nP:\n    with T\n    j is Real: 2\n\ntrait W:\n    p is P\n"
+                    "    p.k is Real: 7\n    p:\n        j is Real: 8\n    s is Real: p.k + p.j\n\nG:\n    with W\n")
+# A dotted `becomes` line narrows an attribute of the type: it declares nothing.
+DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n    q is B0\n\n"
+                  "M:\n    p is P\n    p.q becomes B1\n    s is Real: p.q.x\n")
+
+
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
+# A model whose trait reference names nothing until the trait is moved where
+# it looks; the model overrides a member of the trait.
+UNBOUND_TRAIT = {"S/Y/t.kelvo": "trait T:\n    d is Real: 3.0\n    a is Real: 1.0\n", "S/Y/b.kelvo": "B:\n    c is Real: 5.0\n",
+                 "S/X/m.kelvo": "M is S.Y.B:\n    with T\n    d: 6.0\n"}
+
 CASES = [
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
@@ -381,6 +426,26 @@ CASES = [
      lambda d: T.renameNamespace(d, "Base.Units", "Mid.Units"),
      r"circle\.kelvo:2:21 would name the document-level value Mid\.Units\.scale of bundle Mid instead of the "
      r"document-level value Base\.Units\.scale: bundle Base does not depend on bundle Mid"),
+    # A trait an unbound reference comes to name brings members into one world
+    # only: refused at that reference, whatever follows it in the walk.
+    ("trait moved to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.moveModel(d, "S.Y.T", "S"),
+     r"Cannot move S\.Y\.T to S: the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.T instead of nothing, "
+     r"where the unedited models report TypeNotFound \(T\)$"),
+    ("trait moved and renamed to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.moveAndRenameModel(d, "S.Y.T", "S", "T"),
+     r"Cannot move S\.Y\.T to S\.T: the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.T instead of "
+     r"nothing, where the unedited models report TypeNotFound \(T\)$"),
+    ("namespace of a trait renamed to where a model's unbound trait reference finds it", UNBOUND_TRAIT,
+     lambda d: T.renameNamespace(d, "S.Y", "S.X"),
+     r"the reference at \S*/S/X/m\.kelvo:2:10 would name the trait S\.X\.T instead of nothing, "
+     r"where the unedited models report TypeNotFound \(T\)$"),
+    ("trait moved next to the model one of its attributes names, which takes the trait on",
+     {"Ab/f1.kelvo": "trait Ba:\n    a is M\n", "Ab/Y/Ab/f0.kelvo": "M:\n    with Ba\n    a is Real: 1.0\n    q is Real: 2.0\n",
+      "Ab/X/f2.kelvo": "w is Real: 1.0\n"},
+     lambda d: T.moveModel(d, "Ab.Ba", "Ab.Y.Ab"),
+     r"the reference at \S*/Ab/f1\.kelvo:2:10 would name the model Ab\.Y\.Ab\.M instead of nothing, "
+     r"where the unedited models report TypeNotFound \(M\)$"),
     # A member may not come to implement, override or clash with a member of
     # a base or trait it did not before, through any chain, nor stop.
     ("implementer's attribute onto a trait attribute its body reads",
@@ -531,6 +596,23 @@ CASES = [
      lambda d: T.renameMethod(d, "Base.W.f", "g"),
      r"Cannot rename Base\.W\.f to g: the method Base\.W\.f at \S*Base/w\.kelvo:3:8 would take the name of the "
      r"method Mid\.H\.g declared at \S*Mid/h\.kelvo:3:8$"),
+    # That a member comes to implement another is told before the errors that follow from it.
+    ("trait attribute onto an implementer's attribute of another type", shop(MISFIT),
+     lambda d: T.renameAttribute(d, "Shop.W.y", "ps"),
+     r"^Cannot rename Shop\.W\.y to ps: at \S*shop\.kelvo:2:5 the attribute Shop\.W\.y would come to implement or "
+     r"override the attribute Shop\.G\.ps, or the other way round, in the models that have both$"),
+    ("implementer's attribute of another type onto a trait attribute", shop(MISFIT),
+     lambda d: T.renameAttribute(d, "Shop.G.ps", "y"),
+     r"^Cannot rename Shop\.G\.ps to y: at \S*shop\.kelvo:10:5 the attribute Shop\.G\.ps would come to implement or "
+     r"override the attribute Shop\.W\.y"),
+    ("trait attribute onto an attribute of another type of the implementer's base", shop(MISFIT_BASE),
+     lambda d: T.renameAttribute(d, "Shop.W.y", "ps"),
+     r"^Cannot rename Shop\.W\.y to ps: at \S*shop\.kelvo:2:5 the attribute Shop\.W\.y would come to implement or "
+     r"override the attribute Shop\.B\.ps"),
+    ("base attribute of another type onto the attribute of a derived model's trait", shop(MISFIT_BASE),
+     lambda d: T.renameAttribute(d, "Shop.B.ps", "y"),
+     r"^Cannot rename Shop\.B\.ps to y: at \S*shop\.kelvo:8:5 the attribute Shop\.B\.ps would come to implement or "
+     r"override the attribute Shop\.W\.y"),
     # Members a nested or dotted block adds clash with those of its type.
     ("type's attribute onto an attribute a nested block adds", shop(ADDED),
      lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
@@ -581,9 +663,82 @@ CASES = [
      lambda d: T.renameMethod(d, "Lib.G.n", "u"),
      r"the method Lib\.G\.n at \S*Lib/g\.kelvo:2:8 would take the name of the attribute App\.Car\.u declared at "
      r"\S*App/car\.kelvo:2:5$"),
+    ("attribute a block on an attribute of the type adds onto one its declaring model adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "a"),
+     r"^Cannot rename Shop\.E\.n\.p\.b to a: the attribute Shop\.E\.n\.p\.b at \S*shop\.kelvo:11:13 would take the "
+     r"name of the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a block on an attribute of the type adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"),
+     r"^Cannot rename Shop\.M\.p\.a to b: the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of "
+     r"the attribute Shop\.E\.n\.p\.b declared at \S*shop\.kelvo:11:13$"),
+    ("attribute a derived model's dotted line adds onto one its base adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.D.p.c", "a"),
+     r"^Cannot rename Shop\.D\.p\.c to a: the attribute Shop\.D\.p\.c at \S*shop\.kelvo:14:7 would take the name of "
+     r"the attribute Shop\.M\.p\.a declared at \S*shop\.kelvo:6:9$"),
+    ("attribute a nested block adds onto one a derived model's dotted line adds", shop(ADDED_ELSEWHERE),
+     lambda d: T.renameAttribute(d, "Shop.M.p.a", "c"),
+     r"the attribute Shop\.M\.p\.a at \S*shop\.kelvo:6:9 would take the name of the attribute Shop\.D\.p\.c declared "
+     r"at \S*shop\.kelvo:14:7$"),
+    ("accepted rename of an attribute a block on an attribute of the type adds",
+     shop(ADDED_ELSEWHERE.replace("E:", "E:\n    s is Real: n.p.b + n.p.a", 1)),
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.b", "c"), [("E", "s")],
+     lambda d: T.renameAttribute(d, "Shop.E.n.p.c", "b")),
+    # A block's member that shares its name with a member of its type keeps sharing it.
+    ("trait member a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m"),
+     r"^Cannot rename Shop\.T\.k to m: the attribute Shop\.T\.k at \S*shop\.kelvo:2:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.k declared at \S*shop\.kelvo:10:9$"),
+    ("type's attribute a nested block declares again", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.P.j", "m"),
+     r"^Cannot rename Shop\.P\.j to m: the attribute Shop\.P\.j at \S*shop\.kelvo:6:5 would stop sharing its name with "
+     r"the attribute Shop\.M\.p\.j declared at \S*shop\.kelvo:11:9$"),
+    ("nested block's attribute declared again onto a free name", shop(REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.k", "m"),
+     r"^Cannot rename Shop\.M\.p\.k to m: the attribute Shop\.M\.p\.k at \S*shop\.kelvo:10:9 would stop sharing its "
+     r"name with the attribute Shop\.T\.k declared at \S*shop\.kelvo:2:5$"),
+    ("accepted rename of a trait member of the type a nested block adds to",
+     shop(ADDED_TAKEN.replace("M:", "M:\n    s is Real: p.k + p.a\n", 1)),
+     lambda d: T.renameAttribute(d, "Shop.W.k", "b"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.W.b", "k")),
     ("accepted rename of an attribute a nested block adds", shop(ADDED.replace("M:", "M:\n    s is Real: p.a\n", 1)),
      lambda d: T.renameAttribute(d, "Shop.M.p.a", "b"), [("M", "s")],
      lambda d: T.renameAttribute(d, "Shop.M.p.b", "a")),
+    ("accepted rename of an attribute a middle model of the extends chain adds to a block",
+     shop("P:\n    k is Real: 1\n\nM:\n    p is P\n\nD2 is M:\n    p.b is Real: 2\n\nD3 is D2:\n    p.c is Real: 3\n"
+          "    s is Real: p.b + 10 * p.c\n"),
+     lambda d: T.renameAttribute(d, "Shop.D2.p.b", "a"), [("D3", "s")], lambda d: T.renameAttribute(d, "Shop.D2.p.a", "b")),
+    *[row for form, (files, added, at) in TRAIT_ADDED.items() for row in [
+        (f"type's attribute onto an attribute a trait body adds, {form}", files,
+         lambda d: T.renameAttribute(d, "Shop.P.k", "a"),
+         rf"^Cannot rename Shop\.P\.k to a: the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the "
+         rf"attribute {re.escape(added)} declared at \S*shop\.kelvo:{at}$"),
+        (f"type's method onto an attribute a trait body adds, {form}", files,
+         lambda d: T.renameMethod(d, "Shop.P.f", "a"),
+         rf"^Cannot rename Shop\.P\.f to a: the method Shop\.P\.f at \S*shop\.kelvo:3:8 would take the name of the "
+         rf"attribute {re.escape(added)} declared at \S*shop\.kelvo:{at}$"),
+        (f"attribute a trait body adds onto an attribute of its type, {form}", files,
+         lambda d, added=added: T.renameAttribute(d, added, "k"),
+         rf"^Cannot rename {re.escape(added)} to k: the attribute {re.escape(added)} at \S*shop\.kelvo:{at} would take "
+         rf"the name of the attribute Shop\.P\.k declared at \S*shop\.kelvo:2:5$"),
+    ]],
+    ("trait member a trait body's dotted line declares again", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.T.k", "m"),
+     r"^Cannot rename Shop\.T\.k to m: the attribute Shop\.T\.k at \S*shop\.kelvo:2:5 would stop sharing its name with "
+     r"the attribute Shop\.W\.p\.k declared at \S*shop\.kelvo:10:7$"),
+    ("type's attribute a trait body's separate block declares again", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.P.j", "m"),
+     r"^Cannot rename Shop\.P\.j to m: the attribute Shop\.P\.j at \S*shop\.kelvo:6:5 would stop sharing its name with "
+     r"the attribute Shop\.W\.p\.j declared at \S*shop\.kelvo:12:9$"),
+    ("trait body's dotted attribute declared again onto a free name", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.W.p.k", "m"),
+     r"^Cannot rename Shop\.W\.p\.k to m: the attribute Shop\.W\.p\.k at \S*shop\.kelvo:10:7 would stop sharing its "
+     r"name with the attribute Shop\.T\.k declared at \S*shop\.kelvo:2:5$"),
+    ("trait body's separate block's attribute declared again onto a free name", shop(TRAIT_REDECLARED),
+     lambda d: T.renameAttribute(d, "Shop.W.p.j", "m"),
+     r"^Cannot rename Shop\.W\.p\.j to m: the attribute Shop\.W\.p\.j at \S*shop\.kelvo:12:9 would stop sharing its "
+     r"name with the attribute Shop\.P\.j declared at \S*shop\.kelvo:6:5$"),
+    ("accepted rename of an attribute a trait body's dotted line adds",
+     in_trait("    p.a is Real: 7\n    s is Real: p.a + p.k\n", "G:\n    with W\n    t is Real: s\n"),
+     lambda d: T.renameAttribute(d, "Shop.W.p.a", "b"), [("G", "t")], lambda d: T.renameAttribute(d, "Shop.W.p.b", "a")),
+    ("accepted rename of the attribute a dotted becomes line narrows", shop(DOTTED_BECOMES),
+     lambda d: T.renameAttribute(d, "Shop.P.q", "z"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.P.z", "q")),
     # A model declared twice: the refusal says the world already reports it.
     ("model declared twice in one file renamed",
      shop("P:\n    k is Real: 1\n\nP:\n    k is Real: 2\n\nU:\n    p is P\n    v is Real: p.k\n"),
@@ -714,6 +869,137 @@ def test_documents_without_an_analysis_are_refused(tmp_path):
             run()
 
 
+# The roads by which the type of a held attribute has a trait's attribute k
+# and method f (the trait files' text, the type's text), and the forms of a
+# block that adds the attribute a on top of that type (the text, where a stands).
+TAKES_ON = {
+    "the type": ("trait T:\n    k is Real: 1\n    fn f() -> Real\n", "P:\n    with T\n"),
+    "the type's base": ("trait T:\n    k is Real: 1\n    fn f() -> Real\n\nB:\n    with T\n", "P is B:\n    x is Real: 0\n"),
+    "a trait extending the type's trait":
+        ("trait T:\n    k is Real: 1\n    fn f() -> Real\n\ntrait H is T:\n    k: 2\n", "P:\n    with H\n"),
+}
+ADDS = {
+    "nested block": ("M:\n    p is {type}:\n        a is Real: 7\n", 3, 9),
+    "dotted line": ("M:\n    p is {type}\n    p.a is Real: 7\n", 3, 7),
+    "separate block": ("M:\n    p is {type}\n    p:\n        a is Real: 7\n", 4, 9),
+}
+
+
+@pytest.mark.parametrize("layout", ["one file", "two bundles"])
+@pytest.mark.parametrize("adds", ADDS)
+@pytest.mark.parametrize("takes_on", TAKES_ON)
+def test_member_a_block_adds_clashes_with_a_trait_member_of_its_type(tmp_path, takes_on, adds, layout):
+    traits, type_text = TAKES_ON[takes_on]
+    block, line, column = ADDS[adds]
+    if layout == "one file":
+        lib = app = "Shop"
+        head = traits + "\n" + type_text + "\n"
+        files = shop(head + block.format(type="P"))
+        t_at, m_at, line = r"\S*shop\.kelvo:", r"\S*shop\.kelvo:", line + head.count("\n")
+    else:
+        lib, app = "Lib", "App"
+        files = {"Lib/t.kelvo": traits, "Lib/p.kelvo": type_text, "App/m.kelvo": block.format(type="Lib.P")}
+        t_at, m_at = r"\S*Lib/t\.kelvo:", r"\S*App/m\.kelvo:"
+    # Each declaration as a refusal names it, and where it stands.
+    added = (rf"the attribute {app}\.M\.p\.a", rf"{m_at}{line}:{column}")
+    trait_attribute = (rf"the attribute {lib}\.T\.k", rf"{t_at}2:5")
+    trait_method = (rf"the method {lib}\.T\.f", rf"{t_at}3:8")
+    refused_as_clashes(tmp_path / "bundles", files, [
+        (T.renameAttribute, f"{app}.M.p.a", "k", added, trait_attribute),
+        (T.renameAttribute, f"{lib}.T.k", "a", trait_attribute, added),
+        (T.renameAttribute, f"{app}.M.p.a", "f", added, trait_method),
+        (T.renameMethod, f"{lib}.T.f", "a", trait_method, added),
+    ])
+
+
+def refused_as_clashes(root, files, refusals):
+    """Writes the files and checks each (operation, old, new, renamed, named) is
+    refused naming the two declarations, as (description, place) patterns;
+    returns the analysed world."""
+    write_tree(root, files)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    for run, old, new, (renamed, renamed_at), (named, named_at) in refusals:
+        reason = (rf"^Cannot rename {re.escape(old)} to {new}: {renamed} at {renamed_at} would take the name of "
+                  rf"{named} declared at {named_at}$")
+        with pytest.raises(RuntimeError, match=reason):
+            run(loaded.documents, old, new)
+    return loaded
+
+
+# The roads by which a middle model adds to the block of an attribute that
+# another model's line adds to as well: the type and the model declaring
+# the attribute with the middle model (the base library's text), and the
+# model adding the other member (its text, with the type prefix where
+# `{lib}` stands): the member that model adds and the middle one's, as
+# (path, line, column) in each one's file.
+MIDDLE_LIB = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P\n\n{middle} is M:\n    p.b is Real: 2\n"
+MIDDLE_ROADS = {
+    "a middle model of the extends chain": (
+        "D2", "D3 is {lib}D2:\n    p.c is Real: 3\n    s is Real: p.b + p.c\n", ("D3.p.c", 2, 7)),
+    "the derived type of a held attribute, by a dotted line": (
+        "M2", "H:\n    m is {lib}M2\n    m.p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 9)),
+    "the derived type of a held attribute, by a nested block": (
+        "M2", "H:\n    m is {lib}M2:\n        p.c is Real: 3\n    s is Real: m.p.b + m.p.c\n", ("H.m.p.c", 3, 11)),
+}
+
+
+@pytest.mark.parametrize("layout", ["one file", "two bundles"])
+@pytest.mark.parametrize("road", MIDDLE_ROADS)
+def test_member_a_middle_model_adds_to_a_block_clashes_with_the_others(tmp_path, road, layout):
+    middle, adder, (added_path, line, column) = MIDDLE_ROADS[road]
+    lib_text = MIDDLE_LIB.format(middle=middle)
+    if layout == "one file":
+        lib = app = "Shop"
+        files = shop(lib_text + "\n" + adder.format(lib=""))
+        lib_at = app_at = r"\S*shop\.kelvo:"
+        line += lib_text.count("\n") + 1
+    else:
+        lib, app = "Lib", "App"
+        files = {"Lib/m.kelvo": lib_text, "App/a.kelvo": adder.format(lib="Lib.")}
+        lib_at, app_at = r"\S*Lib/m\.kelvo:", r"\S*App/a\.kelvo:"
+    added = (rf"the attribute {re.escape(f'{app}.{added_path}')}", rf"{app_at}{line}:{column}")
+    in_middle = (rf"the attribute {lib}\.{middle}\.p\.b", rf"{lib_at}9:7")
+    method = (rf"the method {lib}\.P\.f", rf"{lib_at}3:8")
+    root = tmp_path / "bundles"
+    loaded = refused_as_clashes(root, files, [
+        (T.renameAttribute, f"{app}.{added_path}", "b", added, in_middle),
+        (T.renameAttribute, f"{lib}.{middle}.p.b", "c", in_middle, added),
+        (T.renameMethod, f"{lib}.P.f", "c", method, added),
+    ])
+    # A free name is taken, and the values stay.
+    before = value(root, "D3" if middle == "D2" else "H", "s")
+    ops = T.renameAttribute(loaded.documents, f"{app}.{added_path}", "d")
+    del loaded
+    apply_ops(root, ops)
+    assert Analysed(root).errors == []
+    assert value(root, "D3" if middle == "D2" else "H", "s") == before
+
+
+def test_each_block_a_middle_model_adds_to_keeps_its_own_members(tmp_path):
+    # Many blocks on one chain: each block's members meet only those the
+    # other levels add to that block.
+    count = 40
+    text = ("P:\n    k is Real: 1\n\nM:\n" + "".join(f"    p{i} is P\n" for i in range(count)) + "\nD2 is M:\n"
+            + "".join(f"    p{i}.b is Real: {i}\n" for i in range(count)) + "\nD3 is D2:\n"
+            + "".join(f"    p{i}.c is Real: {i}\n" for i in range(0, count, 2)))
+    root = tmp_path / "bundles"
+    write_tree(root, shop(text))
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    d2_line, d3_line = count + 7, 2 * count + 9
+    for i in range(count):
+        column = len(f"    p{i}.") + 1
+        if i % 2 == 0:
+            reason = (rf"^Cannot rename Shop\.D3\.p{i}\.c to b: the attribute Shop\.D3\.p{i}\.c at "
+                      rf"\S*shop\.kelvo:{d3_line + i // 2}:{column} would take the name of the attribute "
+                      rf"Shop\.D2\.p{i}\.b declared at \S*shop\.kelvo:{d2_line + i}:{column}$")
+            with pytest.raises(RuntimeError, match=reason):
+                T.renameAttribute(loaded.documents, f"Shop.D3.p{i}.c", "b")
+        else:
+            assert len(T.renameAttribute(loaded.documents, f"Shop.D2.p{i}.b", "c")) == 1
+
+
 @pytest.mark.parametrize("trait_body, renamed", [
     ("    p is Part:\n        size: 5\n    s is Real: p.size\n", [(2, 5), (6, 9), (7, 18)]),
     ("    p is Part\n    p.size: 5\n    s is Real: p.size\n", [(2, 5), (6, 7), (7, 18)]),
@@ -757,9 +1043,9 @@ REFUSALS = [
      shop("k is Real: 5\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
      lambda d: T.renameAttribute(d, "Shop.Foo.a", "k")),
     ("the edited models would report",
-     shop("trait W:\n    y is Real: 1\n\nP:\n    k is Real: 1\n\nG:\n    with W\n    p is P\n    ps is P[]\n"
-          "    t is Real: p.k + y\n"),
-     lambda d: T.renameAttribute(d, "Shop.W.y", "ps")),
+     shop("trait Weighed:\n    w is Real: 1.0\n    mass is Real: w\n\n" + WEIGHED_USE.format(trait="Weighed"),
+          **{"Shop/Other/values.kelvo": 'w is String: "x"\n'}),
+     lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("where the reference names", shop(CAPTURE, **ELSEWHERE), lambda d: T.renameNamespace(d, "Shop.Other", "Shop")),
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
@@ -767,6 +1053,7 @@ REFUSALS = [
     ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
+    ("would stop sharing its name with", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m")),
     ("would come to implement or override", EXTENDED_ELSEWHERE, lambda d: T.renameAttribute(d, "Base.W.x", "m")),
     ("would stop implementing or overriding",
      shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),

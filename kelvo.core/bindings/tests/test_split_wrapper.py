@@ -131,8 +131,21 @@ def test_functions_spread_over_the_parts_that_their_size_needs(tmp_path, parts, 
 def test_an_unrecognised_wrapper_compiles_whole(tmp_path, capsys):
     text = WRAPPER.replace("SWIGINTERN PyObject *Thing_swigregister", "PyObject *Thing_swigregister")
     main, *parts = split(tmp_path, text, parts=2, part_bytes=1)
-    assert main == text and parts == ["", ""]
+    assert main == split_wrapper.open_call_frames(text) and parts == ["", ""]
+    assert main.count(split_wrapper.CALL_FRAME) == 3  # the wrappers: Thing_swigregister converts nothing
     assert "compiled as one unit" in capsys.readouterr().out
+
+
+def test_every_wrapper_function_opens_a_call_frame_first(tmp_path):
+    text = WRAPPER.replace("SWIG_init body", "SWIGINTERN PyObject *Thing_swiginit(PyObject *self, PyObject *args) {\n"
+                                              "  return init_body;\n}\nSWIG_init body")
+    main, *parts = split(tmp_path, text, parts=2, part_bytes=1)
+    opened = re.findall(r"^(?:SWIGINTERN )?PyObject \*(\w+)\(.*\) \{\n(.*)$", "\n".join([main] + parts), re.M)
+    frames = sorted(name for name, first in opened if first == split_wrapper.CALL_FRAME)
+    assert frames == ["Thing_swiginit", "_wrap_first", "_wrap_second", "_wrap_second__SWIG_0"]
+    # Runtime helpers and the class registration open none.
+    assert sorted(name for name, first in opened if first != split_wrapper.CALL_FRAME) == ["Thing_swigregister"]
+    assert "SWIGINTERN int helper(int x) {\n  static int calls" in main
 
 
 def test_unchanged_outputs_are_not_rewritten(tmp_path):

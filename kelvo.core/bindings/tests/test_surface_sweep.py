@@ -4,7 +4,8 @@ tree (found at run time, so modules added later are swept too), what their
 methods return, and the nodes of a parsed model with an error in it; with
 hostile arguments (None, objects of the wrong class, proxies without a C++
 object, sequences that raise, NaN, infinities, huge integers, out-of-range
-indices, an object handed to itself), every constructor, method and function
+indices, an object handed to itself, an object whose `this` is a temporary's,
+a Python class named like SWIG's pointer object), every constructor, method and function
 of every module; where a visitor is taken, Python visitors that keep what
 they are handed, keep nothing, or raise (which the call raises unchanged);
 and every list class with slice operations whose right-hand side is the list

@@ -30,3 +30,12 @@ def assert_clean_under_valgrind(script, tmp_path, *args):
     found = kelvo_reports(log)
     assert not found, "valgrind reports touching a kelvo module:\n" + "\n".join(found[:5])
     return child.stdout
+
+
+def print_failures(failures):
+    """What a case script run by assert_clean_under_valgrind prints last: its
+    failures, their count, and "done"."""
+    for failure in failures:
+        print(failure)
+    print("failures: %d" % len(failures))
+    print("done")

@@ -3,6 +3,7 @@
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
+#include "InitializerFit.h"
 #include "ModelGraph.h"
 
 #include <kelvo/AnalysisContext.h>
@@ -203,6 +204,24 @@ void BindExpressionTypesVisitor::reportErrorAtToken(error_code_t code, Token con
     report(error);
 }
 
+void BindExpressionTypesVisitor::reportMismatch(Expression& value, TypePtr const& wanted) {
+    Token const& token = value.getBeginToken();
+    std::string text;
+    if (value.getNodeType() == NodeType::Initializer) {
+        text = detail::initializerRefusal(static_cast<Initializer&>(value), wanted);
+    }
+    if (text.empty()) {
+        reportErrorAtToken(ErrorCodes::TypeMismatch, token);
+    } else {
+        reportMismatchText(token, std::move(text));
+    }
+}
+
+void BindExpressionTypesVisitor::reportMismatchText(Token const& token, std::string text) {
+    report(StringParameterError::create(ErrorCodes::TypeMismatch, token.line, token.column, currentSourceId(),
+                                        std::move(text)));
+}
+
 TypePtr BindExpressionTypesVisitor::ownerType(NodePtr* node_out) const {
     if (!visit_path) {
         return nullptr;
@@ -370,8 +389,11 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (!value_type->isAssignableTo(resolved) || redefinesInherited(*node)) {
+            if (redefinesInherited(*node)) {
                 reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
+                value->setValid(false);
+            } else if (!value_type->isAssignableTo(resolved)) {
+                reportMismatch(*value, resolved);
                 value->setValid(false);
             }
         }
@@ -743,7 +765,7 @@ void BindExpressionTypesVisitor::bindArguments(CallPtr const& node, std::vector<
         argument->accept(*this);
         if (i < parameters.size() && parameters[i] && parameters[i]->getType() && argument->getType() &&
             !argument->getType()->isAssignableTo(parameters[i]->getType())) {
-            reportErrorAtToken(ErrorCodes::TypeMismatch, argument->getBeginToken());
+            reportMismatch(*argument, parameters[i]->getType());
             argument->setValid(false);
         }
         if (!argument->isValid()) {
@@ -860,14 +882,16 @@ void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
     ArrayTypePtr array_type = target->getType()->asArrayType();
     if (array_type && !array_type->isAnonymous()) {
         node->setType(array_type->getElementType());
+    } else if (array_type) {
+        reportMismatchText(target->getBeginToken(), "an array literal is indexed");
     } else {
-        reportErrorAtToken(ErrorCodes::TypeMismatch, target->getBeginToken());
+        reportMismatchText(target->getBeginToken(), "a value of type " + target->getType()->toString() + " is indexed");
     }
     // An index that could not be typed has had its own error reported.
     if (index && index->getType()) {
         PrimitiveTypePtr primitive = index->getType()->asPrimitiveType();
         if (!primitive || primitive->getKind() != PrimitiveType::Int) {
-            reportErrorAtToken(ErrorCodes::TypeMismatch, index->getBeginToken());
+            reportMismatchText(index->getBeginToken(), "an index of type " + index->getType()->toString());
         }
     }
 }

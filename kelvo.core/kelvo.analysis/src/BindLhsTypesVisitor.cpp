@@ -375,9 +375,32 @@ VarAssignPtr BindLhsTypesVisitor::lookupAlongChain(ModelDeclaration& start, std:
     return found;
 }
 
+namespace {
+
+// A line that gave only values the parser could not read: its own, or those
+// of the lines of its block.
+bool givesOnlyLostValues(VarAssignment& line) {
+    if (line.hasDeclaredType()) {
+        return false;
+    }
+    if (line.isValueLost()) {
+        return true;
+    }
+    auto& nested = line.getNestedAssignments();
+    if (line.getValue() || nested.empty() || !line.getAnnotations().empty()) {
+        return false;
+    }
+    return std::all_of(nested.begin(), nested.end(),
+                       [](VarAssignPtr const& inner) { return inner && givesOnlyLostValues(*inner); });
+}
+
+}  // namespace
+
 void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i) {
     TokenVector const& full = enclosing_full;
-    if (reporter) {
+    // A line that only gave values the parser could not read is that error
+    // alone: a name it holds that is not found is not reported again.
+    if (reporter && !givesOnlyLostValues(node)) {
         Token const& token = full[at.own_first + i];
         reporter->reportError(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
                                                        joinRange(full, at.own_first, at.own_first + i)));

@@ -186,18 +186,21 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
         }
     }
     found_paths.clear();
+    // A member reached in the tree with no value below or above it depends
+    // on nothing: its object's other values are not what it reads.
+    bool settled = false;
     if (found && standsForRoot(*found)) {
         if (SymTreeNodePtr root = tree->get_root(found)) {
-            detail::collectMaxPathsAlong(*root, names, used, found_paths);
+            settled = detail::collectMaxPathsAlong(*root, names, used, found_paths);
         }
     } else if (found) {
         found_paths = tree->find_access_max_paths(TopologicalPath::create(found), node, used);
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        detail::collectMaxPathsAlong(*owner, names, 0, found_paths);
+        settled = detail::collectMaxPathsAlong(*owner, names, 0, found_paths);
     }
     if (!found_paths.empty()) {
         addEdges(found_paths);
-    } else if (object) {
+    } else if (object && !settled) {
         object->accept(*this);
     }
 }

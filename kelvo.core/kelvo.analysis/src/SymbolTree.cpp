@@ -78,6 +78,10 @@ std::vector<TopoPathPtr> SymbolTree::collect_all_annotation_paths() const {
     return out;
 }
 
+bool SymbolTree::first_reference_write_at(std::string const& source_id, Token const& token) {
+    return reference_writes.emplace(source_id, token.line, token.column).second;
+}
+
 bool SymbolTree::is_reference_at(TopoPathPtr const& path) const {
     SymTreeNodePtr node = locate(path);
     if (!node || !node->get_max_path()) {

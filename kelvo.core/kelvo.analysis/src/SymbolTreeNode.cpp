@@ -4,6 +4,7 @@
 
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
+#include "SharedObjects.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Error.h>
@@ -21,10 +22,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace Kelvo {
 
@@ -987,7 +990,9 @@ private:
             names.resize(at.depth);
             names.push_back(*at.name);
             VarAssignPtr const& declaration = at.node->declaration;
-            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes) {
+            // A narrowing that gives its own value replaces what the value
+            // kept there.
+            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
@@ -1224,7 +1229,10 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
-        if (member && !member->isValid()) {
+        // A line whose value was refused, or could not be read (it stays in
+        // the document, bound, so that its names are the user's like any
+        // other line's), gives the member no value and no second error.
+        if (member && (!member->isValid() || member->isValueLost())) {
             markValueRefused(*member);
             continue;
         }
@@ -1246,13 +1254,12 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         }
         ExprPtr value = member->getValue();
         // Lines below a member that holds a reference (a const model's,
-        // written or not) would write into the object referred to: they are
-        // refused, not dropped.
+        // written or not, or an object another value names) would write
+        // into the object referred to: they are refused, not dropped.
         bool through_reference = false;
         if (!member->getNestedAssignments().empty()) {
             TypePtr type = member->hasDeclaredType() ? member->getType() : nullptr;
-            ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-            through_reference = value ? value->isModelReference() : model && model->isConst();
+            through_reference = detail::holdsSharedObject(type.get(), value.get());
         }
         if (through_reference) {
             node->reportWriteThroughReference(*member,
@@ -1409,14 +1416,132 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
 
 void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path) {
     SymTreePtr owner = tree.lock();
-    if (!reporter || !owner || member.getSegments().empty() ||
-        !owner->reported_narrowings.emplace(&member, nullptr).second) {
+    if (!reporter || !owner || member.getSegments().empty()) {
         return;
     }
     Token const& name = member.getSegments().back();
     std::string source_id = member.getSourceIdOrDefault();
-    reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(),
-                                                        source_id.empty() ? "<null>" : source_id));
+    if (source_id.empty()) {
+        source_id = "<null>";
+    }
+    if (owner->first_reference_write_at(source_id, name)) {
+        reporter->reportError(
+            ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(), source_id));
+    }
+}
+
+namespace {
+
+// The segment that names the member `levels` above the one a line declares:
+// on the line itself (`k.f is Q`), or on a line whose block it stands in
+// (`k:` over `f is Q`), with that line's file. None for a line of the
+// member's own type, which does not name it.
+std::optional<std::pair<Token, std::string>> segmentAbove(VarAssignment& line, std::size_t levels) {
+    VarAssignment* at = &line;
+    VarAssignPtr outer;
+    while (at) {
+        TokenVector& segments = at->getSegments();
+        if (levels < segments.size()) {
+            return std::make_pair(segments[segments.size() - 1 - levels], at->getSourceIdOrDefault());
+        }
+        levels -= segments.size();
+        outer = at->getOuterAssignment();
+        at = outer.get();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
+    // A line that gives a member below reports it when evaluated; one that
+    // only declares one is reported here, as a line that runs through the
+    // value, at its segment that names the member holding it.
+    for (auto const& [name, child] : children) {
+        VarAssignPtr const& line = child->declaration;
+        if (!line || child->max_path || line->getOperatorToken().type == TokenType::Becomes) {
+            continue;
+        }
+        // Annotations of a line declaring no object were refused at them
+        // already: one fault, one error.
+        TypePtr declared = line->getResolvedType();
+        if (!line->getAnnotations().empty() && declared && !declared->isModelDeclaration()) {
+            continue;
+        }
+        if (auto written = segmentAbove(*line, 1)) {
+            auto& [segment, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner.first_reference_write_at(source_id, segment)) {
+                reporter->reportError(StringParameterError::create(ErrorCodes::NoValue, segment.line, segment.column,
+                                                                   source_id, segment.lexeme));
+            }
+        }
+    }
+}
+
+void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
+                                                      std::vector<std::string const*> const& names) {
+    SymTreePtr owner = tree.lock();
+    if (children.empty() || !reporter || !owner || !declaration || root.size() == 0) {
+        return;
+    }
+    ExprPtr value = max_path ? max_path->getLastValue() : nullptr;
+    TypePtr type = declaration->getResolvedType();
+    if (max_path && type && !type->isModelDeclaration()) {
+        reportDeclarationsBelowValue(*owner);
+        return;
+    }
+    if (!detail::holdsSharedObject(type.get(), value.get())) {
+        return;
+    }
+    // Named as a missing value names its member, once a line is found.
+    std::string reference;
+    auto named = [&]() -> std::string const& {
+        if (reference.empty()) {
+            reference = root.elementAt(0).isModelOrTrait() ? root.elementAt(0).getNameWithNamespace()
+                                                           : root.elementAt(0).name;
+            for (std::string const* name : names) {
+                reference += '.';
+                reference += *name;
+            }
+        }
+        return reference;
+    };
+    // The members a line below declares would be added to the object held
+    // elsewhere; those given a value are reported by the dependency sort,
+    // and narrowings only check the type the object has.
+    struct Pending {
+        SymbolTreeNode const* node;
+        std::size_t levels;
+    };
+    std::vector<Pending> pending;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        pending.push_back({it->second.get(), 0});
+    }
+    while (!pending.empty()) {
+        Pending at = pending.back();
+        pending.pop_back();
+        VarAssignPtr const& line = at.node->declaration;
+        auto written = line && !at.node->max_path && line->getOperatorToken().type != TokenType::Becomes
+                           ? segmentAbove(*line, at.levels + 1)
+                           : std::nullopt;
+        if (written) {
+            // Refused here: a read of the member adds no error.
+            reporter->markValueReported(line->declaringLine());
+            auto& [name, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner->first_reference_write_at(source_id, name)) {
+                reporter->reportError(ReferencesAreReadOnly::create(name.line, name.column, named(), source_id));
+            }
+        }
+        for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
+            pending.push_back({it->second.get(), at.levels + 1});
+        }
+    }
 }
 
 void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
@@ -1462,12 +1587,24 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     // levels above its own again, and the path holds its segments after
     // those of the lines above.
     std::vector<std::string const*> names;
+    // A whole value refused or lost was the value of every member below
+    // it too: they are not missing one as well.
+    constexpr std::size_t no_refused = static_cast<std::size_t>(-1);
+    std::size_t refused_depth = no_refused;
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
             names.resize(depth);
             if (depth != 0) {
                 names[depth - 1] = name;
+            }
+            // The walk goes depth first: a node no deeper than the one whose
+            // whole value was refused or lost has left its members.
+            if (depth <= refused_depth) {
+                refused_depth = no_refused;
+            }
+            if (node.value_refused && refused_depth == no_refused) {
+                refused_depth = depth;
             }
             // One fault, one error: the circle is reported already.
             if (node.closes_circle) {
@@ -1476,10 +1613,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.declaration) {
                 return !node.children.empty();
             }
-            if (node.max_path) {
+            // A whole value refused was reported there: the members it
+            // would have given are not missing as well.
+            if (node.value_refused && !node.children.empty()) {
                 return false;
             }
             TypePtr resolved = node.declaration->getResolvedType();
+            // Below a value, or a const model's one instance, nothing is
+            // missing: members declared there are refused as written into it.
+            if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
+                node.reportDeclarationsBelowReference(*path, names);
+                return false;
+            }
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
             if (model && empty_models.isEmpty(*model)) {
                 return false;
@@ -1487,7 +1632,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             before = path->size();
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
-            const bool missing = node.children.empty() && node.reporter && !node.value_refused &&
+            const bool missing = node.children.empty() && node.reporter && refused_depth == no_refused &&
                                  !syntax_lines.holds(*node.reporter, *node.declaration);
             path->append(node.declaration);
             if (!node.children.empty()) {
@@ -1604,6 +1749,37 @@ void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) con
     }
 }
 
+namespace {
+
+// `path`, to which `line` was appended at `before`, with each member named
+// once: the members a dotted line's leading segments name (`a` of
+// `a.e is E`) were appended by the lines above it already, and the line's
+// own elements stand for them.
+TopoPathPtr appendedOnce(TopoPathPtr const& path, std::size_t before, VarAssignPtr const& line) {
+    detail::SegmentList const& segments = line->compactSegments();
+    std::size_t repeated = segments.size() > 1 ? segments.size() - 1 : 0;
+    std::size_t cut = before;
+    while (cut > 1 && repeated > 0) {
+        --cut;
+        TopologicalPath::Element const& element = path->elementAt(cut);
+        if (!element.isMember()) {
+            continue;
+        }
+        if (element.name != segments[repeated - 1].lexeme) {
+            break;
+        }
+        --repeated;
+    }
+    if (repeated > 0 || cut == before) {
+        return TopologicalPath::prefixOf(path, 0);
+    }
+    TopoPathPtr once = TopologicalPath::fromElements(path, cut);
+    once->append(line);
+    return once;
+}
+
+}  // namespace
+
 void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const {
     if (!path) {
         return;
@@ -1632,7 +1808,8 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
                 path->append(declaration);
             }
             if (empty_model) {
-                out.push_back(TopologicalPath::prefixOf(path, 0));
+                out.push_back(is_root_variable ? TopologicalPath::prefixOf(path, 0)
+                                               : appendedOnce(path, before, declaration));
             }
             return !node.children.empty();
         });
@@ -1648,9 +1825,10 @@ void SymbolTreeNode::find_max_paths_for_member_access(MemberAccessPtr const& mem
     detail::collectMaxPathsAlong(*this, names, start, out);
 }
 
-void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
+bool detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::string> const& names, std::size_t start,
                                   std::vector<TopoPathPtr>& out) {
     SymbolTreeNode const* at = &node;
+    bool no_whole_value = !at->get_max_path();
     for (std::size_t i = start; i < names.size(); ++i) {
         if (names[i] == "this") {
             continue;
@@ -1658,10 +1836,12 @@ void detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
         // The tree owns its nodes: a plain pointer outlives the handle.
         at = at->get_child(names[i]).get();
         if (!at) {
-            return;
+            return false;
         }
+        no_whole_value = no_whole_value && !at->get_max_path();
     }
     at->collect_max_paths(out);
+    return no_whole_value;
 }
 
 void SymbolTreeNode::collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const {

@@ -8,9 +8,14 @@
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/VarAssignment.h>
 
+#include "SharedObjects.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Analysis {
@@ -28,11 +33,14 @@ using ElementList = std::vector<Kelvo::TopologicalPath::Element const*>;
 // What an element of a path is written through, for the checks below.
 enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
 
-Through throughOf(Kelvo::TopologicalPath::Element const& element) {
+// `declared` is the type the tree gives the member the element names, if any:
+// an element of a line that declares a member below another one takes the
+// type of that line.
+Through throughOf(Kelvo::TopologicalPath::Element const& element, Kelvo::TypePtr const& declared) {
     if (!element.isMember()) {
         return Through::Nothing;
     }
-    Kelvo::TypePtr type = element.getType();
+    Kelvo::TypePtr type = declared ? declared : element.getType();
     Kelvo::ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
     if (!model) {
         return Through::Nothing;
@@ -59,9 +67,49 @@ std::size_t rootVariableElementsOf(ElementList const& elements) {
     return count;
 }
 
-// Writes through a reference, or through a const or trait model.
-void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tree,
-                     std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
+// The references given no value that only refused paths would make, by the
+// first such path; each reference once.
+struct ReferencesToMake {
+    std::unordered_set<SymbolTreeNode const*> made;
+    std::unordered_map<Kelvo::TopologicalPath const*, TopoPathPtr> before;
+
+    // `order` with the path of each reference put before the first path
+    // that runs through it.
+    void insertInto(std::vector<TopoPathPtr>& order) const {
+        if (before.empty()) {
+            return;
+        }
+        std::vector<TopoPathPtr> with;
+        with.reserve(order.size() + before.size());
+        for (TopoPathPtr& path : order) {
+            if (auto found = before.find(path.get()); found != before.end()) {
+                with.push_back(found->second);
+            }
+            with.push_back(std::move(path));
+        }
+        order = std::move(with);
+    }
+};
+
+// What the paths checked below write: values, reported as written through
+// the reference; members declared without a value, reported with the other
+// members declared below a reference when the tree is checked for missing
+// values; or annotations, reported at the annotation.
+enum class Writes : signed char { Values, Declarations, Annotations };
+
+// Writes through a reference, or through a const or trait model. A path that
+// runs through a member holding an object held elsewhere as well (a const
+// model's instance, or an object another value names) would change that
+// object: it is reported, once at the first such member along it, and left
+// out of evaluation. Values written in one block under the reference are
+// reported once, at the line that names it.
+//
+// A reference given no value (a const model's member) is made by the paths
+// that write below it, the only paths through it: each is listed in
+// `made_by`, once, with the path of the member itself, evaluated in place of
+// the first of them, so the member is there with its model's values.
+void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
+                     std::shared_ptr<Kelvo::ErrorReporter> const& reporter, Writes writes, ReferencesToMake& made_by) {
     // Paths come in tree order, so neighbours share their leading elements:
     // what an element is written through, and whether the prefix ending at
     // it is a reference, is worked out once per shared element.
@@ -129,54 +177,89 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree const& tr
             }
             return known[i].tree_node;
         };
-        // Named only when an error is reported: most paths report none.
-        auto sourceId = [&] { return current.back()->getSourceId(); };
-        // What an element reports, once worked out; whether it reports.
-        auto reportAt = [&](std::size_t i) {
-            auto const& element = *current[i];
-            Known const& at = known[i];
-            if (at.through == Through::AssignedModel && at.reference == Yes) {
-                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                // The file of the segment that names the reference, whose text holds the position.
-                Kelvo::Token token = element.getToken();
-                report(reporter, Kelvo::ReferencesAreReadOnly::create(
-                                     token.line, token.column, reference->toMemberPathString(), element.getSourceId()));
-            } else if (at.through == Through::ConstModel || at.through == Through::TraitModel) {
-                Kelvo::Token token = current.back()->getToken();
-                const auto code = at.through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
-                                                                    : ErrorCodes::AnnotationThroughConst;
-                report(reporter, Kelvo::Error::create(code, token.line, token.column, sourceId()));
-            } else {
-                return false;
-            }
-            return true;
-        };
-        // The elements worked out for the paths before report again, in
-        // order, without a walk over the silent ones among them.
-        for (std::size_t i : reporting) {
-            if (i + 1 < n) {
-                reportAt(i);
-            }
-        }
         for (std::size_t i = std::max<std::size_t>(1, worked_out); i + 1 < n; ++i) {
             auto const& element = *current[i];
             Known& at = known[i];
             if (at.through == Through::Unknown) {
-                at.through = throughOf(element);
+                SymbolTreeNode* node = element.isMember() ? nodeAt(i) : nullptr;
+                VarAssignPtr declaration = node ? node->get_declaration() : nullptr;
+                at.through = throughOf(element, declaration ? declaration->getResolvedType() : nullptr);
             }
             if (at.through == Through::AssignedModel && at.reference == Unknown) {
                 // As SymbolTree::is_reference_at asks it of the path made
-                // of the first i + 1 elements, without making that path.
+                // of the first i + 1 elements, without making that path,
+                // and for every value that names an object.
                 SymbolTreeNode* node = nodeAt(i);
                 TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
                 Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
-                at.reference = value && value->isModelReference() ? Yes : No;
+                VarAssignPtr declaration = node ? node->get_declaration() : nullptr;
+                Kelvo::TypePtr type = declaration ? declaration->getResolvedType() : element.getType();
+                at.reference = Kelvo::detail::holdsSharedObject(type.get(), value.get()) ? Yes : No;
             }
-            if (reportAt(i)) {
+            // Members grown from the reference's own type, past a type step,
+            // are its model's own values: only lines written below it write.
+            if ((at.through == Through::AssignedModel && at.reference == Yes && current[i + 1]->isMember()) ||
+                at.through == Through::ConstModel || at.through == Through::TraitModel) {
                 reporting.push_back(i);
             }
         }
         worked_out = std::max(worked_out, n - 1);
+        // The first element along the path that reports: one fault, one error.
+        if (reporting.empty() || reporting.front() + 1 >= n) {
+            continue;
+        }
+        const std::size_t i = reporting.front();
+        auto const& element = *current[i];
+        auto const& last = *current.back();
+        if (known[i].through == Through::AssignedModel) {
+            path->setEvaluable(false);
+            SymbolTreeNode* reference = nodeAt(i);
+            VarAssignPtr declared = reference ? reference->get_declaration() : nullptr;
+            if (declared && !reference->get_max_path() && made_by.made.insert(reference).second) {
+                // The path up to the member, ending at its declaration: the
+                // line this path was made of may give a value below it. The
+                // elements of the declaration's own segments are replaced.
+                std::size_t segments = declared->compactSegments().size();
+                std::size_t cut = i + 1;
+                while (cut > 1 && segments > 0) {
+                    --cut;
+                    segments -= current[cut]->isMember() ? 1 : 0;
+                }
+                if (segments == 0) {
+                    TopoPathPtr made = Kelvo::TopologicalPath::fromElements(path, cut);
+                    made->append(declared);
+                    made_by.before.emplace(path.get(), std::move(made));
+                }
+            }
+            // The member the line declares or gives a value is left without
+            // one, and that is reported: a read of it adds no error.
+            Kelvo::VarAssignPtr line = last.node ? last.node->asVarAssignment() : nullptr;
+            if (reporter && line) {
+                reporter->markValueReported(line->declaringLine());
+            }
+            if (writes == Writes::Declarations) {
+                continue;
+            }
+            if (writes == Writes::Annotations) {
+                Kelvo::Token token = last.getToken();
+                report(reporter, Kelvo::Error::create(ErrorCodes::AnnotationThroughConst, token.line, token.column,
+                                                      last.getSourceId()));
+                continue;
+            }
+            // The file of the segment that names the reference, whose text holds the position.
+            Kelvo::Token token = element.getToken();
+            std::string source_id = element.getSourceId();
+            if (tree.first_reference_write_at(source_id, token)) {
+                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
+                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
+                                                                      reference->toMemberPathString(), source_id));
+            }
+        } else {
+            Kelvo::Token token = last.getToken();
+            const auto code = known[i].through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
+                                                                      : ErrorCodes::AnnotationThroughConst;
+            report(reporter, Kelvo::Error::create(code, token.line, token.column, last.getSourceId()));
+        }
     }
 }
 
@@ -662,8 +745,12 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
         return;
     }
     const std::vector<TopoPathPtr> paths = tree->collect_all_max_paths();
-    checkReferences(paths, *tree, reporter);
     std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
+    const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
+    ReferencesToMake references;
+    checkReferences(result, *tree, reporter, Writes::Declarations, references);
+    checkReferences(paths, *tree, reporter, Writes::Values, references);
+    checkReferences(annotations, *tree, reporter, Writes::Annotations, references);
 
     // Each distinct path gets a number in the order of its first position in
     // the list; the dependents of one path are taken in that order, so the
@@ -681,8 +768,8 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
         appendCyclicPaths(paths, numbers, emitted, sorted, *model, reporter);
     }
     result.insert(result.end(), sorted.begin(), sorted.end());
-    const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
     result.insert(result.end(), annotations.begin(), annotations.end());
+    references.insertInto(result);
 
     typeRemainingPaths(result, *tree, numbers, typed);
     clearRecordedDependents(paths);

@@ -114,6 +114,25 @@ TEST(TopologicalSort, EveryWriteThroughAReferenceIsReported) {
     EXPECT_EQ(references, (std::vector<std::string>{"M.a", "M.a", "M.c"}));
 }
 
+// A write through a reference stays in the order, reported once at the
+// first reference along it and left out of evaluation; the paths beside it
+// and the reference's own path are evaluated.
+TEST(TopologicalSort, AWriteThroughAReferenceIsLeftOutOfEvaluation) {
+    TestContext test(
+        "Q:\n  x is Real: 1\nN:\n  q is Q\n  r is Q: q\nM:\n  n is N\n  xs is N[]: [n]\n  a is N: xs[0]\n"
+        "  a.r.x: 3\n  a:\n    .tag: 1\n  b is Real: 2\n");
+    auto sorted = sortModel(test, "M");
+    EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20019, 10, 3}, {20012, 12, 6}}));
+    for (const char* refused : {"M.a.r.x", "M.a.tag"}) {
+        ASSERT_TRUE(pathNamed(sorted.paths, refused)) << refused;
+        EXPECT_FALSE(pathNamed(sorted.paths, refused)->isEvaluable()) << refused;
+    }
+    for (const char* kept : {"M.a", "M.xs", "M.b"}) {
+        ASSERT_TRUE(pathNamed(sorted.paths, kept)) << kept;
+        EXPECT_TRUE(pathNamed(sorted.paths, kept)->isEvaluable()) << kept;
+    }
+}
+
 TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     TestContext test("E\nM:\n  .unit: \"m\"\n  e is E\n  x is Real: 1\n");
     auto sorted = sortModel(test, "M");
@@ -122,6 +141,28 @@ TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     EXPECT_EQ(sorted.order[0], "M.e");
     EXPECT_EQ(sorted.order[1], "M.x");
     EXPECT_EQ(sorted.order[2], "M.unit");
+}
+
+// A member of an empty model declared below another member names each
+// member once, whether its line is dotted or stands in a block.
+TEST(TopologicalSort, AnEmptyModelsMemberBelowAnotherNamesEachMemberOnce) {
+    const struct {
+        const char* text;
+        const char* path;
+    } cases[] = {
+        {"E\nA:\n  x is Int: 1\nM:\n  a is A\n  a.e is E\n", "M.a.e"},
+        {"E\nB:\n  y is Int: 1\nA:\n  b is B\nM:\n  a is A\n  a.b.e is E\n", "M.a.b.e"},
+        {"E\nB:\n  y is Int: 1\nA:\n  b is B\nM:\n  a is A\n  a:\n    b.e is E\n", "M.a.b.e"},
+        {"E\nA:\n  x is Int: 1\nM:\n  a is A:\n    e is E\n", "M.a.e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestContext test(c.text);
+        auto sorted = sortModel(test, "M");
+        EXPECT_TRUE(sorted.errors.empty());
+        ASSERT_FALSE(sorted.order.empty());
+        EXPECT_EQ(sorted.order.front(), c.path);
+    }
 }
 
 TEST(TopologicalSort, ModelWithoutAssignments) {

@@ -5,7 +5,7 @@ Each shape is composed from two or three dimensions, drawn by a seeded
 random generator: depth (containment, inheritance, traits), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, overrides, `becomes`, whole values, arrays, document-level
-values, const models, methods and operators, references, annotations,
+values (each reading the one of the level before), const models, methods and operators, references, annotations,
 errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
@@ -245,7 +245,13 @@ class Shape:
                 lines.append("    sp%s is P" % s)
             text = "\n".join(lines) + "\n"
             if "document-values" in has:
-                text = "X%s is %s.K: {%s, 3}\n" % (s, lib, s) + text
+                # Each value reads the one of the level before twice.
+                if previous is None:
+                    value = "{%s, 3}" % s
+                else:
+                    above = "X%d" % previous if here == namespace(previous) else "%s.X%d" % (namespace(previous), previous)
+                    value = "{%s.a + %s, %s.b}" % (above, s, above)
+                text = "X%s is %s.K: %s\n" % (s, lib, value) + text
             if "methods" in has:
                 text += "operator + (a: C%s, b: %s.P) -> C%s\n" % (s, lib, s)
             if "shadows" in has and here not in shadowed:

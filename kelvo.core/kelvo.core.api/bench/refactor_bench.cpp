@@ -212,6 +212,18 @@ std::string inheritanceChainText(std::size_t count) {
     return text;
 }
 
+// An extends chain n models deep whose every level adds a member under the
+// new name to the block of another attribute its top declares: what the
+// chain adds to each block is looked up for every level.
+std::string blockChainText(std::size_t count) {
+    std::string text = "Z:\n  k is Real: 0\nP:\n  k is Real: 1\nC:\n";
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("  p{} is P\n", i);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += fmt::format("L{} is {}:\n  p{}.other is Real: {}\n", i, i == 0 ? "C" : fmt::format("L{}", i - 1), i, i);
+    }
+    return text;
+}
+
 // An extends chain n models deep whose every level narrows a base member
 // with `becomes` and reads it: a member of the base renamed.
 std::string becomesChainText(std::size_t count) {
@@ -315,6 +327,13 @@ void BM_RenameMemberOfDeepBase(benchmark::State& state) {
                  });
 }
 
+void BM_RenameNextToBlocksOfDeepChain(benchmark::State& state) {
+    refactorText(state, blockChainText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "Z.k", name);
+                 });
+}
+
 void BM_RenameThroughBecomesChain(benchmark::State& state) {
     refactorText(state, becomesChainText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -350,6 +369,7 @@ BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmar
 BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameNextToBlocksOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

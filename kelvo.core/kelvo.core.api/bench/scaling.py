@@ -55,6 +55,10 @@ QUICK_FOLDER_SIZES = (4, 16, 64)
 DOTTED_SIZES = (15, 60, 240)
 QUICK_DOTTED_SIZES = (4, 15, 60)
 DOTTED_READS = 64
+# Document-level values that read the one above are computed inside one
+# another: their nesting limit of 512 bounds the chains.
+VALUE_CHAIN_SIZES = (8, 32, 128, 512)
+QUICK_VALUE_CHAIN_SIZES = (8, 32, 128)
 BUDGET_SECONDS = 120.0
 NOISE_SECONDS = 0.001
 FILL_SECONDS = 0.5
@@ -246,6 +250,24 @@ def chain_holding(n, head, line):
 def document_object_per_level(n, _):
     # A document-level object value given to a member at every level.
     return chain_holding(n, "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\n", "p is P: X")
+
+
+def document_object_chain(n, _):
+    # Document-level object values, each reading the one above twice (two
+    # members); the model keeps the last whole and reads a member of it.
+    text = "K:\n    a is Real\n    b is Real\nY0 is K: {1, 2}\n"
+    text += "".join("Y%d is K: {Y%d.a + 1, Y%d.b}\n" % (i, i - 1, i - 1) for i in range(1, n))
+    text += "M:\n    y is K: Y%d\n    z is Real: Y%d.a\n" % (n - 1, n - 1)
+    return Case("M", text=text)
+
+
+def document_object_chain_whole(n, _):
+    # The same, each value holding the one above whole and reading a member
+    # of it: the model's value nests n deep.
+    text = "Box:\n    items is Box[]: []\n    a is Real: 0\nY0 is Box: {[], 1}\n"
+    text += "".join("Y%d is Box: {[Y%d], Y%d.a + 1}\n" % (i, i - 1, i - 1) for i in range(1, n))
+    text += "M:\n    y is Box: Y%d\n    z is Real: Y%d.a\n" % (n - 1, n - 1)
+    return Case("M", text=text)
 
 
 def failing_value_per_level(n, _):
@@ -543,6 +565,8 @@ DIMENSIONS = [
     ("containment-and-inheritance", containment_and_inheritance, "eval"),
     ("member-reads", member_reads, "analysis"),
     ("document-object-per-level", document_object_per_level, "eval"),
+    ("document-object-chain", document_object_chain, "eval"),
+    ("document-object-chain-whole", document_object_chain_whole, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),
     ("array-element-reads", array_element_reads, "eval"),
     ("document-array-reads", document_array_reads, "eval"),
@@ -583,6 +607,8 @@ def sizes_of(name, args):
         return QUICK_FOLDER_SIZES if args.quick else FOLDER_SIZES
     if name == "dotted-reads":
         return QUICK_DOTTED_SIZES if args.quick else DOTTED_SIZES
+    if name.startswith("document-object-chain"):
+        return QUICK_VALUE_CHAIN_SIZES if args.quick else VALUE_CHAIN_SIZES
     return QUICK_SIZES if args.quick else SIZES
 
 

@@ -145,6 +145,23 @@ const std::vector<MalformedCase> kMalformed = {
      "3:25 Dependencies must be string literals"},
     {"DependencyNumber", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [3]\n",
      "3:20 Dependencies must be string literals"},
+    // A value that cannot be read is no value, at the member's name: the
+    // member is not read as absent or empty.
+    {"NameWithoutValue", "config is BundleConfig:\n    name:\n    version: \"1\"\n",
+     "2:5 BundleConfig name must be a string literal"},
+    {"NameWithTrailingText", "config is BundleConfig:\n    name: \"X\" \"Y\"\n",
+     "2:5 BundleConfig name must be a string literal"},
+    {"VersionOfThreeNumbers", "config is BundleConfig:\n    name: \"X\"\n    version: 1.0.0\n",
+     "3:5 BundleConfig version must be a string literal"},
+    {"VersionUnclosed", "config is BundleConfig:\n    name: \"X\"\n\tversion: (\"1\"\n",
+     "3:2 BundleConfig version must be a string literal"},
+    {"DependenciesWithoutValue", "config is BundleConfig:\n    name: \"X\"\n    dependencies:\n",
+     "3:5 Dependencies must be array"},
+    {"DependenciesUnclosed", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\"\n",
+     "3:5 Dependencies must be array"},
+    // The first line of a member counts, also when its value cannot be read.
+    {"FirstOfTwoNamesUnreadable", "config is BundleConfig:\n    name: (\n    name: \"X\"\n",
+     "2:5 BundleConfig name must be a string literal"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),
@@ -157,6 +174,44 @@ TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted) {
     EXPECT_EQ(bundle.name, "");
     EXPECT_EQ(bundle.version, "");
     EXPECT_TRUE(bundle.dependencies.empty());
+}
+
+// Lines read as the format says but easily written by mistake are read so,
+// with a warning at their place: a literal that is no string gives an empty
+// text, a second line of a member and a member the record does not have are
+// ignored.
+TEST(BundleConfig, LinesReadAsEmptyOrIgnoredAreWarnedAbout) {
+    ScratchDir dir;
+    const fs::path config = dir.write("config.kelvo",
+                                      "config is BundleConfig:\n"
+                                      "    name: Physics\n"
+                                      "    version: 3\n"
+                                      "    dependencies: [\"A\"]\n"
+                                      "    dependencies: [\"B\"]\n"
+                                      "    name: \"Other\"\n"
+                                      "    license: \"MIT\"\n"
+                                      "    fn describe() -> String\n");
+    CapturedLog log;
+    BundleConfig bundle = readBundleConfig(config);
+    EXPECT_EQ(bundle.name, "");
+    EXPECT_EQ(bundle.version, "");
+    ASSERT_EQ(bundle.dependencies.size(), 1u);
+    EXPECT_EQ(bundle.dependencies[0].lexeme, "\"A\"");
+    const std::string at = "warning|" + config.string() + ":";
+    for (const std::string& line : {
+             at + "2:11 BundleConfig name is not a string literal and is read as empty",
+             at + "3:14 BundleConfig version is not a string literal and is read as empty",
+             at + "5:5 BundleConfig dependencies is given again and ignored; the line 4 counts",
+             at + "6:5 BundleConfig name is given again and ignored; the line 2 counts",
+             at + "7:5 ignored: a BundleConfig reads name, version and dependencies only",
+             at + "8:8 ignored: a BundleConfig reads name, version and dependencies only",
+         }) {
+        EXPECT_NE(log.str().find(line + "\n"), std::string::npos) << line << "\nin:\n" << log.str();
+    }
+    // A file written as the format asks has nothing to warn about.
+    CapturedLog quiet;
+    readBundleConfig(dataDir() / "search" / "App" / "config.kelvo");
+    EXPECT_EQ(quiet.str().find("warning|"), std::string::npos) << quiet.str();
 }
 
 TEST(FindBundle, SplitDependency) {

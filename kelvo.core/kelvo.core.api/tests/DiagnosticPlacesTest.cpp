@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Kelvo;
@@ -336,6 +337,14 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     const std::string refused_twice = std::string(three_levels) +
                                       "C is B:\n    a becomes A2\nD is C:\n    a becomes A3\n";
 
+    const char* const parts = "P:\n    x is Real\n    q is Real: 1.0\n";
+    const std::string narrowed_parts = std::string(parts) + "P3 is P:\n    w is Real\n";
+    // D narrows the member to which B gives a whole value.
+    const char* const overridden =
+        "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\nB:\n    a is A: {3}\nD is B:\n    a becomes A2\n";
+    // L1 narrows L0 with a member of its own that has no value.
+    const char* const narrowable = "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int\nA:\n    b is L0\n";
+
     const Case cases[] = {
         // Lines below a member holding a const model, in each spelling:
         // refused, never dropped.
@@ -442,6 +451,211 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10016, "Car/base.kelvo", 2, 17, ""}}},
+        // A member's value that the parser could not read is that error
+        // alone, wherever the line stands: the member is not also missing a
+        // value, nor is a read of it an error. Another instance of the same
+        // model still misses its own value.
+        {"ValueWithASyntaxErrorOnADottedLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.x: (1.0\n    z is Real: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 14, ""}}},
+        {"ValueWithASyntaxErrorInASeparateBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p:\n        x: 2.0 *\n    z is Real: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 17, ""}}},
+        {"ValueWithASyntaxErrorInABlockUnderTheDeclaration",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P:\n        x: [1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 16, ""}}},
+        {"ValueWithASyntaxErrorOnADottedLineOfABaseInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/base.kelvo", "B:\n    p is P\n    p.x: 1.0 1.0\n"},
+          {"Car/car.kelvo", "M is B:\n    z is Real: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/base.kelvo", 3, 14, ""}}},
+        {"DottedLineWithoutItsValue",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.x:\n    z is Real: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10011, "Car/car.kelvo", 3, 10, ""}}},
+        {"ValueWithASyntaxErrorForATraitsMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/round.kelvo", "trait Round:\n    rad is Real\n"},
+          {"Car/car.kelvo", "Disc:\n    with Round\n    rad: (2.0\n"}},
+         "Car/car.kelvo",
+         "Disc",
+         {{10016, "Car/car.kelvo", 3, 14, ""}}},
+        {"ValueWithASyntaxErrorForAMemberOfADependencysModel",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "Car is Lib.Wheel:\n    r: 1.0 +\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "Wheel:\n    r is Real\n"}},
+         "App/app.kelvo",
+         "Car",
+         {{10016, "App/app.kelvo", 2, 13, ""}}},
+        {"ValueWithASyntaxErrorBelowANarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowable},
+          {"Car/car.kelvo", "D:\n    a is A\n    a.b becomes L1\n    a.b.w: (1\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{10016, "Car/car.kelvo", 4, 14, ""}}},
+        {"ValueWithASyntaxErrorLeavesAnotherInstanceMissingItsOwn",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    s is P\n    p.x: (1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 14, ""}, {30003, "Car/car.kelvo", 3, 5, "Car.M.s.x"}}},
+        // A whole value of an object member that could not be read, or was
+        // refused, was the value of each member below it too: none of them
+        // is also missing one, on every road to the member's value.
+        {"LostWholeValueOnItsOwnLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 10, ""}}},
+        {"WholeValueMissingAfterTheColon",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    p is P\n    p:\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10011, "Car/car.kelvo", 3, 8, ""}}},
+        {"LostWholeValueOnTheDeclaration",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    p is P: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 2, 15, ""}}},
+        {"LostWholeValueInANestedBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Q:\n    p is P\nM:\n    s is Q\n    s:\n        p: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 6, 14, ""}}},
+        {"RefusedWholeValueOnItsOwnLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P\n    p: {\"a\", 2}\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 3, 8, "Car.P.x is Real but is given a value of type String"}}},
+        {"RefusedWholeValueForAnInheritedMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    p is P\nM is B:\n    p: {\"a\", 2}\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{20005, "Car/car.kelvo", 4, 8, "Car.P.x is Real but is given a value of type String"}}},
+        // A narrowing whose value could not be read: that error alone, not
+        // the members of the narrower type, nor the base value it overrides.
+        {"LostValueOnANarrowingLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_parts.c_str()},
+          {"Car/car.kelvo", "B0:\n    p is P: {1.0, 1.0}\nM is B0:\n    p becomes P3: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 21, ""}}},
+        {"LostValueOnADottedNarrowingLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_parts.c_str()},
+          {"Car/car.kelvo", "Q:\n    p is P\nB0:\n    s is Q\nM is B0:\n    s.p becomes P3: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 6, 23, ""}}},
+        // A block that gives only values that could not be read, to a member
+        // whose type is not found: the two errors, the member not unknown.
+        {"LostValueInABlockOfAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 14, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
+        {"LostValueTwoBlocksBelowAMemberWhoseTypeIsNotFound",
+         {{"Car/config.kelvo", car_config},
+          {"Car/car.kelvo", "M:\n    p is Nope\n    p:\n        q:\n            x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 5, 18, ""}, {20001, "Car/car.kelvo", 2, 10, "Nope"}}},
+        // A sibling of the same object reading a member that has no value
+        // is no circle: the missing or lost value alone, by a block or a
+        // dotted line.
+        {"LostValueReadByASiblingInItsBlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P:\n        x: (1\n        y: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 14, ""}}},
+        {"LostValueReadByASiblingOnADottedLine",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.y: 2.0 * p.x\n    p.x: (1\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 4, 12, ""}}},
+        {"MissingValueReadByASibling",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "P:\n    x is Real\n    y is Real\n"},
+          {"Car/car.kelvo", "M:\n    p is P\n    p.y: p.x\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.M.p.x"}}},
+        // A typed value whose syntax error is found on a later line.
+        {"TypedValueWhoseSyntaxErrorIsOnTheNextLine",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Real: [1,\n    z is Real: x * 2.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 6, ""}}},
+        {"TypedValueInBracketsWhoseSyntaxErrorIsOnTheNextLine",
+         {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    x is Real: (1 +\n        2 3)\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 10, ""}}},
+        // Refused or unknown values through a trait, a dependency's model
+        // and a narrowing: the value's error alone, and its reads add none.
+        {"RefusedValueForATraitsMemberInAnotherFile",
+         {{"Car/config.kelvo", car_config},
+          {"Car/round.kelvo", "trait Round:\n    rad is Real\n"},
+          {"Car/car.kelvo", "Disc:\n    with Round\n    rad: \"big\"\n    d is Real: rad\n"}},
+         "Car/car.kelvo",
+         "Disc",
+         {{20005, "Car/car.kelvo", 3, 10, ""}}},
+        {"UnknownValueForAMemberOfADependencysModel",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "Car is Lib.Wheel:\n    r: nope\n    d is Real: r\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "Wheel:\n    r is Real\n"}},
+         "App/app.kelvo",
+         "Car",
+         {{20002, "App/app.kelvo", 2, 8, "nope"}}},
+        {"RefusedValueBelowADottedNarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowable},
+          {"Car/car.kelvo", "D:\n    a is A\n    a.b becomes L1\n    a.b.w: \"s\"\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{20005, "Car/car.kelvo", 4, 12, ""}}},
+        {"UnknownValueBelowANarrowingInABlock",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowable},
+          {"Car/car.kelvo", "D:\n    a is A:\n        b becomes L1\n        b:\n            w: nope\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{20002, "Car/car.kelvo", 5, 16, "nope"}}},
         // A value refused below a member is its own error alone: the member
         // is not also missing a value, by a dotted line, a block or a base.
         {"RefusedValueBelowAMember",
@@ -459,6 +673,37 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{20005, "Car/car.kelvo", 4, 8, ""}}},
+        // A value that overrides a narrowed member's whole value and is
+        // refused is its own error alone: the narrowing is not blamed for
+        // the value it overrides, in a derived model or a dotted line.
+        {"RefusedOverridingValueInAModelDerivedFromANarrowing",
+         {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", overridden}, {"Car/car.kelvo", "E is D:\n    a: s\n"}},
+         "Car/car.kelvo",
+         "E",
+         {{20005, "Car/car.kelvo", 2, 8, ""}}},
+        {"RefusedOverridingValueOnADottedLineBelowANarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", overridden},
+          {"Car/car.kelvo", "E:\n    d is D\n    d.a: s\n"}},
+         "Car/car.kelvo",
+         "E",
+         {{20005, "Car/car.kelvo", 3, 10, ""}}},
+        // A narrowing to a model that holds the narrowing model again is
+        // the circle alone, once.
+        {"CircleThroughANarrowing",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "A:\n    q is Int: 1\nA2 is A:\n    d is D\n"},
+          {"Car/car.kelvo", "B:\n    a is A\nD is B:\n    a becomes A2\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{30004, "Car/car.kelvo", 4, 5, "Car.D, Car.D.a.Car.A2"}}},
+        {"CircleThroughANarrowingOfATraitsMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", "A:\n    q is Int: 1\nA2 is A:\n    d is D\ntrait T:\n    a is A\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes A2\n"}},
+         "Car/car.kelvo",
+         "D",
+         {{30004, "Car/car.kelvo", 3, 5, "Car.D, Car.D.a.Car.A2"}}},
         // A narrowing refuses the one whole value that would reach the
         // member, named by the type it was built for.
         {"NarrowingRefusesTheMostDerivedValue",
@@ -589,30 +834,82 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     }
 }
 
-// A dependency is named by a text: one written unquoted is a format error of
-// the configuration that names it, whether the loaded bundle's or a
-// dependency's, not a dependency looked up under an empty name.
-TEST(DiagnosticPlaces, UnquotedDependencyIsAFormatErrorOfItsConfiguration) {
-    const char* const unquoted =
-        "config is BundleConfig:\n    name: \"{}\"\n    version: \"1.0\"\n    dependencies: [{}]\n";
+// A line whose value could not be read stays in the parsed document: every
+// load of a context, whichever model was loaded before, reports the same
+// errors of the models (the parser's error is reported once, by the parse).
+TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
     struct Case {
-        const char* app_dependencies;
-        const char* lib_dependencies;
-        const char* failing;
+        const char* text;
+        const char* first;
+        const char* second;
+        std::vector<std::tuple<error_code_t, line_t, col_t, std::string>> second_errors;
     };
-    const Case cases[] = {{"Lib", "", "App"}, {"\"Lib\"", "Other", "Lib"}};
+    const char* const dotted = "M:\n    p is P\n    p.x: (1\n    b is P\nN is M:\n    p.x: 2.0\n";
+    const Case cases[] = {
+        {dotted, "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "N", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "N", {{30003, 5, 6, "Car.N.b.x"}}},
+        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", "config is BundleConfig:\n    name: \"Car\"\n    dependencies: []\n");
+        dir.write("Car/parts.kelvo", "P:\n    x is Real\n");
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(car.string(), std::string(c.first), context);
+        const std::size_t before = context.getErrors().size();
+        ASSERT_GE(before, 1u);
+        EXPECT_LT(context.getErrors()[0]->getErrorCode(), 20000);
+        loadModelFromFile(car.string(), std::string(c.second), context);
+        const auto errors = context.getErrors();
+        std::vector<std::tuple<error_code_t, line_t, col_t, std::string>> added;
+        for (std::size_t i = before; i < errors.size(); ++i) {
+            added.emplace_back(errors[i]->getErrorCode(), errors[i]->getLine(), errors[i]->getColumn(),
+                               parameterOf(errors[i]));
+        }
+        EXPECT_EQ(added, c.second_errors);
+    }
+}
+
+// A configuration outside the format is a format error of that
+// configuration at its place, whether the loaded bundle's or a
+// dependency's: a dependency written unquoted has no text to be found by,
+// and a member whose value cannot be read is not read as absent or empty.
+TEST(DiagnosticPlaces, ConfigurationFormatErrorNamesItsOwnFileAndPlace) {
+    const char* const config = "config is BundleConfig:\n    name: \"{}\"\n    version: {}\n    dependencies: [{}]\n";
+    struct Side {
+        const char* version;
+        const char* dependencies;
+    };
+    struct Case {
+        Side app;
+        Side lib;
+        const char* failing;
+        const char* message;  // after "<file>:"
+    };
+    const Case cases[] = {
+        {{"\"1.0\"", "Lib"}, {"\"1.0\"", ""}, "App", "4:20 Dependencies must be string literals"},
+        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\"", "Other"}, "Lib", "4:20 Dependencies must be string literals"},
+        {{"1.0.0", "\"Lib\""}, {"\"1.0\"", ""}, "App", "3:5 BundleConfig version must be a string literal"},
+        {{"\"1.0\"", "\"Lib\""}, {"\"1.0\" \"2.0\"", ""}, "Lib", "3:5 BundleConfig version must be a string literal"},
+    };
     for (const Case& c : cases) {
         ScratchDir dir;
-        dir.write("App/config.kelvo", fmt::format(fmt::runtime(unquoted), "App", c.app_dependencies));
-        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(unquoted), "Lib", c.lib_dependencies));
+        dir.write("App/config.kelvo", fmt::format(fmt::runtime(config), "App", c.app.version, c.app.dependencies));
+        dir.write("Lib/config.kelvo", fmt::format(fmt::runtime(config), "Lib", c.lib.version, c.lib.dependencies));
         const auto app = dir.write("App/app.kelvo", "M:\n    x is Int: 1\n");
         KelvoContext context({dir.root.string()});
-        const std::string config = (dir.root / c.failing / "config.kelvo").string();
+        const std::string failing = (dir.root / c.failing / "config.kelvo").string();
         try {
             loadModelFromFile(app.string(), std::string("M"), context);
-            ADD_FAILURE() << "no format error for " << config;
+            ADD_FAILURE() << "no format error for " << failing;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), config + ":4:20 Dependencies must be string literals");
+            EXPECT_EQ(std::string(error.what()), failing + ":" + c.message);
         }
     }
 }

@@ -485,6 +485,69 @@ TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed) {
     }
 }
 
+// A member line whose value could not be read still names the member the
+// user wrote: a rename edits it like any other line, by every road to the
+// member (its own model's, a base's, a trait's, a dotted path, a block, a
+// whole value), and the renamed text reports the syntax error alone.
+TEST(RefactorLostValues, NamesOnALineWhoseValueCouldNotBeReadAreRenamed) {
+    struct Case {
+        const char* text;
+        std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)> op;
+        std::vector<ReplaceOp> expected;
+    };
+    const auto rename = [](const char* path, const char* name) {
+        return [path, name](const std::vector<DocPtr>& d) { return Toolkit::renameAttribute(d, path, name); };
+    };
+    const Case cases[] = {
+        {"M is P:\n    x: (1\nP:\n    x is Real\n",
+         rename("P.x", "xx"),
+         {{kSceneId, 2, 5, 2, 6, "xx"}, {kSceneId, 4, 5, 4, 6, "xx"}}},
+        {"M is P:\n    x:\nP:\n    x is Real\n",
+         rename("P.x", "xx"),
+         {{kSceneId, 2, 5, 2, 6, "xx"}, {kSceneId, 4, 5, 4, 6, "xx"}}},
+        {"trait T:\n    t is Real\nM:\n    with T\n    t: (1\n",
+         rename("T.t", "tt"),
+         {{kSceneId, 2, 5, 2, 6, "tt"}, {kSceneId, 5, 5, 5, 6, "tt"}}},
+        {"B0:\n    p is P\nM is B0:\n    p.x: (1\nP:\n    x is Real\n",
+         rename("B0.p", "pp"),
+         {{kSceneId, 2, 5, 2, 6, "pp"}, {kSceneId, 4, 5, 4, 6, "pp"}}},
+        {"B0:\n    p is P\nM is B0:\n    p.x: (1\nP:\n    x is Real\n",
+         rename("P.x", "xx"),
+         {{kSceneId, 4, 7, 4, 8, "xx"}, {kSceneId, 6, 5, 6, 6, "xx"}}},
+        {"B0:\n    p is P\nM is B0:\n    p: (1\nP:\n    x is Real\n",
+         rename("B0.p", "pp"),
+         {{kSceneId, 2, 5, 2, 6, "pp"}, {kSceneId, 4, 5, 4, 6, "pp"}}},
+        {"P:\n    x is Real\nQ:\n    p is P\nM:\n    s is Q\n    s.p.x: 1 2\n",
+         rename("Q.p", "pp"),
+         {{kSceneId, 4, 5, 4, 6, "pp"}, {kSceneId, 7, 7, 7, 8, "pp"}}},
+        {"P:\n    x is Real\nM:\n    p is P:\n        x: (1\n",
+         rename("P.x", "xx"),
+         {{kSceneId, 2, 5, 2, 6, "xx"}, {kSceneId, 5, 9, 5, 10, "xx"}}},
+    };
+    const auto codesOf = [](KelvoContext& context) {
+        std::vector<error_code_t> codes;
+        for (const auto& error : context.getErrors()) {
+            codes.push_back(error->getErrorCode());
+        }
+        return codes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KelvoContext context(std::vector<std::string>{});
+        auto parsed = parseFromString(c.text, context);
+        ASSERT_TRUE(analyze(context, nullptr));
+        const std::vector<error_code_t> before = codesOf(context);
+        ASSERT_EQ(before.size(), 1u);
+        const std::vector<ReplaceOp> ops = c.op({parsed.first});
+        EXPECT_EQ(ops, c.expected);
+        const std::string renamed = applyOps(c.text, kSceneId, ops);
+        KelvoContext fresh(std::vector<std::string>{});
+        parseFromString(renamed, fresh);
+        ASSERT_TRUE(analyze(fresh, nullptr));
+        EXPECT_EQ(codesOf(fresh), before) << renamed;
+    }
+}
+
 // A name written in backticks is replaced with its backticks, and a new name
 // that is no plain identifier is written in backticks: the rename gives text
 // that loads cleanly, and renaming back restores it byte for byte.

@@ -33,7 +33,9 @@ inline std::string stringParameterOf(const Kelvo::ErrorPtr& error) {
     return with_parameter ? with_parameter->getStringParameter() : "<no parameter>";
 }
 
-// A fresh directory below the test's temporary directory, removed afterwards.
+// A fresh directory below the test's temporary directory, removed afterwards;
+// named after the test and the process, so that runs of the tests from
+// several build trees at once do not share it.
 class ScratchDir {
 public:
     ScratchDir() {
@@ -42,7 +44,7 @@ public:
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        root = std::filesystem::path(testing::TempDir()) / ("kelvo_api_" + name);
+        root = std::filesystem::path(testing::TempDir()) / ("kelvo_api_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }

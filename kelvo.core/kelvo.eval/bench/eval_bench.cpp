@@ -1,7 +1,7 @@
 // End-to-end load of a large generated bundle: discovery, parsing, analysis,
 // sorting and evaluation through loadModelFromFile; and of models that
-// generators write long in one direction: one flat sum, and one chain of
-// document-level variables. Reports model-text lines
+// generators write long in one direction: one flat sum, one chain of
+// document-level variables and one of document-level object values. Reports model-text lines
 // per second, the peak resident memory against the source size, and (through
 // the complexity fit over growing bundles) how the time grows with size.
 #include <kelvo/KelvoContext.h>
@@ -155,6 +155,20 @@ std::string variableChainModel(std::size_t count) {
     return text;
 }
 
+// A chain of `count` document-level object values, each reading two members
+// of the one above (each computed once per evaluation, not at every read), the
+// last kept whole by one model. Values nest when computed: 512 at most.
+std::string objectValueChainModel(std::size_t count) {
+    std::string text = "K:\n  a is Real\n  b is Real\ny0 is K: {1, 2}\n";
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::string previous = std::to_string(i - 1);
+        text.append("y").append(std::to_string(i)).append(" is K: {");
+        text.append("y").append(previous).append(".a + 1, y").append(previous).append(".b}\n");
+    }
+    text.append("M:\n  a is K: y").append(std::to_string(count - 1)).append("\n");
+    return text;
+}
+
 void loadText(benchmark::State& state, const std::string& text) {
     std::size_t errors = 0;
     for (auto _ : state) {
@@ -176,6 +190,11 @@ void BM_LoadVariableChain(benchmark::State& state) {
     loadText(state, variableChainModel(static_cast<std::size_t>(state.range(0))));
 }
 
+void BM_LoadObjectValueChain(benchmark::State& state) {
+    loadText(state, objectValueChainModel(static_cast<std::size_t>(state.range(0))));
+}
+
+BENCHMARK(BM_LoadObjectValueChain)->RangeMultiplier(4)->Range(32, 512)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadLongChain)
     ->RangeMultiplier(4)
     ->Range(12500, 200000)

@@ -1,7 +1,8 @@
 // Values of document-level variables where models use them: each means what
 // it means where it is written, with its declared type; a number, truth value
 // or text, or an array of them, is computed once per evaluation, an object is
-// made afresh at every use, up to the object limit; a rejected one has no value anywhere.
+// computed once and copied afresh at every use that keeps it, up to the object
+// limit; a rejected one has no value anywhere.
 
 #include "EvalTestSupport.h"
 
@@ -121,6 +122,124 @@ TEST(DocumentValues, NamesResolveInTheValuesOwnDocument) {
     EXPECT_EQ(e.value("a"), Any(std::int64_t{42}));
 }
 
+const std::string box_model =
+    "P:\n  x is Real: 0\n  y is Real: 0\n"           // 1-3
+    "W:\n  p is P\n  x is Real: 0\n"                 // 4-6
+    "Box:\n  items is Box[]: []\n  a is Real: 0\n";  // 7-9
+
+// Values that each read the one above twice, as a member, as a whole value
+// and a member, or as an object member and a member of it: each is computed
+// once, however many read it, so that a long chain evaluates (computed at
+// every use, it doubled with every line).
+struct ChainCase {
+    const char* name;
+    std::string first;
+    std::string line;   // %p is the name of the value above
+    std::string reads;  // the lines of M, %p the last value
+    std::vector<std::pair<std::string, double>> values;
+};
+
+std::string withPrevious(std::string text, const std::string& previous) {
+    for (std::size_t at = text.find("%p"); at != std::string::npos; at = text.find("%p", at)) {
+        text.replace(at, 2, previous);
+    }
+    return text;
+}
+
+class DocumentValueChains : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(DocumentValueChains, ReadTheValueAboveTwiceAtEveryLevel) {
+    const ChainCase& c = GetParam();
+    constexpr std::size_t levels = 300;
+    std::string text = box_model + "y0 is " + c.first + "\n";
+    for (std::size_t i = 1; i < levels; ++i) {
+        text += "y" + std::to_string(i) + " is " + withPrevious(c.line, "y" + std::to_string(i - 1)) + "\n";
+    }
+    Evaluation e(text + "M:\n" + withPrevious(c.reads, "y" + std::to_string(levels - 1)));
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    for (const auto& [member, value] : c.values) {
+        ASSERT_TRUE(e.value(member).isInt() || e.value(member).isReal()) << member;
+        EXPECT_EQ(e.value(member).asReal(), value) << member;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, DocumentValueChains, ::testing::Values(
+    ChainCase{"TwoMembers", "P: {1, 2}", "P: {%p.x + 1, %p.y}",
+              "  a is Real: %p.x\n  b is Real: %p.y\n  p is P: %p\n  c is Real: p.x\n",
+              {{"a", 300}, {"b", 2}, {"c", 300}}},
+    ChainCase{"WholeValueAndMember", "Box: {[], 1}", "Box: {[%p], %p.a + 1}",
+              "  b is Box: %p\n  a is Real: %p.items[0].items[0].a\n  c is Real: b.items[0].a\n",
+              {{"a", 298}, {"c", 299}}},
+    ChainCase{"ObjectMembers", "W: {{1, 2}, 3}", "W: {%p.p, %p.x + %p.p.x}",
+              "  w is W: %p\n  a is Real: %p.x\n  b is Real: w.p.y\n  q is P: %p.p\n  c is Real: q.x\n",
+              {{"a", 302}, {"b", 2}, {"c", 1}}}),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Every use that keeps a value, whole or a part read from it (a member, an
+// element), gets objects of its own, named after where it is kept; the parts
+// a const model's instance holds stay that instance's.
+TEST(DocumentValues, EveryUseKeepsObjectsOfItsOwn) {
+    Evaluation e(box_model +
+                 "const G:\n  p is P: {7, 8}\n"  // 10-11
+                 "a is P: {1, 2}\n"              // 12
+                 "b is W: {a, a.y}\n"            // 13
+                 "s is P[]: [a, {3, 4}]\n"       // 14
+                 "q is P: G.p\n"                 // 15
+                 "M:\n  b1 is W: b\n  b2 is W: b\n  p1 is P: b.p\n  p2 is P: b.p\n"
+                 "  e1 is P: s[0]\n  e2 is P: s[0]\n  all is P[]: s\n  g1 is P: q\n  g2 is P: q\n"
+                 "  x is Real: b.p.x + s[1].y\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    auto object = [&](const std::string& member) { return e.value(member).asObject(); };
+    const auto b1 = object("b1");
+    const auto b2 = object("b2");
+    ASSERT_TRUE(b1 && b2);
+    EXPECT_NE(b1, b2);
+    const auto b1p = b1->getDynamic("p").asObject();
+    const auto b2p = b2->getDynamic("p").asObject();
+    ASSERT_TRUE(b1p && b2p);
+    EXPECT_NE(b1p, b2p);
+    EXPECT_EQ(b1p->getDynamic("y").asReal(), 2.0);
+    EXPECT_EQ(b1->getDynamic("x").asReal(), 2.0);
+    EXPECT_EQ(b1->getName(), "M.b1");
+    EXPECT_EQ(b1->getOwner(), e.root);
+    for (const char* copy : {"p1", "p2", "e1", "e2"}) {
+        const auto part = object(copy);
+        ASSERT_TRUE(part) << copy;
+        EXPECT_NE(part, b1p) << copy;
+        EXPECT_EQ(part->getName(), std::string("M.") + copy);
+        EXPECT_EQ(part->getOwner(), e.root) << copy;
+        EXPECT_EQ(part->getDynamic("x").asReal(), 1.0) << copy;
+    }
+    EXPECT_NE(object("p1"), object("p2"));
+    EXPECT_NE(object("e1"), object("e2"));
+    const Any all = e.value("all");
+    ASSERT_TRUE(all.isArray());
+    ASSERT_EQ(all.asArray().size(), 2u);
+    EXPECT_NE(all.asArray()[0].asObject(), object("e1"));
+    EXPECT_EQ(all.asArray()[1].asObject()->getDynamic("y").asReal(), 4.0);
+    EXPECT_EQ(object("g1"), object("g2"));
+    EXPECT_EQ(object("g1")->getName(), "G.p");
+    EXPECT_EQ(e.value("x").asReal(), 5.0);
+}
+
+// A value whose computation fails is computed again at each use, and each
+// use reports what it reports there.
+TEST(DocumentValues, AFailingObjectValueFailsAtEveryUse) {
+    Evaluation e(box_model +
+                 "y is P: {1 / 0, 2}\nz is W: {y, 3}\nM:\n  a is Real: y.y\n  b is P: y\n  c is Real: z.x\n"
+                 "  d is Int: 4\n");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(),
+              (std::vector<ErrorAt>{
+                  {30001, 10, 14, "test.kelvo"}, {30001, 10, 14, "test.kelvo"}, {30001, 10, 14, "test.kelvo"}}));
+    for (const char* failed : {"a", "b", "c"}) EXPECT_TRUE(e.value(failed).isUndefined()) << failed;
+    EXPECT_EQ(e.value("d"), Any(std::int64_t{4}));
+}
+
 std::string doublingBoxes(std::size_t levels) {
     std::string text = "Box:\n  items is Box[]: []\nx0 is Box: {[]}\n";
     for (std::size_t i = 1; i <= levels; ++i) {
@@ -154,6 +273,16 @@ TEST(DocumentValues, ObjectsBeyondTheLimitStopTheEvaluation) {
             }
         }
         EXPECT_EQ(leaves, 1024u);
+    }
+    {
+        // Reads that only go through a value copy nothing of it: made once,
+        // it is read down to a leaf, however many objects a copy would take.
+        std::string path = "x40";
+        for (int level = 0; level < 40; ++level) path += ".items[1]";
+        Evaluation e(doublingBoxes(40) + "M:\n  a is Box[]: " + path + ".items\n  b is Int: 1\n");
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        EXPECT_EQ(e.value("a"), Any(Any::Array{}));
     }
     Evaluation e(doublingBoxes(40) + "M:\n  a is Box: x40\n  b is Int: 1\n");
     EXPECT_FALSE(e.root);

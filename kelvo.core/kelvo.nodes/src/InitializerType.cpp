@@ -1,5 +1,7 @@
 #include <kelvo/InitializerType.h>
 
+#include "InitializerFit.h"
+
 #include <kelvo/Initializer.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
@@ -24,27 +26,7 @@ std::string InitializerType::toString() { return "{ ... }"; }
 std::string InitializerType::toKey() { return "initializer_type"; }
 
 bool InitializerType::isAssignableTo(TypePtr const& other) {
-    if (!other || !other->isModelDeclaration() || !initializer) {
-        return false;
-    }
-    ModelDeclPtr model = other->asModelDeclaration();
-    // An initializer never builds a model that implements a trait.
-    if (!model->getTraits().empty()) {
-        return false;
-    }
-    const std::vector<VarAssignPtr> attributes = model->findAttributesInOrder();
-    const std::vector<ExprPtr>& elements = initializer->getElements();
-    if (attributes.size() != elements.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        TypePtr attribute_type = attributes[i]->getType();
-        TypePtr element_type = elements[i] ? elements[i]->getType() : nullptr;
-        if (!attribute_type || !element_type || !element_type->isAssignableTo(attribute_type)) {
-            return false;
-        }
-    }
-    return true;
+    return initializer && detail::initializerFits(*initializer, other);
 }
 
 }  // namespace Kelvo

@@ -4,6 +4,8 @@
 #include "SegmentText.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace Kelvo {
@@ -57,7 +59,41 @@ std::size_t NamespaceIndex::addNamespace(std::vector<std::string> ns) {
 
 void NamespaceIndex::reserve(std::size_t count) {
     offers.reserve(count);
-    offered.reserve(count);
+    names.reserve(count);
+    growNameSlots(count);
+}
+
+std::size_t NamespaceIndex::findName(std::string_view name, std::size_t hash) const {
+    if (name_slots.empty()) return no_offer;
+    const std::size_t mask = name_slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t held = name_slots[slot];
+        if (held == 0) return no_offer;
+        NameRecord const& record = names[held - 1];
+        if (record.hash == hash && record.name == name) return held - 1;
+    }
+}
+
+void NamespaceIndex::slotName(std::size_t name) {
+    const std::size_t mask = name_slots.size() - 1;
+    std::size_t slot = names[name].hash & mask;
+    while (name_slots[slot] != 0) slot = (slot + 1) & mask;
+    name_slots[slot] = static_cast<std::uint32_t>(name + 1);
+}
+
+void NamespaceIndex::growNameSlots(std::size_t count) {
+    std::size_t size = name_slots.empty() ? 16 : name_slots.size();
+    while (size < 2 * count) size *= 2;
+    if (size == name_slots.size()) return;
+    name_slots.assign(size, 0);
+    for (std::size_t name = 0; name < names.size(); ++name) slotName(name);
+}
+
+NamespaceIndex::Span const* NamespaceIndex::spanAt(std::size_t name, std::size_t place) const {
+    NameRecord const& record = names[name];
+    if (record.place != no_offer) return record.place == place ? &record.span : nullptr;
+    auto span = placed.find(PlacedName{place, name});
+    return span == placed.end() ? nullptr : &span->second;
 }
 
 void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t source_namespace) {
@@ -66,16 +102,29 @@ void NamespaceIndex::addOffer(std::string name, NodePtr member, std::size_t sour
     most_dots_in_name = std::max(most_dots_in_name, dotsIn(name));
     const std::size_t name_hash = std::hash<std::string_view>{}(name);
     const std::size_t place = place_of_namespace[source_namespace];
-    if (auto span = offered.find(Step{place, name, name_hash}); span != offered.end()) {
-        span->second.last = number;
+    const std::size_t found = findName(name, name_hash);
+    if (found == no_offer) {
+        if (names.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+            throw std::length_error("too many names in a namespace index");
+        }
+        growNameSlots(names.size() + 1);
+        texts.push_back(std::move(name));
+        names.push_back({texts.back(), name_hash, place, Span{number, number}});
+        slotName(names.size() - 1);
         return;
     }
-    auto anywhere = offered.find(Step{no_offer, name, name_hash});
-    if (anywhere == offered.end()) {
-        texts.push_back(std::move(name));
-        anywhere = offered.emplace(Step{no_offer, texts.back(), name_hash}, Span{number, number}).first;
+    NameRecord& record = names[found];
+    if (record.place == place) {
+        record.span.last = number;
+        return;
     }
-    offered.emplace(Step{place, anywhere->first.part, name_hash}, Span{number, number});
+    if (record.place != no_offer) {
+        // A second place offers the name: from now on every place's offers are kept apart.
+        placed.emplace(PlacedName{record.place, found}, record.span);
+        record.place = no_offer;
+    }
+    auto [span, added] = placed.try_emplace(PlacedName{place, found}, Span{number, number});
+    if (!added) span->second.last = number;
 }
 
 std::size_t NamespaceIndex::stepFrom(std::size_t from, std::string_view part, std::size_t part_hash) const {
@@ -152,8 +201,8 @@ NamespaceIndex::Found NamespaceIndex::lookupFrom(Target const& prepared, std::st
         const auto name = whole ? key : key.substr(begin + 1);
         if (!whole && begin == 0) {
             // The key starts with a dot: no path is empty but the whole key's.
-        } else if (const std::size_t name_hash = std::hash<std::string_view>{}(name);
-                   offered.find(Step{no_offer, name, name_hash}) != offered.end()) {
+        } else if (const std::size_t name_number = findName(name, std::hash<std::string_view>{}(name));
+                   name_number != no_offer) {
             const auto path = whole ? std::string_view() : key.substr(0, begin);
             const bool walk = !whole || empty_part;
             first_parts.clear();
@@ -164,14 +213,14 @@ NamespaceIndex::Found NamespaceIndex::lookupFrom(Target const& prepared, std::st
             }
             if (shared_by_key == no_offer) shared_by_key = leadingPartsShared(key, target);
             auto weigh = [&](std::size_t place, std::size_t i) {
-                auto span = offered.find(Step{place, name, name_hash});
-                if (span == offered.end()) return;
-                first = std::min(first, span->second.first);
-                if (closer != no_offer && closer > span->second.last) return;
+                Span const* span = spanAt(name_number, place);
+                if (span == nullptr) return;
+                first = std::min(first, span->first);
+                if (closer != no_offer && closer > span->last) return;
                 // The source shares at least the i leading parts it was reached through.
                 if (i > shared_by_key ||
                     Utils::commonLeadingCount(target, namespaces[places[place].namespace_number]) > shared_by_key) {
-                    closer = span->second.last;
+                    closer = span->last;
                 }
             };
             for (std::size_t i = 0; i < along.size(); ++i) {

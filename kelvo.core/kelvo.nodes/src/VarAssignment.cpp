@@ -297,6 +297,7 @@ VarAssignPtr VarAssignment::clone() {
     copy->type = type;
     copy->owning_document = owning_document;
     copy->owning_model = owning_model;
+    copy->value_lost = value_lost;
     if (value) {
         copy->value = value->clone();
     }

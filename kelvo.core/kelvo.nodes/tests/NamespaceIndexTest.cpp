@@ -116,6 +116,41 @@ TEST(NamespaceIndexTest, LookupsAgreeWithWeighingEveryOffer) {
     }
 }
 
+// Many names, some offered at one place and some at several, with and
+// without room made beforehand: the index's table of names grows and its
+// names collide, and every lookup still finds what weighing every offer finds.
+TEST(NamespaceIndexTest, ManyNamesAtOneOrSeveralPlacesAgreeWithWeighingEveryOffer) {
+    const std::vector<std::vector<std::string>> spaces{{}, {"a"}, {"a", "b"}, {"c"}, {"a", "c"}};
+    std::mt19937 random(56);
+    for (const bool reserved : {false, true}) {
+        for (const std::size_t count : {std::size_t(20), std::size_t(300)}) {
+            NamespaceIndex index;
+            std::vector<std::size_t> numbers;
+            for (auto const& ns : spaces) numbers.push_back(index.addNamespace(ns));
+            if (reserved) index.reserve(count);
+            std::vector<Written> offers;
+            for (std::size_t k = 0; k < count; ++k) {
+                // Every third name is offered again later, from another place or the same.
+                const std::size_t source = random() % spaces.size();
+                const std::string name = "n" + std::to_string(k % 3 == 0 ? random() % (k + 1) : k);
+                auto member = model(name);
+                offers.push_back({name, spaces[source], member});
+                index.addOffer(name, member, numbers[source]);
+            }
+            for (std::size_t k = 0; k <= count; ++k) {
+                const auto& target = spaces[k % spaces.size()];
+                for (const std::string prefix : {"", "a.", "c.", "a.b.", "b."}) {
+                    const std::string key = prefix + "n" + std::to_string(k);
+                    const auto expected = byEveryOffer(offers, target, key);
+                    const auto found = index.lookup(target, key);
+                    ASSERT_EQ(found.first, expected.first) << count << " names, key " << key;
+                    ASSERT_EQ(found.closer, expected.closer) << count << " names, key " << key;
+                }
+            }
+        }
+    }
+}
+
 // A key whose whole text and whose last part both name offers weighs them
 // together in the order they were offered, whichever name matched first.
 TEST(NamespaceIndexTest, OffersUnderSeveralMatchingNamesKeepOfferOrder) {

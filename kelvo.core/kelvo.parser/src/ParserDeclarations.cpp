@@ -367,6 +367,7 @@ bool ParserImpl::parseAssignedType(AssignmentLine& assignment) {
 VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
     const line_t line = assignment.line;
     const col_t column = assignment.column;
+    bool value_lost = false;
     // A colon on a later line is not part of this line.
     if (peekLine() == line) {
         TokenView colon = consume();
@@ -375,14 +376,23 @@ VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
             parseNestedBlock(assignment);
         } else if (peekLine() == line) {
             assignment.value = parseLineValue(line, column);
+            value_lost = !assignment.value;
         } else {
             reportErrorAt(ErrorCodes::ExpectedValueOrBlock, colon.line, colon.column + 2);
             skipUntilColumn(column);
+            value_lost = true;
         }
     }
-    if (assignment.value || !assignment.nested.empty() || !assignment.annotations.empty() ||
+    // A line that gave a value which could not be read is kept all the same,
+    // marked, with its error reported: the member it names was given a
+    // value, and is not also reported missing one.
+    if (value_lost || assignment.value || !assignment.nested.empty() || !assignment.annotations.empty() ||
         !assignment.type_path.empty() || !isNone(assignment.operator_token)) {
-        return makeAssignment(assignment);
+        VarAssignPtr made = makeAssignment(assignment);
+        if (value_lost) {
+            made->markValueLost();
+        }
+        return made;
     }
     return nullptr;
 }

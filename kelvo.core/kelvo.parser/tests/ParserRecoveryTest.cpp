@@ -44,7 +44,17 @@ TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
               (std::vector<Reported>{{10016, 3, 11}, {10012, 5, 10}, {10007, 7, 3}, {10013, 9, 8}, {10005, 11, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
     auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
-    EXPECT_EQ(memberNames(machine), (std::vector<std::string>{"first", "second", "third", "fourth", "fifth", "sixth"}));
+    // A line whose value could not be read is kept, marked, without value.
+    EXPECT_EQ(memberNames(machine),
+              (std::vector<std::string>{"first", "bad", "second", "third", "fourth", "fifth", "sixth"}));
+    auto bad = machine->getMembers()[1]->asVarAssignment();
+    EXPECT_TRUE(bad->isValueLost());
+    EXPECT_EQ(bad->getValue(), nullptr);
+    for (const auto& member : machine->getMembers()) {
+        if (member != bad) {
+            EXPECT_FALSE(member->asVarAssignment()->isValueLost());
+        }
+    }
     auto other = parsed.document->getMembers()[1]->asModelDeclaration();
     EXPECT_EQ(memberNames(other), (std::vector<std::string>{"z"}));
 }
@@ -60,8 +70,42 @@ TEST(ParserRecovery, BrokenBlockLineKeepsItsSiblings) {
     auto model = parsed.document->getMembers()[0]->asModelDeclaration();
     EXPECT_EQ(memberNames(model), (std::vector<std::string>{"box", "c"}));
     auto box = model->getMembers()[0]->asVarAssignment();
-    ASSERT_EQ(box->getNestedAssignments().size(), 1u);
-    EXPECT_EQ(box->getNestedAssignments()[0]->getSegmentsAsString(), "b");
+    ASSERT_EQ(box->getNestedAssignments().size(), 2u);
+    EXPECT_EQ(box->getNestedAssignments()[0]->getSegmentsAsString(), "a");
+    EXPECT_TRUE(box->getNestedAssignments()[0]->isValueLost());
+    EXPECT_EQ(box->getNestedAssignments()[0]->getValue(), nullptr);
+    EXPECT_EQ(box->getNestedAssignments()[1]->getSegmentsAsString(), "b");
+    EXPECT_FALSE(box->getNestedAssignments()[1]->isValueLost());
+}
+
+// Every way a line's value can be missing after its colon keeps the line,
+// marked; a line that gives no value (a declaration, a block) is not marked.
+TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"A:\n  p.x: (1\n", {{10016, 2, 10}}, true},
+        {"A:\n  p.x: 1 2\n", {{10016, 2, 10}}, true},
+        {"A:\n  p.x:\n  y is Int: 1\n", {{10011, 2, 8}}, true},
+        {"A:\n  p.x: [1,\n", {{10016, 3, 1}}, true},
+        {"A:\n  p.x: 1\n", {}, false},
+        {"A:\n  x is Int\n", {}, false},
+        {"A:\n  p:\n    x: 1\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+        ASSERT_FALSE(model->getMembers().empty()) << c.text;
+        auto line = model->getMembers()[0]->asVarAssignment();
+        EXPECT_EQ(line->isValueLost(), c.lost) << c.text;
+        if (c.lost) {
+            EXPECT_EQ(line->getValue(), nullptr) << c.text;
+        }
+    }
 }
 
 TEST(ParserRecovery, TopLevelValueIsKeptWithoutItsValue) {
@@ -76,9 +120,13 @@ TEST(ParserRecovery, LineWithTypeKeepsItsDeclarationWithoutValue) {
     Parsed parsed = parseText("A:\n  x is Int: 1 2\n  y: 3 4\n  z: 5\n");
     EXPECT_EQ(parsed.errors, (std::vector<Reported>{{10016, 2, 15}, {10016, 3, 8}}));
     auto model = parsed.document->getMembers()[0]->asModelDeclaration();
-    // The typed line survives without its value; the bare line is dropped.
-    EXPECT_EQ(memberNames(model), (std::vector<std::string>{"x", "z"}));
+    // The typed line survives without its value; the bare line is kept,
+    // marked as having lost its value.
+    EXPECT_EQ(memberNames(model), (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(model->getMembers()[0]->asVarAssignment()->getValue(), nullptr);
+    EXPECT_TRUE(model->getMembers()[0]->asVarAssignment()->isValueLost());
+    EXPECT_TRUE(model->getMembers()[1]->asVarAssignment()->isValueLost());
+    EXPECT_EQ(model->getMembers()[1]->asVarAssignment()->getValue(), nullptr);
 }
 
 TEST(ParserRecovery, BrokenHeadersStillDeclareTheirModels) {

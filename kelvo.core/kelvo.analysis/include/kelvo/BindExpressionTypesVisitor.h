@@ -58,6 +58,11 @@ public:
 
 private:
     void reportErrorAtToken(error_code_t code, Token const& token);
+    // A value that does not fit `wanted`, at its first token: a whole value
+    // `{ ... }` is named by the member or type at fault.
+    void reportMismatch(Expression& value, TypePtr const& wanted);
+    // A mismatch at `token` whose text names it.
+    void reportMismatchText(Token const& token, std::string text);
     void report(std::shared_ptr<Error> error);
     std::string currentSourceId() const;
     // VarAssignment::isInheritedSymbol.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     // The root nodes in the order in which they were entered.
     std::vector<NodePtr> get_root_nodes() const;
     std::shared_ptr<ErrorReporter> get_reporter() const;
+    // True the first time a write through a reference is reported at this
+    // place: each place is reported once, whichever check finds it.
+    bool first_reference_write_at(std::string const& source_id, Token const& token);
 
 private:
     SymbolTree() = default;
@@ -72,6 +76,7 @@ private:
     // (narrowing line, value line), and the lines holding a reference with
     // lines below them, as (line, null): each reported once.
     std::set<std::pair<Node const*, Node const*>> reported_narrowings;
+    std::set<std::tuple<std::string, line_t, col_t>> reference_writes;
 };
 
 }  // namespace Kelvo

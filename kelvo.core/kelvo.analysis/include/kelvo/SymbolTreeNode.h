@@ -119,6 +119,14 @@ private:
     // Reports the lines below `member`, whose value is a reference: they
     // would write through it.
     void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
+    // Reports the members declared without a value below this one, when its
+    // value is a reference: they would be added to the object referred to.
+    // The reference is named by the root of `root` and the member `names`.
+    // Reports the members declared without a value below this one, when it
+    // holds a value that is no object (a number, text, truth value or
+    // array): nothing can hold them.
+    void reportDeclarationsBelowValue(SymbolTree& owner);
+    void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take.
@@ -128,9 +136,6 @@ private:
     std::shared_ptr<ErrorReporter> reporter;
     VarAssignPtr declaration;
     TopoPathPtr max_path;
-    // The member whose model was met again on its own way down: the circle
-    // is reported there, and nothing below it is grown or missing.
-    bool closes_circle = false;
     // Children in creation order and annotation paths in entry order, each
     // with an index by name once there are many (most nodes never need one,
     // so the indexes are held apart, in one record).
@@ -146,6 +151,9 @@ private:
     // Set when a value written for this symbol was refused because the
     // symbol was narrowed (`becomes`) to a type the value is not of.
     bool value_refused = false;
+    // The member whose model was met again on its own way down: the circle
+    // is reported there, and nothing below it is grown or missing.
+    bool closes_circle = false;
     // Set when the first phase met, at this symbol, a model again through
     // itself: the symbol's type was not grown.
     bool closes_cycle = false;

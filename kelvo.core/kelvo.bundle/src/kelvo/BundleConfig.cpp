@@ -5,6 +5,7 @@
 #include <kelvo/Document.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Expression.h>
+#include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parser.h>
 #include <kelvo/Utils.h>
@@ -33,22 +34,73 @@ namespace Kelvo::Bundle {
 
 namespace {
 
+bool isStringLiteral(TokenType kind) {
+    return kind == TokenType::String || kind == TokenType::RelativeString || kind == TokenType::MultilineString;
+}
+
+const char* const read_members[] = {"name", "version", "dependencies"};
+
+// Where a member line begins: its first name.
+Token placeOf(const NodePtr& member) {
+    if (VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr) {
+        if (!assignment->compactSegments().empty()) {
+            return assignment->compactSegments().front().toToken();
+        }
+    }
+    if (MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr) {
+        return method->getNameToken();
+    }
+    return Token();
+}
+
 // The first assignment member of that name, or empty.
 VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name) {
     NodePtr member = config->findFirstMemberOfType(name, NodeType::VarAssignment);
     return member ? member->asVarAssignment() : nullptr;
 }
 
+// Only the first line of each member read counts and any other line is
+// ignored: said, so that nothing written there goes unnoticed.
+void warnAboutIgnoredLines(const ModelDeclPtr& config, const std::string& source_id) {
+    std::vector<VarAssignPtr> counted;
+    for (const char* name : read_members) {
+        counted.push_back(findAssignment(config, name));
+    }
+    for (const NodePtr& member : config->getMembers()) {
+        VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
+        if (assignment && std::find(counted.begin(), counted.end(), assignment) != counted.end()) {
+            continue;
+        }
+        const Token at = placeOf(member);
+        const std::string called = assignment && !assignment->compactSegments().empty()
+                                       ? std::string(assignment->compactSegments().back().lexeme)
+                                       : std::string();
+        auto first = std::find(std::begin(read_members), std::end(read_members), called);
+        if (first != std::end(read_members)) {
+            const VarAssignPtr& counting = counted[first - std::begin(read_members)];
+            SPDLOG_WARN("{}:{}:{} BundleConfig {} is given again and ignored; the line {} counts", source_id, at.line,
+                        at.column, called, placeOf(counting).line);
+        } else {
+            SPDLOG_WARN("{}:{}:{} ignored: a BundleConfig reads name, version and dependencies only", source_id,
+                        at.line, at.column);
+        }
+    }
+}
+
 // The text of a member whose value must be a single literal. A value that is
-// not one (an expression, or no value at all) is outside the format.
-std::string literalText(const VarAssignPtr& assignment, const std::string& what, const std::string& source_id,
-                        const ModelDeclPtr& config) {
+// not one (an expression, or no value at all) is outside the format. A
+// literal that is no string has no text: the member is read as empty.
+std::string literalText(const VarAssignPtr& assignment, const std::string& what, const std::string& source_id) {
     ExprPtr value = assignment->getValue();
     ConstantPtr constant = value ? value->asConstant() : nullptr;
+    const Token at = value ? value->getBeginToken() : placeOf(assignment);
     if (!constant) {
-        const Token at = value ? value->getBeginToken() : config->getNameToken();
         throw std::runtime_error(
             fmt::format("{}:{}:{} BundleConfig {} must be a string literal", source_id, at.line, at.column, what));
+    }
+    if (!isStringLiteral(constant->getToken().type)) {
+        SPDLOG_WARN("{}:{}:{} BundleConfig {} is not a string literal and is read as empty", source_id, at.line,
+                    at.column, what);
     }
     return constant->asString();
 }
@@ -90,27 +142,24 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
         throw std::runtime_error(
             fmt::format("{}:{}:{} BundleConfig must contain a name", source_id, at.line, at.column));
     }
-    bundle.name = literalText(name, "name", source_id, config);
+    bundle.name = literalText(name, "name", source_id);
 
     if (VarAssignPtr version = findAssignment(config, "version")) {
-        bundle.version = literalText(version, "version", source_id, config);
+        bundle.version = literalText(version, "version", source_id);
     }
 
     if (VarAssignPtr dependencies = findAssignment(config, "dependencies")) {
         ExprPtr value = dependencies->getValue();
         ArrayPtr array = value ? value->asArray() : nullptr;
         if (!array) {
-            const Token at = value ? value->getBeginToken() : config->getNameToken();
+            const Token at = value ? value->getBeginToken() : placeOf(dependencies);
             throw std::runtime_error(fmt::format("{}:{}:{} Dependencies must be array", source_id, at.line, at.column));
         }
         for (const ExprPtr& element : array->getElements()) {
             ConstantPtr constant = element ? element->asConstant() : nullptr;
             // A dependency is named by a text: an unquoted name or a number
             // would be looked up under an empty name and reported without it.
-            const TokenType kind = constant ? constant->getToken().type : TokenType::Identifier;
-            const bool is_string = kind == TokenType::String || kind == TokenType::RelativeString ||
-                                   kind == TokenType::MultilineString;
-            if (!is_string) {
+            if (!constant || !isStringLiteral(constant->getToken().type)) {
                 const Token at = element ? element->getBeginToken() : value->getBeginToken();
                 throw std::runtime_error(
                     fmt::format("{}:{}:{} Dependencies must be string literals", source_id, at.line, at.column));
@@ -118,6 +167,8 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
             bundle.dependencies.push_back(constant->getToken());
         }
     }
+
+    warnAboutIgnoredLines(config, source_id);
 
     bundle.config_file_path = config_file;
     traverseBundleDirectory(bundle, config_file.parent_path());

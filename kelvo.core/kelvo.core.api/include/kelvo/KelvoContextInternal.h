@@ -84,6 +84,8 @@ private:
     void addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a document context, whatever is listed.
     void appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
+    // Appends a document context listed under `key`, its context key.
+    void appendListed(std::string key, std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a context for each file of the bundle not yet in the list.
     void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
     std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const std::filesystem::path& path);
@@ -103,8 +105,9 @@ private:
     bool nested_declarations_allowed = true;
 
     // Loader bookkeeping: the (bundle name, file) keys of the first
-    // `indexed_count` listed contexts (the list may also grow from outside).
-    std::unordered_set<std::string> context_keys;
+    // `indexed_count` listed contexts (the list may also grow from outside),
+    // each with the position of the first context listed under it.
+    std::unordered_map<std::string, std::size_t> context_keys;
     std::size_t indexed_count = 0;
     // The identity of each bundle directory met in the current load, by its
     // path as written.

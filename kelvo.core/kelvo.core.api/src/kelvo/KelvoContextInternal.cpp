@@ -197,7 +197,7 @@ void KelvoContextInternal::indexDocuments() {
     // Contexts may also have been appended to the list from outside.
     for (; indexed_count < documents.size(); ++indexed_count) {
         if (const auto& entry = documents[indexed_count]) {
-            context_keys.insert(contextKey(entry->bundle, entry->path));
+            context_keys.try_emplace(contextKey(entry->bundle, entry->path), indexed_count);
         }
     }
 }
@@ -207,16 +207,22 @@ bool KelvoContextInternal::isListed(const std::string& key) {
     return context_keys.count(key) != 0;
 }
 
-void KelvoContextInternal::appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
+void KelvoContextInternal::appendListed(std::string key, std::shared_ptr<Kelvo::DocumentContext> entry) {
     indexDocuments();
-    context_keys.insert(contextKey(entry->bundle, entry->path));
+    context_keys.try_emplace(std::move(key), documents.size());
     documents.push_back(std::move(entry));
     indexed_count = documents.size();
 }
 
+void KelvoContextInternal::appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
+    std::string key = contextKey(entry->bundle, entry->path);
+    appendListed(std::move(key), std::move(entry));
+}
+
 void KelvoContextInternal::addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
-    if (!isListed(contextKey(entry->bundle, entry->path))) {
-        appendDocumentContext(std::move(entry));
+    std::string key = contextKey(entry->bundle, entry->path);
+    if (!isListed(key)) {
+        appendListed(std::move(key), std::move(entry));
     }
 }
 
@@ -224,7 +230,8 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
     for (const fs::path& file : bundle.kelvo_files) {
-        if (isListed(contextKey(record, file))) {
+        std::string key = contextKey(record, file);
+        if (isListed(key)) {
             continue;
         }
         // One unreadable file does not stop the bundle, nor every other load.
@@ -234,7 +241,7 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
             SPDLOG_WARN("Skipping {} of bundle {}: {}", file.string(), bundle.name, reason);
             continue;
         }
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(*text), file, record));
+        appendListed(std::move(key), std::make_shared<Kelvo::DocumentContext>(std::move(*text), file, record));
     }
 }
 
@@ -322,8 +329,18 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     // The file's context, also when an earlier load listed it under another
     // path of the same file.
     const std::string key = contextKey(bundle, located);
+    auto matches = [&](const std::shared_ptr<Kelvo::DocumentContext>& entry) {
+        return entry && entry->bundle.name == bundle.name && contextKey(entry->bundle, entry->path) == key;
+    };
+    // The first context listed under the key, unless the list was changed
+    // from outside since; then every context is looked at in turn.
+    indexDocuments();
+    if (auto listed = context_keys.find(key);
+        listed != context_keys.end() && listed->second < documents.size() && matches(documents[listed->second])) {
+        return documents[listed->second]->document;
+    }
     for (const auto& entry : documents) {
-        if (entry && entry->bundle.name == bundle.name && contextKey(entry->bundle, entry->path) == key) {
+        if (matches(entry)) {
             return entry->document;
         }
     }

@@ -37,7 +37,8 @@ public:
     ObjectPtr createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner);
 
     // The most objects one evaluation makes (values of document-level
-    // variables that hold objects are made afresh at every use).
+    // variables that hold objects are copied afresh at every use that keeps
+    // them; the one value each is copied from is not counted).
     static constexpr std::size_t max_objects = Kelvo::Limits::max_objects;
     // The document-level values that take fresh objects, nested in one
     // another (x is P: {y}, y is P: {z}, ...), are evaluated in place on the
@@ -50,6 +51,11 @@ public:
 
     void setCurrentDocument(const Kelvo::DocPtr& document);
     std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& getConstInstances();
+    // Whether `annotation` is not yet attached to `target`, an object of a
+    // const model's one instance, and records it as attached: every holder
+    // of the instance walks to the same objects, and each annotation is
+    // carried once.
+    bool firstConstAnnotation(const ObjectPtr& target, const Kelvo::Annotation* annotation);
 
     void visitConstant(Kelvo::ConstantPtr const& node) override;
     void visitCall(Kelvo::CallPtr const& node) override;
@@ -65,6 +71,13 @@ public:
     std::shared_ptr<EvaluatorContext> evaluator_context;
     std::deque<Kelvo::TypePtr> expected_types;
     std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr> const_instances;
+    // The annotations attached to the objects of const instances, by object;
+    // each object is kept with them, so that no other takes its address.
+    struct ConstAnnotations {
+        ObjectPtr object;
+        std::unordered_set<const Kelvo::Annotation*> attached;
+    };
+    std::unordered_map<const Object*, ConstAnnotations> const_annotations;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     Kelvo::DocPtr current_document;
     bool failed = false;
@@ -83,17 +96,39 @@ private:
     // has no error at all.
     void reportMethodNotFound(const Kelvo::Token& token, const std::string& name);
     std::string currentSourceId() const;
-    // Accepts `expression` with `expected` on top of `expected_types`; false on failure.
-    bool acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected);
-    // Accepts two operands in turn; on failure neither value is left behind.
-    bool acceptOperands(const Kelvo::ExprPtr& first, const Kelvo::TypePtr& first_expected, const Kelvo::ExprPtr& second,
-                        const Kelvo::TypePtr& second_expected);
+    // Accepts `expression` with `expected` on top of `expected_types`; false
+    // on failure. With `read_only`, the value is only read from (the object
+    // of a member access, the array of an indexing): a document-level value
+    // may then be given as it is kept, not copied (see pushed_kept).
+    bool acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected, bool read_only = false);
     Any popValue();
     // The value of a document-level variable where it is used: Undefined for
     // one that analysis rejected; a number, truth value or text computed once
-    // per evaluation; any other value computed in place at each use, so that
-    // each use gets objects of its own.
-    void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
+    // per evaluation; any other value computed once into a kept value and
+    // copied at each use that keeps it, so that each use gets objects of its
+    // own (a use that only reads a member or an element copies only what it
+    // reads). `read_only` as for acceptWith.
+    void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token, bool read_only);
+    // The object-holding value of a document-level variable, from its kept
+    // value: built at its first use, in place (so that it nests as deep as
+    // computing it in place would), and given again wherever computing it in
+    // place would nest no deeper than the limit. Where it would, or where it
+    // was never built (its computation failed, or it writes the fields of a
+    // const model's instance), it is computed in place as at first.
+    void useKeptDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token, bool read_only);
+    // Pushes a value, a member or an element read from a value; one that is
+    // (part of) a kept value (`from_kept`) as it is within a kept value being
+    // built or for a use that only reads it (see pushed_kept), else copied.
+    void pushReadPart(Any part, bool from_kept, bool read_only, const Kelvo::Token& use_token);
+    // `value` with every object of a kept value in it copied, in a loop (kept
+    // values nest deep); the copies count towards the object limit, which
+    // stops the copy and is reported where the object copied is written (at
+    // `use_token` for one a method made). Undefined on that stop.
+    Any copyKeptValue(const Any& value, const Kelvo::Token& use_token);
+    bool isKeptObject(const Any& value) const;
+    // A result of a method or operator computed for a kept value: a new
+    // object of it (one that has no owner and no name) is copied with it.
+    void keepResult(const Any& value);
     // Computes, innermost first and in one loop, the numbers, truth values
     // and texts among the document-level variables that `assignment` depends
     // on, itself included, so that no chain of them nests on the stack.
@@ -136,6 +171,41 @@ private:
     // whose dependencies were walked already.
     std::unordered_map<const Kelvo::VarAssignment*, Any> document_values;
     std::unordered_set<const Kelvo::VarAssignment*> document_values_walked;
+    // The kept values of object-holding document-level variables, each with
+    // how deep computing it in place nests (itself counted). A kept value may
+    // share parts with others: it is never handed out, only read or copied.
+    struct KeptValue {
+        Any value;
+        std::size_t height = 0;
+    };
+    std::unordered_map<const Kelvo::VarAssignment*, KeptValue> kept_values;
+    // The objects made for kept values (copied at each use that keeps them),
+    // held while the evaluator lives; those of a build not finished yet wait
+    // in kept_pending until it succeeds (a failed build drops its own).
+    std::unordered_set<const Object*> kept_objects;
+    std::vector<ObjectPtr> kept_object_holds;
+    std::vector<ObjectPtr> kept_pending;
+    // Where each kept object of an initializer is written (its first token
+    // and file): a copy that passes the object limit is reported there, as
+    // making that object in place would be.
+    struct KeptOrigin {
+        Kelvo::Token token;
+        std::string source_id;
+    };
+    std::unordered_map<const Object*, KeptOrigin> kept_origins;
+    // While a kept value is built: values of other variables are given as
+    // they are kept, objects made are kept objects (not counted towards the
+    // limit: each is made once per variable), and a build that writes a const
+    // model's instance cannot be kept.
+    bool building_kept = false;
+    bool build_not_keepable = false;
+    // The deepest nesting of document-level values reached so far, for the
+    // height of the kept value being built.
+    std::size_t deepest_in_progress = 0;
+    // Set by a visit that pushed (part of) a kept value as it is kept, for a
+    // read-only use; cleared by every other.
+    bool pushed_kept = false;
+    bool read_only_use = false;
     std::size_t objects_made = 0;
     bool object_limit_reported = false;
     // The factory found for each model so far: every instance of a model

@@ -123,7 +123,14 @@ Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::Topologi
     if (last.node && last.node->isAnnotation()) {
         const TargetWalk walk = walkToTarget(root, path, path.size() - 1, target);
         if (walk == TargetWalk::Reached) {
-            target->appendToAnnotations(last.node->asAnnotation());
+            // The objects of a const model's one instance are reached by
+            // every holder: each of its annotations is attached once.
+            Kelvo::AnnotationPtr annotation = last.node->asAnnotation();
+            const Object* top = ownerChainTop(target);
+            if (!(top->type && top->type->isConst()) ||
+                expression_evaluator->firstConstAnnotation(target, annotation.get())) {
+                target->appendToAnnotations(std::move(annotation));
+            }
         }
         return walk;
     }

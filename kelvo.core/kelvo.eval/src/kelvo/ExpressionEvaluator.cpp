@@ -1,5 +1,7 @@
 #include <kelvo/ExpressionEvaluator.h>
 
+#include "InitializerFit.h"
+
 #include <kelvo/Array.h>
 #include <kelvo/ArrayType.h>
 #include <kelvo/BinaryOp.h>
@@ -163,6 +165,8 @@ Any ExpressionEvaluator::evaluate(const Kelvo::NodePtr& expression, const Kelvo:
         return Any();
     }
     failed = false;
+    read_only_use = false;
+    pushed_kept = false;
     expected_types.clear();
     expected_types.push_back(expected);
     const std::size_t stack_size = value_stack.size();
@@ -220,7 +224,12 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
     if (!instance) {
         instance = std::make_shared<Object>();
     }
-    ++objects_made;
+    // The objects of a kept value are made once per variable; its copies count.
+    if (!building_kept) {
+        ++objects_made;
+    } else if (!is_const) {
+        kept_pending.push_back(instance);
+    }
     instance->type = model;
     if (!is_const) {
         instance->owner = std::move(owner);
@@ -250,6 +259,14 @@ void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) {
 }
 
 std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances() { return const_instances; }
+
+bool ExpressionEvaluator::firstConstAnnotation(const ObjectPtr& target, const Kelvo::Annotation* annotation) {
+    ConstAnnotations& entry = const_annotations[target.get()];
+    if (!entry.object) {
+        entry.object = target;
+    }
+    return entry.attached.insert(annotation).second;
+}
 
 std::string ExpressionEvaluator::currentSourceId() const {
     return current_document ? current_document->getSourceId() : std::string();
@@ -312,7 +329,7 @@ std::string calleeName(const Kelvo::ExprPtr& callee, const Kelvo::Token& callee_
 std::string operatorName(const Kelvo::Token& token) { return "operator " + std::string(token.lexeme); }
 }  // namespace
 
-bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected) {
+bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kelvo::TypePtr& expected, bool read_only) {
     // A part that analysis rejected has no value; its error is reported.
     if (!isUsable(expression)) {
         failed = true;
@@ -320,7 +337,12 @@ bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kel
     }
     expected_types.push_back(expected);
     const std::size_t stack_size = value_stack.size();
+    read_only_use = read_only;
+    pushed_kept = false;
     expression->accept(*this);
+    if (!read_only) {
+        pushed_kept = false;
+    }
     if (failed) {
         value_stack.resize(stack_size);
         return false;
@@ -335,25 +357,14 @@ bool ExpressionEvaluator::acceptWith(const Kelvo::ExprPtr& expression, const Kel
     return true;
 }
 
-bool ExpressionEvaluator::acceptOperands(const Kelvo::ExprPtr& first, const Kelvo::TypePtr& first_expected,
-                                         const Kelvo::ExprPtr& second, const Kelvo::TypePtr& second_expected) {
-    if (!acceptWith(first, first_expected)) {
-        return false;
-    }
-    if (!acceptWith(second, second_expected)) {
-        value_stack.pop_back();
-        return false;
-    }
-    return true;
-}
-
 Any ExpressionEvaluator::popValue() {
     Any value = std::move(value_stack.back());
     value_stack.pop_back();
     return value;
 }
 
-void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token) {
+void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token,
+                                                bool read_only) {
     // A variable that analysis rejected, or whose value it rejected, has no
     // value wherever it is used; its error is reported already.
     if (!assignment->isValid() || !isUsable(assignment->getValue())) {
@@ -371,7 +382,188 @@ void ExpressionEvaluator::evaluateDocumentValue(const Kelvo::VarAssignPtr& assig
         value_stack.push_back(known->second);
         return;
     }
+    useKeptDocumentValue(assignment, use_token, read_only);
+}
+
+void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token,
+                                               bool read_only) {
+    const std::size_t depth = document_values_in_progress.size();
+    if (auto kept = kept_values.find(assignment.get()); kept != kept_values.end()) {
+        // Computing it here would pass the nesting limit somewhere below:
+        // computed in place, it is refused where it passes.
+        if (depth + kept->second.height > max_document_value_nesting) {
+            evaluateDocumentValueInPlace(assignment, use_token);
+            return;
+        }
+        deepest_in_progress = std::max(deepest_in_progress, depth + kept->second.height);
+        pushReadPart(kept->second.value, true, read_only, use_token);
+        return;
+    }
+    // One reached again while it is computed, or past the nesting limit, is
+    // refused in place.
+    if (depth >= max_document_value_nesting ||
+        std::find(document_values_in_progress.begin(), document_values_in_progress.end(), assignment.get()) !=
+            document_values_in_progress.end()) {
+        evaluateDocumentValueInPlace(assignment, use_token);
+        return;
+    }
+    const bool outer_building = building_kept;
+    const bool outer_not_keepable = build_not_keepable;
+    const std::size_t outer_deepest = deepest_in_progress;
+    const std::size_t pending_mark = kept_pending.size();
+    const std::size_t stack_size = value_stack.size();
+    building_kept = true;
+    build_not_keepable = false;
+    deepest_in_progress = depth;
+    failed = false;
     evaluateDocumentValueInPlace(assignment, use_token);
+    const bool built = !failed && value_stack.size() == stack_size + 1;
+    const bool keepable = built && !build_not_keepable;
+    const std::size_t height = deepest_in_progress - depth;
+    building_kept = outer_building;
+    build_not_keepable = outer_not_keepable || !keepable;
+    deepest_in_progress = std::max(outer_deepest, deepest_in_progress);
+    if (!built) {
+        // A failure is not kept: computed again at the next use, it reports
+        // what it reports there.
+        value_stack.resize(stack_size);
+        for (std::size_t i = pending_mark; i < kept_pending.size(); ++i) {
+            kept_origins.erase(kept_pending[i].get());
+        }
+        kept_pending.resize(pending_mark);
+        failed = true;
+        return;
+    }
+    Any value = popValue();
+    for (std::size_t i = pending_mark; i < kept_pending.size(); ++i) {
+        kept_objects.insert(kept_pending[i].get());
+        kept_object_holds.push_back(std::move(kept_pending[i]));
+    }
+    kept_pending.resize(pending_mark);
+    if (keepable) {
+        kept_values.emplace(assignment.get(), KeptValue{value, height});
+    }
+    pushReadPart(std::move(value), true, read_only, use_token);
+}
+
+void ExpressionEvaluator::pushReadPart(Any part, bool from_kept, bool read_only, const Kelvo::Token& use_token) {
+    if (!from_kept) {
+        value_stack.push_back(std::move(part));
+        return;
+    }
+    if (read_only || building_kept) {
+        value_stack.push_back(std::move(part));
+        pushed_kept = true;
+        return;
+    }
+    pushed_kept = false;
+    Any copy = copyKeptValue(part, use_token);
+    if (!failed) {
+        value_stack.push_back(std::move(copy));
+    }
+}
+
+bool ExpressionEvaluator::isKeptObject(const Any& value) const {
+    return value.isObject() && kept_objects.count(value.asObject().get()) != 0;
+}
+
+Any ExpressionEvaluator::copyKeptValue(const Any& value, const Kelvo::Token& use_token) {
+    // The copy is made top down, each object before its fields and in their
+    // order, with the objects and arrays being filled on a stack of their own.
+    struct Frame {
+        ObjectPtr copy;  // the object filled, or none for an array
+        EntryVector entries;
+        Any source_array;
+        Any::Array built;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    // Opens a frame for an object or array to copy; false for a value given as it is.
+    auto open = [&](const Any& from) {
+        if (isKeptObject(from)) {
+            const ObjectPtr source = from.asObject();
+            Frame frame;
+            frame.copy = createInstance(source->type, nullptr);
+            if (objectLimitExceeded()) {
+                const auto origin = kept_origins.find(source.get());
+                if (origin != kept_origins.end()) {
+                    reportObjectLimit(origin->second.token, origin->second.source_id);
+                } else {
+                    reportObjectLimit(use_token, currentSourceId());
+                }
+                return false;
+            }
+            frame.copy->defaultFields = source->defaultFields;
+            for (const Kelvo::AnnotationPtr& annotation : source->getAnnotations()) {
+                frame.copy->appendToAnnotations(annotation);
+            }
+            source->extractEntriesTo(frame.entries);
+            frames.push_back(std::move(frame));
+            return true;
+        }
+        if (from.isArray() && !isPlainValue(from)) {
+            Frame frame;
+            frame.source_array = from;
+            frame.built.reserve(from.asArray().size());
+            frames.push_back(std::move(frame));
+            return true;
+        }
+        return false;
+    };
+    auto place = [](Frame& frame, Any item) {
+        if (frame.copy) {
+            frame.copy->setDynamic(frame.entries[frame.next].first, std::move(item));
+        } else {
+            frame.built.push_back(std::move(item));
+        }
+        ++frame.next;
+    };
+    if (!open(value)) {
+        return failed ? Any() : value;
+    }
+    while (true) {
+        Frame& top = frames.back();
+        const std::size_t count = top.copy ? top.entries.size() : top.source_array.asArray().size();
+        if (top.next < count) {
+            const Any item = top.copy ? top.entries[top.next].second : top.source_array.asArray()[top.next];
+            if (!open(item)) {
+                if (failed) {
+                    return Any();
+                }
+                place(frames.back(), item);
+            }
+            continue;
+        }
+        Any done = top.copy ? Any(std::move(top.copy)) : Any(std::move(top.built));
+        frames.pop_back();
+        if (frames.empty()) {
+            return done;
+        }
+        place(frames.back(), std::move(done));
+    }
+}
+
+void ExpressionEvaluator::keepResult(const Any& value) {
+    // Objects the method or operator made are those no one owns or named
+    // yet; the parts of other kept values are kept already.
+    auto isNew = [this](const ObjectPtr& object) {
+        return object && !object->owner && object->getNameChain().empty() &&
+               !(object->type && object->type->isConst()) && kept_objects.count(object.get()) == 0;
+    };
+    if (!building_kept || !value.isObject() || !isNew(value.asObject())) {
+        return;
+    }
+    ObjectVector pending{value.asObject()};
+    std::unordered_set<const Object*> seen;
+    while (!pending.empty()) {
+        ObjectPtr object = std::move(pending.back());
+        pending.pop_back();
+        if (!isNew(object) || !seen.insert(object.get()).second) {
+            continue;
+        }
+        kept_pending.push_back(object);
+        object->extractObjectFieldsTo(pending);
+    }
 }
 
 void ExpressionEvaluator::computeDocumentValuesUnder(const Kelvo::VarAssignPtr& assignment) {
@@ -464,6 +656,7 @@ void ExpressionEvaluator::evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr
         current_document = std::move(own);
     }
     document_values_in_progress.push_back(assignment.get());
+    deepest_in_progress = std::max(deepest_in_progress, document_values_in_progress.size());
     acceptWith(assignment->getValue(), assignment->getType());
     document_values_in_progress.pop_back();
     this_object = std::move(saved_this);
@@ -513,6 +706,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
 }
 
 void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
+    const bool read_only = read_only_use;
     const Kelvo::Token token = node->getToken();
     switch (token.type) {
         case Kelvo::TokenType::Number: visitNumber(node, token); return;
@@ -539,7 +733,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
                     reportNoValue(token, std::string(token.lexeme), nullptr);
                     return;
                 }
-                evaluateDocumentValue(assignment, token);
+                evaluateDocumentValue(assignment, token, read_only);
                 return;
             }
             if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
@@ -574,6 +768,7 @@ void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node) {
 }
 
 void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) {
+    const bool read_only = read_only_use;
     // Each access of a long dotted name is visited: only a name short enough
     // to be found is looked up as a document-level name.
     if (current_document && node->isIdentifierPathWithin(current_document->mostDotsInNsKeys())) {
@@ -584,7 +779,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
                     reportNoValue(node->getEndToken(), node->toPathString(false, false), nullptr);
                     return;
                 }
-                evaluateDocumentValue(assignment, node->getEndToken());
+                evaluateDocumentValue(assignment, node->getEndToken(), read_only);
                 return;
             }
             if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
@@ -593,9 +788,12 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
             }
         }
     }
-    if (!acceptWith(node->getObject(), nullptr)) {
+    // The object is only read: a kept value is read where it is kept, and
+    // only the member read is copied.
+    if (!acceptWith(node->getObject(), nullptr, true)) {
         return;
     }
+    const bool from_kept = pushed_kept;
     // Only an object has members; a value of another kind (a number, after an
     // analysis error) has none to give.
     const Any target = popValue();
@@ -610,17 +808,24 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
                       node->getDeclaration());
         return;
     }
-    value_stack.push_back(std::move(value));
+    pushReadPart(std::move(value), from_kept, read_only, node->getEndToken());
 }
 
 void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
+    const bool read_only = read_only_use;
     const Kelvo::ExprPtr target = node->getTarget();
     const Kelvo::ExprPtr index = node->getIndex();
     if (!target || !index) {
         failed = true;
         return;
     }
-    if (!acceptOperands(target, target->getType(), index, index->getType())) {
+    // The array is only read, as the object of a member access.
+    if (!acceptWith(target, target->getType(), true)) {
+        return;
+    }
+    const bool from_kept = pushed_kept;
+    if (!acceptWith(index, index->getType())) {
+        value_stack.pop_back();
         return;
     }
     Any index_value = popValue();
@@ -635,7 +840,7 @@ void ExpressionEvaluator::visitIndexing(Kelvo::IndexingPtr const& node) {
         reportError(IndexOutOfRange, index->getBeginToken());
         return;
     }
-    value_stack.push_back(elements[position]);
+    pushReadPart(elements[position], from_kept, read_only, index->getBeginToken());
 }
 
 void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
@@ -662,14 +867,23 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
         reportSilentFailure(Kelvo::ErrorCodes::ModelNotInitializable, node->getBeginToken());
         return;
     }
+    // A const model's one instance takes the values written: a value that
+    // writes them is computed at each use, never kept.
+    if (model->isConst() && building_kept) {
+        build_not_keepable = true;
+    }
     ObjectPtr instance = createInstance(model, nullptr);
     if (objectLimitExceeded()) {
         reportObjectLimit(node->getBeginToken(), currentSourceId());
         return;
     }
+    if (building_kept && !model->isConst()) {
+        kept_origins[instance.get()] = KeptOrigin{node->getBeginToken(), currentSourceId()};
+    }
+    const std::vector<Kelvo::TypePtr> types = Kelvo::detail::attributeTypesOf(*model, attributes);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Kelvo::VarAssignPtr& attribute = attributes[i];
-        if (!acceptWith(values[i], attribute ? attribute->getType() : nullptr)) {
+        if (!acceptWith(values[i], types[i])) {
             return;
         }
         Any value = popValue();
@@ -712,6 +926,7 @@ void ExpressionEvaluator::visitCall(Kelvo::CallPtr const& node) {
         return;
     }
     applyReturnType(*result, method->getReturnType());
+    keepResult(*result);
     value_stack.push_back(std::move(*result));
 }
 
@@ -947,6 +1162,7 @@ void ExpressionEvaluator::pushOperatorResult(Any result, const Kelvo::OperatorOv
         return;
     }
     applyReturnType(result, overload.getReturnType());
+    keepResult(result);
     value_stack.push_back(std::move(result));
 }
 

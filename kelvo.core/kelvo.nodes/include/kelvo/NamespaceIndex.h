@@ -3,6 +3,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,15 +109,45 @@ private:
     void reach(std::size_t place, std::string_view path, std::vector<std::size_t> const& first_parts,
                std::vector<std::size_t>& reached, std::vector<std::pair<std::size_t, std::size_t>>& pending) const;
 
+    // A name offered anywhere, with its offers while they all come from one
+    // place (most names): a lookup then finds all it needs in one record.
+    struct NameRecord {
+        std::string_view name;
+        std::size_t hash;
+        // The one place offering the name, or `no_offer` once several do
+        // (their spans are then in `placed`).
+        std::size_t place;
+        Span span;
+    };
+    // The number of the name's record, or `no_offer`.
+    std::size_t findName(std::string_view name, std::size_t hash) const;
+    // The offers under the name of record `name` at `place`, or null.
+    Span const* spanAt(std::size_t name, std::size_t place) const;
+    void slotName(std::size_t name);
+    void growNameSlots(std::size_t count);
+    struct PlacedName {
+        std::size_t place;
+        std::size_t name;
+        bool operator==(PlacedName const& other) const { return place == other.place && name == other.name; }
+    };
+    struct PlacedNameHash {
+        std::size_t operator()(PlacedName const& key) const {
+            return key.name ^ (key.place * static_cast<std::size_t>(0x9E3779B97F4A7C15ULL));
+        }
+    };
+
     std::vector<std::vector<std::string>> namespaces;
     std::vector<std::size_t> place_of_namespace;
     std::vector<Place> places;
     // Every namespace part and name, kept where the keys below can point at it.
     std::deque<std::string> texts;
     std::unordered_map<Step, std::size_t, StepHash> steps;
-    // The offers under a name at a place (a step from the place by the name),
-    // and under `no_offer` the name offered anywhere.
-    std::unordered_map<Step, Span, StepHash> offered;
+    // The names offered, found by hash through an open table of their
+    // numbers plus one (0: a free slot), kept at most half full.
+    std::vector<NameRecord> names;
+    std::vector<std::uint32_t> name_slots;
+    // The offers under a name at each place, for the names offered at several.
+    std::unordered_map<PlacedName, Span, PlacedNameHash> placed;
     std::vector<Offer> offers;
     // The most dots a name or a namespace part holds, and whether a part is empty.
     bool empty_part = false;

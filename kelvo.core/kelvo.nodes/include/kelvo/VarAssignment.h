@@ -44,6 +44,12 @@ public:
     std::vector<VarAssignPtr>& getNestedAssignments();
     ExprPtr getValue() const;
     void setValue(ExprPtr value);
+#ifndef SWIG
+    // A line whose value the parser could not read (its error is reported):
+    // the member it names was given a value, which is lost.
+    bool isValueLost() const { return value_lost; }
+    void markValueLost() { value_lost = true; }
+#endif
 
     std::vector<VarAssignPtr>& getLhsDeclarations();
     void setLhsDeclarations(std::vector<VarAssignPtr> const& lhs_declarations);
@@ -117,6 +123,7 @@ private:
     std::weak_ptr<Document> owning_document;
     std::weak_ptr<ModelDeclaration> owning_model;
     std::weak_ptr<VarAssignment> outer_assignment;
+    bool value_lost = false;
 };
 
 }  // namespace Kelvo

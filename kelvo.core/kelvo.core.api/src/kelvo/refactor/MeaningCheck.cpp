@@ -289,14 +289,14 @@ public:
                 addWritten(trait->getSegments().front(), trait->getTraitModel());
             }
             // The copies of the trait's members are numbered, for references to
-            // them; their names stand in the trait's text, walked there.
-            const bool was_collecting = std::exchange(collecting, false);
+            // them; their names stand in the trait's text, walked there. They
+            // are numbered after every written declaration: a trait taken on in
+            // one world only must not shift the numbers of what is written.
             for (TraitImplPtr link = trait; link && seen.insert(link.get()).second; link = link->getExtends()) {
                 for (const NodePtr& member : link->getMembers()) {
-                    if (member) member->accept(*this);
+                    if (member && numbering) copies.push_back(member);
                 }
             }
-            collecting = was_collecting;
         }
         if (!node->isTrait() || !bodies) {
             for (const NodePtr& member : node->getMembers()) {
@@ -378,6 +378,15 @@ public:
             addBound(node->getMemberToken(), node->getDeclaration());
         }
         push(object);
+    }
+
+    // Numbers the copies of trait members met in the walk, once every
+    // written declaration has its number.
+    void numberCopies() {
+        const bool was_collecting = std::exchange(collecting, false);
+        for (std::size_t i = 0; i < copies.size(); ++i) copies[i]->accept(*this);
+        collecting = was_collecting;
+        copies.clear();
     }
 
     void visitCall(CallPtr const& node) override {
@@ -475,6 +484,7 @@ private:
 
     std::size_t entry = 0;
     std::vector<ExprPtr> pending;
+    std::vector<NodePtr> copies;  // of trait members, numbered last
     bool collecting = true;
     bool numbering = true;
     DocPtr document;  // of the assignment walked, for the names its value looks up there
@@ -487,6 +497,7 @@ Sites sitesOf(const World& world) {
         const World::Piece& piece = world.pieces[i];
         if (piece.document) sites.walk(i, world.membersOf(piece));
     }
+    sites.numberCopies();
     return sites;
 }
 
@@ -844,15 +855,19 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     const auto before = sharedNames(old_sites, renamed);
     const auto after = sharedNames(new_sites, renamed);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
-    // The renamed member of a pair, and the other one.
-    const auto split = [&](const std::pair<std::size_t, std::size_t>& pair) {
+    // The renamed member of a pair, as the unedited world has it, and the
+    // other one, as the world the pair comes from has it; nulls for a number
+    // that world does not give.
+    const auto split = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair) {
         const bool first = is_renamed.count(pair.first) > 0;
-        return std::make_pair(old_sites.declared[first ? pair.first : pair.second],
-                              old_sites.declared[first ? pair.second : pair.first]);
+        const std::size_t member = first ? pair.first : pair.second;
+        const std::size_t other = first ? pair.second : pair.first;
+        if (member >= count || other >= sites.declared.size()) return std::pair<const Node*, const Node*>{};
+        return std::pair<const Node*, const Node*>{old_sites.declared[member], sites.declared[other]};
     };
-    const auto reason = [&](const std::pair<std::size_t, std::size_t>& pair, const char* change) {
+    const auto reason = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair, const char* change) {
         // Told at the renamed member, as it stands in the unedited text.
-        const auto [member, other] = split(pair);
+        const auto [member, other] = split(sites, pair);
         const Token at = nameTokenOf(member);
         const DocPtr& document = pieces[old_sites.own_members.at(member).entry].document;
         return "at " + placeText(sourceIdOf(document), at.line, at.column) + " " + describeDeclaration(member) +
@@ -865,17 +880,21 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
         return (!original || original.get() == member) && declarationName(member) == touched;
     };
     // The first change, one at the declaration the caller renames first.
-    const auto first = [&](const auto& changed, const auto& kept) {
+    const auto first = [&](const Sites& sites, const auto& changed, const auto& kept) {
         const std::pair<std::size_t, std::size_t>* found = nullptr;
         for (const auto& pair : changed) {
             if (kept.count(pair)) continue;
-            if (isTouched(split(pair).first)) return &pair;
+            const auto [member, other] = split(sites, pair);
+            if (!member || !other) continue;
+            if (isTouched(member)) return &pair;
             if (!found) found = &pair;
         }
         return found;
     };
-    if (const auto* pair = first(after, before)) return reason(*pair, " would come to implement or override ");
-    if (const auto* pair = first(before, after)) return reason(*pair, " would stop implementing or overriding ");
+    if (const auto* pair = first(new_sites, after, before))
+        return reason(new_sites, *pair, " would come to implement or override ");
+    if (const auto* pair = first(old_sites, before, after))
+        return reason(old_sites, *pair, " would stop implementing or overriding ");
     return std::string();
 }
 
@@ -891,10 +910,9 @@ std::string firstError(const World& world) {
 
 // An error the edited models report and the unedited ones do not, with what
 // stands at its place now (`column` in the unedited text).
-std::string newError(const World& old_world, const Error& error, std::uint64_t column) {
+std::string newError(const World& old_world, const Sites& sites, const Error& error, std::uint64_t column) {
     const std::string at = placeText(error.getSourceId(), error.getLine(), column);
     const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
-    const Sites sites = sitesOf(old_world);
     for (const Site& site : sites.sites) {
         if (site.target && site.line == error.getLine() && site.column == column &&
             sourceIdOf(old_world.pieces[site.entry].document) == error.getSourceId()) {
@@ -964,6 +982,16 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
                             const OpsOfEntry& ops_of_entry, const std::string& touched) {
     const std::unique_ptr<World> old_world = analyse(entries, before);
     const std::unique_ptr<World> new_world = analyse(entries, after);
+    const Sites old_sites = sitesOf(*old_world);
+    const Sites new_sites = sitesOf(*new_world);
+
+    // No member comes to implement, override or clash with a member of a
+    // base or trait (at any remove) it did not before, nor stops: within every
+    // model that has both, as a load of that model sees them. Told before the
+    // errors, which follow from it where the two members do not fit.
+    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
+        return reason;
+    }
 
     // No error the documents do not have now.
     std::multiset<std::tuple<error_code_t, std::string, std::uint64_t, std::uint64_t>> known_errors;
@@ -984,7 +1012,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             known_errors.erase(it);
             continue;
         }
-        return newError(*old_world, *error, column);
+        return newError(*old_world, old_sites, *error, column);
     }
     const std::string reported = firstError(*old_world);
 
@@ -992,8 +1020,6 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     // References are matched by where they stand in the unedited text: a
     // rewritten reference stands where its replaced text started.
     using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
-    const Sites old_sites = sitesOf(*old_world);
-    const Sites new_sites = sitesOf(*new_world);
     // Both lists by place; of several names at one place, a member's binding
     // speaks first.
     const auto byPlace = [&ops_of_entry](const std::vector<Site>& sites, bool edited) {
@@ -1019,12 +1045,6 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     const auto was_at = byPlace(old_sites.sites, false);
     const auto will_be_at = byPlace(new_sites.sites, true);
     const BundleDependencies dependencies(entries);
-    // No member comes to implement, override or clash with a member of a
-    // base or trait (at any remove) it did not before, nor stops: within every
-    // model that has both, as a load of that model sees them.
-    if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
-        return reason;
-    }
     std::string followed;
     // The two lists side by side, place by place.
     auto old_it = was_at.begin();

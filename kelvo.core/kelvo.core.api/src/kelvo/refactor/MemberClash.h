@@ -3,6 +3,7 @@
 #include <kelvo/Node.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +26,15 @@ bool declaresMember(const NodePtr& member, const std::string& name);
 // is walked once, not once per model.
 class MemberClashMemo {
 public:
+    MemberClashMemo();
+    ~MemberClashMemo();
+    MemberClashMemo(MemberClashMemo&&) noexcept;
+    MemberClashMemo& operator=(MemberClashMemo&&) noexcept;
+
+    // The lines of one model that add members to the blocks of attributes,
+    // by attribute.
+    struct AddedLines;
+
     struct Chain {
         // The first member of the chain the rename is given.
         const Node* first_renamed = nullptr;
@@ -38,8 +48,37 @@ public:
     // same for every call on one memo.
     const Chain& chainOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
 
+    // The same over every model whose members `model` has: its extends chain,
+    // the traits each of them takes on, and the traits those extend.
+    const Chain& havingOf(const ModelDeclaration* model, const MemberKind& kind, const std::string& old_name_with_path);
+    // The same with `named` another member of the kind under the old name.
+    const Chain& sharingOf(const ModelDeclaration* model, const MemberKind& kind,
+                           const std::string& old_name_with_path);
+
 private:
+    // The chain over every model `model` takes on, at any remove, kept in `having`.
+    static const Chain& takenOnOf(std::unordered_map<const ModelDeclaration*, Chain>& having,
+                                  const ModelDeclaration* model, const MemberKind& kind,
+                                  const std::string& old_name_with_path);
+
     std::unordered_map<const ModelDeclaration*, Chain> chains;
+    std::unordered_map<const ModelDeclaration*, Chain> having;
+    std::unordered_map<const ModelDeclaration*, Chain> sharing;
+    std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
+    // What the lines of a model and the models it extends add to the blocks
+    // of attributes, by model: for the kind, then for the members sharing
+    // the old name.
+    class BlockMap;
+    std::unordered_map<const ModelDeclaration*, std::shared_ptr<const BlockMap>> block_maps[2];
+
+    // The lines of one model that add members to blocks, collected once.
+    const AddedLines& linesOf(const ModelDeclaration* model);
+    // The members of the kind that `model`'s extends chain adds to `block`.
+    Chain blockChainOf(const ModelDeclaration* model, const VarAssignment* block, const MemberKind& kind,
+                       const std::string& old_name_with_path, bool is_sharing);
+
+    friend void refuseAddedMemberClash(const ModelDeclPtr&, const MemberKind&, const std::string&, const std::string&,
+                                       MemberClashMemo&);
 };
 
 // Throws std::invalid_argument when `model` or a model it extends declares
@@ -51,7 +90,11 @@ void refuseMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const 
 
 // The same for the attributes a model's members declare: an attribute whose
 // nested block, or a dotted line, declares new members on top of the model
-// it is declared with is a model of its own that extends that type.
+// it is declared with is a model of its own that extends that type: its
+// members clash with those the type has, its traits' included, and with
+// those the model declaring the attribute adds to it (a block on an
+// attribute of the attribute's type, or of a base, reaches that one). A
+// block's member that shares its name with one of these now may not stop.
 void refuseAddedMemberClash(const ModelDeclPtr& model, const MemberKind& kind, const std::string& old_name_with_path,
                             const std::string& new_name, MemberClashMemo& memo);
 

@@ -1,0 +1,675 @@
+"""Arguments whose `this` (the attribute through which a proxy holds its C++
+object) is not a proxy's own, and Python code that rebinds or drops `this`
+while a native call, an iterator or a view still uses the object.
+
+- Every proxy class of every module is called (one method that takes only
+  the object) with objects whose `this` is computed by Python code (another
+  object's, a temporary's, one that raises, is a proxy or an int, or comes
+  from __getattr__), with a proxy whose stored `this` is no pointer object,
+  and with a Python class named like SWIG's pointer object: each raises
+  TypeError. A subclass defined in Python (whose own `this` property is
+  ignored), a weak proxy and the pointer object itself give the object's
+  result. Rebinding or deleting `this` raises AttributeError, and the object
+  works as before.
+- Every list class of every module runs its operations with an index, value
+  or iterable whose reading drops the list's `this` (through its dictionary
+  or object.__delattr__) or rebinds it (object.__setattr__): each gives what
+  it gives without the hook (or, where the hook runs before the list is
+  read, what the list the hook left gives), and the proxy holds what the
+  hook left it.
+- Iterators, views and a visitor called back from native code keep the
+  object they read alive when its proxy lets go of it.
+- A view (of a view, ...) and its pointer object keep what owns the object
+  alive, whatever Python code does to the view's proxy (its dictionary, its
+  class) or to the owner's `this` while the view is made; so do iterators
+  over a view, and a call reading a view that Python code drops meanwhile.
+  On every attribute (and attribute of an attribute) of every class of
+  every module that gives a view.
+- A destructor called from Python refuses a view and deletes an object
+  Python owns once, after which the object is refused as an argument; the
+  `swiginit` of a class refuses a pointer object as the proxy and a pointer
+  object already chained, which would make a loop; its `swigregister`
+  refuses what is not its proxy class (which would lose the destructor of
+  its objects). On every class of every module.
+- Parameters that take a native function refuse the stand-ins above.
+
+test_proxy_this.py runs every case in the test process, and runs this file
+as a script under valgrind, where a read of a freed object shows up even
+when it happens to give a plausible value.
+
+    python proxy_this_cases.py        runs every case, then prints "done"
+"""
+import gc
+import importlib
+import re
+import weakref
+
+import list_mutation_cases as lists
+from hostile_sweep import Sweep, native_modules
+from surface_sweep import proxy_classes
+from valgrind_run import print_failures
+
+# Methods that read an object without changing it, by name.
+READING = re.compile(r"^(size|empty|get\w*|is\w*|has\w*|to\w*|__len__|__str__)$")
+
+
+def computed(label, get):
+    """An object without a dictionary whose `this` is computed by `get`."""
+
+    class Computed:
+        __slots__ = ()
+
+        @property
+        def this(self):
+            return get()
+
+    Computed.__name__ = label.replace(" ", "_")
+    return Computed()
+
+
+class ByGetattr:
+    """An object whose attributes (`this` among them) come from __getattr__."""
+
+    __slots__ = ("get",)
+
+    def __init__(self, get):
+        self.get = get
+
+    def __getattr__(self, name):
+        return self.get()
+
+
+def raising():
+    raise ZeroDivisionError("this")
+
+
+def with_stored_this(cls, this):
+    """A proxy of cls without a C++ object, `this` stored as given."""
+    proxy = cls.__new__(cls)
+    vars(proxy)["this"] = this
+    return proxy
+
+
+def subclass_holding(obj):
+    """A proxy of a Python subclass of obj's class holding obj's C++ object,
+    with a `this` property of its own that hands over a temporary's."""
+
+    class Derived(type(obj)):
+        __slots__ = ()
+
+        @property
+        def this(self):
+            return temporary(type(obj)).this
+
+    derived = Derived.__new__(Derived)
+    vars(derived)["this"] = obj.this
+    return derived
+
+
+def temporary(cls):
+    """A new object of cls when one can be made without arguments, else a list."""
+    from kelvo import core_native as k
+    try:
+        return cls()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return k.DoubleVector([1.0])
+
+
+def refused_selves(obj):
+    """(label, stand-in for obj that must be refused)."""
+    cls = type(obj)
+    return [
+        ("another object's this", computed("another", lambda: obj.this)),
+        ("a temporary's this", computed("temporary", lambda: temporary(cls).this)),
+        ("a this that raises", computed("raising", raising)),
+        ("a this that is a proxy", computed("proxy", lambda: obj)),
+        ("a this that is an int", computed("int", lambda: 7)),
+        ("a this from __getattr__", ByGetattr(lambda: temporary(cls).this)),
+        ("an object named SwigPyObject", type("SwigPyObject", (), {"__slots__": ()})()),
+        ("a stored this that is an int", with_stored_this(cls, 7)),
+        ("a stored this that is a proxy", with_stored_this(cls, temporary(cls))),
+        ("a dead weak proxy", weakref.proxy(temporary(cls))),
+    ]
+
+
+def accepted_selves(obj):
+    """(label, stand-in for obj that must give obj's result)."""
+    return [
+        ("a Python subclass with a this property", subclass_holding(obj)),
+        ("a weak proxy", weakref.proxy(obj)),
+        ("the pointer object", obj.this),
+    ]
+
+
+def summary(value):
+    """What a result is, comparable between calls (a new proxy is not ==)."""
+    if value is None or isinstance(value, (bool, int, float, str)):
+        return value
+    if hasattr(value, "__len__"):
+        return type(value).__name__, len(value)
+    return type(value).__name__
+
+
+def reading_method(sweep, cls, obj):
+    """(name, function, result for obj) of a method that takes only the
+    object and reads it; None when the class has none."""
+    for name in sorted(vars(cls)):
+        function = vars(cls)[name]
+        if not READING.match(name) or not callable(function):
+            continue
+        # Only the native ones (their docstring gives their signature): those
+        # written in Python may not read the object at all.
+        if not function.__doc__ or not any(not types for types, _ in sweep.overloads(function)):
+            continue
+        try:
+            return name, function, summary(function(obj))
+        except Exception:  # noqa: B902 (the method needs more than the object)
+            continue
+    return None
+
+
+def outcome(call):
+    try:
+        return "ok", summary(call())
+    except Exception as error:  # noqa: B902 (the exception is the outcome)
+        return type(error).__name__, None
+
+
+def run_class(sweep, cls):
+    """The failures of one class, as text."""
+    obj = sweep.instance_of(cls)
+    found = reading_method(sweep, cls, obj) if obj is not None else None
+    if found is None:
+        return []
+    label = "%s.%s.%s" % (cls.__module__.rpartition(".")[2], cls.__name__, found[0])
+    name, function, expected = found
+    failures = []
+    for what, stand_in in refused_selves(obj):
+        raised, _ = outcome(lambda: function(stand_in))
+        if raised != "TypeError":
+            failures.append("%s with %s: %s in place of TypeError" % (label, what, raised))
+        del stand_in
+    for what, stand_in in accepted_selves(obj):
+        got = outcome(lambda: function(stand_in))
+        if got != ("ok", expected):
+            failures.append("%s with %s: %s in place of %s" % (label, what, got, ("ok", expected)))
+    attempts = [
+        ("rebinding this", lambda: setattr(obj, "this", temporary(cls).this),
+         "cannot rebind 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
+        ("deleting this", lambda: delattr(obj, "this"),
+         "cannot delete 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
+        ("chaining a pointer object", lambda: obj.this.append(temporary(cls).this), "has no attribute 'append'"),
+    ]
+    for what, attempt, message in attempts:
+        try:
+            attempt()
+            failures.append("%s: %s was let through" % (label, what))
+        except AttributeError as error:
+            if message not in str(error):
+                failures.append("%s: %s raised %r" % (label, what, str(error)))
+    got = outcome(lambda: function(obj))
+    if got != ("ok", expected):
+        failures.append("%s after the attempts: %s in place of %s" % (label, got, ("ok", expected)))
+    return failures
+
+
+# ---- Python code that lets go of a list while an operation reads it -------------
+
+
+def drop_by_dictionary(target, element):
+    vars(target).pop("this")
+
+
+def drop_by_object(target, element):
+    object.__delattr__(target, "this")
+
+
+def rebind_by_object(target, element):
+    object.__setattr__(target, "this", type(target)([element]).this)
+
+
+# What the hook leaves the proxy: None (no object) or its length.
+HOOKS = {"drop by dictionary": (drop_by_dictionary, None), "drop by object.__delattr__": (drop_by_object, None),
+         "rebind by object.__setattr__": (rebind_by_object, 1)}
+
+
+def list_cases(cls, element):
+    """(label, statement, scope with the hook in it given a run, scope without)."""
+    cases = []
+    for label, statement in lists.INDEX_OPERATIONS:
+        cases.append((label + ", index", statement,
+                      lambda run: {"i": lists.Index(lists.AT, run), "n": lists.Index(lists.AT - lists.SIZE, run)},
+                      {"i": lists.AT, "n": lists.AT - lists.SIZE}))
+    for label, statement, _ in lists.VALUE_OPERATIONS:
+        if lists.changing_value(element, lambda: None) is not None:
+            cases.append((label + ", value", statement,
+                          lambda run: {"value": lists.changing_value(element, run)}, {"value": element}))
+    for label, statement, _ in lists.ITERABLE_OPERATIONS:
+        cases.append((label + ", iterable", statement,
+                      lambda run: {"iterable": lists.changing_iterable([element, element], run)},
+                      {"iterable": [element, element]}))
+    return cases
+
+
+def run_statement(statement, target, element, extra):
+    return lists.executed(statement, dict(extra, x=target, e=element, AT=lists.AT, END=lists.END))
+
+
+def left_with(target):
+    """The length of what the proxy holds now, None when it holds nothing."""
+    try:
+        return len(lists.read_whole(target))
+    except TypeError:
+        return None
+
+
+def run_list_class(cls, element):
+    failures = []
+    name = "%s.%s" % (cls.__module__.rpartition(".")[2], cls.__name__)
+    for label, statement, hooked, plain in list_cases(cls, element):
+        expected = run_statement(statement, cls([element] * lists.SIZE), element, plain)
+        for hook_name, (hook, left) in HOOKS.items():
+            # Where the hook runs while the call is chosen among overloads,
+            # before the chosen one reads the list, the call reads what the
+            # hook left: no list (TypeError), or the list rebound (where an
+            # iterator of the list before is refused: ValueError).
+            if left is None:
+                after = ("TypeError", None)
+            elif "x.begin()" in statement or "x.end()" in statement:
+                after = ("ValueError", None)
+            else:
+                after = run_statement(statement, cls([element] * left), element, plain)
+            target = cls([element] * lists.SIZE)
+            got = run_statement(statement, target, element, hooked(lists.Once(hook, target, element)))
+            if got not in (expected, after):
+                failures.append("%s %s (%s): %s in place of %s" % (name, label, hook_name, got, expected))
+            if got == expected != after and left_with(target) != left:
+                failures.append("%s %s (%s): the proxy holds %s" % (name, label, hook_name, left_with(target)))
+    for hook_name, (hook, _) in HOOKS.items():
+        target = cls([element] * 3)
+        forward, backward = target.begin(), target.rbegin()
+        hook(target, element)
+        del target
+        gc.collect()
+        if [summary(forward.value()), summary(backward.value()), summary(forward.incr().value())] \
+                != [summary(element)] * 3:
+            failures.append("%s iterators after %s: not reading their list" % (name, hook_name))
+    return failures
+
+
+# ---- views and visitors -----------------------------------------------------------
+
+
+def view_cases():
+    """A view into an object (a member read as an attribute) outlives its
+    owner's proxy letting go, and cannot take ownership."""
+    from kelvo import core_native as k
+    failures = []
+    entry = k.Entry("a", k.Any(1))
+    second = entry.second
+    for what, attempt in [("thisown = True", lambda: setattr(second, "thisown", True)),
+                          ("this.acquire()", lambda: second.this.acquire()),
+                          ("this.own(1)", lambda: second.this.own(1))]:
+        try:
+            attempt()
+            failures.append("a view took ownership by %s" % what)
+        except TypeError as error:
+            if str(error) != "cannot take ownership of a C++ object that Python does not own":
+                failures.append("%s: %r" % (what, str(error)))
+    if entry.this.own() is not True or entry.this.own(True) is not True or second.thisown:
+        failures.append("ownership read wrongly")
+    object.__setattr__(entry, "this", k.Entry("b", k.Any(2)).this)
+    del entry
+    gc.collect()
+    if second.asInt() != 1:
+        failures.append("the view reads %r" % second.asInt())
+    return failures
+
+
+def churn():
+    """Makes and drops objects, so that freed memory holds something else."""
+    from kelvo import core_native as k
+    gc.collect()
+    for _ in range(5):
+        k.Entry("zz", k.Any(12345))
+        k.BundleConfigVector([k.BundleConfig()] * 7)
+        k.DoubleVector([7.0] * 3)
+
+
+def configs_with_dependencies(count=3):
+    from kelvo import core_native as k
+    config = k.BundleConfig()
+    config.resolved_dependencies = k.BundleConfigVector([k.BundleConfig() for _ in range(count)])
+    return config
+
+
+class CollidingThis:
+    """A dictionary key equal in hash to "this" whose comparison, during the
+    n-th lookup of "this" made while it is armed, removes "this" from the
+    dictionary. One lookup may compare with the key more than once (the probe
+    sequence can revisit its slot, depending on the process's hash seed), so
+    the comparisons of one lookup are counted before the key is armed."""
+
+    def __init__(self, dictionary, n):
+        self.dictionary, self.n, self.seen, self.armed = dictionary, n, 0, False
+        self.counting, self.per_lookup = False, 1
+
+    def __hash__(self):
+        return hash("this")
+
+    def __eq__(self, other):
+        if self.counting:
+            self.seen += 1
+        elif self.armed:
+            self.seen += 1
+            if self.seen == (self.n - 1) * self.per_lookup + 1:
+                self.armed = False
+                self.dictionary.pop("this", None)
+        return False
+
+    def arm(self):
+        self.counting, self.seen = True, 0
+        self.dictionary["this"]
+        self.counting, self.per_lookup, self.seen = False, self.seen, 0
+        self.armed = True
+
+
+def with_colliding_this(proxy, n):
+    """proxy, its `this` probed after a CollidingThis key (armed)."""
+    dictionary = vars(proxy)
+    this = dictionary.pop("this")
+    key = CollidingThis(dictionary, n)
+    dictionary[key] = 1
+    dictionary["this"] = this
+    key.arm()
+    return proxy
+
+
+def view_dropping_owner(how):
+    """entry.second, its owner dropped after `how` changed the view's proxy."""
+    from kelvo import core_native as k
+    entry = k.Entry("a", k.Any(1))
+    second = entry.second
+    how(second)
+    del entry
+    churn()
+    return second
+
+
+def swap_class_and_drop_owner(view):
+    cls = type(view)
+    view.__class__ = type("Plain", (), {})
+    vars(view).pop("__kelvo_owner", None)
+    view.__class__ = cls
+
+
+def drop_view_while_indexing(dictionary, key, clear):
+    class Index:
+        def __index__(self):
+            if clear:
+                vars(dictionary[key]).clear()
+            del dictionary[key]
+            churn()
+            return 1
+    return Index()
+
+
+def iterate_temporary_view():
+    from kelvo import core_native as k
+    return [type(dependency).__name__ for dependency in configs_with_dependencies().resolved_dependencies
+            if k.BundleConfigVector([k.BundleConfig()] * 4)]
+
+
+def iterator_of_dropped_view():
+    config = configs_with_dependencies()
+    view = config.resolved_dependencies
+    first, iterator = view.begin(), iter(view)
+    del config, view
+    churn()
+    return [type(first.value()).__name__, len(list(iterator))]
+
+
+def view_of_dropped_view():
+    from kelvo import core_native as k
+    context = k.DocumentContext()
+    context.bundle.resolved_dependencies = k.BundleConfigVector([k.BundleConfig()] * 3)
+    dependencies = context.bundle.resolved_dependencies
+    del context
+    churn()
+    return len(dependencies), len(list(iter(dependencies)))
+
+
+def pointer_object_of_dropped_view():
+    from kelvo import core_native as k
+    entry = k.Entry("a", k.Any(1))
+    this = entry.second.this
+    del entry
+    churn()
+    return k.Any.asInt(this)
+
+
+def indexing_view_dropped_meanwhile(clear):
+    from kelvo import core_native as k
+    config = configs_with_dependencies()
+    held = {"view": config.resolved_dependencies}
+    del config
+    target = held["view"] if clear else weakref.proxy(held["view"])
+    return type(k.BundleConfigVector.__getitem__(target, drop_view_while_indexing(held, "view", clear))).__name__
+
+
+def view_of_owner_losing_this():
+    from kelvo import core_native as k
+    entry = with_colliding_this(k.Entry("a", k.Any(1)), 2)
+    second = entry.second
+    del entry
+    churn()
+    return second.asInt()
+
+
+def iterator_of_owner_losing_this():
+    from kelvo import core_native as k
+    doubles = with_colliding_this(k.DoubleVector([1.0, 2.0, 3.0]), 2)
+    iterator = doubles.begin()
+    del doubles
+    churn()
+    return [iterator.value(), iterator.incr().value(), iterator.incr().value()]
+
+
+def slot_this():
+    from kelvo import core_native as k
+
+    class Slotted(k.DoubleVector):
+        __slots__ = ("this",)
+
+    slotted = Slotted([1.0, 2.0])
+    failures = []
+    try:
+        slotted.this = k.DoubleVector([3.0]).this
+        failures.append("a slot this rebound")
+    except AttributeError:
+        pass
+    iterator = slotted.begin()
+    del slotted
+    churn()
+    return list(k.DoubleVector(Slotted([1.0]))), iterator.value(), failures
+
+
+# (what, case, what it gives): reading what a view points into once its
+# owner's proxy is gone (memory reused meanwhile by churn()).
+OWNER_CHAIN_CASES = [
+    ("iterating a view of a temporary", iterate_temporary_view, ["BundleConfig"] * 3),
+    ("an iterator of a dropped view", iterator_of_dropped_view, ["BundleConfig", 3]),
+    ("a view of a dropped view", view_of_dropped_view, (3, 3)),
+    ("the pointer object of a view", pointer_object_of_dropped_view, 1),
+    ("a view whose owner was popped from its dictionary",
+     lambda: view_dropping_owner(lambda view: vars(view).pop("__kelvo_owner", None)).asInt(), 1),
+    ("a view whose dictionary was replaced",
+     lambda: view_dropping_owner(lambda view: setattr(view, "__dict__", {"this": view.this})).asInt(), 1),
+    ("a view whose class was swapped to drop its owner",
+     lambda: view_dropping_owner(swap_class_and_drop_owner).asInt(), 1),
+    ("a view cleared and dropped while indexed", lambda: indexing_view_dropped_meanwhile(True), "BundleConfig"),
+    ("a view dropped behind a weak proxy while indexed",
+     lambda: indexing_view_dropped_meanwhile(False), "BundleConfig"),
+    ("a view of an owner losing this while the view is made", view_of_owner_losing_this, 1),
+    ("an iterator of a list losing this while it is made", iterator_of_owner_losing_this, [1.0, 2.0, 3.0]),
+    ("a subclass holding this in a slot", slot_this, ([1.0], 1.0, [])),
+]
+
+
+def owner_chain_cases():
+    failures = []
+    for what, case, expected in OWNER_CHAIN_CASES:
+        got = outcome(case)
+        if got != ("ok", summary(expected)):
+            failures.append("%s: %r in place of %r" % (what, got, expected))
+    return failures
+
+
+def readable(value):
+    """A comparable reading of a view: its length and elements' kinds, else its kind."""
+    if hasattr(value, "__len__"):
+        return len(value), [type(item).__name__ for item in value]
+    return type(value).__name__
+
+
+def views_of(obj):
+    """(name, view) of every attribute of obj whose value points into obj."""
+    found = []
+    for name in sorted(dir(type(obj))):
+        if not isinstance(getattr(type(obj), name, None), property) or name in ("this", "thisown"):
+            continue
+        try:
+            value = getattr(obj, name)
+        except Exception:  # noqa: B902 (an attribute that cannot be read here)
+            continue
+        if hasattr(value, "thisown") and not value.thisown:
+            found.append((name, value))
+    return found
+
+
+def attribute_view_cases(cls):
+    """Every attribute (and attribute of an attribute) of a new cls that is a
+    view reads the same, also through an iterator and its pointer object, once
+    the proxy of the object it points into is gone."""
+    failures = []
+    try:
+        cls()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return failures
+    paths = [(name,) for name, _ in views_of(cls())]
+    paths += [(name, inner) for name, view in views_of(cls()) for inner, _ in views_of(view)]
+    for path in paths:
+        owner = cls()
+        view = owner
+        for name in path:
+            view = getattr(view, name)
+        expected = readable(view)
+        this = view.this
+        iterator = iter(view) if hasattr(view, "__iter__") and hasattr(view, "__len__") else None
+        del owner
+        churn()
+        got = readable(view)
+        if got != expected:
+            failures.append("%s.%s reads %r after its owner went, in place of %r"
+                            % (cls.__name__, ".".join(path), got, expected))
+        if iterator is not None and len(list(iterator)) != expected[0]:
+            failures.append("an iterator of %s.%s lost its list" % (cls.__name__, ".".join(path)))
+        destroyed = outcome(lambda: type(view).__swig_destroy__(view))
+        if destroyed[0] != "TypeError" or readable(view) != expected:
+            failures.append("%s.%s: deleting the view gave %r" % (cls.__name__, ".".join(path), destroyed))
+        del view
+        gc.collect()
+        if type(this).__name__ != "SwigPyObject" or this.own():
+            failures.append("%s.%s: the view's pointer object is no view" % (cls.__name__, ".".join(path)))
+    return failures
+
+
+class Unrelated:
+    pass
+
+
+def misuse_cases(cls):
+    """Deleting a new cls from Python twice, calling it after, chaining
+    pointer objects into a loop through its swiginit, and registering
+    another class in place of cls."""
+    try:
+        obj = cls()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return []
+    native = importlib.import_module(cls.__module__.rpartition(".")[0] + "._" + cls.__module__.rpartition(".")[2])
+    swiginit = getattr(native, cls.__name__ + "_swiginit", None)
+    register = getattr(native, cls.__name__ + "_swigregister")
+    failures = []
+    stand_ins = [5, Unrelated, type(cls.__name__, (), {})]
+    got = [outcome(lambda: register(stand_in)) for stand_in in stand_ins] + [outcome(lambda: register(cls))]
+    if got != [("TypeError", None)] * len(stand_ins) + [("ok", None)]:
+        failures.append("%s_swigregister gave %r" % (cls.__name__, got))
+    got = [outcome(lambda: swiginit(obj, obj.this)), outcome(lambda: swiginit(obj.this, cls().this))]
+    if swiginit and got != [("TypeError", None)] * 2:
+        failures.append("%s_swiginit chained a loop or into a pointer object: %r" % (cls.__name__, got))
+    destroy = getattr(cls, "__swig_destroy__", None)
+    if destroy is None:
+        return failures
+    got = [outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj.this))]
+    if got != [("ok", None)] + [("TypeError", None)] * 2:
+        failures.append("deleting a %s twice gave %r" % (cls.__name__, got))
+    return failures
+
+
+def visitor_cases():
+    """A visitor that drops the `this` of the error it visits and its own
+    while native code runs them: the call ends with its result."""
+    from kelvo import core_native as k
+
+    class Dropping(k.ErrorVisitor):
+        def visit(self, error):
+            object.__delattr__(visited, "this")
+            object.__delattr__(self, "this")
+            return "visited"
+
+    failures = []
+    visited = k.Error.create(20001, 4, 9, "car.kelvo")
+    result = visited.accept(Dropping())
+    if result != "visited":
+        failures.append("a dropping visitor gave %r" % (result,))
+    try:
+        visited.accept(Dropping())
+        failures.append("an error without its object was visited")
+    except TypeError:
+        pass
+    return failures
+
+
+def function_pointer_cases():
+    """Parameters that take a native function refuse the stand-ins too."""
+    from kelvo import core_native as k
+    failures = []
+    context = k.EvaluatorContext()
+    for name in ("registerFactory", "registerStaticMethod", "registerBinaryOperatorMethod",
+                 "registerUnaryOperatorMethod"):
+        for what, stand_in in refused_selves(k.DoubleVector([1.0])):
+            raised, _ = outcome(lambda: getattr(context, name)("x", stand_in))
+            if raised != "TypeError":
+                failures.append("EvaluatorContext.%s with %s: %s in place of TypeError" % (name, what, raised))
+    return failures
+
+
+def run_all():
+    sweep = Sweep()
+    failures = []
+    for module in native_modules():
+        for cls in proxy_classes(module):
+            failures += run_class(sweep, cls)
+    elements = lists.Elements()
+    for cls in lists.list_classes():
+        element = elements.element(cls)
+        if element is not None:
+            failures += run_list_class(cls, element)
+    for module in native_modules():
+        for cls in proxy_classes(module):
+            failures += attribute_view_cases(cls) + misuse_cases(cls)
+    return failures + view_cases() + owner_chain_cases() + visitor_cases() + function_pointer_cases()
+
+
+if __name__ == "__main__":
+    print_failures(run_all())

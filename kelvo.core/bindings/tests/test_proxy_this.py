@@ -1,0 +1,96 @@
+"""A proxy's C++ object is read only from the `this` that SWIG stored in it,
+and stays alive while a native call, an iterator or a view uses it: `this`
+computed by Python code is refused, and rebinding or dropping `this` (also
+while a list operation or a visitor runs) frees nothing that is still read;
+on every class of every module, and clean under valgrind."""
+import gc
+import importlib
+import os
+import shutil
+
+import pytest
+
+import list_mutation_cases
+import proxy_this_cases
+from hostile_sweep import Sweep, native_modules
+from surface_sweep import proxy_classes
+from valgrind_run import assert_clean_under_valgrind
+
+CASES_SCRIPT = os.path.join(os.path.dirname(__file__), "proxy_this_cases.py")
+
+
+@pytest.fixture(scope="module")
+def sweep():
+    return Sweep()
+
+
+@pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
+def test_stand_ins_rebinding_and_dropping_on_every_class(module, sweep):
+    failures = []
+    for cls in proxy_classes(importlib.import_module(module)):
+        failures += proxy_this_cases.run_class(sweep, cls)
+    elements = list_mutation_cases.Elements()
+    for cls in list_mutation_cases.list_classes():
+        element = elements.element(cls) if cls.__module__ == module else None
+        if element is not None:
+            failures += proxy_this_cases.run_list_class(cls, element)
+    assert not failures, "\n".join(failures[:40])
+
+
+def test_views_and_visitors_keep_what_they_read():
+    assert proxy_this_cases.view_cases() + proxy_this_cases.visitor_cases() == []
+
+
+def test_views_keep_their_owners_whatever_python_does():
+    assert proxy_this_cases.owner_chain_cases() == []
+
+
+@pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
+def test_every_attribute_view_keeps_its_owner_and_refuses_misuse(module):
+    failures = []
+    for cls in proxy_classes(importlib.import_module(module)):
+        failures += proxy_this_cases.attribute_view_cases(cls) + proxy_this_cases.misuse_cases(cls)
+    assert not failures, "\n".join(failures[:40])
+
+
+def test_native_function_parameters_refuse_stand_ins():
+    assert proxy_this_cases.function_pointer_cases() == []
+
+
+def test_the_named_cases():
+    from kelvo import core_native as k
+    doubles = k.DoubleVector([1.0, 2.0, 3.0])
+
+    class FreshIterator:
+        __slots__ = ()
+
+        @property
+        def this(self):
+            return k.DoubleVector([5.0]).begin().this
+
+    with pytest.raises(TypeError, match="erase"):
+        doubles.erase(FreshIterator())
+    with pytest.raises(AttributeError, match="^cannot rebind 'this' of a DoubleVector object: it holds the C"):
+        doubles.this = k.DoubleVector([4.0]).this
+    with pytest.raises(AttributeError, match="^cannot delete 'this' of a DoubleVector object: it holds the C"):
+        del doubles.this
+    iterator = doubles.begin()
+    object.__delattr__(doubles, "this")
+    del doubles
+    gc.collect()
+    assert [iterator.value(), iterator.incr().value(), iterator.incr().value()] == [1.0, 2.0, 3.0]
+
+    # What SWIG needs stays: a proxy made without its object takes one, and a
+    # subclass defined in Python passes as an argument.
+    class Doubles(k.DoubleVector):
+        pass
+
+    empty = k.DoubleVector.__new__(k.DoubleVector)
+    empty.this = Doubles([7.0]).this
+    assert list(k.DoubleVector(empty)) == [7.0] and list(k.DoubleVector(Doubles([8.0]))) == [8.0]
+
+
+@pytest.mark.skipif(shutil.which("valgrind") is None, reason="valgrind is not installed")
+def test_proxy_this_cases_run_clean_under_valgrind(tmp_path):
+    output = assert_clean_under_valgrind(CASES_SCRIPT, tmp_path)
+    assert "failures: 0\n" in output, output[-3000:]

@@ -1,0 +1,166 @@
+// Faults of a line against the type of the member it writes: a member
+// declared below a value that holds no object, a whole value checked against
+// the type a narrowing gives the member, and the texts that name what does
+// not fit. Each is one error at the line the user fixes; the values beside
+// it are loaded as written.
+
+#include "LoadedValues.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kelvo::Testing::LoadedValues;
+
+namespace {
+
+// A member declared below a number, text, truth value or array has nothing
+// to hold it, in every spelling: the line is refused at its segment that
+// names the member holding the value, as a line giving a value there is.
+TEST(MemberTypeFaults, AMemberDeclaredBelowAValueThatIsNoObjectIsRefused) {
+    const char* const values =
+        "Car:\n    x is Int: 1\n    s is String: \"a\"\n    b is Bool: true\n    xs is Int[]: [1]\n";
+    const Case cases[] = {
+        {"DottedBelowEveryValueKind",
+         {{"Car/car.kelvo",
+           "Car:\n    x is Int: 1\n    s is String: \"a\"\n    b is Bool: true\n    xs is Int[]: [1]\n"
+           "    x.f is Int\n    s.f is Int: 2\n    b.f is Real\n    xs.f is Int\n"}},
+         "Car",
+         // Lines that only declare are refused by analysis, before the
+         // line that gives a value is evaluated.
+         {{30002, "Car/car.kelvo", 6, 5, "x"},
+          {30002, "Car/car.kelvo", 8, 5, "b"},
+          {30002, "Car/car.kelvo", 9, 5, "xs"},
+          {30002, "Car/car.kelvo", 7, 5, "s"}},
+         {{"x", "1"}, {"s", "\"a\""}, {"b", "true"}, {"xs", "[1]"}}},
+        {"InASeparateBlockOfADerivedModel",
+         {{"Car/base.kelvo", values},
+          {"Car/car.kelvo", "M is Car:\n    x:\n        f is Int\n    s:\n        g is Int: 2\n"}},
+         "M",
+         {{30002, "Car/car.kelvo", 2, 5, "x"}, {30002, "Car/car.kelvo", 4, 5, "s"}},
+         {{"x", "1"}, {"s", "\"a\""}}},
+        {"InABlockUnderTheDeclaration",
+         {{"Car/car.kelvo", "Car:\n    x is Int:\n        f is Int\n    x: 2\n"}},
+         "Car",
+         {{30002, "Car/car.kelvo", 2, 5, "x"}},
+         {{"x", "2"}}},
+        {"BelowAMemberOfAMemberInAnotherFile",
+         {{"Car/parts.kelvo", "P:\n    y is Int: 1\n"},
+          {"Car/car.kelvo", "Car:\n    p is P\n    p.y.f is Int\n    p:\n        y.g is Int\n"}},
+         "Car",
+         {{30002, "Car/car.kelvo", 3, 7, "y"}, {30002, "Car/car.kelvo", 5, 9, "y"}},
+         {{"p.y", "1"}}},
+        {"InATraitInAnotherFile",
+         {{"Car/kept.kelvo", "trait Kept:\n    x is Int: 1\n    x.f is Int\n"},
+          {"Car/car.kelvo", "Car:\n    with Kept\n    y is Int: 2\n"}},
+         "Car",
+         {{30002, "Car/kept.kelvo", 3, 5, "x"}},
+         {{"x", "1"}, {"y", "2"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A whole value written for a member that a derived model narrows is
+// checked against the narrower type, on every road that gives it.
+TEST(MemberTypeFaults, AWholeValueIsCheckedAgainstTheNarrowedType) {
+    const char* const narrowed =
+        "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\ns2 is A2: {7, 8}\nB:\n    a is A: {3}\n"
+        "D is B:\n    a becomes A2\n";
+    const Case cases[] = {
+        {"AReferenceInAnInitializer",
+         {{"Car/parts.kelvo", narrowed}, {"Car/car.kelvo", "Car:\n    d is D: {s}\n    e is D: {s2}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.D.a is Car.A2 but is given a value of type Car.A"}},
+         {{"e.a.y", "8"}}},
+        {"AnInitializerInAnInitializer",
+         {{"Car/parts.kelvo", narrowed}, {"Car/car.kelvo", "Car:\n    d is D: {{4}}\n    e is D: {{4, 5}}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.A2 is given no value for y"}},
+         {{"e.a.x", "4"}, {"e.a.y", "5"}}},
+        {"ThroughADerivedModel",
+         {{"Car/parts.kelvo", narrowed},
+          {"Car/car.kelvo", "D3 is D:\n    z is Int: 0\nCar:\n    d is D3: {s, 1}\n    e is D3: {s2, 1}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 4, 14, "Car.D3.a is Car.A2 but is given a value of type Car.A"}},
+         {{"e.a.y", "8"}, {"e.z", "1"}}},
+        {"DottedAndInASeparateBlock",
+         {{"Car/parts.kelvo", narrowed},
+          {"Car/car.kelvo",
+           "Car:\n    d is D\n    d.a: s\n    e is D\n    e:\n        a: {5}\n    f is D\n    f.a: s2\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 10, ""}, {20005, "Car/car.kelvo", 6, 12, "Car.A2 is given no value for y"}},
+         {{"f.a.y", "8"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// The same through a narrowing of a trait's member and of an array.
+TEST(MemberTypeFaults, AValueIsCheckedAgainstATraitsOrAnArraysNarrowedType) {
+    const Case cases[] = {
+        {"NarrowedFromATraitInAnotherFile",
+         {{"Car/parts.kelvo", "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\n"},
+          {"Car/kept.kelvo", "trait Kept:\n    a is A: {3}\n"},
+          {"Car/car.kelvo", "D:\n    with Kept\n    a becomes A2: {3, 4}\nCar:\n    d is D\n    d.a: s\n    e is D\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 6, 10, ""}},
+         {{"e.a.y", "4"}}},
+        {"AnArrayNarrowedInADerivedModel",
+         {{"Car/parts.kelvo",
+           "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\ns is A: {7}\nB:\n    xs is A[]: [{1}]\nD is B:\n"
+           "    xs becomes A2[]\n"},
+          {"Car/car.kelvo", "Car:\n    d is D: {[s]}\n    e is D\n    e.xs: [s]\n    f is D: {[{4, 5}]}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.D.xs is Car.A2[] but is given an array whose elements do not fit"},
+          {20005, "Car/car.kelvo", 4, 11, ""}},
+         {{"f.xs.0.y", "5"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A value that does not fit is named: the member an initializer leaves out
+// or gives the wrong type, the count it misses by, and what is indexed.
+TEST(MemberTypeFaults, AValueThatDoesNotFitIsNamed) {
+    const char* const parts = "Q:\n    z is Int\nW:\n    gear is Int\n    q is Q\n";
+    const Case cases[] = {
+        {"InitializerLeavesOutAMemberOfAModelType",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    w is W: {1}\n    v is W: {1, {2}}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.W is given no value for q"}},
+         {{"v.q.z", "2"}}},
+        {"InitializerWithTooManyValuesOnADottedLine",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    w is W\n    w.q: {1, 2}\n    w.gear: 1\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 10, "Car.Q has 1 members but is given 2 values"}},
+         {{"w.gear", "1"}}},
+        {"InitializerWithAValueOfAnotherType",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    w is W: {\"a\", {2}}\n    v is W: {1, {\"b\"}}\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 13, "Car.W.gear is Int but is given a value of type String"},
+          {20005, "Car/car.kelvo", 3, 13, "Car.Q.z is Int but is given a value of type String"}},
+         {}},
+        {"InitializerForAValueThatIsNoObject",
+         {{"Car/car.kelvo", "Car:\n    x is Int: {1}\n    y is Int: 2\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 15, "Int is given an initializer"}},
+         {{"y", "2"}}},
+        {"IndexingAnArrayLiteralAndAValueThatIsNoArray",
+         {{"Car/car.kelvo",
+           "Car:\n    a is Int: 1\n    b is Int: 2\n    c is Int: [a, b][1]\n    r is Real: 1.5\n    d is Int: r[0]\n"
+           "    xs is Int[]: [1]\n    e is Int: xs[r]\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 4, 15, "an array literal is indexed"},
+          {20005, "Car/car.kelvo", 6, 15, "a value of type Real is indexed"},
+          {20005, "Car/car.kelvo", 8, 18, "an index of type Real"}},
+         {{"a", "1"}, {"b", "2"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+}  // namespace
