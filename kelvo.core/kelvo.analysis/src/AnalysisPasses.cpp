@@ -212,7 +212,12 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     }
     bindExtendedSymbolsAndValidateTraits(documents, reporter);
     runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
-    runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
+    {
+        // The duplicate check asks whether types stand in for each other
+        // along base chains, which the pass does not change.
+        Kelvo::ModelDeclaration::LookupMemo lookups;
+        runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
+    }
     const bool models_acyclic = bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
     bindExpressionTypes(analysis_context, documents, models_acyclic, reporter);
     if (model) {

@@ -15,6 +15,7 @@
 #include <kelvo/Type.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -146,6 +147,126 @@ void Pass2Visitor::collectDocumentOverloads() {
         overload_classes.emplace(overload.get(), std::move(key));
         bucket.all.push_back(std::move(overload));
     }
+    for (auto const& [_, bucket] : overloads) {
+        for (auto const& [_, group] : bucket.by_class) {
+            settleByAssignability(group);
+        }
+    }
+}
+
+bool Pass2Visitor::settleByAssignability(std::vector<OperatorOverload*> const& group) {
+    // Overloads of one class stand in for each other at a position whose
+    // types are all primitive (within a class, Int, Real and Int, or the same
+    // kind) or all the same model. When at most one other position remains,
+    // holding models, two of them are related there when one's model is
+    // assignable to the other's: marks sent from every model of the group
+    // along the base and trait links, up and down, tell each whether another
+    // reaches it, in time linear in the models walked, instead of a
+    // comparison with each other overload.
+    std::size_t model_position = SIZE_MAX;
+    const std::size_t arity = group.front()->getParameters().size();
+    auto typeAt = [](OperatorOverload* overload, std::size_t position) {
+        return overload->getParameters()[position]->getType();
+    };
+    for (std::size_t position = 0; position < arity; ++position) {
+        bool primitive = true;
+        bool model = true;
+        bool same = true;
+        for (OperatorOverload* overload : group) {
+            TypePtr type = typeAt(overload, position);
+            primitive = primitive && type->isPrimitiveType();
+            model = model && type->isModelDeclaration();
+            same = same && type == typeAt(group.front(), position);
+        }
+        if (primitive || (model && same)) {
+            continue;
+        }
+        if (!model || model_position != SIZE_MAX) {
+            return false;
+        }
+        model_position = position;
+    }
+    if (model_position == SIZE_MAX) {
+        for (OperatorOverload* overload : group) {
+            rival_in_class[overload] = group.size() > 1;
+        }
+        return true;
+    }
+    // The models above the group's models (their base models and trait
+    // models, as assignability follows them), each walked once, with the
+    // links in both directions.
+    auto modelAt = [&](OperatorOverload* overload) {
+        return static_cast<ModelDeclaration*>(typeAt(overload, model_position).get());
+    };
+    detail::PointerTable<ModelDeclaration, std::size_t> index;
+    std::vector<ModelDeclaration*> models;
+    std::vector<std::vector<std::size_t>> up;
+    std::vector<std::vector<std::size_t>> down;
+    auto indexOf = [&](ModelDeclaration* model) {
+        auto [at, added] = index.tryEmplace(model, models.size());
+        if (added) {
+            models.push_back(model);
+            up.emplace_back();
+            down.emplace_back();
+        }
+        return std::make_pair(*at, added);
+    };
+    std::vector<std::size_t> pending;
+    for (OperatorOverload* overload : group) {
+        auto [at, added] = indexOf(modelAt(overload));
+        if (added) pending.push_back(at);
+    }
+    while (!pending.empty()) {
+        const std::size_t at = pending.back();
+        pending.pop_back();
+        ModelDeclaration* model = models[at];
+        auto link = [&](ModelDeclaration* above) {
+            if (!above) return;
+            auto [to, added] = indexOf(above);
+            if (added) pending.push_back(to);
+            up[at].push_back(to);
+            down[to].push_back(at);
+        };
+        for (auto const& trait : model->getTraits()) {
+            link(trait ? trait->getTraitModel().get() : nullptr);
+        }
+        link(model->getExtends().get());
+    }
+    // Each group model sends its mark along the links of one direction; a
+    // model keeps at most two marks, which tells whether a model other than
+    // itself reached it, and passes on each mark it keeps. Every link is so
+    // followed at most twice.
+    auto reached = [&](std::vector<std::vector<std::size_t>> const& links) {
+        std::vector<std::array<std::size_t, 2>> marks(models.size(), {SIZE_MAX, SIZE_MAX});
+        std::vector<std::pair<std::size_t, std::size_t>> flow;  // (model, mark)
+        for (OperatorOverload* overload : group) {
+            const std::size_t at = *index.find(modelAt(overload));
+            flow.emplace_back(at, at);
+        }
+        while (!flow.empty()) {
+            auto [at, mark] = flow.back();
+            flow.pop_back();
+            auto& kept = marks[at];
+            if (kept[0] == mark || kept[1] == mark || kept[1] != SIZE_MAX) continue;
+            (kept[0] == SIZE_MAX ? kept[0] : kept[1]) = mark;
+            for (std::size_t next : links[at]) flow.emplace_back(next, mark);
+        }
+        return marks;
+    };
+    // Marks sent down reach the models assignable to the sender; marks sent
+    // up reach the models the sender is assignable to.
+    const auto from_above = reached(down);
+    const auto from_below = reached(up);
+    std::vector<std::size_t> overloads_on(models.size(), 0);
+    for (OperatorOverload* overload : group) ++overloads_on[*index.find(modelAt(overload))];
+    auto other = [](std::array<std::size_t, 2> const& kept, std::size_t self) {
+        return (kept[0] != SIZE_MAX && kept[0] != self) || (kept[1] != SIZE_MAX && kept[1] != self);
+    };
+    for (OperatorOverload* overload : group) {
+        const std::size_t at = *index.find(modelAt(overload));
+        rival_in_class[overload] = overloads_on[at] > 1 || other(from_above[at], at) || other(from_below[at], at);
+    }
+    return true;
 }
 
 ModelDeclaration* Pass2Visitor::classRoot(ModelDeclaration* model) {
@@ -277,7 +398,9 @@ void Pass2Visitor::visitOperatorOverload(OpOverloadPtr const& node) {
             }
         }
     } else if (known->second != unbound_key) {
-        if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
+        if (auto settled = rival_in_class.find(node.get()); settled != rival_in_class.end()) {
+            duplicated = settled->second;
+        } else if (auto same = bucket->second.by_class.find(known->second); same != bucket->second.by_class.end()) {
             duplicated = std::any_of(same->second.begin(), same->second.end(), rivalOf);
         }
         duplicated = duplicated ||

@@ -60,6 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
                       {"B is A\n", "two.kelvo"},
                       {"C is B\noperator / (a: C, b: C) -> C\n", "three.kelvo"}},
                      {{20011, 3, 10}, {20011, 2, 10}}},
+        // In a tree of bases, an overload on a model duplicates one on any of
+        // its bases or derived models however far, never one on a sibling's
+        // branch or in another tree; a position of one same model or of
+        // primitives stands in everywhere.
+        OverloadCase{
+            "TreeOfBasesAtOnePosition",
+            {{"A:\n    x is Real\nB is A\nC is B\nD is A\nE is D\nF:\n    y is Real\n"
+              "operator + (a: C, b: Real) -> C\noperator + (a: E, b: Real) -> E\n"
+              "operator + (a: Int, b: B) -> B\noperator + (a: Real, b: A) -> A\n"
+              "operator + (a: B, b: Int) -> B\noperator + (a: F, b: Real) -> F\n"
+              "operator - (a: D, b: A) -> D\noperator - (a: E, b: A) -> E\n"
+              "operator - (a: C, b: A) -> C\n"}},
+            {{20011, 9, 10}, {20011, 11, 10}, {20011, 12, 10}, {20011, 13, 10}, {20011, 15, 10}, {20011, 16, 10}}},
+        // Through traits: two models taking one trait do not stand in for
+        // each other, the trait and a model below either of them does.
+        OverloadCase{"TraitsAtOnePosition",
+                     {{"trait T:\n    x is Real\nA:\n    with T\nB:\n    with T\nC is A\nP:\n    y is Real\n"
+                       "operator + (a: A, b: P) -> A\noperator + (a: B, b: P) -> B\n"
+                       "operator * (a: T, b: Real) -> T\noperator * (a: C, b: Int) -> C\n"
+                       "operator * (a: B, b: Real) -> B\n"}},
+                     {{20011, 12, 10}, {20011, 13, 10}, {20011, 14, 10}}},
         OverloadCase{"ArraysOfRelatedElements",
                      {{"A:\n    x is Real\nB is A\n"
                        "operator * (a: A[], b: Int[]) -> A\noperator * (a: B[], b: Real[]) -> B\n"

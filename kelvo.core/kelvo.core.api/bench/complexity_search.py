@@ -242,6 +242,12 @@ class Shape:
                 lines += ["    fn f%s(a: %s.P) -> %s.P" % (s, lib, lib),
                           "    mk%s is %s.P: %s.P.make(%s)" % (s, lib, lib, s),
                           "    mc%s is Real: p%s.m(%s)" % (s, s, s)]
+                if chain and previous is None:
+                    lines.append("    static fn st(a: Real) -> Real")
+                elif chain:
+                    # The first level's methods, called at every level: the
+                    # static one by the level's own name, the other bare.
+                    lines += ["    sc%s is Real: C%s.st(%s)" % (s, s, s), "    fc%s is %s.P: f0(p%s)" % (s, lib, s)]
             if "references" in has:
                 lines.append("    pr%s is %s.P: p%s" % (s, lib, s))
             if "errors" in has:

@@ -132,6 +132,15 @@ def trait_chain(n, _):
     return Case("M", text=text)
 
 
+def trait_chain_reads(n, _):
+    # Every trait of the chain reads the name of the trait below it, and the
+    # model taking the top one reads every fourth name.
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    t%d is Real: t%d + 1\n" % (i, i - 1, i, i - 1) for i in range(1, n))
+    text += "M:\n    with T%d\n" % (n - 1) + "".join("    r%d is Real: t%d\n" % (i, i) for i in range(0, n, 4))
+    return Case("M", text=text)
+
+
 def traits_per_model(n, _):
     text = "".join("trait T%d:\n    t%d is Real: %d\n" % (i, i, i) for i in range(n))
     text += "M:\n" + "".join("    with T%d\n" % i for i in range(n)) + "    v is Real: 1\n"
@@ -466,6 +475,72 @@ def nested_folder_reads(n, scratch):
     return Case("R", file=os.path.join(root, "main.kelvo"))
 
 
+def overload_per_sibling(n, _):
+    # n models extending one base, an overload of + on each: no two of them
+    # duplicate each other, and each is checked against the others.
+    text = "P:\n    v is Real: 1\nB:\n    v is Real: 0\n"
+    text += "".join("C%d is B:\n    w%d is Real: %d\n" % (i, i, i) for i in range(n))
+    text += "".join("operator + (a: C%d, b: P) -> C%d\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def overload_per_level(n, _):
+    # An extends chain with an overload of + at every level (all of them
+    # duplicates), and the top level's type added to a number at every eighth.
+    text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d\n" % (i, i - 1) for i in range(1, n))
+    text += "".join("operator + (a: C%d, b: Real) -> C%d\n" % (i, i) for i in range(n))
+    text += "U:\n    c is C%d\n" % (n - 1)
+    text += "".join("    y%d is C%d: c + %d\n" % (i, n - 1, i) for i in range(0, n, 8))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def overload_used_per_level(n, _):
+    # One overload on the base of an extends chain, used with the type of
+    # every level.
+    text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d\n" % (i, i - 1) for i in range(1, n))
+    text += "operator + (a: C0, b: C0) -> C0\n"
+    text += "".join("U%d:\n    x is C%d\n    y is C0: x + x\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def calls_per_level(n, _):
+    # Every level of an extends chain calls the base's static method by the
+    # level's own name and the base's method by its bare name.
+    text = "C0:\n    v is Real: 0\n    static fn mk(a: Real) -> Real\n    fn m0(x: Real) -> Real\n"
+    text += "".join("C%d is C%d:\n    r%d is Real: C%d.mk(%d)\n    q%d is Real: m0(%d)\n" % (i, i - 1, i, i, i, i, i)
+                    for i in range(1, n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def methods_per_level(n, _):
+    # An extends chain declaring a method at every level, each called by its
+    # bare name from a model below the chain: n different names searched
+    # from the bottom of one deep chain.
+    text = "B0:\n    fn f0(x: Real) -> Real\n"
+    text += "".join("B%d is B%d:\n    fn f%d(x: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "U is B%d:\n" % (n - 1) + "".join("    r%d is Real: f%d(1)\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def assigned_per_level(n, _):
+    # A value of the bottom model of an extends chain assigned to a member
+    # of the type of every level: n targets asked from one deep model.
+    text = "B0:\n    v0 is Real: 1\n"
+    text += "".join("B%d is B%d:\n    v%d is Real: 1\n" % (i, i - 1, i) for i in range(1, n))
+    text += "U:\n    x is B%d\n" % (n - 1) + "".join("    y%d is B%d: x\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def overload_pair_per_sibling(n, _):
+    # n models extending one base, an overload of + taking two of the same
+    # sibling on each: none duplicates another, and two positions hold
+    # models, so they are compared pair by pair.
+    text = "B:\n    v is Real: 1\n"
+    text += "".join("C%d is B:\n    w%d is Real: %d\n" % (i, i, i) for i in range(n))
+    text += "".join("operator + (a: C%d, b: C%d) -> B\n" % (i, i) for i in range(n))
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
 def repeated_loads(n, scratch):
     root = os.path.join(scratch, "B")
     bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
@@ -484,6 +559,7 @@ DIMENSIONS = [
     ("inheritance-depth", inheritance_depth, "analysis"),
     ("becomes-depth", becomes_depth, "analysis"),
     ("trait-chain", trait_chain, "analysis"),
+    ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
     ("containment-values", containment_values, "eval"),
@@ -523,6 +599,13 @@ DIMENSIONS = [
     ("repeated-loads", repeated_loads, "linear"),
     ("shadowed-models", shadowed_models, "analysis"),
     ("nested-folder-reads", nested_folder_reads, "eval"),
+    ("overload-per-sibling", overload_per_sibling, "analysis"),
+    ("overload-per-level", overload_per_level, "analysis"),
+    ("overload-used-per-level", overload_used_per_level, "analysis"),
+    ("calls-per-level", calls_per_level, "analysis"),
+    ("methods-per-level", methods_per_level, "analysis"),
+    ("assigned-per-level", assigned_per_level, "analysis"),
+    ("overload-pair-per-sibling", overload_pair_per_sibling, "analysis"),
 ]
 GENERATORS = {name: generator for name, generator, _ in DIMENSIONS}
 

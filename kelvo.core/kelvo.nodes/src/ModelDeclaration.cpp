@@ -24,6 +24,55 @@ namespace Kelvo {
 
 namespace {
 
+thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
+
+ModelDeclaration::LookupMemo* activeLookupMemo() { return active_lookup_memo; }
+
+// A search along the chain of base models from `start` as the plain searches
+// walk it: at each model its own answer (`own`), then each trait's search
+// (`in_trait`), then its base model; a model whose search is kept in `kept`
+// under `key` answers for the rest of the chain. A search that walked at
+// least `kept_after_walking` models, its inner searches included, keeps its
+// answer for `start` alone: one entry per long search, and a chain searched
+// from each of its levels in turn is walked a bounded stretch per search.
+// A model met twice (`visited`) sets `cyclic`, and then nothing is kept.
+constexpr std::size_t kept_after_walking = 8;
+
+template <typename Answer, typename Kept, typename Key, typename Own, typename InTrait>
+Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own own, InTrait in_trait,
+                       VisitedSet<ModelDeclaration>& visited, bool& cyclic, std::size_t& walked) {
+    const std::size_t walked_before = walked;
+    Answer answer{};
+    for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
+        if (auto of_model = kept.empty() ? kept.end() : kept.find(model); of_model != kept.end()) {
+            if (auto known = of_model->second.find(key); known != of_model->second.end()) {
+                answer = known->second;
+                break;
+            }
+        }
+        if (!visited.insert(model)) {
+            cyclic = true;
+            break;
+        }
+        ++walked;
+        answer = own(*model);
+        for (auto at = model->getTraits().begin(); !answer && !cyclic && at != model->getTraits().end(); ++at) {
+            if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
+                answer = in_trait(*trait_model);
+            }
+        }
+        // A search that met a model twice is answered by the plain search:
+        // the rest of the chain is not walked for nothing.
+        if (answer || cyclic) {
+            break;
+        }
+    }
+    if (!cyclic && walked - walked_before >= kept_after_walking) {
+        kept[start].emplace(key, answer);
+    }
+    return answer;
+}
+
 ModelDeclaration* asModel(Node* node) {
     return node && node->isModelDeclaration() ? static_cast<ModelDeclaration*>(node) : nullptr;
 }
@@ -173,7 +222,24 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
         return false;
     }
     Visited visited;
+    if (LookupMemo* memo = activeLookupMemo()) {
+        bool cyclic = false;
+        std::size_t walked = 0;
+        const bool answer = isAssignableToMemoized(*memo, target, visited, cyclic, walked);
+        if (!cyclic) {
+            return answer;
+        }
+        visited = Visited();
+    }
     return isAssignableToIn(target, visited);
+}
+
+bool ModelDeclaration::isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited,
+                                              bool& cyclic, std::size_t& walked) {
+    return chainSearchKept<bool>(
+        this, memo.assignable, other, [&](ModelDeclaration& model) { return &model == other; },
+        [&](ModelDeclaration& trait) { return trait.isAssignableToMemoized(memo, other, visited, cyclic, walked); },
+        visited, cyclic, walked);
 }
 
 bool ModelDeclaration::isAssignableToIn(ModelDeclaration const* other, Visited& visited) {
@@ -335,7 +401,38 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
 
 NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
+    if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
+        bool cyclic = false;
+        std::size_t walked = 0;
+        NodePtr found = findMethodMemoized(*memo, name, visited, cyclic, walked);
+        if (!cyclic) {
+            return found;
+        }
+        visited = Visited();
+    }
     return findFirstMemberOfTypeIn(name, type, visited);
+}
+
+NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
+                                             std::size_t& walked) {
+    // As findFirstMemberOfTypeIn walks: own methods, each trait's search,
+    // then the base model.
+    auto own = [&](ModelDeclaration& model) -> NodePtr {
+        if (LookupMemo::OwnMembers const* index = model.indexedOwnMembers()) {
+            auto found = index->methods.find(name);
+            return found != index->methods.end() ? found->second : nullptr;
+        }
+        for (auto& member : model.members) {
+            if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
+                return member;
+            }
+        }
+        return nullptr;
+    };
+    return chainSearchKept<NodePtr>(
+        this, memo.methods, name, own,
+        [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic, walked); }, visited,
+        cyclic, walked);
 }
 
 NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited) {
@@ -370,8 +467,6 @@ NodePtr ModelDeclaration::findFirstMemberOfTypeIn(std::string const& name, NodeT
 }
 
 namespace {
-
-thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
 
 // The models of the long extends chains a memo has answered from, indexed
 // once each: a run of lookups of many different names from the bottom of a
@@ -425,10 +520,14 @@ public:
         return answer;
     }
 
+    // Whether a model of the indexed chain of `model` takes a trait.
+    bool takesTraits(ModelDeclaration const* model) const { return levels.at(model).traits; }
+
 private:
     struct Level {
         std::size_t depth = 0;                     // how many base models its chain has
         std::vector<ModelDeclaration*> ancestors;  // its 1st, 2nd, 4th, ... base model
+        bool traits = false;                       // whether a model of its chain takes a trait
     };
     std::unordered_map<ModelDeclaration const*, Level> levels;
     std::unordered_set<ModelDeclaration const*> circular;
@@ -436,8 +535,12 @@ private:
     // A model whose base model is indexed.
     void add(ModelDeclaration* model) {
         Level level;
+        for (auto& trait : model->getTraits()) {
+            level.traits = level.traits || (trait && trait->getTraitModel());
+        }
         if (ModelDeclaration* base = model->getExtends().get()) {
             level.depth = levels.at(base).depth + 1;
+            level.traits = level.traits || levels.at(base).traits;
             for (ModelDeclaration* up = base; up;) {
                 level.ancestors.push_back(up);
                 const std::vector<ModelDeclaration*>& further = levels.at(up).ancestors;
@@ -796,6 +899,16 @@ ModelDeclaration::LookupMemo::~LookupMemo() {
     active_lookup_memo = outer;
 }
 
+VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::string const& key) {
+    // A trait answers from its own chain's declarations, not its traits':
+    // the index answers for a chain that takes none.
+    ChainIndex& index = chainIndexOf(memo);
+    if (index.indexChainOf(this) && !index.takesTraits(this)) {
+        if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+    }
+    return lookupDeclaration(key);
+}
+
 VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
     ChainIndex& index = chainIndexOf(memo);
     if (index.indexChainOf(this)) {
@@ -878,9 +991,24 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         for (auto& trait : model->traits) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
-            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
-                 in_trait = in_trait->extends.get()) {
+            std::size_t trait_steps = 0;
+            ModelDeclaration* in_trait = trait_model.get();
+            for (; in_trait && trait_chain.insert(in_trait); in_trait = in_trait->extends.get()) {
+                if (memo && ++trait_steps > walked_in_place_under_memo) {
+                    break;
+                }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
+                    return declaration;
+                }
+            }
+            if (memo && in_trait && trait_steps > walked_in_place_under_memo &&
+                (dots == 0 || in_trait->mostDotsInReach(*memo) >= dots)) {
+                // The rest of a long trait chain, from the memo's index of it.
+                if (!key_built) {
+                    key = empty_key ? std::string() : joinSegmentRange(segments, first_ix, last_ix);
+                    key_built = true;
+                }
+                if (VarAssignPtr declaration = in_trait->lookupTraitChainMemoized(*memo, key)) {
                     return declaration;
                 }
             }

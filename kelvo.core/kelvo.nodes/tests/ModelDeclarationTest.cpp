@@ -217,6 +217,61 @@ TEST_F(ModelDeclarationTest, AssignableAlongChainAndTraits) {
     EXPECT_FALSE(derived->isAssignableTo(nullptr));
 }
 
+// Under a lookup memo, assignability and method searches keep their answers
+// by model and target or name: asked from every level of a chain, in either
+// order, and through traits shared twice (a diamond), they answer as the
+// searches without a memo do. The chain is long enough for searches from its
+// lower levels to be kept and met by later ones.
+TEST_F(ModelDeclarationTest, AssignabilityAndMethodsAlongChainsAnswerAlikeWithTheMemo) {
+    constexpr int depth = 40;
+    auto base_trait = model("T0", {method("t")}, TokenType::Trait);
+    auto left = model("L", {}, TokenType::Trait);
+    auto right = model("R", {method("r")}, TokenType::Trait);
+    left->setExtends(base_trait);
+    right->setExtends(base_trait);
+    auto other = model("Other", {method("f")});
+    std::vector<ModelDeclPtr> chain{model("C0", {method("f")})};
+    for (int i = 1; i < depth; ++i) {
+        chain.push_back(
+            model("C" + std::to_string(i), i == 5 ? std::vector<NodePtr>{method("f")} : std::vector<NodePtr>{}));
+        chain.back()->setExtends(chain[i - 1]);
+    }
+    implement(chain[3], left);
+    implement(chain[3], right);  // T0 reached twice from C3 up
+    auto f0 = chain[0]->getMembers()[0];
+    auto f5 = chain[5]->getMembers()[0];
+    auto r = right->getMembers()[0];
+    auto t = base_trait->getMembers()[0];
+
+    for (bool with_memo : {false, true}) {
+        SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        for (bool downwards : {true, false}) {
+            for (int k = 0; k < depth; ++k) {
+                const int i = downwards ? depth - 1 - k : k;
+                SCOPED_TRACE("level " + std::to_string(i));
+                ModelDeclPtr level = chain[i];
+                EXPECT_TRUE(level->isAssignableTo(chain[0]));
+                EXPECT_EQ(level->isAssignableTo(chain[5]), i >= 5);
+                EXPECT_EQ(level->isAssignableTo(base_trait), i >= 3);
+                EXPECT_EQ(level->isAssignableTo(right), i >= 3);
+                EXPECT_FALSE(level->isAssignableTo(other));
+                EXPECT_EQ(chain[0]->isAssignableTo(level), i == 0);
+                EXPECT_EQ(level->findFirstMemberOfType("f", NodeType::MethodDeclaration), i >= 5 ? f5 : f0);
+                EXPECT_EQ(level->findFirstMemberOfType("r", NodeType::MethodDeclaration), i >= 3 ? r : nullptr);
+                EXPECT_EQ(level->findFirstMemberOfType("t", NodeType::MethodDeclaration), i >= 3 ? t : nullptr);
+                EXPECT_EQ(level->findFirstMemberOfType("none", NodeType::MethodDeclaration), nullptr);
+            }
+        }
+        EXPECT_FALSE(base_trait->isAssignableTo(left));
+        EXPECT_TRUE(left->isAssignableTo(base_trait));
+        EXPECT_EQ(left->findFirstMemberOfType("t", NodeType::MethodDeclaration), t);
+    }
+}
+
 // --- Member searches ----------------------------------------------------------
 
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
@@ -528,6 +583,52 @@ TEST_F(ModelDeclarationTest, LookupDeclarationFromSegments) {
     EXPECT_EQ(m->lookupDeclarationFromSegments(segments, 5, 7), nullptr);
 }
 
+// A model taking the top of a long chain of traits finds every trait's
+// names, single and dotted, the nearest first, alike with and without a
+// memo; a trait of the chain that takes a trait of its own does not answer
+// for the names of that trait (a trait answers from its own chain only).
+TEST_F(ModelDeclarationTest, LookupThroughLongTraitChainsAnswersAlikeWithTheMemo) {
+    constexpr int depth = 24;
+    auto side = model("Side", {}, TokenType::Trait);
+    auto side_s = declare(path({"s"}), "Real");
+    side->setIsNewSymbol("s", side_s);
+    std::vector<ModelDeclPtr> traits;
+    std::vector<VarAssignPtr> own;
+    std::vector<VarAssignPtr> dotted;
+    for (int i = 0; i < depth; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        traits.push_back(model("T" + std::to_string(i), {}, TokenType::Trait));
+        own.push_back(declare(path({name.c_str()}), "Real"));
+        dotted.push_back(declare(path({name.c_str(), "d"}), "Real"));
+        traits[i]->setIsNewSymbol(name, own[i]);
+        traits[i]->setIsNewSymbol(name + ".d", dotted[i]);
+        if (i > 0) traits[i]->setExtends(traits[i - 1]);
+    }
+    auto shadow = declare(path({"t3"}), "Int");  // nearer than T3's own
+    traits[17]->setIsNewSymbol("t3", shadow);
+    for (bool side_trait : {false, true}) {
+        SCOPED_TRACE(side_trait ? "a trait of the chain takes a trait" : "no trait takes a trait");
+        if (side_trait) implement(traits[5], side);
+        auto m = model("M");
+        implement(m, traits[depth - 1]);
+        for (bool with_memo : {false, true}) {
+            SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+            std::optional<ModelDeclaration::LookupMemo> memo;
+            if (with_memo) memo.emplace();
+            for (int again = 0; again < 2; ++again) {
+                for (int i = 0; i < depth; ++i) {
+                    const std::string name = "t" + std::to_string(i);
+                    EXPECT_EQ(m->lookupDeclarationFromSegments(path({name.c_str()}), 0, 0), i == 3 ? shadow : own[i]);
+                    EXPECT_EQ(m->lookupDeclarationFromSegments(path({"x", name.c_str(), "d"}), 1, 2), dotted[i]);
+                }
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"s"}), 0, 0), nullptr);
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"none"}), 0, 0), nullptr);
+                EXPECT_EQ(m->lookupDeclarationFromSegments(path({"t1", "d", "e"}), 0, 2), nullptr);
+            }
+        }
+    }
+}
+
 // While a memo lives, a dotted path is looked up only in chains that record
 // one with as many dots: those of base models and of traits' base traits
 // count, whichever model of the chain is asked first.
@@ -635,6 +736,20 @@ protected:
     VarAssignPtr a_x, b_y;
     ModelDeclPtr a, b, trait;
 };
+
+TEST_F(CyclicModelTest, SearchesUnderAMemoEnd) {
+    ModelDeclaration::LookupMemo memo;
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(a->findFirstMemberOfType("nothing", NodeType::MethodDeclaration), nullptr);
+        EXPECT_NE(a->findFirstMemberOfType("f", NodeType::MethodDeclaration), nullptr);
+        EXPECT_NE(trait->findFirstMemberOfType("f", NodeType::MethodDeclaration), nullptr);
+        EXPECT_TRUE(a->isAssignableTo(b));
+        EXPECT_TRUE(b->isAssignableTo(a));
+        EXPECT_TRUE(a->isAssignableTo(trait));
+        EXPECT_FALSE(trait->isAssignableTo(a));
+        EXPECT_FALSE(a->isAssignableTo(model("Other")));
+    }
+}
 
 TEST_F(CyclicModelTest, SearchesEnd) {
     EXPECT_EQ(a->findFirstMember("y"), b_y);

@@ -50,6 +50,7 @@ private:
     ModelDeclaration* classRoot(ModelDeclaration* model);
     bool typeClass(TypePtr const& type, std::string& key);
     std::string classKey(OperatorOverload& overload);
+    bool settleByAssignability(std::vector<OperatorOverload*> const& group);
 
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
@@ -59,6 +60,9 @@ private:
     std::unordered_map<std::string, Bucket> overloads;
     // The class key of every document-level overload.
     std::unordered_map<const OperatorOverload*, std::string> overload_classes;
+    // Whether an overload has a rival in its own class, for the classes
+    // settled without comparing their overloads pair by pair.
+    std::unordered_map<const OperatorOverload*, bool> rival_in_class;
     // Models linked by base models and implemented traits, joined into classes
     // (union-find): a model is assignable only to models of its own class.
     // Each model met points to its parent in a flat table of the pass's own.

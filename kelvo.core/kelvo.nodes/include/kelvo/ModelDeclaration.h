@@ -132,6 +132,13 @@ public:
             std::unordered_map<std::string, NodePtr> methods;
         };
         std::unordered_map<ModelDeclaration const*, OwnMembers> own_members;
+        // findFirstMemberOfType of a method by model and name, and
+        // isAssignableTo by model and target model, kept only for the model a
+        // long search started from: a later search that meets that model
+        // stops there. At most one answer per search, so memory never grows
+        // faster than the searches made.
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, NodePtr>> methods;
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
         LookupMemo* outer;
     };
     // The paths recorded in this model alone, for passes that index them.
@@ -152,6 +159,8 @@ private:
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
+    // lookupDeclaration of a trait model, with the memo's answers.
+    VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
     // mostDotsInReach, with the memo's answers.
     std::size_t mostDotsInReach(LookupMemo& memo);
     // The live memo's index of this model's own members; null when no memo
@@ -160,6 +169,15 @@ private:
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
+#ifndef SWIG
+    // The same two searches with the memo's answers; `cyclic` is set when
+    // the search met a model twice, and then nothing is kept. `walked`
+    // counts the models the search and its inner searches walked.
+    NodePtr findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
+                               std::size_t& walked);
+    bool isAssignableToMemoized(LookupMemo& memo, ModelDeclaration const* other, Visited& visited, bool& cyclic,
+                                std::size_t& walked);
+#endif
     void collectOuterMembers(std::map<std::string, NodePtr>& found, Visited& visited);
     void collapseMembersIn(std::vector<NodePtr>& out, Visited& on_path);
 
