@@ -275,6 +275,62 @@ DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n 
                   "M:\n    p is P\n    p.q becomes B1\n    s is Real: p.q.x\n")
 
 
+# A const model read through the namespace of its own name from another
+# folder, in each form a value can take, and by the value a const-model type
+# gives; an operation may put a const model or a document-level value named
+# like that namespace where the first name of the path is looked up.
+READ_FORMS = {
+    "value": ("N:\n    a is Real: Y.U.size\n", "2:16"),
+    "nested block": ("N:\n    p is Y.P:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "3:20"),
+    "dotted line": ("N:\n    p is Y.P\n    p.b is Real: Y.U.size\n    a is Real: p.b\n", "3:18"),
+    "separate block": ("N:\n    p is Y.P\n    p:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "4:20"),
+    "fully qualified": ("N:\n    a is Real: App.Y.U.size\n", "2:16"),
+    "type": ("N:\n    c is Y.U\n    d is Real: c.size\n", "2:10"),
+}
+
+
+def const_beside_namespace(text, **more):
+    return {"App/Y/u.kelvo": "const U:\n    size is Real: 30\n", "App/Y/p.kelvo": "P:\n    k is Real: 1\n",
+            "App/X/n.kelvo": text, "App/Q/y.kelvo": "const Y:\n    z is Real: 1\n",
+            "App/Q/w.kelvo": "const W:\n    w is Real: 2\n", "App/X/k.kelvo": "const K:\n    w is Real: 3\n",
+            "App/R/v.kelvo": "Y is Real: 4\n", **more}
+
+
+# Each operation that can put a declaration named Y (or App) where the
+# first names of those paths are looked up: the files an editor moves with
+# it, the forms it must be refused for, and the start of the path and what
+# that start would name, as the refusal tells them.
+SHORT = ["value", "nested block", "dotted line", "separate block"]
+FULL = ["fully qualified", "type"]
+READ_OPERATIONS = {
+    "moveModel": (lambda d: T.moveModel(d, "App.Q.Y", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
+                  {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
+                   **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
+    "moveAndRenameModel": (lambda d: T.moveAndRenameModel(d, "App.Q.W", "App", "Y"), {"App/Q/w.kelvo": "App/w.kelvo"},
+                           {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
+                            **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
+    "renameModel": (lambda d: T.renameModel(d, "App.X.K", "Y"), {},
+                    {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
+    "renameNamespace": (lambda d: T.renameNamespace(d, "App.Q", "App.X"),
+                        {"App/Q/y.kelvo": "App/X/y.kelvo", "App/Q/w.kelvo": "App/X/w.kelvo"},
+                        {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
+    "renameNamespace of a document-level value": (
+        lambda d: T.renameNamespace(d, "App.R", "App"), {"App/R/v.kelvo": "App/v.kelvo"},
+        {**{f: ("Y", "the document-level value App.Y", "App.Y") for f in SHORT},
+         **{f: ("App.Y", "the document-level value App.Y", "App.Y") for f in FULL}}),
+    "moveAndRenameModel onto the bundle's name": (
+        lambda d: T.moveAndRenameModel(d, "App.Q.Y", "App", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
+        {f: ("App", "the const model App.App", "App") for f in FULL}),
+}
+
+
+# A method written in a block is not kept (the parser reports it).
+METHOD_IN_BLOCK = {
+    "nested block": "P:\n    k is Real: 1\n\nM:\n    p is P:\n        fn g() -> Real\n",
+    "separate block": "P:\n    k is Real: 1\n\nM:\n    p is P\n    p:\n        fn g() -> Real\n",
+}
+
+
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
@@ -564,13 +620,15 @@ CASES = [
     # A refusal in a world that already reports errors says so, and never names one thing twice.
     ("attribute renamed where a member is declared twice", shop(DECLARED_TWICE),
      lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
-     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, so the check cannot "
-     r"tell whether the reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, and from the model Shop\.U "
+     r"declared at \S*shop\.kelvo:5:1 on, the analysis keeps other declarations in the edited models than in the "
+     r"unedited ones \(6 against 5\), so the check cannot tell which declaration of the one is which of the other$"),
     ("method declared twice renamed with a call",
      shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
-     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, so the check cannot tell whether the "
-     r"reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, and from .* on, the analysis keeps .* "
+     r"\(8 against 6\), "
+     r"so the check cannot tell which declaration"),
     ("method declared twice renamed without a call", shop(METHOD_TWICE.format(use="")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
      r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
@@ -825,6 +883,36 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
     assert all(same_up_to_qualification(before_texts[name], text) for name, text in texts(root).items())
 
 
+@pytest.mark.parametrize("form", READ_FORMS)
+@pytest.mark.parametrize("operation", READ_OPERATIONS)
+def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_path, operation, form):
+    run, moves, refused = READ_OPERATIONS[operation]
+    text, at = READ_FORMS[form]
+    root = tmp_path / "bundles"
+    write_tree(root, const_beside_namespace(text))
+    original = Analysed(root)
+    assert original.errors == []
+    attribute = "d" if form == "type" else "a"
+    if form in refused:
+        start, named, namespace = refused[form]
+        place = rf"\S*App/X/n\.kelvo:{at}"
+        told = (rf"the value the attribute App\.X\.N\.c takes from the const model its type at {place} names, "
+                rf"written in full," if form == "type" else rf"the reference at {place}")
+        with pytest.raises(RuntimeError, match=rf"^Cannot [^:]*: {told} would read {re.escape(start)} as "
+                                               rf"{re.escape(named)} instead of the namespace {re.escape(namespace)}$"):
+            run(original.documents)
+        return
+    before = value(root, "N", attribute)
+    ops = run(original.documents)
+    del original
+    apply_ops(root, ops)
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert value(root, "N", attribute) == before
+
+
 def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop(BOM + CAPTURE))
@@ -1050,7 +1138,14 @@ REFUSALS = [
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
      lambda d: T.renameModel(d, "Shop.Unit", "One")),
-    ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("so the check cannot tell which declaration of the one is which of the other", shop(DECLARED_TWICE),
+     lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("would read Y as the const model App.Y instead of the namespace App.Y",
+     const_beside_namespace(READ_FORMS["value"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
+    ("takes from the const model its type at",
+     const_beside_namespace(READ_FORMS["type"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
+    ("no model declares the method", shop(METHOD_IN_BLOCK["nested block"]),
+     lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
     ("would stop sharing its name with", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m")),
