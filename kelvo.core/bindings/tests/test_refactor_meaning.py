@@ -331,6 +331,21 @@ METHOD_IN_BLOCK = {
 }
 
 
+# A `becomes` line in a trait body (or a model body) that narrows a member
+# the type takes from a trait, in each form of block.
+def becomes_in(owner, form):
+    lines = {"dotted": "    p is P\n    p.q becomes B1\n", "separate block": "    p is P\n    p:\n        q becomes B1\n",
+             "nested block": "    p is P:\n        q becomes B1\n"}[form]
+    head = "B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\ntrait T:\n    q is B0\n\nP:\n    with T\n\n"
+    if owner == "trait":
+        return shop(head + "trait M:\n" + lines + "    s is Real: p.q.x\n\nG:\n    with M\n")
+    return shop(head + "M:\n" + lines + "    s is Real: p.q.x\n")
+
+
+BECOMES_FORMS = ["dotted", "separate block", "nested block"]
+SPACED = "P:\n    k is Real: 1\n\nM:\n    p is P:\n        `my b` is Real: 7\n"
+
+
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
@@ -795,6 +810,23 @@ CASES = [
     ("accepted rename of an attribute a trait body's dotted line adds",
      in_trait("    p.a is Real: 7\n    s is Real: p.a + p.k\n", "G:\n    with W\n    t is Real: s\n"),
      lambda d: T.renameAttribute(d, "Shop.W.p.a", "b"), [("G", "t")], lambda d: T.renameAttribute(d, "Shop.W.p.b", "a")),
+    *[(f"accepted rename of a trait member a becomes line narrows in a {owner} body, {form}", becomes_in(owner, form),
+       lambda d: T.renameAttribute(d, "Shop.T.q", "z"), [("G" if owner == "trait" else "M", "s")],
+       lambda d: T.renameAttribute(d, "Shop.T.z", "q")) for owner in ["trait", "model"] for form in BECOMES_FORMS],
+    *[(f"accepted rename of the attribute holding a becomes line in a trait body, {form}", becomes_in("trait", form),
+       lambda d: T.renameAttribute(d, "Shop.M.p", "r"), [("G", "s")], lambda d: T.renameAttribute(d, "Shop.M.r", "p"))
+      for form in BECOMES_FORMS],
+    *[(f"method written in a {form}", shop(text), lambda d: T.renameMethod(d, "Shop.M.p.g", "h"),
+       r"^Cannot rename Shop\.M\.p\.g to h: no model declares the method Shop\.M\.p\.g: it would stand in a block of "
+       r"the model Shop\.M declared at \S*shop\.kelvo:4:1, where a method is not kept$")
+      for form, text in METHOD_IN_BLOCK.items()],
+    ("names with a space quoted in the reason", shop(SPACED), lambda d: T.renameAttribute(d, "Shop.P.k", "my b"),
+     r"^Cannot rename Shop\.P\.k to `my b`: the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the "
+     r"attribute Shop\.M\.p\.`my b` declared at \S*shop\.kelvo:6:9$"),
+    ("names with a space quoted in the reason, the other way", shop(SPACED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.my b", "k"),
+     r"^Cannot rename Shop\.M\.p\.`my b` to k: the attribute Shop\.M\.p\.`my b` at \S*shop\.kelvo:6:9 would take the "
+     r"name of the attribute Shop\.P\.k declared at \S*shop\.kelvo:2:5$"),
     ("accepted rename of the attribute a dotted becomes line narrows", shop(DOTTED_BECOMES),
      lambda d: T.renameAttribute(d, "Shop.P.q", "z"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.P.z", "q")),
     # A model declared twice: the refusal says the world already reports it.
@@ -911,6 +943,37 @@ def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_p
         shutil.move(str(root / old), str(root / new))
     assert Analysed(root).errors == []
     assert value(root, "N", attribute) == before
+
+
+# A world where blocks and a trait share names with the type's members, and
+# a model in a folder: every operation onto the name (and place) it has.
+OWN_NAME = {"Shop/s.kelvo": "trait T:\n    k is Real: 1\n    fn f() -> Real\n\nP:\n    with T\n    j is Real: 2\n"
+                            "    fn g() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n    p.j is Real: 3\n"
+                            "    s is Real: p.j + p.a\n",
+            "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n\nU:\n    q is Q\n"}
+OWN_NAME_OPERATIONS = {
+    "attribute a dotted line declares again": lambda d: T.renameAttribute(d, "Shop.M.p.j", "j"),
+    "attribute a block declares again": lambda d: T.renameAttribute(d, "Shop.P.j", "j"),
+    "attribute a block adds": lambda d: T.renameAttribute(d, "Shop.M.p.a", "a"),
+    "trait attribute": lambda d: T.renameAttribute(d, "Shop.T.k", "k"),
+    "method": lambda d: T.renameMethod(d, "Shop.P.g", "g"),
+    "trait method": lambda d: T.renameMethod(d, "Shop.T.f", "f"),
+    "model": lambda d: T.renameModel(d, "Shop.P", "P"),
+    "model in a folder": lambda d: T.renameModel(d, "Shop.A.Q", "Q"),
+    "namespace": lambda d: T.renameNamespace(d, "Shop.A", "Shop.A"),
+    "model moved to its own namespace": lambda d: T.moveModel(d, "Shop.A.Q", "Shop.A"),
+    "model moved and renamed to its own place and name": lambda d: T.moveAndRenameModel(d, "Shop.A.Q", "Shop.A", "Q"),
+    "name written in backticks": lambda d: T.renameAttribute(d, "Shop.M.`p`.j", "`j`"),
+}
+
+
+@pytest.mark.parametrize("operation", OWN_NAME_OPERATIONS)
+def test_operation_onto_the_name_it_has_is_accepted_with_no_edits(tmp_path, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, OWN_NAME)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    assert list(OWN_NAME_OPERATIONS[operation](loaded.documents)) == []
 
 
 def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):

@@ -242,21 +242,21 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
     old_name_with_path = plainName(old_name_with_path);
     AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
     const std::vector<DocPtr> known = knownDocuments(documents);
-    // A method no model declares (one written inside a block, which the
-    // parser reports and drops, say) cannot be renamed: told, not skipped.
+    // A path through an attribute of a model names a method written in a
+    // block, which the parser reports and drops: it cannot be renamed, and
+    // that is told rather than answered with no edits.
     if (!declaresMethod(known, old_name_with_path)) {
-        // The model the path starts with, where it stands.
-        std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
-        ModelDeclPtr model;
-        for (std::size_t size = pieces.size() - 1; size > 0 && !model; --size) {
-            model = modelNamed(known,
-                               Utils::join(std::vector<std::string>(pieces.begin(), pieces.begin() + size), ".", 0));
+        const std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
+        for (std::size_t size = pieces.size() - 1; size > 0; --size) {
+            const ModelDeclPtr model = modelNamed(
+                known, Utils::join(std::vector<std::string>(pieces.begin(), pieces.begin() + size), ".", 0));
+            if (!model) continue;
+            if (pieces.size() - size < 2) break;
+            throw std::invalid_argument(world.description() + ": no model declares the method " +
+                                        writtenName(old_name_with_path) + ": it would stand in a block of " +
+                                        describeDeclaration(model.get()) + " declared at " +
+                                        declarationPlace(model.get()) + ", where a method is not kept");
         }
-        throw std::invalid_argument(
-            world.description() + ": no model declares the method " + writtenName(old_name_with_path) +
-            (model ? " (" + describeDeclaration(model.get()) + " declared at " + declarationPlace(model.get()) +
-                         " has no method of that path; a method written in a block is not kept)"
-                   : std::string()));
     }
     if (new_name == lastName(old_name_with_path)) return {};
     world.renamesMember(old_name_with_path);
