@@ -275,6 +275,77 @@ DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n 
                   "M:\n    p is P\n    p.q becomes B1\n    s is Real: p.q.x\n")
 
 
+# A const model read through the namespace of its own name from another
+# folder, in each form a value can take, and by the value a const-model type
+# gives; an operation may put a const model or a document-level value named
+# like that namespace where the first name of the path is looked up.
+READ_FORMS = {
+    "value": ("N:\n    a is Real: Y.U.size\n", "2:16"),
+    "nested block": ("N:\n    p is Y.P:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "3:20"),
+    "dotted line": ("N:\n    p is Y.P\n    p.b is Real: Y.U.size\n    a is Real: p.b\n", "3:18"),
+    "separate block": ("N:\n    p is Y.P\n    p:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "4:20"),
+    "fully qualified": ("N:\n    a is Real: App.Y.U.size\n", "2:16"),
+    "type": ("N:\n    c is Y.U\n    d is Real: c.size\n", "2:10"),
+}
+
+
+def const_beside_namespace(text, **more):
+    return {"App/Y/u.kelvo": "const U:\n    size is Real: 30\n", "App/Y/p.kelvo": "P:\n    k is Real: 1\n",
+            "App/X/n.kelvo": text, "App/Q/y.kelvo": "const Y:\n    z is Real: 1\n",
+            "App/Q/w.kelvo": "const W:\n    w is Real: 2\n", "App/X/k.kelvo": "const K:\n    w is Real: 3\n",
+            "App/R/v.kelvo": "Y is Real: 4\n", **more}
+
+
+# Each operation that can put a declaration named Y (or App) where the
+# first names of those paths are looked up: the files an editor moves with
+# it, the forms it must be refused for, and the start of the path and what
+# that start would name, as the refusal tells them.
+SHORT = ["value", "nested block", "dotted line", "separate block"]
+FULL = ["fully qualified", "type"]
+READ_OPERATIONS = {
+    "moveModel": (lambda d: T.moveModel(d, "App.Q.Y", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
+                  {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
+                   **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
+    "moveAndRenameModel": (lambda d: T.moveAndRenameModel(d, "App.Q.W", "App", "Y"), {"App/Q/w.kelvo": "App/w.kelvo"},
+                           {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
+                            **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
+    "renameModel": (lambda d: T.renameModel(d, "App.X.K", "Y"), {},
+                    {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
+    "renameNamespace": (lambda d: T.renameNamespace(d, "App.Q", "App.X"),
+                        {"App/Q/y.kelvo": "App/X/y.kelvo", "App/Q/w.kelvo": "App/X/w.kelvo"},
+                        {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
+    "renameNamespace of a document-level value": (
+        lambda d: T.renameNamespace(d, "App.R", "App"), {"App/R/v.kelvo": "App/v.kelvo"},
+        {**{f: ("Y", "the document-level value App.Y", "App.Y") for f in SHORT},
+         **{f: ("App.Y", "the document-level value App.Y", "App.Y") for f in FULL}}),
+    "moveAndRenameModel onto the bundle's name": (
+        lambda d: T.moveAndRenameModel(d, "App.Q.Y", "App", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
+        {f: ("App", "the const model App.App", "App") for f in FULL}),
+}
+
+
+# A method written in a block is not kept (the parser reports it).
+METHOD_IN_BLOCK = {
+    "nested block": "P:\n    k is Real: 1\n\nM:\n    p is P:\n        fn g() -> Real\n",
+    "separate block": "P:\n    k is Real: 1\n\nM:\n    p is P\n    p:\n        fn g() -> Real\n",
+}
+
+
+# A `becomes` line in a trait body (or a model body) that narrows a member
+# the type takes from a trait, in each form of block.
+def becomes_in(owner, form):
+    lines = {"dotted": "    p is P\n    p.q becomes B1\n", "separate block": "    p is P\n    p:\n        q becomes B1\n",
+             "nested block": "    p is P:\n        q becomes B1\n"}[form]
+    head = "B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\ntrait T:\n    q is B0\n\nP:\n    with T\n\n"
+    if owner == "trait":
+        return shop(head + "trait M:\n" + lines + "    s is Real: p.q.x\n\nG:\n    with M\n")
+    return shop(head + "M:\n" + lines + "    s is Real: p.q.x\n")
+
+
+BECOMES_FORMS = ["dotted", "separate block", "nested block"]
+SPACED = "P:\n    k is Real: 1\n\nM:\n    p is P:\n        `my b` is Real: 7\n"
+
+
 # id, files, operation, then either the pattern the reason of the refusal
 # matches, or the (model, attribute) values that must stay the same and the
 # inverse operation.
@@ -564,13 +635,15 @@ CASES = [
     # A refusal in a world that already reports errors says so, and never names one thing twice.
     ("attribute renamed where a member is declared twice", shop(DECLARED_TWICE),
      lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
-     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, so the check cannot "
-     r"tell whether the reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, and from the model Shop\.U "
+     r"declared at \S*shop\.kelvo:5:1 on, the analysis keeps other declarations in the edited models than in the "
+     r"unedited ones \(6 against 5\), so the check cannot tell which declaration of the one is which of the other$"),
     ("method declared twice renamed with a call",
      shop(METHOD_TWICE.format(use="\nU:\n    t is Tool\n    x is Real: t.f(1)\n")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
-     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, so the check cannot tell whether the "
-     r"reference at \S*shop\.kelvo:7:16 would still name the attribute Shop\.U\.t$"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, and from .* on, the analysis keeps .* "
+     r"\(8 against 6\), "
+     r"so the check cannot tell which declaration"),
     ("method declared twice renamed without a call", shop(METHOD_TWICE.format(use="")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
      r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
@@ -737,6 +810,23 @@ CASES = [
     ("accepted rename of an attribute a trait body's dotted line adds",
      in_trait("    p.a is Real: 7\n    s is Real: p.a + p.k\n", "G:\n    with W\n    t is Real: s\n"),
      lambda d: T.renameAttribute(d, "Shop.W.p.a", "b"), [("G", "t")], lambda d: T.renameAttribute(d, "Shop.W.p.b", "a")),
+    *[(f"accepted rename of a trait member a becomes line narrows in a {owner} body, {form}", becomes_in(owner, form),
+       lambda d: T.renameAttribute(d, "Shop.T.q", "z"), [("G" if owner == "trait" else "M", "s")],
+       lambda d: T.renameAttribute(d, "Shop.T.z", "q")) for owner in ["trait", "model"] for form in BECOMES_FORMS],
+    *[(f"accepted rename of the attribute holding a becomes line in a trait body, {form}", becomes_in("trait", form),
+       lambda d: T.renameAttribute(d, "Shop.M.p", "r"), [("G", "s")], lambda d: T.renameAttribute(d, "Shop.M.r", "p"))
+      for form in BECOMES_FORMS],
+    *[(f"method written in a {form}", shop(text), lambda d: T.renameMethod(d, "Shop.M.p.g", "h"),
+       r"^Cannot rename Shop\.M\.p\.g to h: no model declares the method Shop\.M\.p\.g: it would stand in a block of "
+       r"the model Shop\.M declared at \S*shop\.kelvo:4:1, where a method is not kept$")
+      for form, text in METHOD_IN_BLOCK.items()],
+    ("names with a space quoted in the reason", shop(SPACED), lambda d: T.renameAttribute(d, "Shop.P.k", "my b"),
+     r"^Cannot rename Shop\.P\.k to `my b`: the attribute Shop\.P\.k at \S*shop\.kelvo:2:5 would take the name of the "
+     r"attribute Shop\.M\.p\.`my b` declared at \S*shop\.kelvo:6:9$"),
+    ("names with a space quoted in the reason, the other way", shop(SPACED),
+     lambda d: T.renameAttribute(d, "Shop.M.p.my b", "k"),
+     r"^Cannot rename Shop\.M\.p\.`my b` to k: the attribute Shop\.M\.p\.`my b` at \S*shop\.kelvo:6:9 would take the "
+     r"name of the attribute Shop\.P\.k declared at \S*shop\.kelvo:2:5$"),
     ("accepted rename of the attribute a dotted becomes line narrows", shop(DOTTED_BECOMES),
      lambda d: T.renameAttribute(d, "Shop.P.q", "z"), [("M", "s")], lambda d: T.renameAttribute(d, "Shop.P.z", "q")),
     # A model declared twice: the refusal says the world already reports it.
@@ -823,6 +913,67 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
     apply_ops(root, inverse(edited.documents))
     # The inverse may leave a reference written more qualified.
     assert all(same_up_to_qualification(before_texts[name], text) for name, text in texts(root).items())
+
+
+@pytest.mark.parametrize("form", READ_FORMS)
+@pytest.mark.parametrize("operation", READ_OPERATIONS)
+def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_path, operation, form):
+    run, moves, refused = READ_OPERATIONS[operation]
+    text, at = READ_FORMS[form]
+    root = tmp_path / "bundles"
+    write_tree(root, const_beside_namespace(text))
+    original = Analysed(root)
+    assert original.errors == []
+    attribute = "d" if form == "type" else "a"
+    if form in refused:
+        start, named, namespace = refused[form]
+        place = rf"\S*App/X/n\.kelvo:{at}"
+        told = (rf"the value the attribute App\.X\.N\.c takes from the const model its type at {place} names, "
+                rf"written in full," if form == "type" else rf"the reference at {place}")
+        with pytest.raises(RuntimeError, match=rf"^Cannot [^:]*: {told} would read {re.escape(start)} as "
+                                               rf"{re.escape(named)} instead of the namespace {re.escape(namespace)}$"):
+            run(original.documents)
+        return
+    before = value(root, "N", attribute)
+    ops = run(original.documents)
+    del original
+    apply_ops(root, ops)
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert value(root, "N", attribute) == before
+
+
+# A world where blocks and a trait share names with the type's members, and
+# a model in a folder: every operation onto the name (and place) it has.
+OWN_NAME = {"Shop/s.kelvo": "trait T:\n    k is Real: 1\n    fn f() -> Real\n\nP:\n    with T\n    j is Real: 2\n"
+                            "    fn g() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n    p.j is Real: 3\n"
+                            "    s is Real: p.j + p.a\n",
+            "Shop/A/q.kelvo": "Q:\n    z is Real: 1\n\nU:\n    q is Q\n"}
+OWN_NAME_OPERATIONS = {
+    "attribute a dotted line declares again": lambda d: T.renameAttribute(d, "Shop.M.p.j", "j"),
+    "attribute a block declares again": lambda d: T.renameAttribute(d, "Shop.P.j", "j"),
+    "attribute a block adds": lambda d: T.renameAttribute(d, "Shop.M.p.a", "a"),
+    "trait attribute": lambda d: T.renameAttribute(d, "Shop.T.k", "k"),
+    "method": lambda d: T.renameMethod(d, "Shop.P.g", "g"),
+    "trait method": lambda d: T.renameMethod(d, "Shop.T.f", "f"),
+    "model": lambda d: T.renameModel(d, "Shop.P", "P"),
+    "model in a folder": lambda d: T.renameModel(d, "Shop.A.Q", "Q"),
+    "namespace": lambda d: T.renameNamespace(d, "Shop.A", "Shop.A"),
+    "model moved to its own namespace": lambda d: T.moveModel(d, "Shop.A.Q", "Shop.A"),
+    "model moved and renamed to its own place and name": lambda d: T.moveAndRenameModel(d, "Shop.A.Q", "Shop.A", "Q"),
+    "name written in backticks": lambda d: T.renameAttribute(d, "Shop.M.`p`.j", "`j`"),
+}
+
+
+@pytest.mark.parametrize("operation", OWN_NAME_OPERATIONS)
+def test_operation_onto_the_name_it_has_is_accepted_with_no_edits(tmp_path, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, OWN_NAME)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    assert list(OWN_NAME_OPERATIONS[operation](loaded.documents)) == []
 
 
 def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
@@ -1050,7 +1201,14 @@ REFUSALS = [
     ("would name the const model Shop.p instead of", shop(CAPTURE), lambda d: T.renameModel(d, "Shop.Unit", "p")),
     ("instead of nothing, where the unedited models report", shop(DANGLING.format(written="One")),
      lambda d: T.renameModel(d, "Shop.Unit", "One")),
-    ("cannot tell whether", shop(DECLARED_TWICE), lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("so the check cannot tell which declaration of the one is which of the other", shop(DECLARED_TWICE),
+     lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
+    ("would read Y as the const model App.Y instead of the namespace App.Y",
+     const_beside_namespace(READ_FORMS["value"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
+    ("takes from the const model its type at",
+     const_beside_namespace(READ_FORMS["type"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
+    ("no model declares the method", shop(METHOD_IN_BLOCK["nested block"]),
+     lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),
     ("; with the edits,", shop(METHOD_TWICE.format(use="")), lambda d: T.renameMethod(d, "Shop.Tool.f", "g")),
     ("would stop sharing its name with", shop(REDECLARED), lambda d: T.renameAttribute(d, "Shop.T.k", "m")),

@@ -125,7 +125,7 @@ def nameless_latin1_config(tmp_path):
     (lambda m, tmp: m.getString(b"x\xff"), "Object::getString - x\udcff does not represent a string in M"),
     (lambda m, tmp: m.getNumber("a\x00b"), "Object::getNumber - a\x00b does not represent a numeric in M"),
     (lambda m, tmp: k.RefactorToolkit.renameModel([k.parseFromString("A:\n", k.KelvoContext([]))[0]], "A",
-                                                  b"B\xe9"), "^Cannot rename A to B\udce9: "),
+                                                  b"B\xe9"), "^Cannot rename A to `B\udce9`: "),
     (lambda m, tmp: k.readBundleConfigIfReadable(nameless_latin1_config(tmp)),
      "caf\udce9.kelvo:1:1 BundleConfig must contain a name"),
 ], ids=["escaped key", "bytes key", "key with a NUL", "new name", "config path"])

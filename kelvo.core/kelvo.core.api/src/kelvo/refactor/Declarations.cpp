@@ -63,7 +63,9 @@ std::string declarationName(const Node* declaration) {
 std::string describeDeclaration(const Node* declaration) {
     Node* node = mutableNode(declaration);
     if (!node) return "nothing";
-    const std::string name = declarationName(node);
+    // A name with a space or a keyword is quoted so the text shows where it ends.
+    const std::string name = node->asType() && !node->isModelDeclaration() ? declarationName(node)
+                                                                           : writtenName(declarationName(node));
     if (const ModelDeclPtr model = node->asModelDeclaration()) {
         return (model->isTrait() ? "the trait " : model->isConst() ? "the const model " : "the model ") + name;
     }

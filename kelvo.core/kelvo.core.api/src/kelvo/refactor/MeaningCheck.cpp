@@ -232,6 +232,22 @@ struct Site {
     bool form_dependent;
 };
 
+// How the evaluation reads a dotted name in a value: the shortest start of
+// it that names a const model or a document-level value is taken for that
+// declaration, and the rest are its members. Analysis may bind the name by a
+// longer start (a namespace, then a const model in it), so a declaration
+// put where its name starts such a path goes unseen by the references alone.
+struct Reading {
+    std::size_t entry;
+    std::uint64_t line;
+    std::uint64_t column;
+    NodePtr target;                  // the declaration the start names, or null
+    std::size_t used = 0;            // how many names the start takes
+    NodePtr first_bound;             // what analysis bound the first name to
+    std::vector<std::string> names;  // the names of the path as written
+    const Node* implicit = nullptr;  // the attribute whose value its const-model type gives, or null
+};
+
 // A method or attribute a model declares among its own members (not a
 // trait's member copied into it): the model, and where its text stands.
 struct OwnMember {
@@ -246,8 +262,11 @@ struct OwnMember {
 class Sites : public NodeVisitor {
 public:
     std::unordered_map<const Node*, std::size_t> numbers;
-    std::vector<const Node*> declared;  // by number
+    std::vector<const Node*> declared;     // by number
+    std::vector<std::size_t> declared_in;  // the entry of each, by number
+    std::size_t written = 0;               // the declarations written in the texts, numbered first
     std::vector<Site> sites;
+    std::vector<Reading> readings;
     const TraitBodies* bodies = nullptr;
     std::unordered_map<const Node*, OwnMember> own_members;
     // The models that take each model on, as their base or as a trait.
@@ -330,8 +349,15 @@ public:
         for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {
             if (declarations[i] != node) add(segments[i], declarations[i]);
         }
-        // A value analysis supplied stands nowhere in the text.
-        if (const ExprPtr value = node->getValue(); value && value->getBeginToken().line != 0) expression(value);
+        // A value analysis supplied stands nowhere in the text; the value a
+        // const-model type gives is read at the type.
+        if (const ExprPtr value = node->getValue()) {
+            if (value->getBeginToken().line != 0) {
+                expression(value);
+            } else if (!type.empty()) {
+                read(*value, type.front(), node.get());
+            }
+        }
         for (const VarAssignPtr& nested : node->getNestedAssignments()) {
             if (nested) nested->accept(*this);
         }
@@ -366,6 +392,7 @@ public:
 
     void visitMemberAccess(MemberAccessPtr const& node) override {
         const ExprPtr object = node->getObject();
+        if (node->isIdentifierPath() && inner_paths.erase(node.get()) == 0) read(*node, node->getBeginToken(), nullptr);
         if (!node->getDeclaration() && node->getType() && node->isIdentifierPath() && document) {
             // The whole path names a const model or a document-level value;
             // its object part is not typed apart.
@@ -383,6 +410,7 @@ public:
     // Numbers the copies of trait members met in the walk, once every
     // written declaration has its number.
     void numberCopies() {
+        written = numbers.size();
         const bool was_collecting = std::exchange(collecting, false);
         for (std::size_t i = 0; i < copies.size(); ++i) copies[i]->accept(*this);
         collecting = was_collecting;
@@ -420,7 +448,10 @@ public:
 private:
     void declare(const Node& node) {
         // A trait's method is shared by the implementations: numbered once.
-        if (numbering && numbers.emplace(&node, numbers.size()).second) declared.push_back(&node);
+        if (numbering && numbers.emplace(&node, numbers.size()).second) {
+            declared.push_back(&node);
+            declared_in.push_back(entry);
+        }
     }
 
     // The model's own methods and attributes, and the models it takes on.
@@ -457,6 +488,37 @@ private:
         add(at, target, (target && target->isModelDeclaration()) || (value && !value->getOwningModel()));
     }
 
+    // Records how the evaluation reads a dotted name (or a name) standing at `at`.
+    void read(Expression& value, const Token& at, const Node* implicit) {
+        if (!collecting || !document) return;
+        std::vector<std::string> names;
+        Expression* innermost = &value;
+        if (const MemberAccessPtr path = value.asMemberAccess()) {
+            if (!path->isIdentifierPath()) return;
+            path->getSegmentNames(names);
+            for (ExprPtr object = path->getObject(); object;) {
+                innermost = object.get();
+                const MemberAccessPtr inner = object->asMemberAccess();
+                if (!inner) break;
+                inner_paths.insert(inner.get());
+                object = inner->getObject();
+            }
+        } else if (const ConstantPtr name = value.asConstant()) {
+            names.push_back(std::string(name->getToken().lexeme));
+        }
+        const ConstantPtr first = innermost->asConstant();
+        if (names.empty() || !first) return;
+        Reading reading{entry, at.line, at.column, nullptr, 0, first->getDeclaration(), names, implicit};
+        const std::size_t most = std::min(names.size(), document->mostDotsInNsKeys() + 1);
+        std::string prefix;
+        for (std::size_t i = 0; i < most && !reading.target; ++i) {
+            if (i > 0) prefix += '.';
+            prefix += names[i];
+            if ((reading.target = document->nsLookupConstOrVar(prefix))) reading.used = i + 1;
+        }
+        readings.push_back(std::move(reading));
+    }
+
     void parameters(const std::vector<ParamPtr>& list) {
         for (const ParamPtr& parameter : list) {
             if (!parameter) continue;
@@ -484,7 +546,8 @@ private:
 
     std::size_t entry = 0;
     std::vector<ExprPtr> pending;
-    std::vector<NodePtr> copies;  // of trait members, numbered last
+    std::vector<NodePtr> copies;                  // of trait members, numbered last
+    std::unordered_set<const Node*> inner_paths;  // the shorter paths of a dotted name read whole
     bool collecting = true;
     bool numbering = true;
     DocPtr document;  // of the assignment walked, for the names its value looks up there
@@ -975,6 +1038,121 @@ std::string unseenBundle(const std::string& at, const Node* was, const Node* wil
 using OpsBySource = std::map<std::string, EditedLines>;
 using OpsOfEntry = std::map<std::size_t, EditedLines>;
 
+// What the first `count` names of a dotted name stand for as the evaluation
+// reads them: the declaration the start of that length names, the namespace
+// a longer start begins with, or (one name) what analysis bound it to.
+std::string readingOf(const Reading& reading, std::size_t count) {
+    if (reading.target && reading.used == count) return describeDeclaration(reading.target.get());
+    if (reading.target && reading.used > count) {
+        std::vector<std::string> segments = Utils::split(declarationName(reading.target.get()), ".");
+        if (segments.size() >= reading.used) {
+            segments.resize(segments.size() - reading.used + count);
+            return "the namespace " + writtenName(Utils::join(segments, ".", 0));
+        }
+    }
+    return count == 1 ? describeDeclaration(reading.first_bound.get()) : "nothing";
+}
+
+// A dotted name whose first name the evaluation would read as another
+// declaration than it does now: a const model or a document-level value
+// put where a namespace of its name is read through. Empty when none.
+std::string changedReading(const World& old_world, const Sites& old_sites, const Sites& new_sites,
+                           const OpsOfEntry& ops_of_entry) {
+    using Place = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
+    std::map<Place, const Reading*> was_read;
+    for (const Reading& reading : old_sites.readings) {
+        was_read.emplace(Place{reading.entry, reading.line, reading.column}, &reading);
+    }
+    for (const Reading& reading : new_sites.readings) {
+        std::uint64_t column = reading.column;
+        if (const auto ops = ops_of_entry.find(reading.entry); ops != ops_of_entry.end()) {
+            column = ops->second.columnBefore(reading.line, reading.column);
+        }
+        const auto was = was_read.find(Place{reading.entry, reading.line, column});
+        if (was == was_read.end() ||
+            old_sites.keyOf(was->second->target.get()) == new_sites.keyOf(reading.target.get())) {
+            continue;
+        }
+        const std::string at = placeText(sourceIdOf(old_world.pieces[reading.entry].document), reading.line, column);
+        const std::string what = reading.implicit
+                                     ? "the value " + describeDeclaration(reading.implicit) +
+                                           " takes from the const model its type at " + at + " names, written in full,"
+                                     : "the reference at " + at;
+        // Told for the shorter start that names a declaration in either world.
+        const Reading& before = *was->second;
+        std::size_t count = std::max(reading.used, before.used);
+        if (reading.used > 0 && before.used > 0) count = std::min(reading.used, before.used);
+        count = std::max<std::size_t>(count, 1);
+        const std::vector<std::string> start(reading.names.begin(),
+                                             reading.names.begin() +
+                                                 static_cast<std::ptrdiff_t>(std::min(count, reading.names.size())));
+        return what + " would read " + writtenName(Utils::join(start, ".", 0)) + " as " + readingOf(reading, count) +
+               " instead of " + readingOf(before, count);
+    }
+    return std::string();
+}
+
+// Where the name of a declaration stands in its text; line 0 for none.
+std::pair<std::uint64_t, std::uint64_t> namePlace(const Node* declaration) {
+    Node* node = const_cast<Node*>(declaration);
+    Token at;
+    if (const ModelDeclPtr model = node->asModelDeclaration()) {
+        at = model->getNameToken();
+    } else if (const VarAssignPtr assignment = node->asVarAssignment()) {
+        if (!assignment->getSegments().empty()) at = assignment->getSegments().back();
+    } else if (const MethodDeclPtr method = node->asMethodDeclaration()) {
+        at = method->getNameToken();
+    } else if (const ParamPtr parameter = node->asParameter()) {
+        at = parameter->getNameToken();
+    } else if (const OpOverloadPtr overload = node->asOperatorOverload()) {
+        at = overload->getOperatorToken();
+    }
+    return {at.line, at.column};
+}
+
+// How many written declarations, from the first, stand at the same place in
+// both worlds: their numbers pair them.
+std::size_t pairedDeclarations(const Sites& old_sites, const Sites& new_sites, const OpsOfEntry& ops_of_entry) {
+    const std::size_t count = std::min(old_sites.written, new_sites.written);
+    for (std::size_t number = 0; number < count; ++number) {
+        const std::size_t entry = old_sites.declared_in[number];
+        if (entry != new_sites.declared_in[number]) return number;
+        const auto [old_line, old_column] = namePlace(old_sites.declared[number]);
+        auto [new_line, new_column] = namePlace(new_sites.declared[number]);
+        if (const auto ops = ops_of_entry.find(entry); ops != ops_of_entry.end() && new_line != 0) {
+            new_column = ops->second.columnBefore(new_line, new_column);
+        }
+        if (old_line != new_line || old_column != new_column) return number;
+    }
+    return old_sites.written == new_sites.written ? static_cast<std::size_t>(-1) : count;
+}
+
+// The refusal for a change told through declarations past those paired:
+// which is which cannot be told, and the world already says why.
+std::string unpairedReason(const World& old_world, const Sites& old_sites, const Sites& new_sites, std::size_t paired) {
+    if (paired == static_cast<std::size_t>(-1)) return std::string();
+    const std::string reported = firstError(old_world);
+    // Told from the first declaration that has no counterpart, or after the last one.
+    std::string from;
+    if (paired < old_sites.written || paired > 0) {
+        const bool after = paired >= old_sites.written;
+        const Node* declaration = old_sites.declared[after ? paired - 1 : paired];
+        const std::string place = declarationPlace(declaration);
+        from = std::string(after ? "after " : "from ") + describeDeclaration(declaration) +
+               (place.empty() ? std::string() : " declared at " + place) + (after ? ", " : " on, ");
+    }
+    return (reported.empty() ? std::string() : reported + ", and ") + from +
+           "the analysis keeps other declarations in the edited models than in the unedited ones (" +
+           std::to_string(new_sites.written) + " against " + std::to_string(old_sites.written) +
+           "), so the check cannot tell which declaration of the one is which of the other";
+}
+
+// Whether a declaration's number lies past those the two worlds pair.
+bool unpaired(const Sites& sites, const Node* target, std::size_t paired) {
+    const auto it = target ? sites.numbers.find(target) : sites.numbers.end();
+    return it != sites.numbers.end() && it->second >= paired && paired != static_cast<std::size_t>(-1);
+}
+
 // Why the edited texts do not mean what the unedited ones mean; empty when they do.
 std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
                             const std::vector<std::optional<Text>>& before,
@@ -985,12 +1163,17 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     const Sites old_sites = sitesOf(*old_world);
     const Sites new_sites = sitesOf(*new_world);
 
+    // Declarations are paired by their number, which holds up to the first
+    // one analysis kept in one world only (one an error dropped).
+    const std::size_t paired = pairedDeclarations(old_sites, new_sites, ops_of_entry);
+    const std::string unpaired_reason = unpairedReason(*old_world, old_sites, new_sites, paired);
+
     // No member comes to implement, override or clash with a member of a
     // base or trait (at any remove) it did not before, nor stops: within every
     // model that has both, as a load of that model sees them. Told before the
     // errors, which follow from it where the two members do not fit.
     if (std::string reason = changeOfSharedNames(old_world->pieces, old_sites, new_sites, touched); !reason.empty()) {
-        return reason;
+        return unpaired_reason.empty() ? reason : unpaired_reason;
     }
 
     // No error the documents do not have now.
@@ -1059,6 +1242,10 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
                                          std::get<2>(place));
         const bool differs = was && will ? old_sites.keyOf(was->target.get()) != new_sites.keyOf(will->target.get())
                                          : !(was ? was : will)->form_dependent;
+        if (differs && (unpaired(old_sites, was ? was->target.get() : nullptr, paired) ||
+                        unpaired(new_sites, will ? will->target.get() : nullptr, paired))) {
+            return unpaired_reason;
+        }
         if (differs) {
             const std::string source = sourceIdOf(old_world->pieces[std::get<0>(place)].document);
             const auto here = error_places.find(std::make_tuple(source, std::get<1>(place), std::get<2>(place)));
@@ -1093,7 +1280,8 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
         }
     }
-    return followed;
+    if (!followed.empty()) return followed;
+    return changedReading(*old_world, old_sites, new_sites, ops_of_entry);
 }
 
 // The last check made: an editor asks again with the same edits (the same

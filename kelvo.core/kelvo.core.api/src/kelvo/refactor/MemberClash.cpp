@@ -1,6 +1,7 @@
 #include "kelvo/refactor/MemberClash.h"
 
 #include "kelvo/refactor/Declarations.h"
+#include "kelvo/refactor/RefactorSpans.h"
 
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
@@ -275,8 +276,8 @@ void refuseChain(const MemberClashMemo::Chain& chain, const std::string& old_nam
     const Node* renamed = chain.named_renamed ? chain.named_renamed : chain.first_renamed;
     if (!renamed || !chain.named) return;
     const std::string renamed_at = declarationPlace(renamed);
-    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": " +
-                                describeDeclaration(renamed) +
+    throw std::invalid_argument("Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name) +
+                                ": " + describeDeclaration(renamed) +
                                 (renamed_at.empty() ? std::string() : " at " + renamed_at) + change +
                                 describeDeclaration(chain.named) + " declared at " + declarationPlace(chain.named));
 }

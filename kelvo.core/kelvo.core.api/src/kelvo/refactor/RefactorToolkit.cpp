@@ -11,6 +11,7 @@
 #include "kelvo/refactor/RenameNamespaceVisitor.h"
 
 #include <kelvo/Document.h>
+#include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Utils.h>
 
@@ -24,6 +25,31 @@
 namespace Kelvo::Refactor {
 
 namespace {
+
+// The last name of a dotted path.
+std::string lastName(const std::string& path) { return Utils::split(path, ".").back(); }
+
+// The namespace of a qualified model name.
+std::string namespaceOf(const std::string& qualified) {
+    std::vector<std::string> pieces = Utils::split(qualified, ".");
+    pieces.pop_back();  // split always gives at least one piece
+    return Utils::join(pieces, ".", 0);
+}
+
+// Whether a model of the documents declares a method of that member path.
+bool declaresMethod(const std::vector<DocPtr>& known, const std::string& path) {
+    for (const DocPtr& document : known) {
+        for (const NodePtr& member : document->getMembers()) {
+            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (!model) continue;
+            for (const NodePtr& inner : model->getMembers()) {
+                const MethodDeclPtr method = inner ? inner->asMethodDeclaration() : nullptr;
+                if (method && qualifiedName(*model) + "." + method->getName() == path) return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Walks the given documents for their edits, then every other known
 // document: whether an operation can be done does not depend on which
@@ -101,6 +127,10 @@ std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::
     const std::vector<DocPtr> known = knownDocuments(documents);
     refuseModelDeclaredTwice(world, known, old_name_with_namespace);
     Relocation relocation;
+    // Put where it is under the name it has: nothing to do.
+    if (new_namespace == namespaceOf(old_name_with_namespace) && new_name == lastName(old_name_with_namespace)) {
+        return {};
+    }
     relocation.leaving_model = modelNamed(known, old_name_with_namespace);
     const DocPtr owner = relocation.leaving_model ? relocation.leaving_model->getOwningDocument() : nullptr;
     relocation.leaving_namespace = splitNamespace(new_namespace);
@@ -119,7 +149,7 @@ std::string newNamespace(const std::string& text) {
 }
 
 // A namespace as a refusal names it.
-std::string namespaceText(const std::string& ns) { return ns.empty() ? "the empty namespace" : ns; }
+std::string namespaceText(const std::string& ns) { return ns.empty() ? "the empty namespace" : writtenName(ns); }
 
 }  // namespace
 
@@ -130,7 +160,7 @@ std::vector<ReplaceOp> Toolkit::renameModel(std::vector<Kelvo::DocPtr> documents
     std::vector<std::string> pieces = Utils::split(old_name_with_namespace, ".");
     pieces.pop_back();  // split always gives at least one piece
     std::string new_namespace = Utils::join(pieces, ".", 0);
-    std::string what = "Cannot rename " + old_name_with_namespace + " to " + new_name;
+    std::string what = "Cannot rename " + writtenName(old_name_with_namespace) + " to " + writtenName(new_name);
     return moveAndRename(documents, std::move(old_name_with_namespace), std::move(new_namespace), std::move(new_name),
                          std::move(what));
 }
@@ -140,7 +170,7 @@ std::vector<ReplaceOp> Toolkit::moveModel(std::vector<Kelvo::DocPtr> documents, 
     new_namespace = newNamespace(new_namespace);
     model_name_with_namespace = plainName(model_name_with_namespace);
     std::string new_name = Utils::split(model_name_with_namespace, ".").back();
-    std::string what = "Cannot move " + model_name_with_namespace + " to " + namespaceText(new_namespace);
+    std::string what = "Cannot move " + writtenName(model_name_with_namespace) + " to " + namespaceText(new_namespace);
     return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace), std::move(new_name),
                          std::move(what));
 }
@@ -150,8 +180,8 @@ std::vector<ReplaceOp> Toolkit::moveAndRenameModel(std::vector<Kelvo::DocPtr> do
                                                    std::string new_name) {
     new_namespace = newNamespace(new_namespace);
     new_name = newName(new_name);
-    std::string what = "Cannot move " + plainName(model_name_with_namespace) + " to " +
-                       (new_namespace.empty() ? new_name : new_namespace + "." + new_name);
+    std::string what = "Cannot move " + writtenName(plainName(model_name_with_namespace)) + " to " +
+                       writtenName(new_namespace.empty() ? new_name : new_namespace + "." + new_name);
     return moveAndRename(documents, std::move(model_name_with_namespace), std::move(new_namespace), std::move(new_name),
                          std::move(what));
 }
@@ -160,8 +190,9 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
                                                 std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
     old_namespace = plainName(old_namespace);
-    const AnalysedWorld world(documents,
-                              "Cannot rename the namespace " + old_namespace + " to " + namespaceText(new_namespace));
+    const AnalysedWorld world(documents, "Cannot rename the namespace " + writtenName(old_namespace) + " to " +
+                                             namespaceText(new_namespace));
+    if (old_namespace == new_namespace) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
     Relocation relocation;
@@ -198,7 +229,8 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
                                                 std::string new_name) {
     new_name = newName(new_name);
     old_name_with_path = plainName(old_name_with_path);
-    AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
+    if (new_name == lastName(old_name_with_path)) return {};
     world.renamesMember(old_name_with_path);
     return walk(world, documents, knownDocuments(documents),
                 RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
@@ -208,9 +240,27 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
                                              std::string new_name) {
     new_name = newName(new_name);
     old_name_with_path = plainName(old_name_with_path);
-    AnalysedWorld world(documents, "Cannot rename " + old_name_with_path + " to " + new_name);
+    AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
+    const std::vector<DocPtr> known = knownDocuments(documents);
+    // A path through an attribute of a model names a method written in a
+    // block, which the parser reports and drops: it cannot be renamed, and
+    // that is told rather than answered with no edits.
+    if (!declaresMethod(known, old_name_with_path)) {
+        const std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
+        for (std::size_t size = pieces.size() - 1; size > 0; --size) {
+            const ModelDeclPtr model = modelNamed(
+                known, Utils::join(std::vector<std::string>(pieces.begin(), pieces.begin() + size), ".", 0));
+            if (!model) continue;
+            if (pieces.size() - size < 2) break;
+            throw std::invalid_argument(world.description() + ": no model declares the method " +
+                                        writtenName(old_name_with_path) + ": it would stand in a block of " +
+                                        describeDeclaration(model.get()) + " declared at " +
+                                        declarationPlace(model.get()) + ", where a method is not kept");
+        }
+    }
+    if (new_name == lastName(old_name_with_path)) return {};
     world.renamesMember(old_name_with_path);
-    return walk(world, documents, knownDocuments(documents),
+    return walk(world, documents, known,
                 RenameMethodVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }
 

@@ -14,6 +14,7 @@
 #include <kelvo/Initializer.h>
 #include <kelvo/MemberAccess.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/Type.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
@@ -57,9 +58,25 @@ VarAssignPtr RenameAttributeVisitor::declarationOf(const VarAssignPtr& line) con
             answer = next;
             break;
         }
+        if (kind != TokenType::Becomes) break;
+        // A dotted `becomes` line binds each name of its path: the attribute
+        // it narrows is the last (a member the type takes from a trait, say).
+        // In a trait's own body analysis binds no names of the path: the
+        // trait looks the narrowed attribute up.
         const std::vector<VarAssignPtr>& narrowed = next->getLhsDeclarations();
-        if (kind != TokenType::Becomes || narrowed.size() != 1) break;
-        next = narrowed.front();
+        const ModelDeclPtr owner = next->getOwningModel();
+        VarAssignPtr narrows = narrowed.empty() ? nullptr : narrowed.back();
+        const TokenVector segments = narrowed.empty() && owner && owner->isTrait() ? next->getFullSegments()
+                                                                                   : TokenVector{};
+        if (segments.size() > 1) {
+            const VarAssignPtr held = owner->lookupDeclarationFromSegments(segments, 0, segments.size() - 2);
+            const TypePtr type = held ? held->getType() : nullptr;
+            const ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+            if (model)
+                narrows = model->lookupDeclarationFromSegments(segments, segments.size() - 1, segments.size() - 1);
+        }
+        if (!narrows || narrows == next) break;
+        next = narrows;
     }
     for (const VarAssignment* walked : path) is_lines.emplace(walked, answer);
     return answer;
@@ -138,9 +155,10 @@ void RenameAttributeVisitor::visitConstant(ConstantPtr const& node) {
 void RenameAttributeVisitor::refuseDocumentLevelName(const std::string& written, const Token& at) const {
     const NodePtr found = current_document ? current_document->nsLookupConstOrVar(written) : nullptr;
     if (!found) return;
-    throw std::invalid_argument("Cannot rename " + old_name_with_path + " to " + new_name + ": the reference at " +
-                                placeText(sourceIdOf(current_document), at.line, at.column) + " would name " +
-                                describeDeclaration(found.get()) + " instead of the attribute " + old_name_with_path);
+    throw std::invalid_argument("Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name) +
+                                ": the reference at " + placeText(sourceIdOf(current_document), at.line, at.column) +
+                                " would name " + describeDeclaration(found.get()) + " instead of the attribute " +
+                                writtenName(old_name_with_path));
 }
 
 void RenameAttributeVisitor::visitCall(CallPtr const& node) {
