@@ -273,6 +273,18 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "P:\n    r is Real\np is P: {q.r}\nq is P: {p.r}\nM:\n    x is Real: p.r\n",
          {{30004, 4, 10, "<no file>"}},
          "p, q"},
+        // A document-level object value that fails is reported once, however
+        // many members, elements and other values use it.
+        {"M",
+         "P:\n    x is Real: 0\n    y is Real: 0\nW is P: {1/0, 1}\nM:\n    a is P: W\n    b is P: W\n    c is Real: "
+         "W.x\n    xs is P[]: [W, W]\n",
+         {{30001, 4, 12, "<no file>"}},
+         nullptr},
+        {"M",
+         "P:\n    x is Real: 0\n    y is Real: 0\nV1 is P: {V1.y, 1}\nws is P[]: [V1]\nM:\n    a is P: V1\n    b is P: "
+         "ws[0]\n    c is Real: V1.x\n",
+         {{30004, 4, 11, "<no file>"}},
+         "V1"},
         // An element whose fault is reported leaves the initializer or array unchecked.
         {"M", "P:\n    r is Real\nM:\n    p is P: {nosuch()}\n", {{20002, 4, 14, "<no file>"}}, "nosuch"},
         {"M", "P:\n    r is Real\nM:\n    p is P: {1.0 + nosuch}\n", {{20002, 4, 20, "<no file>"}}, "nosuch"},

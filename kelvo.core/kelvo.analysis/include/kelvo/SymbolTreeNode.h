@@ -119,6 +119,11 @@ private:
     // Reports the lines below `member`, whose value is a reference: they
     // would write through it.
     void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
+    // Reports a line of a body grown under a member to which a more derived
+    // body (or an enclosing one) gives a reference: the line would write
+    // into the object referred to. `own` marks the values of the line's body.
+    void reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
+                                                 BodyMarks const& own);
     // Reports the members declared without a value below this one, when its
     // value is a reference: they would be added to the object referred to.
     // The reference is named by the root of `root` and the member `names`.

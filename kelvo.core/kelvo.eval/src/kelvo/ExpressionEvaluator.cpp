@@ -399,6 +399,13 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
         pushReadPart(kept->second.value, true, read_only, use_token);
         return;
     }
+    // One fault, one error: a value that failed at this nesting or above
+    // fails here too, as reported where it failed.
+    if (auto failed_at = failed_values.find(assignment.get());
+        failed_at != failed_values.end() && depth >= failed_at->second) {
+        failed = true;
+        return;
+    }
     // One reached again while it is computed, or past the nesting limit, is
     // refused in place.
     if (depth >= max_document_value_nesting ||
@@ -424,8 +431,11 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
     build_not_keepable = outer_not_keepable || !keepable;
     deepest_in_progress = std::max(outer_deepest, deepest_in_progress);
     if (!built) {
-        // A failure is not kept: computed again at the next use, it reports
-        // what it reports there.
+        // No value is kept for a failure; the failure is, once.
+        auto [failed_at, first] = failed_values.emplace(assignment.get(), depth);
+        if (!first) {
+            failed_at->second = std::min(failed_at->second, depth);
+        }
         value_stack.resize(stack_size);
         for (std::size_t i = pending_mark; i < kept_pending.size(); ++i) {
             kept_origins.erase(kept_pending[i].get());
