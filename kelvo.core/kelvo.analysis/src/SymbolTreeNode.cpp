@@ -1434,7 +1434,7 @@ void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, Topologi
 }
 
 void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
-                                                              BodyMarks const& own) {
+                                                             BodyMarks const& own) {
     SymTreePtr owner = tree.lock();
     if (!reporter || !owner) {
         return;
