@@ -54,6 +54,19 @@ std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return erro
 std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
+void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) {
+    std::vector<ModelDeclaration const*>& models = members_of_unknown_type[path];
+    if (std::find(models.begin(), models.end(), model) == models.end()) {
+        models.push_back(model);
+    }
+}
+
+bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
+    auto found = members_of_unknown_type.find(path);
+    return found != members_of_unknown_type.end() &&
+           std::find(found->second.begin(), found->second.end(), model) != found->second.end();
+}
+
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {
     std::size_t count = 0;
     for (auto& bundle : bundles) {

@@ -175,6 +175,7 @@ bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
                                       const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
     Kelvo::BindLhsTypesVisitor lhs(reporter);
+    lhs.knowMembersOfUnknownType(&analysis_context);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
     ModelCycleWalk cycles;
     // Names are looked up along base chains for every line: what a model's

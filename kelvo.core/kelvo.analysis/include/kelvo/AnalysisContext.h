@@ -79,6 +79,12 @@ public:
 #ifndef SWIG
     // The same for a node's path read in place.
     Kelvo::TypePtr findType(Kelvo::Document& document, const Kelvo::detail::SegmentList& fullname);
+
+    // The members declared with a type that was not found, by model and
+    // path: a line that names one is that error alone, not one naming
+    // nothing as well.
+    void noteMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path);
+    bool isMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path) const;
 #endif
 
 private:
@@ -94,6 +100,7 @@ private:
     std::vector<BundleLookup> released;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
+    std::unordered_map<std::string, std::vector<Kelvo::ModelDeclaration const*>> members_of_unknown_type;
 };
 
 }  // namespace Kelvo::Analysis
