@@ -54,17 +54,39 @@ std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return erro
 std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
-void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) {
-    std::vector<ModelDeclaration const*>& models = members_of_unknown_type[path];
+namespace {
+
+using MembersByPath = std::unordered_map<std::string, std::vector<ModelDeclaration const*>>;
+
+void noteMember(MembersByPath& members, ModelDeclaration const* model, std::string const& path) {
+    std::vector<ModelDeclaration const*>& models = members[path];
     if (std::find(models.begin(), models.end(), model) == models.end()) {
         models.push_back(model);
     }
 }
 
-bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
-    auto found = members_of_unknown_type.find(path);
-    return found != members_of_unknown_type.end() &&
+bool holdsMember(MembersByPath const& members, ModelDeclaration const* model, std::string const& path) {
+    auto found = members.find(path);
+    return found != members.end() &&
            std::find(found->second.begin(), found->second.end(), model) != found->second.end();
+}
+
+}  // namespace
+
+void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) {
+    noteMember(members_of_unknown_type, model, path);
+}
+
+bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
+    return holdsMember(members_of_unknown_type, model, path);
+}
+
+void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) {
+    noteMember(values_refused_on_redeclaration, model, path);
+}
+
+bool AnalysisContext::isValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) const {
+    return holdsMember(values_refused_on_redeclaration, model, path);
 }
 
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {

@@ -120,6 +120,9 @@ bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context.getErrorReporter();
     forwardErrors(*nested_errors, reporter.get());
     forwardErrors(*local_errors, reporter.get());
+    for (auto const& [model, path] : local.valuesRefused()) {
+        analysis_context.noteValueRefusedOnRedeclaration(model, path);
+    }
     forwardErrors(*type_errors, reporter.get());
     return true;
 }
@@ -219,6 +222,7 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     if (model) {
         analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {
+            tree->knowAnalysis(analysis_context.get());
             tree->check_missing_assignments();
         }
     }

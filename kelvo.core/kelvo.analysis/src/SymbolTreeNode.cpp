@@ -2,10 +2,12 @@
 
 #include <kelvo/Limits.h>
 
+#include "AssignmentPaths.h"
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
 #include "SharedObjects.h"
 
+#include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
@@ -1300,6 +1302,13 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
     }
 }
 
+bool SymbolTreeNode::valueRefusedOnRedeclaration() const {
+    SymTreePtr owner = tree.lock();
+    ModelDeclPtr model = declaration ? declaration->getOwningModel() : nullptr;
+    return owner && owner->analysis && model &&
+           owner->analysis->isValueRefusedOnRedeclaration(model.get(), detail::fullPathOf(*declaration));
+}
+
 void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     // One fault, one error: a line whose value was refused or could not be
     // read reported its own error, and the member it names is not reported
@@ -1687,7 +1696,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
             const bool missing = node.children.empty() && node.reporter && refused_depth == no_refused &&
-                                 !syntax_lines.holds(*node.reporter, *node.declaration);
+                                 !syntax_lines.holds(*node.reporter, *node.declaration) &&
+                                 !node.valueRefusedOnRedeclaration();
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;

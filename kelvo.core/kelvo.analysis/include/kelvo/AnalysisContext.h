@@ -85,6 +85,10 @@ public:
     // nothing as well.
     void noteMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path);
     bool isMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path) const;
+    // The members declared again, by a line that gave a value and was
+    // refused, by model and path: that value is refused, not missing.
+    void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration const* model, std::string const& path);
+    bool isValueRefusedOnRedeclaration(Kelvo::ModelDeclaration const* model, std::string const& path) const;
 #endif
 
 private:
@@ -101,6 +105,7 @@ private:
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
     std::unordered_map<std::string, std::vector<Kelvo::ModelDeclaration const*>> members_of_unknown_type;
+    std::unordered_map<std::string, std::vector<Kelvo::ModelDeclaration const*>> values_refused_on_redeclaration;
 };
 
 }  // namespace Kelvo::Analysis

@@ -112,6 +112,9 @@ private:
     // symbol's declared type does not take.
     bool refusesValueOf(TopologicalPath const& path) const;
     void markValueRefused(VarAssignment& member);
+    // Whether a line that declared this symbol again gave it a value, which
+    // was refused with the line: the symbol is not missing one as well.
+    bool valueRefusedOnRedeclaration() const;
     // Reports a value that `assign_max_path` refused because the symbol's
     // declaration gives it a narrower type (`becomes`) than the one the
     // value was written for.
