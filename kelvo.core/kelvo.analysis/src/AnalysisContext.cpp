@@ -9,6 +9,7 @@
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/PrimitiveType.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
@@ -79,6 +80,25 @@ void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std
 
 bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
     return holdsMember(members_of_unknown_type, model, path);
+}
+
+bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
+    if (members_of_unknown_type.empty()) {
+        return false;
+    }
+    constexpr std::size_t models_asked = 64;
+    for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
+        if (isMemberOfUnknownType(model, path)) {
+            return true;
+        }
+        for (auto const& trait : model->getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (trait_model && isMemberOfUnknownType(trait_model.get(), path)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) {

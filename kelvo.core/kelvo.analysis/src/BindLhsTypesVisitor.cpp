@@ -402,30 +402,6 @@ bool givesOnlyLostValues(VarAssignment& line) {
 
 }  // namespace
 
-namespace {
-
-// Whether `model`, a base model of it or a trait it takes on declares `path`
-// with a type that was not found. Only the first models of a long chain are
-// asked: the answer spares an error, and a chain is walked once per line.
-bool declaresWithUnknownType(Analysis::AnalysisContext const& context, ModelDeclaration* model,
-                             std::string const& path) {
-    constexpr std::size_t models_asked = 64;
-    for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
-        if (context.isMemberOfUnknownType(model, path)) {
-            return true;
-        }
-        for (auto const& trait : model->getTraits()) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (trait_model && context.isMemberOfUnknownType(trait_model.get(), path)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 bool BindLhsTypesVisitor::namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
                                                    std::vector<VarAssignPtr> const& declarations) const {
     if (!unknown_types) {
@@ -433,7 +409,7 @@ bool BindLhsTypesVisitor::namesMemberOfUnknownType(ModelDeclPtr const& model, Lh
     }
     TokenVector const& full = enclosing_full;
     const std::size_t k = at.outer + i;
-    if (model && declaresWithUnknownType(*unknown_types, model.get(), joinRange(full, at.base, at.base + k))) {
+    if (model && unknown_types->declaresMemberOfUnknownType(model.get(), joinRange(full, at.base, at.base + k))) {
         return true;
     }
     std::size_t j = 0;
@@ -446,16 +422,16 @@ bool BindLhsTypesVisitor::namesMemberOfUnknownType(ModelDeclPtr const& model, Lh
                                : (declaration ? declaration->getType() : nullptr);
             ModelDeclPtr type_model = asModel(type);
             if (type_model && at.base + j + 1 <= at.base + k &&
-                declaresWithUnknownType(*unknown_types, type_model.get(),
-                                        joinRange(full, at.base + j + 1, at.base + k))) {
+                unknown_types->declaresMemberOfUnknownType(type_model.get(),
+                                                           joinRange(full, at.base + j + 1, at.base + k))) {
                 return true;
             }
         }
     }
     for (std::size_t q = 0; q < i && q < declarations.size(); ++q) {
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
-        if (type_model && declaresWithUnknownType(*unknown_types, type_model.get(),
-                                                  joinRange(full, at.own_first + q + 1, at.own_first + i))) {
+        if (type_model && unknown_types->declaresMemberOfUnknownType(
+                              type_model.get(), joinRange(full, at.own_first + q + 1, at.own_first + i))) {
             return true;
         }
     }

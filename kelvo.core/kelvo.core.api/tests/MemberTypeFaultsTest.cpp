@@ -61,9 +61,9 @@ TEST(MemberTypeFaults, AMemberDeclaredBelowAValueThatIsNoObjectIsRefused) {
     }
 }
 
-// A line that gives a value through a member whose type is not found is
-// that error alone, on every road to the member: the member is declared,
-// and what is missing is its type.
+// A line that gives a value through a member whose type is not found, or a
+// value that reads it, is that error alone, on every road to the member: the
+// member is declared, and what is missing is its type.
 TEST(MemberTypeFaults, ALineThroughAMemberOfAnUnknownTypeIsThatErrorAlone) {
     const Case cases[] = {
         {"SeparateBlockAndDottedLine",
@@ -93,11 +93,23 @@ TEST(MemberTypeFaults, ALineThroughAMemberOfAnUnknownTypeIsThatErrorAlone) {
          "Car",
          {{20001, "Car/kept.kelvo", 2, 10, "Nope"}},
          {}},
+        {"ReadInAValueOfItsModelAndThroughAnotherMember",
+         {{"Car/holder.kelvo", "H:\n    p is Nope\n"},
+          {"Car/car.kelvo",
+           "Car:\n    p is Nope\n    q is Real: p.x + 1\n    h is H\n    r is Real: h.p.x\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20001, "Car/holder.kelvo", 2, 10, "Nope"}},
+         {{"z", "3"}, {"q", "undefined"}}},
         // Another name that is not found is reported as before.
         {"AnUndeclaredNameBesideIt",
          {{"Car/car.kelvo", "Car:\n    p is Nope\n    q.x: 1.0\n"}},
          "Car",
          {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20002, "Car/car.kelvo", 3, 5, "q"}},
+         {}},
+        {"AnUndeclaredNameReadBesideIt",
+         {{"Car/car.kelvo", "Car:\n    p is Nope\n    r is Real: nope\n    s is Real: p.x\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20002, "Car/car.kelvo", 3, 16, "nope"}},
          {}},
     };
     for (const Case& c : cases) {

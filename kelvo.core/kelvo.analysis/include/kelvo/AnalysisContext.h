@@ -85,6 +85,10 @@ public:
     // nothing as well.
     void noteMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path);
     bool isMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path) const;
+    // The same of `model`, a base model of it or a trait it takes on. Only
+    // the first models of a long chain are asked: the answer spares an
+    // error, and a chain is walked once per line that asks.
+    bool declaresMemberOfUnknownType(Kelvo::ModelDeclaration* model, std::string const& path) const;
     // The members declared again, by a line that gave a value and was
     // refused, by model and path: that value is refused, not missing.
     void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration const* model, std::string const& path);
