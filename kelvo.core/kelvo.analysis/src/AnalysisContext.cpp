@@ -9,6 +9,7 @@
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/PrimitiveType.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
@@ -53,6 +54,60 @@ PrimitiveTypePtr AnalysisContext::primitive_type_bool() { return bool_type; }
 std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return error_reporter; }
 std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
+
+namespace {
+
+using MembersByPath = std::unordered_map<std::string, std::vector<ModelDeclaration const*>>;
+
+void noteMember(MembersByPath& members, ModelDeclaration const* model, std::string const& path) {
+    std::vector<ModelDeclaration const*>& models = members[path];
+    if (std::find(models.begin(), models.end(), model) == models.end()) {
+        models.push_back(model);
+    }
+}
+
+bool holdsMember(MembersByPath const& members, ModelDeclaration const* model, std::string const& path) {
+    auto found = members.find(path);
+    return found != members.end() &&
+           std::find(found->second.begin(), found->second.end(), model) != found->second.end();
+}
+
+}  // namespace
+
+void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) {
+    noteMember(members_of_unknown_type, model, path);
+}
+
+bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
+    return holdsMember(members_of_unknown_type, model, path);
+}
+
+bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
+    if (members_of_unknown_type.empty()) {
+        return false;
+    }
+    constexpr std::size_t models_asked = 64;
+    for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
+        if (isMemberOfUnknownType(model, path)) {
+            return true;
+        }
+        for (auto const& trait : model->getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (trait_model && isMemberOfUnknownType(trait_model.get(), path)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) {
+    noteMember(values_refused_on_redeclaration, model, path);
+}
+
+bool AnalysisContext::isValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) const {
+    return holdsMember(values_refused_on_redeclaration, model, path);
+}
 
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {
     std::size_t count = 0;

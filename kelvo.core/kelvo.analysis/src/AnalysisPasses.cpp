@@ -120,6 +120,9 @@ bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context.getErrorReporter();
     forwardErrors(*nested_errors, reporter.get());
     forwardErrors(*local_errors, reporter.get());
+    for (auto const& [model, path] : local.valuesRefused()) {
+        analysis_context.noteValueRefusedOnRedeclaration(model, path);
+    }
     forwardErrors(*type_errors, reporter.get());
     return true;
 }
@@ -175,6 +178,7 @@ bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
                                       const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
     Kelvo::BindLhsTypesVisitor lhs(reporter);
+    lhs.knowMembersOfUnknownType(&analysis_context);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
     ModelCycleWalk cycles;
     // Names are looked up along base chains for every line: what a model's
@@ -223,6 +227,7 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     if (model) {
         analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {
+            tree->knowAnalysis(analysis_context.get());
             tree->check_missing_assignments();
         }
     }

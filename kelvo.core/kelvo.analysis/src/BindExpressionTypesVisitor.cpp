@@ -471,6 +471,14 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
             }
         }
     }
+    // A member whose type was not found has that error: a read of it is
+    // left out without one of its own.
+    ModelDeclPtr owner = node->getType() ? nullptr : ownerScope();
+    if (owner && analysis_context &&
+        analysis_context->declaresMemberOfUnknownType(owner.get(), std::string(token.lexeme))) {
+        node->setValid(false);
+        return;
+    }
     if (!node->getType()) {
         if (dotted_name) {
             report(VariableNotFound::create(token.line, token.column, currentSourceId(),
@@ -572,8 +580,12 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
             node->setDeclaration(declaration);
         }
     }
-    if (!node->getType()) {
+    // A member whose type was not found has that error alone.
+    if (!node->getType() &&
+        !(analysis_context && analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme)))) {
         reportErrorAtToken(ErrorCodes::MemberNotFound, member);
+    }
+    if (!node->getType()) {
         node->setValid(false);
     }
 }

@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 
+#include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -258,7 +259,12 @@ bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, Model
         }
         VarAssignPtr found = scope ? findLhsSegment(node, model, at, i, declarations, reach) : nullptr;
         if (!found) {
-            reportNotFound(*node, at, i);
+            // A member whose type was not found has that error: the line
+            // through it is left out without one of its own.
+            if (!namesMemberOfUnknownType(model, at, i, declarations)) {
+                reportNotFound(*node, at, i);
+            }
+            node->setValid(false);
             return false;
         }
         declarations.push_back(found);
@@ -395,6 +401,42 @@ bool givesOnlyLostValues(VarAssignment& line) {
 }
 
 }  // namespace
+
+bool BindLhsTypesVisitor::namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
+                                                   std::vector<VarAssignPtr> const& declarations) const {
+    if (!unknown_types) {
+        return false;
+    }
+    TokenVector const& full = enclosing_full;
+    const std::size_t k = at.outer + i;
+    if (model && unknown_types->declaresMemberOfUnknownType(model.get(), joinRange(full, at.base, at.base + k))) {
+        return true;
+    }
+    std::size_t j = 0;
+    for (auto const& enclosing : enclosing_assignments) {
+        auto& enclosing_declarations = enclosing->getLhsDeclarations();
+        for (std::size_t ix = 0; ix < enclosing_declarations.size(); ++ix, ++j) {
+            VarAssignPtr const& declaration = enclosing_declarations[ix];
+            TypePtr type = (ix + 1 == enclosing_declarations.size() && enclosing->hasDeclaredType())
+                               ? enclosing->getType()
+                               : (declaration ? declaration->getType() : nullptr);
+            ModelDeclPtr type_model = asModel(type);
+            if (type_model && at.base + j + 1 <= at.base + k &&
+                unknown_types->declaresMemberOfUnknownType(type_model.get(),
+                                                           joinRange(full, at.base + j + 1, at.base + k))) {
+                return true;
+            }
+        }
+    }
+    for (std::size_t q = 0; q < i && q < declarations.size(); ++q) {
+        ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
+        if (type_model && unknown_types->declaresMemberOfUnknownType(
+                              type_model.get(), joinRange(full, at.own_first + q + 1, at.own_first + i))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i) {
     TokenVector const& full = enclosing_full;

@@ -66,6 +66,11 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr con
         const std::string path = detail::fullPathOf(*assignment);
         if (!names.insert(path)) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
+            const bool gives_value = assignment->getValue() || assignment->isValueLost() ||
+                                     !assignment->getNestedAssignments().empty();
+            if (ModelDeclPtr model = assignment->getOwningModel(); model && gives_value) {
+                values_refused.emplace_back(model.get(), path);
+            }
         }
     }
     for (auto& annotation : assignment->getAnnotations()) {

@@ -2,10 +2,12 @@
 
 #include <kelvo/Limits.h>
 
+#include "AssignmentPaths.h"
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
 #include "SharedObjects.h"
 
+#include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
@@ -1267,6 +1269,9 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         if (!node) {
             return;
         }
+        if (shadowed) {
+            reportWriteBelowReferenceGivenElsewhere(path, member, marks);
+        }
         // The line whose type the node's values grow from, reached through
         // the bodies above it: kept only where that type has members to
         // grow, as most lines declare a number or a text.
@@ -1318,6 +1323,13 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             }
         }
     }
+}
+
+bool SymbolTreeNode::valueRefusedOnRedeclaration() const {
+    SymTreePtr owner = lockTree();
+    ModelDeclPtr model = declaration ? declaration->getOwningModel() : nullptr;
+    return owner && owner->analysis && model &&
+           owner->analysis->isValueRefusedOnRedeclaration(model.get(), detail::fullPathOf(*declaration));
 }
 
 void SymbolTreeNode::markValueRefused(VarAssignment& member) {
@@ -1450,6 +1462,57 @@ void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, Topologi
     if (owner->first_reference_write_at(source_id, name)) {
         reporter()->reportError(
             ReferencesAreReadOnly::create(name.line, name.column, path.toMemberPathString(), source_id));
+    }
+}
+
+void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
+                                                             BodyMarks const& own) {
+    SymTreePtr owner = lockTree();
+    if (!reporter() || !owner) {
+        return;
+    }
+    // The first member along the line that another body gave a value: the
+    // line is overridden there. A value of the line's own member is simply
+    // replaced; anything below the member is written into its object,
+    // which is refused when that object is held elsewhere as well.
+    detail::SegmentList const& segments = member->compactSegments();
+    const bool writes_below = !member->getNestedAssignments().empty();
+    // A narrowing alone only checks the type the object has.
+    if (!writes_below && !member->getValue() && member->getOperatorToken().type == TokenType::Becomes) {
+        return;
+    }
+    SymbolTreeNode* node = this;
+    std::size_t at = 0;
+    for (detail::TokenView segment : segments) {
+        node = node->child(segment.lexeme);
+        if (!node) {
+            return;
+        }
+        if (node->max_path && !own.madeMaxPathOf(*node)) {
+            break;
+        }
+        ++at;
+    }
+    if (at >= segments.size() || (at + 1 == segments.size() && !writes_below)) {
+        return;
+    }
+    VarAssignPtr declared = node->declaration;
+    TypePtr type = declared ? declared->getResolvedType() : nullptr;
+    ExprPtr value = node->max_path->getLastValue();
+    if (!detail::holdsSharedObject(type.get(), value.get())) {
+        return;
+    }
+    TopoPathPtr line = TopologicalPath::extend(path, member);
+    const std::size_t below = segments.size() - 1 - at;
+    TopoPathPtr reference = TopologicalPath::fromElements(line, line->size() - below);
+    Token const name = segments[at].toToken();
+    std::string source_id = member->getSourceIdOrDefault();
+    if (source_id.empty()) {
+        source_id = "<null>";
+    }
+    if (owner->first_reference_write_at(source_id, name)) {
+        reporter()->reportError(
+            ReferencesAreReadOnly::create(name.line, name.column, reference->toMemberPathString(), source_id));
     }
 }
 
@@ -1656,7 +1719,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // A value refused by a narrowing was reported there: the
             // symbol is not missing it as well.
             const bool missing = node.children.empty() && node.reporter() && refused_depth == no_refused &&
-                                 !syntax_lines.holds(*node.reporter(), *node.declaration);
+                                 !syntax_lines.holds(*node.reporter(), *node.declaration) &&
+                                 !node.valueRefusedOnRedeclaration();
             path->append(node.declaration);
             if (!node.children.empty()) {
                 return true;

@@ -273,6 +273,30 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "P:\n    r is Real\np is P: {q.r}\nq is P: {p.r}\nM:\n    x is Real: p.r\n",
          {{30004, 4, 10, "<no file>"}},
          "p, q"},
+        // A line that declares a member again is refused with the value it
+        // gives: the member is not missing that value as well, in a model,
+        // in the type of a member held twice, in a trait and in a nested
+        // block. A member that no line gives a value is missing it.
+        {"M", "M:\n    x is Real\n    x becomes Int: 2\n    q is Real: x\n", {{20006, 3, 5, "<no file>"}}, "x"},
+        {"M", "P:\n    y is Real\n    y is Int: 2\nM:\n    p is P\n    r is P\n", {{20006, 3, 5, "<no file>"}}, "y"},
+        {"M", "trait T:\n    y is Real\n    y becomes Int: 2\nM:\n    with T\n", {{20006, 3, 5, "<no file>"}}, "y"},
+        {"M",
+         "P:\n    y is Int: 0\nM:\n    q is P:\n        z is Real\n        z is Real: 1.0\n",
+         {{20006, 6, 9, "<no file>"}},
+         "q.z"},
+        {"M", "M:\n    x is Real\n    x becomes Int\n", {{20006, 3, 5, "<no file>"}, {30003, 2, 5, "<no file>"}}, "x"},
+        // A document-level object value that fails is reported once, however
+        // many members, elements and other values use it.
+        {"M",
+         "P:\n    x is Real: 0\n    y is Real: 0\nW is P: {1/0, 1}\nM:\n    a is P: W\n    b is P: W\n    c is Real: "
+         "W.x\n    xs is P[]: [W, W]\n",
+         {{30001, 4, 12, "<no file>"}},
+         nullptr},
+        {"M",
+         "P:\n    x is Real: 0\n    y is Real: 0\nV1 is P: {V1.y, 1}\nws is P[]: [V1]\nM:\n    a is P: V1\n    b is P: "
+         "ws[0]\n    c is Real: V1.x\n",
+         {{30004, 4, 11, "<no file>"}},
+         "V1"},
         // An element whose fault is reported leaves the initializer or array unchecked.
         {"M", "P:\n    r is Real\nM:\n    p is P: {nosuch()}\n", {{20002, 4, 14, "<no file>"}}, "nosuch"},
         {"M", "P:\n    r is Real\nM:\n    p is P: {1.0 + nosuch}\n", {{20002, 4, 20, "<no file>"}}, "nosuch"},

@@ -61,6 +61,62 @@ TEST(MemberTypeFaults, AMemberDeclaredBelowAValueThatIsNoObjectIsRefused) {
     }
 }
 
+// A line that gives a value through a member whose type is not found, or a
+// value that reads it, is that error alone, on every road to the member: the
+// member is declared, and what is missing is its type.
+TEST(MemberTypeFaults, ALineThroughAMemberOfAnUnknownTypeIsThatErrorAlone) {
+    const Case cases[] = {
+        {"SeparateBlockAndDottedLine",
+         {{"Car/car.kelvo", "Car:\n    p is Nope\n    p:\n        x: 1.0\n    p.y: 2\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}},
+         {{"z", "3"}}},
+        {"ArrayOfAnUnknownType",
+         {{"Car/car.kelvo", "Car:\n    ps is Nope[]\n    ps: []\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 11, "Nope"}},
+         {{"z", "3"}}},
+        {"DeclaredInABaseInAnotherFile",
+         {{"Car/base.kelvo", "B:\n    p is Nope\n"}, {"Car/car.kelvo", "Car is B:\n    p.x: 1.0\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/base.kelvo", 2, 10, "Nope"}},
+         {{"z", "3"}}},
+        {"DeclaredInTheTypeOfANestedBlockAndOfADottedLine",
+         {{"Car/holder.kelvo", "H:\n    p is Nope\n"},
+          {"Car/car.kelvo", "Car:\n    h is H:\n        p.x: 1.0\n    k is H\n    k.p:\n        x: 2.0\n"}},
+         "Car",
+         {{20001, "Car/holder.kelvo", 2, 10, "Nope"}},
+         {}},
+        {"DeclaredInATraitInAnotherFile",
+         {{"Car/kept.kelvo", "trait Kept:\n    p is Nope\n"},
+          {"Car/car.kelvo", "Car:\n    with Kept\n    p:\n        x: 1\n"}},
+         "Car",
+         {{20001, "Car/kept.kelvo", 2, 10, "Nope"}},
+         {}},
+        {"ReadInAValueOfItsModelAndThroughAnotherMember",
+         {{"Car/holder.kelvo", "H:\n    p is Nope\n"},
+          {"Car/car.kelvo",
+           "Car:\n    p is Nope\n    q is Real: p.x + 1\n    h is H\n    r is Real: h.p.x\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20001, "Car/holder.kelvo", 2, 10, "Nope"}},
+         {{"z", "3"}, {"q", "undefined"}}},
+        // Another name that is not found is reported as before.
+        {"AnUndeclaredNameBesideIt",
+         {{"Car/car.kelvo", "Car:\n    p is Nope\n    q.x: 1.0\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20002, "Car/car.kelvo", 3, 5, "q"}},
+         {}},
+        {"AnUndeclaredNameReadBesideIt",
+         {{"Car/car.kelvo", "Car:\n    p is Nope\n    r is Real: nope\n    s is Real: p.x\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20002, "Car/car.kelvo", 3, 16, "nope"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A whole value written for a member that a derived model narrows is
 // checked against the narrower type, on every road that gives it.
 TEST(MemberTypeFaults, AWholeValueIsCheckedAgainstTheNarrowedType) {

@@ -94,6 +94,92 @@ TEST(ReferenceWrites, AnElementOfAnArrayIsAReferenceOnEveryRoad) {
     }
 }
 
+// A line of a body below a member to which a derived model, an enclosing
+// block or a trait's user gives a reference would write into the object
+// referred to: refused at the line's segment that names the member, once,
+// and the object keeps its values. A whole object of the member's own
+// replaces the line as before.
+TEST(ReferenceWrites, ALineBelowAMemberThatAnotherBodyMakesAReferenceIsRefused) {
+    const char* const parts_c = "C:\n    x is Int: 1\n    y is Int: 2\n";
+    const Case cases[] = {
+        {"DottedInABaseInAnotherFile",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/base.kelvo", "B:\n    c is C\n    r is C: {3, 4}\n    r.x: 5\n"},
+          {"Car/car.kelvo", "D is B:\n    r: c\n"}},
+         "D",
+         {{20019, "Car/base.kelvo", 4, 5, "Car.D.r"}},
+         {{"c.x", "1"}, {"r.x", "1"}, {"r.y", "2"}}},
+        {"SeparateBlockInABaseTwoModelsUp",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo",
+           "B:\n    c is C\n    r is C\n    r:\n        x: 5\n        y: 6\nD is B:\n    z is Int: 0\nE is D:\n"
+           "    r: c\n"}},
+         "E",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.E.r"}},
+         {{"c.x", "1"}, {"c.y", "2"}}},
+        {"BlockUnderTheDeclarationInABase",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "B:\n    c is C\n    r is C:\n        x: 5\nD is B:\n    r: c\n"}},
+         "D",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.D.r"}},
+         {{"c.x", "1"}}},
+        {"EveryValueKindAndDepth",
+         {{"Car/parts.kelvo",
+           "Q:\n    z is Int: 1\nC:\n    s is String: \"a\"\n    b is Bool: true\n    ns is Int[]: [1]\n    q is "
+           "Q\n"},
+          {"Car/car.kelvo",
+           "B:\n    c is C\n    r is C\n    r.s: \"b\"\n    r.b: false\n    r.ns: [2]\n    r.q: {5}\n    r:\n"
+           "        q:\n            z: 6\nD is B:\n    r: c\n"}},
+         "D",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.D.r"},
+          {20019, "Car/car.kelvo", 5, 5, "Car.D.r"},
+          {20019, "Car/car.kelvo", 6, 5, "Car.D.r"},
+          {20019, "Car/car.kelvo", 7, 5, "Car.D.r"},
+          {20019, "Car/car.kelvo", 8, 5, "Car.D.r"}},
+         {{"c.s", "\"a\""}, {"c.b", "true"}, {"c.ns", "[1]"}, {"c.q.z", "1"}}},
+        // The same line below the references of two holders: one error.
+        {"NestedBlocksOfTwoHolders",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/holder.kelvo", "H:\n    r is C\n    r.x: 5\n    q is Int: r.x\n"},
+          {"Car/car.kelvo", "Car:\n    c is C\n    h is H:\n        r: c\n    j is H:\n        r: c\n    k is H\n"}},
+         "Car",
+         {{20019, "Car/holder.kelvo", 3, 5, "Car.Car.h.r"}},
+         {{"c.x", "1"}, {"h.q", "1"}, {"j.r.x", "1"}, {"k.r.x", "5"}}},
+        {"DottedInTheHoldersModelTwoLevelsDown",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo",
+           "H:\n    r is C\n    r:\n        x: 5\nG:\n    h is H\nCar:\n    c is C\n    g is G\n    g.h.r: c\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.g.h.r"}},
+         {{"c.x", "1"}}},
+        {"ThroughATraitInAnotherFile",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/kept.kelvo", "trait T:\n    r is C\n    r.x: 5\n"},
+          {"Car/car.kelvo", "Car:\n    with T\n    c is C\n    r: c\n"}},
+         "Car",
+         {{20019, "Car/kept.kelvo", 3, 5, "Car.Car.r"}},
+         {{"c.x", "1"}}},
+        {"AConstModelsMemberAndAnArrayElement",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo",
+           "const S:\n    k is C\nH:\n    all is C[]: [{1, 2}]\n    r is C\n    r.x: 5\nCar:\n    h is H:\n"
+           "        r: S.k\n    j is H\n    j.r: j.all[0]\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 6, 5, "Car.Car.h.r"}},
+         {{"h.r.x", "1"}, {"j.all.0.x", "1"}}},
+        // Not a reference: the derived whole value replaces the line.
+        {"AnObjectOfItsOwnReplacesTheLine",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "B:\n    c is C\n    r is C\n    r.x: 5\nD is B:\n    r: {7, 8}\n"}},
+         "D",
+         {},
+         {{"r.x", "7"}, {"c.x", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A refused line changes nothing, whatever it writes and however deep.
 TEST(ReferenceWrites, ARefusedLineChangesNothingWhateverItWrites) {
     const char* const settings = "const Settings:\n    gear is Int: 1\n";

@@ -226,16 +226,14 @@ TEST(DocumentValues, EveryUseKeepsObjectsOfItsOwn) {
     EXPECT_EQ(e.value("x").asReal(), 5.0);
 }
 
-// A value whose computation fails is computed again at each use, and each
-// use reports what it reports there.
+// A value whose computation fails fails at each use, whichever use comes
+// first, and its fault is reported once.
 TEST(DocumentValues, AFailingObjectValueFailsAtEveryUse) {
     Evaluation e(box_model +
                  "y is P: {1 / 0, 2}\nz is W: {y, 3}\nM:\n  a is Real: y.y\n  b is P: y\n  c is Real: z.x\n"
                  "  d is Int: 4\n");
     ASSERT_TRUE(e.root);
-    EXPECT_EQ(e.errors(),
-              (std::vector<ErrorAt>{
-                  {30001, 10, 14, "test.kelvo"}, {30001, 10, 14, "test.kelvo"}, {30001, 10, 14, "test.kelvo"}}));
+    EXPECT_EQ(e.errors(), (std::vector<ErrorAt>{{30001, 10, 14, "test.kelvo"}}));
     for (const char* failed : {"a", "b", "c"}) EXPECT_TRUE(e.value(failed).isUndefined()) << failed;
     EXPECT_EQ(e.value("d"), Any(std::int64_t{4}));
 }

@@ -12,6 +12,10 @@
 
 namespace Kelvo {
 
+namespace Analysis {
+class AnalysisContext;
+}
+
 namespace detail {
 class ChainRecords;
 class NarrowingIndex;
@@ -33,6 +37,9 @@ public:
     // assignments, in the trait's own scope, as a model that takes the trait
     // on binds them. Analysis binds a trait's lines only through such models.
     void bindInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments);
+    // The analysis whose members of unknown type are not reported again
+    // where a line names them; it outlives the pass.
+    void knowMembersOfUnknownType(Analysis::AnalysisContext const* context) { unknown_types = context; }
 
 private:
     // Where a line's segments sit in enclosing_full: its full path starts at
@@ -81,6 +88,10 @@ private:
     // The declaration of full[j + 1 .. k] in the types along the enclosing
     // lines, the full path starting at `base` of enclosing_full.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);
+    // Whether the line's segment `i` names a member declared with a type
+    // that was not found, on the roads findLhsSegment searches.
+    bool namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
+                                  std::vector<VarAssignPtr> const& declarations) const;
     // Places the full path of a line at the end of enclosing_full and returns
     // its range; a line inside the innermost enclosing line extends that
     // line's path instead of collecting its outer lines again.
@@ -99,6 +110,7 @@ private:
     // each chain is walked once.
     std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
     std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
+    Analysis::AnalysisContext const* unknown_types = nullptr;
 };
 
 }  // namespace Kelvo

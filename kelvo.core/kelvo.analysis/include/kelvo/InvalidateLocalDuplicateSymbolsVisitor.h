@@ -5,6 +5,9 @@
 #include <kelvo/ScopeNames.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Kelvo {
 
@@ -20,9 +23,14 @@ public:
     void visitMethodDeclaration(MethodDeclPtr const& node) override;
     void visitVarAssignment(VarAssignPtr const& node) override;
 
+    // The members of models declared again by a line that gave a value, by
+    // model and path, in the order met: that value is refused with the line.
+    std::vector<std::pair<ModelDeclaration const*, std::string>> const& valuesRefused() const { return values_refused; }
+
 private:
     std::shared_ptr<ErrorReporter> error_reporter;
     detail::ScopeNames names;
+    std::vector<std::pair<ModelDeclaration const*, std::string>> values_refused;
 };
 
 }  // namespace Kelvo

@@ -22,6 +22,9 @@ using SymTreePtr = std::shared_ptr<Kelvo::SymbolTree>;
 namespace Kelvo {
 
 class ErrorReporter;
+namespace Analysis {
+class AnalysisContext;
+}
 
 // The tree of every symbol of the chosen model, of every const model and of
 // every document-level variable, each root reached from its node. Roots keep
@@ -58,6 +61,11 @@ public:
     // True the first time a write through a reference is reported at this
     // place: each place is reported once, whichever check finds it.
     bool first_reference_write_at(std::string const& source_id, Token const& token);
+#ifndef SWIG
+    // The analysis that built the tree, asked which members a refused line
+    // gave a value; it outlives the checks.
+    void knowAnalysis(Analysis::AnalysisContext const* context) { analysis = context; }
+#endif
 
 private:
     SymbolTree() = default;
@@ -72,6 +80,7 @@ private:
     std::vector<std::pair<NodePtr, SymTreeNodePtr>> roots;
     std::unordered_map<Node*, std::size_t> root_index;
     std::shared_ptr<ErrorReporter> reporter;
+    Analysis::AnalysisContext const* analysis = nullptr;
     // The values refused because a symbol became a narrower type, each as
     // (narrowing line, value line), and the lines holding a reference with
     // lines below them, as (line, null): each reported once.

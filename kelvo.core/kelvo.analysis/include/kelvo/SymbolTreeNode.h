@@ -113,6 +113,9 @@ private:
     // symbol's declared type does not take.
     bool refusesValueOf(TopologicalPath const& path) const;
     void markValueRefused(VarAssignment& member);
+    // Whether a line that declared this symbol again gave it a value, which
+    // was refused with the line: the symbol is not missing one as well.
+    bool valueRefusedOnRedeclaration() const;
     // Reports a value that `assign_max_path` refused because the symbol's
     // declaration gives it a narrower type (`becomes`) than the one the
     // value was written for.
@@ -120,6 +123,11 @@ private:
     // Reports the lines below `member`, whose value is a reference: they
     // would write through it.
     void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
+    // Reports a line of a body grown under a member to which a more derived
+    // body (or an enclosing one) gives a reference: the line would write
+    // into the object referred to. `own` marks the values of the line's body.
+    void reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
+                                                 BodyMarks const& own);
     // Reports the members declared without a value below this one, when its
     // value is a reference: they would be added to the object referred to.
     // The reference is named by the root of `root` and the member `names`.

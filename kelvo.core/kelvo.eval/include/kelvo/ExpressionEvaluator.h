@@ -179,6 +179,13 @@ private:
         std::size_t height = 0;
     };
     std::unordered_map<const Kelvo::VarAssignment*, KeptValue> kept_values;
+    // The object-holding document-level variables whose computation failed,
+    // each with the least nesting it failed at: it fails again at that
+    // nesting or deeper, and that failure is reported already.
+    std::unordered_map<const Kelvo::VarAssignment*, std::size_t> failed_values;
+    // How many values were refused for passing the nesting limit: only such
+    // a failure depends on the nesting of the use.
+    std::size_t nesting_refusals = 0;
     // The objects made for kept values (copied at each use that keeps them),
     // held while the evaluator lives; those of a build not finished yet wait
     // in kept_pending until it succeeds (a failed build drops its own).

@@ -399,6 +399,13 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
         pushReadPart(kept->second.value, true, read_only, use_token);
         return;
     }
+    // One fault, one error: a value that failed at this nesting or above
+    // fails here too, as reported where it failed.
+    if (auto failed_at = failed_values.find(assignment.get());
+        failed_at != failed_values.end() && depth >= failed_at->second) {
+        failed = true;
+        return;
+    }
     // One reached again while it is computed, or past the nesting limit, is
     // refused in place.
     if (depth >= max_document_value_nesting ||
@@ -412,6 +419,7 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
     const std::size_t outer_deepest = deepest_in_progress;
     const std::size_t pending_mark = kept_pending.size();
     const std::size_t stack_size = value_stack.size();
+    const std::size_t refusals_before = nesting_refusals;
     building_kept = true;
     build_not_keepable = false;
     deepest_in_progress = depth;
@@ -424,8 +432,12 @@ void ExpressionEvaluator::useKeptDocumentValue(const Kelvo::VarAssignPtr& assign
     build_not_keepable = outer_not_keepable || !keepable;
     deepest_in_progress = std::max(outer_deepest, deepest_in_progress);
     if (!built) {
-        // A failure is not kept: computed again at the next use, it reports
-        // what it reports there.
+        // No value is kept for a failure; the failure is, once.
+        const std::size_t fails_from = nesting_refusals == refusals_before ? 0 : depth;
+        auto [failed_at, first] = failed_values.emplace(assignment.get(), fails_from);
+        if (!first) {
+            failed_at->second = std::min(failed_at->second, fails_from);
+        }
         value_stack.resize(stack_size);
         for (std::size_t i = pending_mark; i < kept_pending.size(); ++i) {
             kept_origins.erase(kept_pending[i].get());
@@ -640,6 +652,7 @@ void ExpressionEvaluator::evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr
         return;
     }
     if (document_values_in_progress.size() >= max_document_value_nesting) {
+        ++nesting_refusals;
         if (error_reporter) {
             error_reporter->reportError(Kelvo::StringParameterError::create(
                 Kelvo::ErrorCodes::NestingTooDeep, use_token.line, use_token.column, currentSourceId(),
