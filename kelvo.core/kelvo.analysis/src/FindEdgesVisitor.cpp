@@ -8,6 +8,7 @@
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
 #include <kelvo/MemberAccess.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/SymbolTreeNode.h>
@@ -252,6 +253,18 @@ void FindEdgesVisitor::visitIndexing(IndexingPtr const& node) {
     }
     if (node->getTarget()) node->getTarget()->accept(*this);
     if (node->getIndex()) node->getIndex()->accept(*this);
+}
+
+// The elements of an initializer are read where the initializer is written,
+// as the same expressions would be anywhere else: the value depends on what
+// they read.
+void FindEdgesVisitor::visitInitializer(InitializerPtr const& node) {
+    if (!node) {
+        return;
+    }
+    for (auto const& element : node->getElements()) {
+        if (element) element->accept(*this);
+    }
 }
 
 }  // namespace Kelvo

@@ -1598,24 +1598,36 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     // The members a line below declares would be added to the object held
     // elsewhere; those given a value are reported by the dependency sort,
     // and narrowings only check the type the object has.
+    // Each is named by its path from the loaded model, as the objects of
+    // an evaluation are named: the line is refused in this instance only.
+    TopologicalPath::Element const& top = root.elementAt(0);
+    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
+    std::string instance = !top_model             ? top.name
+                           : top_model->isConst() ? top.getNameWithNamespace()
+                                                  : top_model->getName();
+    for (std::string const* name : names) {
+        instance += '.';
+        instance += *name;
+    }
     struct Pending {
         SymbolTreeNode const* node;
         std::size_t levels;
+        std::string instance;
     };
     std::vector<Pending> pending;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        pending.push_back({it->second.get(), 0});
+        pending.push_back({it->second.get(), 0, instance + '.' + it->first});
     }
     while (!pending.empty()) {
-        Pending at = pending.back();
+        Pending at = std::move(pending.back());
         pending.pop_back();
         VarAssignPtr const& line = at.node->declaration;
         auto written = line && !at.node->max_path && line->getOperatorToken().type != TokenType::Becomes
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
-            // Refused here: a read of the member adds no error.
-            reporter()->markValueReported(line->declaringLine());
+            // Refused here: a read of the member in this instance adds no error.
+            reporter()->markValueReportedIn(line->declaringLine(), at.instance);
             auto& [name, source_id] = *written;
             if (source_id.empty()) {
                 source_id = "<null>";
@@ -1625,7 +1637,7 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
             }
         }
         for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
-            pending.push_back({it->second.get(), at.levels + 1});
+            pending.push_back({it->second.get(), at.levels + 1, at.instance + '.' + it->first});
         }
     }
 }

@@ -232,7 +232,8 @@ TEST(FindEdgesVisitor, CallsInitializersAndMemberAccesses) {
             if (path->getDependents().count(p)) out.push_back(p->toMemberPathString());
         return out;
     };
-    EXPECT_EQ(dependents_of("M.x"), (std::vector<std::string>{"M.s", "M.i"}));    // not M.n: initializer
+    // An initializer's elements read as the same expressions elsewhere.
+    EXPECT_EQ(dependents_of("M.x"), (std::vector<std::string>{"M.s", "M.i", "M.n"}));
     EXPECT_EQ(dependents_of("M.l.k"), (std::vector<std::string>{"M.i", "M.q"}));  // static call: no object edge
     for (auto& path : paths) path->getDependents().clear();
 }

@@ -28,7 +28,11 @@ namespace {
 const char* const car_config =
     "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: []\n";
 
+// The text of an error, or the names of a circle.
 std::string parameterOf(const std::shared_ptr<Error>& error) {
+    if (auto cycle = std::dynamic_pointer_cast<CycleFoundError>(error)) {
+        return cycle->getCyclicNodesAsString();
+    }
     auto with_text = std::dynamic_pointer_cast<StringParameterError>(error);
     return with_text ? with_text->getStringParameter() : std::string();
 }
@@ -247,10 +251,13 @@ TEST(DiagnosticPlaces, DottedNameThatIsNotFoundIsNamedWhole) {
 TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
     struct Case {
         const char* model;
-        const char* text;
+        std::string text;
         std::vector<ErrorAt> expected;
         const char* first_text;
     };
+    // Holders of a member that holds a reference or an object of its own.
+    const char* const holder =
+        "C:\n    x is Int: 1\nH:\n    c is C\n    r is C: c\n    r.z is Int\n    q is Int: r.z\nM:\n";
     const Case cases[] = {
         // A dotted line, and a dotted line in a block, name each member once.
         {"M",
@@ -268,11 +275,13 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "trait T:\n    p is P\nP:\n    q is Q\nQ:\n    p is P\nM:\n    with T\n",
          {{30004, 8, 10, "<no file>"}},
          "M, M.p.P, M.p.P.q.Q"},
-        // Object values at document level made of each other: every value on the circle.
+        // Object values at document level made of each other: a circle as
+        // of any other values, at its first value, with every value on it
+        // and the member it holds up.
         {"M",
          "P:\n    r is Real\np is P: {q.r}\nq is P: {p.r}\nM:\n    x is Real: p.r\n",
-         {{30004, 4, 10, "<no file>"}},
-         "p, q"},
+         {{20008, 3, 1, "<no file>"}},
+         "p, q, M.x"},
         // A line that declares a member again is refused with the value it
         // gives: the member is not missing that value as well, in a model,
         // in the type of a member held twice, in a trait and in a nested
@@ -295,8 +304,8 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
         {"M",
          "P:\n    x is Real: 0\n    y is Real: 0\nV1 is P: {V1.y, 1}\nws is P[]: [V1]\nM:\n    a is P: V1\n    b is P: "
          "ws[0]\n    c is Real: V1.x\n",
-         {{30004, 4, 11, "<no file>"}},
-         "V1"},
+         {{20008, 4, 1, "<no file>"}},
+         "V1, ws, M.a, M.b, M.c"},
         // An element whose fault is reported leaves the initializer or array unchecked.
         {"M", "P:\n    r is Real\nM:\n    p is P: {nosuch()}\n", {{20002, 4, 14, "<no file>"}}, "nosuch"},
         {"M", "P:\n    r is Real\nM:\n    p is P: {1.0 + nosuch}\n", {{20002, 4, 20, "<no file>"}}, "nosuch"},
@@ -305,6 +314,32 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "P:\n    r is Real\np is P: {nosuch()}\nM:\n    x is Real: p.r\n",
          {{20002, 3, 10, "<no file>"}},
          "nosuch"},
+        // A line below a reference is refused in the holders that hold one
+        // (once, at the line): their reads of it add nothing. A holder whose
+        // member is an object of its own reads a member without value, its
+        // own fault, whichever holders come before or after it.
+        {"M", std::string(holder) + "    a is H\n", {{20019, 6, 5, "<no file>"}}, "M.a.r"},
+        {"M", std::string(holder) + "    b is H:\n        r: {2}\n", {{30002, 7, 17, "<no file>"}}, "r.z"},
+        {"M",
+         std::string(holder) + "    a is H\n    b is H:\n        r: {2}\n",
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         "M.a.r"},
+        {"M",
+         std::string(holder) + "    b is H:\n        r: {2}\n    a is H\n",
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         "M.a.r"},
+        {"M",
+         std::string(holder) + "    a is H\n    b is H:\n        r: {2}\n    d is H:\n        r: {3}\n",
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         "M.a.r"},
+        {"M",
+         std::string(holder) + "    b is H:\n        r: {2}\n    a is H\n    d is H\n",
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         "M.a.r"},
+        {"M",
+         std::string(holder) + "    d is H\n    b is H:\n        r: {2}\n    a is H\n",
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         "M.d.r"},
         // A bad line of a trait that two models take on is reported once.
         {"M",
          "trait T:\n    x is Real: nosuch\nA:\n    with T\nC:\n    with T\nM:\n    a is A\n    c is C\n",

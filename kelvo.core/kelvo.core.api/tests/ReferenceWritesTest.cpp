@@ -515,6 +515,25 @@ TEST(ReferenceWrites, AReadOfAMemberRefusedBelowAReferenceIsNotReportedAgain) {
          "Car",
          {{20019, "Car/car.kelvo", 3, 5, "Car.Car.k"}},
          {{"q", "undefined"}}},
+        // Holders of the same lines, some holding a reference and some an
+        // object of their own, in either order: a read is silent only in a
+        // holder where the line was refused; in the others the member has
+        // no value, which is their own fault.
+        {"HoldersOfAReferenceAndOfAnObjectOfTheirOwn",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/holder.kelvo", "H:\n    c is C\n    r is C: c\n    r.z is Int\n    q is Int: r.z\n"},
+          {"Car/car.kelvo", "Car:\n    a is H\n    b is H:\n        r: {2, 3}\n    d is H\n"}},
+         "Car",
+         {{20019, "Car/holder.kelvo", 4, 5, "Car.Car.a.r"}, {30002, "Car/holder.kelvo", 5, 17, "r.z"}},
+         {{"a.q", "undefined"}, {"b.q", "undefined"}, {"d.q", "undefined"}, {"b.r.x", "2"}}},
+        {"ReadThroughTheHolders",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/holder.kelvo", "H:\n    c is C\n    r is C: c\n    r:\n        z is Int\n"},
+          {"Car/car.kelvo",
+           "Car:\n    b is H:\n        r: {2, 3}\n    a is H\n    qa is Int: a.r.z\n    qb is Int: b.r.z\n"}},
+         "Car",
+         {{20019, "Car/holder.kelvo", 4, 5, "Car.Car.a.r"}, {30002, "Car/car.kelvo", 6, 20, "b.r.z"}},
+         {{"qa", "undefined"}, {"qb", "undefined"}}},
     };
     for (const Case& c : cases) {
         check(c);

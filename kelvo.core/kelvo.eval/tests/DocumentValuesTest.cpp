@@ -340,3 +340,99 @@ TEST(DocumentValues, AModelExtendingATraitGetsItsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string point_model = "P:\n  x is Real: 0\n  y is Real: 0\n";  // 1-3
+
+// A value read inside an initializer, written before or after what it reads,
+// at every scope: the initializer's elements depend on what they read as the
+// same expressions anywhere else, so each gets its value; a circle through
+// initializers is a circle.
+struct InitializerReadCase {
+    const char* name;
+    std::string text;  // after the model P
+    std::vector<ErrorAt> errors;
+    std::vector<std::pair<std::string, double>> values;  // a dotted member path of M, and its value
+};
+
+class InitializerReads : public ::testing::TestWithParam<InitializerReadCase> {};
+
+TEST_P(InitializerReads, GetTheValueTheyRead) {
+    const InitializerReadCase& c = GetParam();
+    Evaluation e(point_model + c.text);
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), c.errors);
+    for (const auto& [path, expected] : c.values) {
+        const std::size_t dot = path.find('.');
+        Any value = e.value(path.substr(0, dot));
+        for (std::size_t at = dot; at != std::string::npos && value.isObject();) {
+            const std::size_t next = path.find('.', at + 1);
+            value = value.asObject()->getDynamic(path.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+            at = next;
+        }
+        ASSERT_TRUE(value.isInt() || value.isReal()) << path;
+        EXPECT_EQ(value.asReal(), expected) << path;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, InitializerReads, ::testing::Values(
+    InitializerReadCase{"SiblingDeclaredFirst", "M:\n  b is Real: 2\n  a is P: {b, 1}\n  c is Real: a.x\n", {},
+                        {{"a.x", 2}, {"a.y", 1}, {"c", 2}}},
+    InitializerReadCase{"SiblingDeclaredAfter", "M:\n  a is P: {b, 1}\n  b is Real: 2\n", {}, {{"a.x", 2}, {"a.y", 1}}},
+    InitializerReadCase{"MemberOfABaseGivenByTheDerived", "B:\n  a is P: {b, 1}\n  b is Real: 1\nM is B:\n  b: 6\n",
+                        {}, {{"a.x", 6}}},
+    InitializerReadCase{"InANestedBlock",
+                        "Q:\n  p is P\n  w is Real: 0\nM:\n  q is Q:\n    p: {k, 2}\n  k is Real: 3\n", {},
+                        {{"q.p.x", 3}, {"q.p.y", 2}}},
+    InitializerReadCase{"DottedPathOfAnObjectAfter", "M:\n  a is P: {q.y, 1}\n  q is P: {3, 4}\n  c is Real: a.x\n",
+                        {}, {{"a.x", 4}, {"c", 4}}},
+    InitializerReadCase{"IndexedArrayAfter", "M:\n  a is P: {xs[1], 1}\n  xs is Real[]: [1, 2]\n  c is Real: a.x\n",
+                        {}, {{"a.x", 2}, {"c", 2}}},
+    InitializerReadCase{"InAConstModel", "const G:\n  p is P: {r, 8}\n  r is Real: 3\nM:\n  g is Real: G.p.x\n", {},
+                        {{"g", 3}}},
+    InitializerReadCase{"DocumentValueOfAConstModel",
+                        "const G:\n  p is P: {7, 8}\n  r is Real: 3\nU is P: {G.p.x, G.r}\nM:\n  u is P: U\n"
+                        "  ux is Real: U.y\n",
+                        {}, {{"u.x", 7}, {"u.y", 3}, {"ux", 3}}},
+    InitializerReadCase{"DocumentValueDeclaredAfter", "U is P: {V.y, 1}\nV is P: {4, 5}\nM:\n  u is Real: U.x\n", {},
+                        {{"u", 5}}},
+    InitializerReadCase{"NestedInitializers",
+                        "W:\n  p is P\n  x is Real: 0\nM:\n  w is W: {{b, b + 1}, b}\n  b is Real: 5\n"
+                        "  c is Real: w.p.y\n",
+                        {}, {{"w.p.x", 5}, {"w.p.y", 6}, {"w.x", 5}, {"c", 6}}},
+    InitializerReadCase{"ArrayOfInitializers", "M:\n  ps is P[]: [{b, 1}, {1, b}]\n  b is Real: 5\n  c is Real: ps[1].y\n",
+                        {}, {{"c", 5}}},
+    // Circles: the model's line, as a circle of plain values.
+    InitializerReadCase{"CircleOfTwoMembers", "M:\n  a is P: {b.x, 1}\n  b is P: {a.x, 2}\n  c is Int: 1\n",
+                        {{20008, 4, 1, "test.kelvo"}}, {{"c", 1}}},
+    InitializerReadCase{"MemberReadingItself", "M:\n  a is P: {a.y, 1}\n  c is Int: 1\n",
+                        {{20008, 4, 1, "test.kelvo"}}, {{"c", 1}}},
+    InitializerReadCase{"CircleOfDocumentValues", "U is P: {V.y, 1}\nV is P: {U.x, 5}\nM:\n  u is Real: U.x\n  c is Int: 1\n",
+                        {{20008, 4, 1, "test.kelvo"}}, {{"c", 1}}}),
+    [](const ::testing::TestParamInfo<InitializerReadCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The circle names the members on it.
+TEST(InitializerReads, ACircleNamesItsMembers) {
+    struct Case {
+        std::string text;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"M:\n  a is P: {b.x, 1}\n  b is P: {a.x, 2}\n", "M.a, M.b"},
+        {"M:\n  a is P: {a.y, 1}\n", "M.a"},
+        {"U is P: {V.y, 1}\nV is P: {U.x, 5}\nM:\n  u is Real: U.x\n", "U, V, M.u"},
+    };
+    for (const Case& c : cases) {
+        Evaluation e(point_model + c.text);
+        const auto errors = e.context->getErrorReporter()->getErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        auto cycle = std::dynamic_pointer_cast<Kelvo::CycleFoundError>(errors[0]);
+        ASSERT_TRUE(cycle) << c.text;
+        EXPECT_EQ(cycle->getCyclicNodesAsString(), c.names) << c.text;
+    }
+}
+
+}  // namespace

@@ -51,6 +51,7 @@ public:
     void visitUnary(UnaryPtr const& node) override;
     void visitBinaryOp(BinaryOpPtr const& node) override;
     void visitIndexing(IndexingPtr const& node) override;
+    void visitInitializer(InitializerPtr const& node) override;
 
 private:
     void addEdges(std::vector<TopoPathPtr> const& found);

@@ -88,9 +88,11 @@ private:
     // when the load has no error at all.
     void reportSilentFailure(error_code_t code, const Kelvo::Token& token);
     // A name or member read that finds no value, named by `name`; not
-    // reported when the member read, by `declaration`, was reported already,
-    // nor, when the member is unknown, after any other error.
-    void reportNoValue(const Kelvo::Token& token, const std::string& name, const Kelvo::NodePtr& declaration);
+    // reported when the member read, by `declaration`, was reported already
+    // (in the instance read, when `name` is the path from the current object
+    // to it), nor, when the member is unknown, after any other error.
+    void reportNoValue(const Kelvo::Token& token, const std::string& name, const Kelvo::NodePtr& declaration,
+                       bool name_is_path = false);
     // A method or operator that cannot be run, named by `name`: analysis
     // normally reports it itself, so it is reported here only when the load
     // has no error at all.

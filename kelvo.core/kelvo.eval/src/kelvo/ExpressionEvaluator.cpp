@@ -290,15 +290,26 @@ void ExpressionEvaluator::reportSilentFailure(error_code_t code, const Kelvo::To
 }
 
 void ExpressionEvaluator::reportNoValue(const Kelvo::Token& token, const std::string& name,
-                                        const Kelvo::NodePtr& declaration) {
+                                        const Kelvo::NodePtr& declaration, bool name_is_path) {
     // A read finds no value where an earlier fault left one out: a member
     // reported missing, a value refused or one whose own evaluation failed.
     // That fault was reported where it is; the read is not a second. Any
     // other read of a member without value is a fault of its own; a read
     // whose member is unknown is reported only when nothing else was.
+    // A member refused in one instance only is reported for that instance:
+    // another instance of the same line reports its own fault; a read whose
+    // instance is not known by name is taken as that instance.
     Kelvo::VarAssignPtr member = declaration ? declaration->asVarAssignment() : nullptr;
-    const bool reported = member ? error_reporter && error_reporter->isValueReported(member->declaringLine())
-                                 : error_reporter && error_reporter->getErrorCount() != 0;
+    bool reported = error_reporter && error_reporter->getErrorCount() != 0;
+    if (member && error_reporter) {
+        const void* line = member->declaringLine();
+        reported = error_reporter->isValueReported(line);
+        if (!reported && name_is_path && this_object) {
+            reported = error_reporter->isValueReportedIn(line, this_object->getName() + '.' + name);
+        } else if (!reported) {
+            reported = error_reporter->isValueReportedInSome(line);
+        }
+    }
     if (error_reporter && !reported) {
         error_reporter->reportError(
             Kelvo::StringParameterError::create(NoValue, token.line, token.column, currentSourceId(), name));
@@ -757,7 +768,7 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     }
     Any value = this_object ? this_object->getDynamic(token.lexeme) : Any();
     if (value.isUndefined()) {
-        reportNoValue(token, std::string(token.lexeme), node->getDeclaration());
+        reportNoValue(token, std::string(token.lexeme), node->getDeclaration(), true);
         return;
     }
     value_stack.push_back(std::move(value));
@@ -818,7 +829,7 @@ void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) 
         reportNoValue(node->getEndToken(),
                       node->isIdentifierPath() ? node->toPathString(false, false)
                                                : std::string(node->getMemberToken().lexeme),
-                      node->getDeclaration());
+                      node->getDeclaration(), node->isIdentifierPath());
         return;
     }
     pushReadPart(std::move(value), from_kept, read_only, node->getEndToken());

@@ -3,7 +3,10 @@
 #include <kelvo/Error.h>
 
 #include <cstddef>
+#include <set>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
 namespace Kelvo {
 
@@ -28,11 +31,32 @@ public:
         }
     }
     bool isValueReported(const void* member) const { return member && value_reported.count(member) != 0; }
-    void forgetReportedValues() { value_reported.clear(); }
+    // The same for one instance of the member alone, named by its path from
+    // the loaded model: another instance declared by the same line may lack
+    // its value for a fault of its own.
+    void markValueReportedIn(const void* member, std::string instance) {
+        if (member) {
+            instance_value_reported.emplace(member, std::move(instance));
+        }
+    }
+    bool isValueReportedIn(const void* member, std::string const& instance) const {
+        return member && instance_value_reported.count({member, instance}) != 0;
+    }
+    // Whether some instance of the member is marked, for a read whose
+    // instance is not known.
+    bool isValueReportedInSome(const void* member) const {
+        auto found = instance_value_reported.lower_bound({member, std::string()});
+        return member && found != instance_value_reported.end() && found->first == member;
+    }
+    void forgetReportedValues() {
+        value_reported.clear();
+        instance_value_reported.clear();
+    }
 
 private:
     Errors errors;
     std::unordered_set<const void*> value_reported;
+    std::set<std::pair<const void*, std::string>> instance_value_reported;
 };
 
 }  // namespace Kelvo
