@@ -30,7 +30,15 @@ AnalysisContext::AnalysisContext(std::vector<BundleLookup> bundles,
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)),
       bundles(std::move(bundles)),
-      error_reporter(std::move(error_reporter)) {}
+      error_reporter(std::move(error_reporter)) {
+    for (auto& bundle : this->bundles) {
+        for (auto& entry : bundle.documents) {
+            if (entry && entry->document) {
+                entry->document->markAnalysed();
+            }
+        }
+    }
+}
 
 AnalysisContext::~AnalysisContext() {
     for (const auto* list : {&bundles, &released}) {

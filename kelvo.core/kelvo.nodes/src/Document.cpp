@@ -81,6 +81,21 @@ void Document::unbind() {
     clearNsCache();
     unbindEach(members);
     unbindRetiredMembers(removed_members);
+    analysed = false;
+}
+
+void Document::unbindIfAnalysed() {
+    if (analysed) {
+        unbind();
+        return;
+    }
+    clearNsCache();
+    for (auto const& member : members) {
+        if (member && member->isImport()) {
+            member->unbind();
+        }
+    }
+    unbindRetiredMembers(removed_members);
 }
 
 void Document::setQuotedNames(QuotedNames positions) { quoted_names = std::move(positions); }

@@ -179,7 +179,7 @@ void KelvoContextInternal::releaseAnalysis() {
     }
     for (auto& entry : documents) {
         if (entry && entry->document) {
-            entry->document->unbind();
+            entry->document->unbindIfAnalysed();
         }
     }
 }

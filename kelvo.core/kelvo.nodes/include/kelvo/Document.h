@@ -58,6 +58,15 @@ public:
     using QuotedNames = std::vector<std::pair<line_t, col_t>>;
     void setQuotedNames(QuotedNames positions);
     bool isQuotedName(const Token& token) const;
+
+    // Recorded by an analysis that takes the document: until the next
+    // unbind(), its nodes may hold that analysis's bindings.
+    void markAnalysed() { analysed = true; }
+    // unbind(), without walking the tree when no analysis has taken the
+    // document since it was made or last unbound: only the links of loading
+    // (its imports to it), the lookup cache and the members that edits
+    // retired then have anything to release.
+    void unbindIfAnalysed();
 #endif
 
     // Namespace-lookup cache
@@ -97,6 +106,7 @@ private:
     std::shared_ptr<NsCache> ns_cache = std::make_shared<NsCache>();
     std::shared_ptr<const NsLayer> ns_layer;
     std::size_t ns_most_dots = 0;
+    bool analysed = false;
     static NodePtr nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key);
 };
 
