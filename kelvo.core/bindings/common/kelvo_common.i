@@ -103,19 +103,63 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 #include <vector>
 
 namespace kelvo_swig {
+class CallFrame;
+
+// What every Kelvo module of the process shares (each module has its own
+// copy of the code below; a view or an iterator made by one may read an
+// object that the destructor of another deletes): the table of keepers and
+// readers of pointer objects (below), the types of pointer objects that
+// record keepers, and the frames of the calls under way. Made by the first
+// module loaded, found by the others in the interpreter's own dictionary
+// (out of reach of Python code), and kept for as long as the process runs:
+// pointer objects may be freed while it ends. Used with the interpreter's
+// lock held.
+struct KeeperEntry {
+    PyObject* keeper = nullptr;  // a reference, for a view
+    std::size_t readers = 0;
+};
+struct SharedState {
+    std::unordered_map<PyObject*, KeeperEntry> keepers;
+    std::vector<PyTypeObject*> typesKeepingOwners;
+    CallFrame* frames = nullptr;  // the innermost of every thread first
+};
+inline SharedState* findSharedState() {
+    static const char* const key = "kelvo_swig.SharedState";
+    PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    PyObject* found = dict ? PyDict_GetItemString(dict, key) : nullptr;
+    if (found && PyCapsule_IsValid(found, key)) return static_cast<SharedState*>(PyCapsule_GetPointer(found, key));
+    auto* state = new SharedState();
+    PyObject* capsule = PyCapsule_New(state, key, nullptr);
+    if (!dict || !capsule || PyDict_SetItemString(dict, key, capsule) != 0) PyErr_Clear();
+    Py_XDECREF(capsule);
+    return state;
+}
+inline SharedState& sharedState() {
+    static SharedState* const state = findSharedState();
+    return *state;
+}
+
 // The pointer objects read for the arguments of the native call under way.
+// Frames are made and ended with the interpreter's lock held; besides the
+// frames of its own thread (innermost first), each is linked with those of
+// every thread and module, so that a destructor sees what any call under way
+// reads (every module compiles this same class).
 class CallFrame {
 public:
     // `function` names the wrapper function: a destructor's is `_wrap_delete_<Class>`.
     explicit CallFrame(const char* function)
-        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0) {
+        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0), laterAll(sharedState().frames) {
         current = this;
+        if (laterAll) laterAll->earlierAll = this;
+        sharedState().frames = this;
     }
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
     // Letting go may free an object, whose destructor may call back into Python.
     ~CallFrame() {
         current = outer;
+        (earlierAll ? earlierAll->laterAll : sharedState().frames) = laterAll;
+        if (laterAll) laterAll->earlierAll = earlierAll;
         for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
         for (PyObject* object : more) Py_DECREF(object);
     }
@@ -153,6 +197,20 @@ public:
         return true;
     }
 
+    // Whether a call under way in any thread, other than this thread's
+    // innermost, holds `object`: it may still read the object.
+    static bool heldByAnotherCall(PyObject* object) {
+        for (const CallFrame* frame = sharedState().frames; frame; frame = frame->laterAll) {
+            if (frame == current) continue;
+            const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+            if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace ||
+                std::find(frame->more.begin(), frame->more.end(), object) != frame->more.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The pointer object read from `source` in the call under way (held by
     // its frame), or null.
     static PyObject* readFor(PyObject* source) {
@@ -168,6 +226,8 @@ private:
     static inline thread_local CallFrame* current = nullptr;
     CallFrame* outer;
     bool deletes;
+    CallFrame* laterAll;
+    CallFrame* earlierAll = nullptr;
     PyObject* first[4];
     std::size_t count = 0;
     std::vector<PyObject*> more;
@@ -258,10 +318,75 @@ inline SwigPyObject* convertedLink(SwigPyObject* held, swig_type_info* type) {
     return nullptr;
 }
 
+// ---- What keeps the object of a view alive ---------------------------------
+// By pointer object: the keeper of a pointer object that points into another
+// object (a view), and the number of views and iterators that read the
+// object a pointer object keeps (its readers). The entry goes when the
+// pointer object is freed (the types of pointer objects that record keepers
+// let go of it then); readers are counted only for pointer objects of such a
+// type.
+inline std::unordered_map<PyObject*, KeeperEntry>& keeperTable() { return sharedState().keepers; }
+inline std::vector<PyTypeObject*>& typesKeepingOwners() { return sharedState().typesKeepingOwners; }
+inline bool recordsKeepers(PyObject* object) {
+    const auto& types = typesKeepingOwners();
+    return std::find(types.begin(), types.end(), Py_TYPE(object)) != types.end();
+}
+
+// The entry of `pointer`, freed: its keeper (a reference to let go of), or null.
+inline PyObject* forgetKeeper(PyObject* pointer) {
+    auto& table = keeperTable();
+    const auto found = table.find(pointer);
+    if (found == table.end()) return nullptr;
+    PyObject* keeper = found->second.keeper;
+    table.erase(found);
+    return keeper;
+}
+
+// A view or an iterator starts or stops reading the object that `keeper`
+// keeps (which it holds a reference to meanwhile).
+inline void addReader(PyObject* keeper) {
+    if (keeper && recordsKeepers(keeper)) ++keeperTable()[keeper].readers;
+}
+inline void dropReader(PyObject* keeper) {
+    auto& table = keeperTable();
+    const auto found = table.find(keeper);
+    if (found != table.end() && found->second.readers > 0) --found->second.readers;
+}
+inline bool hasReaders(PyObject* keeper) {
+    const auto& table = keeperTable();
+    const auto found = table.find(keeper);
+    return found != table.end() && found->second.readers > 0;
+}
+
+// What keeps the object of `pointer` alive: the pointer object itself when
+// it owns its object, the keeper of a view, else the pointer object (whose
+// object another owns, unknown here).
+inline PyObject* keeperOf(SwigPyObject* pointer) {
+    auto* object = reinterpret_cast<PyObject*>(pointer);
+    if (pointer->own & SWIG_POINTER_OWN) return object;
+    const auto& table = keeperTable();
+    const auto found = table.find(object);
+    return found == table.end() || !found->second.keeper ? object : found->second.keeper;
+}
+
+// Whether Python code deleting the object of `link` (in the chain from
+// `held`) would free what is still read: by a view or an iterator (counted
+// with the pointer object that keeps what they read alive, which for a
+// chain may be its first), or by a native call under way. As the pointer
+// object goes (no reference left), nothing reads it any more.
+inline bool stillRead(SwigPyObject* held, SwigPyObject* link) {
+    auto* first = reinterpret_cast<PyObject*>(held);
+    auto* linked = reinterpret_cast<PyObject*>(link);
+    if (Py_REFCNT(first) <= 0) return false;
+    return hasReaders(first) || hasReaders(linked) || hasReaders(keeperOf(held)) ||
+           CallFrame::heldByAnotherCall(first);
+}
+
 // SWIG's conversion, given the pointer object found above (None stays the
 // null pointer it is). No Kelvo class converts implicitly. A destructor
 // (called by Python code, or as the pointer object goes) deletes only an
-// object that Python owns, and its pointer object points to nothing after,
+// object that Python owns and that nothing reads any more (refused with
+// TypeError otherwise), and its pointer object points to nothing after,
 // which no later conversion accepts, and owns nothing.
 inline int convertPointer(PyObject* object, void** out, swig_type_info* type, int flags, int* own) {
     const bool deleting = CallFrame::convertsToDelete();
@@ -270,7 +395,7 @@ inline int convertPointer(PyObject* object, void** out, swig_type_info* type, in
     if (own) *own = 0;
     SwigPyObject* link = held ? convertedLink(held, type) : nullptr;
     if (!link || !link->ptr) return SWIG_ERROR;
-    if (deleting && !(link->own & SWIG_POINTER_OWN)) return SWIG_ERROR;
+    if (deleting && (!(link->own & SWIG_POINTER_OWN) || stillRead(held, link))) return SWIG_ERROR;
     const int result = (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
     if (deleting && SWIG_IsOK(result)) {
         link->ptr = nullptr;
@@ -321,41 +446,6 @@ inline PyObject* initShadowInstance(PyObject* args) {
     return SWIG_Py_Void();
 }
 
-// ---- What keeps the object of a view alive ---------------------------------
-// The keeper of each pointer object that points into another object (a
-// view), by pointer object: the entry goes when the pointer object is freed
-// (the types of pointer objects that record keepers let go of it then). Kept
-// for as long as the process runs: pointer objects may be freed while it ends.
-inline std::unordered_map<PyObject*, PyObject*>& viewKeepers() {
-    static auto* const keepers = new std::unordered_map<PyObject*, PyObject*>();
-    return *keepers;
-}
-inline std::vector<PyTypeObject*>& typesKeepingOwners() {
-    static auto* const types = new std::vector<PyTypeObject*>();
-    return *types;
-}
-
-// The keeper of `pointer` taken from the table (a reference to let go of), or null.
-inline PyObject* forgetKeeper(PyObject* pointer) {
-    auto& keepers = viewKeepers();
-    const auto found = keepers.find(pointer);
-    if (found == keepers.end()) return nullptr;
-    PyObject* keeper = found->second;
-    keepers.erase(found);
-    return keeper;
-}
-
-// What keeps the object of `pointer` alive: the pointer object itself when
-// it owns its object, the keeper of a view, else the pointer object (whose
-// object another owns, unknown here).
-inline PyObject* keeperOf(SwigPyObject* pointer) {
-    auto* object = reinterpret_cast<PyObject*>(pointer);
-    if (pointer->own & SWIG_POINTER_OWN) return object;
-    const auto& keepers = viewKeepers();
-    const auto found = keepers.find(object);
-    return found == keepers.end() ? object : found->second;
-}
-
 // What keeps the C++ object of `proxy` alive (see keeperOf), for the pointer
 // object the call under way read from it (read again only outside a call),
 // else the proxy itself.
@@ -369,13 +459,17 @@ inline PyObject* objectOwner(PyObject* proxy) {
 // `pointer` lives; false when its type cannot record it.
 inline bool recordKeeper(SwigPyObject* pointer, PyObject* keeper) {
     auto* object = reinterpret_cast<PyObject*>(pointer);
-    const auto& types = typesKeepingOwners();
-    if (std::find(types.begin(), types.end(), Py_TYPE(object)) == types.end()) return false;
+    if (!recordsKeepers(object)) return false;
     if (keeper == object) return true;
     Py_INCREF(keeper);
-    PyObject* old = forgetKeeper(object);
-    viewKeepers()[object] = keeper;
-    Py_XDECREF(old);
+    addReader(keeper);
+    PyObject*& recorded = keeperTable()[object].keeper;
+    PyObject* old = recorded;
+    recorded = keeper;
+    if (old) {
+        dropReader(old);
+        Py_DECREF(old);
+    }
     return true;
 }
 
@@ -485,7 +579,10 @@ destructor freePointerObject = nullptr;
 void freePointerObjectAndKeeper(PyObject* object) {
     PyObject* keeper = forgetKeeper(object);
     freePointerObject(object);
-    Py_XDECREF(keeper);
+    if (keeper) {
+        dropReader(keeper);
+        Py_DECREF(keeper);
+    }
 }
 
 void guardPointerObjects() {
@@ -647,9 +744,21 @@ inline bool raisedByPython(const std::exception& error) {
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
 namespace kelvo_swig {
 // What every list iterator is, for the overload checks that cannot know the list.
+// It holds `keeper`, what keeps the list alive, and counts as its reader (a
+// destructor called from Python refuses the list's object meanwhile).
 class ListIteratorBase : public swig::SwigPyIterator {
+public:
+    ~ListIteratorBase() override { dropReader(keeper); }
+
 protected:
-    explicit ListIteratorBase(PyObject* owner) : swig::SwigPyIterator(owner) {}
+    explicit ListIteratorBase(PyObject* keeper) : swig::SwigPyIterator(keeper), keeper(keeper) { addReader(keeper); }
+    ListIteratorBase(const ListIteratorBase& other) : swig::SwigPyIterator(other), keeper(other.keeper) {
+        addReader(keeper);
+    }
+    ListIteratorBase& operator=(const ListIteratorBase&) = delete;
+
+private:
+    PyObject* keeper;  // held by the base
 };
 
 // How an iterator reads what it runs over: a list here; a module specialises
@@ -756,29 +865,51 @@ inline const char* nativeFunctionName(PyObject* function) {
                                                    : nullptr;
 }
 
+// The proxy class of a type as this module first registered it (a
+// reference), and the name of its destructor (empty for none).
+struct RegisteredClass {
+    PyObject* klass;
+    std::string destroy;
+};
+inline std::unordered_map<const swig_type_info*, RegisteredClass>& registeredClasses() {
+    static auto* const classes = new std::unordered_map<const swig_type_info*, RegisteredClass>();
+    return *classes;
+}
+
 // Whether the class of `data` may stand for `type`: a class whose destructor
-// (if any) is a native function; in place of a class registered already, a
-// subclass of it, or a class of the same name with a destructor of the same
-// name (the iterator class of another module). Anything else would make
+// (if any) is a native function; in place of the class registered first, a
+// subclass of it with the same destructor (so the first can be registered
+// again after it), or a class of the same name with a destructor of the
+// same name, which then counts as the first (the iterator class of another
+// module, the class of a module loaded again). Anything else would make
 // objects of another class, or lose the destructor of the objects.
-inline bool registrable(const SwigPyClientData* data, const SwigPyClientData* old) {
+inline bool registrable(const swig_type_info* type, const SwigPyClientData* data) {
     if (!data || !PyType_Check(data->klass) || (data->destroy && !nativeFunctionName(data->destroy))) return false;
-    if (!old || old == data || PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(data->klass),
-                                                reinterpret_cast<PyTypeObject*>(old->klass))) {
+    const char* destroyName = nativeFunctionName(data->destroy);
+    const std::string destroy = destroyName ? destroyName : "";
+    auto& classes = registeredClasses();
+    const auto found = classes.find(type);
+    if (found == classes.end()) {
+        Py_INCREF(data->klass);
+        classes.emplace(type, RegisteredClass{data->klass, destroy});
         return true;
     }
-    const char* destroy = nativeFunctionName(data->destroy);
-    const char* oldDestroy = nativeFunctionName(old->destroy);
-    return std::strcmp(reinterpret_cast<PyTypeObject*>(data->klass)->tp_name,
-                       reinterpret_cast<PyTypeObject*>(old->klass)->tp_name) == 0 &&
-           (destroy && oldDestroy ? std::strcmp(destroy, oldDestroy) == 0 : destroy == oldDestroy);
+    RegisteredClass& first = found->second;
+    auto* klass = reinterpret_cast<PyTypeObject*>(data->klass);
+    auto* firstClass = reinterpret_cast<PyTypeObject*>(first.klass);
+    if (destroy != first.destroy) return false;
+    if (PyType_IsSubtype(klass, firstClass)) return true;
+    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0) return false;
+    Py_INCREF(data->klass);
+    Py_SETREF(first.klass, data->klass);
+    return true;
 }
 
 // False, with TypeError, when the class cannot stand for the type.
 inline bool registerClass(swig_type_info* type, void* data) {
     auto* client = static_cast<SwigPyClientData*>(data);
     void* old = type->owndata ? type->clientdata : nullptr;
-    if (!registrable(client, static_cast<SwigPyClientData*>(old))) {
+    if (!registrable(type, client)) {
         PyErr_Format(PyExc_TypeError, "swigregister: expected the proxy class of %s", SWIG_TypePrettyName(type));
         if (client) SwigPyClientData_Del(client);
         return false;
