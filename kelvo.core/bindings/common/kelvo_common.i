@@ -109,7 +109,8 @@ class CallFrame;
 // copy of the code below; a view or an iterator made by one may read an
 // object that the destructor of another deletes): the table of keepers and
 // readers of pointer objects (below), the types of pointer objects that
-// record keepers, and the frames of the calls under way. Made by the first
+// record keepers, and where each module lists the frames of the calls under
+// way. Made by the first
 // module loaded, found by the others in the interpreter's own dictionary
 // (out of reach of Python code), and kept for as long as the process runs:
 // pointer objects may be freed while it ends. Used with the interpreter's
@@ -121,7 +122,7 @@ struct KeeperEntry {
 struct SharedState {
     std::unordered_map<PyObject*, KeeperEntry> keepers;
     std::vector<PyTypeObject*> typesKeepingOwners;
-    CallFrame* frames = nullptr;  // the innermost of every thread first
+    std::vector<CallFrame* const*> frameLists;
 };
 inline SharedState* findSharedState() {
     static const char* const key = "kelvo_swig.SharedState";
@@ -142,23 +143,24 @@ inline SharedState& sharedState() {
 // The pointer objects read for the arguments of the native call under way.
 // Frames are made and ended with the interpreter's lock held; besides the
 // frames of its own thread (innermost first), each is linked with those of
-// every thread and module, so that a destructor sees what any call under way
-// reads (every module compiles this same class).
+// every thread of its module, a list that every module makes known in the
+// shared state, so that a destructor sees what any call under way reads
+// (every module compiles this same class).
 class CallFrame {
 public:
     // `function` names the wrapper function: a destructor's is `_wrap_delete_<Class>`.
     explicit CallFrame(const char* function)
-        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0), laterAll(sharedState().frames) {
+        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0), laterAll(allFrames) {
         current = this;
         if (laterAll) laterAll->earlierAll = this;
-        sharedState().frames = this;
+        allFrames = this;
     }
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
     // Letting go may free an object, whose destructor may call back into Python.
     ~CallFrame() {
         current = outer;
-        (earlierAll ? earlierAll->laterAll : sharedState().frames) = laterAll;
+        (earlierAll ? earlierAll->laterAll : allFrames) = laterAll;
         if (laterAll) laterAll->earlierAll = earlierAll;
         for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
         for (PyObject* object : more) Py_DECREF(object);
@@ -200,15 +202,23 @@ public:
     // Whether a call under way in any thread, other than this thread's
     // innermost, holds `object`: it may still read the object.
     static bool heldByAnotherCall(PyObject* object) {
-        for (const CallFrame* frame = sharedState().frames; frame; frame = frame->laterAll) {
-            if (frame == current) continue;
-            const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
-            if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace ||
-                std::find(frame->more.begin(), frame->more.end(), object) != frame->more.end()) {
-                return true;
+        for (CallFrame* const* frames : sharedState().frameLists) {
+            for (const CallFrame* frame = *frames; frame; frame = frame->laterAll) {
+                if (frame == current) continue;
+                const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+                if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace ||
+                    std::find(frame->more.begin(), frame->more.end(), object) != frame->more.end()) {
+                    return true;
+                }
             }
         }
         return false;
+    }
+
+    // Makes the frames of this module known to every module, once.
+    static void listFrames() {
+        auto& lists = sharedState().frameLists;
+        if (std::find(lists.begin(), lists.end(), &allFrames) == lists.end()) lists.push_back(&allFrames);
     }
 
     // The pointer object read from `source` in the call under way (held by
@@ -224,6 +234,7 @@ public:
 
 private:
     static inline thread_local CallFrame* current = nullptr;
+    static inline CallFrame* allFrames = nullptr;  // of every thread, the innermost first
     CallFrame* outer;
     bool deletes;
     CallFrame* laterAll;
@@ -328,8 +339,13 @@ inline SwigPyObject* convertedLink(SwigPyObject* held, swig_type_info* type) {
 inline std::unordered_map<PyObject*, KeeperEntry>& keeperTable() { return sharedState().keepers; }
 inline std::vector<PyTypeObject*>& typesKeepingOwners() { return sharedState().typesKeepingOwners; }
 inline bool recordsKeepers(PyObject* object) {
+    static PyTypeObject* lastFound = nullptr;  // most objects in a row are of one type
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == lastFound) return true;
     const auto& types = typesKeepingOwners();
-    return std::find(types.begin(), types.end(), Py_TYPE(object)) != types.end();
+    if (std::find(types.begin(), types.end(), type) == types.end()) return false;
+    lastFound = type;
+    return true;
 }
 
 // The entry of `pointer`, freed: its keeper (a reference to let go of), or null.
@@ -589,6 +605,7 @@ void guardPointerObjects() {
     static PyMethodDef own = {"own", ownership, METH_VARARGS,
                               "returns the ownership of the pointer; gives it up, or keeps it, when given"};
     static PyMethodDef take = {"acquire", acquire, METH_NOARGS, "keeps the ownership of the pointer (never takes one)"};
+    CallFrame::listFrames();
     PyTypeObject* type = SwigPyObject_type();
     if (!type || !type->tp_dict) return;
     for (PyMethodDef* method : {&own, &take}) {

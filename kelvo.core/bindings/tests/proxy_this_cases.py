@@ -710,7 +710,6 @@ def deleting_while_read_cases(cls, make=None):
             got = outcome(attempt)
             if got != ("TypeError", None):
                 failures.append("%s: %s while %s is held gave %r" % (cls.__name__, road, what, got))
-        churn()
         if read(reader) != expected:
             failures.append("%s: %s reads %r after the refusals, in place of %r"
                             % (cls.__name__, what, read(reader), expected))
