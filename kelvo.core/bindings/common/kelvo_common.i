@@ -96,11 +96,18 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 // to stays.
 %{
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <structmember.h>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__ELF__)
+#define KELVO_CALL_FRAME_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define KELVO_CALL_FRAME_TLS
+#endif
 
 namespace kelvo_swig {
 // The pointer objects read for the arguments of the native call under way.
@@ -165,7 +172,9 @@ public:
     }
 
 private:
-    static inline thread_local CallFrame* current = nullptr;
+    // Read and written several times by every call: the initial-exec model
+    // reaches it without a call into the dynamic loader.
+    static inline thread_local CallFrame* current KELVO_CALL_FRAME_TLS = nullptr;
     CallFrame* outer;
     bool deletes;
     PyObject* first[4];
@@ -179,11 +188,19 @@ private:
 
 // SWIG's pointer object, whichever Kelvo module made it: a type of the
 // runtime, not a Python class that only bears its name.
+// Each part of a wrapper has a type of its own: the last one found is
+// remembered (types of the runtime are never freed), so that the name is
+// compared only when an argument comes from another part than the last.
 inline bool isPointerObject(PyObject* object) {
+    static PyTypeObject* lastFound = nullptr;
     PyTypeObject* type = Py_TYPE(object);
-    if (type == SwigPyObject_type()) return true;
-    return !(type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_basicsize == sizeof(SwigPyObject) &&
-           std::strcmp(type->tp_name, "SwigPyObject") == 0;
+    if (type == lastFound || type == SwigPyObject_type()) return true;
+    if ((type->tp_flags & Py_TPFLAGS_HEAPTYPE) || type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(SwigPyObject)) ||
+        std::strcmp(type->tp_name, "SwigPyObject") != 0) {
+        return false;
+    }
+    lastFound = type;
+    return true;
 }
 
 // Where SWIG stores `this` of `object`: the slot `this` when its class
@@ -210,7 +227,13 @@ inline PyObject* storedThisItem(PyObject* object) {
     if (!slot || !*slot) return nullptr;
     PyObject* dict = *slot;
     Py_INCREF(dict);
-    PyObject* found = PyDict_GetItem(dict, SWIG_This());
+    // Without an error pending, the lookup need not keep one aside and put it back.
+    PyObject* found = nullptr;
+    if (PyErr_Occurred()) {
+        found = PyDict_GetItem(dict, SWIG_This());
+    } else if (!(found = PyDict_GetItemWithError(dict, SWIG_This()))) {
+        PyErr_Clear();
+    }
     Py_XINCREF(found);
     Py_DECREF(dict);
     return found;
@@ -271,6 +294,12 @@ inline int convertPointer(PyObject* object, void** out, swig_type_info* type, in
     SwigPyObject* link = held ? convertedLink(held, type) : nullptr;
     if (!link || !link->ptr) return SWIG_ERROR;
     if (deleting && !(link->own & SWIG_POINTER_OWN)) return SWIG_ERROR;
+    if (!deleting && link->ty == type && !(flags & (SWIG_POINTER_DISOWN | SWIG_POINTER_CLEAR))) {
+        // What SWIG's conversion gives for a pointer object of the very type, without a second search.
+        if (out) *out = link->ptr;
+        if (own) *own = link->own;
+        return SWIG_OK;
+    }
     const int result = (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
     if (deleting && SWIG_IsOK(result)) {
         link->ptr = nullptr;
@@ -322,12 +351,85 @@ inline PyObject* initShadowInstance(PyObject* args) {
 }
 
 // ---- What keeps the object of a view alive ---------------------------------
+// A table from pointer object to keeper, without an allocation per entry (a
+// view is made and let go of at every read of a member or element that lives
+// inside another object): open addressing with linear probing over a
+// power-of-two number of slots, at most half full; a slot freed is filled
+// again from the run after it, so that no lookup passes a grave. Never
+// walked in order.
+class KeeperTable {
+public:
+    PyObject* find(PyObject* pointer) const {
+        if (used == 0) return nullptr;
+        for (std::size_t i = home(pointer);; i = (i + 1) & mask) {
+            if (slots[i].pointer == pointer) return slots[i].keeper;
+            if (!slots[i].pointer) return nullptr;
+        }
+    }
+    // Records `keeper` for `pointer`; the keeper it had before, or null.
+    PyObject* put(PyObject* pointer, PyObject* keeper) {
+        if (2 * (used + 1) > slots.size()) resize(slots.empty() ? 16 : 2 * slots.size());
+        std::size_t i = home(pointer);
+        while (slots[i].pointer && slots[i].pointer != pointer) i = (i + 1) & mask;
+        PyObject* old = slots[i].pointer ? slots[i].keeper : nullptr;
+        if (!slots[i].pointer) ++used;
+        slots[i] = {pointer, keeper};
+        return old;
+    }
+    // Removes the entry of `pointer`: its keeper, or null.
+    PyObject* take(PyObject* pointer) {
+        if (used == 0) return nullptr;
+        std::size_t hole = home(pointer);
+        while (slots[hole].pointer != pointer) {
+            if (!slots[hole].pointer) return nullptr;
+            hole = (hole + 1) & mask;
+        }
+        PyObject* keeper = slots[hole].keeper;
+        for (std::size_t i = (hole + 1) & mask; slots[i].pointer; i = (i + 1) & mask) {
+            // An entry moves into the hole unless its home lies after the hole.
+            if (((i - home(slots[i].pointer)) & mask) >= ((i - hole) & mask)) {
+                slots[hole] = slots[i];
+                hole = i;
+            }
+        }
+        slots[hole] = {};
+        --used;
+        if (slots.size() > 16 && 8 * used < slots.size()) resize(slots.size() / 2);
+        return keeper;
+    }
+
+private:
+    struct Slot {
+        PyObject* pointer = nullptr;
+        PyObject* keeper = nullptr;
+    };
+    // Fibonacci hashing: the high bits of the product, which every bit of the address moves.
+    std::size_t home(PyObject* pointer) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uint64_t>(pointer) * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    void resize(std::size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots);
+        mask = size - 1;
+        shift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+        used = 0;
+        for (const Slot& slot : old) {
+            if (slot.pointer) put(slot.pointer, slot.keeper);
+        }
+    }
+
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+    unsigned shift = 64;
+    std::size_t used = 0;
+};
+
 // The keeper of each pointer object that points into another object (a
 // view), by pointer object: the entry goes when the pointer object is freed
 // (the types of pointer objects that record keepers let go of it then). Kept
 // for as long as the process runs: pointer objects may be freed while it ends.
-inline std::unordered_map<PyObject*, PyObject*>& viewKeepers() {
-    static auto* const keepers = new std::unordered_map<PyObject*, PyObject*>();
+inline KeeperTable& viewKeepers() {
+    static auto* const keepers = new KeeperTable();
     return *keepers;
 }
 inline std::vector<PyTypeObject*>& typesKeepingOwners() {
@@ -336,14 +438,7 @@ inline std::vector<PyTypeObject*>& typesKeepingOwners() {
 }
 
 // The keeper of `pointer` taken from the table (a reference to let go of), or null.
-inline PyObject* forgetKeeper(PyObject* pointer) {
-    auto& keepers = viewKeepers();
-    const auto found = keepers.find(pointer);
-    if (found == keepers.end()) return nullptr;
-    PyObject* keeper = found->second;
-    keepers.erase(found);
-    return keeper;
-}
+inline PyObject* forgetKeeper(PyObject* pointer) { return viewKeepers().take(pointer); }
 
 // What keeps the object of `pointer` alive: the pointer object itself when
 // it owns its object, the keeper of a view, else the pointer object (whose
@@ -351,9 +446,8 @@ inline PyObject* forgetKeeper(PyObject* pointer) {
 inline PyObject* keeperOf(SwigPyObject* pointer) {
     auto* object = reinterpret_cast<PyObject*>(pointer);
     if (pointer->own & SWIG_POINTER_OWN) return object;
-    const auto& keepers = viewKeepers();
-    const auto found = keepers.find(object);
-    return found == keepers.end() ? object : found->second;
+    PyObject* keeper = viewKeepers().find(object);
+    return keeper ? keeper : object;
 }
 
 // What keeps the C++ object of `proxy` alive (see keeperOf), for the pointer
@@ -373,15 +467,16 @@ inline bool recordKeeper(SwigPyObject* pointer, PyObject* keeper) {
     if (std::find(types.begin(), types.end(), Py_TYPE(object)) == types.end()) return false;
     if (keeper == object) return true;
     Py_INCREF(keeper);
-    PyObject* old = forgetKeeper(object);
-    viewKeepers()[object] = keeper;
-    Py_XDECREF(old);
+    Py_XDECREF(viewKeepers().put(object, keeper));
     return true;
 }
 
 // ---- Attributes that hold a proxy's object: set once --------------------------
 inline const char* guardedAttributeRole(PyObject* name) {
+    // Most names stored are neither: told apart by their length alone.
     if (!PyUnicode_Check(name)) return nullptr;
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(name);
+    if (length != 4 && length != 13) return nullptr;
     if (PyUnicode_CompareWithASCIIString(name, "this") == 0) return "it holds the C++ object";
     if (PyUnicode_CompareWithASCIIString(name, "__kelvo_owner") == 0) return "it keeps the owner of the C++ object alive";
     return nullptr;
@@ -413,11 +508,14 @@ inline bool refuseChange(PyObject* self, PyObject* name, const char* change) {
     return true;
 }
 
-inline PyObject* guardedSetAttribute(PyObject* self, PyObject* args) {
-    PyObject* name = nullptr;
-    PyObject* value = nullptr;
-    if (!PyArg_UnpackTuple(args, "__setattr__", 2, 2, &name, &value)) return nullptr;
-    if (refuseChange(self, name, "rebind") || PyObject_GenericSetAttr(self, name, value) != 0) return nullptr;
+// Called for every attribute stored on a proxy: its arguments arrive as they
+// are (no tuple is made for them).
+inline PyObject* guardedSetAttribute(PyObject* self, PyObject* const* args, Py_ssize_t count) {
+    if (count != 2) {
+        PyErr_Format(PyExc_TypeError, "__setattr__ expected 2 arguments, got %zd", count);
+        return nullptr;
+    }
+    if (refuseChange(self, args[0], "rebind") || PyObject_GenericSetAttr(self, args[0], args[1]) != 0) return nullptr;
     return SWIG_Py_Void();
 }
 
@@ -429,7 +527,7 @@ inline PyObject* guardedDeleteAttribute(PyObject* self, PyObject* name) {
 // Gives a proxy class (registered by a module) the guards above, inherited by
 // its subclasses; a class with its own __setattr__ keeps it.
 inline void guardAttributes(PyObject* klass) {
-    static PyMethodDef set = {"__setattr__", guardedSetAttribute, METH_VARARGS,
+    static PyMethodDef set = {"__setattr__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSetAttribute)), METH_FASTCALL,
                               "Sets an attribute; 'this' and the owner kept for a view are set only once."};
     static PyMethodDef remove = {"__delattr__", guardedDeleteAttribute, METH_O,
                                  "Deletes an attribute; 'this' and the owner kept for a view stay."};
@@ -441,6 +539,46 @@ inline void guardAttributes(PyObject* klass) {
         if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
         Py_XDECREF(descriptor);
     }
+}
+
+// Whether storing an attribute of a new instance of `klass` only stores it:
+// the class's __setattr__ is Python's own or the guard above.
+inline bool storesPlainly(PyTypeObject* klass) {
+    if (klass->tp_setattro == PyObject_GenericSetAttr) return true;
+    static PyObject* const name = PyUnicode_InternFromString("__setattr__");
+    PyObject* set = name ? _PyType_Lookup(klass, name) : nullptr;
+    return set && Py_IS_TYPE(set, &PyMethodDescr_Type) &&
+           reinterpret_cast<PyMethodDescrObject*>(set)->d_method->ml_meth ==
+               reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSetAttribute));
+}
+
+// SWIG's proxy for a new pointer object, made as SWIG makes it (the class
+// called for an instance without arguments, then `this` set), save that the
+// class is not marked changed after each (setting an attribute of an instance
+// changes nothing of its class, and the mark empties the interpreter's
+// attribute cache of the class, at every object handed to Python); and
+// `this` of an instance that no Python code made or stores into is stored
+// directly.
+inline PyObject* newPointerObject(PyObject* self, void* pointer, swig_type_info* type, int flags) {
+    auto* data = type ? static_cast<SwigPyClientData*>(type->clientdata) : nullptr;
+    if (!pointer || !data || data->pytype || data->newraw || (flags & SWIG_POINTER_NOSHADOW) ||
+        !PyType_Check(data->newargs)) {
+        return (SWIG_Python_NewPointerObj)(self, pointer, type, flags);
+    }
+    static PyObject* const noArguments = PyTuple_New(0);
+    if (!noArguments) return nullptr;
+    PyObject* held = SwigPyObject_New(pointer, type, (flags & SWIG_POINTER_OWN) ? SWIG_POINTER_OWN : 0);
+    if (!held) return nullptr;
+    auto* klass = reinterpret_cast<PyTypeObject*>(data->newargs);
+    PyObject* proxy = klass->tp_new(klass, noArguments, nullptr);
+    if (proxy) {
+        const bool plain = klass->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(proxy) == klass && storesPlainly(klass);
+        const int stored = plain ? PyObject_GenericSetAttr(proxy, SWIG_This(), held)
+                                 : PyObject_SetAttr(proxy, SWIG_This(), held);
+        if (stored != 0) Py_CLEAR(proxy);
+    }
+    Py_DECREF(held);
+    return proxy;
 }
 
 // A pointer object owns its C++ object or does not (a view into another
@@ -519,6 +657,7 @@ const struct PointerObjectGuard {
 #define SWIG_Python_GetSwigThis(obj) kelvo_swig::realThis(obj)
 #define SWIG_Python_ConvertFunctionPtr(obj, pptr, type) kelvo_swig::convertFunctionPointer(obj, pptr, type)
 #define SWIG_Python_InitShadowInstance(args) kelvo_swig::initShadowInstance(args)
+#define SWIG_Python_NewPointerObj(self, ptr, type, flags) kelvo_swig::newPointerObject(self, ptr, type, flags)
 %}
 
 // Every native exception reaches Python as RuntimeError with its message
@@ -1298,14 +1437,19 @@ template <class T> inline const T& inputValue(const T& input) { return input; }
 // value need no owner.
 %{
 namespace kelvo_swig {
+// The view is the call's result, made by it: its pointer object is read
+// without holding it for the call (the view holds it).
 inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
     if (!view || !owner || view == Py_None || view == owner) return;
-    SwigPyObject* held = SWIG_Python_GetSwigThis(view);
-    if (!held || (held->own & SWIG_POINTER_OWN)) return;
-    PyObject* keeper = objectOwner(owner);
-    if (recordKeeper(held, keeper)) return;
-    static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
-    if (PyObject_SetAttr(view, attribute, keeper) != 0) PyErr_Clear();
+    PyObject* found = isPointerObject(view) ? (Py_INCREF(view), view) : storedThisItem(view);
+    if (!found) return;
+    auto* held = reinterpret_cast<SwigPyObject*>(found);
+    if (isPointerObject(found) && !(held->own & SWIG_POINTER_OWN)) {
+        PyObject* keeper = objectOwner(owner);
+        static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
+        if (!recordKeeper(held, keeper) && PyObject_SetAttr(view, attribute, keeper) != 0) PyErr_Clear();
+    }
+    Py_DECREF(found);
 }
 }  // namespace kelvo_swig
 // Wrappers of functions without arguments declare no argument array; theirs is empty.
