@@ -96,26 +96,171 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 // to stays.
 %{
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <structmember.h>
 #include <unordered_map>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__ELF__)
+#define KELVO_CALL_FRAME_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define KELVO_CALL_FRAME_TLS
+#endif
+
 namespace kelvo_swig {
+class CallFrame;
+
+// What every Kelvo module of the process shares (each module has its own
+// copy of the code below; a view or an iterator made by one may read an
+// object that the destructor of another deletes): the table of keepers and
+// readers of pointer objects (below), the types of pointer objects that
+// record keepers, and where each module lists the frames of the calls under
+// way. Made by the first
+// module loaded, found by the others in the interpreter's own dictionary
+// (out of reach of Python code), and kept for as long as the process runs:
+// pointer objects may be freed while it ends. Used with the interpreter's
+// lock held.
+// A table by pointer object, without an allocation per entry (a view is
+// made and let go of at every read of a member or element that lives inside
+// another object): open addressing with linear probing over a power-of-two
+// number of slots, at most half full; a slot freed is filled again from the
+// run after it, so that no lookup passes a grave. Never walked in order. An
+// entry holds the keeper of a view and the number of readers of a keeper,
+// and goes when both are empty.
+struct KeeperEntry {
+    PyObject* pointer = nullptr;
+    PyObject* keeper = nullptr;  // a reference, for a view
+    std::size_t readers = 0;
+};
+class KeeperTable {
+public:
+    const KeeperEntry* find(PyObject* pointer) const {
+        if (used == 0) return nullptr;
+        for (std::size_t i = home(pointer);; i = (i + 1) & mask) {
+            if (slots[i].pointer == pointer) return &slots[i];
+            if (!slots[i].pointer) return nullptr;
+        }
+    }
+    // Records `keeper` for `pointer`; the keeper it had before, or null.
+    PyObject* putKeeper(PyObject* pointer, PyObject* keeper) {
+        KeeperEntry& entry = add(pointer);
+        PyObject* old = entry.keeper;
+        entry.keeper = keeper;
+        return old;
+    }
+    void addReader(PyObject* pointer) { ++add(pointer).readers; }
+    void dropReader(PyObject* pointer) {
+        const std::size_t i = slotOf(pointer);
+        if (i == npos || slots[i].readers == 0) return;
+        if (--slots[i].readers == 0 && !slots[i].keeper) remove(i);
+    }
+    // Removes the entry of `pointer`: its keeper, or null.
+    PyObject* take(PyObject* pointer) {
+        const std::size_t i = slotOf(pointer);
+        if (i == npos) return nullptr;
+        PyObject* keeper = slots[i].keeper;
+        remove(i);
+        return keeper;
+    }
+
+private:
+    static constexpr std::size_t npos = ~std::size_t{0};
+    // Fibonacci hashing: the high bits of the product, which every bit of the address moves.
+    std::size_t home(PyObject* pointer) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uint64_t>(pointer) * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    std::size_t slotOf(PyObject* pointer) const {
+        if (used == 0) return npos;
+        for (std::size_t i = home(pointer);; i = (i + 1) & mask) {
+            if (slots[i].pointer == pointer) return i;
+            if (!slots[i].pointer) return npos;
+        }
+    }
+    // The entry of `pointer`, made empty when there is none (valid until the next change).
+    KeeperEntry& add(PyObject* pointer) {
+        if (2 * (used + 1) > slots.size()) resize(slots.empty() ? 16 : 2 * slots.size());
+        std::size_t i = home(pointer);
+        while (slots[i].pointer && slots[i].pointer != pointer) i = (i + 1) & mask;
+        if (!slots[i].pointer) {
+            ++used;
+            slots[i] = {pointer, nullptr, 0};
+        }
+        return slots[i];
+    }
+    void remove(std::size_t hole) {
+        for (std::size_t i = (hole + 1) & mask; slots[i].pointer; i = (i + 1) & mask) {
+            // An entry moves into the hole unless its home lies after the hole.
+            if (((i - home(slots[i].pointer)) & mask) >= ((i - hole) & mask)) {
+                slots[hole] = slots[i];
+                hole = i;
+            }
+        }
+        slots[hole] = {};
+        --used;
+        if (slots.size() > 16 && 8 * used < slots.size()) resize(slots.size() / 2);
+    }
+    void resize(std::size_t size) {
+        std::vector<KeeperEntry> old(size);
+        old.swap(slots);
+        mask = size - 1;
+        shift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+        used = 0;
+        for (const KeeperEntry& entry : old) {
+            if (entry.pointer) add(entry.pointer) = entry;
+        }
+    }
+
+    std::vector<KeeperEntry> slots;
+    std::size_t mask = 0;
+    unsigned shift = 64;
+    std::size_t used = 0;
+};
+
+struct SharedState {
+    KeeperTable keepers;
+    std::vector<PyTypeObject*> typesKeepingOwners;
+    std::vector<CallFrame* const*> frameLists;
+};
+inline SharedState* findSharedState() {
+    static const char* const key = "kelvo_swig.SharedState";
+    PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    PyObject* found = dict ? PyDict_GetItemString(dict, key) : nullptr;
+    if (found && PyCapsule_IsValid(found, key)) return static_cast<SharedState*>(PyCapsule_GetPointer(found, key));
+    auto* state = new SharedState();
+    PyObject* capsule = PyCapsule_New(state, key, nullptr);
+    if (!dict || !capsule || PyDict_SetItemString(dict, key, capsule) != 0) PyErr_Clear();
+    Py_XDECREF(capsule);
+    return state;
+}
+inline SharedState& sharedState() {
+    static SharedState* const state = findSharedState();
+    return *state;
+}
+
 // The pointer objects read for the arguments of the native call under way.
+// Frames are made and ended with the interpreter's lock held; besides the
+// frames of its own thread (innermost first), each is linked with those of
+// every thread of its module, a list that every module makes known in the
+// shared state, so that a destructor sees what any call under way reads
+// (every module compiles this same class).
 class CallFrame {
 public:
     // `function` names the wrapper function: a destructor's is `_wrap_delete_<Class>`.
     explicit CallFrame(const char* function)
-        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0) {
+        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0), laterAll(allFrames) {
         current = this;
+        if (laterAll) laterAll->earlierAll = this;
+        allFrames = this;
     }
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
     // Letting go may free an object, whose destructor may call back into Python.
     ~CallFrame() {
         current = outer;
+        (earlierAll ? earlierAll->laterAll : allFrames) = laterAll;
+        if (laterAll) laterAll->earlierAll = earlierAll;
         for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
         for (PyObject* object : more) Py_DECREF(object);
     }
@@ -153,6 +298,28 @@ public:
         return true;
     }
 
+    // Whether a call under way in any thread, other than this thread's
+    // innermost, holds `object`: it may still read the object.
+    static bool heldByAnotherCall(PyObject* object) {
+        for (CallFrame* const* frames : sharedState().frameLists) {
+            for (const CallFrame* frame = *frames; frame; frame = frame->laterAll) {
+                if (frame == current) continue;
+                const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
+                if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace ||
+                    std::find(frame->more.begin(), frame->more.end(), object) != frame->more.end()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Makes the frames of this module known to every module, once.
+    static void listFrames() {
+        auto& lists = sharedState().frameLists;
+        if (std::find(lists.begin(), lists.end(), &allFrames) == lists.end()) lists.push_back(&allFrames);
+    }
+
     // The pointer object read from `source` in the call under way (held by
     // its frame), or null.
     static PyObject* readFor(PyObject* source) {
@@ -165,9 +332,14 @@ public:
     }
 
 private:
-    static inline thread_local CallFrame* current = nullptr;
+    // Read and written several times by every call: the initial-exec model
+    // reaches it without a call into the dynamic loader.
+    static inline thread_local CallFrame* current KELVO_CALL_FRAME_TLS = nullptr;
+    static inline CallFrame* allFrames = nullptr;  // of every thread, the innermost first
     CallFrame* outer;
     bool deletes;
+    CallFrame* laterAll;
+    CallFrame* earlierAll = nullptr;
     PyObject* first[4];
     std::size_t count = 0;
     std::vector<PyObject*> more;
@@ -179,11 +351,19 @@ private:
 
 // SWIG's pointer object, whichever Kelvo module made it: a type of the
 // runtime, not a Python class that only bears its name.
+// Each part of a wrapper has a type of its own: the last one found is
+// remembered (types of the runtime are never freed), so that the name is
+// compared only when an argument comes from another part than the last.
 inline bool isPointerObject(PyObject* object) {
+    static PyTypeObject* lastFound = nullptr;
     PyTypeObject* type = Py_TYPE(object);
-    if (type == SwigPyObject_type()) return true;
-    return !(type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_basicsize == sizeof(SwigPyObject) &&
-           std::strcmp(type->tp_name, "SwigPyObject") == 0;
+    if (type == lastFound || type == SwigPyObject_type()) return true;
+    if ((type->tp_flags & Py_TPFLAGS_HEAPTYPE) || type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(SwigPyObject)) ||
+        std::strcmp(type->tp_name, "SwigPyObject") != 0) {
+        return false;
+    }
+    lastFound = type;
+    return true;
 }
 
 // Where SWIG stores `this` of `object`: the slot `this` when its class
@@ -210,7 +390,13 @@ inline PyObject* storedThisItem(PyObject* object) {
     if (!slot || !*slot) return nullptr;
     PyObject* dict = *slot;
     Py_INCREF(dict);
-    PyObject* found = PyDict_GetItem(dict, SWIG_This());
+    // Without an error pending, the lookup need not keep one aside and put it back.
+    PyObject* found = nullptr;
+    if (PyErr_Occurred()) {
+        found = PyDict_GetItem(dict, SWIG_This());
+    } else if (!(found = PyDict_GetItemWithError(dict, SWIG_This()))) {
+        PyErr_Clear();
+    }
     Py_XINCREF(found);
     Py_DECREF(dict);
     return found;
@@ -258,10 +444,69 @@ inline SwigPyObject* convertedLink(SwigPyObject* held, swig_type_info* type) {
     return nullptr;
 }
 
+// ---- What keeps the object of a view alive ---------------------------------
+// By pointer object: the keeper of a pointer object that points into another
+// object (a view), and the number of views and iterators that read the
+// object a pointer object keeps (its readers). The entry goes when the
+// pointer object is freed (the types of pointer objects that record keepers
+// let go of it then); readers are counted only for pointer objects of such a
+// type.
+inline KeeperTable& keeperTable() { return sharedState().keepers; }
+inline std::vector<PyTypeObject*>& typesKeepingOwners() { return sharedState().typesKeepingOwners; }
+inline bool recordsKeepers(PyObject* object) {
+    static PyTypeObject* lastFound = nullptr;  // most objects in a row are of one type
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == lastFound) return true;
+    const auto& types = typesKeepingOwners();
+    if (std::find(types.begin(), types.end(), type) == types.end()) return false;
+    lastFound = type;
+    return true;
+}
+
+// The entry of `pointer`, freed: its keeper (a reference to let go of), or null.
+inline PyObject* forgetKeeper(PyObject* pointer) { return keeperTable().take(pointer); }
+
+// A view or an iterator starts or stops reading the object that `keeper`
+// keeps (which it holds a reference to meanwhile).
+inline void addReader(PyObject* keeper) {
+    if (keeper && recordsKeepers(keeper)) keeperTable().addReader(keeper);
+}
+inline void dropReader(PyObject* keeper) {
+    if (keeper) keeperTable().dropReader(keeper);
+}
+inline bool hasReaders(PyObject* keeper) {
+    const KeeperEntry* found = keeperTable().find(keeper);
+    return found && found->readers > 0;
+}
+
+// What keeps the object of `pointer` alive: the pointer object itself when
+// it owns its object, the keeper of a view, else the pointer object (whose
+// object another owns, unknown here).
+inline PyObject* keeperOf(SwigPyObject* pointer) {
+    auto* object = reinterpret_cast<PyObject*>(pointer);
+    if (pointer->own & SWIG_POINTER_OWN) return object;
+    const KeeperEntry* found = keeperTable().find(object);
+    return found && found->keeper ? found->keeper : object;
+}
+
+// Whether Python code deleting the object of `link` (in the chain from
+// `held`) would free what is still read: by a view or an iterator (counted
+// with the pointer object that keeps what they read alive, which for a
+// chain may be its first), or by a native call under way. As the pointer
+// object goes (no reference left), nothing reads it any more.
+inline bool stillRead(SwigPyObject* held, SwigPyObject* link) {
+    auto* first = reinterpret_cast<PyObject*>(held);
+    auto* linked = reinterpret_cast<PyObject*>(link);
+    if (Py_REFCNT(first) <= 0) return false;
+    return hasReaders(first) || hasReaders(linked) || hasReaders(keeperOf(held)) ||
+           CallFrame::heldByAnotherCall(first);
+}
+
 // SWIG's conversion, given the pointer object found above (None stays the
 // null pointer it is). No Kelvo class converts implicitly. A destructor
 // (called by Python code, or as the pointer object goes) deletes only an
-// object that Python owns, and its pointer object points to nothing after,
+// object that Python owns and that nothing reads any more (refused with
+// TypeError otherwise), and its pointer object points to nothing after,
 // which no later conversion accepts, and owns nothing.
 inline int convertPointer(PyObject* object, void** out, swig_type_info* type, int flags, int* own) {
     const bool deleting = CallFrame::convertsToDelete();
@@ -270,7 +515,13 @@ inline int convertPointer(PyObject* object, void** out, swig_type_info* type, in
     if (own) *own = 0;
     SwigPyObject* link = held ? convertedLink(held, type) : nullptr;
     if (!link || !link->ptr) return SWIG_ERROR;
-    if (deleting && !(link->own & SWIG_POINTER_OWN)) return SWIG_ERROR;
+    if (deleting && (!(link->own & SWIG_POINTER_OWN) || stillRead(held, link))) return SWIG_ERROR;
+    if (!deleting && link->ty == type && !(flags & (SWIG_POINTER_DISOWN | SWIG_POINTER_CLEAR))) {
+        // What SWIG's conversion gives for a pointer object of the very type, without a second search.
+        if (out) *out = link->ptr;
+        if (own) *own = link->own;
+        return SWIG_OK;
+    }
     const int result = (SWIG_Python_ConvertPtrAndOwn)(reinterpret_cast<PyObject*>(held), out, type, flags, own);
     if (deleting && SWIG_IsOK(result)) {
         link->ptr = nullptr;
@@ -321,41 +572,6 @@ inline PyObject* initShadowInstance(PyObject* args) {
     return SWIG_Py_Void();
 }
 
-// ---- What keeps the object of a view alive ---------------------------------
-// The keeper of each pointer object that points into another object (a
-// view), by pointer object: the entry goes when the pointer object is freed
-// (the types of pointer objects that record keepers let go of it then). Kept
-// for as long as the process runs: pointer objects may be freed while it ends.
-inline std::unordered_map<PyObject*, PyObject*>& viewKeepers() {
-    static auto* const keepers = new std::unordered_map<PyObject*, PyObject*>();
-    return *keepers;
-}
-inline std::vector<PyTypeObject*>& typesKeepingOwners() {
-    static auto* const types = new std::vector<PyTypeObject*>();
-    return *types;
-}
-
-// The keeper of `pointer` taken from the table (a reference to let go of), or null.
-inline PyObject* forgetKeeper(PyObject* pointer) {
-    auto& keepers = viewKeepers();
-    const auto found = keepers.find(pointer);
-    if (found == keepers.end()) return nullptr;
-    PyObject* keeper = found->second;
-    keepers.erase(found);
-    return keeper;
-}
-
-// What keeps the object of `pointer` alive: the pointer object itself when
-// it owns its object, the keeper of a view, else the pointer object (whose
-// object another owns, unknown here).
-inline PyObject* keeperOf(SwigPyObject* pointer) {
-    auto* object = reinterpret_cast<PyObject*>(pointer);
-    if (pointer->own & SWIG_POINTER_OWN) return object;
-    const auto& keepers = viewKeepers();
-    const auto found = keepers.find(object);
-    return found == keepers.end() ? object : found->second;
-}
-
 // What keeps the C++ object of `proxy` alive (see keeperOf), for the pointer
 // object the call under way read from it (read again only outside a call),
 // else the proxy itself.
@@ -369,19 +585,23 @@ inline PyObject* objectOwner(PyObject* proxy) {
 // `pointer` lives; false when its type cannot record it.
 inline bool recordKeeper(SwigPyObject* pointer, PyObject* keeper) {
     auto* object = reinterpret_cast<PyObject*>(pointer);
-    const auto& types = typesKeepingOwners();
-    if (std::find(types.begin(), types.end(), Py_TYPE(object)) == types.end()) return false;
+    if (!recordsKeepers(object)) return false;
     if (keeper == object) return true;
     Py_INCREF(keeper);
-    PyObject* old = forgetKeeper(object);
-    viewKeepers()[object] = keeper;
-    Py_XDECREF(old);
+    addReader(keeper);
+    if (PyObject* old = keeperTable().putKeeper(object, keeper)) {
+        dropReader(old);
+        Py_DECREF(old);
+    }
     return true;
 }
 
 // ---- Attributes that hold a proxy's object: set once --------------------------
 inline const char* guardedAttributeRole(PyObject* name) {
+    // Most names stored are neither: told apart by their length alone.
     if (!PyUnicode_Check(name)) return nullptr;
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(name);
+    if (length != 4 && length != 13) return nullptr;
     if (PyUnicode_CompareWithASCIIString(name, "this") == 0) return "it holds the C++ object";
     if (PyUnicode_CompareWithASCIIString(name, "__kelvo_owner") == 0) return "it keeps the owner of the C++ object alive";
     return nullptr;
@@ -413,11 +633,14 @@ inline bool refuseChange(PyObject* self, PyObject* name, const char* change) {
     return true;
 }
 
-inline PyObject* guardedSetAttribute(PyObject* self, PyObject* args) {
-    PyObject* name = nullptr;
-    PyObject* value = nullptr;
-    if (!PyArg_UnpackTuple(args, "__setattr__", 2, 2, &name, &value)) return nullptr;
-    if (refuseChange(self, name, "rebind") || PyObject_GenericSetAttr(self, name, value) != 0) return nullptr;
+// Called for every attribute stored on a proxy: its arguments arrive as they
+// are (no tuple is made for them).
+inline PyObject* guardedSetAttribute(PyObject* self, PyObject* const* args, Py_ssize_t count) {
+    if (count != 2) {
+        PyErr_Format(PyExc_TypeError, "__setattr__ expected 2 arguments, got %zd", count);
+        return nullptr;
+    }
+    if (refuseChange(self, args[0], "rebind") || PyObject_GenericSetAttr(self, args[0], args[1]) != 0) return nullptr;
     return SWIG_Py_Void();
 }
 
@@ -429,7 +652,7 @@ inline PyObject* guardedDeleteAttribute(PyObject* self, PyObject* name) {
 // Gives a proxy class (registered by a module) the guards above, inherited by
 // its subclasses; a class with its own __setattr__ keeps it.
 inline void guardAttributes(PyObject* klass) {
-    static PyMethodDef set = {"__setattr__", guardedSetAttribute, METH_VARARGS,
+    static PyMethodDef set = {"__setattr__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSetAttribute)), METH_FASTCALL,
                               "Sets an attribute; 'this' and the owner kept for a view are set only once."};
     static PyMethodDef remove = {"__delattr__", guardedDeleteAttribute, METH_O,
                                  "Deletes an attribute; 'this' and the owner kept for a view stay."};
@@ -441,6 +664,46 @@ inline void guardAttributes(PyObject* klass) {
         if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
         Py_XDECREF(descriptor);
     }
+}
+
+// Whether storing an attribute of a new instance of `klass` only stores it:
+// the class's __setattr__ is Python's own or the guard above.
+inline bool storesPlainly(PyTypeObject* klass) {
+    if (klass->tp_setattro == PyObject_GenericSetAttr) return true;
+    static PyObject* const name = PyUnicode_InternFromString("__setattr__");
+    PyObject* set = name ? _PyType_Lookup(klass, name) : nullptr;
+    return set && Py_IS_TYPE(set, &PyMethodDescr_Type) &&
+           reinterpret_cast<PyMethodDescrObject*>(set)->d_method->ml_meth ==
+               reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSetAttribute));
+}
+
+// SWIG's proxy for a new pointer object, made as SWIG makes it (the class
+// called for an instance without arguments, then `this` set), save that the
+// class is not marked changed after each (setting an attribute of an instance
+// changes nothing of its class, and the mark empties the interpreter's
+// attribute cache of the class, at every object handed to Python); and
+// `this` of an instance that no Python code made or stores into is stored
+// directly.
+inline PyObject* newPointerObject(PyObject* self, void* pointer, swig_type_info* type, int flags) {
+    auto* data = type ? static_cast<SwigPyClientData*>(type->clientdata) : nullptr;
+    if (!pointer || !data || data->pytype || data->newraw || (flags & SWIG_POINTER_NOSHADOW) ||
+        !PyType_Check(data->newargs)) {
+        return (SWIG_Python_NewPointerObj)(self, pointer, type, flags);
+    }
+    static PyObject* const noArguments = PyTuple_New(0);
+    if (!noArguments) return nullptr;
+    PyObject* held = SwigPyObject_New(pointer, type, (flags & SWIG_POINTER_OWN) ? SWIG_POINTER_OWN : 0);
+    if (!held) return nullptr;
+    auto* klass = reinterpret_cast<PyTypeObject*>(data->newargs);
+    PyObject* proxy = klass->tp_new(klass, noArguments, nullptr);
+    if (proxy) {
+        const bool plain = klass->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(proxy) == klass && storesPlainly(klass);
+        const int stored = plain ? PyObject_GenericSetAttr(proxy, SWIG_This(), held)
+                                 : PyObject_SetAttr(proxy, SWIG_This(), held);
+        if (stored != 0) Py_CLEAR(proxy);
+    }
+    Py_DECREF(held);
+    return proxy;
 }
 
 // A pointer object owns its C++ object or does not (a view into another
@@ -485,13 +748,17 @@ destructor freePointerObject = nullptr;
 void freePointerObjectAndKeeper(PyObject* object) {
     PyObject* keeper = forgetKeeper(object);
     freePointerObject(object);
-    Py_XDECREF(keeper);
+    if (keeper) {
+        dropReader(keeper);
+        Py_DECREF(keeper);
+    }
 }
 
 void guardPointerObjects() {
     static PyMethodDef own = {"own", ownership, METH_VARARGS,
                               "returns the ownership of the pointer; gives it up, or keeps it, when given"};
     static PyMethodDef take = {"acquire", acquire, METH_NOARGS, "keeps the ownership of the pointer (never takes one)"};
+    CallFrame::listFrames();
     PyTypeObject* type = SwigPyObject_type();
     if (!type || !type->tp_dict) return;
     for (PyMethodDef* method : {&own, &take}) {
@@ -519,6 +786,7 @@ const struct PointerObjectGuard {
 #define SWIG_Python_GetSwigThis(obj) kelvo_swig::realThis(obj)
 #define SWIG_Python_ConvertFunctionPtr(obj, pptr, type) kelvo_swig::convertFunctionPointer(obj, pptr, type)
 #define SWIG_Python_InitShadowInstance(args) kelvo_swig::initShadowInstance(args)
+#define SWIG_Python_NewPointerObj(self, ptr, type, flags) kelvo_swig::newPointerObject(self, ptr, type, flags)
 %}
 
 // Every native exception reaches Python as RuntimeError with its message
@@ -647,9 +915,21 @@ inline bool raisedByPython(const std::exception& error) {
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
 namespace kelvo_swig {
 // What every list iterator is, for the overload checks that cannot know the list.
+// It holds `keeper`, what keeps the list alive, and counts as its reader (a
+// destructor called from Python refuses the list's object meanwhile).
 class ListIteratorBase : public swig::SwigPyIterator {
+public:
+    ~ListIteratorBase() override { dropReader(keeper); }
+
 protected:
-    explicit ListIteratorBase(PyObject* owner) : swig::SwigPyIterator(owner) {}
+    explicit ListIteratorBase(PyObject* keeper) : swig::SwigPyIterator(keeper), keeper(keeper) { addReader(keeper); }
+    ListIteratorBase(const ListIteratorBase& other) : swig::SwigPyIterator(other), keeper(other.keeper) {
+        addReader(keeper);
+    }
+    ListIteratorBase& operator=(const ListIteratorBase&) = delete;
+
+private:
+    PyObject* keeper;  // held by the base
 };
 
 // How an iterator reads what it runs over: a list here; a module specialises
@@ -756,29 +1036,51 @@ inline const char* nativeFunctionName(PyObject* function) {
                                                    : nullptr;
 }
 
+// The proxy class of a type as this module first registered it (a
+// reference), and the name of its destructor (empty for none).
+struct RegisteredClass {
+    PyObject* klass;
+    std::string destroy;
+};
+inline std::unordered_map<const swig_type_info*, RegisteredClass>& registeredClasses() {
+    static auto* const classes = new std::unordered_map<const swig_type_info*, RegisteredClass>();
+    return *classes;
+}
+
 // Whether the class of `data` may stand for `type`: a class whose destructor
-// (if any) is a native function; in place of a class registered already, a
-// subclass of it, or a class of the same name with a destructor of the same
-// name (the iterator class of another module). Anything else would make
+// (if any) is a native function; in place of the class registered first, a
+// subclass of it with the same destructor (so the first can be registered
+// again after it), or a class of the same name with a destructor of the
+// same name, which then counts as the first (the iterator class of another
+// module, the class of a module loaded again). Anything else would make
 // objects of another class, or lose the destructor of the objects.
-inline bool registrable(const SwigPyClientData* data, const SwigPyClientData* old) {
+inline bool registrable(const swig_type_info* type, const SwigPyClientData* data) {
     if (!data || !PyType_Check(data->klass) || (data->destroy && !nativeFunctionName(data->destroy))) return false;
-    if (!old || old == data || PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(data->klass),
-                                                reinterpret_cast<PyTypeObject*>(old->klass))) {
+    const char* destroyName = nativeFunctionName(data->destroy);
+    const std::string destroy = destroyName ? destroyName : "";
+    auto& classes = registeredClasses();
+    const auto found = classes.find(type);
+    if (found == classes.end()) {
+        Py_INCREF(data->klass);
+        classes.emplace(type, RegisteredClass{data->klass, destroy});
         return true;
     }
-    const char* destroy = nativeFunctionName(data->destroy);
-    const char* oldDestroy = nativeFunctionName(old->destroy);
-    return std::strcmp(reinterpret_cast<PyTypeObject*>(data->klass)->tp_name,
-                       reinterpret_cast<PyTypeObject*>(old->klass)->tp_name) == 0 &&
-           (destroy && oldDestroy ? std::strcmp(destroy, oldDestroy) == 0 : destroy == oldDestroy);
+    RegisteredClass& first = found->second;
+    auto* klass = reinterpret_cast<PyTypeObject*>(data->klass);
+    auto* firstClass = reinterpret_cast<PyTypeObject*>(first.klass);
+    if (destroy != first.destroy) return false;
+    if (PyType_IsSubtype(klass, firstClass)) return true;
+    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0) return false;
+    Py_INCREF(data->klass);
+    Py_SETREF(first.klass, data->klass);
+    return true;
 }
 
 // False, with TypeError, when the class cannot stand for the type.
 inline bool registerClass(swig_type_info* type, void* data) {
     auto* client = static_cast<SwigPyClientData*>(data);
     void* old = type->owndata ? type->clientdata : nullptr;
-    if (!registrable(client, static_cast<SwigPyClientData*>(old))) {
+    if (!registrable(type, client)) {
         PyErr_Format(PyExc_TypeError, "swigregister: expected the proxy class of %s", SWIG_TypePrettyName(type));
         if (client) SwigPyClientData_Del(client);
         return false;
@@ -1298,14 +1600,19 @@ template <class T> inline const T& inputValue(const T& input) { return input; }
 // value need no owner.
 %{
 namespace kelvo_swig {
+// The view is the call's result, made by it: its pointer object is read
+// without holding it for the call (the view holds it).
 inline void keepOwnerAlive(PyObject* view, PyObject* owner) {
     if (!view || !owner || view == Py_None || view == owner) return;
-    SwigPyObject* held = SWIG_Python_GetSwigThis(view);
-    if (!held || (held->own & SWIG_POINTER_OWN)) return;
-    PyObject* keeper = objectOwner(owner);
-    if (recordKeeper(held, keeper)) return;
-    static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
-    if (PyObject_SetAttr(view, attribute, keeper) != 0) PyErr_Clear();
+    PyObject* found = isPointerObject(view) ? (Py_INCREF(view), view) : storedThisItem(view);
+    if (!found) return;
+    auto* held = reinterpret_cast<SwigPyObject*>(found);
+    if (isPointerObject(found) && !(held->own & SWIG_POINTER_OWN)) {
+        PyObject* keeper = objectOwner(owner);
+        static PyObject* const attribute = PyUnicode_InternFromString("__kelvo_owner");
+        if (!recordKeeper(held, keeper) && PyObject_SetAttr(view, attribute, keeper) != 0) PyErr_Clear();
+    }
+    Py_DECREF(found);
 }
 }  // namespace kelvo_swig
 // Wrappers of functions without arguments declare no argument array; theirs is empty.

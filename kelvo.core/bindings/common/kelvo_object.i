@@ -59,26 +59,11 @@
     std::string __str__() { return $self->toJson(false); }
     Kelvo::Core::AnnotationVector annotationsCopy() const { return $self->getAnnotations(); }
     // Depth first, each object entered once; objects already in `output` are
-    // neither added nor entered. An explicit stack keeps long chains off the
-    // native stack.
+    // neither added nor entered.
     void nestedObjectFieldsInto(Kelvo::Core::ObjectVector& output) const {
         std::unordered_set<const Kelvo::Core::Object*> reached;
         for (const auto& object : output) reached.insert(object.get());
-        std::vector<std::pair<Kelvo::Core::ObjectVector, std::size_t>> stack(1);
-        $self->extractObjectFieldsTo(stack.back().first);
-        while (!stack.empty()) {
-            auto& [fields, next] = stack.back();
-            if (next == fields.size()) {
-                stack.pop_back();
-                continue;
-            }
-            Kelvo::Core::ObjectPtr object = fields[next++];
-            if (!object || !reached.insert(object.get()).second) continue;
-            output.push_back(object);
-            Kelvo::Core::ObjectVector children;
-            object->extractObjectFieldsTo(children);
-            stack.emplace_back(std::move(children), 0);
-        }
+        $self->extractNestedObjectFieldsTo(output, reached);
     }
 }
 %include <kelvo/Object.h>

@@ -26,11 +26,16 @@ while a native call, an iterator or a view still uses the object.
   On every attribute (and attribute of an attribute) of every class of
   every module that gives a view.
 - A destructor called from Python refuses a view and deletes an object
-  Python owns once, after which the object is refused as an argument; the
+  Python owns once, after which the object is refused as an argument. It
+  refuses an object while anything reads it: a view of it (or of a view of
+  it), the pointer object of such a view, an iterator over it or over its
+  view, a native call under way in any thread; by every road (the proxy,
+  its pointer object, a weak proxy, delete_<Class>). The
   `swiginit` of a class refuses a pointer object as the proxy and a pointer
   object already chained, which would make a loop; its `swigregister`
   refuses what is not its proxy class (which would lose the destructor of
-  its objects). On every class of every module.
+  its objects), and takes a subclass, after which the class again. On every
+  class of every module.
 - Parameters that take a native function refuse the stand-ins above.
 
 test_proxy_this.py runs every case in the test process, and runs this file
@@ -588,21 +593,31 @@ class Unrelated:
     pass
 
 
+def native_module_of(cls):
+    """The native module (`_<module>`) that defines the functions of cls."""
+    return importlib.import_module(cls.__module__.rpartition(".")[0] + "._" + cls.__module__.rpartition(".")[2])
+
+
 def misuse_cases(cls):
     """Deleting a new cls from Python twice, calling it after, chaining
     pointer objects into a loop through its swiginit, and registering
-    another class in place of cls."""
+    another class in place of cls; a subclass (with cls's destructor) may
+    stand for cls, and cls again after it."""
     try:
         obj = cls()
     except Exception:  # noqa: B902 (no constructor without arguments)
         return []
-    native = importlib.import_module(cls.__module__.rpartition(".")[0] + "._" + cls.__module__.rpartition(".")[2])
+    native = native_module_of(cls)
     swiginit = getattr(native, cls.__name__ + "_swiginit", None)
     register = getattr(native, cls.__name__ + "_swigregister")
     failures = []
-    stand_ins = [5, Unrelated, type(cls.__name__, (), {})]
-    got = [outcome(lambda: register(stand_in)) for stand_in in stand_ins] + [outcome(lambda: register(cls))]
-    if got != [("TypeError", None)] * len(stand_ins) + [("ok", None)]:
+    other_destroy = next((function for name, function in sorted(vars(native).items())
+                          if name.startswith("delete_") and name != "delete_" + cls.__name__), None)
+    stand_ins = [5, Unrelated, type(cls.__name__, (), {}),
+                 type(cls.__name__, (cls,), {"__swig_destroy__": other_destroy})]
+    got = [outcome(lambda: register(stand_in)) for stand_in in stand_ins]
+    got += [outcome(lambda: register(type("Derived", (cls,), {}))), outcome(lambda: register(cls))]
+    if got != [("TypeError", None)] * len(stand_ins) + [("ok", None)] * 2:
         failures.append("%s_swigregister gave %r" % (cls.__name__, got))
     got = [outcome(lambda: swiginit(obj, obj.this)), outcome(lambda: swiginit(obj.this, cls().this))]
     if swiginit and got != [("TypeError", None)] * 2:
@@ -613,6 +628,182 @@ def misuse_cases(cls):
     got = [outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj.this))]
     if got != [("ok", None)] + [("TypeError", None)] * 2:
         failures.append("deleting a %s twice gave %r" % (cls.__name__, got))
+    return failures
+
+
+# ---- deleting from Python what is still read ------------------------------------
+
+
+def deleting(obj):
+    """(road, call) deleting obj's C++ object from Python by every road: its
+    class's destructor given the proxy, its pointer object or a weak proxy of
+    it, and the module function delete_<Class>."""
+    cls = type(obj)
+    roads = [("__swig_destroy__", lambda: cls.__swig_destroy__(obj)),
+             ("__swig_destroy__ of its pointer object", lambda: cls.__swig_destroy__(obj.this)),
+             ("__swig_destroy__ of a weak proxy", lambda: cls.__swig_destroy__(weakref.proxy(obj)))]
+    delete = getattr(native_module_of(cls), "delete_" + cls.__name__, None)
+    if delete is not None:
+        roads.append(("delete_" + cls.__name__, lambda: delete(obj)))
+    return roads
+
+
+def proxy_of(cls, this):
+    """A new proxy of cls holding the pointer object `this`."""
+    proxy = cls.__new__(cls)
+    proxy.this = this
+    return proxy
+
+
+def iterated(iterator):
+    """What a copy of the iterator runs over, comparable."""
+    return [summary(item) for item in iterator.copy()]
+
+
+def readers(owner):
+    """(what, make, read) for everything that reads owner's C++ object and
+    that Python may hold while owner's proxy goes: each view (an attribute
+    that points into owner, and such an attribute of it), its pointer
+    object, iterators over a view that is a list, and owner's own iterators
+    (begin, rbegin, iter, a copy, an iterator moved by +)."""
+    found = []
+    paths = [(name,) for name, _ in views_of(owner)]
+    paths += [(name, inner) for name, view in views_of(owner) for inner, _ in views_of(view)]
+    for path in paths:
+        def view(obj, path=path):
+            for name in path:
+                obj = getattr(obj, name)
+            return obj
+        label = ".".join(path)
+        found.append(("the view " + label, view, readable))
+        found.append(("the pointer object of the view " + label, lambda obj, view=view: view(obj).this,
+                      lambda this, cls=type(view(owner)): readable(proxy_of(cls, this))))
+        if hasattr(view(owner), "begin"):
+            found.append(("an iterator over the view " + label, lambda obj, view=view: view(obj).begin(), iterated))
+    if hasattr(owner, "begin"):
+        found += [("begin()", lambda obj: obj.begin(), iterated),
+                  ("a copy of begin()", lambda obj: obj.begin().copy(), iterated),
+                  ("begin() + 1", lambda obj: obj.begin() + 1, iterated)]
+    if hasattr(owner, "rbegin"):
+        found.append(("rbegin()", lambda obj: obj.rbegin(), iterated))
+    if hasattr(owner, "__iter__") and hasattr(owner, "begin"):
+        found.append(("iter()", iter, iterated))
+    return found
+
+
+def deleting_while_read_cases(cls, make=None):
+    """Deleting a new object of cls (made by `make`, else without
+    arguments) from Python while something still reads it (see readers) is
+    refused with TypeError by every road, and the reader reads what it read
+    before; once the reader is gone, the object is deleted."""
+    make = make or cls
+    try:
+        sample = make()
+    except Exception:  # noqa: B902 (no constructor without arguments)
+        return []
+    failures = []
+    for what, make_reader, read in readers(sample):
+        owner = make()
+        reader = make_reader(owner)
+        expected = read(reader)
+        for road, attempt in deleting(owner):
+            got = outcome(attempt)
+            if got != ("TypeError", None):
+                failures.append("%s: %s while %s is held gave %r" % (cls.__name__, road, what, got))
+        if read(reader) != expected:
+            failures.append("%s: %s reads %r after the refusals, in place of %r"
+                            % (cls.__name__, what, read(reader), expected))
+        del reader
+        gc.collect()
+        got = outcome(lambda: type(owner).__swig_destroy__(owner))
+        if got != ("ok", None):
+            failures.append("%s: deleting once %s went gave %r" % (cls.__name__, what, got))
+    return failures
+
+
+class DeletingIndex:
+    """An index whose reading tries to delete `victim` (recording the
+    outcome), then gives `index`."""
+
+    def __init__(self, victim, index):
+        self.victim, self.index, self.deleted = victim, index, None
+
+    def __index__(self):
+        self.deleted = outcome(lambda: type(self.victim).__swig_destroy__(self.victim))
+        churn()
+        return self.index
+
+
+def list_deleted_by_its_index():
+    from kelvo import core_native as k
+    doubles = k.DoubleVector([1.0, 2.0, 3.0])
+    index = DeletingIndex(doubles, 1)
+    return doubles[index], index.deleted, list(doubles)
+
+
+def owner_deleted_by_the_index_of_its_view():
+    config = configs_with_dependencies()
+    held = {"view": config.resolved_dependencies}
+    index = DeletingIndex(config, 1)
+    del config
+    return type(held.pop("view")[index]).__name__, index.deleted
+
+
+def deleting_in_another_thread():
+    """A thread tries to delete a list while a call of this thread reads it
+    (the call's index waits for the other thread)."""
+    import threading
+    from kelvo import core_native as k
+    doubles = k.DoubleVector([1.0, 2.0, 3.0])
+    done = []
+
+    class Waiting:
+        def __index__(self):
+            worker = threading.Thread(
+                target=lambda: done.append(outcome(lambda: k.DoubleVector.__swig_destroy__(doubles))))
+            worker.start()
+            worker.join()
+            churn()
+            return 2
+
+    return doubles[Waiting()], done
+
+
+def visited_deleted_while_visited():
+    """A visitor that tries to delete the error it visits, and itself."""
+    from kelvo import core_native as k
+
+    class Deleting(k.ErrorVisitor):
+        def visit(self, error):
+            tried = [outcome(lambda: type(visited).__swig_destroy__(visited)),
+                     outcome(lambda: k.ErrorVisitor.__swig_destroy__(self))]
+            churn()
+            return " ".join(raised for raised, _ in tried)
+
+    visited = k.Error.create(20001, 4, 9, "car.kelvo")
+    return visited.accept(Deleting()), visited.getLine()
+
+
+# (what, case, what it gives): Python code run while a native call reads an
+# object tries to delete it (or what owns it), and is refused.
+DELETING_WHILE_CALLED = [
+    ("a list deleted by its index", list_deleted_by_its_index, (2.0, ("TypeError", None), [1.0, 2.0, 3.0])),
+    ("an owner deleted by the index of its view", owner_deleted_by_the_index_of_its_view,
+     ("BundleConfig", ("TypeError", None))),
+    ("a list deleted by another thread", deleting_in_another_thread, (3.0, [("TypeError", None)])),
+    ("the error and the visitor deleted by the visit", visited_deleted_while_visited, ("TypeError TypeError", 4)),
+]
+
+
+def deleting_while_called_cases():
+    failures = []
+    for what, case, expected in DELETING_WHILE_CALLED:
+        try:
+            got = case()
+        except Exception as error:  # noqa: B902 (the exception is the failure)
+            got = error
+        if got != expected:
+            failures.append("%s: %r in place of %r" % (what, got, expected))
     return failures
 
 
@@ -667,8 +858,13 @@ def run_all():
             failures += run_list_class(cls, element)
     for module in native_modules():
         for cls in proxy_classes(module):
-            failures += attribute_view_cases(cls) + misuse_cases(cls)
-    return failures + view_cases() + owner_chain_cases() + visitor_cases() + function_pointer_cases()
+            failures += attribute_view_cases(cls) + misuse_cases(cls) + deleting_while_read_cases(cls)
+    for cls in lists.list_classes():
+        element = elements.element(cls)
+        if element is not None:
+            failures += deleting_while_read_cases(cls, lambda: cls([element] * 3))
+    return (failures + view_cases() + owner_chain_cases() + visitor_cases() + function_pointer_cases()
+            + deleting_while_called_cases())
 
 
 if __name__ == "__main__":

@@ -201,6 +201,40 @@ def test_evaluator_context_on_its_own():
     assert len(evaluator.getRegisteredObjects()) == 1
 
 
+REGISTERED = ("Leaf:\n    v is Int: 1\n\nPair:\n    z is Leaf\n    a is Leaf\n\n"
+              "M:\n    q is Pair\n    b is Leaf\n    c is Pair\n")
+
+
+def walked(obj):
+    """The names of obj and of what it reaches, depth first in field order."""
+    names = [obj.getName()]
+    fields = k.ObjectVector()
+    obj.extractObjectFieldsTo(fields)
+    for field in fields:
+        names += walked(field)
+    return names
+
+
+def test_registered_objects_are_listed_in_registration_order():
+    # A load registers its root, then what the root reaches, depth first in
+    # field order; a later load appends. Never where the objects happen to lie.
+    context = k.KelvoContext([])
+    first = k.loadModelFromString(REGISTERED, "M", context)
+    second = k.loadModelFromString(REGISTERED, "Pair", context)
+    names = walked(first) + walked(second)
+    assert sorted(names) == ["M", "M.b", "M.c", "M.c.a", "M.c.z", "M.q", "M.q.a", "M.q.z", "Pair", "Pair.a", "Pair.z"]
+    assert [o.getName() for o in context.getRegisteredObjects()] == names
+    reached = k.ObjectVector()
+    first.extractNestedObjectFieldsTo(reached)
+    second.extractNestedObjectFieldsTo(reached)
+    assert [o.getName() for o in reached] == names[1:8] + names[9:]
+    evaluator = k.EvaluatorContext()
+    objects = [k.Object("o%d" % i) for i in range(60)]
+    for obj in objects[::-1] + objects:
+        evaluator.registerObject(obj)
+    assert [o.getName() for o in evaluator.getRegisteredObjects()] == ["o%d" % i for i in range(59, -1, -1)]
+
+
 def test_path_arguments_must_be_strings():
     with pytest.raises(TypeError, match="^Expected a string$"):
         k.loadModelFromFile(pathlib.Path("x.kelvo"), None, k.KelvoContext([]))

@@ -53,6 +53,60 @@ def test_every_attribute_view_keeps_its_owner_and_refuses_misuse(module):
     assert not failures, "\n".join(failures[:40])
 
 
+@pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
+def test_nothing_still_read_is_deleted_from_python(module):
+    failures = []
+    for cls in proxy_classes(importlib.import_module(module)):
+        failures += proxy_this_cases.deleting_while_read_cases(cls)
+    elements = list_mutation_cases.Elements()
+    for cls in list_mutation_cases.list_classes():
+        element = elements.element(cls) if cls.__module__ == module else None
+        if element is not None:
+            failures += proxy_this_cases.deleting_while_read_cases(cls, lambda: cls([element] * 3))
+    assert not failures, "\n".join(failures[:40])
+
+
+def test_nothing_a_call_reads_is_deleted_meanwhile():
+    assert proxy_this_cases.deleting_while_called_cases() == []
+
+
+def test_deleting_an_owner_read_by_its_view_or_iterator():
+    from kelvo import core_native as k
+    entry = k.Entry("a", k.Any(1))
+    second = entry.second
+    with pytest.raises(TypeError, match="delete_Entry"):
+        entry.__swig_destroy__(entry)
+    proxy_this_cases.churn()
+    assert second.asInt() == 1
+    doubles = k.DoubleVector([1.0, 2.0, 3.0])
+    iterator, first = iter(doubles), doubles.begin()
+    with pytest.raises(TypeError):
+        doubles.__swig_destroy__(doubles)
+    proxy_this_cases.churn()
+    assert list(iterator) == [1.0, 2.0, 3.0] and first.value() == 1.0
+    del second, iterator, first
+    gc.collect()
+    entry.__swig_destroy__(entry)
+    doubles.__swig_destroy__(doubles)
+    with pytest.raises(TypeError):
+        doubles.size()
+
+
+def test_a_subclass_registered_for_a_class_can_be_undone():
+    from kelvo import core_native as k
+    from kelvo import _core_native as native
+
+    class Doubles(k.DoubleVector):
+        pass
+
+    native.DoubleVector_swigregister(Doubles)
+    try:
+        assert type(k.DoubleVector([1.0, 2.0])[0:1]) is Doubles
+    finally:
+        native.DoubleVector_swigregister(k.DoubleVector)
+    assert type(k.DoubleVector([1.0, 2.0])[0:1]) is k.DoubleVector
+
+
 def test_native_function_parameters_refuse_stand_ins():
     assert proxy_this_cases.function_pointer_cases() == []
 

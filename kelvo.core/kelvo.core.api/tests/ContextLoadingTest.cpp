@@ -236,12 +236,22 @@ TEST(KelvoContext, PluginRegistryKeepsTheFirstPluginPerExtension) {
     registerPlugin(a, context);
     registerPlugin(b, context);
     registerPlugin(none, context);
-    auto plugins = getRegisteredPlugins(context);
-    ASSERT_EQ(plugins.size(), 2u);
-    EXPECT_EQ(std::count(plugins.begin(), plugins.end(), a), 1);
-    EXPECT_EQ(std::count(plugins.begin(), plugins.end(), b), 1);
+    EXPECT_EQ(getRegisteredPlugins(context), (Kelvo::PluginVector{a, b}));
     EXPECT_THROW(registerPlugin(nullptr, context), std::runtime_error);
     EXPECT_EQ(getRegisteredPlugins(context).size(), 2u);
+}
+
+// One entry per extension, in the order the extensions were taken, whatever
+// their hashes.
+TEST(KelvoContext, PluginsAreListedInRegistrationOrder) {
+    KelvoContext context(std::vector<std::string>{});
+    Kelvo::PluginVector expected;
+    for (int i = 40; i > 0; --i) {
+        auto plugin = std::make_shared<RecordingPlugin>(std::vector<std::string>{".e" + std::to_string(i)}, false);
+        registerPlugin(plugin, context);
+        expected.push_back(plugin);
+    }
+    EXPECT_EQ(getRegisteredPlugins(context), expected);
 }
 
 TEST(KelvoContext, AddDocumentDoesNotLoadItsImports) {

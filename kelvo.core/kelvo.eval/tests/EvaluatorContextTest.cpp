@@ -53,7 +53,7 @@ TEST(EvaluatorContext, RegisteredObjectsByIdentity) {
     context.registerObject(one);
     context.registerObject(one);
     context.registerObject(other);
-    EXPECT_EQ(context.getRegisteredObjects(), (std::unordered_set<ObjectPtr>{one, other}));
+    EXPECT_EQ(context.getRegisteredObjects(), (std::vector<ObjectPtr>{one, other}));
 }
 
 // Counts the initialisations it is asked for; the first one initialises it.

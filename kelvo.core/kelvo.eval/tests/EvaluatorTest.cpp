@@ -22,7 +22,7 @@ TEST(Evaluator, ModelWithoutAssignmentsGivesRegisteredRoot) {
     EXPECT_EQ(e.root->getName(), "M");
     EXPECT_EQ(e.root->owner, nullptr);
     EXPECT_EQ(e.root->getType(), e.model);
-    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root}));
+    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::vector<ObjectPtr>{e.root}));
 }
 
 TEST(Evaluator, CreatesIntermediateObjectsAlongAPath) {
@@ -38,7 +38,7 @@ TEST(Evaluator, CreatesIntermediateObjectsAlongAPath) {
     EXPECT_EQ(b->getName(), "M.a.b");
     EXPECT_EQ(b->owner, a);
     EXPECT_EQ(b->getDynamic("c").asInt(), 3);
-    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::unordered_set<ObjectPtr>{e.root, a, b}));
+    EXPECT_EQ(e.registry->getRegisteredObjects(), (std::vector<ObjectPtr>{e.root, a, b}));
 }
 
 TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -210,7 +211,8 @@ TEST(ExpressionEvaluator, DocumentValuesAndConstantModels) {
     EXPECT_EQ(c, e.value("e").asObject());
     EXPECT_EQ(c->getName(), "C");
     EXPECT_EQ(c->owner, nullptr);
-    EXPECT_EQ(e.registry->getRegisteredObjects().count(c), 1u);
+    const auto& registered = e.registry->getRegisteredObjects();
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), c), 1);
 }
 
 TEST(ExpressionEvaluator, ConstantModelNameCarriesTheNamespace) {

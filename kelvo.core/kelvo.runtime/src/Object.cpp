@@ -135,7 +135,7 @@ AnnotationVector Object::findAnnotations(const std::string& annotation_name) con
     return found;
 }
 
-void Object::extractNestedObjectFieldsTo(ObjectSet& output) {
+void Object::extractNestedObjectFieldsTo(ObjectVector& output, std::unordered_set<const Object*>& reached) const {
     // Depth-first, each object entered once; an explicit stack keeps deep
     // graphs off the native stack. Children are walked in field order. The
     // children of every object on the stack share one list: an object's
@@ -156,9 +156,10 @@ void Object::extractNestedObjectFieldsTo(ObjectSet& output) {
             continue;
         }
         ObjectPtr field = std::move(pending[frame.next++]);
-        if (!field || !output.insert(field).second) continue;
+        if (!field || !reached.insert(field.get()).second) continue;
         const std::size_t start = pending.size();
         field->extractObjectFieldsTo(pending);
+        output.push_back(std::move(field));
         stack.push_back(Frame{start, start});
     }
 }

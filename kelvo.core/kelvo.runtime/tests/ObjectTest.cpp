@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 using namespace Kelvo::Core;
 using Kelvo::Annotation;
@@ -151,17 +154,42 @@ TEST(Object, NestedObjectFieldsEndOnCycles) {
     a->setDynamic("x", Any(b));
     b->setDynamic("y", Any(c));
     c->setDynamic("z", Any(a));
-    ObjectSet reached;
-    a->extractNestedObjectFieldsTo(reached);
-    EXPECT_EQ(reached, (ObjectSet{a, b, c}));
+    ObjectVector reached;
+    std::unordered_set<const Object*> seen;
+    a->extractNestedObjectFieldsTo(reached, seen);
+    EXPECT_EQ(reached, (ObjectVector{b, c, a}));
     c->setDynamic("z", Any());  // break the cycle so the test frees its objects
 
     auto d = std::make_shared<Object>("D");
     d->setDynamic("x", Any(b));
     d->setDynamic("y", Any(b));
-    ObjectSet once;
-    d->extractNestedObjectFieldsTo(once);
-    EXPECT_EQ(once, (ObjectSet{b, c}));
+    ObjectVector once;
+    std::unordered_set<const Object*> entered;
+    d->extractNestedObjectFieldsTo(once, entered);
+    EXPECT_EQ(once, (ObjectVector{b, c}));
+    // What the walk has reached already is neither added nor entered again.
+    a->extractNestedObjectFieldsTo(once, entered);
+    EXPECT_EQ(once, (ObjectVector{b, c}));
+}
+
+// Depth first, children in field order, each object where the walk first
+// reaches it: the order never depends on where the objects were allocated.
+TEST(Object, NestedObjectFieldsInWalkOrder) {
+    std::vector<std::shared_ptr<Object>> made;
+    for (int i = 0; i < 7; ++i) made.push_back(std::make_shared<Object>("o" + std::to_string(i)));
+    auto root = std::make_shared<Object>("root");
+    root->setDynamic("z", Any(made[0]));
+    root->setDynamic("a", Any(made[3]));
+    made[0]->setDynamic("b", Any(made[1]));
+    made[0]->setDynamic("a", Any(made[2]));
+    made[3]->setDynamic("x", Any(made[1]));
+    made[3]->setDynamic("y", Any(made[4]));
+    made[4]->setDynamic("k", Any(made[6]));
+    made[4]->setDynamic("j", Any(made[5]));
+    ObjectVector reached;
+    std::unordered_set<const Object*> seen;
+    root->extractNestedObjectFieldsTo(reached, seen);
+    EXPECT_EQ(reached, (ObjectVector{made[0], made[1], made[2], made[3], made[4], made[6], made[5]}));
 }
 
 TEST(Object, FindAnnotationsByExactName) {

@@ -61,14 +61,15 @@ public:
     // Adds the plugin for each of its extensions that has none yet; a taken
     // extension keeps its plugin and logs a warning. Throws on an empty pointer.
     void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin);
-    // One entry per registered extension.
+    // One entry per registered extension, in registration order.
     Kelvo::PluginVector getRegisteredPlugins() const;
 
     std::vector<std::shared_ptr<Kelvo::DocumentContext>>& getDocuments();
     std::shared_ptr<Kelvo::ErrorReporter> getErrorReporter();
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> getAnalysisContext();
     std::shared_ptr<Kelvo::Core::EvaluatorContext> getEvaluatorContext();
-    const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& getRegisteredObjects() const;
+    // In registration order.
+    const std::vector<std::shared_ptr<Kelvo::Core::Object>>& getRegisteredObjects() const;
     const std::vector<std::string>& getBundlePaths() const;
     bool isNestedDeclarationsAllowed() const;
     void setNestedDeclarationsAllowed(bool allow_nested);
@@ -97,6 +98,8 @@ private:
                                                                 const std::filesystem::path& path) const;
 
     std::unordered_map<std::string, std::shared_ptr<Kelvo::Plugin>> plugins;
+    // The plugin of each extension, in the order the extensions were taken.
+    Kelvo::PluginVector registered_plugins;
     std::vector<std::string> bundle_paths;
     std::vector<std::shared_ptr<Kelvo::DocumentContext>> documents;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;

@@ -109,7 +109,7 @@ namespace {
 // The objects in an order where each comes after its owner (owners outside
 // the list count too), computed without a walk per object: owner chains are
 // as long as the models contain each other.
-std::vector<ObjectPtr> ownersFirst(std::unordered_set<ObjectPtr> const& objects) {
+std::vector<ObjectPtr> ownersFirst(std::vector<ObjectPtr> const& objects) {
     std::unordered_map<Object const*, std::size_t> depth_of;
     depth_of.reserve(objects.size());
     std::vector<Object const*> chain;
@@ -533,20 +533,15 @@ void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin)
         throw std::runtime_error("registerPlugin: the plugin must not be None");
     }
     for (const std::string& extension : plugin->extensions()) {
-        if (!plugins.emplace(extension, plugin).second) {
+        if (plugins.emplace(extension, plugin).second) {
+            registered_plugins.push_back(plugin);
+        } else {
             SPDLOG_WARN("Conflicting plugins for file extension: {}", extension);
         }
     }
 }
 
-Kelvo::PluginVector KelvoContextInternal::getRegisteredPlugins() const {
-    Kelvo::PluginVector result;
-    result.reserve(plugins.size());
-    for (const auto& [extension, plugin] : plugins) {
-        result.push_back(plugin);
-    }
-    return result;
-}
+Kelvo::PluginVector KelvoContextInternal::getRegisteredPlugins() const { return registered_plugins; }
 
 std::vector<std::shared_ptr<Kelvo::DocumentContext>>& KelvoContextInternal::getDocuments() { return documents; }
 
@@ -558,7 +553,7 @@ std::shared_ptr<Kelvo::Analysis::AnalysisContext> KelvoContextInternal::getAnaly
 
 std::shared_ptr<Kelvo::Core::EvaluatorContext> KelvoContextInternal::getEvaluatorContext() { return evaluator_context; }
 
-const std::unordered_set<std::shared_ptr<Kelvo::Core::Object>>& KelvoContextInternal::getRegisteredObjects() const {
+const std::vector<std::shared_ptr<Kelvo::Core::Object>>& KelvoContextInternal::getRegisteredObjects() const {
     return evaluator_context->getRegisteredObjects();
 }
 

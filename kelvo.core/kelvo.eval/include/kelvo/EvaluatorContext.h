@@ -18,8 +18,8 @@ using BinaryOperatorMethod = Any (*)(Any lhs, Any rhs);
 using UnaryOperatorMethod = Any (*)(Any operand);
 
 // The registries that evaluation consults (native factories, static methods
-// and operator overloads, each keyed by its qualified name) and the set of
-// every object that evaluation produced.
+// and operator overloads, each keyed by its qualified name) and every object
+// that evaluation produced, in the order it was registered.
 class EvaluatorContext {
 public:
     EvaluatorContext() = default;
@@ -38,8 +38,11 @@ public:
     void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method) {
         unary_operator_methods[checkedKey(key)] = checkedFunction(unary_op_method);
     }
+    // An object registered already (the same object) is not listed again.
     void registerObject(ObjectPtr object) {
-        if (registered_objects.insert(object).second) awaiting_init.push_back(std::move(object));
+        if (!registered.insert(object.get()).second) return;
+        registered_objects.push_back(object);
+        awaiting_init.push_back(std::move(object));
     }
 
     std::optional<FactoryMethod> lookup(std::string className) const { return findIn(factories, className); }
@@ -66,7 +69,8 @@ public:
         return method ? (*method)(operand) : Any();
     }
 
-    const std::unordered_set<ObjectPtr>& getRegisteredObjects() const { return registered_objects; }
+    // In registration order: a listing never depends on where objects were allocated.
+    const std::vector<ObjectPtr>& getRegisteredObjects() const { return registered_objects; }
 
     // Runs triggerOnInit on every registered object that is not initialised
     // yet. An initialised object stays so, and triggering it again does
@@ -89,9 +93,11 @@ public:
     std::unordered_map<std::string, StaticMethod> static_methods;
     std::unordered_map<std::string, BinaryOperatorMethod> binary_operator_methods;
     std::unordered_map<std::string, UnaryOperatorMethod> unary_operator_methods;
-    std::unordered_set<ObjectPtr> registered_objects;
 
 private:
+    // The registered objects, and the same as a set, to register each once.
+    std::vector<ObjectPtr> registered_objects;
+    std::unordered_set<const Object*> registered;
     // The registered objects not known to be initialised, in registration order.
     std::vector<ObjectPtr> awaiting_init;
 

@@ -50,7 +50,8 @@ public:
     std::optional<FactoryMethod> findFactory(const Kelvo::ModelDeclPtr& model);
 
     void setCurrentDocument(const Kelvo::DocPtr& document);
-    std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& getConstInstances();
+    // The one instance of each const model made so far, in the order they were made.
+    const std::vector<ObjectPtr>& getConstInstances() const;
     // Whether `annotation` is not yet attached to `target`, an object of a
     // const model's one instance, and records it as attached: every holder
     // of the instance walks to the same objects, and each annotation is
@@ -71,6 +72,7 @@ public:
     std::shared_ptr<EvaluatorContext> evaluator_context;
     std::deque<Kelvo::TypePtr> expected_types;
     std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr> const_instances;
+    std::vector<ObjectPtr> const_instances_made;
     // The annotations attached to the objects of const instances, by object;
     // each object is kept with them, so that no other takes its address.
     struct ConstAnnotations {

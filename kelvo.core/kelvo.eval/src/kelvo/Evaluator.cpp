@@ -13,6 +13,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 namespace Kelvo::Core {
 
@@ -21,16 +23,15 @@ namespace {
 // Owners are strong pointers and owners hold their members, so every member
 // and its owner keep each other alive. For a graph that is dropped before it
 // reaches the host, cut the owner links so that it is released.
-void releaseOwners(const ObjectPtr& root, std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& const_instances) {
-    ObjectSet reachable;
-    if (root) {
-        reachable.insert(root);
-        root->extractNestedObjectFieldsTo(reachable);
-    }
-    for (auto& [model, instance] : const_instances) {
-        if (instance) {
-            reachable.insert(instance);
-            instance->extractNestedObjectFieldsTo(reachable);
+void releaseOwners(const ObjectPtr& root, const std::vector<ObjectPtr>& const_instances) {
+    ObjectVector starts = const_instances;
+    starts.push_back(root);
+    ObjectVector reachable;
+    std::unordered_set<const Object*> reached;
+    for (const ObjectPtr& start : starts) {
+        if (start && reached.insert(start.get()).second) {
+            reachable.push_back(start);
+            start->extractNestedObjectFieldsTo(reachable, reached);
         }
     }
     for (const ObjectPtr& object : reachable) {
@@ -284,12 +285,16 @@ void Evaluator::reportMissingValue(Kelvo::TopologicalPath& path, std::size_t err
 
 void Evaluator::registerObjects(const ObjectPtr& root) {
     // The objects of this evaluation are collected apart and registered one by
-    // one, so that the context learns which of them still await initialisation.
-    ObjectSet produced;
-    root->extractNestedObjectFieldsTo(produced);
-    for (auto& [const_model, instance] : expression_evaluator->getConstInstances()) {
+    // one, so that the context learns which of them still await initialisation:
+    // the root, the objects it reaches, then those the const instances reach
+    // (in the order the instances were made), each in the order the walk
+    // first reaches it.
+    ObjectVector produced;
+    std::unordered_set<const Object*> reached{root.get()};
+    root->extractNestedObjectFieldsTo(produced, reached);
+    for (const ObjectPtr& instance : expression_evaluator->getConstInstances()) {
         if (instance) {
-            instance->extractNestedObjectFieldsTo(produced);
+            instance->extractNestedObjectFieldsTo(produced, reached);
         }
     }
     evaluator_context->registerObject(root);

@@ -237,6 +237,7 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
         instance->setName(model->getNameWithNamespace("."));
         instance->owner.reset();
         const_instances.emplace(model, instance);
+        const_instances_made.push_back(instance);
     }
     return instance;
 }
@@ -258,7 +259,7 @@ void ExpressionEvaluator::setCurrentDocument(const Kelvo::DocPtr& document) {
     }
 }
 
-std::unordered_map<Kelvo::ModelDeclPtr, ObjectPtr>& ExpressionEvaluator::getConstInstances() { return const_instances; }
+const std::vector<ObjectPtr>& ExpressionEvaluator::getConstInstances() const { return const_instances_made; }
 
 bool ExpressionEvaluator::firstConstAnnotation(const ObjectPtr& target, const Kelvo::Annotation* annotation) {
     ConstAnnotations& entry = const_annotations[target.get()];

@@ -21,7 +21,6 @@ using AnnotationPtr = std::shared_ptr<Annotation>;
 namespace Kelvo::Core {
 
 using ObjectVector = std::vector<ObjectPtr>;
-using ObjectSet = std::unordered_set<ObjectPtr>;
 using Entry = std::pair<std::string, Any>;
 using EntryVector = std::vector<Entry>;
 using AnnotationVector = std::vector<AnnotationPtr>;
@@ -102,8 +101,10 @@ public:
     const AnnotationVector& getAnnotations() const { return annotations; }
     AnnotationVector findAnnotations(const std::string& name) const;
 
-    // Every object reachable through object fields, each entered once.
-    void extractNestedObjectFieldsTo(ObjectSet& output);
+    // Appends every object reachable through object fields that `reached`
+    // does not hold yet, and adds it there: depth first, children in field
+    // order, each object in the order the walk first reaches it.
+    void extractNestedObjectFieldsTo(ObjectVector& output, std::unordered_set<const Object*>& reached) const;
 
     // Key-path readers: field names separated by "."; an empty segment before
     // the last makes the last an annotation name.
