@@ -230,6 +230,13 @@ public:
     void reportNestingTooDeep(line_t line, col_t column);
     void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
+    // The same place, for a bracket that runs past its line without being
+    // closed: reported even where a token was left out.
+    void reportBracketLeftOpen();
+    // A closing bracket missing after the previous token.
+    void reportMissingClosing();
+    // Reports, with nothing suppressed.
+    void reportErrorAlways(error_code_t code, line_t line, col_t column);
 
     // Recovery: drop the lines (from the current one on) that stand right of
     // `column`; the second always drops the current line first.

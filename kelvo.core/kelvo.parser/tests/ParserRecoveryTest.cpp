@@ -44,13 +44,14 @@ TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
               (std::vector<Reported>{{10016, 3, 11}, {10012, 5, 10}, {10007, 7, 3}, {10013, 9, 8}, {10005, 11, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
     auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
-    // A line whose value could not be read, or whose name stands without
-    // its colon, is kept, marked, without value.
+    // A line whose value could not be read, whose name stands without its
+    // colon, or whose type is missing, is kept, marked, without value.
     EXPECT_EQ(memberNames(machine),
-              (std::vector<std::string>{"first", "bad", "second", "lonely", "third", "fourth", "fifth", "sixth"}));
+              (std::vector<std::string>{"first", "bad", "second", "lonely", "third", "fourth", "x", "fifth", "sixth"}));
     for (const auto& member : machine->getMembers()) {
         auto line = member->asVarAssignment();
-        const bool lost = line->getSegmentsAsString() == "bad" || line->getSegmentsAsString() == "lonely";
+        const std::string name = line->getSegmentsAsString();
+        const bool lost = name == "bad" || name == "lonely" || name == "x";
         EXPECT_EQ(line->isValueLost(), lost) << line->getSegmentsAsString();
         if (lost) {
             EXPECT_EQ(line->getValue(), nullptr);

@@ -49,6 +49,11 @@ public:
     // the member it names was given a value, which is lost.
     bool isValueLost() const { return value_lost; }
     void markValueLost() { value_lost = true; }
+    // A lost line whose colon is missing: what stands as its type may be no
+    // type at all (words written without a comment mark), so a type that is
+    // not found is not a fault of its own.
+    bool isColonMissing() const { return colon_missing; }
+    void markColonMissing() { colon_missing = true; }
 #endif
 
     std::vector<VarAssignPtr>& getLhsDeclarations();
@@ -124,6 +129,7 @@ private:
     std::weak_ptr<ModelDeclaration> owning_model;
     std::weak_ptr<VarAssignment> outer_assignment;
     bool value_lost = false;
+    bool colon_missing = false;
 };
 
 }  // namespace Kelvo
