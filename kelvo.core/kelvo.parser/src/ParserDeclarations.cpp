@@ -281,7 +281,7 @@ VarAssignPtr ParserImpl::parseNameWithoutColon(error_code_t code) {
         reportErrorAt(code, identifier.line, endColumn(identifier) + 1);
     }
     skipUntilColumn(identifier.column);
-    return makeLostLine(assignment);
+    return makeLineWithoutColon(assignment);
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
@@ -329,7 +329,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     // was read of a broken type is left out.
     if (!parseAssignedPath(assignment) || !parseAssignedType(assignment)) {
         skipUntilColumn(assignment.column);
-        return assignment.path.empty() ? nullptr : makeLostLine(assignment);
+        return assignment.path.empty() ? nullptr : makeLineWithoutColon(assignment);
     }
     if (peekType() == TokenType::Colon) {
         return parseAssignmentContent(assignment);
@@ -340,9 +340,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     // A value where the colon is missing: the line is kept without it.
     reportErrorAt(ErrorCodes::TokenNotAllowed, assignment.line, peekColumn());
     skipUntilColumn(assignment.column);
-    VarAssignPtr line = makeLostLine(assignment);
-    line->markColonMissing();
-    return line;
+    return makeLineWithoutColon(assignment);
 }
 
 bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
@@ -456,6 +454,12 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
 VarAssignPtr ParserImpl::makeLostLine(AssignmentLine& assignment) {
     VarAssignPtr made = makeAssignment(assignment);
     made->markValueLost();
+    return made;
+}
+
+VarAssignPtr ParserImpl::makeLineWithoutColon(AssignmentLine& assignment) {
+    VarAssignPtr made = makeLostLine(assignment);
+    made->markColonMissing();
     return made;
 }
 

@@ -313,6 +313,8 @@ private:
     VarAssignPtr makeAssignment(AssignmentLine& assignment);
     // The line, marked as one whose value could not be read.
     VarAssignPtr makeLostLine(AssignmentLine& assignment);
+    // The line, marked as one read no further than before its colon.
+    VarAssignPtr makeLineWithoutColon(AssignmentLine& assignment);
     // Whether the current token, on a later line in the first column, begins
     // a declaration: a bracket left open before it cannot take it in.
     bool declarationInFirstColumn() const;

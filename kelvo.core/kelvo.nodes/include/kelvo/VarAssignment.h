@@ -49,9 +49,10 @@ public:
     // the member it names was given a value, which is lost.
     bool isValueLost() const { return value_lost; }
     void markValueLost() { value_lost = true; }
-    // A lost line whose colon is missing: what stands as its type may be no
-    // type at all (words written without a comment mark), so a type that is
-    // not found is not a fault of its own.
+    // A lost line read no further than before its colon: the colon is
+    // missing, or the path or type before it is broken. What stands as its
+    // type may be no type at all (words written without a comment mark), so
+    // a type that is not found is not a fault of its own.
     bool isColonMissing() const { return colon_missing; }
     void markColonMissing() { colon_missing = true; }
 #endif
