@@ -500,3 +500,27 @@ TEST(FindBundle, SearchPathThatCannotBeListedIsSkippedByEveryResolution) {
     EXPECT_EQ(names(far.resolved_dependencies), (std::vector<std::string>{"Near", "Far"}));
     EXPECT_EQ(reporter->getErrorCount(), 0u);
 }
+
+// A bundle whose configuration has a line read no further than its name is
+// read all the same, so that a lookup walking past it still finds the
+// bundles after it.
+TEST(FindBundle, BundleWithALineStoppedBeforeItsColonDoesNotHideTheNextOnes) {
+    const std::vector<std::string> junk_lines = {
+        "    name: \"Junk\"\n    version \"2.0\"\n",
+        "    name: \"Junk\"\n    dependencies [\"Lib\"]\n",
+        "    meta.name: \"Junk\"\n",
+        "    version@: \"1.0\"\n    name: \"Junk\"\n",
+        "    name \"Q\"\n    name: \"Junk\"\n",
+    };
+    for (const std::string& lines : junk_lines) {
+        ScratchDir dir;
+        dir.write("paths/AAJunk/config.kelvo", "config is BundleConfig:\n" + lines);
+        dir.write("paths/Lib/config.kelvo", configText("Lib", "1", ""));
+        const fs::path app = dir.write("App/config.kelvo", configText("App", "1", "\"Lib\", \"Junk\""));
+        BundleConfig root = readBundleConfig(app);
+        auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+        FindBundle::resolveDependencies(root, {(dir.root / "paths").string()}, reporter);
+        EXPECT_EQ(names(root.resolved_dependencies), (std::vector<std::string>{"Lib", "Junk"})) << lines;
+        EXPECT_TRUE(reporter->getErrors().empty()) << lines;
+    }
+}
