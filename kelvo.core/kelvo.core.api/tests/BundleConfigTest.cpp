@@ -196,8 +196,8 @@ TEST_P(LenientConfig, ReadsWhatTheOtherLinesGiveAndWarns) {
     const LenientCase& c = GetParam();
     ScratchDir dir;
     const bool names = c.lines.find("name") != std::string::npos;
-    const fs::path config =
-        dir.write("config.kelvo", "config is BundleConfig:\n" + std::string(names ? "" : "    name: \"X\"\n") + c.lines);
+    const fs::path config = dir.write("config.kelvo", "config is BundleConfig:\n" +
+                                                          std::string(names ? "" : "    name: \"X\"\n") + c.lines);
     CapturedLog log;
     BundleConfig bundle = readBundleConfig(config);
     EXPECT_EQ(bundle.name, c.bundle_name);
@@ -214,24 +214,59 @@ TEST_P(LenientConfig, ReadsWhatTheOtherLinesGiveAndWarns) {
 const std::string kDropped = " could not be read and is ignored";
 const std::vector<LenientCase> kLenient = {
     {"VersionColonForgotten", "    version \"2.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
-    {"DependenciesColonForgotten", "    dependencies [\"Lib\"]\n", "X", "", {}, "3:5 BundleConfig dependencies" + kDropped},
-    {"VersionAloneAfterAnUnreadableToken", "    version@: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
+    {"DependenciesColonForgotten",
+     "    dependencies [\"Lib\"]\n",
+     "X",
+     "",
+     {},
+     "3:5 BundleConfig dependencies" + kDropped},
+    {"VersionAloneAfterAnUnreadableToken",
+     "    version@: \"1.0\"\n",
+     "X",
+     "",
+     {},
+     "3:5 BundleConfig version" + kDropped},
     {"VersionWithoutType", "    version is: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
     {"VersionWithBrokenType", "    version is A.: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
     {"VersionOfBrokenPath", "    version.: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
-    {"VersionColonForgottenThenGiven", "    version \"0.1\"\n    version: \"1.0\"\n", "X", "1.0", {},
+    {"VersionColonForgottenThenGiven",
+     "    version \"0.1\"\n    version: \"1.0\"\n",
+     "X",
+     "1.0",
+     {},
      "3:5 BundleConfig version" + kDropped},
-    {"DependenciesColonForgottenThenGiven", "    dependencies [\"A\"]\n    dependencies: [\"B\"]\n", "X", "",
-     {"\"B\""}, "3:5 BundleConfig dependencies" + kDropped},
-    {"NameColonForgottenThenGiven", "    name \"Q\"\n    name: \"X\"\n", "X", "", {},
+    {"DependenciesColonForgottenThenGiven",
+     "    dependencies [\"A\"]\n    dependencies: [\"B\"]\n",
+     "X",
+     "",
+     {"\"B\""},
+     "3:5 BundleConfig dependencies" + kDropped},
+    {"NameColonForgottenThenGiven",
+     "    name \"Q\"\n    name: \"X\"\n",
+     "X",
+     "",
+     {},
      "2:5 BundleConfig name" + kDropped},
     {"DottedNameOnly", "    meta.name: \"M\"\n", "M", "", {}, "2:5 BundleConfig name is read from a dotted line"},
-    {"DottedVersionOnly", "    a.version: \"3\"\n", "X", "3", {}, "3:5 BundleConfig version is read from a dotted line"},
+    {"DottedVersionOnly",
+     "    a.version: \"3\"\n",
+     "X",
+     "3",
+     {},
+     "3:5 BundleConfig version is read from a dotted line"},
     // A line of the member's own name comes first, wherever it stands.
-    {"DottedNameBeforeTheName", "    x.name: \"Q\"\n    name: \"X\"\n", "X", "", {},
+    {"DottedNameBeforeTheName",
+     "    x.name: \"Q\"\n    name: \"X\"\n",
+     "X",
+     "",
+     {},
      "2:5 ignored: a BundleConfig reads name, version and dependencies only"},
     // A line that was read, with a token left out after its value.
-    {"DependenciesWithTrailingByte", "    dependencies: [\"Lib\"] \xc3\xa4\n", "X", "", {"\"Lib\""},
+    {"DependenciesWithTrailingByte",
+     "    dependencies: [\"Lib\"] \xc3\xa4\n",
+     "X",
+     "",
+     {"\"Lib\""},
      "3:28 syntax error 10004 in the BundleConfig"},
 };
 

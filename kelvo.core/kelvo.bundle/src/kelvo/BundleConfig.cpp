@@ -147,8 +147,8 @@ void warnAboutIgnoredLines(const ModelDeclPtr& config, const std::string& source
         if (assignment && unreadName(assignment)) {
             // Any other such line is warned about with its syntax error.
             if (first != std::end(read_members)) {
-                SPDLOG_WARN("{}:{}:{} BundleConfig {} could not be read and is ignored", source_id, at.line,
-                            at.column, called);
+                SPDLOG_WARN("{}:{}:{} BundleConfig {} could not be read and is ignored", source_id, at.line, at.column,
+                            called);
             }
         } else if (first != std::end(read_members)) {
             const VarAssignPtr& counting = counted[first - std::begin(read_members)];
