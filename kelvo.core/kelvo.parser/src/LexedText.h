@@ -66,6 +66,11 @@ public:
             lost_tokens.push_back(place);
         }
     }
+    // Whether a token that begins on `line` was left out.
+    bool lostTokenOn(line_t line) const {
+        auto found = std::lower_bound(lost_tokens.begin(), lost_tokens.end(), Place{line, 0});
+        return found != lost_tokens.end() && found->line == line;
+    }
     // Whether a token was left out after the token `before` (or, with none,
     // from the start) and up to the token `after` (or, with none, the end).
     bool lostTokenBetween(std::optional<std::size_t> before, std::optional<std::size_t> after) const {

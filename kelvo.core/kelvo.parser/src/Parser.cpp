@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -95,14 +96,25 @@ TokenView ParserImpl::invalidToken() { return TokenView(TokenType::Invalid, 0, 0
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
     // A token was left out with an error of its own just where the parser
-    // stopped, between the last token it took and the one it looks at: what
-    // the parser misses there is that same fault.
+    // stopped, between the last token it took and the one it looks at, or
+    // on the line of the error: what the parser misses there is that same
+    // fault. An error placed at the first token of a line, where the
+    // construct before that line ends, is not the line's.
     const std::optional<std::size_t> before = current == first ? std::nullopt : std::optional(current - 1);
     const std::optional<std::size_t> after = atEnd() ? std::nullopt : std::optional(current);
-    if (tokens->lostTokenBetween(before, after)) {
+    const bool at_line_start = after && line == peekLine() && column == peekColumn() &&
+                               (!before || lastLineOf(tokens->view(*before)) < line);
+    if (tokens->lostTokenBetween(before, after) || (!at_line_start && tokens->lostTokenOn(line))) {
         return;
     }
     reportErrorAlways(code, line, column);
+}
+
+line_t ParserImpl::lastLineOf(const TokenView& token) {
+    if (token.type != TokenType::MultilineString) {
+        return token.line;
+    }
+    return token.line + static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
 }
 
 void ParserImpl::reportErrorAlways(error_code_t code, line_t line, col_t column) {

@@ -235,6 +235,8 @@ public:
     void reportBracketLeftOpen();
     // A closing bracket missing after the previous token.
     void reportMissingClosing();
+    // The line where a token ends: a triple-quoted text runs over lines.
+    static line_t lastLineOf(const TokenView& token);
     // Reports, with nothing suppressed.
     void reportErrorAlways(error_code_t code, line_t line, col_t column);
 

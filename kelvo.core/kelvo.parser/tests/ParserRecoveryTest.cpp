@@ -181,6 +181,8 @@ TEST(ParserRecovery, LeftOutTokenSilencesOnlyTheErrorItCauses) {
         {"M:\n    x: [1, \xc3\xa4]\n", {{10004, 2, 13}}},
         {"M:\n    x: 1 + $\n    y: 2\n", {{10004, 2, 13}}},
         {"M:\n    x: 2e 3\n", {{10016, 2, 10}}},
+        {"M:\n    y i$s Int: 2\n", {{10004, 2, 9}}},
+        {"M:\n    s: \"\"\"a\nb\"\"\" 2e+1\n", {{10016, 3, 8}}},
         // A model with no body, a body of deletions only: placed at the
         // next line's first token, before the left-out one.
         {"Base:\nW\xc3\xa4gen is Base:\n    x is Int: 1\n", {{10004, 2, 3}, {10003, 2, 1}}},
