@@ -229,7 +229,9 @@ void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node) {
             return;
         }
         if (!type) {
-            reportTypeNotFound(node->getTypeSegments(), node->getSourceIdOrDefault());
+            if (!node->isColonMissing()) {
+                reportTypeNotFound(node->getTypeSegments(), node->getSourceIdOrDefault());
+            }
             node->setValid(false);
             if (ModelDeclPtr owner = node->getOwningModel(); owner && analysis_context) {
                 analysis_context->noteMemberOfUnknownType(owner.get(), detail::fullPathOf(*node));

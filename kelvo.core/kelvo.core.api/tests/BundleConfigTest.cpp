@@ -158,29 +158,120 @@ const std::vector<MalformedCase> kMalformed = {
      "3:5 BundleConfig version could not be read"},
     {"VersionUnclosed", "config is BundleConfig:\n    name: \"X\"\n\tversion: (\"1\"\n",
      "3:2 BundleConfig version could not be read"},
-    {"VersionColonForgotten", "config is BundleConfig:\n    name: \"X\"\n    version \"1\"\n",
-     "3:5 BundleConfig version could not be read"},
     {"DependenciesWithoutValue", "config is BundleConfig:\n    name: \"X\"\n    dependencies:\n",
      "3:5 BundleConfig dependencies could not be read"},
     {"DependenciesUnclosed", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\"\n",
      "3:5 BundleConfig dependencies could not be read"},
     {"DependenciesTrailingComma", "config is BundleConfig:\n    name: \"X\"\n    dependencies: [\"Y\",]\n",
      "3:5 BundleConfig dependencies could not be read"},
-    {"DependenciesColonForgotten", "config is BundleConfig:\n    name: \"X\"\n    dependencies [\"Y\"]\n",
-     "3:5 BundleConfig dependencies could not be read"},
     {"DependenciesInABlock", "config is BundleConfig:\n    name: \"X\"\n    dependencies:\n        [\"Y\"]\n",
      "3:5 BundleConfig dependencies could not be read"},
     // The first line of a member counts, also when its value cannot be read.
     {"FirstOfTwoNamesUnreadable", "config is BundleConfig:\n    name: (\n    name: \"X\"\n",
      "2:5 BundleConfig name could not be read"},
-    // A dotted line is some other member, never the one its path ends in or
-    // begins with.
-    {"DottedNameOnly", "config is BundleConfig:\n    x.name: \"X\"\n", "1:1 BundleConfig must contain a name"},
+    // A dotted line never gives the member its path begins with.
     {"NameWithAMember", "config is BundleConfig:\n    name.x: \"X\"\n", "1:1 BundleConfig must contain a name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedConfig, testing::ValuesIn(kMalformed),
                          [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+// A line read no further than its name (its colon forgotten, its path or
+// type broken, or the rest of it eaten by a token that cannot be read) gives
+// no member: the member is read from the next line that gives it, or is
+// absent, with a warning at the line. A dotted line is read as the member
+// its path ends in only where no line gives that member by its own name.
+struct LenientCase {
+    const char* name;
+    std::string lines;  // after the header and `name: "X"` unless it holds a name
+    std::string bundle_name;
+    std::string version;
+    std::vector<std::string> dependencies;
+    std::string warning;  // after "<path>:"
+};
+
+class LenientConfig : public testing::TestWithParam<LenientCase> {};
+
+TEST_P(LenientConfig, ReadsWhatTheOtherLinesGiveAndWarns) {
+    const LenientCase& c = GetParam();
+    ScratchDir dir;
+    const bool names = c.lines.find("name") != std::string::npos;
+    const fs::path config = dir.write("config.kelvo", "config is BundleConfig:\n" +
+                                                          std::string(names ? "" : "    name: \"X\"\n") + c.lines);
+    CapturedLog log;
+    BundleConfig bundle = readBundleConfig(config);
+    EXPECT_EQ(bundle.name, c.bundle_name);
+    EXPECT_EQ(bundle.version, c.version);
+    std::vector<std::string> dependencies;
+    for (const auto& token : bundle.dependencies) {
+        dependencies.push_back(token.lexeme);
+    }
+    EXPECT_EQ(dependencies, c.dependencies);
+    const std::string warning = "warning|" + config.string() + ":" + c.warning + "\n";
+    EXPECT_NE(log.str().find(warning), std::string::npos) << warning << "in:\n" << log.str();
+}
+
+const std::string kDropped = " could not be read and is ignored";
+const std::vector<LenientCase> kLenient = {
+    {"VersionColonForgotten", "    version \"2.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
+    {"DependenciesColonForgotten",
+     "    dependencies [\"Lib\"]\n",
+     "X",
+     "",
+     {},
+     "3:5 BundleConfig dependencies" + kDropped},
+    {"VersionAloneAfterAnUnreadableToken",
+     "    version@: \"1.0\"\n",
+     "X",
+     "",
+     {},
+     "3:5 BundleConfig version" + kDropped},
+    {"VersionWithoutType", "    version is: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
+    {"VersionWithBrokenType", "    version is A.: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
+    {"VersionOfBrokenPath", "    version.: \"1.0\"\n", "X", "", {}, "3:5 BundleConfig version" + kDropped},
+    {"VersionColonForgottenThenGiven",
+     "    version \"0.1\"\n    version: \"1.0\"\n",
+     "X",
+     "1.0",
+     {},
+     "3:5 BundleConfig version" + kDropped},
+    {"DependenciesColonForgottenThenGiven",
+     "    dependencies [\"A\"]\n    dependencies: [\"B\"]\n",
+     "X",
+     "",
+     {"\"B\""},
+     "3:5 BundleConfig dependencies" + kDropped},
+    {"NameColonForgottenThenGiven",
+     "    name \"Q\"\n    name: \"X\"\n",
+     "X",
+     "",
+     {},
+     "2:5 BundleConfig name" + kDropped},
+    {"DottedNameOnly", "    meta.name: \"M\"\n", "M", "", {}, "2:5 BundleConfig name is read from a dotted line"},
+    {"DottedVersionOnly",
+     "    a.version: \"3\"\n",
+     "X",
+     "3",
+     {},
+     "3:5 BundleConfig version is read from a dotted line"},
+    // A line of the member's own name comes first, wherever it stands.
+    {"DottedNameBeforeTheName",
+     "    x.name: \"Q\"\n    name: \"X\"\n",
+     "X",
+     "",
+     {},
+     "2:5 ignored: a BundleConfig reads name, version and dependencies only"},
+    // A line that was read, with a token left out after its value.
+    {"DependenciesWithTrailingByte",
+     "    dependencies: [\"Lib\"] \xc3\xa4\n",
+     "X",
+     "",
+     {"\"Lib\""},
+     "3:28 syntax error 10004 in the BundleConfig"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LenientConfig, testing::ValuesIn(kLenient),
+                         [](const testing::TestParamInfo<LenientCase>& info) { return info.param.name; });
 
 TEST(BundleConfig, OtherHeadersAndNonStringLiteralsAreAccepted) {
     ScratchDir dir;
@@ -229,9 +320,10 @@ TEST(BundleConfig, LinesReadAsEmptyOrIgnoredAreWarnedAbout) {
     EXPECT_EQ(quiet.str().find("warning|"), std::string::npos) << quiet.str();
 }
 
-// Nothing written in the file goes unnoticed: dotted lines, trait lines,
-// deletions and annotations are ignored with a warning at their place, and a
-// line the parser cannot read with a warning at its syntax error.
+// Nothing written in the file goes unnoticed: dotted lines are read as the
+// member they end in only where no line names it, trait lines, deletions and
+// annotations are ignored, each with a warning at its place, and a line the
+// parser cannot read with a warning at its syntax error.
 TEST(BundleConfig, DottedAndUnreadableLinesAreWarnedAbout) {
     ScratchDir dir;
     const fs::path config = dir.write("config.kelvo",
@@ -251,18 +343,20 @@ TEST(BundleConfig, DottedAndUnreadableLinesAreWarnedAbout) {
     BundleConfig bundle = readBundleConfig(config);
     EXPECT_EQ(bundle.name, "L");
     EXPECT_EQ(bundle.version, "");
-    EXPECT_TRUE(bundle.dependencies.empty());
+    ASSERT_EQ(bundle.dependencies.size(), 1u);
+    EXPECT_EQ(bundle.dependencies[0].lexeme, "\"D\"");
     const std::string at = "warning|" + config.string() + ":";
     const std::string ignored = " ignored: a BundleConfig reads name, version and dependencies only";
-    const std::string syntax = ": the line is ignored in the BundleConfig";
+    const std::string syntax = " in the BundleConfig";
     const std::vector<std::string> expected = {
         at + "9:14 syntax error 10016" + syntax,
         at + "10:5 syntax error 10007" + syntax,
         at + "11:11 syntax error 10005" + syntax,
         at + "12:13 syntax error 10012" + syntax,
+        at + "4:16 BundleConfig version is not a string literal and is read as empty",
         at + "3:5" + ignored,
-        at + "4:5" + ignored,
-        at + "5:5" + ignored,
+        at + "4:5 BundleConfig version is read from a dotted line",
+        at + "5:5 BundleConfig dependencies is read from a dotted line",
         at + "8:6" + ignored,
         at + "6:10" + ignored,
         at + "7:12" + ignored,
@@ -440,4 +534,28 @@ TEST(FindBundle, SearchPathThatCannotBeListedIsSkippedByEveryResolution) {
     EXPECT_NO_THROW(FindBundle::resolveDependencies(far, search, reporter));
     EXPECT_EQ(names(far.resolved_dependencies), (std::vector<std::string>{"Near", "Far"}));
     EXPECT_EQ(reporter->getErrorCount(), 0u);
+}
+
+// A bundle whose configuration has a line read no further than its name is
+// read all the same, so that a lookup walking past it still finds the
+// bundles after it.
+TEST(FindBundle, BundleWithALineStoppedBeforeItsColonDoesNotHideTheNextOnes) {
+    const std::vector<std::string> junk_lines = {
+        "    name: \"Junk\"\n    version \"2.0\"\n",
+        "    name: \"Junk\"\n    dependencies [\"Lib\"]\n",
+        "    meta.name: \"Junk\"\n",
+        "    version@: \"1.0\"\n    name: \"Junk\"\n",
+        "    name \"Q\"\n    name: \"Junk\"\n",
+    };
+    for (const std::string& lines : junk_lines) {
+        ScratchDir dir;
+        dir.write("paths/AAJunk/config.kelvo", "config is BundleConfig:\n" + lines);
+        dir.write("paths/Lib/config.kelvo", configText("Lib", "1", ""));
+        const fs::path app = dir.write("App/config.kelvo", configText("App", "1", "\"Lib\", \"Junk\""));
+        BundleConfig root = readBundleConfig(app);
+        auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+        FindBundle::resolveDependencies(root, {(dir.root / "paths").string()}, reporter);
+        EXPECT_EQ(names(root.resolved_dependencies), (std::vector<std::string>{"Lib", "Junk"})) << lines;
+        EXPECT_TRUE(reporter->getErrors().empty()) << lines;
+    }
 }

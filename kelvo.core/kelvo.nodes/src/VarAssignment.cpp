@@ -298,6 +298,7 @@ VarAssignPtr VarAssignment::clone() {
     copy->owning_document = owning_document;
     copy->owning_model = owning_model;
     copy->value_lost = value_lost;
+    copy->colon_missing = colon_missing;
     if (value) {
         copy->value = value->clone();
     }

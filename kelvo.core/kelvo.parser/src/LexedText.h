@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,29 @@ public:
         }
     }
 
-    // For the tokenizer, which reads the text front to back: a token that
-    // begins on `line` could not be read; it was reported and left out.
-    void noteLostToken(line_t line) {
-        if (lost_token_lines.empty() || lost_token_lines.back() < line) {
-            lost_token_lines.push_back(line);
+    // For the tokenizer, which reads the text front to back: a token, or a
+    // part of one, at `line` and `column` could not be read; it was reported
+    // and left out.
+    void noteLostToken(line_t line, col_t column) {
+        const Place place{line, column};
+        if (lost_tokens.empty() || lost_tokens.back() < place) {
+            lost_tokens.push_back(place);
         }
     }
-    // Whether a token that begins on `line` was left out after an error.
+    // Whether a token that begins on `line` was left out.
     bool lostTokenOn(line_t line) const {
-        return std::binary_search(lost_token_lines.begin(), lost_token_lines.end(), line);
+        auto found = std::lower_bound(lost_tokens.begin(), lost_tokens.end(), Place{line, 0});
+        return found != lost_tokens.end() && found->line == line;
+    }
+    // Whether a token was left out after the token `before` (or, with none,
+    // from the start) and up to the token `after` (or, with none, the end).
+    bool lostTokenBetween(std::optional<std::size_t> before, std::optional<std::size_t> after) const {
+        const Place from = before ? Place{line(*before), column(*before)} : Place{0, 0};
+        auto found = std::upper_bound(lost_tokens.begin(), lost_tokens.end(), from);
+        if (found == lost_tokens.end()) {
+            return false;
+        }
+        return !after || !(Place{line(*after), column(*after)} < *found);
     }
 
     std::size_t size() const { return tokens.size(); }
@@ -138,7 +152,14 @@ private:
     // Where each line starts in the text, the first line first; only lines
     // the tokenizer started, so every narrow token's line is here.
     std::vector<std::uint32_t> line_starts;
-    std::vector<line_t> lost_token_lines;  // ascending
+    struct Place {
+        line_t line;
+        col_t column;
+        bool operator<(const Place& other) const {
+            return line < other.line || (line == other.line && column < other.column);
+        }
+    };
+    std::vector<Place> lost_tokens;  // ascending
 };
 
 // The tokens of a text, as Tokenizer::tokenize finds them and with the same

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -94,11 +95,29 @@ void ParserImpl::logEndOfTokens(const char* operation) const { KELVO_LOG_END_OF_
 TokenView ParserImpl::invalidToken() { return TokenView(TokenType::Invalid, 0, 0, {}); }
 
 void ParserImpl::reportErrorAt(error_code_t code, line_t line, col_t column) {
-    // A token of the line was left out with an error of its own: what the
-    // parser misses there is that same fault.
-    if (tokens->lostTokenOn(line)) {
+    // A token was left out with an error of its own just where the parser
+    // stopped, between the last token it took and the one it looks at, or
+    // on the line of the error: what the parser misses there is that same
+    // fault. An error placed at the first token of a line, where the
+    // construct before that line ends, is not the line's.
+    const std::optional<std::size_t> before = current == first ? std::nullopt : std::optional(current - 1);
+    const std::optional<std::size_t> after = atEnd() ? std::nullopt : std::optional(current);
+    const bool at_line_start = after && line == peekLine() && column == peekColumn() &&
+                               (!before || lastLineOf(tokens->view(*before)) < line);
+    if (tokens->lostTokenBetween(before, after) || (!at_line_start && tokens->lostTokenOn(line))) {
         return;
     }
+    reportErrorAlways(code, line, column);
+}
+
+line_t ParserImpl::lastLineOf(const TokenView& token) {
+    if (token.type != TokenType::MultilineString) {
+        return token.line;
+    }
+    return token.line + static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
+}
+
+void ParserImpl::reportErrorAlways(error_code_t code, line_t line, col_t column) {
     reporter.reportError(Error::create(code, line, column, source_id));
 }
 
@@ -120,6 +139,12 @@ void ParserImpl::reportUnexpectedAfterPrevious() {
     }
     const TokenView before = tokens->view(current - 1);
     reportErrorAt(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
+}
+
+void ParserImpl::reportBracketLeftOpen() {
+    // The bracket is the fault, whatever token of its last line was left out.
+    const TokenView before = tokens->view(current - 1);
+    reportErrorAlways(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
 }
 
 void ParserImpl::skipUntilColumn(col_t column) {

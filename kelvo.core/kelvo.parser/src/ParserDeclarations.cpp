@@ -281,7 +281,7 @@ VarAssignPtr ParserImpl::parseNameWithoutColon(error_code_t code) {
         reportErrorAt(code, identifier.line, endColumn(identifier) + 1);
     }
     skipUntilColumn(identifier.column);
-    return makeLostLine(assignment);
+    return makeLineWithoutColon(assignment);
 }
 
 VarAssignPtr ParserImpl::parseValueDeclaration(const TokenView& name, const TokenView& is_token,
@@ -323,14 +323,13 @@ VarAssignPtr ParserImpl::parseAssignment() {
     AssignmentLine assignment;
     assignment.line = peekLine();
     assignment.column = peekColumn();
-    if (!parseAssignedPath(assignment)) {
+    // A line that names a member but cannot be read further, for a path
+    // or type broken or a colon missing, is kept without its value: the
+    // member it names was written, and is not also reported missing. What
+    // was read of a broken type is left out.
+    if (!parseAssignedPath(assignment) || !parseAssignedType(assignment)) {
         skipUntilColumn(assignment.column);
-        // A path that ends its line lacks its colon, like the value below.
-        return assignment.path.empty() ? nullptr : makeLostLine(assignment);
-    }
-    if (!parseAssignedType(assignment)) {
-        skipUntilColumn(assignment.column);
-        return nullptr;
+        return assignment.path.empty() ? nullptr : makeLineWithoutColon(assignment);
     }
     if (peekType() == TokenType::Colon) {
         return parseAssignmentContent(assignment);
@@ -341,12 +340,13 @@ VarAssignPtr ParserImpl::parseAssignment() {
     // A value where the colon is missing: the line is kept without it.
     reportErrorAt(ErrorCodes::TokenNotAllowed, assignment.line, peekColumn());
     skipUntilColumn(assignment.column);
-    return makeLostLine(assignment);
+    return makeLineWithoutColon(assignment);
 }
 
 bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
     ParsedPath path = parseSymbolPath(assignment.line);
     if (path.error) {
+        assignment.path = std::move(path.segments);
         return false;
     }
     if (path.segments.empty()) {
@@ -369,12 +369,12 @@ bool ParserImpl::parseAssignedType(AssignmentLine& assignment) {
     }
     assignment.operator_token = consume();
     ParsedPath type = parseTypePath(assignment.line);
-    if (type.error) {
-        return false;
-    }
-    if (type.segments.empty()) {
-        const TokenView& keyword = assignment.operator_token;
-        reportErrorAt(ErrorCodes::ExpectedType, keyword.line, endColumn(keyword) + 1);
+    if (type.error || type.segments.empty()) {
+        const TokenView keyword = assignment.operator_token;
+        assignment.operator_token = noneToken();
+        if (!type.error) {
+            reportErrorAt(ErrorCodes::ExpectedType, keyword.line, endColumn(keyword) + 1);
+        }
         return false;
     }
     assignment.type_path = std::move(type.segments);
@@ -454,6 +454,12 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
 VarAssignPtr ParserImpl::makeLostLine(AssignmentLine& assignment) {
     VarAssignPtr made = makeAssignment(assignment);
     made->markValueLost();
+    return made;
+}
+
+VarAssignPtr ParserImpl::makeLineWithoutColon(AssignmentLine& assignment) {
+    VarAssignPtr made = makeLostLine(assignment);
+    made->markColonMissing();
     return made;
 }
 

@@ -154,7 +154,7 @@ ParsedExpr ParserImpl::parseCall(ParsedExpr target, ExprState& state) {
         return {};
     }
     if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
-        reportUnexpectedAfterPrevious();
+        reportMissingClosing();
         return {};
     }
     TokenView right_paren = consumeExpr(state);
@@ -259,7 +259,7 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
         } while (match_expr(TokenType::Comma, state.line, state.brackets));
     }
     if (!check_expr(closing, state.line, state.brackets)) {
-        reportUnexpectedAfterPrevious();
+        reportMissingClosing();
         return {};
     }
     TokenView close = consumeExpr(state);
@@ -283,7 +283,11 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
     // A value cannot begin on the next line outside brackets.
     if (peekLine() != state.line && (state.brackets.empty() || declarationInFirstColumn())) {
-        reportUnexpectedAfterPrevious();
+        if (state.brackets.empty()) {
+            reportUnexpectedAfterPrevious();
+        } else {
+            reportBracketLeftOpen();
+        }
         return {};
     }
     switch (peekType()) {
@@ -308,9 +312,24 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
         case TokenType::LeftBracket: return parseElements(state, TokenType::LeftBracket, TokenType::RightBracket);
         default:
             // Inside brackets the token may stand on a later line than the one
-            // consumed last; the error points at the token itself.
-            reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
+            // consumed last; the error points at the token itself. The end
+            // of the text inside brackets is the bracket's fault.
+            if (peekType() == TokenType::EndOfInput && !state.brackets.empty()) {
+                reportErrorAlways(ErrorCodes::UnexpectedToken, peekLine(), peekColumn());
+            } else {
+                reportErrorAtCurrent(ErrorCodes::UnexpectedToken);
+            }
             return {};
+    }
+}
+
+void ParserImpl::reportMissingClosing() {
+    // On the same line the token that stands there is the fault; when the
+    // value ran past its line, the bracket left open.
+    if (peekLine() == previous().line) {
+        reportUnexpectedAfterPrevious();
+    } else {
+        reportBracketLeftOpen();
     }
 }
 
@@ -348,7 +367,7 @@ ParsedExpr ParserImpl::parseParenthesized(ExprState& state) {
         return {};
     }
     if (!check_expr(TokenType::RightParen, state.line, state.brackets)) {
-        reportUnexpectedAfterPrevious();
+        reportMissingClosing();
         return {};
     }
     TokenView right_paren = consumeExpr(state);

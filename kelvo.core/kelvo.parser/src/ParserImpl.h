@@ -230,6 +230,15 @@ public:
     void reportNestingTooDeep(line_t line, col_t column);
     void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
+    // The same place, for a bracket that runs past its line without being
+    // closed: reported even where a token was left out.
+    void reportBracketLeftOpen();
+    // A closing bracket missing after the previous token.
+    void reportMissingClosing();
+    // The line where a token ends: a triple-quoted text runs over lines.
+    static line_t lastLineOf(const TokenView& token);
+    // Reports, with nothing suppressed.
+    void reportErrorAlways(error_code_t code, line_t line, col_t column);
 
     // Recovery: drop the lines (from the current one on) that stand right of
     // `column`; the second always drops the current line first.
@@ -306,6 +315,8 @@ private:
     VarAssignPtr makeAssignment(AssignmentLine& assignment);
     // The line, marked as one whose value could not be read.
     VarAssignPtr makeLostLine(AssignmentLine& assignment);
+    // The line, marked as one read no further than before its colon.
+    VarAssignPtr makeLineWithoutColon(AssignmentLine& assignment);
     // Whether the current token, on a later line in the first column, begins
     // a declaration: a bracket left open before it cannot take it in.
     bool declarationInFirstColumn() const;

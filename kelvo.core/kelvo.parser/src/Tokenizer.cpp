@@ -335,7 +335,7 @@ public:
     }
     // The list keeps no lines, and no note of tokens left out.
     void startLine(const char*) {}
-    void noteLostToken(line_t) {}
+    void noteLostToken(line_t, col_t) {}
     // Out of line: building a Token is long code, and inlined it would crowd
     // the scan loop out of registers.
     [[gnu::noinline]] void push(TokenType type, const char*, const char* lexeme, std::size_t size, line_t at_line,
@@ -568,7 +568,7 @@ private:
         if (at == end) {
             reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
             // What stands after the colon of the opening line is this literal.
-            sink.noteLostToken(opening_line);
+            sink.noteLostToken(opening_line, opening_column);
             return;
         }
         at += 3;
@@ -629,7 +629,7 @@ private:
     void reportError(error_code_t code, const char* where) { reportError(code, line, columnOf(where)); }
     void reportError(error_code_t code, line_t at_line, col_t at_column) {
         reportScanError(reporter, source_id, code, at_line, at_column);
-        sink.noteLostToken(at_line);
+        sink.noteLostToken(at_line, at_column);
     }
 
     const char* at;

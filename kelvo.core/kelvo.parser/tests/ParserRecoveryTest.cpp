@@ -44,13 +44,14 @@ TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
               (std::vector<Reported>{{10016, 3, 11}, {10012, 5, 10}, {10007, 7, 3}, {10013, 9, 8}, {10005, 11, 8}}));
     EXPECT_EQ(topLevelNames(parsed.document), (std::vector<std::string>{"Machine", "Other"}));
     auto machine = parsed.document->getMembers()[0]->asModelDeclaration();
-    // A line whose value could not be read, or whose name stands without
-    // its colon, is kept, marked, without value.
+    // A line whose value could not be read, whose name stands without its
+    // colon, or whose type is missing, is kept, marked, without value.
     EXPECT_EQ(memberNames(machine),
-              (std::vector<std::string>{"first", "bad", "second", "lonely", "third", "fourth", "fifth", "sixth"}));
+              (std::vector<std::string>{"first", "bad", "second", "lonely", "third", "fourth", "x", "fifth", "sixth"}));
     for (const auto& member : machine->getMembers()) {
         auto line = member->asVarAssignment();
-        const bool lost = line->getSegmentsAsString() == "bad" || line->getSegmentsAsString() == "lonely";
+        const std::string name = line->getSegmentsAsString();
+        const bool lost = name == "bad" || name == "lonely" || name == "x";
         EXPECT_EQ(line->isValueLost(), lost) << line->getSegmentsAsString();
         if (lost) {
             EXPECT_EQ(line->getValue(), nullptr);
@@ -101,6 +102,12 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         {"A:\n  p.x\n  y: 1\n", {{10008, 2, 6}}, true},
         {"A:\n  x is Real 1.0\n", {{10007, 2, 13}}, true},
         {"A:\n  x becomes B 1.0\n", {{10007, 2, 15}}, true},
+        // A path or type that cannot be read: the name is kept.
+        {"A:\n  x is: 1.0\n", {{10013, 2, 8}}, true},
+        {"A:\n  x becomes: 1.0\n", {{10013, 2, 13}}, true},
+        {"A:\n  x is B.: 1.0\n", {{10005, 2, 10}}, true},
+        {"A:\n  x is B[: 1.0\n", {{10007, 2, 10}}, true},
+        {"A:\n  p.: 1.0\n", {{10005, 2, 5}}, true},
         // A token the tokenizer left out is its line's only error.
         {"A:\n  p.x: \"abc\n", {{10017, 2, 12}}, true},
         {"A:\n  p.x: \xc3\xa4\n", {{10004, 2, 9}}, true},
@@ -157,6 +164,38 @@ TEST(ParserRecovery, BrokenLinesOfABlockLeaveTheirSiblings) {
         }
         EXPECT_EQ(nested, c.nested) << c.text;
         EXPECT_EQ(lost, c.lost) << c.text;
+    }
+}
+
+// A token the tokenizer left out silences only the error it causes where
+// the parser meets the gap it left; an error of a construct that ends before
+// it, or of a bracket left open across it, is still reported.
+TEST(ParserRecovery, LeftOutTokenSilencesOnlyTheErrorItCauses) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+    };
+    const Case cases[] = {
+        // What the gap causes.
+        {"M:\n    x: 1 \xc3\xa4 2\n", {{10004, 2, 11}}},
+        {"M:\n    x: [1, \xc3\xa4]\n", {{10004, 2, 13}}},
+        {"M:\n    x: 1 + $\n    y: 2\n", {{10004, 2, 13}}},
+        {"M:\n    x: 2e 3\n", {{10016, 2, 10}}},
+        {"M:\n    y i$s Int: 2\n", {{10004, 2, 9}}},
+        {"M:\n    s: \"\"\"a\nb\"\"\" 2e+1\n", {{10016, 3, 8}}},
+        // A model with no body, a body of deletions only: placed at the
+        // next line's first token, before the left-out one.
+        {"Base:\nW\xc3\xa4gen is Base:\n    x is Int: 1\n", {{10004, 2, 3}, {10003, 2, 1}}},
+        {"B:\n    x is Int: 1\nM is B:\n    delete x\nN: \xc3\xa4\n", {{10004, 5, 5}, {10002, 5, 1}}},
+        // A bracket left open past the line of the left-out token.
+        {"M:\n    x: [1, \xc3\xa4\nK:\n    y: 1\n", {{10004, 2, 13}, {10016, 2, 11}}},
+        {"M:\n    x: [1, \xc3\xa4\n", {{10004, 2, 13}, {10016, 3, 1}}},
+        {"M:\n    x: [1 \xc3\xa4\nK:\n    y: 1\n", {{10004, 2, 12}, {10016, 2, 10}}},
+        {"M:\n    x: f(1 \xc3\xa4\nK:\n    y: 1\n", {{10004, 2, 13}, {10016, 2, 11}}},
+        {"M:\n    x: (1 + \xc3\xa4\nK:\n    y: 1\n", {{10004, 2, 14}, {10016, 2, 12}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseText(c.text).errors, c.errors) << c.text;
     }
 }
 

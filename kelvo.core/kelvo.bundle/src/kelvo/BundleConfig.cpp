@@ -65,11 +65,35 @@ std::string readName(const VarAssignPtr& assignment) {
     return std::string(assignment->compactSegments().front().lexeme);
 }
 
-// The first assignment member of that name, or empty.
+// A line read no further than its name: its colon is missing, or its path
+// or type is broken. It gives no member, as if it were not there.
+bool unreadName(const VarAssignPtr& assignment) { return assignment->isValueLost() && assignment->isColonMissing(); }
+
+// The line that gives the member `name`: the first line of that single name,
+// else the first dotted line that ends in it (as in `meta.name`), which older
+// bundles were read by. A line read no further than its name gives nothing.
 VarAssignPtr findAssignment(const ModelDeclPtr& config, const std::string& name) {
+    VarAssignPtr dotted;
     for (const NodePtr& member : config->getMembers()) {
         VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
-        if (assignment && readName(assignment) == name) {
+        if (!assignment || unreadName(assignment) || assignment->compactSegments().empty()) {
+            continue;
+        }
+        if (readName(assignment) == name) {
+            return assignment;
+        }
+        if (!dotted && assignment->compactSegments().back().lexeme == name) {
+            dotted = assignment;
+        }
+    }
+    return dotted;
+}
+
+// The first line of that single name read no further than its name, or empty.
+VarAssignPtr findUnreadName(const ModelDeclPtr& config, const std::string& name) {
+    for (const NodePtr& member : config->getMembers()) {
+        VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
+        if (assignment && unreadName(assignment) && readName(assignment) == name) {
             return assignment;
         }
     }
@@ -91,12 +115,12 @@ void warnIgnored(const std::string& source_id, const Token& at) {
                 at.column);
 }
 
-// Lines the parser could not read are dropped or kept without a value:
-// warned about at the place of their syntax error.
-void warnAboutUnreadLines(const ErrorReporter& syntax_errors) {
+// The parser's errors go to no error list: each is a warning at its place.
+// What the line it stands on still gives is read, or warned about below.
+void warnAboutSyntaxErrors(const ErrorReporter& syntax_errors) {
     for (const auto& error : syntax_errors) {
-        SPDLOG_WARN("{}:{}:{} syntax error {}: the line is ignored in the BundleConfig", error->getSourceId(),
-                    error->getLine(), error->getColumn(), error->getErrorCode());
+        SPDLOG_WARN("{}:{}:{} syntax error {} in the BundleConfig", error->getSourceId(), error->getLine(),
+                    error->getColumn(), error->getErrorCode());
     }
 }
 
@@ -109,15 +133,24 @@ void warnAboutIgnoredLines(const ModelDeclPtr& config, const std::string& source
     }
     for (const NodePtr& member : config->getMembers()) {
         VarAssignPtr assignment = member ? member->asVarAssignment() : nullptr;
-        // A line without its value is warned about with its syntax error.
-        if (assignment &&
-            (assignment->isValueLost() || std::find(counted.begin(), counted.end(), assignment) != counted.end())) {
+        if (assignment && std::find(counted.begin(), counted.end(), assignment) != counted.end()) {
+            if (readName(assignment).empty()) {
+                const Token at = placeOf(member);
+                SPDLOG_WARN("{}:{}:{} BundleConfig {} is read from a dotted line", source_id, at.line, at.column,
+                            std::string(assignment->compactSegments().back().lexeme));
+            }
             continue;
         }
         const Token at = placeOf(member);
         const std::string called = readName(assignment);
         auto first = std::find(std::begin(read_members), std::end(read_members), called);
-        if (first != std::end(read_members)) {
+        if (assignment && unreadName(assignment)) {
+            // Any other such line is warned about with its syntax error.
+            if (first != std::end(read_members)) {
+                SPDLOG_WARN("{}:{}:{} BundleConfig {} could not be read and is ignored", source_id, at.line, at.column,
+                            called);
+            }
+        } else if (first != std::end(read_members)) {
             const VarAssignPtr& counting = counted[first - std::begin(read_members)];
             SPDLOG_WARN("{}:{}:{} BundleConfig {} is given again and ignored; the line {} counts", source_id, at.line,
                         at.column, called, placeOf(counting).line);
@@ -169,7 +202,7 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     // log as warnings: the checks below run on whatever the parser built.
     Kelvo::ErrorReporter discarded;
     DocPtr document = Kelvo::Parser::parse(text, source_id, discarded);
-    warnAboutUnreadLines(discarded);
+    warnAboutSyntaxErrors(discarded);
     // Whatever the outcome, cut the links inside the dropped document.
     struct Unbind {
         DocPtr& document;
@@ -192,6 +225,11 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     BundleConfig bundle;
     VarAssignPtr name = findAssignment(config, "name");
     if (!name) {
+        if (VarAssignPtr unreadable = findUnreadName(config, "name")) {
+            const Token at = placeOf(unreadable);
+            throw std::runtime_error(
+                fmt::format("{}:{}:{} BundleConfig name could not be read", source_id, at.line, at.column));
+        }
         const Token at = config->getNameToken();
         throw std::runtime_error(
             fmt::format("{}:{}:{} BundleConfig must contain a name", source_id, at.line, at.column));

@@ -49,6 +49,12 @@ public:
     // the member it names was given a value, which is lost.
     bool isValueLost() const { return value_lost; }
     void markValueLost() { value_lost = true; }
+    // A lost line read no further than before its colon: the colon is
+    // missing, or the path or type before it is broken. What stands as its
+    // type may be no type at all (words written without a comment mark), so
+    // a type that is not found is not a fault of its own.
+    bool isColonMissing() const { return colon_missing; }
+    void markColonMissing() { colon_missing = true; }
 #endif
 
     std::vector<VarAssignPtr>& getLhsDeclarations();
@@ -127,6 +133,7 @@ private:
     std::vector<AnnotationPtr> annotations;
     std::weak_ptr<VarAssignment> outer_assignment;
     bool value_lost = false;
+    bool colon_missing = false;
 };
 
 }  // namespace Kelvo
