@@ -232,7 +232,7 @@ void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node) {
             reportTypeNotFound(node->getTypeSegments(), node->getSourceIdOrDefault());
             node->setValid(false);
             if (ModelDeclPtr owner = node->getOwningModel(); owner && analysis_context) {
-                analysis_context->noteMemberOfUnknownType(owner.get(), detail::fullPathOf(*node));
+                analysis_context->noteMemberOfUnknownType(*owner, detail::fullPathOf(*node));
             }
             return;
         }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <string>
@@ -897,6 +898,54 @@ TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
                                parameterOf(errors[i]));
         }
         EXPECT_EQ(added, c.second_errors);
+    }
+}
+
+// A member declared with a type that is not found, or declared again with a
+// value, is reported by the load that analyses its file first; every later
+// load of the context, whichever model was loaded before, spares the errors
+// that follow from it as well: a line or read through the member names
+// nothing else, and the refused value is not missing.
+TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) {
+    using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
+    struct Load {
+        const char* file;  // empty: the model text below, loaded from a string
+        const char* model;
+    };
+    const Load base{"b.kelvo", "B"};
+    const Load user{"m.kelvo", "M"};
+    const Load derived{"", "N"};
+    const char* const derived_text = "N is Car.B:\n    p.x: 1\n    q is Real: p.x\n    r is Real: w\n";
+    const Added faults{{20006, "b.kelvo", 4, 5, "w"}, {20001, "b.kelvo", 2, 10, "Nope"}};
+    const std::vector<std::vector<Load>> orders{
+        {base, user, derived, base, user, derived},
+        {user, base, derived, user, base, derived},
+        {derived, user, base, derived, user, base},
+    };
+    for (const auto& order : orders) {
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/b.kelvo", "B:\n    p is Nope\n    w is Real\n    w becomes Int: 2\n    z is Int: 1\n");
+        dir.write("Car/m.kelvo", "M:\n    b is B\n    b.p.x: 1\n    q is Real: b.p.x\n    v is Real: b.w\n");
+        KelvoContext context({dir.root.string()});
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(std::string(order[0].model) + " first, load " + std::to_string(i) + " of " + order[i].model);
+            if (*order[i].file) {
+                loadModelFromFile((dir.root / "Car" / order[i].file).string(), std::string(order[i].model), context);
+            } else {
+                loadModelFromString(derived_text, std::string(order[i].model), context);
+            }
+            const auto errors = context.getErrors();
+            Added added;
+            for (std::size_t e = before; e < errors.size(); ++e) {
+                const std::string file = std::filesystem::path(errors[e]->getSourceId()).filename().string();
+                added.emplace_back(errors[e]->getErrorCode(), file, errors[e]->getLine(), errors[e]->getColumn(),
+                                   parameterOf(errors[e]));
+            }
+            before = errors.size();
+            EXPECT_EQ(added, i == 0 ? faults : Added{});
+        }
     }
 }
 
