@@ -912,15 +912,18 @@ TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) 
         const char* file;  // empty: the model text below, loaded from a string
         const char* model;
     };
+    // A model text loaded from a string is a document of its own: each is
+    // loaded once, under its own name.
     const Load base{"b.kelvo", "B"};
     const Load user{"m.kelvo", "M"};
     const Load derived{"", "N"};
-    const char* const derived_text = "N is Car.B:\n    p.x: 1\n    q is Real: p.x\n    r is Real: w\n";
+    const Load other{"", "O"};
+    const char* const derived_text = "{} is Car.B:\n    p.x: 1\n    q is Real: p.x\n    r is Real: w\n";
     const Added faults{{20006, "b.kelvo", 4, 5, "w"}, {20001, "b.kelvo", 2, 10, "Nope"}};
     const std::vector<std::vector<Load>> orders{
-        {base, user, derived, base, user, derived},
-        {user, base, derived, user, base, derived},
-        {derived, user, base, derived, user, base},
+        {base, user, derived, base, user, other},
+        {user, base, derived, user, base, other},
+        {derived, user, base, other, user, base},
     };
     for (const auto& order : orders) {
         ScratchDir dir;
@@ -934,7 +937,8 @@ TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) 
             if (*order[i].file) {
                 loadModelFromFile((dir.root / "Car" / order[i].file).string(), std::string(order[i].model), context);
             } else {
-                loadModelFromString(derived_text, std::string(order[i].model), context);
+                loadModelFromString(fmt::format(fmt::runtime(derived_text), order[i].model),
+                                    std::string(order[i].model), context);
             }
             const auto errors = context.getErrors();
             Added added;
