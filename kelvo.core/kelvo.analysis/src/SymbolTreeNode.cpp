@@ -9,6 +9,7 @@
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Expression.h>
@@ -1469,6 +1470,18 @@ bool writesIntoObject(std::vector<VarAssignPtr> const& lines) {
     return false;
 }
 
+// The bundle of the document a model or a line is written in; empty when
+// it is in none.
+std::vector<std::string> bundleOf(Node& node) {
+    DocPtr document;
+    if (node.isModelDeclaration()) {
+        document = static_cast<ModelDeclaration&>(node).getOwningDocument();
+    } else if (VarAssignPtr line = node.asVarAssignment()) {
+        document = line->getOwningDocument();
+    }
+    return document ? document->getNamespace() : std::vector<std::string>{};
+}
+
 }  // namespace
 
 void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
@@ -1523,8 +1536,18 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
     TopoPathPtr line = TopologicalPath::extend(path, member);
     const std::size_t below = segments.size() - 1 - at;
     TopoPathPtr reference = TopologicalPath::fromElements(line, line->size() - below);
-    Token const name = segments[at].toToken();
+    Token name = segments[at].toToken();
     std::string source_id = member->getSourceIdOrDefault();
+    // A line of another bundle than the root's is not one the root's user
+    // can change: the error is placed at the root bundle's line that gives
+    // the reference, where the fault can be mended.
+    NodePtr const& giving_node = node->max_path->lastElement().node;
+    VarAssignPtr giving = giving_node ? giving_node->asVarAssignment() : nullptr;
+    if (giving && !giving->getSegments().empty() && bundleOf(*member) != bundleOf(*path->elementAt(0).node) &&
+        bundleOf(*giving) == bundleOf(*path->elementAt(0).node)) {
+        name = giving->getSegments().back();
+        source_id = giving->getSourceIdOrDefault();
+    }
     if (source_id.empty()) {
         source_id = "<null>";
     }
