@@ -1521,9 +1521,12 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         ++at;
     }
     // The line's own value overridden: refused all the same below a member
-    // that holds an object held elsewhere.
+    // that holds an object held elsewhere, unless its body assigned the
+    // member already (that is the line's error).
     if (own && at + 1 == segments.size() && member->getValue()) {
-        reportWriteBelowReferenceGivenElsewhere(path, member, nullptr);
+        if (!own->assigned(*node)) {
+            reportWriteBelowReferenceGivenElsewhere(path, member, nullptr);
+        }
         return;
     }
     // Below the member, only a value or a declaration is written into its

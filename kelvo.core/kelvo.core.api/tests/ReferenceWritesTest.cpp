@@ -195,6 +195,15 @@ TEST(ReferenceWrites, ALineBelowAMemberThatAnotherBodyMakesAReferenceIsRefused) 
          "Car",
          {{20019, "Car/car.kelvo", 4, 5, "Car.Car.h.r"}, {20019, "Car/car.kelvo", 7, 9, "Car.Car.h.r"}},
          {{"h.c.x", "1"}, {"h.r.x", "1"}}},
+        // A line that assigns the member again in its body is that error.
+        {"OverriddenTwiceInItsOwnBody",
+         {{"Car/parts.kelvo", parts_c},
+          {"Car/car.kelvo", "H0:\n    c is C\n    r is C: c\n    r.x: 5\n    r.x: 6\nH1 is H0:\n    r.x: 7\n"}},
+         "H1",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.H1.r"},
+          {20007, "Car/car.kelvo", 5, 7, "x"},
+          {20019, "Car/car.kelvo", 7, 5, "Car.H1.r"}},
+         {{"c.x", "1"}, {"r.x", "1"}}},
         // Without a reference the derived line replaces the base one.
         {"OverriddenWithoutAReference",
          {{"Car/parts.kelvo", parts_c}, {"Car/car.kelvo", "H0:\n    r is C\n    r.x: 5\nH1 is H0:\n    r.x: 7\n"}},
