@@ -63,37 +63,15 @@ std::shared_ptr<ErrorReporter> AnalysisContext::getErrorReporter() { return erro
 std::vector<BundleLookup> AnalysisContext::getBundles() { return bundles; }
 SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
-namespace {
-
-using MembersByPath = std::unordered_map<std::string, std::vector<ModelDeclaration const*>>;
-
-void noteMember(MembersByPath& members, ModelDeclaration const* model, std::string const& path) {
-    std::vector<ModelDeclaration const*>& models = members[path];
-    if (std::find(models.begin(), models.end(), model) == models.end()) {
-        models.push_back(model);
-    }
-}
-
-bool holdsMember(MembersByPath const& members, ModelDeclaration const* model, std::string const& path) {
-    auto found = members.find(path);
-    return found != members.end() &&
-           std::find(found->second.begin(), found->second.end(), model) != found->second.end();
-}
-
-}  // namespace
-
-void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) {
-    noteMember(members_of_unknown_type, model, path);
+void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration& model, std::string const& path) {
+    model.noteMemberFault(ModelDeclaration::MemberFault::TypeNotFound, path);
 }
 
 bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
-    return holdsMember(members_of_unknown_type, model, path);
+    return model && model->hasMemberFault(ModelDeclaration::MemberFault::TypeNotFound, path);
 }
 
 bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
-    if (members_of_unknown_type.empty()) {
-        return false;
-    }
     constexpr std::size_t models_asked = 64;
     for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
         if (isMemberOfUnknownType(model, path)) {
@@ -109,12 +87,12 @@ bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::
     return false;
 }
 
-void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) {
-    noteMember(values_refused_on_redeclaration, model, path);
+void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration& model, std::string const& path) {
+    model.noteMemberFault(ModelDeclaration::MemberFault::ValueRefusedOnRedeclaration, path);
 }
 
 bool AnalysisContext::isValueRefusedOnRedeclaration(ModelDeclaration const* model, std::string const& path) const {
-    return holdsMember(values_refused_on_redeclaration, model, path);
+    return model && model->hasMemberFault(ModelDeclaration::MemberFault::ValueRefusedOnRedeclaration, path);
 }
 
 std::vector<DocPtr> AnalysisContext::findAllDocuments() {

@@ -121,7 +121,7 @@ bool runDocumentLocalPasses(AnalysisContext& analysis_context, const std::vector
     forwardErrors(*nested_errors, reporter.get());
     forwardErrors(*local_errors, reporter.get());
     for (auto const& [model, path] : local.valuesRefused()) {
-        analysis_context.noteValueRefusedOnRedeclaration(model, path);
+        analysis_context.noteValueRefusedOnRedeclaration(*model, path);
     }
     forwardErrors(*type_errors, reporter.get());
     return true;

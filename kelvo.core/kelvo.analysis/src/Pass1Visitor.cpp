@@ -234,7 +234,7 @@ void Pass1Visitor::visitVarAssignment(VarAssignPtr const& node) {
             }
             node->setValid(false);
             if (ModelDeclPtr owner = node->getOwningModel(); owner && analysis_context) {
-                analysis_context->noteMemberOfUnknownType(owner.get(), detail::fullPathOf(*node));
+                analysis_context->noteMemberOfUnknownType(*owner, detail::fullPathOf(*node));
             }
             return;
         }

@@ -9,6 +9,7 @@
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
+#include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Expression.h>
@@ -1270,7 +1271,7 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             return;
         }
         if (shadowed) {
-            reportWriteBelowReferenceGivenElsewhere(path, member, marks);
+            reportWriteBelowReferenceGivenElsewhere(path, member, &marks);
         }
         // The line whose type the node's values grow from, reached through
         // the bodies above it: kept only where that type has members to
@@ -1312,7 +1313,9 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
                     TopoPathPtr assigned = TopologicalPath::extend(path, member);
                     if (node->assign_max_path(assigned)) {
                         marks.markMaxPath(*node);
-                    } else if (!node->max_path && !node->value_refused) {
+                    } else if (node->max_path) {
+                        reportWriteBelowReferenceGivenElsewhere(path, member, nullptr);
+                    } else if (!node->value_refused) {
                         // Bodies are grown from the most derived one: the
                         // first value refused is the one that would reach
                         // the symbol, and the values it overrides are not.
@@ -1465,22 +1468,69 @@ void SymbolTreeNode::reportWriteThroughReference(VarAssignment& member, Topologi
     }
 }
 
+namespace {
+
+// Whether one of `lines`, or a line of their blocks, gives a value or
+// declares a member.
+bool writesIntoObject(std::vector<VarAssignPtr> const& lines) {
+    std::vector<VarAssignment*> pending;
+    for (VarAssignPtr const& line : lines) {
+        pending.push_back(line.get());
+    }
+    while (!pending.empty()) {
+        VarAssignment* line = pending.back();
+        pending.pop_back();
+        if (!line) {
+            continue;
+        }
+        if (line->getValue() || (line->hasDeclaredType() && line->getOperatorToken().type != TokenType::Becomes)) {
+            return true;
+        }
+        for (VarAssignPtr const& nested : line->getNestedAssignments()) {
+            pending.push_back(nested.get());
+        }
+    }
+    return false;
+}
+
+// The bundle of the document a model or a line is written in; empty when
+// it is in none.
+std::vector<std::string> bundleOf(Node& node) {
+    DocPtr document;
+    if (node.isModelDeclaration()) {
+        document = static_cast<ModelDeclaration&>(node).getOwningDocument();
+    } else if (VarAssignPtr line = node.asVarAssignment()) {
+        document = line->getOwningDocument();
+    }
+    return document ? document->getNamespace() : std::vector<std::string>{};
+}
+
+}  // namespace
+
 void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
-                                                             BodyMarks const& own) {
+                                                             BodyMarks const* own) {
     SymTreePtr owner = lockTree();
     if (!reporter() || !owner) {
         return;
     }
-    // The first member along the line that another body gave a value: the
-    // line is overridden there. A value of the line's own member is simply
-    // replaced; anything below the member is written into its object,
-    // which is refused when that object is held elsewhere as well.
+    // Whether a member's value is an object held elsewhere as well. A value
+    // refused where it was written names no object: that error is the one
+    // of the fault.
+    auto refers = [](SymbolTreeNode const& node) {
+        ExprPtr value = node.max_path ? node.max_path->getLastValue() : nullptr;
+        TypePtr type = node.declaration ? node.declaration->getResolvedType() : nullptr;
+        return node.max_path && !(value && !value->getType()) && detail::holdsSharedObject(type.get(), value.get());
+    };
+    // With the bodies of the line (`own`): the first member along the line
+    // that another body gave a value, where the line is overridden. A value
+    // of the line's own member is simply replaced; anything below the
+    // member is written into its object, which is refused when that object
+    // is held elsewhere as well. Without them, the line's value was
+    // overridden by a more derived body: it is refused all the same when it
+    // would write through a member above that holds such an object, as the
+    // overriding line is.
     detail::SegmentList const& segments = member->compactSegments();
-    const bool writes_below = !member->getNestedAssignments().empty();
-    // A narrowing alone only checks the type the object has.
-    if (!writes_below && !member->getValue() && member->getOperatorToken().type == TokenType::Becomes) {
-        return;
-    }
+    const bool writes_below = writesIntoObject(member->getNestedAssignments());
     SymbolTreeNode* node = this;
     std::size_t at = 0;
     for (detail::TokenView segment : segments) {
@@ -1488,25 +1538,42 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         if (!node) {
             return;
         }
-        if (node->max_path && !own.madeMaxPathOf(*node)) {
+        if (own ? node->max_path && !own->madeMaxPathOf(*node) : at + 1 < segments.size() && refers(*node)) {
             break;
         }
         ++at;
     }
-    if (at >= segments.size() || (at + 1 == segments.size() && !writes_below)) {
+    // The line's own value overridden: refused all the same below a member
+    // that holds an object held elsewhere, unless its body assigned the
+    // member already (that is the line's error).
+    if (own && at + 1 == segments.size() && member->getValue()) {
+        if (!own->assigned(*node)) {
+            reportWriteBelowReferenceGivenElsewhere(path, member, nullptr);
+        }
         return;
     }
-    VarAssignPtr declared = node->declaration;
-    TypePtr type = declared ? declared->getResolvedType() : nullptr;
-    ExprPtr value = node->max_path->getLastValue();
-    if (!detail::holdsSharedObject(type.get(), value.get())) {
+    // Below the member, only a value or a declaration is written into its
+    // object: annotations are refused at the annotation, and a narrowing
+    // alone only checks the type the object has.
+    if (at >= segments.size() ||
+        (at + 1 == segments.size() ? !writes_below : !writes_below && !writesIntoObject({member})) || !refers(*node)) {
         return;
     }
     TopoPathPtr line = TopologicalPath::extend(path, member);
     const std::size_t below = segments.size() - 1 - at;
     TopoPathPtr reference = TopologicalPath::fromElements(line, line->size() - below);
-    Token const name = segments[at].toToken();
+    Token name = segments[at].toToken();
     std::string source_id = member->getSourceIdOrDefault();
+    // A line of another bundle than the root's is not one the root's user
+    // can change: the error is placed at the root bundle's line that gives
+    // the reference, where the fault can be mended.
+    NodePtr const& giving_node = node->max_path->lastElement().node;
+    VarAssignPtr giving = giving_node ? giving_node->asVarAssignment() : nullptr;
+    if (giving && !giving->getSegments().empty() && bundleOf(*member) != bundleOf(*path->elementAt(0).node) &&
+        bundleOf(*giving) == bundleOf(*path->elementAt(0).node)) {
+        name = giving->getSegments().back();
+        source_id = giving->getSourceIdOrDefault();
+    }
     if (source_id.empty()) {
         source_id = "<null>";
     }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <string>
@@ -445,6 +446,34 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "App/app.kelvo",
          "Car",
          {{30003, "App/app.kelvo", 1, 8, "App.Car.r"}}},
+        // A line of the dependency below a member to which the root's
+        // bundle gives a reference: at the root's line that gives it, once
+        // for every such line. Within the root's bundle, at the line itself.
+        {"LineOfADependencyBelowAReferenceOfTheRootsModel",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "D is Lib.B:\n    r: c\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo",
+           "C:\n    x is Int: 1\n    y is Int: 2\nB:\n    c is C\n    r is C\n    r.x: 5\n    r.y: 6\n"}},
+         "App/app.kelvo",
+         "D",
+         {{20019, "App/app.kelvo", 2, 5, "App.D.r"}}},
+        {"LineOfADependencyBelowAReferenceOfTheRootsBlock",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "M:\n    c is Lib.C\n    h is Lib.H:\n        r: c\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "C:\n    x is Int: 1\nH:\n    r is C\n    r:\n        x: 5\n"}},
+         "App/app.kelvo",
+         "M",
+         {{20019, "App/app.kelvo", 4, 9, "App.M.h.r"}}},
+        {"LineOfTheRootsBundleBelowAReferenceOfADependency",
+         {{"App/config.kelvo", app_config},
+          {"App/app.kelvo", "D is Lib.B:\n    r.x: 7\n"},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "C:\n    x is Int: 1\nB:\n    c is C\n    r is C: c\n"}},
+         "App/app.kelvo",
+         "D",
+         {{20019, "App/app.kelvo", 2, 5, "App.D.r"}}},
         {"MissingThroughATraitInAnotherFile",
          {{"Car/config.kelvo", car_config},
           {"Car/round.kelvo", "trait Round:\n    rad is Real\n"},
@@ -1062,6 +1091,58 @@ TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
                                parameterOf(errors[i]));
         }
         EXPECT_EQ(added, c.second_errors);
+    }
+}
+
+// A member declared with a type that is not found, or declared again with a
+// value, is reported by the load that analyses its file first; every later
+// load of the context, whichever model was loaded before, spares the errors
+// that follow from it as well: a line or read through the member names
+// nothing else, and the refused value is not missing.
+TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) {
+    using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
+    struct Load {
+        const char* file;  // empty: the model text below, loaded from a string
+        const char* model;
+    };
+    // A model text loaded from a string is a document of its own: each is
+    // loaded once, under its own name.
+    const Load base{"b.kelvo", "B"};
+    const Load user{"m.kelvo", "M"};
+    const Load derived{"", "N"};
+    const Load other{"", "O"};
+    const char* const derived_text = "{} is Car.B:\n    p.x: 1\n    q is Real: p.x\n    r is Real: w\n";
+    const Added faults{{20006, "b.kelvo", 4, 5, "w"}, {20001, "b.kelvo", 2, 10, "Nope"}};
+    const std::vector<std::vector<Load>> orders{
+        {base, user, derived, base, user, other},
+        {user, base, derived, user, base, other},
+        {derived, user, base, other, user, base},
+    };
+    for (const auto& order : orders) {
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/b.kelvo", "B:\n    p is Nope\n    w is Real\n    w becomes Int: 2\n    z is Int: 1\n");
+        dir.write("Car/m.kelvo", "M:\n    b is B\n    b.p.x: 1\n    q is Real: b.p.x\n    v is Real: b.w\n");
+        KelvoContext context({dir.root.string()});
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(std::string(order[0].model) + " first, load " + std::to_string(i) + " of " + order[i].model);
+            if (*order[i].file) {
+                loadModelFromFile((dir.root / "Car" / order[i].file).string(), std::string(order[i].model), context);
+            } else {
+                loadModelFromString(fmt::format(fmt::runtime(derived_text), order[i].model),
+                                    std::string(order[i].model), context);
+            }
+            const auto errors = context.getErrors();
+            Added added;
+            for (std::size_t e = before; e < errors.size(); ++e) {
+                const std::string file = std::filesystem::path(errors[e]->getSourceId()).filename().string();
+                added.emplace_back(errors[e]->getErrorCode(), file, errors[e]->getLine(), errors[e]->getColumn(),
+                                   parameterOf(errors[e]));
+            }
+            before = errors.size();
+            EXPECT_EQ(added, i == 0 ? faults : Added{});
+        }
     }
 }
 

@@ -1098,6 +1098,15 @@ std::size_t ModelDeclaration::mostDotsInReach() {
     return most;
 }
 
+void ModelDeclaration::noteMemberFault(MemberFault fault, std::string const& path) {
+    (fault == MemberFault::TypeNotFound ? members_of_unknown_type : values_refused_on_redeclaration).insert(path);
+}
+
+bool ModelDeclaration::hasMemberFault(MemberFault fault, std::string const& path) const {
+    auto const& paths = fault == MemberFault::TypeNotFound ? members_of_unknown_type : values_refused_on_redeclaration;
+    return !paths.empty() && paths.count(path) != 0;
+}
+
 void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) {
     extended_symbols.insert(symbol_path, true);
 }

@@ -82,8 +82,9 @@ public:
 
     // The members declared with a type that was not found, by model and
     // path: a line that names one is that error alone, not one naming
-    // nothing as well.
-    void noteMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path);
+    // nothing as well. Noted on the model, as its fault is reported by the
+    // first analysis of its document alone.
+    void noteMemberOfUnknownType(Kelvo::ModelDeclaration& model, std::string const& path);
     bool isMemberOfUnknownType(Kelvo::ModelDeclaration const* model, std::string const& path) const;
     // The same of `model`, a base model of it or a trait it takes on. Only
     // the first models of a long chain are asked: the answer spares an
@@ -91,7 +92,7 @@ public:
     bool declaresMemberOfUnknownType(Kelvo::ModelDeclaration* model, std::string const& path) const;
     // The members declared again, by a line that gave a value and was
     // refused, by model and path: that value is refused, not missing.
-    void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration const* model, std::string const& path);
+    void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration& model, std::string const& path);
     bool isValueRefusedOnRedeclaration(Kelvo::ModelDeclaration const* model, std::string const& path) const;
 #endif
 
@@ -108,8 +109,6 @@ private:
     std::vector<BundleLookup> released;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
-    std::unordered_map<std::string, std::vector<Kelvo::ModelDeclaration const*>> members_of_unknown_type;
-    std::unordered_map<std::string, std::vector<Kelvo::ModelDeclaration const*>> values_refused_on_redeclaration;
 };
 
 }  // namespace Kelvo::Analysis

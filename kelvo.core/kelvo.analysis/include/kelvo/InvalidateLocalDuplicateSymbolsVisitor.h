@@ -25,12 +25,12 @@ public:
 
     // The members of models declared again by a line that gave a value, by
     // model and path, in the order met: that value is refused with the line.
-    std::vector<std::pair<ModelDeclaration const*, std::string>> const& valuesRefused() const { return values_refused; }
+    std::vector<std::pair<ModelDeclaration*, std::string>> const& valuesRefused() const { return values_refused; }
 
 private:
     std::shared_ptr<ErrorReporter> error_reporter;
     detail::ScopeNames names;
-    std::vector<std::pair<ModelDeclaration const*, std::string>> values_refused;
+    std::vector<std::pair<ModelDeclaration*, std::string>> values_refused;
 };
 
 }  // namespace Kelvo

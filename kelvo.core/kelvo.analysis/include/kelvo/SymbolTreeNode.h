@@ -125,9 +125,10 @@ private:
     void reportWriteThroughReference(VarAssignment& member, TopologicalPath const& path);
     // Reports a line of a body grown under a member to which a more derived
     // body (or an enclosing one) gives a reference: the line would write
-    // into the object referred to. `own` marks the values of the line's body.
+    // into the object referred to. `own` marks the values of the line's body;
+    // null for a value line that a more derived body overrode.
     void reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& path, VarAssignPtr const& member,
-                                                 BodyMarks const& own);
+                                                 BodyMarks const* own);
     // Reports the members declared without a value below this one, when its
     // value is a reference: they would be added to the object referred to.
     // The reference is named by the root of `root` and the member `names`.

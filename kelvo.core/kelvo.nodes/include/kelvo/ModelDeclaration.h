@@ -144,6 +144,12 @@ public:
     // The paths recorded in this model alone, for passes that index them.
     detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
     detail::SymbolPaths<bool> const& ownExtendedSymbols() const { return extended_symbols; }
+    // Faults of this model's own lines, by member path, that spare errors
+    // elsewhere: kept with the model, so that every analysis of the context
+    // spares them, not only the one that reported the fault.
+    enum class MemberFault { TypeNotFound, ValueRefusedOnRedeclaration };
+    void noteMemberFault(MemberFault fault, std::string const& path);
+    bool hasMemberFault(MemberFault fault, std::string const& path) const;
 #endif
 
 private:
@@ -198,6 +204,8 @@ private:
     std::vector<std::string> unbound_namespace;
     detail::SymbolPaths<NodePtr> new_symbols;
     detail::SymbolPaths<bool> extended_symbols;
+    std::unordered_set<std::string> members_of_unknown_type;
+    std::unordered_set<std::string> values_refused_on_redeclaration;
 };
 
 }  // namespace Kelvo
