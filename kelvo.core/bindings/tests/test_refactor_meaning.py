@@ -343,6 +343,8 @@ def becomes_in(owner, form):
 
 
 BECOMES_FORMS = ["dotted", "separate block", "nested block"]
+# Where the narrowed name stands on the becomes line of each form.
+BECOMES_PLACES = [("dotted", 15, 7), ("separate block", 16, 9), ("nested block", 15, 9)]
 SPACED = "P:\n    k is Real: 1\n\nM:\n    p is P:\n        `my b` is Real: 7\n"
 
 
@@ -816,6 +818,11 @@ CASES = [
     *[(f"accepted rename of the attribute holding a becomes line in a trait body, {form}", becomes_in("trait", form),
        lambda d: T.renameAttribute(d, "Shop.M.p", "r"), [("G", "s")], lambda d: T.renameAttribute(d, "Shop.M.r", "p"))
       for form in BECOMES_FORMS],
+    *[(f"path of a becomes line in a {owner} body, {form}", becomes_in(owner, form),
+       lambda d: T.renameAttribute(d, "Shop.M.p.q", "z"),
+       rf"^Cannot rename Shop\.M\.p\.q to z: the becomes line at \S*shop\.kelvo:{line}:{column} declares nothing; "
+       r"it narrows the attribute Shop\.T\.q declared at \S*shop\.kelvo:8:5$")
+      for owner in ["trait", "model"] for form, line, column in BECOMES_PLACES],
     *[(f"method written in a {form}", shop(text), lambda d: T.renameMethod(d, "Shop.M.p.g", "h"),
        r"^Cannot rename Shop\.M\.p\.g to h: no model declares the method Shop\.M\.p\.g: it would stand in a block of "
        r"the model Shop\.M declared at \S*shop\.kelvo:4:1, where a method is not kept$")

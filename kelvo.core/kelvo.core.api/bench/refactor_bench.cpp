@@ -5,7 +5,8 @@
 // document each, a model that every other model holds and reads renamed, a
 // base member overridden at every level of a containment chain renamed, and
 // the first member of a deep extends chain renamed, also below a `becomes`
-// line at every level; and a trait that models
+// line at every level; a method path of many names that no model declares;
+// and a trait that models
 // of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
@@ -27,9 +28,11 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -383,6 +386,23 @@ void BM_RenameMemberSetByDottedLinesOfDeepChain(benchmark::State& state) {
                  });
 }
 
+// A method path of n names through a const model's attribute: no model
+// declares it, and the refusal walks the path once.
+void BM_RenameMethodOnLongPath(benchmark::State& state) {
+    auto set = makeText("const Y:\n  z is Real: 1\n\nP:\n  k is Real: 1\n  fn g() -> Real\n");
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    std::string path = "Y";
+    for (std::int64_t i = 0; i < state.range(0); ++i) path += ".z";
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(Kelvo::Refactor::Toolkit::renameMethod(set->documents, path, "w"));
+            state.SkipWithError("the rename was accepted");
+            break;
+        } catch (const std::invalid_argument&) {
+        }
+    }
+}
+
 void BM_RenameOverriddenMember(benchmark::State& state) {
     refactorText(state, overriddenMemberText(static_cast<std::size_t>(state.range(0))),
                  [](const auto& documents, const char* name) {
@@ -408,5 +428,6 @@ BENCHMARK(BM_RenameNextToBlocksOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Uni
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameBottomOfTraitChain)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberSetByDottedLinesOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include <kelvo/Utils.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -34,6 +35,34 @@ std::string namespaceOf(const std::string& qualified) {
     std::vector<std::string> pieces = Utils::split(qualified, ".");
     pieces.pop_back();  // split always gives at least one piece
     return Utils::join(pieces, ".", 0);
+}
+
+// The model named by the longest proper start of a dotted path, with the
+// number of names that follow it. Only starts no longer than the longest
+// model name are looked up, so a long path costs its length once.
+std::pair<ModelDeclPtr, std::size_t> longestModelStart(const std::vector<DocPtr>& known,
+                                                       const std::vector<std::string>& pieces) {
+    std::map<std::string, ModelDeclPtr> models;
+    std::size_t longest = 0;
+    for (const DocPtr& document : known) {
+        for (const NodePtr& member : document->getMembers()) {
+            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (!model) continue;
+            std::string name = qualifiedName(*model);
+            longest = std::max(longest, name.size());
+            models.emplace(std::move(name), model);  // the first declaration, as modelNamed finds it
+        }
+    }
+    std::pair<ModelDeclPtr, std::size_t> found{nullptr, 0};
+    std::string start;
+    for (std::size_t size = 1; size < pieces.size(); ++size) {
+        if (size > 1) start += ".";
+        start += pieces[size - 1];
+        if (start.size() > longest) break;
+        const auto named = models.find(start);
+        if (named != models.end()) found = {named->second, pieces.size() - size};
+    }
+    return found;
 }
 
 // Whether a model of the documents declares a method of that member path.
@@ -246,12 +275,8 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
     // block, which the parser reports and drops: it cannot be renamed, and
     // that is told rather than answered with no edits.
     if (!declaresMethod(known, old_name_with_path)) {
-        const std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
-        for (std::size_t size = pieces.size() - 1; size > 0; --size) {
-            const ModelDeclPtr model = modelNamed(
-                known, Utils::join(std::vector<std::string>(pieces.begin(), pieces.begin() + size), ".", 0));
-            if (!model) continue;
-            if (pieces.size() - size < 2) break;
+        const auto [model, rest] = longestModelStart(known, Utils::split(old_name_with_path, "."));
+        if (model && rest >= 2) {
             throw std::invalid_argument(world.description() + ": no model declares the method " +
                                         writtenName(old_name_with_path) + ": it would stand in a block of " +
                                         describeDeclaration(model.get()) + " declared at " +

@@ -114,7 +114,24 @@ void RenameAttributeVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     }
 }
 
+// A `becomes` line declares nothing: the path written on it names the
+// attribute it narrows only under that attribute's own name.
+void RenameAttributeVisitor::refuseNarrowingLine(const VarAssignPtr& line) const {
+    const ModelDeclPtr owner = line->getOwningModel();
+    const TokenVector& segments = line->getSegments();
+    if (!owner || segments.empty() || line->getOperatorToken().type != TokenType::Becomes) return;
+    if (qualifiedName(*owner) + "." + line->getFullPathAsString() != old_name_with_path || matches(line)) return;
+    const VarAssignPtr narrowed = declarationOf(line);
+    const Token& at = segments.back();
+    throw std::invalid_argument(
+        "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name) + ": the becomes line at " +
+        placeText(sourceIdOf(current_document), at.line, at.column) + " declares nothing; it narrows " +
+        (narrowed ? describeDeclaration(narrowed.get()) + " declared at " + declarationPlace(narrowed.get())
+                  : std::string("an attribute no model declares")));
+}
+
 void RenameAttributeVisitor::visitVarAssignment(VarAssignPtr const& node) {
+    refuseNarrowingLine(node);
     const TokenVector& segments = node->getSegments();
     const std::vector<VarAssignPtr>& declarations = node->getLhsDeclarations();
     for (std::size_t i = 0; i < segments.size() && i < declarations.size(); ++i) {

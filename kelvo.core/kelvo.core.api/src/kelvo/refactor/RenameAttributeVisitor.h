@@ -57,6 +57,7 @@ private:
     // Refuses the rename when `written`, the new text of a use, names a
     // member at document level.
     void refuseDocumentLevelName(const std::string& written, const Token& at) const;
+    void refuseNarrowingLine(const VarAssignPtr& line) const;
 
     std::string old_name_with_path;
     std::string new_name;
