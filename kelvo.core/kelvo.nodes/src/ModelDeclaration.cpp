@@ -651,9 +651,15 @@ std::optional<bool> indexedAssignable(ModelDeclaration::LookupMemo const& memo, 
 
 std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
                                      std::string const& name) {
-    if (ChainIndex const* index = traitlessLongChainIndex(memo, model))
-        return index->nearest(index->methods, name, model);
-    return std::nullopt;
+    ChainIndex const* index = traitlessLongChainIndex(memo, model);
+    if (!index) return std::nullopt;
+    // A method declared anew at many levels is found near by the walk, and
+    // the memo's kept answers stop it; the index would weigh every level.
+    auto declared = index->methods.find(name);
+    if (declared != index->methods.end() && declared->second.size() > walked_in_place_under_memo) {
+        return std::nullopt;
+    }
+    return index->nearest(index->methods, name, model);
 }
 
 }  // namespace
