@@ -414,6 +414,10 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
 NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
     if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
+        // A model's own method answers before anything along its chain is indexed.
+        if (NodePtr own = ownMethod(name)) {
+            return own;
+        }
         if (std::optional<NodePtr> indexed = indexedMethod(*memo, this, name)) {
             return *indexed;
         }
@@ -428,22 +432,24 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
     return findFirstMemberOfTypeIn(name, type, visited);
 }
 
+NodePtr ModelDeclaration::ownMethod(std::string const& name) {
+    if (LookupMemo::OwnMembers const* index = indexedOwnMembers()) {
+        auto found = index->methods.find(name);
+        return found != index->methods.end() ? found->second : nullptr;
+    }
+    for (auto& member : members) {
+        if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
 NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
                                              std::size_t& walked) {
     // As findFirstMemberOfTypeIn walks: own methods, each trait's search,
     // then the base model.
-    auto own = [&](ModelDeclaration& model) -> NodePtr {
-        if (LookupMemo::OwnMembers const* index = model.indexedOwnMembers()) {
-            auto found = index->methods.find(name);
-            return found != index->methods.end() ? found->second : nullptr;
-        }
-        for (auto& member : model.members) {
-            if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
-                return member;
-            }
-        }
-        return nullptr;
-    };
+    auto own = [&](ModelDeclaration& model) { return model.ownMethod(name); };
     return chainSearchKept<NodePtr>(
         this, memo.methods, name, own,
         [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic, walked); }, visited,

@@ -183,6 +183,8 @@ private:
     // The live memo's index of this model's own members; null when no memo
     // is alive or the model has few members, which are searched in place.
     LookupMemo::OwnMembers const* indexedOwnMembers();
+    // The first of this model's own methods called `name`, through that index.
+    NodePtr ownMethod(std::string const& name);
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);
