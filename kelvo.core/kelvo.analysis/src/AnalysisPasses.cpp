@@ -240,6 +240,9 @@ struct TraitBodyTyper::Visitors {
           types(analysis_context, std::make_shared<Kelvo::ErrorReporter>()) {}
     Kelvo::BindLhsTypesVisitor lhs;
     Kelvo::BindExpressionTypesVisitor types;
+    // What the world's chains answer, kept from one trait to the next: the
+    // bodies of a long chain of traits each look up along it.
+    Kelvo::ModelDeclaration::LookupMemo lookups{Kelvo::ModelDeclaration::LookupMemo::Kept{}};
 };
 
 TraitBodyTyper::TraitBodyTyper(std::shared_ptr<AnalysisContext> analysis_context)
@@ -264,8 +267,8 @@ std::vector<Kelvo::NodePtr> TraitBodyTyper::typedBody(const Kelvo::ModelDeclPtr&
     }
     if (!copies.empty()) {
         // Left-hand paths first: a line's value is typed with what its path names.
-        // The trait's chain is indexed once for the lines of a long one.
-        Kelvo::ModelDeclaration::LookupMemo lookups;
+        // The trait's chain is indexed once for all the traits typed.
+        Kelvo::ModelDeclaration::LookupMemo::Use lookups(visitors->lookups);
         visitors->lhs.bindInTraitScope(trait, copies);
         visitors->types.typeInTraitScope(trait, copies);
     }

@@ -1212,6 +1212,20 @@ TEST(RefactorCapture, MemberRenamesOntoATakenNameAreRefused) {
          [](const auto& d) { return Toolkit::renameAttribute(d, "A.Foo.a", "k"); },
          "Cannot rename A.Foo.a to k: the reference at {}:4:16 would name the document-level value A.k instead of the "
          "attribute A.Foo.a"},
+        // A line of the last trait of a long chain adds to the block of an
+        // attribute the first trait declares, through every trait between.
+        {"AttributeOntoAMemberAddedFarDownATraitChain",
+         [] {
+             std::string text = "Part:\n    a is Real: 1\ntrait T0:\n    p is Part\n";
+             for (int i = 1; i < 12; ++i) {
+                 text += "trait T" + std::to_string(i) + " is T" + std::to_string(i - 1) +
+                         ":\n    p.a: " + std::to_string(i) + "\n";
+             }
+             return text + "trait T12 is T11:\n    p.k is Real: 2\n";
+         }(),
+         [](const auto& d) { return Toolkit::renameAttribute(d, "A.Part.a", "k"); },
+         "Cannot rename A.Part.a to k: the attribute A.Part.a at {}:2:5 would take the name of the attribute "
+         "A.T12.p.k declared at {}:28:7"},
         {"MethodOntoASibling", "Foo:\n    fn m() -> Real\n    fn n() -> Real\n",
          [](const auto& d) { return Toolkit::renameMethod(d, "A.Foo.m", "n"); },
          "Cannot rename A.Foo.m to n: the method A.Foo.m at {}:2:8 would take the name of the method A.Foo.n "

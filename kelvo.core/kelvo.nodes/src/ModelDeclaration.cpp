@@ -28,6 +28,15 @@ thread_local ModelDeclaration::LookupMemo* active_lookup_memo = nullptr;
 
 ModelDeclaration::LookupMemo* activeLookupMemo() { return active_lookup_memo; }
 
+// Answers of isAssignableTo and of a method's findFirstMemberOfType from the
+// memo's index of a long chain on which no model takes a trait: a run of
+// searches for many different targets or names from the bottom of one deep
+// chain costs the log of its depth each. None for any other chain.
+std::optional<bool> indexedAssignable(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
+                                      ModelDeclaration const* target);
+std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
+                                     std::string const& name);
+
 // A search along the chain of base models from `start` as the plain searches
 // walk it: at each model its own answer (`own`), then each trait's search
 // (`in_trait`), then its base model; a model whose search is kept in `kept`
@@ -223,6 +232,9 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
     }
     Visited visited;
     if (LookupMemo* memo = activeLookupMemo()) {
+        if (std::optional<bool> indexed = indexedAssignable(*memo, this, target)) {
+            return *indexed;
+        }
         bool cyclic = false;
         std::size_t walked = 0;
         const bool answer = isAssignableToMemoized(*memo, target, visited, cyclic, walked);
@@ -402,6 +414,13 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
 NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
     if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
+        // A model's own method answers before anything along its chain is indexed.
+        if (NodePtr own = ownMethod(name)) {
+            return own;
+        }
+        if (std::optional<NodePtr> indexed = indexedMethod(*memo, this, name)) {
+            return *indexed;
+        }
         bool cyclic = false;
         std::size_t walked = 0;
         NodePtr found = findMethodMemoized(*memo, name, visited, cyclic, walked);
@@ -413,22 +432,24 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
     return findFirstMemberOfTypeIn(name, type, visited);
 }
 
+NodePtr ModelDeclaration::ownMethod(std::string const& name) {
+    if (LookupMemo::OwnMembers const* index = indexedOwnMembers()) {
+        auto found = index->methods.find(name);
+        return found != index->methods.end() ? found->second : nullptr;
+    }
+    for (auto& member : members) {
+        if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
 NodePtr ModelDeclaration::findMethodMemoized(LookupMemo& memo, std::string const& name, Visited& visited, bool& cyclic,
                                              std::size_t& walked) {
     // As findFirstMemberOfTypeIn walks: own methods, each trait's search,
     // then the base model.
-    auto own = [&](ModelDeclaration& model) -> NodePtr {
-        if (LookupMemo::OwnMembers const* index = model.indexedOwnMembers()) {
-            auto found = index->methods.find(name);
-            return found != index->methods.end() ? found->second : nullptr;
-        }
-        for (auto& member : model.members) {
-            if (member && member->getNodeType() == NodeType::MethodDeclaration && isCalled(member, name)) {
-                return member;
-            }
-        }
-        return nullptr;
-    };
+    auto own = [&](ModelDeclaration& model) { return model.ownMethod(name); };
     return chainSearchKept<NodePtr>(
         this, memo.methods, name, own,
         [&](ModelDeclaration& trait) { return trait.findMethodMemoized(memo, name, visited, cyclic, walked); }, visited,
@@ -502,13 +523,15 @@ public:
     // The answer of the indexed model nearest `model` on its chain, `model`
     // included; when more models answer than the chain is long, a walk along
     // the chain costs less and is taken instead.
-    std::optional<VarAssignPtr> nearest(Answers const& answers, std::string const& key,
-                                        ModelDeclaration const* model) const {
+    template <typename Answer>
+    std::optional<Answer> nearest(
+        std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, Answer>>> const& answers,
+        std::string const& key, ModelDeclaration const* model) const {
         auto found = answers.find(key);
-        if (found == answers.end()) return VarAssignPtr();
+        if (found == answers.end()) return Answer();
         const std::size_t depth = levels.at(model).depth;
         if (found->second.size() > depth + 1) return std::nullopt;
-        VarAssignPtr answer;
+        Answer answer;
         std::size_t answer_depth = 0;
         for (auto const& [at, declaration] : found->second) {
             const std::size_t at_depth = levels.at(at).depth;
@@ -520,8 +543,17 @@ public:
         return answer;
     }
 
+    // By method name: each indexed model with a method of that name among
+    // its own members, with the first one.
+    std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, NodePtr>>> methods;
+
     // Whether a model of the indexed chain of `model` takes a trait.
     bool takesTraits(ModelDeclaration const* model) const { return levels.at(model).traits; }
+
+    // Whether `ancestor` is the indexed `model` or lies on its chain.
+    bool reaches(ModelDeclaration const* model, ModelDeclaration const* ancestor) const {
+        return levels.count(ancestor) && onChainOf(ancestor, model);
+    }
 
 private:
     struct Level {
@@ -567,10 +599,14 @@ private:
             }
         }
         std::unordered_set<std::string_view> named;
+        std::unordered_set<std::string> method_named;
         for (auto const& member : model->getMembers()) {
             if (VarAssignPtr assignment = typedSingleName(member)) {
                 const std::string_view name = assignment->compactSegments().front().lexeme;
                 if (named.insert(name).second) typed[std::string(name)].emplace_back(model, std::move(assignment));
+            } else if (member && member->isMethodDeclaration()) {
+                std::string name = member->asMethodDeclaration()->getName();
+                if (method_named.insert(name).second) methods[std::move(name)].emplace_back(model, member);
             }
         }
     }
@@ -599,6 +635,38 @@ ChainIndex& chainIndexOf(ModelDeclaration::LookupMemo const& memo) {
 // Under a memo, a lookup walks this many models of a chain in place: most
 // chains end there, and a memo's tables cost more than so short a walk.
 constexpr std::size_t walked_in_place_under_memo = 8;
+
+// The memo's index of the chain of `model` when that chain is longer than a
+// walk in place and none of its models takes a trait, which a search would
+// enter before the base model; null otherwise.
+ChainIndex const* traitlessLongChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
+    ModelDeclaration const* end = model;
+    for (std::size_t steps = 0; end && steps <= walked_in_place_under_memo; ++steps) {
+        end = end->getExtends().get();
+    }
+    if (!end) return nullptr;
+    ChainIndex& index = chainIndexOf(memo);
+    return index.indexChainOf(model) && !index.takesTraits(model) ? &index : nullptr;
+}
+
+std::optional<bool> indexedAssignable(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
+                                      ModelDeclaration const* target) {
+    if (ChainIndex const* index = traitlessLongChainIndex(memo, model)) return index->reaches(model, target);
+    return std::nullopt;
+}
+
+std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
+                                     std::string const& name) {
+    ChainIndex const* index = traitlessLongChainIndex(memo, model);
+    if (!index) return std::nullopt;
+    // A method declared anew at many levels is found near by the walk, and
+    // the memo's kept answers stop it; the index would weigh every level.
+    auto declared = index->methods.find(name);
+    if (declared != index->methods.end() && declared->second.size() > walked_in_place_under_memo) {
+        return std::nullopt;
+    }
+    return index->nearest(index->methods, name, model);
+}
 
 }  // namespace
 
@@ -894,10 +962,18 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
 
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
+ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
+
 ModelDeclaration::LookupMemo::~LookupMemo() {
     chain_indexes.erase(this);
-    active_lookup_memo = outer;
+    if (in_use_from_birth) {
+        active_lookup_memo = outer;
+    }
 }
+
+ModelDeclaration::LookupMemo::Use::Use(LookupMemo& memo) : outer(active_lookup_memo) { active_lookup_memo = &memo; }
+
+ModelDeclaration::LookupMemo::Use::~Use() { active_lookup_memo = outer; }
 
 VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::string const& key) {
     // A trait answers from its own chain's declarations, not its traits':

@@ -272,6 +272,59 @@ TEST_F(ModelDeclarationTest, AssignabilityAndMethodsAlongChainsAnswerAlikeWithTh
     }
 }
 
+// Under a memo, a long chain on which no model takes a trait is searched
+// through an index of its levels; a chain with a trait above some level is
+// searched as before from there. Every level's answers, for every name and
+// every target, are those of the plain search.
+TEST_F(ModelDeclarationTest, IndexedChainsAnswerAsThePlainSearch) {
+    constexpr int depth = 48;
+    constexpr int trait_level = 30;
+    auto trait = model("T", {method("t"), method("every")}, TokenType::Trait);
+    auto side_base = model("S0", {method("every")});
+    std::vector<ModelDeclPtr> side{side_base};  // another long chain in the same memo
+    std::vector<ModelDeclPtr> chain;
+    for (int i = 0; i < depth; ++i) {
+        std::vector<NodePtr> members{method("every"), method("m" + std::to_string(i))};
+        if (i % 7 == 0) members.push_back(method("seventh"));
+        if (i == 12) members.push_back(method("every"));                // a second one of a name: the first answers
+        if (i == 20) members.push_back(declare(path({"m3"}), "Real"));  // not a method
+        chain.push_back(model("C" + std::to_string(i), members));
+        if (i > 0) chain.back()->setExtends(chain[i - 1]);
+        side.push_back(model("S" + std::to_string(i + 1)));
+        side.back()->setExtends(side[i]);
+    }
+    implement(chain[trait_level], trait);
+    std::vector<std::string> names{"every", "seventh", "t", "none", "m0", "m3", "m29", "m30", "m47"};
+    std::vector<ModelDeclPtr> targets = chain;
+    targets.insert(targets.end(), {trait, side.front(), side.back()});
+
+    auto answers = [&](ModelDeclPtr const& from) {
+        std::vector<NodePtr> methods;
+        for (auto const& name : names)
+            methods.push_back(from->findFirstMemberOfType(name, NodeType::MethodDeclaration));
+        std::vector<bool> assignable;
+        for (auto const& target : targets) assignable.push_back(from->isAssignableTo(target));
+        return std::make_pair(methods, assignable);
+    };
+    std::vector<ModelDeclPtr> froms = chain;
+    froms.insert(froms.end(), {side.front(), side.back()});
+    std::vector<std::pair<std::vector<NodePtr>, std::vector<bool>>> plain;
+    for (auto const& from : froms) plain.push_back(answers(from));
+    EXPECT_EQ(plain[depth - 1].first[0], chain[depth - 1]->getMembers()[0]);
+    EXPECT_EQ(plain[trait_level - 1].first[2], nullptr);
+    EXPECT_EQ(plain[trait_level].first[2], trait->getMembers()[0]);
+
+    for (bool downwards : {true, false}) {
+        SCOPED_TRACE(downwards ? "from the bottom first" : "from the top first");
+        ModelDeclaration::LookupMemo memo;
+        for (std::size_t k = 0; k < froms.size(); ++k) {
+            const std::size_t i = downwards ? froms.size() - 1 - k : k;
+            SCOPED_TRACE("from " + froms[i]->getName());
+            EXPECT_EQ(answers(froms[i]), plain[i]);
+        }
+    }
+}
+
 // --- Member searches ----------------------------------------------------------
 
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {

@@ -111,9 +111,25 @@ public:
     class LookupMemo {
     public:
         LookupMemo();
+        // A memo kept beyond one scope, in use only while a Use of it lives:
+        // for a run of separate passes over one unchanged world.
+        struct Kept {};
+        explicit LookupMemo(Kept);
         ~LookupMemo();
         LookupMemo(LookupMemo const&) = delete;
         LookupMemo& operator=(LookupMemo const&) = delete;
+
+        // Puts a kept memo in use on this thread for its own lifetime.
+        class Use {
+        public:
+            explicit Use(LookupMemo& memo);
+            ~Use();
+            Use(Use const&) = delete;
+            Use& operator=(Use const&) = delete;
+
+        private:
+            LookupMemo* outer;
+        };
 
     private:
         friend class ModelDeclaration;
@@ -139,7 +155,8 @@ public:
         // faster than the searches made.
         std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, NodePtr>> methods;
         std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
-        LookupMemo* outer;
+        LookupMemo* outer = nullptr;
+        bool in_use_from_birth = true;
     };
     // The paths recorded in this model alone, for passes that index them.
     detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
@@ -172,6 +189,8 @@ private:
     // The live memo's index of this model's own members; null when no memo
     // is alive or the model has few members, which are searched in place.
     LookupMemo::OwnMembers const* indexedOwnMembers();
+    // The first of this model's own methods called `name`, through that index.
+    NodePtr ownMethod(std::string const& name);
 #endif
     NodePtr findFirstMemberOfTypeIn(std::string const& name, NodeType type, Visited& visited);
     bool isAssignableToIn(ModelDeclaration const* other, Visited& visited);

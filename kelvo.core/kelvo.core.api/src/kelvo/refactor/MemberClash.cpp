@@ -330,6 +330,8 @@ const MemberClashMemo::AddedLines& MemberClashMemo::linesOf(const ModelDeclarati
     if (!lines) {
         lines = std::make_unique<AddedLines>();
         if (model->isTrait()) lines->trait = const_cast<ModelDeclaration*>(model);
+        if (!lookups) lookups = std::make_unique<ModelDeclaration::LookupMemo>(ModelDeclaration::LookupMemo::Kept{});
+        ModelDeclaration::LookupMemo::Use in_use(*lookups);
         std::vector<const VarAssignment*> scope;
         for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
             if (const VarAssignPtr line = member ? member->asVarAssignment() : nullptr) lines->collect(line, scope);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Node.h>
 
 #include <functional>
@@ -65,6 +66,9 @@ private:
     std::unordered_map<const ModelDeclaration*, Chain> having;
     std::unordered_map<const ModelDeclaration*, Chain> sharing;
     std::unordered_map<const ModelDeclaration*, std::unique_ptr<AddedLines>> added;
+    // What the lines' paths name along chains, kept from one model's lines
+    // to the next: the lines of a long chain of traits each look down it.
+    std::unique_ptr<ModelDeclaration::LookupMemo> lookups;
     // What the lines of a model and the models it extends add to the blocks
     // of attributes, by model: for the kind, then for the members sharing
     // the old name.
