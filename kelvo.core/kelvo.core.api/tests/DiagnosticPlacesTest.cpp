@@ -2,6 +2,7 @@
 // the file of an error is the file whose text holds its line and column, and
 // a "not found" names what was not found.
 
+#include "LoadedValues.h"
 #include "TestSupport.h"
 
 #include <kelvo/Error.h>
@@ -361,13 +362,7 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
 // line the user fixes in the loaded bundle, with a text that names the fault
 // as it is written. Each fault comes in two roads.
 TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
-    struct Reported {
-        error_code_t code;
-        const char* file;
-        line_t line;
-        col_t column;
-        std::string text;
-    };
+    using Kelvo::Testing::LoadedValues::Reported;
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, const char*>> files;
