@@ -298,11 +298,13 @@ def check(library, case, scratch):
     except RuntimeError as refusal:
         # Nothing depends on a bundle the operation creates, and it depends
         # on nothing: a model another bundle names may not move there, nor
-        # one that names a model of another bundle.
+        # one that names a model of another bundle. Having no configuration
+        # file, what it holds is not reached from another of its files.
         existing = {d.getNamespace()[0] for d in analysed.documents if len(d.getNamespace()) > 0}
         created = {destination.split("/")[0] for destination in moves.values()} - existing
+        written = {f"`{bundle}`" if " " in bundle else bundle for bundle in created}
         if any(f"does not depend on bundle {bundle}" in str(refusal) or f"bundle {bundle} does not depend on"
-               in str(refusal) for bundle in created):
+               in str(refusal) or f"the edits would make bundle {bundle}," in str(refusal) for bundle in written):
             return None
         # A whole bundle is renamed in its configuration file, which no edit reaches.
         if created and "is the whole bundle that" in str(refusal):

@@ -186,6 +186,17 @@ CONST_READ = {"Shop/Units/units.kelvo": "const Unit:\n    size is Real: 1.5\n",
 VALUE_READ = {"Shop/Units/units.kelvo": "scale is Real: 1.5\n",
               "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"}
 EMPTY_NAMESPACE = r"no bundle depends on the empty namespace"
+# A namespace holding a nested one, a file in each: a const model read in a
+# value, or a model given as a type, from the folder above (with the column
+# of the reference).
+NESTED_NAMESPACE = {
+    "const model": ({"App/A/B/C/o.kelvo": "const O:\n    size is Real: 8\n",
+                     "App/A/B/n.kelvo": "N:\n    a is Real: C.O.size\n"}, 16),
+    "model": ({"App/A/B/C/o.kelvo": "O:\n    size is Real: 8\n",
+               "App/A/B/n.kelvo": "N:\n    o is C.O\n    a is Real: o.size\n"}, 10),
+}
+# A const model and its reader in one document.
+OWN_DOCUMENT = "const O:\n    size is Real: 8\n\nN:\n    a is Real: O.size\n"
 # A world that already reports an error: a member declared twice.
 DECLARED_TWICE = (
     "Tool:\n"
@@ -634,6 +645,40 @@ CASES = [
      lambda d: T.renameNamespace(d, "Shop.Units", ""),
      r"circle\.kelvo:2:21 would name the document-level value scale outside every bundle instead of the "
      r"document-level value Shop\.Units\.scale: " + EMPTY_NAMESPACE),
+    # What a namespace renamed onto the empty one or a new first name holds
+    # lands in a bundle the edits make: no file names what it holds from another.
+    *[(f"namespace with a nested one renamed to {to or 'the empty namespace'}, {kind} read from it", files,
+       lambda d, old=old, to=to: T.renameNamespace(d, old, to),
+       rf"n\.kelvo:2:{column} would name the {kind} {re.escape(name)} of bundle {name.split('.')[0]} instead of the "
+       rf"{kind} App\.A\.B\.C\.O: the edits would make bundle {name.split('.')[0]}, which no configuration file "
+       r"names, so only a short name in its own document reaches what it holds$")
+      for kind, (files, column) in NESTED_NAMESPACE.items()
+      for old, to, name in [("App.A.B", "", "C.O"), ("App.A", "", "B.C.O"), ("App.A", "Zed", "Zed.B.C.O"),
+                            ("App.A.B", "Zed", "Zed.C.O")]],
+    *[(f"{kind} of a nested namespace {what}", files, operation, rf"n\.kelvo:2:{column} would " + told.replace("KIND", kind))
+      for kind, (files, column) in NESTED_NAMESPACE.items() for what, operation, told in [
+          ("moved into the empty namespace", lambda d: T.moveModel(d, "App.A.B.C.O", ""),
+           r"name the KIND O outside every bundle instead of the KIND App\.A\.B\.C\.O: " + EMPTY_NAMESPACE),
+          ("moved and renamed into the empty namespace", lambda d: T.moveAndRenameModel(d, "App.A.B.C.O", "", "P"),
+           r"name the KIND P outside every bundle instead of the KIND App\.A\.B\.C\.O: " + EMPTY_NAMESPACE),
+          ("renamed onto the empty namespace", lambda d: T.renameNamespace(d, "App.A.B.C", ""),
+           r"name the KIND O outside every bundle instead of the KIND App\.A\.B\.C\.O: " + EMPTY_NAMESPACE),
+          ("moved to a new first name", lambda d: T.moveModel(d, "App.A.B.C.O", "Zed"),
+           r"name the KIND Zed\.O of bundle Zed instead of the KIND App\.A\.B\.C\.O: bundle App does not depend on "
+           r"bundle Zed"),
+          ("reader moved to a new first name", lambda d: T.moveModel(d, "App.A.B.N", "Zed"),
+           r"stand in bundle Zed and name the KIND App\.A\.B\.C\.O of bundle App: bundle Zed does not depend on "
+           r"bundle App")]],
+    ("namespace renamed to a new first name, a qualified name of the same document rewritten",
+     {"App/A/B/n.kelvo": OWN_DOCUMENT + "    b is Real: App.A.B.O.size\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Zed"),
+     r"n\.kelvo:6:16 would name the const model Zed\.B\.O of bundle Zed instead of the const model App\.A\.B\.O: "
+     r"the edits would make bundle Zed"),
+    ("namespace renamed to a new first name, a reader in another file of the same folder",
+     {"App/A/B/o.kelvo": "const O:\n    size is Real: 8\n", "App/A/B/n.kelvo": "N:\n    a is Real: O.size\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Zed"),
+     r"n\.kelvo:2:16 would name the const model Zed\.B\.O of bundle Zed instead of the const model App\.A\.B\.O: "
+     r"the edits would make bundle Zed"),
     # A refusal in a world that already reports errors says so, and never names one thing twice.
     ("attribute renamed where a member is declared twice", shop(DECLARED_TWICE),
      lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
@@ -648,8 +693,13 @@ CASES = [
      r"so the check cannot tell which declaration"),
     ("method declared twice renamed without a call", shop(METHOD_TWICE.format(use="")),
      lambda d: T.renameMethod(d, "Shop.Tool.f", "g"),
-     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8; with the edits, the reference at "
-     r"\S*shop\.kelvo:3:13 would name the type Real instead of nothing$"),
+     r"already report SymbolAlreadyDefined \(f\) at \S*shop\.kelvo:3:8, after which the analysis binds nothing at "
+     r"the reference at \S*shop\.kelvo:3:13; with the edits, it would name the type Real$"),
+    ("attribute renamed where a member and, later, a model are declared twice",
+     shop(DECLARED_TWICE + "\nP:\n    k is Real: 1\n\nP:\n    k is Real: 2\n"),
+     lambda d: T.renameAttribute(d, "Shop.Tool.s", "h"),
+     r"the unedited models already report SymbolAlreadyDefined \(s\) at \S*shop\.kelvo:3:5, and from the model Shop\.U "
+     r"declared at \S*shop\.kelvo:5:1 on"),
     ("attribute onto a const model's name",
      shop("const String:\n    size is Real: 1\n\nFoo:\n    a is Real: 1\n    s is Real: a\n"),
      lambda d: T.renameAttribute(d, "Shop.Foo.a", "String"),
@@ -952,6 +1002,42 @@ def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_p
     assert value(root, "N", attribute) == before
 
 
+# Accepted where what moves leaves its bundle: applied with the editor's file
+# moves and reloaded, the value stays.
+LEAVING_BUNDLE = {
+    "reader moved into the empty namespace": (NESTED_NAMESPACE["const model"][0],
+                                              lambda d: T.moveModel(d, "App.A.B.N", ""),
+                                              {"App/A/B/n.kelvo": "n.kelvo"}),
+    "reader moved and renamed into the empty namespace": (NESTED_NAMESPACE["model"][0],
+                                                          lambda d: T.moveAndRenameModel(d, "App.A.B.N", "", "N"),
+                                                          {"App/A/B/n.kelvo": "n.kelvo"}),
+    "namespace renamed to a new first name, read by a short name in its document": (
+        {"App/A/B/n.kelvo": OWN_DOCUMENT}, lambda d: T.renameNamespace(d, "App.A", "Zed"),
+        {"App/A/B/n.kelvo": "Zed/B/n.kelvo"}),
+    "namespace renamed onto the empty namespace, read by a short name in its document": (
+        {"App/A/B/n.kelvo": OWN_DOCUMENT}, lambda d: T.renameNamespace(d, "App.A", ""),
+        {"App/A/B/n.kelvo": "B/n.kelvo"}),
+}
+
+
+@pytest.mark.parametrize("operation", LEAVING_BUNDLE)
+def test_what_leaves_its_bundle_keeps_the_value(tmp_path, operation):
+    files, run, moves = LEAVING_BUNDLE[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    original = Analysed(root)
+    assert original.errors == []
+    before = value(root, "N", "a")
+    ops = run(original.documents)
+    del original
+    apply_ops(root, ops)
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert value(root, "N", "a") == before
+
+
 # A world where blocks and a trait share names with the type's members, and
 # a model in a folder: every operation onto the name (and place) it has.
 OWN_NAME = {"Shop/s.kelvo": "trait T:\n    k is Real: 1\n    fn f() -> Real\n\nP:\n    with T\n    j is Real: 2\n"
@@ -981,6 +1067,73 @@ def test_operation_onto_the_name_it_has_is_accepted_with_no_edits(tmp_path, oper
     loaded = Analysed(root)
     assert loaded.errors == []
     assert list(OWN_NAME_OPERATIONS[operation](loaded.documents)) == []
+
+
+# A path that names a declaration of another kind than the operation works
+# on is refused, saying what it names; one that names nothing has no edits.
+OTHER_KIND = dict(OWN_NAME, **{"Shop/R/v.kelvo": "Y is Real: 4\n"})
+VALUE_NAMED = r"the path Shop\.R\.Y names the document-level value Shop\.R\.Y declared at \S*Shop/R/v\.kelvo:1:1, and no "
+OTHER_KIND_REFUSED = {
+    "model renamed": (lambda d: T.renameModel(d, "Shop.R.Y", "Z"), VALUE_NAMED + "model"),
+    "model moved": (lambda d: T.moveModel(d, "Shop.R.Y", "Shop"), VALUE_NAMED + "model"),
+    "model moved and renamed": (lambda d: T.moveAndRenameModel(d, "Shop.R.Y", "Shop", "Z"), VALUE_NAMED + "model"),
+    "attribute renamed": (lambda d: T.renameAttribute(d, "Shop.R.Y", "Z"), VALUE_NAMED + "attribute of a model"),
+    "attribute renamed, a method named": (
+        lambda d: T.renameAttribute(d, "Shop.P.g", "h"),
+        r"the path Shop\.P\.g names the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, and no attribute of a model"),
+    "method renamed, an attribute named": (
+        lambda d: T.renameMethod(d, "Shop.M.s", "h"),
+        r"the path Shop\.M\.s names the attribute Shop\.M\.s declared at \S*Shop/s\.kelvo:14:5, and no method"),
+    "method renamed through an attribute, the type's own method": (
+        lambda d: T.renameMethod(d, "Shop.M.p.g", "h"),
+        r"no model declares the method Shop\.M\.p\.g: the path goes through the attribute Shop\.M\.p declared at "
+        r"\S*Shop/s\.kelvo:11:5, and a method is renamed by the path of the model that declares it$"),
+    "method renamed through an attribute of a built-in type": (
+        lambda d: T.renameMethod(d, "Shop.A.Q.z.w", "h"),
+        r"no model declares the method Shop\.A\.Q\.z\.w: the path goes through the attribute Shop\.A\.Q\.z declared "
+        r"at \S*Shop/A/q\.kelvo:2:5, and a method"),
+}
+NAMES_NOTHING = {
+    "attribute": lambda d: T.renameAttribute(d, "Shop.P.nope", "zz"),
+    "method": lambda d: T.renameMethod(d, "Shop.P.nope", "zz"),
+    "method past a member that is not there": lambda d: T.renameMethod(d, "Shop.P.nope.g", "zz"),
+    "model moved": lambda d: T.moveModel(d, "Shop.Nope", "Shop.A"),
+    "model renamed from the empty name": lambda d: T.renameModel(d, "", "Zz"),
+    "namespace": lambda d: T.renameNamespace(d, "Shop.Nope", "Shop.B"),
+}
+
+
+@pytest.mark.parametrize("operation", OTHER_KIND_REFUSED)
+def test_path_naming_another_kind_is_refused(tmp_path, operation):
+    run, reason = OTHER_KIND_REFUSED[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, OTHER_KIND)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    with pytest.raises(RuntimeError, match=r"^Cannot [^:]*: " + reason):
+        run(loaded.documents)
+
+
+@pytest.mark.parametrize("operation", NAMES_NOTHING)
+def test_path_naming_nothing_has_no_edits(tmp_path, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, OTHER_KIND)
+    loaded = Analysed(root)
+    assert list(NAMES_NOTHING[operation](loaded.documents)) == []
+
+
+# A model declared twice put where it is under its own name: no edits,
+# whichever declaration is meant.
+@pytest.mark.parametrize("operation", [lambda d: T.renameModel(d, "Shop.P", "P"),
+                                       lambda d: T.moveModel(d, "Shop.P", "Shop"),
+                                       lambda d: T.moveAndRenameModel(d, "Shop.P", "Shop", "P")],
+                         ids=["renamed", "moved", "moved and renamed"])
+def test_model_declared_twice_onto_its_own_place_has_no_edits(tmp_path, operation):
+    root = tmp_path / "bundles"
+    write_tree(root, MODEL_TWICE)
+    loaded = Analysed(root)
+    assert loaded.errors != []
+    assert list(operation(loaded.documents)) == []
 
 
 def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
@@ -1228,6 +1381,9 @@ REFUSALS = [
      {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
      lambda d: T.moveModel(d, "Lib.Core.M", "New")),
     ("outside every bundle", CAR, lambda d: T.moveModel(d, "Shop.A.Q", "")),
+    ("which no configuration file names", NESTED_NAMESPACE["model"][0], lambda d: T.renameNamespace(d, "App.A.B", "")),
+    ("and no model: the operation would change nothing", OTHER_KIND, lambda d: T.renameModel(d, "Shop.R.Y", "Z")),
+    ("the path goes through the attribute", OTHER_KIND, lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
     ("is the whole bundle that", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib", "Base")),
 ]
 PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")

@@ -32,6 +32,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -746,8 +747,9 @@ DocPtr documentReached(const NodePtr& target) {
 // Which bundle may name which: a bundle names its own models and those of
 // the bundles it depends on, directly or not. Documents outside every bundle
 // see them all. A bundle the refactoring creates has no dependencies written
-// yet and nothing depends on it: it names only what it holds itself, and no
-// other bundle may name what it holds.
+// yet and nothing depends on it: no other bundle may name what it holds, and
+// having no configuration file it is never loaded as a bundle, so only a
+// short name within one document reaches what it holds.
 class BundleDependencies {
 public:
     explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
@@ -768,6 +770,10 @@ public:
     static std::string bundleOf(const DocPtr& document) {
         return document && !document->getNamespace().empty() ? document->getNamespace().front() : std::string();
     }
+
+    // Whether the bundle of that name is one the edits would create: a
+    // first namespace segment no document of a configured world has now.
+    bool created(const std::string& name) const { return !name.empty() && !direct.empty() && !existing.count(name); }
 
     bool allows(const std::string& from, const std::string& to) const {
         // What stands outside every bundle sees every bundle; no bundle
@@ -837,6 +843,18 @@ public:
 
     // The column of the unedited text that an edited column stands for: a
     // column within a replacement stands for where the replaced text started.
+    // Whether a column of the edited text lies within a replacement.
+    bool replaced(std::uint64_t line, std::uint64_t column) const {
+        if (edits.empty() && !ops.empty()) index();
+        const auto first = std::lower_bound(edits.begin(), edits.end(), line,
+                                            [](const Edit& edit, std::uint64_t at) { return edit.line < at; });
+        const std::int64_t at = static_cast<std::int64_t>(column);
+        for (auto edit = first; edit != edits.end() && edit->line == line && edit->edited_from <= at; ++edit) {
+            if (at < edit->edited_end) return true;
+        }
+        return false;
+    }
+
     std::uint64_t columnBefore(std::uint64_t line, std::uint64_t column) const {
         if (edits.empty() && !ops.empty()) index();
         const auto first = std::lower_bound(edits.begin(), edits.end(), line,
@@ -961,13 +979,16 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     return std::string();
 }
 
+// An error the unedited models report, as a refusal tells it.
+std::string alreadyReported(const Error& error) {
+    return "the unedited models already report " + errorText(error) + " at " +
+           placeText(error.getSourceId(), error.getLine(), error.getColumn());
+}
+
 // The first error the unedited models report, as a refusal tells it; empty
 // when they report none.
 std::string firstError(const World& world) {
-    for (const ErrorPtr& error : *world.reporter) {
-        return "the unedited models already report " + errorText(*error) + " at " +
-               placeText(error->getSourceId(), error->getLine(), error->getColumn());
-    }
+    for (const ErrorPtr& error : *world.reporter) return alreadyReported(*error);
     return std::string();
 }
 
@@ -1026,13 +1047,24 @@ std::string changedReference(const std::string& at, const Node* was, const Node*
 std::string unseenBundle(const std::string& at, const Node* was, const Node* will, const std::string& from,
                          const std::string& to) {
     const std::string now = describeDeclaration(was);
-    const std::string then = describeDeclaration(will) + (to.empty() ? " outside every bundle" : " of bundle " + to);
-    const std::string why = to.empty() ? "no bundle depends on the empty namespace"
-                                       : "bundle " + from + " does not depend on bundle " + to;
+    const std::string then = describeDeclaration(will) +
+                             (to.empty() ? " outside every bundle" : " of bundle " + writtenName(to));
+    const std::string why = to.empty()
+                                ? "no bundle depends on the empty namespace"
+                                : "bundle " + writtenName(from) + " does not depend on bundle " + writtenName(to);
     if (now != describeDeclaration(will)) {
         return "the reference at " + at + " would name " + then + " instead of " + now + ": " + why;
     }
-    return "the reference at " + at + " would stand in bundle " + from + " and name " + then + ": " + why;
+    return "the reference at " + at + " would stand in bundle " + writtenName(from) + " and name " + then + ": " + why;
+}
+
+// A reference at `at` that would name `will` in bundle `to`, which the edits
+// create, from another document or by a qualified name, instead of `was`.
+std::string createdBundle(const std::string& at, const Node* was, const Node* will, const std::string& to) {
+    const std::string bundle = writtenName(to);
+    return "the reference at " + at + " would name " + describeDeclaration(will) + " of bundle " + bundle +
+           " instead of " + describeDeclaration(was) + ": the edits would make bundle " + bundle +
+           ", which no configuration file names, so only a short name in its own document reaches what it holds";
 }
 
 using OpsBySource = std::map<std::string, EditedLines>;
@@ -1127,17 +1159,38 @@ std::size_t pairedDeclarations(const Sites& old_sites, const Sites& new_sites, c
     return old_sites.written == new_sites.written ? static_cast<std::size_t>(-1) : count;
 }
 
+// The error the unedited models report in the text of an entry nearest at
+// or before a place: the one after which analysis drops or leaves unbound
+// what follows (a name declared twice, say); null for none.
+const Error* errorBefore(const World& world, std::size_t entry, std::uint64_t line, std::uint64_t column) {
+    const std::string source = sourceIdOf(world.pieces[entry].document);
+    const Error* nearest = nullptr;
+    for (const ErrorPtr& error : *world.reporter) {
+        const auto at = std::make_pair(error->getLine(), error->getColumn());
+        if (error->getSourceId() == source && at <= std::make_pair(line, column) &&
+            (!nearest || at >= std::make_pair(nearest->getLine(), nearest->getColumn()))) {
+            nearest = error.get();
+        }
+    }
+    return nearest;
+}
+
 // The refusal for a change told through declarations past those paired:
 // which is which cannot be told, and the world already says why.
 std::string unpairedReason(const World& old_world, const Sites& old_sites, const Sites& new_sites, std::size_t paired) {
     if (paired == static_cast<std::size_t>(-1)) return std::string();
-    const std::string reported = firstError(old_world);
+    std::string reported = firstError(old_world);
     // Told from the first declaration that has no counterpart, or after the last one.
     std::string from;
     if (paired < old_sites.written || paired > 0) {
         const bool after = paired >= old_sites.written;
         const Node* declaration = old_sites.declared[after ? paired - 1 : paired];
         const std::string place = declarationPlace(declaration);
+        // The error that makes the declarations pair differently stands in
+        // the declaration's file, the nearest before it (a name declared twice).
+        const auto [line, column] = namePlace(declaration);
+        const std::size_t entry = old_sites.declared_in[after ? paired - 1 : paired];
+        if (const Error* nearest = errorBefore(old_world, entry, line, column)) reported = alreadyReported(*nearest);
         from = std::string(after ? "after " : "from ") + describeDeclaration(declaration) +
                (place.empty() ? std::string() : " declared at " + place) + (after ? ", " : " on, ");
     }
@@ -1249,17 +1302,26 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         if (differs) {
             const std::string source = sourceIdOf(old_world->pieces[std::get<0>(place)].document);
             const auto here = error_places.find(std::make_tuple(source, std::get<1>(place), std::get<2>(place)));
-            std::string reason = changedReference(at, was ? was->target.get() : nullptr,
-                                                  will ? will->target.get() : nullptr,
-                                                  here == error_places.end() ? std::string() : here->second, reported);
             // A name bound to nothing that analysis reported nothing at was
             // left unbound after an error elsewhere (a method's parameters
-            // after its return type, say): the reference it followed speaks.
+            // after its return type, say, or in a declaration made twice):
+            // the reference it followed speaks, or else that error.
             if ((!was || !was->target) && here == error_places.end()) {
-                if (followed.empty()) followed = std::move(reason);
+                const Error* before = errorBefore(*old_world, std::get<0>(place), std::get<1>(place),
+                                                  std::get<2>(place));
+                if (followed.empty() && before) {
+                    followed = alreadyReported(*before) +
+                               ", after which the analysis binds nothing at the reference at " + at +
+                               "; with the edits, it would name " +
+                               describeDeclaration(will ? will->target.get() : nullptr);
+                } else if (followed.empty()) {
+                    followed = changedReference(at, nullptr, will ? will->target.get() : nullptr, std::string(),
+                                                reported);
+                }
                 continue;
             }
-            return reason;
+            return changedReference(at, was ? was->target.get() : nullptr, will ? will->target.get() : nullptr,
+                                    here == error_places.end() ? std::string() : here->second, reported);
         }
         const DocPtr new_reached = will ? documentReached(will->target) : nullptr;
         if (!new_reached) continue;
@@ -1267,17 +1329,28 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const World::Piece& old_piece = old_world->pieces[std::get<0>(place)];
         const World::Piece& new_piece = new_world->pieces[std::get<0>(place)];
         const std::string old_from = BundleDependencies::bundleOf(old_piece.document);
-        std::string new_from = BundleDependencies::bundleOf(new_piece.document);
         // A reference inside the moving model stands in the model's new document.
+        DocPtr reader = new_piece.document;
         const auto& text = after[std::get<0>(place)];
         if (new_piece.leaving && text && std::get<1>(place) >= text->first_line &&
             std::get<1>(place) < text->last_line) {
-            new_from = BundleDependencies::bundleOf(new_piece.leaving);
+            reader = new_piece.leaving;
         }
+        const std::string new_from = BundleDependencies::bundleOf(reader);
         const std::string old_to = BundleDependencies::bundleOf(old_reached);
         const std::string new_to = BundleDependencies::bundleOf(new_reached);
         if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
             return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
+        }
+        // What a bundle the edits create holds is reached only by a short
+        // name in its own document (a rewritten name is a qualified one).
+        // Documents that were and stay outside every bundle keep their view.
+        if (dependencies.created(new_to) && !(old_from.empty() && new_from.empty())) {
+            const auto ops = ops_of_entry.find(std::get<0>(place));
+            const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
+            if (new_reached != reader || rewritten) {
+                return createdBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_to);
+            }
         }
     }
     if (!followed.empty()) return followed;
@@ -1357,6 +1430,40 @@ std::string AnalysedWorld::configurationOf(const std::string& name) const {
         return placeText(path, 1, 1);
     }
     return std::string();
+}
+
+bool AnalysedWorld::writesMethodInBlock(const ModelDeclPtr& model, const std::string& name) const {
+    const DocPtr document = model->getOwningDocument();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&document](const auto& known) { return known->document == document; });
+    if (!document || entry == entries.end()) return false;
+    // The model's lines: from its own to the next member's first.
+    const std::uint64_t first = firstLineOf(model);
+    std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
+    const auto& members = document->getMembers();
+    const auto it = std::find(members.begin(), members.end(), model);
+    for (auto next = it == members.end() ? it : it + 1; next != members.end(); ++next) {
+        if (*next && firstLineOf(*next) > first) {
+            end = firstLineOf(*next);
+            break;
+        }
+    }
+    std::set<std::pair<std::uint64_t, std::uint64_t>> own;
+    for (const NodePtr& member : model->getMembers()) {
+        const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+        if (method) own.emplace(method->getNameToken().line, method->getNameToken().column);
+    }
+    ErrorReporter reporter;
+    const std::string& text = (*entry)->source;
+    const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), sourceIdOf(document), reporter);
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (token.line < first || token.line >= end) continue;
+        if (tokens[i - 1].lexeme == "fn" && token.lexeme == name && !own.count({token.line, token.column})) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string AnalysedWorld::reportedAt(const std::string& text, const std::set<std::string>& sources) const {

@@ -83,6 +83,11 @@ public:
     // in one of the files `sources` names ("file:line:column"); empty for none.
     std::string reportedAt(const std::string& text, const std::set<std::string>& sources) const;
 
+    // Whether a method of that name is written among the lines of the model
+    // other than as one of its own methods (in a block, where the parser
+    // keeps none).
+    bool writesMethodInBlock(const ModelDeclPtr& model, const std::string& name) const;
+
     // The trait bodies of the analysis, their names bound.
     std::shared_ptr<const TraitBodies> traitBodies() const;
 

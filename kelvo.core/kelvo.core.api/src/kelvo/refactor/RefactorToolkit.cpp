@@ -14,6 +14,7 @@
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Utils.h>
+#include <kelvo/VarAssignment.h>
 
 #include <algorithm>
 #include <map>
@@ -121,6 +122,50 @@ ModelDeclPtr modelNamed(const std::vector<DocPtr>& known, const std::string& qua
     return nullptr;
 }
 
+// The document-level value of that qualified name among the documents' members.
+VarAssignPtr valueNamed(const std::vector<DocPtr>& known, const std::string& qualified) {
+    for (const DocPtr& document : known) {
+        for (const NodePtr& member : document->getMembers()) {
+            const VarAssignPtr value = member ? member->asVarAssignment() : nullptr;
+            if (value && declarationName(value.get()) == qualified) return value;
+        }
+    }
+    return nullptr;
+}
+
+// The member of a model that a member path of one name after the model's
+// qualified name names, when it is of the other kind than the operation
+// works on: an attribute for a method's rename, a method for an attribute's.
+NodePtr memberOfOtherKind(const std::vector<DocPtr>& known, const std::string& path, bool wants_method) {
+    const ModelDeclPtr model = modelNamed(known, namespaceOf(path));
+    if (!model) return nullptr;
+    const std::string name = lastName(path);
+    NodePtr other;
+    for (const NodePtr& member : model->getMembers()) {
+        if (!member) continue;
+        const MethodDeclPtr method = member->asMethodDeclaration();
+        const VarAssignPtr attribute = member->asVarAssignment();
+        if (method && method->getName() == name) {
+            if (wants_method) return nullptr;
+            other = member;
+        } else if (attribute && attribute->getFullPathAsString() == name) {
+            if (!wants_method) return nullptr;
+            other = member;
+        }
+    }
+    return other;
+}
+
+// A path that names a declaration of another kind than the operation works
+// on: the operation would change nothing, and that is told rather than
+// answered with no edits. A path that names nothing at all has no edits.
+void refuseOtherKind(const AnalysedWorld& world, const Node* named, const std::string& path, const char* wanted) {
+    if (!named) return;
+    throw std::invalid_argument(world.description() + ": the path " + writtenName(path) + " names " +
+                                describeDeclaration(named) + " declared at " + declarationPlace(named) + ", and no " +
+                                wanted + ": the operation would change nothing");
+}
+
 // A model declared twice is an error the world already reports; no check
 // can tell which of the declarations an operation means.
 void refuseModelDeclaredTwice(const AnalysedWorld& world, const std::vector<DocPtr>& known,
@@ -153,13 +198,17 @@ std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::
                                      std::string new_namespace, std::string new_name, std::string what) {
     old_name_with_namespace = plainName(old_name_with_namespace);
     const AnalysedWorld world(documents, std::move(what));
-    const std::vector<DocPtr> known = knownDocuments(documents);
-    refuseModelDeclaredTwice(world, known, old_name_with_namespace);
-    Relocation relocation;
-    // Put where it is under the name it has: nothing to do.
+    // Put where it is under the name it has: nothing to do, whichever
+    // declaration of a name declared twice is meant.
     if (new_namespace == namespaceOf(old_name_with_namespace) && new_name == lastName(old_name_with_namespace)) {
         return {};
     }
+    const std::vector<DocPtr> known = knownDocuments(documents);
+    if (!modelNamed(known, old_name_with_namespace)) {
+        refuseOtherKind(world, valueNamed(known, old_name_with_namespace).get(), old_name_with_namespace, "model");
+    }
+    refuseModelDeclaredTwice(world, known, old_name_with_namespace);
+    Relocation relocation;
     relocation.leaving_model = modelNamed(known, old_name_with_namespace);
     const DocPtr owner = relocation.leaving_model ? relocation.leaving_model->getOwningDocument() : nullptr;
     relocation.leaving_namespace = splitNamespace(new_namespace);
@@ -244,10 +293,10 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
         !world.hasBundle(new_segments.front())) {
         const std::string configuration = world.configurationOf(old_segments.front());
         if (!configuration.empty()) {
-            throw std::invalid_argument(world.description() + ": the namespace " + old_namespace +
+            throw std::invalid_argument(world.description() + ": the namespace " + writtenName(old_namespace) +
                                         " is the whole bundle that " + configuration +
                                         " names; a bundle is renamed in its configuration file, and the namespace " +
-                                        new_namespace + " would belong to no bundle");
+                                        writtenName(new_namespace) + " would belong to no bundle");
         }
     }
     return walk(world, documents, known,
@@ -260,8 +309,12 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
     old_name_with_path = plainName(old_name_with_path);
     AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
     if (new_name == lastName(old_name_with_path)) return {};
+    const std::vector<DocPtr> known = knownDocuments(documents);
+    const VarAssignPtr value = valueNamed(known, old_name_with_path);
+    refuseOtherKind(world, value ? value.get() : memberOfOtherKind(known, old_name_with_path, false).get(),
+                    old_name_with_path, "attribute of a model");
     world.renamesMember(old_name_with_path);
-    return walk(world, documents, knownDocuments(documents),
+    return walk(world, documents, known,
                 RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
 }
 
@@ -271,16 +324,34 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
     old_name_with_path = plainName(old_name_with_path);
     AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
     const std::vector<DocPtr> known = knownDocuments(documents);
-    // A path through an attribute of a model names a method written in a
-    // block, which the parser reports and drops: it cannot be renamed, and
-    // that is told rather than answered with no edits.
+    // A path through an attribute of a model names no method a model
+    // declares (one written in a block the parser reports and drops): it
+    // cannot be renamed, and that is told rather than answered with no edits.
+    // A path that names nothing at all has no edits.
     if (!declaresMethod(known, old_name_with_path)) {
-        const auto [model, rest] = longestModelStart(known, Utils::split(old_name_with_path, "."));
+        refuseOtherKind(world, memberOfOtherKind(known, old_name_with_path, true).get(), old_name_with_path, "method");
+        const std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
+        const auto [model, rest] = longestModelStart(known, pieces);
         if (model && rest >= 2) {
-            throw std::invalid_argument(world.description() + ": no model declares the method " +
-                                        writtenName(old_name_with_path) + ": it would stand in a block of " +
-                                        describeDeclaration(model.get()) + " declared at " +
-                                        declarationPlace(model.get()) + ", where a method is not kept");
+            const std::string refused = world.description() + ": no model declares the method " +
+                                        writtenName(old_name_with_path) + ": ";
+            const std::string model_text = describeDeclaration(model.get()) + " declared at " +
+                                           declarationPlace(model.get());
+            if (world.writesMethodInBlock(model, pieces.back())) {
+                throw std::invalid_argument(refused + "it would stand in a block of " + model_text +
+                                            ", where a method is not kept");
+            }
+            const std::string through = pieces[pieces.size() - rest];
+            for (const NodePtr& member : model->getMembers()) {
+                const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+                if (attribute && attribute->getFullPathAsString() == through) {
+                    throw std::invalid_argument(refused + "the path goes through " +
+                                                describeDeclaration(attribute.get()) + " declared at " +
+                                                declarationPlace(attribute.get()) +
+                                                ", and a method is renamed by "
+                                                "the path of the model that declares it");
+                }
+            }
         }
     }
     if (new_name == lastName(old_name_with_path)) return {};
