@@ -243,16 +243,18 @@ TEST_F(RefactorToolkitTest, RenameNamespaceKeepsTheWrittenDepthWhereItStillResol
           op("scene", 6, 13, 23, "Geo.Forms"), op("scene", 6, 31, 41, "Geo.Forms"), op("scene", 8, 16, 26, "Geo.Forms"),
           op("scene", 9, 10, 20, "Geo.Forms"), op("scene", 9, 27, 37, "Geo.Forms"), op("solid", 3, 14, 20, "Forms"),
           op("solid", 4, 12, 18, "Forms"), op("solid", 6, 18, 28, "Geo.Forms")}},
-        {"Forms",
-         {op("scene", 2, 10, 20, "Forms"), op("scene", 4, 10, 26, "Forms.Solid"), op("scene", 6, 13, 23, "Forms"),
-          op("scene", 6, 31, 41, "Forms"), op("scene", 8, 16, 26, "Forms"), op("scene", 9, 10, 20, "Forms"),
-          op("scene", 9, 27, 37, "Forms"), op("solid", 3, 14, 20, "Forms"), op("solid", 4, 12, 18, "Forms"),
-          op("solid", 6, 18, 28, "Forms")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", c.new_namespace), c.expected)
             << c.new_namespace;
     }
+    // A first namespace no bundle has: a bundle without a configuration
+    // file, where Solid's short name reaches Shape in another file no more.
+    EXPECT_EQ(refusalOf([&] { Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", "Forms"); }),
+              "Cannot rename the namespace Geo.Shapes to Forms: the reference at " + idOf("solid") +
+                  ":2:13 would name the model Forms.Shape of bundle Forms instead of the model Geo.Shapes.Shape: the "
+                  "edits would make bundle Forms, which no configuration file names, so only a short name in its own "
+                  "document reaches what it holds");
     // No namespace left: Solid becomes a bundle of its own, and no bundle
     // depends on the empty namespace where Shape would stand.
     EXPECT_EQ(refusalOf([&] { Toolkit::renameNamespace(loaded.documents, "Geo.Shapes", ""); }),
@@ -1499,8 +1501,9 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
 
 // A bundle an operation creates has no dependants and depends on nothing: a
 // reference from another bundle may not come to name what the operation puts
-// there, nor a reference from what it puts there name another bundle, and the
-// refusal names the first such reference.
+// there, nor a reference from what it puts there name another bundle; having
+// no configuration file, what it holds is reached only by a short name in its
+// own document. The refusal names the first such reference.
 TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
@@ -1512,16 +1515,16 @@ TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     const std::vector<Case> cases = {
         {"NamespaceToATopNamespace", &kDepthBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         "A/B/foo.kelvo:3:10 would stand in bundle X and name the model A.Other of bundle A: bundle X does not depend "
-         "on bundle A"},
+         "A/B/C/deep.kelvo:4:10 would name the model X.Foo of bundle X instead of the model A.B.Foo: the edits would "
+         "make bundle X, which no configuration file names"},
         {"ValuesNamespaceToATopNamespace", &kValueBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "A.B", "X"); },
-         "A/user.kelvo:2:10 would name the model X.Tool of bundle X instead of the model A.B.Tool: bundle A does not "
-         "depend on bundle X"},
+         "A/B/C/deep.kelvo:2:16 would name the model X.Tool of bundle X instead of the model A.B.Tool: the edits "
+         "would make bundle X"},
         {"FolderToATopNamespace", &kFolderBundle,
          [](const auto& d) { return Toolkit::renameNamespace(d, "P.Top", "Q"); },
-         "P/user.kelvo:2:10 would name the model Q.Base of bundle Q instead of the model P.Top.Base: bundle P does not "
-         "depend on bundle Q"},
+         "P/Top/Sub/Deeper/leaf.kelvo:1:9 would name the model Q.Sub.Kid of bundle Q instead of the model "
+         "P.Top.Sub.Kid: the edits would make bundle Q"},
         {"ModelToATopNamespace", &kListBundle, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); },
          "A/C/use.kelvo:1:8 would name the model C.Foo of bundle C instead of the model A.B.Foo: bundle A does not "
          "depend on bundle C"},
