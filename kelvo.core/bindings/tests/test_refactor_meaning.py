@@ -991,10 +991,13 @@ def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_p
                                                rf"{re.escape(named)} instead of the namespace {re.escape(namespace)}$"):
             run(original.documents)
         return
+    applied_with_moves_keeps_the_value(root, original, run, moves, attribute)
+
+
+def applied_with_moves_keeps_the_value(root, original, run, moves, attribute):
+    """Applies the operation, moves the files as an editor does, and reloads: N keeps its value."""
     before = value(root, "N", attribute)
-    ops = run(original.documents)
-    del original
-    apply_ops(root, ops)
+    apply_ops(root, run(original.documents))
     for old, new in moves.items():
         (root / new).parent.mkdir(parents=True, exist_ok=True)
         shutil.move(str(root / old), str(root / new))
@@ -1027,15 +1030,7 @@ def test_what_leaves_its_bundle_keeps_the_value(tmp_path, operation):
     write_tree(root, files)
     original = Analysed(root)
     assert original.errors == []
-    before = value(root, "N", "a")
-    ops = run(original.documents)
-    del original
-    apply_ops(root, ops)
-    for old, new in moves.items():
-        (root / new).parent.mkdir(parents=True, exist_ok=True)
-        shutil.move(str(root / old), str(root / new))
-    assert Analysed(root).errors == []
-    assert value(root, "N", "a") == before
+    applied_with_moves_keeps_the_value(root, original, run, moves, "a")
 
 
 # A world where blocks and a trait share names with the type's members, and

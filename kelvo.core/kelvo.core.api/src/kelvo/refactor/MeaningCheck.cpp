@@ -1344,8 +1344,8 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         }
         // What a bundle the edits create holds is reached only by a short
         // name in its own document (a rewritten name is a qualified one).
-        // Documents that were and stay outside every bundle keep their view.
-        if (dependencies.created(new_to) && !(old_from.empty() && new_from.empty())) {
+        // A model text given as a string, in no file, keeps its view.
+        if (dependencies.created(new_to) && entries[std::get<0>(place)]->path.extension() == ".kelvo") {
             const auto ops = ops_of_entry.find(std::get<0>(place));
             const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
             if (new_reached != reader || rewritten) {
