@@ -38,6 +38,22 @@ std::vector<std::string> topLevelNames(const DocPtr& document) {
     return names;
 }
 
+// A text, its errors and the names of the declarations read from it.
+struct ReadDeclarations {
+    const char* text;
+    std::vector<Reported> errors;
+    std::vector<std::string> names;
+};
+
+template <std::size_t N>
+void expectReadDeclarations(const ReadDeclarations (&cases)[N]) {
+    for (const ReadDeclarations& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
+    }
+}
+
 TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
     Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
     EXPECT_EQ(parsed.errors,
@@ -229,12 +245,7 @@ TEST(ParserRecovery, BlockWithoutAReadableLineIsKeptMarked) {
 // column that begins a declaration: the value ends before it, reported where
 // the closing bracket is missing, and the declaration is read.
 TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
+    const ReadDeclarations cases[] = {
         {"A:\n  p.x: [1,\nB:\n  y: 1\n", {{10016, 2, 11}}, {"A", "B"}},
         {"A:\n  p.x: [1\nB:\n  y: 1\n", {{10016, 2, 10}}, {"A", "B"}},
         {"A:\n  x is Int: (1 +\nB is C\n", {{10016, 2, 17}}, {"A", "B"}},
@@ -252,23 +263,14 @@ TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
         {"A:\n  x: [1,\nB]\n", {}, {"A"}},
         {"A:\n  x: [1,\n  B]\nC:\n  y: 1\n", {}, {"A", "C"}},
     };
-    for (const Case& c : cases) {
-        Parsed parsed = parseText(c.text);
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
-        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
-    }
+    expectReadDeclarations(cases);
 }
 
 // A triple-quoted text that is not closed is reported where it opens and
 // ends before the next line that begins a declaration in the first column,
 // from every place a value stands; lines that begin none are its text.
 TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
+    const ReadDeclarations cases[] = {
         {"A:\n  p.x: \"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 8}}, {"A", "B"}},
         {"s is String: \"\"\"abc\nM:\n  y: 1\n", {{10017, 1, 14}}, {"s", "M"}},
         {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 3, 8}}, {"A", "K"}},
@@ -282,11 +284,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
         {"A:\n  s: f(\"\"\"abc\n", {{10017, 2, 8}, {10016, 3, 1}}, {"A"}},
         {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 8}, {10016, 2, 8}}, {"A", "B"}},
     };
-    for (const Case& c : cases) {
-        Parsed parsed = parseText(c.text);
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
-        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
-    }
+    expectReadDeclarations(cases);
 }
 
 // A top-level value whose colon is forgotten is kept without its value,
