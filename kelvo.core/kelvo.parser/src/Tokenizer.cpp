@@ -608,13 +608,14 @@ private:
         // later literal opens and the search is never repeated.
         const char* closing = tripleQuoteFrom(at, end);
         if (closing == nullptr) {
-            // Reported where it opens, the place to look for the missing
-            // quotes. The literal ends before the next line that begins a
+            // The literal ends before the next line that begins a
             // declaration in the first column, so that the declarations
-            // after it are still read.
-            reportScanError(reporter, source_id, Unterminated, opening_line, opening_column);
-            sink.noteLostToken(opening_line, opening_column);
+            // after it are still read; like a one-line string, it is
+            // reported where scanning stopped: the line feed before that
+            // line, or the end of the text.
             skipToDeclarationLine();
+            reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
+            sink.noteLostToken(opening_line, opening_column);
             return;
         }
         while (at < closing) {
@@ -624,8 +625,9 @@ private:
         sink.push(TokenType::MultilineString, start, start, std::size_t(at - start), opening_line, opening_column);
     }
 
-    // Past the line feeds up to the first line that begins a declaration in
-    // its first column, or to the end of the text.
+    // Up to the line feed before the first line that begins a declaration in
+    // its first column (the line feed stays for the next token), or to the
+    // end of the text.
     void skipToDeclarationLine() {
         for (;;) {
             const void* feed = std::memchr(at, '\n', std::size_t(end - at));
@@ -633,9 +635,13 @@ private:
                 at = end;
                 return;
             }
-            at = static_cast<const char*>(feed) + 1;
+            const char* next_line = static_cast<const char*>(feed) + 1;
+            if (beginsDeclaration(next_line, end)) {
+                at = static_cast<const char*>(feed);
+                return;
+            }
+            at = next_line;
             startLine();
-            if (beginsDeclaration(at, end)) return;
         }
     }
 

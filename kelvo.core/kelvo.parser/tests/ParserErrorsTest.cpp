@@ -150,7 +150,7 @@ const std::vector<ErrorCase> error_cases = {
     {"AtSignWithoutQuote", "A:\n  x: @a\n  y: 2\n", {{10004, 2, 7}}},
     {"ExponentWithoutDigits", "x is Real: 2e+3\n", {{10016, 1, 14}}},
     {"StringReachesLineEnd", "A:\n  s: \"abc\n  t: 1\n", {{10017, 2, 10}}},
-    {"TripleQuotedStringNotClosed", "x is String: \"\"\"abc", {{10017, 1, 14}}},
+    {"TripleQuotedStringNotClosed", "x is String: \"\"\"abc", {{10017, 1, 20}}},
     {"EmptyBacktickName", "A:\n  ``: 1\n", {{10021, 2, 3}}},
 };
 // clang-format on

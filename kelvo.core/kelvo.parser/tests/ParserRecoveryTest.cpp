@@ -139,7 +139,7 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         {"A:\n  p.x: $\n", {{10004, 2, 9}}, true},
         {"A:\n  p.x: @\n", {{10004, 2, 9}}, true},
         {"A:\n  p.x: @\"m\n", {{10017, 2, 11}}, true},
-        {"A:\n  p.x: \"\"\"abc\n  y: 1\n", {{10017, 2, 8}}, true},
+        {"A:\n  p.x: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, true},
         {"A:\n  x is Int: \"abc\n", {{10017, 2, 17}}, true},
         {"A:\n  p.x: 1\n", {}, false},
         {"A:\n  x is Int\n", {}, false},
@@ -266,23 +266,24 @@ TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
     expectReadDeclarations(cases);
 }
 
-// A triple-quoted text that is not closed is reported where it opens and
-// ends before the next line that begins a declaration in the first column,
-// from every place a value stands; lines that begin none are its text.
+// A triple-quoted text that is not closed ends before the next line that
+// begins a declaration in the first column, and is reported there (at the
+// line feed before it), from every place a value stands; lines that begin
+// none are its text.
 TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
     const ReadDeclarations cases[] = {
-        {"A:\n  p.x: \"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 8}}, {"A", "B"}},
-        {"s is String: \"\"\"abc\nM:\n  y: 1\n", {{10017, 1, 14}}, {"s", "M"}},
-        {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 3, 8}}, {"A", "K"}},
-        {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 2, 6}}, {"A", "B"}},
-        {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 2, 16}}, {"A", "T"}},
-        {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 2, 6}}, {"A", "B c"}},
-        {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 2, 6}}, {"A"}},
+        {"A:\n  p.x: \"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}}, {"A", "B"}},
+        {"s is String: \"\"\"abc\nM:\n  y: 1\n", {{10017, 1, 20}}, {"s", "M"}},
+        {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 4, 9}}, {"A", "K"}},
+        {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 4, 7}}, {"A", "B"}},
+        {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 3, 7}}, {"A", "T"}},
+        {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 2, 10}}, {"A", "B c"}},
+        {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, {"A"}},
         {"s is String: \"abc\nM:\n  y: 1\n", {{10017, 1, 18}}, {"s", "M"}},
         {"s is String: \xc3\xa4\nM:\n  y: 1\n", {{10004, 1, 15}}, {"s", "M"}},
         // A bracket left open around it is a fault of its own.
-        {"A:\n  s: f(\"\"\"abc\n", {{10017, 2, 8}, {10016, 3, 1}}, {"A"}},
-        {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 8}, {10016, 2, 8}}, {"A", "B"}},
+        {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}, {10016, 3, 1}}, {"A"}},
+        {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
     };
     expectReadDeclarations(cases);
 }
