@@ -117,11 +117,28 @@ line_t ParserImpl::lastLineOf(const TokenView& token) {
     return token.line + static_cast<line_t>(std::count(token.lexeme.begin(), token.lexeme.end(), '\n'));
 }
 
+ParserImpl::TokenEnd ParserImpl::endOf(const TokenView& token) {
+    if (token.type != TokenType::MultilineString) {
+        return {token.line, static_cast<col_t>(token.column + token.lexeme.size())};
+    }
+    const std::size_t feed = token.lexeme.rfind('\n');
+    if (feed == std::string_view::npos) {
+        return {token.line, static_cast<col_t>(token.column + token.lexeme.size())};
+    }
+    return {lastLineOf(token), static_cast<col_t>(token.lexeme.size() - feed)};
+}
+
 void ParserImpl::reportErrorAlways(error_code_t code, line_t line, col_t column) {
+    if (silent) {
+        return;
+    }
     reporter.reportError(Error::create(code, line, column, source_id));
 }
 
 void ParserImpl::reportNestingTooDeep(line_t line, col_t column) {
+    if (silent) {
+        return;
+    }
     reporter.reportError(StringParameterError::create(ErrorCodes::NestingTooDeep, line, column, source_id,
                                                       "nesting limit " + std::to_string(max_nesting) + " exceeded"));
 }
@@ -137,14 +154,14 @@ void ParserImpl::reportUnexpectedAfterPrevious() {
         reportErrorAt(ErrorCodes::UnexpectedToken, 0, 0);
         return;
     }
-    const TokenView before = tokens->view(current - 1);
-    reportErrorAt(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
+    const TokenEnd after = endOf(tokens->view(current - 1));
+    reportErrorAt(ErrorCodes::UnexpectedToken, after.line, after.column);
 }
 
 void ParserImpl::reportBracketLeftOpen() {
     // The bracket is the fault, whatever token of its last line was left out.
-    const TokenView before = tokens->view(current - 1);
-    reportErrorAlways(ErrorCodes::UnexpectedToken, before.line, before.column + before.lexeme.size());
+    const TokenEnd after = endOf(tokens->view(current - 1));
+    reportErrorAlways(ErrorCodes::UnexpectedToken, after.line, after.column);
 }
 
 void ParserImpl::skipUntilColumn(col_t column) {
@@ -154,6 +171,15 @@ void ParserImpl::skipUntilColumn(col_t column) {
             ++current;
         }
     }
+}
+
+void ParserImpl::skipValueWithoutColon(col_t column) {
+    // Read to learn where it ends, over the lines a bracket spans as any
+    // value, and dropped; its own faults are not reported beside the colon.
+    silent = true;
+    parseValue(peekLine());
+    silent = false;
+    skipUntilColumn(column);
 }
 
 void ParserImpl::skipLineThenUntilColumn(col_t column) {

@@ -156,10 +156,17 @@ NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
     const bool is_array = head.base.array;
     if (check(TokenType::Colon, is_token.line)) {
         TokenView colon = consume();
-        if (peekLine() > head.name.line && !is_array) {
+        // A value the tokenizer left out after the colon, with no body
+        // below: the value is lost, not a body missing.
+        const bool value_left_out = isNone(head.qualifier) && peekColumn() <= head.blockColumn() &&
+                                    tokens->lostTokenBetween(current - 1, current);
+        if (peekLine() > head.name.line && !is_array && !value_left_out) {
             return parseModelBody(head);
         }
         return parseTypedValue(head, is_token, colon);
+    }
+    if (!is_array && peekLine() == is_token.line && peekType() != TokenType::EndOfInput) {
+        return parseValueWithoutColon(head, is_token);
     }
     if (is_array) {
         TokenView bracket = lastSegment(head.base);
@@ -184,6 +191,26 @@ NodePtr ParserImpl::parseTypedValue(const DeclarationHead& head, const TokenView
         skipUntilColumn(1);
     }
     return nullptr;
+}
+
+NodePtr ParserImpl::parseValueWithoutColon(const DeclarationHead& head, const TokenView& is_token) {
+    // Reported where the colon was expected, as on a member line; the value
+    // is dropped with the lines its open brackets run over.
+    reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
+    skipValueWithoutColon(head.blockColumn());
+    if (!isNone(head.qualifier) || !isNone(head.extends_qualifier)) {
+        // No value takes a qualifier: the model is kept.
+        return makeModel(head);
+    }
+    // The value written is lost, not missing: the name is not reported
+    // again where it is read.
+    VarAssignPtr made = detail::makeNode<VarAssignment>([&](void* memory) {
+        new (memory) VarAssignment(detail::SegmentList(&head.name, 1), detail::TokenRef(is_token), compact(head.base),
+                                   {}, {}, nullptr);
+    });
+    made->markValueLost();
+    made->markColonMissing();
+    return made;
 }
 
 ModelDeclPtr ParserImpl::makeEmptyModel(const DeclarationHead& head) {
@@ -259,28 +286,30 @@ bool ParserImpl::parseModelLine(ModelBody& body) {
         skipLineThenUntilColumn(peekColumn());
         return false;
     }
-    appendIfMade(*body.members, parseNameWithoutColon(ErrorCodes::IncompleteMember));
+    appendIfMade(*body.members, parseNameWithoutColon());
     return false;
 }
 
-VarAssignPtr ParserImpl::parseNameWithoutColon(error_code_t code) {
+VarAssignPtr ParserImpl::parseNameWithoutColon() {
     // A name followed by nothing that makes a line: most often its colon was
     // forgotten. The line is kept without its value, like any line whose
     // value could not be read, so the member is not also reported missing.
+    // The same in a model body and in a nested block: reported where the
+    // colon was expected, and the value written there goes with the line,
+    // with the lines its open brackets run over.
     AssignmentLine assignment;
     assignment.line = peekLine();
     assignment.column = peekColumn();
     assignment.path.first = current;
     assignment.path.names = 1;
     TokenView identifier = consume();
-    if (code != ErrorCodes::IncompleteMember) {
-        reportErrorAtToken(code, identifier);
-    } else if (peekLine() == identifier.line) {
-        reportErrorAt(code, identifier.line, peekColumn());
+    if (peekLine() == identifier.line && peekType() != TokenType::EndOfInput) {
+        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, peekColumn());
+        skipValueWithoutColon(identifier.column);
     } else {
-        reportErrorAt(code, identifier.line, endColumn(identifier) + 1);
+        reportErrorAt(ErrorCodes::IncompleteMember, identifier.line, endColumn(identifier) + 1);
+        skipUntilColumn(identifier.column);
     }
-    skipUntilColumn(identifier.column);
     return makeLineWithoutColon(assignment);
 }
 
@@ -339,7 +368,7 @@ VarAssignPtr ParserImpl::parseAssignment() {
     }
     // A value where the colon is missing: the line is kept without it.
     reportErrorAt(ErrorCodes::TokenNotAllowed, assignment.line, peekColumn());
-    skipUntilColumn(assignment.column);
+    skipValueWithoutColon(assignment.column);
     return makeLineWithoutColon(assignment);
 }
 
@@ -352,7 +381,8 @@ bool ParserImpl::parseAssignedPath(AssignmentLine& assignment) {
     if (path.segments.empty()) {
         throw std::runtime_error("Missing symbolref - should never happen");
     }
-    if (peekLine() != assignment.line) {
+    // The end of the text may stand on the path's own line.
+    if (peekLine() != assignment.line || peekType() == TokenType::EndOfInput) {
         reportErrorAt(peekType() == TokenType::EndOfInput ? ErrorCodes::UnexpectedEndOfInput
                                                           : ErrorCodes::UnexpectedEndOfLine,
                       assignment.line, endColumn(lastSegment(path.segments)));
@@ -389,7 +419,8 @@ VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
     if (peekLine() == line) {
         TokenView colon = consume();
         const TokenType type = peekType();
-        if ((type == TokenType::Identifier || type == TokenType::Dot) && peekLine() > line && peekColumn() > column) {
+        if (type != TokenType::EndOfInput && peekLine() > line && peekColumn() > column &&
+            (type == TokenType::Identifier || type == TokenType::Dot || blockLineFollows(column))) {
             parseNestedBlock(assignment);
             // A block none of whose lines could be read.
             value_lost = assignment.nested.empty() && assignment.annotations.empty();
@@ -426,7 +457,7 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
         } else if (type == TokenType::Identifier && beginsAssignment(next)) {
             parseNestedAssignment(assignment);
         } else if (type == TokenType::Identifier) {
-            appendIfMade(assignment.nested, parseNameWithoutColon(ErrorCodes::TokenNotAllowed));
+            appendIfMade(assignment.nested, parseNameWithoutColon());
         } else {
             // Only the broken line goes; the lines beside it are still read.
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
@@ -436,6 +467,22 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
             advance();
         }
     }
+}
+
+bool ParserImpl::blockLineFollows(col_t column) const {
+    // Each line looked at here is a broken one the block then skips.
+    std::size_t index = current;
+    while (index != last && tokens->type(index) != TokenType::EndOfInput && tokens->column(index) > column) {
+        const TokenType type = tokens->type(index);
+        if (type == TokenType::Identifier || type == TokenType::Dot) {
+            return true;
+        }
+        const line_t line = tokens->line(index);
+        while (index != last && tokens->type(index) != TokenType::EndOfInput && tokens->line(index) == line) {
+            ++index;
+        }
+    }
+    return false;
 }
 
 void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {

@@ -326,7 +326,7 @@ ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
 void ParserImpl::reportMissingClosing() {
     // On the same line the token that stands there is the fault; when the
     // value ran past its line, the bracket left open.
-    if (peekLine() == previous().line) {
+    if (peekLine() == lastLineOf(previous())) {
         reportUnexpectedAfterPrevious();
     } else {
         reportBracketLeftOpen();

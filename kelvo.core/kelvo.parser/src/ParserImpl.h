@@ -237,6 +237,12 @@ public:
     void reportMissingClosing();
     // The line where a token ends: a triple-quoted text runs over lines.
     static line_t lastLineOf(const TokenView& token);
+    // The line and column just past the last byte of a token.
+    struct TokenEnd {
+        line_t line;
+        col_t column;
+    };
+    static TokenEnd endOf(const TokenView& token);
     // Reports, with nothing suppressed.
     void reportErrorAlways(error_code_t code, line_t line, col_t column);
 
@@ -244,6 +250,9 @@ public:
     // `column`; the second always drops the current line first.
     void skipUntilColumn(col_t column);
     void skipLineThenUntilColumn(col_t column);
+    // Drops the value written where a colon was forgotten, then the lines
+    // right of `column`.
+    void skipValueWithoutColon(col_t column);
 
     bool popBracket(BracketStack& brackets, TokenType opening, const TokenView& closing);
     void makeRelativeString(Token& token) const;
@@ -301,9 +310,16 @@ private:
     ModelDeclPtr makeModel(const DeclarationHead& head);
     // One line of a model body, collected into `body`; false after an error.
     bool parseModelLine(ModelBody& body);
-    // A name followed by nothing that makes a line, reported with `code`:
-    // the line is kept, its value lost.
-    VarAssignPtr parseNameWithoutColon(error_code_t code);
+    // A name followed by nothing that makes a line: the line is kept, its
+    // value lost.
+    VarAssignPtr parseNameWithoutColon();
+    // Whether a line of a block follows, from the current token on, before
+    // the block right of `column` ends: a block whose first lines are
+    // broken is still a block.
+    bool blockLineFollows(col_t column) const;
+    // `name is Type` followed on its line by what is not a colon, its value
+    // most often: kept as a value declaration without its value.
+    NodePtr parseValueWithoutColon(const DeclarationHead& head, const TokenView& is_token);
 
     // The steps of an attribute line; each false after a reported error.
     bool parseAssignedPath(AssignmentLine& assignment);
@@ -440,6 +456,7 @@ private:
     std::size_t member_lists_used = 0;
     std::size_t nesting = 0;      // open brackets and prefix minus of the current value
     std::size_t block_depth = 0;  // attribute lines that enclose the current one
+    bool silent = false;          // while a value is read only to be dropped
 };
 
 }  // namespace Kelvo

@@ -303,6 +303,48 @@ inline const char* stringEnd(const char* p, const char* end) {
     return p;
 }
 
+// The first of three double quotes at or after `p`, or null.
+inline const char* tripleQuoteFrom(const char* p, const char* end) {
+    while (end - p >= 3) {
+        const void* quote = std::memchr(p, '"', std::size_t(end - p - 2));
+        if (quote == nullptr) return nullptr;
+        p = static_cast<const char*>(quote);
+        if (p[1] == '"' && p[2] == '"') return p;
+        ++p;
+    }
+    return nullptr;
+}
+
+// Whether the line that starts at `p` begins a declaration: `const`,
+// `trait`, `import` or `operator`, or a name followed on its line by ":" or
+// `is`. No value spans such a line.
+inline bool beginsDeclaration(const char* p, const char* end) {
+    const char* after = nullptr;
+    if (p < end && bytes.lead[byteAt(p)] == Lead::Letter) {
+        after = skipIdentifier(p + 1, end);
+        switch (identifierType(p, std::size_t(after - p), end)) {
+            case TokenType::Const:
+            case TokenType::Trait:
+            case TokenType::Import:
+            case TokenType::Operator: return true;
+            case TokenType::Identifier: break;
+            default: return false;
+        }
+    } else if (p < end && *p == '`') {
+        after = p + 1;
+        while (after < end && *after != '`' && *after != '\n') ++after;
+        if (after == end || *after != '`') return false;
+        ++after;
+    } else {
+        return false;
+    }
+    after = skipBlanks(after, end);
+    if (after < end && *after == ':') return true;
+    if (after == end || bytes.lead[byteAt(after)] != Lead::Letter) return false;
+    const char* word_end = skipIdentifier(after + 1, end);
+    return identifierType(after, std::size_t(word_end - after), end) == TokenType::Is;
+}
+
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
 // Only a hint: nothing changes where the system declines it.
@@ -562,17 +604,45 @@ private:
         const line_t opening_line = line;
         const col_t opening_column = columnOf(start);
         at += 2;
-        while (at < end && !(*at == '"' && end - at >= 3 && at[1] == '"' && at[2] == '"')) {
-            if (*at++ == '\n') startLine();
-        }
-        if (at == end) {
+        // Searched for once: where it fails, no three quotes follow, so no
+        // later literal opens and the search is never repeated.
+        const char* closing = tripleQuoteFrom(at, end);
+        if (closing == nullptr) {
+            // The literal ends before the next line that begins a
+            // declaration in the first column, so that the declarations
+            // after it are still read; like a one-line string, it is
+            // reported where scanning stopped: the line feed before that
+            // line, or the end of the text.
+            skipToDeclarationLine();
             reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
-            // What stands after the colon of the opening line is this literal.
             sink.noteLostToken(opening_line, opening_column);
             return;
         }
+        while (at < closing) {
+            if (*at++ == '\n') startLine();
+        }
         at += 3;
         sink.push(TokenType::MultilineString, start, start, std::size_t(at - start), opening_line, opening_column);
+    }
+
+    // Up to the line feed before the first line that begins a declaration in
+    // its first column (the line feed stays for the next token), or to the
+    // end of the text.
+    void skipToDeclarationLine() {
+        for (;;) {
+            const void* feed = std::memchr(at, '\n', std::size_t(end - at));
+            if (feed == nullptr) {
+                at = end;
+                return;
+            }
+            const char* next_line = static_cast<const char*>(feed) + 1;
+            if (beginsDeclaration(next_line, end)) {
+                at = static_cast<const char*>(feed);
+                return;
+            }
+            at = next_line;
+            startLine();
+        }
     }
 
     // @"...": a path relative to the text's own file.

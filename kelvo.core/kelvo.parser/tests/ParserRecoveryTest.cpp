@@ -38,6 +38,22 @@ std::vector<std::string> topLevelNames(const DocPtr& document) {
     return names;
 }
 
+// A text, its errors and the names of the declarations read from it.
+struct ReadDeclarations {
+    const char* text;
+    std::vector<Reported> errors;
+    std::vector<std::string> names;
+};
+
+template <std::size_t N>
+void expectReadDeclarations(const ReadDeclarations (&cases)[N]) {
+    for (const ReadDeclarations& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
+    }
+}
+
 TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
     Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
     EXPECT_EQ(parsed.errors,
@@ -100,6 +116,15 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         {"A:\n  p.x 1.0\n", {{10007, 2, 7}}, true},
         {"A:\n  p.x\n", {{10014, 2, 6}}, true},
         {"A:\n  p.x\n  y: 1\n", {{10008, 2, 6}}, true},
+        // The end of the text on the line itself, without a line feed.
+        {"A:\n  p.x", {{10014, 2, 6}}, true},
+        {"A:\n  x", {{10012, 2, 5}}, true},
+        // The value after a forgotten colon goes with the lines its open
+        // brackets run over.
+        {"A:\n  x (1 +\n  2)\n", {{10012, 2, 5}}, true},
+        {"A:\n  x is Real (1 +\n  2)\n", {{10007, 2, 13}}, true},
+        {"A:\n  p.x [1,\n2]\n", {{10007, 2, 7}}, true},
+        {"A:\n  x f(1,\n  {2,\n  3})\n  y: 1\n", {{10012, 2, 5}}, true},
         {"A:\n  x is Real 1.0\n", {{10007, 2, 13}}, true},
         {"A:\n  x becomes B 1.0\n", {{10007, 2, 15}}, true},
         // A path or type that cannot be read: the name is kept.
@@ -143,9 +168,16 @@ TEST(ParserRecovery, BrokenLinesOfABlockLeaveTheirSiblings) {
         std::vector<bool> lost;
     };
     const Case cases[] = {
-        {"A:\n  p:\n    x 1.0\n    y: 2\n", {{10007, 3, 5}}, {"x", "y"}, {true, false}},
-        {"A:\n  p is P:\n    x (1\n    y: 2\n", {{10007, 3, 5}}, {"x", "y"}, {true, false}},
-        {"A:\n  p:\n    y: 2\n    x\n      z: 1\n    w: 3\n", {{10007, 4, 5}}, {"y", "x", "w"}, {false, true, false}},
+        // A forgotten colon: the same code and place as in a model body.
+        {"A:\n  p:\n    x 1.0\n    y: 2\n", {{10012, 3, 7}}, {"x", "y"}, {true, false}},
+        {"A:\n  p is P:\n    x (1\n    y: 2\n", {{10012, 3, 7}}, {"x", "y"}, {true, false}},
+        {"A:\n  p:\n    y: 2\n    x\n      z: 1\n    w: 3\n", {{10012, 4, 7}}, {"y", "x", "w"}, {false, true, false}},
+        {"A:\n  p:\n    x (1 +\n    2)\n    y: 2\n", {{10012, 3, 7}}, {"x", "y"}, {true, false}},
+        // A stray first line goes alone, like any other.
+        {"A:\n  p:\n    )\n    x: 1\n    y: 2\n", {{10007, 3, 5}}, {"x", "y"}, {false, false}},
+        {"A:\n  p is P:\n    5 6\n    .doc: 1\n    x: 1\n", {{10007, 3, 5}}, {"x"}, {false}},
+        {"A:\n  p:\n    ]\n    [\n    x 1\n", {{10007, 3, 5}, {10007, 4, 5}, {10012, 5, 7}}, {"x"}, {true}},
+        {"A:\n  p:\n    q:\n      (\n      x: 1\n", {{10007, 4, 7}}, {"q"}, {false}},
         {"A:\n  p:\n    y: 2\n    )\n    w: 3\n", {{10007, 4, 5}}, {"y", "w"}, {false, false}},
         {"A:\n  p:\n    q.x 1\n", {{10007, 3, 9}}, {"q.x"}, {true}},
     };
@@ -213,12 +245,7 @@ TEST(ParserRecovery, BlockWithoutAReadableLineIsKeptMarked) {
 // column that begins a declaration: the value ends before it, reported where
 // the closing bracket is missing, and the declaration is read.
 TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
+    const ReadDeclarations cases[] = {
         {"A:\n  p.x: [1,\nB:\n  y: 1\n", {{10016, 2, 11}}, {"A", "B"}},
         {"A:\n  p.x: [1\nB:\n  y: 1\n", {{10016, 2, 10}}, {"A", "B"}},
         {"A:\n  x is Int: (1 +\nB is C\n", {{10016, 2, 17}}, {"A", "B"}},
@@ -226,14 +253,70 @@ TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
         {"A:\n  x: {1,\ntrait T:\n  y: 1\n", {{10016, 2, 9}}, {"A", "T"}},
         {"A:\n  x: [1,\nimport \"m.kelvo\"\nB\n", {{10016, 2, 9}}, {"A", "B"}},
         {"v is Int: (1 +\nB:\n  y: 1\n", {{10016, 1, 15}}, {"v", "B"}},
+        // The same after a forgotten colon.
+        {"A:\n  x (1 +\nB:\n  y: 1\n", {{10012, 2, 5}}, {"A", "B"}},
+        {"A:\n  p.x [1,\nconst B:\n  y: 1\n", {{10007, 2, 7}}, {"A", "B"}},
+        // Placed just past a literal that runs over lines.
+        {"A:\n  xs: [\"\"\"a\nbc\"\"\"\nB:\n  y: 1\n", {{10016, 3, 6}}, {"A", "B"}},
+        {"A:\n  x: (\"\"\"a\nbc\"\"\" 5\n", {{10016, 3, 6}}, {"A"}},
         // A name alone, or in a column right of the first, can be an element.
         {"A:\n  x: [1,\nB]\n", {}, {"A"}},
         {"A:\n  x: [1,\n  B]\nC:\n  y: 1\n", {}, {"A", "C"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A triple-quoted text that is not closed ends before the next line that
+// begins a declaration in the first column, and is reported there (at the
+// line feed before it), from every place a value stands; lines that begin
+// none are its text.
+TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
+    const ReadDeclarations cases[] = {
+        {"A:\n  p.x: \"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}}, {"A", "B"}},
+        {"s is String: \"\"\"abc\nM:\n  y: 1\n", {{10017, 1, 20}}, {"s", "M"}},
+        {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 4, 9}}, {"A", "K"}},
+        {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 4, 7}}, {"A", "B"}},
+        {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 3, 7}}, {"A", "T"}},
+        {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 2, 10}}, {"A", "B c"}},
+        {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, {"A"}},
+        {"s is String: \"abc\nM:\n  y: 1\n", {{10017, 1, 18}}, {"s", "M"}},
+        {"s is String: \xc3\xa4\nM:\n  y: 1\n", {{10004, 1, 15}}, {"s", "M"}},
+        // A bracket left open around it is a fault of its own.
+        {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}, {10016, 3, 1}}, {"A"}},
+        {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A top-level value whose colon is forgotten is kept without its value,
+// reported once where the colon was expected; a model keeps its qualifier.
+TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> names;
+        bool value;
+    };
+    const Case cases[] = {
+        {"x is Real 1.0\nM:\n  y is Real: x\n", {{10007, 1, 11}}, {"x", "M"}, true},
+        {"x is Real (1 +\n  2)\nM:\n  y: 1\n", {{10007, 1, 11}}, {"x", "M"}, true},
+        {"x is Real {1,\n2}\nB\n", {{10007, 1, 11}}, {"x", "B"}, true},
+        {"x is Real (1 +\nB:\n  y: 1\n", {{10007, 1, 11}}, {"x", "B"}, true},
+        {"const K is P 1\nB\n", {{10007, 1, 14}}, {"K", "B"}, false},
+        {"A is external B C\n", {{10007, 1, 17}}, {"A"}, false},
     };
     for (const Case& c : cases) {
         Parsed parsed = parseText(c.text);
         EXPECT_EQ(parsed.errors, c.errors) << c.text;
         EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
+        auto line = parsed.document->getMembers()[0]->asVarAssignment();
+        ASSERT_EQ(line != nullptr, c.value) << c.text;
+        if (line) {
+            EXPECT_TRUE(line->isValueLost()) << c.text;
+            EXPECT_TRUE(line->isColonMissing()) << c.text;
+            EXPECT_EQ(line->getValue(), nullptr) << c.text;
+            EXPECT_EQ(lexemes(line->getTypeSegments()), "Real") << c.text;
+        }
     }
 }
 

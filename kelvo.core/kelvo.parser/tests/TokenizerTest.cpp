@@ -253,9 +253,33 @@ TEST(TokenizerTest, MultilineStrings) {
          {T(TT::MultilineString, "\"\"\"say \"hi\" \"\"\"", 1, 1), End(1, 16)},
          {}},
         {"seven quotes", "\"\"\"\"\"\"\"", {T(TT::MultilineString, "\"\"\"\"\"\"", 1, 1), End(1, 8)}, {{10017, 1, 8}}},
+        // Not closed: it ends before the next line that begins a declaration
+        // in the first column, and is reported where scanning stopped (the
+        // line feed before that line, or the end of the text).
         {"unclosed", "\"\"\"ab\ncd", {End(2, 3)}, {{10017, 2, 3}}},
         {"four quotes", "\"\"\"\"", {End(1, 5)}, {{10017, 1, 5}}},
         {"two closing quotes only", "\"\"\"a\"\"", {End(1, 7)}, {{10017, 1, 7}}},
+        {"unclosed before a model",
+         "x: \"\"\"ab\n  cd\nM:\n",
+         {T(TT::Identifier, "x", 1, 1), T(TT::Colon, ":", 1, 2), T(TT::Identifier, "M", 3, 1), T(TT::Colon, ":", 3, 2),
+          End(4, 1)},
+         {{10017, 2, 5}}},
+        {"unclosed before each kind of declaration line",
+         "\"\"\"a\nb\n  c:\nd e:\n#f:\n`g h` is K\n",
+         {T(TT::Identifier, "g h", 6, 1), T(TT::Is, "is", 6, 7), T(TT::Identifier, "K", 6, 10), End(7, 1)},
+         {{10017, 5, 4}}},
+        {"unclosed before a keyword",
+         "\"\"\"a\nconstant\ntrait\n",
+         {T(TT::Trait, "trait", 3, 1), End(4, 1)},
+         {{10017, 2, 9}}},
+        {"unclosed before a name and is",
+         "\"\"\"a\nisle\nA\tis\n",
+         {T(TT::Identifier, "A", 3, 1), T(TT::Is, "is", 3, 3), End(4, 1)},
+         {{10017, 2, 5}}},
+        {"unclosed before a line with a string",
+         "\"\"\"a\nM: \"b\"\n",
+         {T(TT::Identifier, "M", 2, 1), T(TT::Colon, ":", 2, 2), T(TT::String, "\"b\"", 2, 4), End(3, 1)},
+         {{10017, 1, 5}}},
     });
 }
 
