@@ -291,12 +291,12 @@ DOTTED_BECOMES = ("B0:\n    x is Real: 1\n\nB1 is B0:\n    y is Real: 2\n\nP:\n 
 # gives; an operation may put a const model or a document-level value named
 # like that namespace where the first name of the path is looked up.
 READ_FORMS = {
-    "value": ("N:\n    a is Real: Y.U.size\n", "2:16"),
-    "nested block": ("N:\n    p is Y.P:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "3:20"),
-    "dotted line": ("N:\n    p is Y.P\n    p.b is Real: Y.U.size\n    a is Real: p.b\n", "3:18"),
-    "separate block": ("N:\n    p is Y.P\n    p:\n        b is Real: Y.U.size\n    a is Real: p.b\n", "4:20"),
-    "fully qualified": ("N:\n    a is Real: App.Y.U.size\n", "2:16"),
-    "type": ("N:\n    c is Y.U\n    d is Real: c.size\n", "2:10"),
+    "value": "N:\n    a is Real: Y.U.size\n",
+    "nested block": "N:\n    p is Y.P:\n        b is Real: Y.U.size\n    a is Real: p.b\n",
+    "dotted line": "N:\n    p is Y.P\n    p.b is Real: Y.U.size\n    a is Real: p.b\n",
+    "separate block": "N:\n    p is Y.P\n    p:\n        b is Real: Y.U.size\n    a is Real: p.b\n",
+    "fully qualified": "N:\n    a is Real: App.Y.U.size\n",
+    "type": "N:\n    c is Y.U\n    d is Real: c.size\n",
 }
 
 
@@ -308,30 +308,20 @@ def const_beside_namespace(text, **more):
 
 
 # Each operation that can put a declaration named Y (or App) where the
-# first names of those paths are looked up: the files an editor moves with
-# it, the forms it must be refused for, and the start of the path and what
-# that start would name, as the refusal tells them.
-SHORT = ["value", "nested block", "dotted line", "separate block"]
-FULL = ["fully qualified", "type"]
+# first names of those paths are looked up, and the files an editor moves
+# with it. A path reads its value through its longest start that names a
+# const model or a document-level value, so a shorter start named like the
+# namespace it goes through takes nothing from it: every one is accepted.
 READ_OPERATIONS = {
-    "moveModel": (lambda d: T.moveModel(d, "App.Q.Y", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
-                  {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
-                   **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
-    "moveAndRenameModel": (lambda d: T.moveAndRenameModel(d, "App.Q.W", "App", "Y"), {"App/Q/w.kelvo": "App/w.kelvo"},
-                           {**{f: ("Y", "the const model App.Y", "App.Y") for f in SHORT},
-                            **{f: ("App.Y", "the const model App.Y", "App.Y") for f in FULL}}),
-    "renameModel": (lambda d: T.renameModel(d, "App.X.K", "Y"), {},
-                    {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
+    "moveModel": (lambda d: T.moveModel(d, "App.Q.Y", "App"), {"App/Q/y.kelvo": "App/y.kelvo"}),
+    "moveAndRenameModel": (lambda d: T.moveAndRenameModel(d, "App.Q.W", "App", "Y"), {"App/Q/w.kelvo": "App/w.kelvo"}),
+    "renameModel": (lambda d: T.renameModel(d, "App.X.K", "Y"), {}),
     "renameNamespace": (lambda d: T.renameNamespace(d, "App.Q", "App.X"),
-                        {"App/Q/y.kelvo": "App/X/y.kelvo", "App/Q/w.kelvo": "App/X/w.kelvo"},
-                        {f: ("Y", "the const model App.X.Y", "App.Y") for f in SHORT}),
-    "renameNamespace of a document-level value": (
-        lambda d: T.renameNamespace(d, "App.R", "App"), {"App/R/v.kelvo": "App/v.kelvo"},
-        {**{f: ("Y", "the document-level value App.Y", "App.Y") for f in SHORT},
-         **{f: ("App.Y", "the document-level value App.Y", "App.Y") for f in FULL}}),
-    "moveAndRenameModel onto the bundle's name": (
-        lambda d: T.moveAndRenameModel(d, "App.Q.Y", "App", "App"), {"App/Q/y.kelvo": "App/y.kelvo"},
-        {f: ("App", "the const model App.App", "App") for f in FULL}),
+                        {"App/Q/y.kelvo": "App/X/y.kelvo", "App/Q/w.kelvo": "App/X/w.kelvo"}),
+    "renameNamespace of a document-level value": (lambda d: T.renameNamespace(d, "App.R", "App"),
+                                                  {"App/R/v.kelvo": "App/v.kelvo"}),
+    "moveAndRenameModel onto the bundle's name": (lambda d: T.moveAndRenameModel(d, "App.Q.Y", "App", "App"),
+                                                  {"App/Q/y.kelvo": "App/y.kelvo"}),
 }
 
 
@@ -975,22 +965,13 @@ def test_operation_is_refused_or_keeps_the_meaning(tmp_path, case):
 @pytest.mark.parametrize("form", READ_FORMS)
 @pytest.mark.parametrize("operation", READ_OPERATIONS)
 def test_declaration_put_where_a_path_starts_is_refused_or_keeps_the_value(tmp_path, operation, form):
-    run, moves, refused = READ_OPERATIONS[operation]
-    text, at = READ_FORMS[form]
+    run, moves = READ_OPERATIONS[operation]
+    text = READ_FORMS[form]
     root = tmp_path / "bundles"
     write_tree(root, const_beside_namespace(text))
     original = Analysed(root)
     assert original.errors == []
     attribute = "d" if form == "type" else "a"
-    if form in refused:
-        start, named, namespace = refused[form]
-        place = rf"\S*App/X/n\.kelvo:{at}"
-        told = (rf"the value the attribute App\.X\.N\.c takes from the const model its type at {place} names, "
-                rf"written in full," if form == "type" else rf"the reference at {place}")
-        with pytest.raises(RuntimeError, match=rf"^Cannot [^:]*: {told} would read {re.escape(start)} as "
-                                               rf"{re.escape(named)} instead of the namespace {re.escape(namespace)}$"):
-            run(original.documents)
-        return
     applied_with_moves_keeps_the_value(root, original, run, moves, attribute)
 
 
@@ -1031,6 +1012,140 @@ def test_what_leaves_its_bundle_keeps_the_value(tmp_path, operation):
     original = Analysed(root)
     assert original.errors == []
     applied_with_moves_keeps_the_value(root, original, run, moves, "a")
+
+
+# A dotted name reads its first names as the longest start that names a
+# const model or a document-level value; with none, as a member of the
+# enclosing scope. Worlds with a const model or a document-level value
+# named like the first name of a path: beside the bundle's own name, in
+# the reader's namespace, and like the attribute the path starts with; the
+# operations through every road that could change what that start reads.
+# An accepted one is applied, its files moved as an editor moves them, and
+# the world reloaded: the value stays. A refused one names the reference,
+# what it names now and what it would name; the world its edits would leave,
+# written out here, reloads with another value.
+NEXT_TO_BUNDLE_CONST = {"App/d3.kelvo": "const App:\n    size is Real: 13\n",
+                        "App/B/d5.kelvo": "const A:\n    size is Real: 15\n",
+                        "App/A/d2.kelvo": "const K:\n    size is Real: 12\n",
+                        "App/n0.kelvo": "N0:\n    a is Real: A.K.size + App.B.A.size\n"}
+NEXT_TO_READER = {"App/Y/d0.kelvo": "const Lib:\n    size is Real: 10\n", "App/A/Y/d2.kelvo": "Y is Real: 52\n",
+                  "App/A/Y/n0.kelvo": "N0:\n    a is Real: Y.Lib.size\n",
+                  "App/Q/k.kelvo": "const K:\n    size is Real: 7\n"}
+NEXT_TO_READER_CONST = {**NEXT_TO_READER, "App/A/Y/d2.kelvo": "const Y:\n    w is Real: 52\n"}
+CAPTOR_HAS_THE_MEMBER = const_beside_namespace(READ_FORMS["value"] + "    c is Y.U\n    d is Real: c.size\n",
+                                               **{"App/X/k.kelvo": "H:\n    size is Real: 55\n\nconst K:\n    U is H\n"})
+ATTRIBUTE_START = {"App/Y/u.kelvo": "const U:\n    size is Real: 30\n", "App/Y/p.kelvo": "P:\n    size is Real: 0\n",
+                   "App/X/k.kelvo": "const K:\n    size is Real: 3\n",
+                   "App/X/n.kelvo": "N:\n    c is App.Y.U\n    d is Real: c.size\n",
+                   "App/Q/c.kelvo": "const c:\n    size is Real: 4\n", "App/R/w.kelvo": "const W:\n    size is Real: 5\n",
+                   "App/S/v.kelvo": "c is App.Y.P: {6}\n"}
+CONST_C_IN_X = {"App/Q/c.kelvo": None, "App/X/c.kelvo": "const c:\n    size is Real: 4\n"}
+
+
+def would_name(what, now):
+    return (rf"^Cannot [^:]*: the reference at \S*App/X/n\.kelvo:3:16 would name {re.escape(what)} "
+            rf"instead of {re.escape(now)}$")
+
+
+# id: world, operation, files moved, the model and attribute read, and for a
+# refusal its text and the files its edits would leave (None: removed).
+PATH_STARTS = {
+    "renameNamespace sorting after the bundle's const": (
+        NEXT_TO_BUNDLE_CONST, lambda d: T.renameNamespace(d, "App.A", "App.Y"),
+        {"App/A/d2.kelvo": "App/Y/d2.kelvo"}, ("N0", "a"), None),
+    "moveModel to the same place": (
+        NEXT_TO_BUNDLE_CONST, lambda d: T.moveModel(d, "App.A.K", "App.Y"),
+        {"App/A/d2.kelvo": "App/Y/d2.kelvo"}, ("N0", "a"), None),
+    "moveModel of the bundle's const": (
+        NEXT_TO_BUNDLE_CONST, lambda d: T.moveModel(d, "App.App", "App.Z"),
+        {"App/d3.kelvo": "App/Z/d3.kelvo"}, ("N0", "a"), None),
+    "renameModel of the bundle's const": (
+        NEXT_TO_BUNDLE_CONST, lambda d: T.renameModel(d, "App.App", "Z"), {}, ("N0", "a"), None),
+    "renameNamespace into the reader's namespace, beside a value": (
+        NEXT_TO_READER, lambda d: T.renameNamespace(d, "App.Y", "App.A.Y"),
+        {"App/Y/d0.kelvo": "App/A/Y/d0.kelvo"}, ("N0", "a"), None),
+    "renameNamespace into the reader's namespace, beside a const": (
+        NEXT_TO_READER_CONST, lambda d: T.renameNamespace(d, "App.Y", "App.A.Y"),
+        {"App/Y/d0.kelvo": "App/A/Y/d0.kelvo"}, ("N0", "a"), None),
+    "moveModel into the reader's namespace, beside a value": (
+        NEXT_TO_READER, lambda d: T.moveModel(d, "App.Y.Lib", "App.A.Y"),
+        {"App/Y/d0.kelvo": "App/A/Y/d0.kelvo"}, ("N0", "a"), None),
+    "renameNamespace beside the reader's namespace": (
+        NEXT_TO_READER, lambda d: T.renameNamespace(d, "App.Y", "App.A.Z"),
+        {"App/Y/d0.kelvo": "App/A/Z/d0.kelvo"}, ("N0", "a"), None),
+    "moveAndRenameModel into the namespace of the value's name": (
+        NEXT_TO_READER_CONST, lambda d: T.moveAndRenameModel(d, "App.Q.K", "App.A.Y.Y", "Lib"),
+        {"App/Q/k.kelvo": "App/A/Y/Y/k.kelvo"}, ("N0", "a"), None),
+    "renameModel onto the start's name, the captor having the member": (
+        CAPTOR_HAS_THE_MEMBER, lambda d: T.renameModel(d, "App.X.K", "Y"), {}, ("N", "a"), None),
+    "renameAttribute onto a namespace's name": (
+        ATTRIBUTE_START, lambda d: T.renameAttribute(d, "App.X.N.c", "Y"), {}, ("N", "d"), None),
+    "renameModel onto the attribute's name": (
+        ATTRIBUTE_START, lambda d: T.renameModel(d, "App.X.K", "c"), {}, ("N", "d"),
+        (would_name("the const model App.X.c", "the attribute App.X.N.c"),
+         {"App/X/k.kelvo": "const c:\n    size is Real: 3\n"})),
+    "moveModel beside the attribute": (
+        ATTRIBUTE_START, lambda d: T.moveModel(d, "App.Q.c", "App.X"), {}, ("N", "d"),
+        (would_name("the const model App.X.c", "the attribute App.X.N.c"), CONST_C_IN_X)),
+    "moveAndRenameModel beside the attribute": (
+        ATTRIBUTE_START, lambda d: T.moveAndRenameModel(d, "App.R.W", "App.X", "c"), {}, ("N", "d"),
+        (would_name("the const model App.X.c", "the attribute App.X.N.c"),
+         {"App/R/w.kelvo": None, "App/X/w.kelvo": "const c:\n    size is Real: 5\n"})),
+    "renameNamespace of a const beside the attribute": (
+        ATTRIBUTE_START, lambda d: T.renameNamespace(d, "App.Q", "App.X"), {}, ("N", "d"),
+        (would_name("the const model App.X.c", "the attribute App.X.N.c"), CONST_C_IN_X)),
+    "renameNamespace of a value beside the attribute": (
+        ATTRIBUTE_START, lambda d: T.renameNamespace(d, "App.S", "App.X"), {}, ("N", "d"),
+        (would_name("the document-level value App.X.c", "the attribute App.X.N.c"),
+         {"App/S/v.kelvo": None, "App/X/v.kelvo": "c is App.Y.P: {6}\n"})),
+    "renameAttribute onto a const's name": (
+        ATTRIBUTE_START, lambda d: T.renameAttribute(d, "App.X.N.c", "K"), {}, ("N", "d"),
+        (would_name("the const model App.X.K", "the attribute App.X.N.c"),
+         {"App/X/n.kelvo": "N:\n    K is App.Y.U\n    d is Real: K.size\n"})),
+}
+
+
+def reread(root, model, attribute):
+    """The attribute's value after a fresh load; None when it has none."""
+    context = k.KelvoContext([str(root)])
+    files = [p for p in root.rglob("*.kelvo") if p.name != "config.kelvo"
+             and re.search(rf"^{model}( is [^:]*)?:", p.read_text(encoding="utf-8-sig"), re.M)]
+    loaded = k.loadModelFromFile(str(files[0]), model, context)
+    read = loaded.getDynamic(attribute) if loaded is not None else None
+    return None if read is None or read.isUndefined() else read.asReal()
+
+
+@pytest.mark.parametrize("case", PATH_STARTS)
+def test_what_a_path_start_reads_is_kept_or_the_operation_refused(tmp_path, case):
+    files, run, moves, (model, attribute), refusal = PATH_STARTS[case]
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    original = Analysed(root)
+    assert original.errors == []
+    before = reread(root, model, attribute)
+    assert before is not None
+    if refusal:
+        reason, left = refusal
+        with pytest.raises(RuntimeError, match=reason):
+            run(original.documents)
+        del original
+        for relative, text in left.items():
+            if text is None:
+                (root / relative).unlink()
+            else:
+                (root / relative).parent.mkdir(parents=True, exist_ok=True)
+                (root / relative).write_text(text)
+        assert Analysed(root).errors == []
+        assert reread(root, model, attribute) not in (None, before)
+        return
+    ops = run(original.documents)
+    del original
+    apply_ops(root, ops)
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert reread(root, model, attribute) == before
 
 
 # A world where blocks and a trait share names with the type's members, and
@@ -1358,10 +1473,8 @@ REFUSALS = [
      lambda d: T.renameModel(d, "Shop.Unit", "One")),
     ("so the check cannot tell which declaration of the one is which of the other", shop(DECLARED_TWICE),
      lambda d: T.renameAttribute(d, "Shop.Tool.s", "h")),
-    ("would read Y as the const model App.Y instead of the namespace App.Y",
-     const_beside_namespace(READ_FORMS["value"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
-    ("takes from the const model its type at",
-     const_beside_namespace(READ_FORMS["type"][0]), lambda d: T.moveModel(d, "App.Q.Y", "App")),
+    ("would name the document-level value App.X.c instead of the attribute App.X.N.c", ATTRIBUTE_START,
+     lambda d: T.renameNamespace(d, "App.S", "App.X")),
     ("no model declares the method", shop(METHOD_IN_BLOCK["nested block"]),
      lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
     ("is meant", MODEL_TWICE, lambda d: T.renameModel(d, "Shop.P", "Q")),

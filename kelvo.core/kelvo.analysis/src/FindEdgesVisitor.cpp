@@ -174,17 +174,10 @@ void FindEdgesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     NodePtr found;
     std::size_t used = 0;
     if (Document* scope = document()) {
-        // A prefix with more dots than any name found is not looked up.
-        const std::size_t most_names = std::min(names.size(), scope->mostDotsInNsKeys() + 1);
-        std::string prefix;
-        for (std::size_t i = 0; i < most_names; ++i) {
-            if (i > 0) prefix += '.';
-            prefix += names[i];
-            if ((found = scope->nsLookupConstOrVar(prefix))) {
-                used = i + 1;
-                break;
-            }
-        }
+        // The start the evaluation reads: the edges lead where the value comes from.
+        Document::PathStart start = scope->resolvePathStart(names);
+        found = std::move(start.declaration);
+        used = start.used;
     }
     found_paths.clear();
     // A member reached in the tree with no value below or above it depends

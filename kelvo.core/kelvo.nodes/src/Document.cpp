@@ -258,6 +258,30 @@ NodePtr Document::nsLookupConstOrVar(std::string const& key) const {
     return nullptr;
 }
 
+Document::PathStart Document::resolvePathStart(std::vector<std::string> const& names) const {
+    // A run with more dots than any key is not looked up: the cost stays
+    // with the depth of the namespaces, however long the name.
+    const std::size_t most = std::min(names.size(), ns_most_dots + 1);
+    if (most == 0) {
+        return {};
+    }
+    std::string key;
+    std::vector<std::size_t> ends;
+    ends.reserve(most);
+    for (std::size_t i = 0; i < most; ++i) {
+        if (i > 0) key += '.';
+        key += names[i];
+        ends.push_back(key.size());
+    }
+    for (std::size_t used = most; used > 0; --used) {
+        key.resize(ends[used - 1]);
+        if (NodePtr found = nsLookupConstOrVar(key)) {
+            return {std::move(found), used};
+        }
+    }
+    return {};
+}
+
 void Document::copyNsCacheFrom(Document& other) {
     if (&other != this) {
         ns_cache = other.ns_cache;

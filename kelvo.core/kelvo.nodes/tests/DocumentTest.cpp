@@ -165,6 +165,40 @@ TEST(DocumentTest, NsLookupConstOrVar) {
     EXPECT_EQ(doc->nsLookupConstOrVar("missing"), nullptr);
 }
 
+// The start of a dotted name is its longest run of first names that names
+// a const model or a document-level value: a shorter one named alike, a
+// plain model or nothing on the way leaves it; no run with more dots than
+// any key is looked up, however long the name.
+TEST(DocumentTest, PathStartIsTheLongestRunNamingAConstOrValue) {
+    auto doc = documentIn({"App", "X"});
+    auto y = model("Y", TokenType::Const);
+    auto u = model("U", TokenType::Const);
+    auto v = variable(path({"v"}));
+    doc->cacheNsLookup("Y", y, doc);
+    doc->cacheNsLookup("Y.U", u, doc);
+    doc->cacheNsLookup("P", model("P"), doc);
+    doc->cacheNsLookup("P.v", v, doc);
+    struct Case {
+        std::vector<std::string> names;
+        NodePtr declaration;
+        std::size_t used;
+    };
+    const std::vector<Case> cases = {
+        {{"Y", "U", "size"}, u, 2}, {{"Y", "U"}, u, 2},       {{"Y", "W", "size"}, y, 1}, {{"Y"}, y, 1},
+        {{"P", "v", "w"}, v, 2},    {{"P", "k"}, nullptr, 0}, {{"Z", "U"}, nullptr, 0},   {{}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const Document::PathStart start = doc->resolvePathStart(c.names);
+        EXPECT_EQ(start.declaration, c.declaration) << ::testing::PrintToString(c.names);
+        EXPECT_EQ(start.used, c.used) << ::testing::PrintToString(c.names);
+    }
+    std::vector<std::string> long_name(100000, "U");
+    long_name.front() = "Y";
+    const Document::PathStart start = doc->resolvePathStart(long_name);
+    EXPECT_EQ(start.declaration, u);
+    EXPECT_EQ(start.used, 2u);
+}
+
 TEST(DocumentTest, CacheReplacesOnlyForCloserDocuments) {
     auto doc = documentIn({"a", "b"});
     auto from_x = documentIn({"x"});

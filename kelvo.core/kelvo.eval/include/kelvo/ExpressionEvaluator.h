@@ -113,6 +113,10 @@ private:
     // own (a use that only reads a member or an element copies only what it
     // reads). `read_only` as for acceptWith.
     void evaluateDocumentValue(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token, bool read_only);
+    // Pushes the value of the const model or document-level value that the
+    // start of a dotted name, ending at `node`, stands for; false when
+    // `found` is neither.
+    bool pushPathStart(const Kelvo::MemberAccess& node, const Kelvo::NodePtr& found, bool read_only);
     // The object-holding value of a document-level variable, from its kept
     // value: built at its first use, in place (so that it nests as deep as
     // computing it in place would), and given again wherever computing it in
@@ -217,6 +221,15 @@ private:
     // read-only use; cleared by every other.
     bool pushed_kept = false;
     bool read_only_use = false;
+    // Told to the object of a member access as it is visited: whether it is
+    // part of a dotted name whose start was resolved at the whole name
+    // (path_start is the access or first name that start ends at, with what
+    // it stands for; null when no start names a declaration), or part of an
+    // access that is no dotted name, which needs no resolving.
+    enum class PathPart { None, OfPath, NotPath };
+    PathPart path_part = PathPart::None;
+    const Kelvo::Expression* path_start = nullptr;
+    Kelvo::NodePtr path_start_found;
     std::size_t objects_made = 0;
     bool object_limit_reported = false;
     // The factory found for each model so far: every instance of a model

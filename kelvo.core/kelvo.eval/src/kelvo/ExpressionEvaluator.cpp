@@ -86,11 +86,20 @@ public:
         found(document.nsLookupConstOrVar(token.lexeme));
     }
     void visitMemberAccess(Kelvo::MemberAccessPtr const& node) override {
-        if (node->isIdentifierPathWithin(document.mostDotsInNsKeys()) &&
-            found(document.nsLookupConstOrVar(node->toPathString(false, false)))) {
+        // The chain is walked once down to its first part: a dotted name
+        // reads a value only through its start.
+        Kelvo::ExprPtr root = node->getObject();
+        while (root && root->isMemberAccess()) {
+            root = root->asMemberAccess()->getObject();
+        }
+        const Kelvo::ConstantPtr first = root ? root->asConstant() : nullptr;
+        if (first && first->getToken().type == Kelvo::TokenType::Identifier) {
+            std::vector<std::string> names;
+            node->getSegmentNames(names);
+            found(document.resolvePathStart(names).declaration);
             return;
         }
-        push(node->getObject());
+        push(std::move(root));
     }
     void visitCall(Kelvo::CallPtr const& node) override {
         // A callee without a dot names a method, not a value.
@@ -732,6 +741,9 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
 
 void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     const bool read_only = read_only_use;
+    // The first name of a dotted name is what the start read at the whole
+    // name says it is: a declaration only when the start is that name alone.
+    const PathPart part = std::exchange(path_part, PathPart::None);
     const Kelvo::Token token = node->getToken();
     switch (token.type) {
         case Kelvo::TokenType::Number: visitNumber(node, token); return;
@@ -752,7 +764,10 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
         return;
     }
     if (current_document) {
-        if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(token.lexeme)) {
+        // A name alone is its own start.
+        const Kelvo::NodePtr start = part == PathPart::OfPath ? (node.get() == path_start ? path_start_found : nullptr)
+                                                              : current_document->nsLookupConstOrVar(token.lexeme);
+        if (const Kelvo::NodePtr& found = start) {
             if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
                 if (!assignment->getValue()) {
                     reportNoValue(token, std::string(token.lexeme), nullptr);
@@ -792,30 +807,67 @@ void ExpressionEvaluator::visitArray(Kelvo::ArrayPtr const& node) {
     value_stack.emplace_back(std::move(values));
 }
 
+bool ExpressionEvaluator::pushPathStart(const Kelvo::MemberAccess& node, const Kelvo::NodePtr& found, bool read_only) {
+    if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
+        if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {
+            SPDLOG_ERROR("Corrupt var declaration node");
+            reportNoValue(node.getEndToken(), node.toPathString(false, false), nullptr);
+            return true;
+        }
+        evaluateDocumentValue(assignment, node.getEndToken(), read_only);
+        return true;
+    }
+    if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
+        value_stack.emplace_back(createInstance(model, nullptr));
+        return true;
+    }
+    return false;
+}
+
 void ExpressionEvaluator::visitMemberAccess(Kelvo::MemberAccessPtr const& node) {
     const bool read_only = read_only_use;
-    // Each access of a long dotted name is visited: only a name short enough
-    // to be found is looked up as a document-level name.
-    if (current_document && node->isIdentifierPathWithin(current_document->mostDotsInNsKeys())) {
-        if (Kelvo::NodePtr found = current_document->nsLookupConstOrVar(node->toPathString(false, false))) {
-            if (Kelvo::VarAssignPtr assignment = found->asVarAssignment()) {
-                if (!assignment->getValue() || !assignment->getNestedAssignments().empty()) {
-                    SPDLOG_ERROR("Corrupt var declaration node");
-                    reportNoValue(node->getEndToken(), node->toPathString(false, false), nullptr);
-                    return;
-                }
-                evaluateDocumentValue(assignment, node->getEndToken(), read_only);
-                return;
-            }
-            if (Kelvo::ModelDeclPtr model = found->asModelDeclaration()) {
-                value_stack.emplace_back(createInstance(model, nullptr));
+    // A dotted name's start is resolved once, at the whole name; the
+    // accesses inside it only find out whether they are that start.
+    const PathPart part = std::exchange(path_part, PathPart::None);
+    PathPart object_part = part;
+    if (part == PathPart::OfPath) {
+        if (node.get() == path_start) {
+            const Kelvo::NodePtr found = std::move(path_start_found);
+            path_start = nullptr;
+            if (pushPathStart(*node, found, read_only)) {
                 return;
             }
         }
+    } else if (part == PathPart::None && current_document) {
+        if (node->isIdentifierPath()) {
+            std::vector<std::string> names;
+            node->getSegmentNames(names);
+            Kelvo::Document::PathStart start = current_document->resolvePathStart(names);
+            if (start.declaration && start.used == names.size() && pushPathStart(*node, start.declaration, read_only)) {
+                return;
+            }
+            const Kelvo::Expression* at = node.get();
+            for (std::size_t depth = names.size(); start.declaration && depth > start.used; --depth) {
+                at = static_cast<const Kelvo::MemberAccess*>(at)->getObject().get();
+            }
+            path_start = start.declaration ? at : nullptr;
+            path_start_found = std::move(start.declaration);
+            object_part = PathPart::OfPath;
+        } else {
+            object_part = PathPart::NotPath;
+        }
     }
     // The object is only read: a kept value is read where it is kept, and
-    // only the member read is copied.
-    if (!acceptWith(node->getObject(), nullptr, true)) {
+    // only the member read is copied. What is told of the name's start is
+    // for the object alone, when it is part of the same chain.
+    const Kelvo::ExprPtr object_expression = node->getObject();
+    if (object_expression &&
+        (object_expression->isMemberAccess() || (object_part == PathPart::OfPath && object_expression->isConstant()))) {
+        path_part = object_part;
+    }
+    const bool read = acceptWith(object_expression, nullptr, true);
+    path_part = PathPart::None;
+    if (!read) {
         return;
     }
     const bool from_kept = pushed_kept;

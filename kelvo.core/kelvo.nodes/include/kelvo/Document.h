@@ -86,6 +86,19 @@ public:
     // The most dots in a key that the namespace lookups can find: a longer
     // dotted name finds nothing, and need not be written out to be looked up.
     std::size_t mostDotsInNsKeys() const { return ns_most_dots; }
+
+    // What the start of a dotted name read from this document stands for:
+    // the longest run of its first names that the namespace lookups find as
+    // a const model or a document-level value, and how many names that run
+    // takes. The rest of the names are members of what it finds. Nothing
+    // (no declaration, no names) when no run is one; the names are then read
+    // from the enclosing scope. Evaluation, the dependency edges and the
+    // refactoring checks all read a dotted name's start through this.
+    struct PathStart {
+        NodePtr declaration;
+        std::size_t used = 0;
+    };
+    PathStart resolvePathStart(std::vector<std::string> const& names) const;
 #endif
 
 private:

@@ -12,6 +12,9 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <string>
+#include <vector>
+
 namespace Kelvo::Refactor {
 
 namespace {
@@ -33,15 +36,25 @@ public:
     }
 
     void visitMemberAccess(MemberAccessPtr const& node) override {
-        if (node->isIdentifierPath()) {
-            TokenVector path;
-            node->getSegments(path, false);
-            if (const NodePtr member = document.nsLookupConstOrVar(Node::segmentsAsString(path))) {
-                found(path, member);
-                return;
-            }
+        // The chain is walked once down to its first part: a dotted name
+        // names a document member only through its start.
+        ExprPtr root = node->getObject();
+        while (root && root->isMemberAccess()) root = root->asMemberAccess()->getObject();
+        const ConstantPtr first = root ? root->asConstant() : nullptr;
+        if (!first || first->getToken().type != TokenType::Identifier) {
+            walk(root);
+            return;
         }
-        walk(node->getObject());
+        TokenVector path;
+        node->getSegments(path, false);
+        std::vector<std::string> names;
+        names.reserve(path.size());
+        for (const Token& segment : path) names.emplace_back(segment.lexeme);
+        Document::PathStart start = document.resolvePathStart(names);
+        if (start.declaration) {
+            path.resize(start.used);
+            found(path, start.declaration);
+        }
     }
 
     void visitCall(CallPtr const& node) override {

@@ -233,11 +233,12 @@ struct Site {
     bool form_dependent;
 };
 
-// How the evaluation reads a dotted name in a value: the shortest start of
-// it that names a const model or a document-level value is taken for that
-// declaration, and the rest are its members. Analysis may bind the name by a
-// longer start (a namespace, then a const model in it), so a declaration
-// put where its name starts such a path goes unseen by the references alone.
+// How the evaluation reads a dotted name in a value: the start the document
+// resolves it to (the longest run of first names that names a const model
+// or a document-level value) is taken for that declaration, and the rest are
+// its members. The references alone miss a start that comes to name another
+// declaration while every name keeps its binding (a namespace read through,
+// then a const model in it).
 struct Reading {
     std::size_t entry;
     std::uint64_t line;
@@ -510,13 +511,9 @@ private:
         const ConstantPtr first = innermost->asConstant();
         if (names.empty() || !first) return;
         Reading reading{entry, at.line, at.column, nullptr, 0, first->getDeclaration(), names, implicit};
-        const std::size_t most = std::min(names.size(), document->mostDotsInNsKeys() + 1);
-        std::string prefix;
-        for (std::size_t i = 0; i < most && !reading.target; ++i) {
-            if (i > 0) prefix += '.';
-            prefix += names[i];
-            if ((reading.target = document->nsLookupConstOrVar(prefix))) reading.used = i + 1;
-        }
+        Document::PathStart start = document->resolvePathStart(reading.names);
+        reading.target = std::move(start.declaration);
+        reading.used = start.used;
         readings.push_back(std::move(reading));
     }
 
