@@ -769,6 +769,56 @@ def deleting_in_another_thread():
     return doubles[Waiting()], done
 
 
+def deleting_across_threads(rounds=6):
+    """Threads that come and go: each reads a list of one module while the
+    index of that call reads a list of another module and waits. A thread
+    made for the round is refused every list meanwhile; another, once the
+    readers have ended, deletes each once."""
+    import threading
+    from kelvo import core_native as k
+    from kelvo import math_native
+    element = math_native.Vec3()
+    reads, refused, deleted = [], set(), set()
+    for _ in range(rounds):
+        pairs = [(k.DoubleVector([1.0, 2.0, 3.0]), math_native.Math_Vec3_Vector([element] * 3)) for _ in range(2)]
+        waiting = threading.Barrier(len(pairs) + 1)
+        release = threading.Event()
+
+        class Waits:
+            def __index__(self):
+                waiting.wait(timeout=120)  # against a hang should a thread fail
+                release.wait(timeout=120)
+                return 1
+
+        class Reads:
+            def __init__(self, inner):
+                self.inner = inner
+
+            def __index__(self):
+                self.inner[Waits()]
+                return 2
+
+        def attempt(outcomes):
+            outcomes.update(outcome(lambda: type(each).__swig_destroy__(each)) for pair in pairs for each in pair)
+
+        def refuse():
+            waiting.wait(timeout=120)
+            attempt(refused)
+            release.set()
+
+        threads = [threading.Thread(target=lambda outer=outer, inner=inner: reads.append(outer[Reads(inner)]))
+                   for outer, inner in pairs] + [threading.Thread(target=refuse)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        deleter = threading.Thread(target=lambda: attempt(deleted))
+        deleter.start()
+        deleter.join()
+        churn()
+    return sorted(set(reads)), len(reads), refused, deleted
+
+
 def visited_deleted_while_visited():
     """A visitor that tries to delete the error it visits, and itself."""
     from kelvo import core_native as k
@@ -791,6 +841,8 @@ DELETING_WHILE_CALLED = [
     ("an owner deleted by the index of its view", owner_deleted_by_the_index_of_its_view,
      ("BundleConfig", ("TypeError", None))),
     ("a list deleted by another thread", deleting_in_another_thread, (3.0, [("TypeError", None)])),
+    ("lists of two modules deleted by threads that come and go", deleting_across_threads,
+     ([3.0], 12, {("TypeError", None)}, {("ok", None)})),
     ("the error and the visitor deleted by the visit", visited_deleted_while_visited, ("TypeError TypeError", 4)),
 ]
 
