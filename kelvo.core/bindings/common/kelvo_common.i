@@ -99,7 +99,6 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <structmember.h>
 #include <unordered_map>
 #include <vector>
@@ -117,8 +116,8 @@ class CallFrame;
 // copy of the code below; a view or an iterator made by one may read an
 // object that the destructor of another deletes): the table of keepers and
 // readers of pointer objects (below), the types of pointer objects that
-// record keepers, and where each thread of each module keeps the frames of
-// its calls under way. Made by the first
+// record keepers, and where each module lists the frames of the calls under
+// way. Made by the first
 // module loaded, found by the others in the interpreter's own dictionary
 // (out of reach of Python code), and kept for as long as the process runs:
 // pointer objects may be freed while it ends. Used with the interpreter's
@@ -222,11 +221,7 @@ private:
 struct SharedState {
     KeeperTable keepers;
     std::vector<PyTypeObject*> typesKeepingOwners;
-    // Listed by a thread at its first call through a module, unlisted as it
-    // ends (maybe without the interpreter's lock): changed and walked under
-    // the mutex, walked only by destructors.
-    std::mutex threadsMutex;
-    std::vector<CallFrame* const*> threadFrames;
+    std::vector<CallFrame* const*> frameLists;
 };
 inline SharedState* findSharedState() {
     static const char* const key = "kelvo_swig.SharedState";
@@ -245,24 +240,27 @@ inline SharedState& sharedState() {
 }
 
 // The pointer objects read for the arguments of the native call under way.
-// Frames are made and ended with the interpreter's lock held, linked with
-// the frames of their own thread only (innermost first); each thread makes
-// where its innermost frame is known in the shared state once, so that a
-// destructor sees what any call under way in any thread reads, while an
-// ordinary call pays nothing for it (every module compiles this same class).
+// Frames are made and ended with the interpreter's lock held; besides the
+// frames of its own thread (innermost first), each is linked with those of
+// every thread of its module, a list that every module makes known in the
+// shared state, so that a destructor sees what any call under way reads
+// (every module compiles this same class).
 class CallFrame {
 public:
     // `function` names the wrapper function: a destructor's is `_wrap_delete_<Class>`.
     explicit CallFrame(const char* function)
-        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0) {
-        if (!outer && !listed) listThread();
+        : outer(current), deletes(std::strncmp(function, "_wrap_delete_", 13) == 0), laterAll(allFrames) {
         current = this;
+        if (laterAll) laterAll->earlierAll = this;
+        allFrames = this;
     }
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
     // Letting go may free an object, whose destructor may call back into Python.
     ~CallFrame() {
         current = outer;
+        (earlierAll ? earlierAll->laterAll : allFrames) = laterAll;
+        if (laterAll) laterAll->earlierAll = earlierAll;
         for (std::size_t i = 0; i < count && i < std::size(first); ++i) Py_DECREF(first[i]);
         for (PyObject* object : more) Py_DECREF(object);
     }
@@ -303,10 +301,8 @@ public:
     // Whether a call under way in any thread, other than this thread's
     // innermost, holds `object`: it may still read the object.
     static bool heldByAnotherCall(PyObject* object) {
-        SharedState& state = sharedState();
-        const std::lock_guard<std::mutex> lock(state.threadsMutex);
-        for (CallFrame* const* innermost : state.threadFrames) {
-            for (const CallFrame* frame = *innermost; frame; frame = frame->outer) {
+        for (CallFrame* const* frames : sharedState().frameLists) {
+            for (const CallFrame* frame = *frames; frame; frame = frame->laterAll) {
                 if (frame == current) continue;
                 const std::size_t inPlace = std::min(frame->count, std::size(frame->first));
                 if (std::find(frame->first, frame->first + inPlace, object) != frame->first + inPlace ||
@@ -316,6 +312,12 @@ public:
             }
         }
         return false;
+    }
+
+    // Makes the frames of this module known to every module, once.
+    static void listFrames() {
+        auto& lists = sharedState().frameLists;
+        if (std::find(lists.begin(), lists.end(), &allFrames) == lists.end()) lists.push_back(&allFrames);
     }
 
     // The pointer object read from `source` in the call under way (held by
@@ -330,35 +332,14 @@ public:
     }
 
 private:
-    // Lists this thread's innermost frame in the shared state until the
-    // thread ends (with the interpreter's lock held).
-    static void listThread() {
-        struct Listing {
-            Listing() {
-                SharedState& state = sharedState();
-                const std::lock_guard<std::mutex> lock(state.threadsMutex);
-                state.threadFrames.push_back(&current);
-            }
-            Listing(const Listing&) = delete;
-            Listing& operator=(const Listing&) = delete;
-            ~Listing() {
-                SharedState& state = sharedState();
-                const std::lock_guard<std::mutex> lock(state.threadsMutex);
-                auto& frames = state.threadFrames;
-                frames.erase(std::remove(frames.begin(), frames.end(), &current), frames.end());
-            }
-        };
-        static thread_local const Listing listing;
-        listed = true;
-    }
-
     // Read and written several times by every call: the initial-exec model
     // reaches it without a call into the dynamic loader.
     static inline thread_local CallFrame* current KELVO_CALL_FRAME_TLS = nullptr;
-    // Whether this thread has made its frames known (or has ended).
-    static inline thread_local bool listed KELVO_CALL_FRAME_TLS = false;
+    static inline CallFrame* allFrames = nullptr;  // of every thread, the innermost first
     CallFrame* outer;
     bool deletes;
+    CallFrame* laterAll;
+    CallFrame* earlierAll = nullptr;
     PyObject* first[4];
     std::size_t count = 0;
     std::vector<PyObject*> more;
@@ -777,6 +758,7 @@ void guardPointerObjects() {
     static PyMethodDef own = {"own", ownership, METH_VARARGS,
                               "returns the ownership of the pointer; gives it up, or keeps it, when given"};
     static PyMethodDef take = {"acquire", acquire, METH_NOARGS, "keeps the ownership of the pointer (never takes one)"};
+    CallFrame::listFrames();
     PyTypeObject* type = SwigPyObject_type();
     if (!type || !type->tp_dict) return;
     for (PyMethodDef* method : {&own, &take}) {
