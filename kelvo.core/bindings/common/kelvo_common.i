@@ -713,18 +713,34 @@ inline bool definesAny(PyObject* klass, std::initializer_list<const char*> names
     return false;
 }
 
+// Whether `found` (an entry of a class) is one of the descriptors above.
+inline bool isGuard(PyObject* found) {
+    return found && Py_IS_TYPE(found, &PyGetSetDescr_Type) &&
+           reinterpret_cast<PyGetSetDescrObject*>(found)->d_getset->get == getGuarded;
+}
+
 // Whether the class itself holds `this` or the owner otherwise than by the
 // descriptors above (in a slot, or a descriptor of its own).
 inline bool holdsGuardedElsewhere(PyObject* klass) {
     PyObject* dict = reinterpret_cast<PyTypeObject*>(klass)->tp_dict;
     for (const char* name : {"this", "__kelvo_owner"}) {
         PyObject* found = dict ? PyDict_GetItemString(dict, name) : nullptr;
-        if (found && !(Py_IS_TYPE(found, &PyGetSetDescr_Type) &&
-                       reinterpret_cast<PyGetSetDescrObject*>(found)->d_getset->get == getGuarded)) {
-            return true;
-        }
+        if (found && !isGuard(found)) return true;
     }
     return false;
+}
+
+// Stores `this` of a proxy just made, whose class keeps it by the guard
+// above: nothing is held yet, and the dictionary is the one the
+// interpreter made (made once the object is read anyway).
+inline int storeNewThis(PyObject* proxy, PyObject* held) {
+    PyObject** slot = _PyObject_GetDictPtr(proxy);
+    if (slot && !*slot) *slot = PyDict_New();
+    if (!slot || !*slot) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "a proxy without a dictionary");
+        return -1;
+    }
+    return PyDict_SetItem(*slot, SWIG_This(), held);
 }
 
 // A Python subclass of a proxy class that holds `this` or the owner in a
@@ -807,8 +823,9 @@ inline PyObject* newPointerObject(PyObject* self, void* pointer, swig_type_info*
     PyObject* proxy = klass->tp_new(klass, noArguments, nullptr);
     if (proxy) {
         const bool plain = klass->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(proxy) == klass && storesPlainly(klass);
-        const int stored = plain ? PyObject_GenericSetAttr(proxy, SWIG_This(), held)
-                                 : PyObject_SetAttr(proxy, SWIG_This(), held);
+        const int stored = !plain ? PyObject_SetAttr(proxy, SWIG_This(), held)
+                           : isGuard(_PyType_Lookup(klass, SWIG_This())) ? storeNewThis(proxy, held)
+                                                                         : PyObject_GenericSetAttr(proxy, SWIG_This(), held);
         if (stored != 0) Py_CLEAR(proxy);
     }
     Py_DECREF(held);
