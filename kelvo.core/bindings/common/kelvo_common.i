@@ -98,6 +98,7 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <structmember.h>
 #include <unordered_map>
@@ -633,7 +634,50 @@ inline bool refuseChange(PyObject* self, PyObject* name, const char* change) {
     return true;
 }
 
-// Called for every attribute stored on a proxy: its arguments arrive as they
+// `this` and the owner kept for a view, as data descriptors of every proxy
+// class: set once and never deleted, by every road (an assignment, setattr,
+// object.__setattr__), while storing any other attribute stays the
+// interpreter's own plain store, which it speeds up where it runs. Their
+// values live in the instance's dictionary, where SWIG reads `this`.
+inline PyObject* getGuarded(PyObject* self, void* closure) {
+    auto* name = static_cast<PyObject*>(closure);
+    PyObject** slot = _PyObject_GetDictPtr(self);
+    PyObject* dict = slot ? *slot : nullptr;
+    Py_XINCREF(dict);
+    PyObject* found = dict ? PyDict_GetItemWithError(dict, name) : nullptr;
+    Py_XINCREF(found);
+    Py_XDECREF(dict);
+    if (!found && !PyErr_Occurred()) {
+        PyErr_Format(PyExc_AttributeError, "'%.100s' object has no attribute '%U'", Py_TYPE(self)->tp_name, name);
+    }
+    return found;
+}
+
+inline int setGuarded(PyObject* self, PyObject* value, void* closure) {
+    auto* name = static_cast<PyObject*>(closure);
+    if (refuseChange(self, name, value ? "rebind" : "delete")) return -1;
+    PyObject** slot = _PyObject_GetDictPtr(self);
+    if (slot && !*slot && value) *slot = PyDict_New();
+    if (!slot || !*slot) {
+        if (!PyErr_Occurred()) {
+            PyErr_Format(PyExc_AttributeError, "'%.100s' object has no attribute '%U'", Py_TYPE(self)->tp_name, name);
+        }
+        return -1;
+    }
+    PyObject* dict = *slot;
+    Py_INCREF(dict);
+    int result = value ? PyDict_SetItem(dict, name, value) : PyDict_DelItem(dict, name);
+    if (result != 0 && !value && PyErr_ExceptionMatches(PyExc_KeyError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_AttributeError, "'%.100s' object has no attribute '%U'", Py_TYPE(self)->tp_name, name);
+    }
+    Py_DECREF(dict);
+    return result;
+}
+
+// Called for every attribute stored on an instance of a Python subclass that
+// holds `this` or the owner somewhere else than the dictionary (its own slot
+// or descriptor, which hides the guards above): its arguments arrive as they
 // are (no tuple is made for them).
 inline PyObject* guardedSetAttribute(PyObject* self, PyObject* const* args, Py_ssize_t count) {
     if (count != 2) {
@@ -649,21 +693,102 @@ inline PyObject* guardedDeleteAttribute(PyObject* self, PyObject* name) {
     return SWIG_Py_Void();
 }
 
-// Gives a proxy class (registered by a module) the guards above, inherited by
-// its subclasses; a class with its own __setattr__ keeps it.
-inline void guardAttributes(PyObject* klass) {
+inline void addMethods(PyObject* klass, std::initializer_list<PyMethodDef*> methods) {
+    for (PyMethodDef* method : methods) {
+        PyObject* descriptor = (method->ml_flags & METH_CLASS)
+                                   ? PyDescr_NewClassMethod(reinterpret_cast<PyTypeObject*>(klass), method)
+                                   : PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(klass), method);
+        if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
+        Py_XDECREF(descriptor);
+    }
+}
+
+// Whether the class itself defines any of `names`.
+inline bool definesAny(PyObject* klass, std::initializer_list<const char*> names) {
+    PyObject* dict = reinterpret_cast<PyTypeObject*>(klass)->tp_dict;
+    if (!dict) return true;
+    for (const char* name : names) {
+        if (PyDict_GetItemString(dict, name)) return true;
+    }
+    return false;
+}
+
+// Whether `found` (an entry of a class) is one of the descriptors above.
+inline bool isGuard(PyObject* found) {
+    return found && Py_IS_TYPE(found, &PyGetSetDescr_Type) &&
+           reinterpret_cast<PyGetSetDescrObject*>(found)->d_getset->get == getGuarded;
+}
+
+// Whether the class itself holds `this` or the owner otherwise than by the
+// descriptors above (in a slot, or a descriptor of its own).
+inline bool holdsGuardedElsewhere(PyObject* klass) {
+    PyObject* dict = reinterpret_cast<PyTypeObject*>(klass)->tp_dict;
+    for (const char* name : {"this", "__kelvo_owner"}) {
+        PyObject* found = dict ? PyDict_GetItemString(dict, name) : nullptr;
+        if (found && !isGuard(found)) return true;
+    }
+    return false;
+}
+
+// Stores `this` of a proxy just made, whose class keeps it by the guard
+// above: nothing is held yet, and the dictionary is the one the
+// interpreter made (made once the object is read anyway).
+inline int storeNewThis(PyObject* proxy, PyObject* held) {
+    PyObject** slot = _PyObject_GetDictPtr(proxy);
+    if (slot && !*slot) *slot = PyDict_New();
+    if (!slot || !*slot) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "a proxy without a dictionary");
+        return -1;
+    }
+    return PyDict_SetItem(*slot, SWIG_This(), held);
+}
+
+// A Python subclass of a proxy class that holds `this` or the owner in a
+// slot or a descriptor of its own gets the guards of __setattr__ and
+// __delattr__ (unless it has its own __setattr__); then the classes after
+// `defining` (the proxy class) see the subclass made.
+inline PyObject* initProxySubclass(PyObject* klass, PyTypeObject* defining, PyObject* const* args, std::size_t count,
+                                   PyObject* names) {
     static PyMethodDef set = {"__setattr__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSetAttribute)), METH_FASTCALL,
                               "Sets an attribute; 'this' and the owner kept for a view are set only once."};
     static PyMethodDef remove = {"__delattr__", guardedDeleteAttribute, METH_O,
                                  "Deletes an attribute; 'this' and the owner kept for a view stay."};
-    if (!klass || !PyType_Check(klass)) return;
+    if (PyType_Check(klass) && holdsGuardedElsewhere(klass) && !definesAny(klass, {"__setattr__"})) {
+        addMethods(klass, {&set, &remove});
+    }
+    PyObject* later = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(&PySuper_Type), defining, klass, nullptr);
+    if (!later) return nullptr;
+    PyObject* next = PyObject_GetAttrString(later, "__init_subclass__");
+    Py_DECREF(later);
+    if (!next) return nullptr;
+    PyObject* result = PyObject_Vectorcall(next, args, count, names);
+    Py_DECREF(next);
+    return result;
+}
+
+// Gives a proxy class (registered by a module) the guards above, inherited by
+// its subclasses: where it defines neither `this` nor the owner itself.
+inline void guardAttributes(PyObject* klass) {
+    static PyObject* const thisName = PyUnicode_InternFromString("this");
+    static PyObject* const ownerName = PyUnicode_InternFromString("__kelvo_owner");
+    static PyGetSetDef guarded[] = {
+        {"this", getGuarded, setGuarded, "The pointer object that holds the C++ object: set only once.", thisName},
+        {"__kelvo_owner", getGuarded, setGuarded, "What keeps the owner of the C++ object of a view alive: set only once.",
+         ownerName}};
+    static PyMethodDef initSubclass = {
+        "__init_subclass__",
+        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(initProxySubclass)),
+        METH_METHOD | METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
+        "Guards 'this' and the owner kept for a view of a subclass that holds them in slots of its own."};
+    if (!klass || !PyType_Check(klass) || !thisName || !ownerName) return;
     auto* type = reinterpret_cast<PyTypeObject*>(klass);
-    if (!type->tp_dict || PyDict_GetItemString(type->tp_dict, "__setattr__")) return;
-    for (PyMethodDef* method : {&set, &remove}) {
-        PyObject* descriptor = PyDescr_NewMethod(type, method);
-        if (!descriptor || PyObject_SetAttrString(klass, method->ml_name, descriptor) != 0) PyErr_Clear();
+    for (PyGetSetDef& attribute : guarded) {
+        if (definesAny(klass, {attribute.name})) continue;
+        PyObject* descriptor = PyDescr_NewGetSet(type, &attribute);
+        if (!descriptor || PyObject_SetAttrString(klass, attribute.name, descriptor) != 0) PyErr_Clear();
         Py_XDECREF(descriptor);
     }
+    if (!definesAny(klass, {"__init_subclass__"})) addMethods(klass, {&initSubclass});
 }
 
 // Whether storing an attribute of a new instance of `klass` only stores it:
@@ -698,8 +823,9 @@ inline PyObject* newPointerObject(PyObject* self, void* pointer, swig_type_info*
     PyObject* proxy = klass->tp_new(klass, noArguments, nullptr);
     if (proxy) {
         const bool plain = klass->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(proxy) == klass && storesPlainly(klass);
-        const int stored = plain ? PyObject_GenericSetAttr(proxy, SWIG_This(), held)
-                                 : PyObject_SetAttr(proxy, SWIG_This(), held);
+        const int stored = !plain ? PyObject_SetAttr(proxy, SWIG_This(), held)
+                           : isGuard(_PyType_Lookup(klass, SWIG_This())) ? storeNewThis(proxy, held)
+                                                                         : PyObject_GenericSetAttr(proxy, SWIG_This(), held);
         if (stored != 0) Py_CLEAR(proxy);
     }
     Py_DECREF(held);

@@ -9,11 +9,13 @@ while a native call, an iterator or a view still uses the object.
   and with a Python class named like SWIG's pointer object: each raises
   TypeError. A subclass defined in Python (whose own `this` property is
   ignored), a weak proxy and the pointer object itself give the object's
-  result. Rebinding or deleting `this` raises AttributeError, and the object
-  works as before.
+  result. Rebinding or deleting `this` (by an assignment, setattr,
+  delattr, object.__setattr__ or object.__delattr__) raises AttributeError,
+  and the object works as before.
 - Every list class of every module runs its operations with an index, value
-  or iterable whose reading drops the list's `this` (through its dictionary
-  or object.__delattr__) or rebinds it (object.__setattr__): each gives what
+  or iterable whose reading drops the list's `this` (popped from its
+  dictionary, or the dictionary replaced) or rebinds it (in its dictionary):
+  each gives what
   it gives without the hook (or, where the hook runs before the list is
   read, what the list the hook left gives), and the proxy holds what the
   hook left it.
@@ -203,6 +205,10 @@ def run_class(sweep, cls):
          "cannot rebind 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
         ("deleting this", lambda: delattr(obj, "this"),
          "cannot delete 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
+        ("rebinding this by object.__setattr__", lambda: object.__setattr__(obj, "this", temporary(cls).this),
+         "cannot rebind 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
+        ("deleting this by object.__delattr__", lambda: object.__delattr__(obj, "this"),
+         "cannot delete 'this' of a %s object: it holds the C++ object" % type(obj).__name__),
         ("chaining a pointer object", lambda: obj.this.append(temporary(cls).this), "has no attribute 'append'"),
     ]
     for what, attempt, message in attempts:
@@ -225,17 +231,17 @@ def drop_by_dictionary(target, element):
     vars(target).pop("this")
 
 
-def drop_by_object(target, element):
-    object.__delattr__(target, "this")
+def drop_by_new_dictionary(target, element):
+    target.__dict__ = {}
 
 
-def rebind_by_object(target, element):
-    object.__setattr__(target, "this", type(target)([element]).this)
+def rebind_by_dictionary(target, element):
+    vars(target)["this"] = type(target)([element]).this
 
 
 # What the hook leaves the proxy: None (no object) or its length.
-HOOKS = {"drop by dictionary": (drop_by_dictionary, None), "drop by object.__delattr__": (drop_by_object, None),
-         "rebind by object.__setattr__": (rebind_by_object, 1)}
+HOOKS = {"drop by dictionary": (drop_by_dictionary, None), "drop by a new dictionary": (drop_by_new_dictionary, None),
+         "rebind by dictionary": (rebind_by_dictionary, 1)}
 
 
 def list_cases(cls, element):
@@ -323,7 +329,7 @@ def view_cases():
                 failures.append("%s: %r" % (what, str(error)))
     if entry.this.own() is not True or entry.this.own(True) is not True or second.thisown:
         failures.append("ownership read wrongly")
-    object.__setattr__(entry, "this", k.Entry("b", k.Any(2)).this)
+    vars(entry)["this"] = k.Entry("b", k.Any(2)).this
     del entry
     gc.collect()
     if second.asInt() != 1:
@@ -769,6 +775,56 @@ def deleting_in_another_thread():
     return doubles[Waiting()], done
 
 
+def deleting_across_threads(rounds=6):
+    """Threads that come and go: each reads a list of one module while the
+    index of that call reads a list of another module and waits. A thread
+    made for the round is refused every list meanwhile; another, once the
+    readers have ended, deletes each once."""
+    import threading
+    from kelvo import core_native as k
+    from kelvo import math_native
+    element = math_native.Vec3()
+    reads, refused, deleted = [], set(), set()
+    for _ in range(rounds):
+        pairs = [(k.DoubleVector([1.0, 2.0, 3.0]), math_native.Math_Vec3_Vector([element] * 3)) for _ in range(2)]
+        waiting = threading.Barrier(len(pairs) + 1)
+        release = threading.Event()
+
+        class Waits:
+            def __index__(self):
+                waiting.wait(timeout=120)  # against a hang should a thread fail
+                release.wait(timeout=120)
+                return 1
+
+        class Reads:
+            def __init__(self, inner):
+                self.inner = inner
+
+            def __index__(self):
+                self.inner[Waits()]
+                return 2
+
+        def attempt(outcomes):
+            outcomes.update(outcome(lambda: type(each).__swig_destroy__(each)) for pair in pairs for each in pair)
+
+        def refuse():
+            waiting.wait(timeout=120)
+            attempt(refused)
+            release.set()
+
+        threads = [threading.Thread(target=lambda outer=outer, inner=inner: reads.append(outer[Reads(inner)]))
+                   for outer, inner in pairs] + [threading.Thread(target=refuse)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        deleter = threading.Thread(target=lambda: attempt(deleted))
+        deleter.start()
+        deleter.join()
+        churn()
+    return sorted(set(reads)), len(reads), refused, deleted
+
+
 def visited_deleted_while_visited():
     """A visitor that tries to delete the error it visits, and itself."""
     from kelvo import core_native as k
@@ -791,6 +847,8 @@ DELETING_WHILE_CALLED = [
     ("an owner deleted by the index of its view", owner_deleted_by_the_index_of_its_view,
      ("BundleConfig", ("TypeError", None))),
     ("a list deleted by another thread", deleting_in_another_thread, (3.0, [("TypeError", None)])),
+    ("lists of two modules deleted by threads that come and go", deleting_across_threads,
+     ([3.0], 12, {("TypeError", None)}, {("ok", None)})),
     ("the error and the visitor deleted by the visit", visited_deleted_while_visited, ("TypeError TypeError", 4)),
 ]
 
@@ -814,8 +872,8 @@ def visitor_cases():
 
     class Dropping(k.ErrorVisitor):
         def visit(self, error):
-            object.__delattr__(visited, "this")
-            object.__delattr__(self, "this")
+            vars(visited).pop("this")
+            vars(self).pop("this")
             return "visited"
 
     failures = []

@@ -129,7 +129,7 @@ def test_the_named_cases():
     with pytest.raises(AttributeError, match="^cannot delete 'this' of a DoubleVector object: it holds the C"):
         del doubles.this
     iterator = doubles.begin()
-    object.__delattr__(doubles, "this")
+    vars(doubles).pop("this")
     del doubles
     gc.collect()
     assert [iterator.value(), iterator.incr().value(), iterator.incr().value()] == [1.0, 2.0, 3.0]
@@ -142,6 +142,59 @@ def test_the_named_cases():
     empty = k.DoubleVector.__new__(k.DoubleVector)
     empty.this = Doubles([7.0]).this
     assert list(k.DoubleVector(empty)) == [7.0] and list(k.DoubleVector(Doubles([8.0]))) == [8.0]
+
+
+def test_the_owner_kept_for_a_view_is_set_once_by_every_road():
+    from kelvo import core_native as k
+    owner, other = k.Any(1), k.Any(2)
+
+    class Doubles(k.DoubleVector):
+        pass
+
+    for proxy in [k.Any(3), Doubles([1.0])]:
+        setattr(proxy, "__kelvo_owner", owner)
+        for change, word in [(lambda: setattr(proxy, "__kelvo_owner", other), "rebind"),
+                             (lambda: object.__setattr__(proxy, "__kelvo_owner", other), "rebind"),
+                             (lambda: delattr(proxy, "__kelvo_owner"), "delete"),
+                             (lambda: object.__delattr__(proxy, "__kelvo_owner"), "delete")]:
+            with pytest.raises(AttributeError, match="^cannot %s '__kelvo_owner' of a %s object: it keeps the owner"
+                               % (word, type(proxy).__name__)):
+                change()
+        assert vars(proxy)["__kelvo_owner"] is owner
+        # Any other attribute is stored and deleted plainly, by every road.
+        proxy.x = 1
+        object.__setattr__(proxy, "y", 2)
+        assert (proxy.x, proxy.y) == (1, 2)
+        del proxy.x
+        object.__delattr__(proxy, "y")
+        assert not hasattr(proxy, "x") and not hasattr(proxy, "y")
+
+
+def test_a_subclass_holding_this_in_a_slot_is_guarded_and_runs_the_hooks_of_its_bases():
+    from kelvo import core_native as k
+    seen = []
+
+    class Hook:
+        def __init_subclass__(cls, **options):
+            seen.append((cls.__name__, options))
+            super().__init_subclass__()
+
+    class Slotted(k.DoubleVector, Hook, tag=1):
+        __slots__ = ("this",)
+
+    class Plain(k.DoubleVector, Hook):
+        pass
+
+    assert seen == [("Slotted", {"tag": 1}), ("Plain", {})]
+    with pytest.raises(TypeError):
+        type("Unknown", (k.DoubleVector,), {}, tag=1)
+    slotted = Slotted([1.0, 2.0])
+    for change, word in [(lambda: setattr(slotted, "this", k.DoubleVector([3.0]).this), "rebind"),
+                         (lambda: delattr(slotted, "this"), "delete")]:
+        with pytest.raises(AttributeError, match="^cannot %s 'this' of a Slotted object" % word):
+            change()
+    slotted.x = 1
+    assert slotted.x == 1 and list(k.DoubleVector(slotted)) == [1.0, 2.0]
 
 
 @pytest.mark.skipif(shutil.which("valgrind") is None, reason="valgrind is not installed")
