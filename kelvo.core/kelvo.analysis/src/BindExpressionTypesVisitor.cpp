@@ -389,8 +389,14 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (redefinesInherited(*node)) {
-                reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
+            // A "becomes" line naming a const model gives the member that
+            // model's one instance: whether it agrees with what a base
+            // writes below the member was checked with the line's type.
+            const bool becomes_const = node->getOperatorToken().type == TokenType::Becomes;
+            if (!becomes_const && redefinesInherited(*node)) {
+                reportMismatchText(value->getBeginToken(),
+                                   node->getFullPathAsString() +
+                                       " is given a whole value but a base model has lines below it");
                 value->setValid(false);
             } else if (!value_type->isAssignableTo(resolved)) {
                 reportMismatch(*value, resolved);
@@ -574,14 +580,19 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     if (!object->isValid()) {
         return;
     }
+    // A member declared on a dotted line or in a nested block is found by
+    // its path; one found without a type had its type not found, and that
+    // error alone stands, as for a member of the model.
+    bool declared = false;
     if (node->isIdentifierPath()) {
         if (VarAssignPtr declaration = findPathDeclaration(*node, *object, *model)) {
             node->setType(declaration->getType());
             node->setDeclaration(declaration);
+            declared = true;
         }
     }
     // A member whose type was not found has that error alone.
-    if (!node->getType() &&
+    if (!node->getType() && !declared &&
         !(analysis_context && analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme)))) {
         reportErrorAtToken(ErrorCodes::MemberNotFound, member);
     }
@@ -894,6 +905,11 @@ void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
     ArrayTypePtr array_type = target->getType()->asArrayType();
     if (array_type && !array_type->isAnonymous()) {
         node->setType(array_type->getElementType());
+        // An element type that was not found has that error alone: what
+        // is read through the element is not reported again.
+        if (!node->getType()) {
+            node->setValid(false);
+        }
     } else if (array_type) {
         reportMismatchText(target->getBeginToken(), "an array literal is indexed");
     } else {

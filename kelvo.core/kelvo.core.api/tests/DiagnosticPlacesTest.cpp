@@ -319,7 +319,8 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
         // A line below a reference is refused in the holders that hold one
         // (once, at the line): their reads of it add nothing. A holder whose
         // member is an object of its own reads a member without value, its
-        // own fault, whichever holders come before or after it.
+        // own fault, whichever holders come before or after it; two such
+        // holders read it at the same place, one error.
         {"M", std::string(holder) + "    a is H\n", {{20019, 6, 5, "<no file>"}}, "M.a.r"},
         {"M", std::string(holder) + "    b is H:\n        r: {2}\n", {{30002, 7, 17, "<no file>"}}, "r.z"},
         {"M",
@@ -332,7 +333,7 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "M.a.r"},
         {"M",
          std::string(holder) + "    a is H\n    b is H:\n        r: {2}\n    d is H:\n        r: {3}\n",
-         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
          "M.a.r"},
         {"M",
          std::string(holder) + "    b is H:\n        r: {2}\n    a is H\n    d is H\n",
@@ -342,6 +343,47 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          std::string(holder) + "    d is H\n    b is H:\n        r: {2}\n    a is H\n",
          {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
          "M.d.r"},
+        // A fault of a body that several members hold, directly, through a
+        // base or in a nested block, is one error at its line, whatever the
+        // stage that finds it in each instance.
+        {"Car",
+         "C:\n    x is Int: 1\nH:\n    r is C\n    r.x: 5\n    r.x: 6\nCar:\n    a is H\n    b is H\n    c is H\n",
+         {{20007, 6, 7, "<no file>"}},
+         "x"},
+        {"Car",
+         "H:\n    n is Int\n    n: 5\n    n: 6\nCar:\n    a is H\n    b is H\n",
+         {{20007, 4, 5, "<no file>"}},
+         "n"},
+        {"Car",
+         "C:\n    x is Int: 1\nH:\n    r is C\n    r:\n        x: 5\n    r:\n        x: 6\nH2 is H:\n    k is Int: "
+         "1\nCar:\n    a is H2\n    b is H2\n",
+         {{20007, 8, 9, "<no file>"}},
+         "x"},
+        {"Car",
+         "H:\n    x is Real: 1.0 / 0.0\nCar:\n    a is H\n    b is H\n    c is H:\n        k is Int: 1\n",
+         {{30001, 2, 22, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    xs is Int[]: [1]\n    y is Int: xs[3]\nCar:\n    a is H\n    b is H\n",
+         {{30005, 3, 18, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    x is Real: 1e309\nB:\n    h is H\nCar:\n    a is B\n    b is B\n",
+         {{30007, 2, 16, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    static fn f() -> Int\n    x is Int: f()\nCar:\n    a is H\n    b is H\n",
+         {{30006, 3, 15, "<no file>"}},
+         nullptr},
+        {"Car",
+         "const S:\n    g is Int: 1\nH:\n    k is S:\n        .colour: \"red\"\nCar:\n    a is H\n    b is H\n",
+         {{20012, 5, 10, "<no file>"}},
+         nullptr},
+        {"Car",
+         "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nB:\n    a is A: {3}\nD is B:\n    a becomes A2\nCar:\n    d1 "
+         "is D\n    d2 is D\n",
+         {{20005, 8, 15, "<no file>"}},
+         nullptr},
         // A bad line of a trait that two models take on is reported once.
         {"M",
          "trait T:\n    x is Real: nosuch\nA:\n    with T\nC:\n    with T\nM:\n    a is A\n    c is C\n",
