@@ -591,9 +591,41 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
             declared = true;
         }
     }
-    // A member whose type was not found has that error alone.
-    if (!node->getType() && !declared &&
-        !(analysis_context && analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme)))) {
+    // A member whose type was not found has that error alone, declared in
+    // the member's model or on a nested or dotted line of the reading one.
+    auto unknown_type = [&]() {
+        if (!analysis_context) {
+            return false;
+        }
+        if (analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme))) {
+            return true;
+        }
+        if (!node->isIdentifierPath()) {
+            return false;
+        }
+        ModelDeclPtr owner = ownerScope();
+        if (owner && analysis_context->declaresMemberOfUnknownType(owner.get(), node->toPathString(false, false))) {
+            return true;
+        }
+        // Or in the model of an object further up the dotted name, a few
+        // levels up: the nested blocks that declare members are that deep.
+        constexpr std::size_t levels_asked = 16;
+        std::string path(member.lexeme);
+        MemberAccessPtr at = object->asMemberAccess();
+        for (std::size_t level = 0; at && level < levels_asked; ++level, at = at->getObject()->asMemberAccess()) {
+            path = std::string(at->getMemberToken().lexeme) + '.' + path;
+            TypePtr type = at->getObject() ? at->getObject()->getType() : nullptr;
+            ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+            if (held && analysis_context->declaresMemberOfUnknownType(held.get(), path)) {
+                return true;
+            }
+            if (!at->getObject()) {
+                break;
+            }
+        }
+        return false;
+    };
+    if (!node->getType() && !declared && !unknown_type()) {
         reportErrorAtToken(ErrorCodes::MemberNotFound, member);
     }
     if (!node->getType()) {
@@ -900,6 +932,11 @@ void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
         index->accept(*this);
     }
     if (!target || !target->getType()) {
+        // A target refused (its type was not found) has its own error:
+        // nothing read through its element is reported again.
+        if (target && !target->isValid()) {
+            node->setValid(false);
+        }
         return;
     }
     ArrayTypePtr array_type = target->getType()->asArrayType();
