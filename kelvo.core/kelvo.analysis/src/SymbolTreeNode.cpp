@@ -1579,9 +1579,6 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         (at + 1 == segments.size() ? !writes_below : !writes_below && !writesIntoObject({member})) || !refers(*node)) {
         return;
     }
-    TopoPathPtr line = TopologicalPath::extend(path, member);
-    const std::size_t below = segments.size() - 1 - at;
-    TopoPathPtr reference = TopologicalPath::fromElements(line, line->size() - below);
     Token name = segments[at].toToken();
     std::string source_id = member->getSourceIdOrDefault();
     // A line of another bundle than the root's is not one the root's user
@@ -1598,8 +1595,12 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         source_id = "<null>";
     }
     if (owner->first_reference_write_at(source_id, name)) {
-        reporter()->reportError(
-            ReferencesAreReadOnly::create(name.line, name.column, reference->toMemberPathString(), source_id));
+        const std::string reference = owner->reference_name(node, [&]() {
+            TopoPathPtr line = TopologicalPath::extend(path, member);
+            const std::size_t below = segments.size() - 1 - at;
+            return TopologicalPath::fromElements(line, line->size() - below)->toMemberPathString();
+        });
+        reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
     }
 }
 
