@@ -389,8 +389,14 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         TypePtr resolved = node->getResolvedType();
         TypePtr value_type = value->getType();
         if (resolved && value->isValid() && value_type) {
-            if (redefinesInherited(*node)) {
-                reportErrorAtToken(ErrorCodes::TypeMismatch, value->getBeginToken());
+            // A "becomes" line naming a const model gives the member that
+            // model's one instance: whether it agrees with what a base
+            // writes below the member was checked with the line's type.
+            const bool becomes_const = node->getOperatorToken().type == TokenType::Becomes;
+            if (!becomes_const && redefinesInherited(*node)) {
+                reportMismatchText(value->getBeginToken(),
+                                   node->getFullPathAsString() +
+                                       " is given a whole value but a base model has lines below it");
                 value->setValid(false);
             } else if (!value_type->isAssignableTo(resolved)) {
                 reportMismatch(*value, resolved);
@@ -574,15 +580,52 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     if (!object->isValid()) {
         return;
     }
+    // A member declared on a dotted line or in a nested block is found by
+    // its path; one found without a type had its type not found, and that
+    // error alone stands, as for a member of the model.
+    bool declared = false;
     if (node->isIdentifierPath()) {
         if (VarAssignPtr declaration = findPathDeclaration(*node, *object, *model)) {
             node->setType(declaration->getType());
             node->setDeclaration(declaration);
+            declared = true;
         }
     }
-    // A member whose type was not found has that error alone.
-    if (!node->getType() &&
-        !(analysis_context && analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme)))) {
+    // A member whose type was not found has that error alone, declared in
+    // the member's model or on a nested or dotted line of the reading one.
+    auto unknown_type = [&]() {
+        if (!analysis_context) {
+            return false;
+        }
+        if (analysis_context->declaresMemberOfUnknownType(model.get(), std::string(member.lexeme))) {
+            return true;
+        }
+        if (!node->isIdentifierPath()) {
+            return false;
+        }
+        ModelDeclPtr owner = ownerScope();
+        if (owner && analysis_context->declaresMemberOfUnknownType(owner.get(), node->toPathString(false, false))) {
+            return true;
+        }
+        // Or in the model of an object further up the dotted name, a few
+        // levels up: the nested blocks that declare members are that deep.
+        constexpr std::size_t levels_asked = 16;
+        std::string path(member.lexeme);
+        MemberAccessPtr at = object->asMemberAccess();
+        for (std::size_t level = 0; at && level < levels_asked; ++level, at = at->getObject()->asMemberAccess()) {
+            path = std::string(at->getMemberToken().lexeme) + '.' + path;
+            TypePtr type = at->getObject() ? at->getObject()->getType() : nullptr;
+            ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+            if (held && analysis_context->declaresMemberOfUnknownType(held.get(), path)) {
+                return true;
+            }
+            if (!at->getObject()) {
+                break;
+            }
+        }
+        return false;
+    };
+    if (!node->getType() && !declared && !unknown_type()) {
         reportErrorAtToken(ErrorCodes::MemberNotFound, member);
     }
     if (!node->getType()) {
@@ -889,11 +932,21 @@ void BindExpressionTypesVisitor::visitIndexing(IndexingPtr const& node) {
         index->accept(*this);
     }
     if (!target || !target->getType()) {
+        // A target refused (its type was not found) has its own error:
+        // nothing read through its element is reported again.
+        if (target && !target->isValid()) {
+            node->setValid(false);
+        }
         return;
     }
     ArrayTypePtr array_type = target->getType()->asArrayType();
     if (array_type && !array_type->isAnonymous()) {
         node->setType(array_type->getElementType());
+        // An element type that was not found has that error alone: what
+        // is read through the element is not reported again.
+        if (!node->getType()) {
+            node->setValid(false);
+        }
     } else if (array_type) {
         reportMismatchText(target->getBeginToken(), "an array literal is indexed");
     } else {

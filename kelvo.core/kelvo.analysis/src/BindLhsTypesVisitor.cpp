@@ -138,6 +138,8 @@ ModelDeclPtr asModel(TypePtr const& type) {
     return type && type->isModelDeclaration() ? type->asModelDeclaration() : nullptr;
 }
 
+std::string typeName(TypePtr const& type) { return type ? type->toString() : std::string("no type"); }
+
 // The names of `path[first..last]` joined with ".".
 std::string joinRange(TokenVector const& path, std::size_t first, std::size_t last) {
     std::string name;
@@ -498,7 +500,10 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
         !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
         if (reporter && !reported) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
+            reporter->reportError(
+                StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                             node.getFullPathAsString() + " becomes " + typeName(node.getType()) +
+                                                 " but a base model gives a value below it"));
         }
         node.setValid(false);
         return false;
@@ -509,7 +514,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter) {
-            reporter->reportError(Error::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault()));
+            reporter->reportError(StringParameterError::create(
+                ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                node.getFullPathAsString() + " becomes " + own->toString() + ", which is no " + inherited->toString()));
         }
         node.setValid(false);
     }

@@ -1338,7 +1338,10 @@ bool SymbolTreeNode::valueRefusedOnRedeclaration() const {
 void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     // One fault, one error: a line whose value was refused or could not be
     // read reported its own error, and the member it names is not reported
-    // again as missing a value.
+    // again as missing a value, nor where a read finds the line itself.
+    if (reporter()) {
+        reporter()->markValueReported(member.declaringLine());
+    }
     SymbolTreeNode* node = this;
     for (detail::TokenView segment : member.compactSegments()) {
         node = node->child(segment.lexeme);
@@ -1348,6 +1351,23 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     }
     if (node != this && !node->max_path) {
         node->value_refused = true;
+    }
+}
+
+void SymbolTreeNode::markMembersReported() {
+    // The node and every member below it: a whole value refused or lost was
+    // theirs too, and the object left (from the values its type gives) is
+    // read without them at no error of the read's own.
+    std::vector<SymbolTreeNode*> pending{this};
+    while (!pending.empty()) {
+        SymbolTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->declaration) {
+            reporter()->markValueReported(node->declaration->declaringLine());
+        }
+        for (auto const& [name, child] : node->children) {
+            pending.push_back(child.get());
+        }
     }
 }
 
@@ -1559,9 +1579,6 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         (at + 1 == segments.size() ? !writes_below : !writes_below && !writesIntoObject({member})) || !refers(*node)) {
         return;
     }
-    TopoPathPtr line = TopologicalPath::extend(path, member);
-    const std::size_t below = segments.size() - 1 - at;
-    TopoPathPtr reference = TopologicalPath::fromElements(line, line->size() - below);
     Token name = segments[at].toToken();
     std::string source_id = member->getSourceIdOrDefault();
     // A line of another bundle than the root's is not one the root's user
@@ -1578,8 +1595,12 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
         source_id = "<null>";
     }
     if (owner->first_reference_write_at(source_id, name)) {
-        reporter()->reportError(
-            ReferencesAreReadOnly::create(name.line, name.column, reference->toMemberPathString(), source_id));
+        const std::string reference = owner->reference_name(node, [&]() {
+            TopoPathPtr line = TopologicalPath::extend(path, member);
+            const std::size_t below = segments.size() - 1 - at;
+            return TopologicalPath::fromElements(line, line->size() - below)->toMemberPathString();
+        });
+        reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
     }
 }
 
@@ -1756,6 +1777,17 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     // it too: they are not missing one as well.
     constexpr std::size_t no_refused = static_cast<std::size_t>(-1);
     std::size_t refused_depth = no_refused;
+    // Reported here, at its narrowing or by the parser: a read of the member
+    // the path ends in, or of one through which it is reached (left without
+    // an object when nothing else below it has a value), adds no error.
+    auto mark_reported = [&path](SymbolTreeNode const& node) {
+        for (std::size_t i = path->size(); i-- > 1;) {
+            NodePtr const& step = path->elementAt(i).node;
+            if (VarAssignPtr line = step ? step->asVarAssignment() : nullptr) {
+                node.reporter()->markValueReported(line->declaringLine());
+            }
+        }
+    };
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
@@ -1781,6 +1813,10 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // A whole value refused was reported there: the members it
             // would have given are not missing as well.
             if (node.value_refused && !node.children.empty()) {
+                if (node.reporter()) {
+                    mark_reported(node);
+                    node.markMembersReported();
+                }
                 return false;
             }
             TypePtr resolved = node.declaration->getResolvedType();
@@ -1804,16 +1840,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             if (!node.children.empty()) {
                 return true;
             }
-            // Reported here, at its narrowing or by the parser: a read of it,
-            // or of a member through which it is reached (left without an
-            // object when nothing else below it has a value), adds no error.
             if (node.reporter()) {
-                for (std::size_t i = path->size(); i-- > 1;) {
-                    NodePtr const& step = path->elementAt(i).node;
-                    if (VarAssignPtr line = step ? step->asVarAssignment() : nullptr) {
-                        node.reporter()->markValueReported(line->declaringLine());
-                    }
-                }
+                mark_reported(node);
             }
             if (missing) {
                 // Each member once, by level. The text is made for a missing

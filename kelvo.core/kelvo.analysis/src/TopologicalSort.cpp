@@ -250,9 +250,10 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
             Kelvo::Token token = element.getToken();
             std::string source_id = element.getSourceId();
             if (tree.first_reference_write_at(source_id, token)) {
-                TopoPathPtr reference = Kelvo::TopologicalPath::fromElements(path, i + 1);
-                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column,
-                                                                      reference->toMemberPathString(), source_id));
+                const std::string reference = tree.reference_name(nodeAt(i), [&]() {
+                    return Kelvo::TopologicalPath::fromElements(path, i + 1)->toMemberPathString();
+                });
+                report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column, reference, source_id));
             }
         } else {
             Kelvo::Token token = last.getToken();

@@ -149,12 +149,11 @@ TEST(AnalyzeTest, LeftHandErrorsComeBeforeGlobalDuplicates) {
 
 // A document listed twice sees each pass over both of its listings before the
 // next pass: its duplicate model is still a member when the second listing is
-// checked for duplicates.
+// checked for duplicates. Each fault is reported once, at its place.
 TEST(AnalyzeTest, DocumentListedTwiceIsCheckedPassByPass) {
     TestContext test("M:\n  x is Real: 1\nM:\n  y is Nope: 2\n");
     test.context.getDocuments().push_back(test.context.getDocuments().front());
-    EXPECT_EQ(test.analyze(),
-              (std::vector<ErrorAt>{{20006, 3, 1}, {20006, 3, 1}, {20001, 4, 8}, {20006, 1, 1}, {20006, 1, 1}}));
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 3, 1}, {20001, 4, 8}, {20006, 1, 1}}));
 }
 
 TEST(AnalyzeTest, GlobalDuplicatesAcrossDocumentsAreAllRejected) {

@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         Pass1Case{"MethodReturnTypeNotFound", "A:\n    fn f() -> Missing\n", {{20001, 2, 15}}},
         Pass1Case{"ParameterTypeNotFound", "A:\n    fn f(a: Missing)\n", {{20001, 2, 13}}},
         Pass1Case{"ParameterNameTwice", "A:\n    fn f(x: Real, x: Real)\n", {{20006, 2, 19}}},
-        Pass1Case{"ParameterNameThreeTimes",
-                  "A:\n    fn f(x: Real, x: Real, x: Int)\n",
-                  {{20006, 2, 19}, {20006, 2, 28}, {20006, 2, 28}}},
+        // Each name again is one error, however many names it repeats.
+        Pass1Case{
+            "ParameterNameThreeTimes", "A:\n    fn f(x: Real, x: Real, x: Int)\n", {{20006, 2, 19}, {20006, 2, 28}}},
         // A list longer than the short ones counts the same.
         Pass1Case{"LongListNameThreeTimes",
                   "A:\n    fn f(x: Real, a: Real, b: Real, c: Real, d: Real, e: Real, f: Real, g: Real, h: Real, "
                   "i: Real, j: Real, k: Real, l: Real, m: Real, n: Real, o: Real, x: Real, x: Real)\n",
-                  {{20006, 2, 154}, {20006, 2, 163}, {20006, 2, 163}}},
+                  {{20006, 2, 154}, {20006, 2, 163}}},
         Pass1Case{"PlusWithOneParameter", "operator + (a: Real) -> Real\n", {{20010, 1, 10}}},
         Pass1Case{"MinusWithThreeParameters", "operator - (a: Real, b: Real, c: Real) -> Real\n", {{20010, 1, 10}}},
         Pass1Case{"MinusWithOneParameterIsUnary", "operator - (a: Real) -> Real\n", {}},

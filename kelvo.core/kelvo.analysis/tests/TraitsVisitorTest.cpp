@@ -68,12 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait U0:\n    c is Real\n"
                   "trait U1 is U0:\n    d is Real\nM:\n    with T1\n    with U1\n    with U0\n",
                   {{20017, 11, 10}}},
-        // One error for every other implementation that shares the base.
-        TraitCase{
-            "ThreeTraitsShareABase",
-            "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
-            "trait T3 is T0:\n    d is Real\nM:\n    with T1\n    with T2\n    with T3\n",
-            {{20017, 10, 10}, {20017, 10, 10}, {20017, 11, 10}, {20017, 11, 10}, {20017, 12, 10}, {20017, 12, 10}}},
+        // One error at every implementation that shares the base.
+        TraitCase{"ThreeTraitsShareABase",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "trait T3 is T0:\n    d is Real\nM:\n    with T1\n    with T2\n    with T3\n",
+                  {{20017, 10, 10}, {20017, 11, 10}, {20017, 12, 10}}},
         TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}},
         // Values are typed through the implementation chain, the deepest base first.
         TraitCase{"ChainValuesTypedFromTheDeepestBase",

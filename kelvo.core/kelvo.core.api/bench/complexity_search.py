@@ -6,7 +6,8 @@ random generator: depth (containment, inheritance, traits, a chain of traits
 extending each other that the last level takes), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, dotted lines below a member declared further down the chain, overrides, `becomes`, whole values, arrays, document-level
-values (each reading the one of the level before), const models, methods and operators, references, annotations,
+values (each reading the one of the level before), const models, methods and operators, references, lines
+written below a reference, annotations,
 errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
@@ -64,7 +65,7 @@ MAX_FOLDER_DEPTH = 256
 DEPTH = ("containment", "inheritance", "traits", "trait-chain")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
 LEVEL = ("reads", "dotted", "dotted-lines", "overrides", "becomes", "whole", "arrays", "document-values", "const",
-         "methods", "references", "annotations", "errors", "shadows")
+         "methods", "references", "reference-writes", "annotations", "errors", "shadows")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
 
@@ -250,6 +251,12 @@ class Shape:
                     lines += ["    sc%s is Real: C%s.st(%s)" % (s, s, s), "    fc%s is %s.P: f0(p%s)" % (s, lib, s)]
             if "references" in has:
                 lines.append("    pr%s is %s.P: p%s" % (s, lib, s))
+            if "reference-writes" in has:
+                # A line below a member holding a reference, the member
+                # declared by the first level of a chain: one error a level.
+                if not chain or previous is None:
+                    lines += ["    rc is %s.P" % lib, "    rr is %s.P: rc" % lib]
+                lines.append("    rr.v: " + s)
             if "errors" in has:
                 lines += ["    e%s is Missing%s" % (s, s), "    bad%s is Real: nothere%s + 1" % (s, s)]
             lines += ["    x%s_%d is Real: v + %d" % (s, j, j) for j in range(counts["members"])]

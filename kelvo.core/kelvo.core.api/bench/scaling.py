@@ -276,6 +276,21 @@ def failing_value_per_level(n, _):
     return chain_holding(n, "P:\n    a is Real: 1\n", "p is P: P")
 
 
+def reference_writes_chain(n, _, same_body=False):
+    # A chain of n derived models, each writing one member below a member
+    # that holds a reference (given by the most derived model, or by the
+    # first one's own line): one error per level.
+    text = "C:\n" + "".join("    m%d is Int: 0\n" % i for i in range(n))
+    text += "B0:\n    c is C\n    r is C%s\n" % (": c" if same_body else "")
+    text += "".join("B%d is B%d:\n    r.m%d: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "D is B%d:\n    %s\n" % (n - 1, "z is Int: 1" if same_body else "r: c")
+    return Case("D", text=text)
+
+
+def reference_writes_chain_same_body(n, scratch):
+    return reference_writes_chain(n, scratch, same_body=True)
+
+
 def dotted_reads(n, scratch):
     # 64 values, each read through the whole of an n-deep containment chain
     # by a dotted name n segments long: the text grows as 64 times n.
@@ -584,6 +599,8 @@ DIMENSIONS = [
     ("inherited-dotted-lines", inherited_dotted_lines, "analysis"),
     ("inherited-names-bundle", inherited_names_from_bundle, "analysis"),
     ("failing-value-per-level", failing_value_per_level, "eval"),
+    ("reference-writes-chain", reference_writes_chain, "analysis"),
+    ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),

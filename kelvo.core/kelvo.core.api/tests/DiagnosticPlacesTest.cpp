@@ -319,7 +319,8 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
         // A line below a reference is refused in the holders that hold one
         // (once, at the line): their reads of it add nothing. A holder whose
         // member is an object of its own reads a member without value, its
-        // own fault, whichever holders come before or after it.
+        // own fault, whichever holders come before or after it; two such
+        // holders read it at the same place, one error.
         {"M", std::string(holder) + "    a is H\n", {{20019, 6, 5, "<no file>"}}, "M.a.r"},
         {"M", std::string(holder) + "    b is H:\n        r: {2}\n", {{30002, 7, 17, "<no file>"}}, "r.z"},
         {"M",
@@ -332,7 +333,7 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "M.a.r"},
         {"M",
          std::string(holder) + "    a is H\n    b is H:\n        r: {2}\n    d is H:\n        r: {3}\n",
-         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}, {30002, 7, 17, "<no file>"}},
+         {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
          "M.a.r"},
         {"M",
          std::string(holder) + "    b is H:\n        r: {2}\n    a is H\n    d is H\n",
@@ -342,6 +343,47 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          std::string(holder) + "    d is H\n    b is H:\n        r: {2}\n    a is H\n",
          {{20019, 6, 5, "<no file>"}, {30002, 7, 17, "<no file>"}},
          "M.d.r"},
+        // A fault of a body that several members hold, directly, through a
+        // base or in a nested block, is one error at its line, whatever the
+        // stage that finds it in each instance.
+        {"Car",
+         "C:\n    x is Int: 1\nH:\n    r is C\n    r.x: 5\n    r.x: 6\nCar:\n    a is H\n    b is H\n    c is H\n",
+         {{20007, 6, 7, "<no file>"}},
+         "x"},
+        {"Car",
+         "H:\n    n is Int\n    n: 5\n    n: 6\nCar:\n    a is H\n    b is H\n",
+         {{20007, 4, 5, "<no file>"}},
+         "n"},
+        {"Car",
+         "C:\n    x is Int: 1\nH:\n    r is C\n    r:\n        x: 5\n    r:\n        x: 6\nH2 is H:\n    k is Int: "
+         "1\nCar:\n    a is H2\n    b is H2\n",
+         {{20007, 8, 9, "<no file>"}},
+         "x"},
+        {"Car",
+         "H:\n    x is Real: 1.0 / 0.0\nCar:\n    a is H\n    b is H\n    c is H:\n        k is Int: 1\n",
+         {{30001, 2, 22, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    xs is Int[]: [1]\n    y is Int: xs[3]\nCar:\n    a is H\n    b is H\n",
+         {{30005, 3, 18, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    x is Real: 1e309\nB:\n    h is H\nCar:\n    a is B\n    b is B\n",
+         {{30007, 2, 16, "<no file>"}},
+         nullptr},
+        {"Car",
+         "H:\n    static fn f() -> Int\n    x is Int: f()\nCar:\n    a is H\n    b is H\n",
+         {{30006, 3, 15, "<no file>"}},
+         nullptr},
+        {"Car",
+         "const S:\n    g is Int: 1\nH:\n    k is S:\n        .colour: \"red\"\nCar:\n    a is H\n    b is H\n",
+         {{20012, 5, 10, "<no file>"}},
+         nullptr},
+        {"Car",
+         "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nB:\n    a is A: {3}\nD is B:\n    a becomes A2\nCar:\n    d1 "
+         "is D\n    d2 is D\n",
+         {{20005, 8, 15, "<no file>"}},
+         nullptr},
         // A bad line of a trait that two models take on is reported once.
         {"M",
          "trait T:\n    x is Real: nosuch\nA:\n    with T\nC:\n    with T\nM:\n    a is A\n    c is C\n",
@@ -393,6 +435,8 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
                                       "C is B:\n    a becomes A2\nD is C:\n    a becomes A3\n";
 
     const char* const parts = "P:\n    x is Real\n    q is Real: 1.0\n";
+    const std::string held_parts = std::string(parts) + "H:\n    p is P\n    k is Int: 1\n";
+    const std::string based_parts = std::string(parts) + "B:\n    p is P\n";
     const std::string narrowed_parts = std::string(parts) + "P3 is P:\n    w is Real\n";
     const std::string parts_with_open_text = std::string(parts) +
                                              "Q:\n    p is P:\n        x: \"\"\"abc\nR is P:\n    x: 2.0\n";
@@ -1096,6 +1140,69 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "D2",
          {{20005, "Car/parts.kelvo", 13, 17, "a.b becomes Car.B2 but keeps a value of type Car.Bx"}}},
+        // A whole value lost to a syntax error is that error alone, on
+        // every road to the member: reads of the member, of a member below
+        // it, or of a copy of the object left, add nothing.
+        {"LostWholeValueOfABaseMemberRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/base.kelvo", "B:\n    p is P\n"},
+          {"Car/car.kelvo", "M is B:\n    p {4}\n    y is Real: p.x + 1.0\n    z is Real: p.q\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10012, "Car/car.kelvo", 2, 7, ""}}},
+        {"LostWholeValueOnTheDeclarationRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "M:\n    p is P {4}\n    y is Real: p.x + 1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10007, "Car/car.kelvo", 2, 12, ""}}},
+        {"LostWholeValueOfADependencysMemberRead",
+         {{"App/config.kelvo", app_config},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", based_parts.c_str()},
+          {"App/app.kelvo", "M is Lib.B:\n    p: {4\n    y is Real: p.x + 1.0\n"}},
+         "App/app.kelvo",
+         "M",
+         {{10016, "App/app.kelvo", 2, 10, ""}}},
+        {"LostWholeValueOfATraitsMemberRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", parts},
+          {"Car/round.kelvo", "trait T:\n    p is P\n"},
+          {"Car/car.kelvo", "M:\n    with T\n    p {4}\n    y is Real: p.x + 1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10012, "Car/car.kelvo", 3, 7, ""}}},
+        {"LostWholeValueInANestedBlockRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", held_parts.c_str()},
+          {"Car/car.kelvo", "M:\n    h is H:\n        p: (1\n    y is Real: h.p.x + 1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10016, "Car/car.kelvo", 3, 14, ""}}},
+        {"LostWholeValueOnADottedLineRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", held_parts.c_str()},
+          {"Car/car.kelvo", "M:\n    h is H\n    h.p {4}\n    y is Real: h.p.x + 1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10007, "Car/car.kelvo", 3, 9, ""}}},
+        {"LostWholeValueInASeparateBlockRead",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", held_parts.c_str()},
+          {"Car/car.kelvo", "M:\n    h is H\n    h:\n        p {4}\n    y is Real: h.p.x + 1.0\n"}},
+         "Car/car.kelvo",
+         "M",
+         {{10007, "Car/car.kelvo", 4, 9, ""}}},
+        {"LostWholeValueCopiedAndReadInAnotherModel",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", based_parts.c_str()},
+          {"Car/car.kelvo",
+           "M is B:\n    p: [1\n    s is P: p\n    t is Real: s.x\nN:\n    m is M\n    y is Real: m.p.x\n"}},
+         "Car/car.kelvo",
+         "N",
+         {{10016, "Car/car.kelvo", 2, 10, ""}}},
         // Names as written: an array's element type, a member path once per segment.
         {"ArrayElementTypeNotFound",
          {{"Car/config.kelvo", car_config}, {"Car/car.kelvo", "M:\n    xs is Wheel[]: []\n"}},

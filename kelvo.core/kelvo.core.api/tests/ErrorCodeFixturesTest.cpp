@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace Kelvo {
 // Test names and failures show a code by its number and name.
@@ -197,6 +198,86 @@ TEST_P(CodeFixture, OneFaultGivesOneError) {
         return;
     }
     EXPECT_EQ(context.getErrors().size(), 1u) << info.name << "; reported:" << listed(context.getErrors());
+}
+
+// Whether errors of the code carry a text: those whose class is not the plain one.
+bool carriesText(error_code_t code) {
+    for (const ErrorCodeInfo& info : ErrorCodes::table) {
+        if (info.code == code) {
+            return std::string(info.carrier) != "Error";
+        }
+    }
+    return false;
+}
+
+// Every error sends the user to a line of a file, with the text its class
+// carries, and no two errors are one fault at one place.
+void expectPlacedAndNamedOnce(const Errors& errors, const std::string& what) {
+    std::set<std::tuple<error_code_t, std::string, line_t, col_t, std::string>> seen;
+    for (const auto& error : errors) {
+        const std::string text = textOf(*error);
+        const std::string where = what + ":" + listed({error});
+        EXPECT_GE(error->getLine(), 1u) << where;
+        EXPECT_GE(error->getColumn(), 1u) << where;
+        if (carriesText(error->getErrorCode())) {
+            EXPECT_FALSE(text.empty()) << where << " has no text";
+        }
+        EXPECT_TRUE(
+            seen.emplace(error->getErrorCode(), error->getSourceId(), error->getLine(), error->getColumn(), text)
+                .second)
+            << where << " is reported twice";
+    }
+}
+
+TEST_P(CodeFixture, EveryErrorIsPlacedAndNamedOnce) {
+    const ErrorCodeInfo& info = GetParam();
+    const fs::path dir = codesDir() / std::to_string(info.code);
+    if (!fs::is_directory(dir) || info.code == ErrorCodes::FileNotFound) {
+        GTEST_SKIP() << "no fixture, or no file whose line could be named";
+    }
+    KelvoContext context(std::vector<std::string>{dir.string()});
+    load(dir, readExpectation(dir), context);
+    expectPlacedAndNamedOnce(context.getErrors(), info.name);
+}
+
+// Whether the text declares the model, not constant, at a line's start.
+bool declares(const std::string& text, const std::string& model) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(model + ":", 0) == 0 || line.rfind(model + " is ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fixture's model held by several members, directly and through a
+// model derived from a holder: its faults are found in every instance, and
+// each is still reported once at its place.
+TEST_P(CodeFixture, AFaultOfAModelHeldManyTimesIsReportedOncePerPlace) {
+    const ErrorCodeInfo& info = GetParam();
+    const fs::path dir = codesDir() / std::to_string(info.code);
+    const Expectation expected = fs::is_directory(dir) ? readExpectation(dir) : Expectation{};
+    const std::string model = expected.model.value_or("M");
+    std::ifstream in(dir / expected.load);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!fs::is_directory(dir) || !in || !declares(text.str(), model)) {
+        GTEST_SKIP() << "no fixture whose model is declared in the loaded file";
+    }
+    ScratchDir scratch;
+    fs::copy(dir, scratch.root, fs::copy_options::recursive);
+    {
+        std::ofstream out(scratch.root / expected.load, std::ios::app);
+        out << "\nHolder:\n    h1 is " << model << "\n    h2 is " << model << "\nHeld is Holder:\n    h3 is " << model
+            << "\nHolders:\n    a is Held\n    b is Held\n";
+    }
+    Expectation holders = expected;
+    holders.model = "Holders";
+    KelvoContext context(std::vector<std::string>{scratch.root.string()});
+    load(scratch.root, holders, context);
+    expectPlacedAndNamedOnce(context.getErrors(), info.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, CodeFixture, testing::ValuesIn(ErrorCodes::table),

@@ -100,6 +100,35 @@ TEST(MemberTypeFaults, ALineThroughAMemberOfAnUnknownTypeIsThatErrorAlone) {
          "Car",
          {{20001, "Car/car.kelvo", 2, 10, "Nope"}, {20001, "Car/holder.kelvo", 2, 10, "Nope"}},
          {{"z", "3"}, {"q", "undefined"}}},
+        // Read through an element of an array of that type, however deep,
+        // in the model, through a base in another file and a trait.
+        {"ReadThroughAnElementOfAnArray",
+         {{"Car/car.kelvo",
+           "Car:\n    ps is Nope[]\n    ps: [1]\n    q is Real: ps[0].x\n    r is Real: ps[0].x.y\n    s is Real: "
+           "ps[1].x * 2\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 2, 11, "Nope"}},
+         {{"z", "3"}}},
+        {"ReadThroughAnElementOfAnArrayOfABaseAndATrait",
+         {{"Car/base.kelvo", "B:\n    ps is Nope[]\n"},
+          {"Car/kept.kelvo", "trait Kept:\n    qs is Nope[]\n"},
+          {"Car/car.kelvo", "Car is B:\n    with Kept\n    q is Real: ps[0].x\n    r is Real: qs[0].x\n"}},
+         "Car",
+         {{20001, "Car/base.kelvo", 2, 11, "Nope"}, {20001, "Car/kept.kelvo", 2, 11, "Nope"}},
+         {}},
+        // Declared in a nested block or on a dotted line: read there, from
+        // a block below, and from a model that holds the declaring one.
+        {"DeclaredInANestedBlockOrOnADottedLineAndRead",
+         {{"Car/holder.kelvo", "H:\n    a is Int: 1\nG:\n    h is H\n"},
+          {"Car/car.kelvo",
+           "M:\n    h is H:\n        p is Nope\n    q is Real: h.p.x\n    h.p.x: 3\n    k is H\n    k.p is "
+           "Nope\n    r is Real: k.p.x.y\n    g is G:\n        h:\n            p is Nope\n    s is Real: "
+           "g.h.p.x\nCar:\n    m is M\n    t is Real: m.h.p.x + m.g.h.p.x\n    z is Int: 3\n"}},
+         "Car",
+         {{20001, "Car/car.kelvo", 3, 14, "Nope"},
+          {20001, "Car/car.kelvo", 7, 12, "Nope"},
+          {20001, "Car/car.kelvo", 11, 18, "Nope"}},
+         {{"z", "3"}}},
         // Another name that is not found is reported as before.
         {"AnUndeclaredNameBesideIt",
          {{"Car/car.kelvo", "Car:\n    p is Nope\n    q.x: 1.0\n"}},
@@ -220,3 +249,56 @@ TEST(MemberTypeFaults, AValueThatDoesNotFitIsNamed) {
 }
 
 }  // namespace
+
+// A member that a base narrows below it, given a const model by a narrowing:
+// the narrowings agree when the const's member has the narrower type, and
+// then hold without an error; otherwise the narrowing is named at its type.
+TEST(MemberTypeFaults, ANarrowingToAConstModelMeetsTheNarrowingsBelowIt) {
+    const char* const parts =
+        "Q:\n    z is Int: 1\nQ2 is Q:\n    w is Int: 3\nQ3 is Q:\n    v is Int: 4\nC:\n    x is Int: 1\n    q is "
+        "Q\nC3 is C:\n    q becomes Q2\nC4 is C:\n    q becomes Q3\nconst S is C3:\n    s is Int: 1\nconst S4 is "
+        "C4:\n    s is Int: 2\nconst S0 is C:\n    s is Int: 0\n";
+    const Case cases[] = {
+        {"AgreesOnADottedLine",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    k is C\n    k.q becomes Q2\nCar is B:\n    k becomes S\n    r is Int: k.q.w\n"}},
+         "Car",
+         {},
+         {{"r", "3"}, {"k.q.w", "3"}, {"k.s", "1"}}},
+        {"AgreesInABlockAndThroughAHolder",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "B:\n    k is C:\n        q becomes Q2\nD is B:\n    k becomes S\nCar:\n    d is D\n    r is Int: "
+           "d.k.q.w\n"}},
+         "Car",
+         {},
+         {{"r", "3"}}},
+        {"GivesAnotherNarrowerType",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    k is C\n    k.q becomes Q2\nCar is B:\n    k becomes S4\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 15, "k.q becomes Car.Q2 but Car.S4 gives it type Car.Q3"}},
+         {}},
+        {"GivesTheWiderType",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    k is C\n    k.q becomes Q2\nCar is B:\n    k becomes S0\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 15, "k.q becomes Car.Q2 but Car.S0 gives it type Car.Q"}},
+         {}},
+        // A narrowing to a type that is none of the member's, and a whole
+        // value given below which a base narrows: named at the line.
+        {"NarrowsToATypeOutsideTheMembers",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "B:\n    k is C\n    k.x: 4\nCar is B:\n    k becomes Q2\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 15, "k becomes Car.Q2, which is no Car.C"}},
+         {}},
+        {"WholeValueBelowWhichABaseNarrows",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "B:\n    k is C\n    k.q becomes Q2\nCar is B:\n    k: S\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 8, "k is given a whole value but a base model has lines below it"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}

@@ -62,6 +62,20 @@ public:
     // place: each place is reported once, whichever check finds it.
     bool first_reference_write_at(std::string const& source_id, Token const& token);
 #ifndef SWIG
+    // The name of the member at a tree node, as a reference written through
+    // is named, made by `make` the first time only: the paths that reach the
+    // member run through every base model on the way, as long as the chain.
+    template <class Make>
+    std::string reference_name(SymbolTreeNode const* node, Make&& make) {
+        if (!node) {
+            return make();
+        }
+        auto [at, fresh] = reference_names.try_emplace(node);
+        if (fresh) {
+            at->second = make();
+        }
+        return at->second;
+    }
     // The analysis that built the tree, asked which members a refused line
     // gave a value; it outlives the checks.
     void knowAnalysis(Analysis::AnalysisContext const* context) { analysis = context; }
@@ -86,6 +100,7 @@ private:
     // lines below them, as (line, null): each reported once.
     std::set<std::pair<Node const*, Node const*>> reported_narrowings;
     std::set<std::tuple<std::string, line_t, col_t>> reference_writes;
+    std::unordered_map<SymbolTreeNode const*, std::string> reference_names;
 };
 
 }  // namespace Kelvo

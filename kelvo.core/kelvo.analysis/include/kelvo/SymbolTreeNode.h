@@ -113,6 +113,8 @@ private:
     // symbol's declared type does not take.
     bool refusesValueOf(TopologicalPath const& path) const;
     void markValueRefused(VarAssignment& member);
+    // Marks the node's and its members' values as reported already.
+    void markMembersReported();
     // Whether a line that declared this symbol again gave it a value, which
     // was refused with the line: the symbol is not missing one as well.
     bool valueRefusedOnRedeclaration() const;

@@ -36,6 +36,7 @@ DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context
 }  // namespace
 
 std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model) {
+    Kelvo::ErrorReporter::LoadScope load(*kelvo_context.getErrorReporter());
     kelvo_context.createAnalysisContext();
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = kelvo_context.getAnalysisContext();
     if (!Kelvo::Analysis::runAnalysisPasses(analysis_context, documentsOf(kelvo_context),
@@ -103,8 +104,8 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
         return nullptr;
     }
 
-    // What one load reported missing says nothing of the next one's nodes.
-    kelvo_context.getErrorReporter()->forgetReportedValues();
+    // What one load reported says nothing of the next one's.
+    Kelvo::ErrorReporter::LoadScope load(*kelvo_context.getErrorReporter());
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context = analyze(kelvo_context, model);
     if (!analysis_context) {
         return nullptr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -15,7 +16,37 @@ class ErrorReporter {
 public:
     ErrorReporter() = default;
 
-    void reportError(std::shared_ptr<Error> error) { errors.push_back(std::move(error)); }
+    // An error of a line that several instances share (a body held by many
+    // members, a base of many models) is found once per instance: within the
+    // analysis and evaluation of a load it is reported once, as one error
+    // with the same code, place and text is one fault.
+    void reportError(std::shared_ptr<Error> error) {
+        if (error && loads != 0 && !reported_places.emplace(placeOf(*error)).second) {
+            return;
+        }
+        errors.push_back(std::move(error));
+    }
+
+    // Analysis and evaluation of one load, scoped: starting one forgets what
+    // an earlier one reported; scopes may nest.
+    class LoadScope {
+    public:
+        explicit LoadScope(ErrorReporter& reporter) : reporter(reporter) {
+            if (reporter.loads++ == 0) {
+                reporter.forgetReportedValues();
+            }
+        }
+        ~LoadScope() {
+            if (--reporter.loads == 0) {
+                reporter.reported_places.clear();
+            }
+        }
+        LoadScope(LoadScope const&) = delete;
+        LoadScope& operator=(LoadScope const&) = delete;
+
+    private:
+        ErrorReporter& reporter;
+    };
 
     Errors::const_iterator begin() const { return errors.begin(); }
     Errors::const_iterator end() const { return errors.end(); }
@@ -51,10 +82,24 @@ public:
     void forgetReportedValues() {
         value_reported.clear();
         instance_value_reported.clear();
+        reported_places.clear();
     }
 
 private:
+    using Place = std::tuple<error_code_t, std::string, line_t, col_t, std::string>;
+    static Place placeOf(Error const& error) {
+        std::string text;
+        if (auto const* with_text = dynamic_cast<StringParameterError const*>(&error)) {
+            text = with_text->getStringParameter();
+        } else if (auto const* cycle = dynamic_cast<CycleFoundError const*>(&error)) {
+            text = cycle->getModelName() + ": " + cycle->getCyclicNodesAsString();
+        }
+        return {error.getErrorCode(), error.getSourceId(), error.getLine(), error.getColumn(), std::move(text)};
+    }
+
     Errors errors;
+    std::set<Place> reported_places;
+    std::size_t loads = 0;
     std::unordered_set<const void*> value_reported;
     std::set<std::pair<const void*, std::string>> instance_value_reported;
 };
