@@ -68,6 +68,9 @@ public:
     // The paths in `visited` as text joined with ", "; marks each path not
     // evaluable and the node of its last element invalid.
     static std::string describe_cycle(SymbolTreeVisited const& visited);
+    // Marks the bodies of `visited` from `from` on as part of a circle:
+    // their paths are not evaluated, their last nodes are invalid.
+    static void mark_cycle(SymbolTreeVisited const& visited, std::size_t from);
 
     // Accessors.
     VarAssignPtr get_declaration() const;
