@@ -1241,15 +1241,26 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
 }
 
 std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
-    std::string text;
+    // Each path names every body before it: a long circle is named by the
+    // bodies at its two ends, so that the text grows with the circle's
+    // length, not with its square.
+    constexpr std::size_t named_at_each_end = 8;
+    std::vector<TopologicalPath const*> paths;
     for (auto const& path : visited) {
-        if (!path) {
+        if (path) {
+            paths.push_back(path.get());
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const bool inner = i >= named_at_each_end && i + named_at_each_end < paths.size();
+        if (inner && i != named_at_each_end) {
             continue;
         }
         if (!text.empty()) {
             text += ", ";
         }
-        text += path->toString();
+        text += inner ? std::string("...") : paths[i]->toString();
     }
     mark_cycle(visited, 0);
     return text;

@@ -411,6 +411,28 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
             }
         }
     }
+    // A circle of 20 bases: its text names the bodies at the two ends, each
+    // path in full, and "..." for those between.
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "C" + std::to_string(i) + " is C" + std::to_string((i + 19) % 20) + ":\n    v" + std::to_string(i) +
+                " is Real: 1\n";
+    }
+    text += "R:\n    c is C19\n";
+    std::vector<std::string> paths{"R", "R.c.C19"};
+    for (int i = 18; i >= 0; --i) {
+        paths.push_back(paths.back() + ".C" + std::to_string(i));
+    }
+    ASSERT_EQ(paths.size(), 21u);
+    std::string named;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i >= 8 && i + 8 < paths.size() && i != 8) continue;
+        named += (named.empty() ? "" : ", ") + (i >= 8 && i + 8 < paths.size() ? std::string("...") : paths[i]);
+    }
+    KelvoContext context(std::vector<std::string>{});
+    loadModelFromString(text, std::string("R"), context);
+    ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30004, 42, 5, "<no file>"}}));
+    EXPECT_EQ(parameterOf(context.getErrors()[0]), named);
 }
 
 // A fault in a model spread over files and bundles: exactly one error, at the
