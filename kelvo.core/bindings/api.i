@@ -186,6 +186,7 @@ refused with TypeError, None with RuntimeError.";
 %ignore Kelvo::SymbolTreeNode::grow_max_paths_from_members;
 %ignore Kelvo::SymbolTreeNode::grow_max_paths_from_types;
 %ignore Kelvo::SymbolTreeNode::describe_cycle;
+%ignore Kelvo::SymbolTreeNode::mark_cycle;
 %ignore Kelvo::SymbolTreeNode::collect_max_paths;
 %ignore Kelvo::SymbolTreeNode::collect_annotation_paths;
 %ignore Kelvo::SymbolTreeNode::collect_empty_model_paths;

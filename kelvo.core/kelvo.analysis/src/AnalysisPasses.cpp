@@ -1,6 +1,5 @@
 #include <kelvo/AnalysisPasses.h>
 
-#include "ModelGraph.h"
 #include "SymbolCounts.h"
 
 #include <kelvo/AnalysisContext.h>
@@ -140,65 +139,31 @@ void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& docu
     walkDocuments(documents.begin(), documents.end(), {&extended, &implicit, &traits});
 }
 
-// Walks each document handed to it for the expression typing's cycle check,
-// right after the passes before it in the same walk read that document.
-class ModelCycleWalk : public Kelvo::NodeVisitor {
-public:
-    void visitDocument(Kelvo::DocPtr const& node) override { finder.addRootsOf(*node); }
-    bool acyclic() const { return !finder.cycleFound(); }
-
-private:
-    Kelvo::detail::ModelCycleFinder finder;
-};
-
-// Whether `documents` lists the same documents as the analysis context: only
-// then does a walk of them answer a question about the context's documents.
-bool sameDocumentsAsContext(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents) {
-    std::vector<Kelvo::Document const*> listed;
-    std::vector<Kelvo::Document const*> in_context;
-    for (auto const& document : documents) listed.push_back(document.get());
-    for (auto const& document : analysis_context.findAllDocuments()) in_context.push_back(document.get());
-    for (auto* list : {&listed, &in_context}) {
-        std::sort(list->begin(), list->end());
-        list->erase(std::unique(list->begin(), list->end()), list->end());
-    }
-    return listed == in_context;
-}
-
 // The left-hand binding and the global duplicate check: the binding reads of
 // other documents only declarations and their types, which the check leaves
 // alone, and the check reads nothing the binding writes. The check's errors
 // are collected apart and handed on after the binding's. The counts are taken
 // first (only those of repeated names: the check looks for nothing else): the
-// binding changes no document's members and no names. The walk
-// also finds whether a model reaches itself, for the expression typing: no
-// pass from here on changes members or base models, and the members are still
-// in cache from the two passes before.
-bool bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
+// binding changes no document's members and no names.
+void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const std::vector<Kelvo::DocPtr>& documents,
                                       const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     auto duplicate_errors = std::make_shared<Kelvo::ErrorReporter>();
     Kelvo::BindLhsTypesVisitor lhs(reporter);
     lhs.knowMembersOfUnknownType(&analysis_context);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
-    ModelCycleWalk cycles;
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;
-    walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates, &cycles});
+    walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
     forwardErrors(*duplicate_errors, reporter.get());
-    return cycles.acyclic();
 }
 
-// The last pass, typing every expression; it takes the cycle check's answer
-// when the documents walked are those of the analysis context.
+// The last pass, typing every expression.
 void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_context,
-                         const std::vector<Kelvo::DocPtr>& documents, bool models_acyclic,
+                         const std::vector<Kelvo::DocPtr>& documents,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
     Kelvo::ModelDeclaration::LookupMemo lookups;
-    if (sameDocumentsAsContext(*analysis_context, documents)) {
-        types.knowModelGraphAcyclic(models_acyclic);
-    }
     for (const Kelvo::DocPtr& document : documents) {
         document->accept(types);
     }
@@ -222,8 +187,8 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
         Kelvo::ModelDeclaration::LookupMemo lookups;
         runPass<Kelvo::Pass2Visitor>(documents, analysis_context.get());
     }
-    const bool models_acyclic = bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
-    bindExpressionTypes(analysis_context, documents, models_acyclic, reporter);
+    bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
+    bindExpressionTypes(analysis_context, documents, reporter);
     if (model) {
         analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {

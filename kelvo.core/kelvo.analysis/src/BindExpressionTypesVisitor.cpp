@@ -4,7 +4,6 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "InitializerFit.h"
-#include "ModelGraph.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -30,6 +29,7 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -263,28 +263,6 @@ void BindExpressionTypesVisitor::setCurrentDocument(DocPtr document) {
     ++document_changes;
 }
 
-bool BindExpressionTypesVisitor::modelGraphIsAcyclic() {
-    if (acyclic_models >= 0) {
-        return acyclic_models == 1;
-    }
-    acyclic_models = 0;
-    if (!analysis_context) {
-        return false;
-    }
-    detail::ModelCycleFinder finder;
-    for (auto const& document : analysis_context->findAllDocuments()) {
-        finder.addRootsOf(*document);
-    }
-    acyclic_models = finder.cycleFound() ? 0 : 1;
-    return acyclic_models == 1;
-}
-
-void BindExpressionTypesVisitor::knowModelGraphAcyclic(bool acyclic) {
-    if (analysis_context) {
-        acyclic_models = acyclic ? 1 : 0;
-    }
-}
-
 void BindExpressionTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // A trait is typed where a model takes it on: through its implementations,
     // or as the base of a model that extends it.
@@ -321,7 +299,18 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     } else {
         visit_path = TopologicalPath::create(node);
     }
-    if (!visit_path->hasLoop()) {
+    // The path runs in a circle where the model is already open on it: its
+    // typing ends there. Found by the models open, not by a scan of the path.
+    const std::size_t at = visit_path->size() - 1;
+    auto const open = open_models.find(node.get());
+    const bool loops = open != open_models.end();
+    bool complete = !loops;
+    if (loops) {
+        lowest_loop = std::min(lowest_loop, open->second);
+    } else {
+        open_models.emplace(node.get(), at);
+        const std::size_t lowest_before = lowest_loop;
+        lowest_loop = no_loop;
         auto const& annotations = node->getAnnotations();
         for (auto const& annotation : annotations) {
             if (annotation) annotation->accept(*this);
@@ -340,9 +329,14 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
         if (base && base->isValid()) {
             typeModel(base);
         }
+        // Every circle met below ended at this model or at one opened after
+        // it: a typing of the model alone would walk the same bodies.
+        complete = lowest_loop >= at;
+        lowest_loop = std::min(lowest_before, lowest_loop);
+        open_models.erase(node.get());
     }
     visit_path->trimTrailingRepeats();
-    if (own_document && errors_reported == errors_before && modelGraphIsAcyclic()) {
+    if (own_document && errors_reported == errors_before && complete) {
         typed_models.emplace(node.get(),
                              TypedModel{node, current_document, document_changes != document_changes_before});
     }
@@ -355,10 +349,15 @@ void BindExpressionTypesVisitor::typeInTraitScope(ModelDeclPtr const& trait,
     }
     TopoPathPtr enclosing = std::move(visit_path);
     visit_path = TopologicalPath::create(trait);
+    std::unordered_map<ModelDeclaration const*, std::size_t> enclosing_open{{trait.get(), 0}};
+    std::swap(open_models, enclosing_open);
+    const std::size_t enclosing_loop = std::exchange(lowest_loop, no_loop);
     for (auto const& assignment : assignments) {
         if (assignment) assignment->accept(*this);
     }
     visit_path = std::move(enclosing);
+    open_models = std::move(enclosing_open);
+    lowest_loop = enclosing_loop;
 }
 
 void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {

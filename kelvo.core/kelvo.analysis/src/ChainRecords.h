@@ -6,8 +6,10 @@
 // met is indexed once: its depth in the chain, jumps to its bases 1, 2, 4, …
 // levels up, and the paths it records. A question is answered from the
 // models that record the path (is one of them on the chain?) or, when those
-// are many, by the plain walk, whichever is shorter. Models whose chain runs
-// in a circle are always answered by the plain walk. The answers are those of
+// are many, by the plain walk, whichever is shorter. A chain that runs into a
+// circle of bases is indexed up to the circle: the models of the circle all
+// stand at depth 0 and share it, so that each of them is on the chain of every
+// model that reaches the circle. The answers are those of
 // the models' own methods as long as no path is recorded and no base changes
 // while the index is in use: a pass that only reads them.
 
@@ -16,7 +18,6 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::detail {
@@ -35,23 +36,29 @@ public:
     }
 
     // Whether the chain of base models from `model` runs into a circle.
-    bool leadsIntoCircle(ModelDeclaration& model) { return entryOf(&model).circular; }
+    bool leadsIntoCircle(ModelDeclaration& model) { return entryOf(&model).circle != nullptr; }
+    // Whether `model` is on that circle: its chain leads back to it.
+    bool onCircle(ModelDeclaration& model) {
+        Entry const& entry = entryOf(&model);
+        return entry.circle && entry.depth == 0;
+    }
 
 private:
     struct Entry {
+        // Levels above the end of the chain, or above the circle it runs into.
         std::size_t depth = 0;
         // up[k]: the base 2^k levels up.
         std::vector<ModelDeclaration*> up;
-        bool circular = false;
+        // The first model met of the circle the chain runs into, if any, and
+        // the models on the chain (what the plain walk meets).
+        ModelDeclaration* circle = nullptr;
+        std::size_t length = 1;
     };
     using Recorders = std::unordered_map<std::string, std::vector<ModelDeclaration*>>;
 
     template <typename Walk>
     bool recordsAlongChain(ModelDeclaration& model, std::string const& path, Recorders const& recorders, Walk&& walk) {
         Entry const& entry = entryOf(&model);
-        if (entry.circular) {
-            return walk(model, path);
-        }
         auto found = recorders.find(path);
         if (found == recorders.end()) {
             return false;
@@ -61,7 +68,7 @@ private:
         while ((std::size_t{1} << log_depth) <= entry.depth) {
             ++log_depth;
         }
-        if (found->second.size() * log_depth > entry.depth + 1) {
+        if (found->second.size() * log_depth > entry.length) {
             return walk(model, path);
         }
         for (ModelDeclaration* recorder : found->second) {
@@ -75,6 +82,9 @@ private:
     // Whether `ancestor` is `model` or one of its bases.
     bool isOnChain(ModelDeclaration* ancestor, ModelDeclaration* model, Entry const& entry) {
         Entry const& of_ancestor = entries.at(ancestor);
+        if (of_ancestor.circle && of_ancestor.depth == 0) {
+            return of_ancestor.circle == entry.circle;
+        }
         if (of_ancestor.depth > entry.depth) {
             return false;
         }
@@ -94,32 +104,43 @@ private:
         if (auto it = entries.find(model); it != entries.end()) {
             return it->second;
         }
-        // The chain up to the first model indexed before, or its end.
+        // The chain up to the first model indexed before, or its end, or the
+        // first model met again.
         std::vector<ModelDeclaration*> chain;
-        std::unordered_set<ModelDeclaration*> on_chain;
+        std::unordered_map<ModelDeclaration*, std::size_t> on_chain;
         ModelDeclaration* at = model;
+        std::size_t circle_from = 0;
         bool circular = false;
         while (at && entries.find(at) == entries.end()) {
-            if (!on_chain.insert(at).second) {
+            auto const [place, first] = on_chain.emplace(at, chain.size());
+            if (!first) {
                 circular = true;
+                circle_from = place->second;
                 break;
             }
             chain.push_back(at);
             at = at->getExtends().get();
         }
-        if (at && !circular) {
-            circular = entries.at(at).circular;
+        if (circular) {
+            // The circle first: its models stand at depth 0 and share it.
+            ModelDeclaration* circle = chain[circle_from];
+            const std::size_t circle_length = chain.size() - circle_from;
+            for (std::size_t i = circle_from; i < chain.size(); ++i) {
+                Entry& entry = entries[chain[i]];
+                entry.circle = circle;
+                entry.length = circle_length;
+                record(*chain[i]);
+            }
+            chain.resize(circle_from);
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             Entry& entry = entries[*it];
-            if (circular) {
-                entry.circular = true;
-                continue;
-            }
             ModelDeclaration* base = (*it)->getExtends().get();
             if (base) {
                 Entry const& of_base = entries.at(base);
                 entry.depth = of_base.depth + 1;
+                entry.circle = of_base.circle;
+                entry.length = of_base.length + 1;
                 entry.up.push_back(base);
                 for (std::size_t k = 0; k < entry.up.size(); ++k) {
                     Entry const& step = entries.at(entry.up[k]);
@@ -129,14 +150,18 @@ private:
                     entry.up.push_back(step.up[k]);
                 }
             }
-            for (auto const& recorded : (*it)->ownNewSymbols()) {
-                new_recorders[recorded.first].push_back(*it);
-            }
-            for (auto const& recorded : (*it)->ownExtendedSymbols()) {
-                extended_recorders[recorded.first].push_back(*it);
-            }
+            record(**it);
         }
         return entries.at(model);
+    }
+
+    void record(ModelDeclaration& model) {
+        for (auto const& recorded : model.ownNewSymbols()) {
+            new_recorders[recorded.first].push_back(&model);
+        }
+        for (auto const& recorded : model.ownExtendedSymbols()) {
+            extended_recorders[recorded.first].push_back(&model);
+        }
     }
 
     std::unordered_map<ModelDeclaration*, Entry> entries;

@@ -20,28 +20,9 @@ namespace Kelvo {
 namespace {
 // The base of `owner`, unless its extends chain leads back to it: every member
 // would then "redefine" itself through the cycle, which is already reported.
-// A chain that runs into no circle at all is not walked.
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
-    if (!base || !chains.leadsIntoCircle(*owner)) {
-        return base;
-    }
-    // Two walkers along the chain, one twice as fast: the fast one passes
-    // every model of the chain before they meet on a cycle, so the owner is
-    // found wherever it stands, without a set of the models seen.
-    const ModelDeclaration* target = owner.get();
-    ModelDeclPtr slow = base;
-    ModelDeclPtr fast = base;
-    while (fast) {
-        if (fast.get() == target) return nullptr;
-        fast = fast->getExtends();
-        if (!fast) break;
-        if (fast.get() == target) return nullptr;
-        fast = fast->getExtends();
-        slow = slow->getExtends();
-        if (fast == slow) break;
-    }
-    return base;
+    return base && chains.onCircle(*owner) ? nullptr : base;
 }
 }  // namespace
 

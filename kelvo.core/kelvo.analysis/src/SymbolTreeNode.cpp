@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -247,13 +248,15 @@ NodePtr const& lastNode(TopoPathPtr const& path) {
     return path->lastElement().node;
 }
 
-void removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
+// The place `path` was taken out at, or the size of `visited` when it was not there.
+std::size_t removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& path) {
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
         if (*it == path) {
-            visited.erase(std::next(it).base());
-            return;
+            auto const removed = visited.erase(std::next(it).base());
+            return static_cast<std::size_t>(removed - visited.begin());
         }
     }
+    return visited.size();
 }
 
 // The bodies a body continues in, in growing order: a model's valid trait
@@ -1085,10 +1088,17 @@ private:
                 place.source_id = common->lastElement().getSourceId();
             }
         }
-        if (node.reporter()) {
+        // Every circle met through the same member of the root is broken
+        // there: the first one met is reported, the others only marked.
+        const bool first_here = cycle_places.emplace(place.source_id, place.token.line, place.token.column).second;
+        if (first_here && node.reporter()) {
             node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
                                                                     place.source_id, describe_cycle(visited)));
+        } else {
+            mark_cycle(visited, marked);
         }
+        // The bodies on the way stay marked while they are entered.
+        marked = visited.size();
     }
 
     // The lines of a body, from the next one on, up to the first one whose
@@ -1154,7 +1164,7 @@ private:
 
     void leave(GrowthStep const& step) {
         if (step.model) {
-            removeFromVisited(visited, step.path);
+            marked = std::min(marked, removeFromVisited(visited, step.path));
             drop(models_reached, step.model.get());
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
@@ -1165,6 +1175,11 @@ private:
     std::size_t objects = 0;
     bool past_limit = false;
     SymbolTreeVisited& visited;
+    // The first entries of `visited` that a circle reported or marked
+    // already: a circle met again marks only the bodies entered since.
+    std::size_t marked = 0;
+    // Where a circle was reported, as (file, line, column).
+    std::set<std::tuple<std::string, line_t, col_t>> cycle_places;
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::vector<GrowthStep> steps;
@@ -1226,21 +1241,40 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
 }
 
 std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
-    std::string text;
+    // Each path names every body before it: a long circle is named by the
+    // bodies at its two ends, so that the text grows with the circle's
+    // length, not with its square.
+    constexpr std::size_t named_at_each_end = 8;
+    std::vector<TopologicalPath const*> paths;
     for (auto const& path : visited) {
-        if (!path) {
+        if (path) {
+            paths.push_back(path.get());
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const bool inner = i >= named_at_each_end && i + named_at_each_end < paths.size();
+        if (inner && i != named_at_each_end) {
             continue;
         }
         if (!text.empty()) {
             text += ", ";
         }
-        text += path->toString();
-        path->setEvaluable(false);
-        if (NodePtr const& last = lastNode(path)) {
-            last->setValid(false);
+        text += inner ? std::string("...") : paths[i]->toString();
+    }
+    mark_cycle(visited, 0);
+    return text;
+}
+
+void SymbolTreeNode::mark_cycle(SymbolTreeVisited const& visited, std::size_t from) {
+    for (std::size_t i = from; i < visited.size(); ++i) {
+        if (TopoPathPtr const& path = visited[i]) {
+            path->setEvaluable(false);
+            if (NodePtr const& last = lastNode(path)) {
+                last->setValid(false);
+            }
         }
     }
-    return text;
 }
 
 // ---- second phase ----------------------------------------------------------

@@ -118,6 +118,17 @@ const std::vector<TypingCase> kTypingCases = {
     {"CleanChainTypedThroughEveryLevel",
      "A:\n  x is Real: 1\nB is A:\n  y is Real: x\nC is B:\n  z is Real: y + x\nD is C:\n  q is Real: \"s\"\n",
      {{20005, 8, 14}}},
+    // Models whose bases run in a circle, each typed once: every line of
+    // the circle, and of a model below it, is typed and reported once.
+    {"IndexErrorsAroundABaseCircle",
+     "C0 is C2:\n  xs is Real[]: [1.0]\n  a is Real: xs[1.5]\nC1 is C0:\n  b is Real: a\nC2 is C1:\n"
+     "  xs2 is Real[]: [2.0]\n  c is Real: xs2[0.5]\n",
+     {{20005, 3, 17}, {20005, 8, 18}}},
+    {"CircleAndAModelBelowIt",
+     "D is C0:\n  d is Real: b + 1\n  e is Real: [1.0][2.5]\nC0 is C1:\n  b is Real: c\nC1 is C0:\n"
+     "  c is Real: \"s\"\n",
+     {{20005, 3, 14}, {20005, 3, 20}, {20005, 7, 14}}},
+    {"CircleOfOne", "C is C:\n  xs is Real[]: [1.0]\n  a is Real: xs[0.5]\n", {{20005, 3, 17}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpressionTypingErrors, testing::ValuesIn(kTypingCases),

@@ -8,7 +8,8 @@ models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, dotted lines below a member declared further down the chain, overrides, `becomes`, whole values, arrays, document-level
 values (each reading the one of the level before), const models, methods and operators, references, lines
 written below a reference, annotations,
-errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
+errors, models named as a shared one in every namespace, a first level that extends or holds the last one
+(a circle), and every level of a chain holding the last one). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
 root object, one analysis, and each refactoring operation on a name the
@@ -65,7 +66,7 @@ MAX_FOLDER_DEPTH = 256
 DEPTH = ("containment", "inheritance", "traits", "trait-chain")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
 LEVEL = ("reads", "dotted", "dotted-lines", "overrides", "becomes", "whole", "arrays", "document-values", "const",
-         "methods", "references", "reference-writes", "annotations", "errors", "shadows")
+         "methods", "references", "reference-writes", "annotations", "errors", "shadows", "circle", "holds-top")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
 
@@ -196,6 +197,8 @@ class Shape:
             header = "C" + s
             if chain and previous is not None:
                 header += " is " + ref(here, previous)
+            elif chain and "circle" in has and levels > 1:
+                header += " is " + ref(here, levels - 1)
             elif base:
                 header += " is %s.B" % lib
             lines = [header + ":"]
@@ -208,6 +211,15 @@ class Shape:
                 lines.append("    .note: " + s)
             if contain and previous is not None:
                 lines.append("    c is " + ref(here, previous))
+            if "circle" in has and not chain and previous is None and levels > 1:
+                # The first level holds the last: a circle through every level
+                # with containment.
+                lines.append("    cz is " + ref(here, levels - 1))
+            if "holds-top" in has and levels > 1 and (chain or contain):
+                # Through the chain the last level holds itself: one fault
+                # however many levels close it. (Levels of no chain holding
+                # the last would hold as many values as it has, each.)
+                lines.append("    tp%s is %s" % (s, ref(here, levels - 1)))
             own_v = not base and not (chain and previous is not None)
             if own_v:
                 lines.append("    v is Real: " + s)

@@ -291,6 +291,27 @@ def reference_writes_chain_same_body(n, scratch):
     return reference_writes_chain(n, scratch, same_body=True)
 
 
+def inheritance_circle(n, _):
+    # An extends chain whose first level extends the last: one circle
+    # through n models, held by the root.
+    text = "".join("C%d is C%d:\n    v%d is Real: %d\n" % (i, (i - 1) % n, i, i) for i in range(n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
+def chain_holding_top(n, _):
+    # Every level of an extends chain holds the chain's top: the top
+    # contains itself through each level, reported once at the root.
+    text = "C0:\n    v is Real: 1\n"
+    text += "".join("C%d is C%d:\n    c%d is C%d\n" % (i, i - 1, i, n - 1) for i in range(1, n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
+def containment_circles(n, _):
+    # n circles of two models holding each other, each held by the root.
+    text = "".join("A%d:\n    b is B%d\nB%d:\n    a is A%d\n" % (i, i, i, i) for i in range(n))
+    return Case("R", text=text + "R:\n" + "".join("    a%d is A%d\n" % (i, i) for i in range(n)))
+
+
 def dotted_reads(n, scratch):
     # 64 values, each read through the whole of an n-deep containment chain
     # by a dotted name n segments long: the text grows as 64 times n.
@@ -601,6 +622,9 @@ DIMENSIONS = [
     ("failing-value-per-level", failing_value_per_level, "eval"),
     ("reference-writes-chain", reference_writes_chain, "analysis"),
     ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
+    ("inheritance-circle", inheritance_circle, "analysis"),
+    ("chain-holding-top", chain_holding_top, "analysis"),
+    ("containment-circles", containment_circles, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),

@@ -400,6 +400,83 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
     }
 }
 
+// Models that hold themselves through other models, or extend themselves: one
+// error at each member of the root through which a circle is met, there where
+// the user breaks it, naming the first circle met through it; however many
+// lines close a circle behind that member.
+TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
+    struct Case {
+        std::string text;
+        std::vector<ErrorAt> expected;
+        const char* circle_text;
+    };
+    const Case cases[] = {
+        // Every level of an extends chain holds the chain's top.
+        {"C0:\n    v is Real: 1\nC1 is C0:\n    c1 is C3\nC2 is C1:\n    c2 is C3\nC3 is C2:\n    c3 is C3\n"
+         "R:\n    c is C3\n",
+         {{20001, 8, 11, "<no file>"}, {30004, 10, 5, "<no file>"}},
+         "R, R.c.C3, R.c.C3.C2"},
+        // Two members of each model hold the next one, the last the first:
+        // twice as many circles with every model.
+        {"C0:\n    c is C1\n    e is C1\nC1:\n    c is C2\n    e is C2\nC2:\n    c is C0\n    e is C0\n"
+         "R:\n    c is C0\n",
+         {{30004, 11, 5, "<no file>"}},
+         "R, R.c.C0, R.c.C0.c.C1, R.c.C0.c.C1.c.C2"},
+        // The chain's top held by a level and by a trait a level takes.
+        {"trait T:\n    t is C2\nC0:\n    v is Real: 1\nC1 is C0:\n    with T\nC2 is C1:\n    c2 is C1\n"
+         "R:\n    c is C2\n",
+         {{30004, 10, 5, "<no file>"}},
+         "R, R.c.C2, R.c.C2.c2.C1"},
+        // Two dotted lines below one member close the circle.
+        {"P:\n    q is Real: 1\nC0:\n    p is P\n    p.x is C1\n    p.y is C1\nC1:\n    p is P\n    p.x is C0\n"
+         "R:\n    c is C0\n",
+         {{30004, 11, 5, "<no file>"}},
+         "R, R.c.C0, R.c.C0.p.x.C1"},
+        // A circle of bases with a model extending it, held by the root.
+        {"C0 is C2:\n    v0 is Real: 0\nC1 is C0:\n    v1 is Real: 1\nC2 is C1:\n    v2 is Real: 2\n"
+         "D is C0:\n    d is Real: 3\nR:\n    c is D\n",
+         {{30004, 10, 5, "<no file>"}},
+         "R, R.c.D, R.c.D.C0, R.c.D.C0.C2, R.c.D.C0.C2.C1"},
+        // Two members of the root meet the circle: one error each.
+        {"A:\n    b is B\n    b2 is B\nB:\n    a is A\nR:\n    a1 is A\n    a2 is A\n",
+         {{30004, 7, 5, "<no file>"}, {30004, 8, 5, "<no file>"}},
+         "R, R.a1.A, R.a1.A.b.B"},
+    };
+    for (const Case& c : cases) {
+        KelvoContext context(std::vector<std::string>{});
+        loadModelFromString(c.text, std::string("R"), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), c.expected) << c.text;
+        for (auto const& error : context.getErrors()) {
+            if (error->getErrorCode() == 30004) {
+                EXPECT_EQ(parameterOf(error), c.circle_text) << c.text;
+                break;
+            }
+        }
+    }
+    // A circle of 20 bases: its text names the bodies at the two ends, each
+    // path in full, and "..." for those between.
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "C" + std::to_string(i) + " is C" + std::to_string((i + 19) % 20) + ":\n    v" + std::to_string(i) +
+                " is Real: 1\n";
+    }
+    text += "R:\n    c is C19\n";
+    std::vector<std::string> paths{"R", "R.c.C19"};
+    for (int i = 18; i >= 0; --i) {
+        paths.push_back(paths.back() + ".C" + std::to_string(i));
+    }
+    ASSERT_EQ(paths.size(), 21u);
+    std::string named;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i >= 8 && i + 8 < paths.size() && i != 8) continue;
+        named += (named.empty() ? "" : ", ") + (i >= 8 && i + 8 < paths.size() ? std::string("...") : paths[i]);
+    }
+    KelvoContext context(std::vector<std::string>{});
+    loadModelFromString(text, std::string("R"), context);
+    ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{30004, 42, 5, "<no file>"}}));
+    EXPECT_EQ(parameterOf(context.getErrors()[0]), named);
+}
+
 // A fault in a model spread over files and bundles: exactly one error, at the
 // line the user fixes in the loaded bundle, with a text that names the fault
 // as it is written. Each fault comes in two roads.

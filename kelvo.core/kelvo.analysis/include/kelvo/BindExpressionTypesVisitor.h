@@ -45,11 +45,6 @@ public:
     void visitTraitImpl(TraitImplPtr const& node) override;
     void visitInitializer(InitializerPtr const& node) override;
 
-    // Takes whether the models of the analysis context's documents can reach
-    // themselves, as found by a walk of those documents after their members
-    // and base models were last changed, in place of walking them again.
-    void knowModelGraphAcyclic(bool acyclic);
-
     // Types `assignments`, copies of a trait's own assignments, in the
     // trait's own scope, as a model that takes the trait on sees its names.
     // Analysis types a trait only through such models; tools that read the
@@ -99,9 +94,6 @@ private:
     void visitObjectOf(MemberAccess& node, ExprPtr const& object);
     ModelDeclPtr bindObjectModel(MemberAccess& node, ExprPtr const& object);
     VarAssignPtr findPathDeclaration(MemberAccess& node, Expression& object, ModelDeclaration& model);
-    // Whether no model of any document reaches itself through base models and
-    // nested models; decided once per pass.
-    bool modelGraphIsAcyclic();
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -118,8 +110,8 @@ private:
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is
-    // typed again as the base of another model, as long as no visit path can
-    // run in a circle; such a typing is done once per pass. Kept per model: the model
+    // typed again as the base of another model, as long as its visit path
+    // ran in no circle that ends above it; such a typing is done once per pass. Kept per model: the model
     // itself (so that its address stays its own) and the current document
     // that its typing left behind, if it set one.
     struct TypedModel {
@@ -128,6 +120,14 @@ private:
         bool sets_document = false;
     };
     std::unordered_map<ModelDeclaration const*, TypedModel> typed_models;
+    // The models being typed, each with its place on the visit path; and
+    // the lowest such place at which a model's typing met a model already
+    // open (a circle of base or nested models), since the innermost open
+    // typing began. A typing that met no circle ending above its own model
+    // walked what a typing of the model alone walks, and may be kept.
+    static constexpr std::size_t no_loop = static_cast<std::size_t>(-1);
+    std::unordered_map<ModelDeclaration const*, std::size_t> open_models;
+    std::size_t lowest_loop = no_loop;
     // Whether a line redefines an attribute of its model's base, asked of
     // every valued line, is answered from an index of the base chains.
     std::unique_ptr<detail::ChainRecords> chain_records;
@@ -143,7 +143,6 @@ private:
     std::unordered_set<std::string> reported;
     std::size_t errors_reported = 0;
     std::size_t document_changes = 0;
-    int acyclic_models = -1;
 };
 
 }  // namespace Kelvo

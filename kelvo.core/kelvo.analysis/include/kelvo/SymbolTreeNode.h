@@ -65,9 +65,13 @@ public:
                                           std::size_t start) const;
     void collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const;
 
-    // The paths in `visited` as text joined with ", "; marks each path not
+    // The paths in `visited` as text joined with ", " (of a long circle the
+    // first and last ones, with "..." between); marks each path not
     // evaluable and the node of its last element invalid.
     static std::string describe_cycle(SymbolTreeVisited const& visited);
+    // Marks the bodies of `visited` from `from` on as part of a circle:
+    // their paths are not evaluated, their last nodes are invalid.
+    static void mark_cycle(SymbolTreeVisited const& visited, std::size_t from);
 
     // Accessors.
     VarAssignPtr get_declaration() const;
