@@ -889,6 +889,19 @@ private:
                         child->declaration = line.declaration;
                     }
                 }
+                std::size_t deepest = 0;
+                for (ChainLines::Annotation const& annotation : chain->annotations) {
+                    deepest = std::max(deepest, annotation.body);
+                }
+                TopoPathPtr through = pathThrough(path, *model, deepest);
+                for (ChainLines::Annotation const& annotation : chain->annotations) {
+                    Extras& made = node.extrasMade();
+                    addNamed(
+                        made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
+                        annotation.name,
+                        TopologicalPath::extend(bodyPath(through, path->size(), annotation.body, deepest),
+                                                annotation.annotation));
+                }
                 return;
             }
         }
@@ -1020,8 +1033,15 @@ private:
             // The body of `value`: 0 for the model, 1 for its base, ...
             std::size_t body = 0;
         };
+        // The model annotations, each name's first.
+        struct Annotation {
+            std::string name;
+            AnnotationPtr annotation;
+            std::size_t body = 0;
+        };
         bool plain = false;
         std::vector<Line> lines;
+        std::vector<Annotation> annotations;
     };
 
     // Where a model sits in its chain of bases: the base-most model and the
@@ -1068,11 +1088,6 @@ private:
     static bool plainBody(ModelDeclaration& model) {
         if (model.isTrait() || !model.getTraits().empty()) {
             return false;
-        }
-        for (auto const& annotation : model.getAnnotations()) {
-            if (annotation && annotation->getNameToken().lexeme != "doc") {
-                return false;
-            }
         }
         for (auto const& member : model.getMembers()) {
             if (!member || !member->isVarAssignment()) {
@@ -1137,8 +1152,18 @@ private:
             return chain->lines[at->second];
         };
         std::unordered_set<std::string_view> valued_here;
+        std::unordered_set<std::string> annotated;
         for (std::size_t k = 0; k < bodies.size(); ++k) {
             valued_here.clear();
+            for (auto const& annotation : bodies[k]->getAnnotations()) {
+                if (!annotation || !annotation->isValid()) {
+                    continue;
+                }
+                std::string name = annotation->getNameToken().lexeme;
+                if (name != "doc" && annotated.insert(name).second) {
+                    chain->annotations.push_back(ChainLines::Annotation{std::move(name), annotation, k});
+                }
+            }
             for (auto const& member : bodies[k]->getMembers()) {
                 if (!member || !member->isVarAssignment()) {
                     continue;
@@ -1162,6 +1187,12 @@ private:
             }
         }
         if (below) {
+            for (ChainLines::Annotation const& annotation : below->annotations) {
+                if (annotated.insert(annotation.name).second) {
+                    chain->annotations.push_back(ChainLines::Annotation{annotation.name, annotation.annotation,
+                                                                        annotation.body + bodies.size()});
+                }
+            }
             for (ChainLines::Line const& line : below->lines) {
                 ChainLines::Line& gathered = lineOf(line.name);
                 if (!gathered.declaration) {
@@ -1232,31 +1263,37 @@ private:
                 return false;
             }
         }
-        // The path through the bases down to the deepest body that gives a
-        // value, made once; each value's body is a prefix of it.
         std::size_t deepest = 0;
         for (ChainLines::Line const& line : chain->lines) {
             deepest = line.value ? std::max(deepest, line.body) : deepest;
         }
-        TopoPathPtr through = step.path;
-        if (deepest != 0) {
-            through = TopologicalPath::prefixOf(step.path, 0);
-            ModelDeclPtr at = model;
-            for (std::size_t k = 0; k < deepest; ++k) {
-                at = at->getExtends();
-                through->append(at);
-            }
-        }
-        const std::size_t top = step.path->size();
+        TopoPathPtr through = pathThrough(step.path, *model, deepest);
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
             ChainLines::Line const& line = chain->lines[i];
-            if (!line.value) {
-                continue;
+            if (line.value) {
+                TopoPathPtr body = bodyPath(through, step.path->size(), line.body, deepest);
+                node.children[i].second->assign_max_path(TopologicalPath::extend(body, line.value));
             }
-            TopoPathPtr body = line.body == deepest ? through : TopologicalPath::fromElements(through, top + line.body);
-            node.children[i].second->assign_max_path(TopologicalPath::extend(body, line.value));
         }
         return true;
+    }
+
+    // The path of a model's body continued through its bases down to the
+    // `deepest`-th, made once; the path of each body is a prefix of it.
+    static TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
+        if (deepest == 0) {
+            return path;
+        }
+        TopoPathPtr through = TopologicalPath::prefixOf(path, 0);
+        ModelDeclPtr at = model.getExtends();
+        for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
+            through->append(at);
+        }
+        return through;
+    }
+
+    static TopoPathPtr bodyPath(TopoPathPtr const& through, std::size_t top, std::size_t body, std::size_t deepest) {
+        return body == deepest ? through : TopologicalPath::fromElements(through, top + body);
     }
 
     // A whole value kept by a member whose symbols below are narrowed by an

@@ -270,7 +270,7 @@ struct ChainCase {
     std::string text;
     std::vector<ErrorAt> errors;
     // Dotted names below R, and the path of the value the symbol takes
-    // ("-" for none).
+    // ("-" for none); a last name "@a" stands for the annotation a.
     std::vector<std::pair<std::string, std::string>> paths;
 };
 
@@ -294,9 +294,15 @@ TEST_P(ChainHolders, TakeTheFirstValueOfTheChain) {
     ASSERT_TRUE(test.parseErrors().empty()) << "the fixture must parse cleanly";
     EXPECT_EQ(test.analyze("R"), c.errors);
     for (const auto& [dotted, expected] : c.paths) {
-        auto node = nodeAt(test, "R", dottedNames(dotted));
+        auto names = dottedNames(dotted);
+        std::string annotation;
+        if (names.back().front() == '@') {
+            annotation = names.back().substr(1);
+            names.pop_back();
+        }
+        auto node = nodeAt(test, "R", names);
         ASSERT_TRUE(node) << dotted;
-        auto path = node->get_max_path();
+        auto path = annotation.empty() ? node->get_max_path() : node->get_annotation_path(annotation);
         EXPECT_EQ(path ? path->toString() : "-", expected) << dotted;
     }
 }
@@ -347,7 +353,19 @@ const std::vector<ChainCase> kChainCases = {
     {"AnnotatedLevelOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  .note: 1\n  u is Real: 1\nR:\n  a is C1\n  b is C1\n",
      {},
-     {{"a.v", "R.a.C1.C0.v"}, {"b.u", "R.b.C1.u"}}},
+     {{"a.v", "R.a.C1.C0.v"}, {"b.u", "R.b.C1.u"}, {"a.@note", "R.a.C1.note"}, {"b.@note", "R.b.C1.note"}}},
+    {"AnnotationsOfEveryLevel",
+     "C0:\n  .a: 0\n  .b: 0\n  v is Real: 0\nC1 is C0:\n  .a: 1\nC2 is C1:\n  .c: 2\n  u is Real: 1\n"
+     "R:\n  x is C2\n  y is C2\n  z is C1\n",
+     {},
+     {{"x.@a", "R.x.C2.C1.a"},
+      {"x.@b", "R.x.C2.C1.C0.b"},
+      {"x.@c", "R.x.C2.c"},
+      {"y.@b", "R.y.C2.C1.C0.b"},
+      {"z.@a", "R.z.C1.a"},
+      {"z.@b", "R.z.C1.C0.b"},
+      {"z.@c", "-"},
+      {"x.v", "R.x.C2.C1.C0.v"}}},
     {"NarrowedToADeeperLevel",
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\nC2 is C1:\n  u is Real: 2\nQ:\n  a is C1\nR is Q:\n  a becomes C2\n  b "
      "is C2\n",
