@@ -1019,12 +1019,13 @@ private:
     // model rather than walked down its chain of bases again for every
     // member of that type (a chain as deep as the text and as many members
     // as the text would cost their product). Only chains whose lines are
-    // plain are gathered: no traits, no annotations, and lines of one name
-    // each, without nested lines or annotations, of no model type, valid and
-    // with no value the member's declared type refuses. For such lines the
-    // growth does nothing but make a node per name, give it the first line
-    // that declares its type and the path of the first line that gives it a
-    // value, in the order of the walk; every other chain is walked as before.
+    // plain are gathered: no traits, and lines of one name each, without
+    // nested lines or annotations, of no model type, valid and with no value
+    // the member's declared type refuses. For such lines the growth does
+    // nothing but make a node per name, give it the first line that declares
+    // its type and the path of the first line that gives it a value, and the
+    // path of each model annotation name's first, in the order of the walk;
+    // every other chain is walked as before.
     struct ChainLines {
         struct Line {
             std::string name;

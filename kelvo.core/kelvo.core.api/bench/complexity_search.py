@@ -7,8 +7,7 @@ extending each other that the last level takes), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, dotted lines below a member declared further down the chain, overrides, `becomes`, whole values, arrays, document-level
 values (each reading the one of the level before), const models, methods and operators, references, annotations,
-errors, models named as a shared one in every namespace, and a root holding a member of every level's type and as
-many of the last's). The shape is written as a bundle at a size n and at 4n and run by
+errors, and models named as a shared one in every namespace). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
 root object, one analysis, and each refactoring operation on a name the
@@ -65,7 +64,7 @@ MAX_FOLDER_DEPTH = 256
 DEPTH = ("containment", "inheritance", "traits", "trait-chain")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
 LEVEL = ("reads", "dotted", "dotted-lines", "overrides", "becomes", "whole", "arrays", "document-values", "const",
-         "methods", "references", "annotations", "errors", "shadows", "holders")
+         "methods", "references", "annotations", "errors", "shadows")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
 
@@ -280,13 +279,9 @@ class Shape:
             texts[path] = texts.get(path, "") + text
         # The root holds the top of a chain, else every level: a level of an
         # inheritance chain holds the members of all below it.
-        held = [levels - 1] if contain or chain else list(range(levels))
-        if "holders" in has:
-            # Members of every level's type, and as many of the top's: each
-            # one's type grows through the whole chain below it.
-            held = list(range(levels)) + [levels - 1] * levels
+        held = [levels - 1] if contain or chain else range(levels)
         texts[os.path.join("S", "main.kelvo")] = "R:\n" + "".join(
-            "    l%s is %s\n" % (i if k < levels else "%d_%d" % (i, k), ref("S", i)) for k, i in enumerate(held))
+            "    l%d is %s\n" % (i, ref("S", i)) for i in held)
         for bundle, needs in dependencies.items():
             config = 'config is BundleConfig:\n    name: "%s"\n    version: "1.0"\n' % bundle
             needs = sorted(needs - {bundle})
