@@ -1108,7 +1108,12 @@ private:
     // The gathered lines of a model's chain, null when the chain is not plain.
     // A model's lines are gathered from those of its nearest base gathered
     // before, so that members of every level of a chain cost no walk of it.
+    // A model without a base is walked as it is: there is no chain to gather,
+    // and most models of a world have none.
     ChainLines const* plainChainOf(ModelDeclaration& model) {
+        if (!model.getExtends() || chainPlaceOf(model).depth == 0) {
+            return nullptr;
+        }
         auto found = chain_lines.find(&model);
         if (found == chain_lines.end()) {
             found = chain_lines.emplace(&model, gatherChain(model)).first;
@@ -1129,7 +1134,7 @@ private:
         ChainLines const* below = nullptr;
         for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
             if (at != &model) {
-                if (auto known = chain_lines.find(at); known != chain_lines.end()) {
+                if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
                     below = known->second.get();
                     break;
                 }
