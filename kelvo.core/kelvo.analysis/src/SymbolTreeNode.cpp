@@ -1108,10 +1108,14 @@ private:
     // The gathered lines of a model's chain, null when the chain is not plain.
     // A model's lines are gathered from those of its nearest base gathered
     // before, so that members of every level of a chain cost no walk of it.
-    // A model without a base is walked as it is: there is no chain to gather,
-    // and most models of a world have none.
+    // A model near the root of its chain is walked as it is: the walk is as
+    // short as a lookup of gathered lines, and most models of a world have no
+    // base or only a few.
     ChainLines const* plainChainOf(ModelDeclaration& model) {
-        if (!model.getExtends() || chainPlaceOf(model).depth == 0) {
+        // The first two links are looked at directly: most models have no
+        // base or one, and need no entry in the memos.
+        ModelDeclPtr base = model.getExtends();
+        if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) {
             return nullptr;
         }
         auto found = chain_lines.find(&model);
@@ -1481,6 +1485,9 @@ private:
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
+    // Chains at least this deep are gathered; a holder of a shallower one
+    // walks it, which costs no more than the lookups gathering adds.
+    static constexpr std::size_t shortest_gathered_chain = 2;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::vector<GrowthStep> steps;
     // The lines that declare the nodes still to be grown, with their paths.
