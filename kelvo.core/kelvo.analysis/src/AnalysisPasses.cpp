@@ -190,7 +190,12 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
     bindLhsAndRejectGlobalDuplicates(*analysis_context, documents, reporter);
     bindExpressionTypes(analysis_context, documents, reporter);
     if (model) {
-        analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
+        {
+            // Values are checked against declared types along base chains
+            // for every member grown; the growth changes no chain.
+            Kelvo::ModelDeclaration::LookupMemo lookups;
+            analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
+        }
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {
             tree->knowAnalysis(analysis_context.get());
             tree->check_missing_assignments();

@@ -884,6 +884,30 @@ private:
             return;
         }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+        if (model && !step.stop && path->size() >= 2 && node.children.empty() && node.annotationPaths().empty()) {
+            if (ChainLines const* chain = plainChainOf(*model)) {
+                for (ChainLines::Line const& line : chain->lines) {
+                    SymbolTreeNode* child = node.childOrCreate(line.name);
+                    if (line.declaration && !child->declaration) {
+                        child->declaration = line.declaration;
+                    }
+                }
+                std::size_t deepest = 0;
+                for (ChainLines::Annotation const& annotation : chain->annotations) {
+                    deepest = std::max(deepest, annotation.body);
+                }
+                TopoPathPtr through = pathThrough(path, *model, deepest);
+                for (ChainLines::Annotation const& annotation : chain->annotations) {
+                    Extras& made = node.extrasMade();
+                    addNamed(
+                        made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
+                        annotation.name,
+                        TopologicalPath::extend(bodyPath(through, path->size(), annotation.body, deepest),
+                                                annotation.annotation));
+                }
+                return;
+            }
+        }
         if (model) {
             // A model body reached again through itself.
             if (holds(models_reached, model.get())) {
@@ -959,7 +983,9 @@ private:
                                             [this](Node const& base) { return holds(traits_on_path, &base); });
             open.push_back(std::move(opened));
         };
-        begin(step.path);
+        if (!valuesFromChain(node, step)) {
+            begin(step.path);
+        }
         while (!open.empty()) {
             Open& top = open.back();
             if (top.next < top.bodies.size()) {
@@ -990,6 +1016,297 @@ private:
             ModelDeclPtr model = grownModelOf(*child.declaration);
             steps.push_back(enterStep(&child, TopologicalPath::extend(declared_at, model), nullptr));
         }
+    }
+
+    // The lines a member of a model type is grown from, gathered once per
+    // model rather than walked down its chain of bases again for every
+    // member of that type (a chain as deep as the text and as many members
+    // as the text would cost their product). Only chains whose lines are
+    // plain are gathered: no traits, and lines of one name each, without
+    // nested lines or annotations, of no model type, valid and with no value
+    // the member's declared type refuses. For such lines the growth does
+    // nothing but make a node per name, give it the first line that declares
+    // its type and the path of the first line that gives it a value, and the
+    // path of each model annotation name's first, in the order of the walk;
+    // every other chain is walked as before.
+    struct ChainLines {
+        struct Line {
+            std::string name;
+            VarAssignPtr declaration;
+            VarAssignPtr value;
+            // The body of `value`: 0 for the model, 1 for its base, ...
+            std::size_t body = 0;
+        };
+        // The model annotations, each name's first.
+        struct Annotation {
+            std::string name;
+            AnnotationPtr annotation;
+            std::size_t body = 0;
+        };
+        bool plain = false;
+        std::vector<Line> lines;
+        std::vector<Annotation> annotations;
+    };
+
+    // Where a model sits in its chain of bases: the base-most model and the
+    // number of bases above it (null for a chain that runs into a circle).
+    struct ChainPlace {
+        ModelDeclaration const* root = nullptr;
+        std::size_t depth = 0;
+    };
+
+    ChainPlace chainPlaceOf(ModelDeclaration const& model) {
+        if (auto found = chain_places.find(&model); found != chain_places.end()) {
+            return found->second;
+        }
+        std::vector<ModelDeclaration const*> walked;
+        std::unordered_set<ModelDeclaration const*> seen;
+        ChainPlace below;
+        bool known = false;
+        for (ModelDeclaration const* at = &model; at; at = at->getExtends().get()) {
+            if (auto found = chain_places.find(at); found != chain_places.end()) {
+                below = found->second;
+                known = true;
+                break;
+            }
+            if (!seen.insert(at).second) {
+                known = true;  // a circle: `below` stays without a root
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (std::size_t i = walked.size(); i-- > 0;) {
+            ChainPlace place;
+            if (known) {
+                place = below.root ? ChainPlace{below.root, below.depth + 1} : ChainPlace{};
+            } else {
+                place = ChainPlace{walked[i], 0};
+                known = true;
+            }
+            chain_places.emplace(walked[i], place);
+            below = place;
+        }
+        return chain_places.at(&model);
+    }
+
+    static bool plainBody(ModelDeclaration& model) {
+        if (model.isTrait() || !model.getTraits().empty()) {
+            return false;
+        }
+        for (auto const& member : model.getMembers()) {
+            if (!member || !member->isVarAssignment()) {
+                continue;
+            }
+            auto& line = static_cast<VarAssignment&>(*member);
+            TypePtr type = line.getType();
+            if (!line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
+                !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
+                line.getOperatorToken().type == TokenType::Becomes || (type && type->asModelDeclaration())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The gathered lines of a model's chain, null when the chain is not plain.
+    // A model's lines are gathered from those of its nearest base gathered
+    // before, so that members of every level of a chain cost no walk of it.
+    // A model near the root of its chain is walked as it is: the walk is as
+    // short as a lookup of gathered lines, and most models of a world have no
+    // base or only a few.
+    ChainLines const* plainChainOf(ModelDeclaration& model) {
+        // The first two links are looked at directly: most models have no
+        // base or one, and need no entry in the memos.
+        ModelDeclPtr base = model.getExtends();
+        if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) {
+            return nullptr;
+        }
+        auto found = chain_lines.find(&model);
+        if (found == chain_lines.end()) {
+            found = chain_lines.emplace(&model, gatherChain(model)).first;
+        }
+        ChainLines const& chain = *found->second;
+        if (!chain.plain || reachesAgain(model)) {
+            return nullptr;
+        }
+        return &chain;
+    }
+
+    std::unique_ptr<ChainLines> gatherChain(ModelDeclaration& model) {
+        auto chain = std::make_unique<ChainLines>();
+        if (!chainPlaceOf(model).root) {
+            return chain;
+        }
+        std::vector<ModelDeclaration*> bodies;
+        ChainLines const* below = nullptr;
+        for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
+            if (at != &model) {
+                if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
+                    below = known->second.get();
+                    break;
+                }
+            }
+            if (!plainBody(*at)) {
+                return chain;
+            }
+            bodies.push_back(at);
+        }
+        if (below && !below->plain) {
+            return chain;
+        }
+        std::unordered_map<std::string_view, std::size_t> index;
+        auto lineOf = [&](std::string_view name) -> ChainLines::Line& {
+            // Keyed by the text of a model's line or of a gathered base's
+            // name, both kept as they are while the chain is gathered.
+            auto [at, added] = index.emplace(name, chain->lines.size());
+            if (added) {
+                chain->lines.push_back(ChainLines::Line{std::string(name), nullptr, nullptr, 0});
+            }
+            return chain->lines[at->second];
+        };
+        std::unordered_set<std::string_view> valued_here;
+        std::unordered_set<std::string> annotated;
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            valued_here.clear();
+            for (auto const& annotation : bodies[k]->getAnnotations()) {
+                if (!annotation || !annotation->isValid()) {
+                    continue;
+                }
+                std::string name = annotation->getNameToken().lexeme;
+                if (name != "doc" && annotated.insert(name).second) {
+                    chain->annotations.push_back(ChainLines::Annotation{std::move(name), annotation, k});
+                }
+            }
+            for (auto const& member : bodies[k]->getMembers()) {
+                if (!member || !member->isVarAssignment()) {
+                    continue;
+                }
+                auto line = std::static_pointer_cast<VarAssignment>(member);
+                std::string_view name = line->compactSegments().front().lexeme;
+                ChainLines::Line& gathered = lineOf(name);
+                if (line->hasDeclaredType() && !gathered.declaration) {
+                    gathered.declaration = line;
+                }
+                if (line->getValue()) {
+                    // A body that assigns a member twice reports it: walked.
+                    if (!valued_here.insert(name).second) {
+                        return chain;
+                    }
+                    if (!gathered.value) {
+                        gathered.value = line;
+                        gathered.body = k;
+                    }
+                }
+            }
+        }
+        if (below) {
+            for (ChainLines::Annotation const& annotation : below->annotations) {
+                if (annotated.insert(annotation.name).second) {
+                    chain->annotations.push_back(ChainLines::Annotation{annotation.name, annotation.annotation,
+                                                                        annotation.body + bodies.size()});
+                }
+            }
+            for (ChainLines::Line const& line : below->lines) {
+                ChainLines::Line& gathered = lineOf(line.name);
+                if (!gathered.declaration) {
+                    gathered.declaration = line.declaration;
+                }
+                if (!gathered.value && line.value) {
+                    gathered.value = line.value;
+                    gathered.body = line.body + bodies.size();
+                }
+            }
+        }
+        // A value the declared type refuses is reported and the next one
+        // tried: walked.
+        for (ChainLines::Line const& line : chain->lines) {
+            ExprPtr value = line.value ? line.value->getValue() : nullptr;
+            TypePtr value_type = value ? value->getType() : nullptr;
+            TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
+            if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
+                return chain;
+            }
+        }
+        chain->plain = true;
+        return chain;
+    }
+
+    // Whether a model of the chain is one the growth is inside already (a
+    // circle, reported by the walk). Asked of the shorter of the two lists.
+    bool reachesAgain(ModelDeclaration const& model) {
+        const ChainPlace place = chainPlaceOf(model);
+        if (models_reached.size() <= place.depth + 1) {
+            for (auto const& [reached, count] : models_reached) {
+                if (count == 0 || !reached->isModelDeclaration()) {
+                    continue;
+                }
+                const ChainPlace at = chainPlaceOf(static_cast<ModelDeclaration const&>(*reached));
+                if (at.root == place.root && at.depth <= place.depth) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        for (ModelDeclaration const* at = &model; at; at = at->getExtends().get()) {
+            if (holds(models_reached, at)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The values of a member whose type's chain is plain, given without a
+    // walk of the chain's bodies; false, having done nothing, where the
+    // chain is not plain or the lines of outer bodies wrote below the member.
+    bool valuesFromChain(SymbolTreeNode& node, GrowthStep const& step) {
+        NodePtr const& last = lastNode(step.path);
+        ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
+        if (!model || step.stop || step.path->size() < 2) {
+            return false;
+        }
+        ChainLines const* chain = plainChainOf(*model);
+        if (!chain || chain->lines.size() != node.children.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < chain->lines.size(); ++i) {
+            auto const& [name, child] = node.children[i];
+            ChainLines::Line const& line = chain->lines[i];
+            if (name != line.name || !child->children.empty() || child->max_path || child->value_refused ||
+                child->closes_cycle || child->closes_circle || child->declaration != line.declaration) {
+                return false;
+            }
+        }
+        std::size_t deepest = 0;
+        for (ChainLines::Line const& line : chain->lines) {
+            deepest = line.value ? std::max(deepest, line.body) : deepest;
+        }
+        TopoPathPtr through = pathThrough(step.path, *model, deepest);
+        for (std::size_t i = 0; i < chain->lines.size(); ++i) {
+            ChainLines::Line const& line = chain->lines[i];
+            if (line.value) {
+                TopoPathPtr body = bodyPath(through, step.path->size(), line.body, deepest);
+                node.children[i].second->assign_max_path(TopologicalPath::extend(body, line.value));
+            }
+        }
+        return true;
+    }
+
+    // The path of a model's body continued through its bases down to the
+    // `deepest`-th, made once; the path of each body is a prefix of it.
+    static TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
+        if (deepest == 0) {
+            return path;
+        }
+        TopoPathPtr through = TopologicalPath::prefixOf(path, 0);
+        ModelDeclPtr at = model.getExtends();
+        for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
+            through->append(at);
+        }
+        return through;
+    }
+
+    static TopoPathPtr bodyPath(TopoPathPtr const& through, std::size_t top, std::size_t body, std::size_t deepest) {
+        return body == deepest ? through : TopologicalPath::fromElements(through, top + body);
     }
 
     // A whole value kept by a member whose symbols below are narrowed by an
@@ -1182,6 +1499,11 @@ private:
     std::set<std::tuple<std::string, line_t, col_t>> cycle_places;
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
+    std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
+    // Chains at least this deep are gathered; a holder of a shallower one
+    // walks it, which costs no more than the lookups gathering adds.
+    static constexpr std::size_t shortest_gathered_chain = 2;
+    std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::vector<GrowthStep> steps;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;

@@ -256,3 +256,128 @@ TEST(SymbolTree, WideNodesFindEveryChildAndAnnotation) {
     EXPECT_FALSE(root->get_child("x20"));
     EXPECT_FALSE(root->get_annotation_path("a12"));
 }
+
+namespace {
+
+// Members whose type is a chain of bases: each member's symbols take the
+// first value of the chain, derived before base, with the path through every
+// base walked to it; outer lines, narrowings, traits, annotations, refused
+// and repeated values keep their own precedence and errors. Every case holds
+// more than one member of the chain's types, so that what one member's growth
+// learns of a chain is seen to give the next member the same symbols.
+struct ChainCase {
+    const char* name;
+    std::string text;
+    std::vector<ErrorAt> errors;
+    // Dotted names below R, and the path of the value the symbol takes
+    // ("-" for none); a last name "@a" stands for the annotation a.
+    std::vector<std::pair<std::string, std::string>> paths;
+};
+
+class ChainHolders : public testing::TestWithParam<ChainCase> {};
+
+std::vector<std::string> dottedNames(const std::string& dotted) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= dotted.size()) {
+        auto dot = dotted.find('.', start);
+        if (dot == std::string::npos) dot = dotted.size();
+        names.push_back(dotted.substr(start, dot - start));
+        start = dot + 1;
+    }
+    return names;
+}
+
+TEST_P(ChainHolders, TakeTheFirstValueOfTheChain) {
+    const auto& c = GetParam();
+    TestContext test(c.text);
+    ASSERT_TRUE(test.parseErrors().empty()) << "the fixture must parse cleanly";
+    EXPECT_EQ(test.analyze("R"), c.errors);
+    for (const auto& [dotted, expected] : c.paths) {
+        auto names = dottedNames(dotted);
+        std::string annotation;
+        if (names.back().front() == '@') {
+            annotation = names.back().substr(1);
+            names.pop_back();
+        }
+        auto node = nodeAt(test, "R", names);
+        ASSERT_TRUE(node) << dotted;
+        auto path = annotation.empty() ? node->get_max_path() : node->get_annotation_path(annotation);
+        EXPECT_EQ(path ? path->toString() : "-", expected) << dotted;
+    }
+}
+
+const char* const kChain =
+    "C0:\n  v is Real: 0\n  w is Real\nC1 is C0:\n  fn f(a: Real) -> Real\nC2 is C1:\n  w: 2\n  u is String: \"u\"\n";
+
+const std::vector<ChainCase> kChainCases = {
+    {"ValuesFromEveryLevel",
+     std::string(kChain) + "R:\n  a is C2\n  b is C2\n  c is C0\n  c.w: 5\n",
+     {},
+     {{"a.v", "R.a.C2.C1.C0.v"},
+      {"a.w", "R.a.C2.w"},
+      {"a.u", "R.a.C2.u"},
+      {"b.v", "R.b.C2.C1.C0.v"},
+      {"b.w", "R.b.C2.w"},
+      {"c.v", "R.c.C0.v"},
+      {"c.w", "R.c.w"}}},
+    {"OverriddenAtEveryLevel",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\nC2 is C1:\n  v: 2\nR:\n  a is C1\n  b is C2\n  c is C2\n",
+     {},
+     {{"a.v", "R.a.C1.v"}, {"b.v", "R.b.C2.v"}, {"c.v", "R.c.C2.v"}}},
+    {"OuterLinesBeforeTheChain",
+     std::string(kChain) + "R:\n  a is C2\n  a.v: 7\n  b is C2:\n    w: 8\n  c is C2\n  c.w: 9\n",
+     {},
+     {{"a.v", "R.a.v"},
+      {"a.w", "R.a.C2.w"},
+      {"b.v", "R.b.C2.C1.C0.v"},
+      {"b.w", "R.b.w"},
+      {"c.w", "R.c.w"},
+      {"c.u", "R.c.C2.u"}}},
+    {"MissingThroughTheChain",
+     "C0:\n  v is Real\nC1 is C0:\n  u is Real: 1\nR:\n  a is C1\n  b is C1\n",
+     {{30003, 6, 3}, {30003, 7, 3}},
+     {{"a.v", "-"}, {"a.u", "R.a.C1.u"}, {"b.v", "-"}}},
+    {"RefusedValueInTheChain",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v: \"s\"\nR:\n  a is C1\n  b is C1\n",
+     {{20005, 4, 6}},
+     {{"a.v", "R.a.C1.C0.v"}, {"b.v", "R.b.C1.C0.v"}}},
+    {"AssignedTwiceInABodyOfTheChain",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\n  v: 2\nR:\n  a is C1\n  b is C1\n",
+     {{20007, 5, 3}, {20007, 5, 3}},
+     {{"a.v", "R.a.C1.v"}, {"b.v", "R.b.C1.v"}}},
+    {"TraitInTheChain",
+     "trait T:\n  t is Real: 3\nC0:\n  v is Real: 0\nC1 is C0:\n  with T\nR:\n  a is C1\n  b is C1\n",
+     {},
+     {{"a.t", "R.a.C1.t"}, {"a.v", "R.a.C1.C0.v"}, {"b.t", "R.b.C1.t"}}},
+    {"AnnotatedLevelOfTheChain",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  .note: 1\n  u is Real: 1\nR:\n  a is C1\n  b is C1\n",
+     {},
+     {{"a.v", "R.a.C1.C0.v"}, {"b.u", "R.b.C1.u"}, {"a.@note", "R.a.C1.note"}, {"b.@note", "R.b.C1.note"}}},
+    {"AnnotationsOfEveryLevel",
+     "C0:\n  .a: 0\n  .b: 0\n  v is Real: 0\nC1 is C0:\n  .a: 1\nC2 is C1:\n  .c: 2\n  u is Real: 1\n"
+     "R:\n  x is C2\n  y is C2\n  z is C1\n",
+     {},
+     {{"x.@a", "R.x.C2.C1.a"},
+      {"x.@b", "R.x.C2.C1.C0.b"},
+      {"x.@c", "R.x.C2.c"},
+      {"y.@b", "R.y.C2.C1.C0.b"},
+      {"z.@a", "R.z.C1.a"},
+      {"z.@b", "R.z.C1.C0.b"},
+      {"z.@c", "-"},
+      {"x.v", "R.x.C2.C1.C0.v"}}},
+    {"NarrowedToADeeperLevel",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\nC2 is C1:\n  u is Real: 2\nQ:\n  a is C1\nR is Q:\n  a becomes C2\n  b "
+     "is C2\n",
+     {},
+     {{"a.v", "R.a.C2.C1.v"}, {"a.u", "R.a.C2.u"}, {"b.v", "R.b.C2.C1.v"}}},
+    {"HeldInsideAChainMember",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  u is Real: 1\nH:\n  c is C1\n  d is C1\nR:\n  h is H\n  k is H\n  h.c.v: 4\n",
+     {},
+     {{"h.c.v", "R.h.c.v"}, {"h.d.v", "R.h.H.d.C1.C0.v"}, {"k.c.v", "R.k.H.c.C1.C0.v"}, {"k.d.u", "R.k.H.d.C1.u"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),
+                         [](const testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
+
+}  // namespace

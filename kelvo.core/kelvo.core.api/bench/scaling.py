@@ -357,6 +357,26 @@ def inherited_dotted_lines(n, _):
     return Case("M", text=text)
 
 
+def chain_holders(n, _, line=lambda i: "    v: %d\n" % i):
+    # An extends chain n deep, each level writing `line`; the model holds n
+    # members of the deepest level's type.
+    text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d:\n%s" % (i, i - 1, line(i)) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_base_value(n, scratch):
+    # The same, with the value given only at the chain's base.
+    return chain_holders(n, scratch, lambda i: "    fn f%d(a: Real) -> Real\n" % i)
+
+
+def chain_holders_per_level(n, _):
+    # One member of each level's type, each level overriding the value.
+    text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d:\n    v: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
 def document_array_reads(n, _):
     # A document-level array of n numbers, each element read once.
     text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
@@ -625,6 +645,9 @@ DIMENSIONS = [
     ("inheritance-circle", inheritance_circle, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
+    ("chain-holders", chain_holders, "analysis"),
+    ("chain-holders-base-value", chain_holders_base_value, "analysis"),
+    ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
