@@ -357,6 +357,9 @@ SPACED = "P:\n    k is Real: 1\n\nM:\n    p is P:\n        `my b` is Real: 7\n"
 UNBOUND_TRAIT = {"S/Y/t.kelvo": "trait T:\n    d is Real: 3.0\n    a is Real: 1.0\n", "S/Y/b.kelvo": "B:\n    c is Real: 5.0\n",
                  "S/X/m.kelvo": "M is S.Y.B:\n    with T\n    d: 6.0\n"}
 
+SHARED_PATH = {"Shop/m.kelvo": "M:\n    v is Real: 1\n    fn f() -> Real\n",
+               "Shop/M/v.kelvo": "v is Real: 5\n\nf is Real: 6\n",
+               "Shop/n.kelvo": "N:\n    c is M\n    k is Real: c.v + M.v + M.f\n"}
 CASES = [
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
@@ -888,6 +891,14 @@ CASES = [
     ("model declared in two files moved and renamed", MODEL_TWICE,
      lambda d: T.moveAndRenameModel(d, "Shop.P", "Shop.A", "Q"), r"already report SymbolAlreadyDefined \(P\) at "
      r"\S*Shop/b\.kelvo:1:1"),
+    # A path naming a member a model declares is taken as that member, though
+    # a document-level value in the namespace of the model's name shares it.
+    ("attribute sharing its path with a document-level value", SHARED_PATH,
+     lambda d: T.renameAttribute(d, "Shop.M.v", "h"), [("N", "k")],
+     lambda d: T.renameAttribute(d, "Shop.M.h", "v")),
+    ("method sharing its path with a document-level value", SHARED_PATH,
+     lambda d: T.renameMethod(d, "Shop.M.f", "h"), [("N", "k")],
+     lambda d: T.renameMethod(d, "Shop.M.h", "f")),
     ("document given twice", shop(CAPTURE),
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
@@ -1520,3 +1531,82 @@ def test_every_refusal_names_a_place_and_two_different_things(tmp_path, phrase, 
         assert 1 <= int(column) <= len(text) and not text[int(column) - 1:int(column)].isspace(), (reason, text)
     assert len(set(THING.findall(reason))) >= 2, reason
     assert not SAME_TWICE.search(reason), reason
+
+
+# A bundle the edits create has no configuration file: only a short name in
+# the document of what it names reaches what it holds. A name that starts
+# with a namespace, left as written in that very document, is refused.
+PARTIAL_READERS = {
+    "type": ("    c is A.Q\n", 10, "the const model New{to}.Q", "the const model Shop.A.Q"),
+    "value through a const model": ("    w is Real: A.Q.z\n", 16, "the const model New{to}.Q",
+                                    "the const model Shop.A.Q"),
+    "document-level value": ("    u is Real: A.k\n", 16, "the document-level value New{to}.k",
+                             "the document-level value Shop.A.k"),
+}
+
+
+@pytest.mark.parametrize("to", [".A", ".S.A"])
+@pytest.mark.parametrize("reader", PARTIAL_READERS)
+def test_partial_name_in_its_own_document_does_not_reach_a_created_bundle(tmp_path, reader, to):
+    line, column, will, was = PARTIAL_READERS[reader]
+    root = tmp_path / "bundles"
+    write_tree(root, {"Shop/car.kelvo": "Car:\n    v is Real: 2\n",
+                      "Shop/A/q.kelvo": "const Q:\n    z is Real: 1\n\nk is Real: 4\n\nR:\n" + line})
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    with pytest.raises(RuntimeError, match=(
+            rf"^Cannot rename the namespace Shop\.A to New{re.escape(to)}: the reference at \S*Shop/A/q\.kelvo:7:"
+            rf"{column} would name {re.escape(will.format(to=to))} of bundle New instead of {re.escape(was)}: "
+            r"the edits would make bundle New, which no configuration file names")):
+        T.renameNamespace(loaded.documents, "Shop.A", "New" + to)
+
+
+# Files outside every bundle that an operation puts into a bundle the edits
+# create: a reference from another of those files no longer reaches what it
+# names, whether the world has a configured bundle or none.
+ROOT_FILES = {"car.kelvo": "Car:\n    c is Q\n    v is Real: c.z\n", "q.kelvo": "Q:\n    z is Real: 1\n"}
+ROOT_REFUSED = {
+    "model moved": (lambda d: T.moveModel(d, "Q", "New"), r"Cannot move Q to New", "New.Q"),
+    "model moved and renamed": (lambda d: T.moveAndRenameModel(d, "Q", "New.S", "W"), r"Cannot move Q to New\.S\.W",
+                                "New.S.W"),
+    "empty namespace renamed": (lambda d: T.renameNamespace(d, "", "New"),
+                                r"Cannot rename the empty namespace to New", "New.Q"),
+    "empty namespace renamed to a nested one": (lambda d: T.renameNamespace(d, "", "New.S"),
+                                                r"Cannot rename the empty namespace to New\.S", "New.S.Q"),
+}
+
+
+def analysed_with_root_files(root, files, bundles):
+    for name in bundles:
+        (root / name).mkdir(parents=True)
+        (root / name / "config.kelvo").write_text(CONFIG.format(name=name, deps=""))
+        (root / name / "x.kelvo").write_text("X:\n    k is Real: 1\n")
+    for relative, text in files.items():
+        (root / relative).write_text(text)
+    context = k.KelvoContext([str(root)])
+    for path in sorted(root.glob("*.kelvo")):
+        k.parseFromFile(str(path), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    return context, [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+
+
+@pytest.mark.parametrize("bundles", [[], ["Shop"]], ids=["no configured bundle", "a configured bundle"])
+@pytest.mark.parametrize("operation", ROOT_REFUSED)
+def test_root_file_put_into_a_created_bundle_is_refused_for_its_readers(tmp_path, operation, bundles):
+    run, what, will = ROOT_REFUSED[operation]
+    context, documents = analysed_with_root_files(tmp_path, ROOT_FILES, bundles)
+    with pytest.raises(RuntimeError, match=(
+            rf"^{what}: the reference at \S*car\.kelvo:2:10 would name the model {re.escape(will)} of bundle New "
+            r"instead of the model Q: the edits would make bundle New, which no configuration file names")):
+        run(documents)
+
+
+def test_empty_namespace_read_by_short_names_in_their_own_document_is_renamed(tmp_path):
+    context, documents = analysed_with_root_files(
+        tmp_path, {"car.kelvo": ROOT_FILES["q.kelvo"] + "\n" + ROOT_FILES["car.kelvo"]}, [])
+    assert list(T.renameNamespace(documents, "", "New")) == []
+    del documents, context
+    (tmp_path / "New").mkdir()
+    shutil.move(str(tmp_path / "car.kelvo"), str(tmp_path / "New" / "car.kelvo"))
+    assert value(tmp_path, "Car", "v") == 1

@@ -231,6 +231,9 @@ struct Site {
     // or a document-level value named in an expression is bound when written
     // short and may not be when written qualified.
     bool form_dependent;
+    // Whether the reference is written as one name: only such a name, in
+    // the document of what it names, reaches a bundle the edits create.
+    bool short_name = true;
 };
 
 // How the evaluation reads a dotted name in a value: the start the document
@@ -301,13 +304,13 @@ public:
         if (node->getExtendsSegments().empty()) {
             add(node->getNameToken(), node->getExtends());
         } else {
-            addWritten(node->getExtendsSegments().front(), node->getExtends());
+            addWritten(node->getExtendsSegments(), node->getExtends());
         }
         std::unordered_set<const TraitImpl*> seen;
         for (const TraitImplPtr& trait : node->getTraits()) {
             if (!trait) continue;
             if (!trait->getSegments().empty()) {
-                addWritten(trait->getSegments().front(), trait->getTraitModel());
+                addWritten(trait->getSegments(), trait->getTraitModel());
             }
             // The copies of the trait's members are numbered, for references to
             // them; their names stand in the trait's text, walked there. They
@@ -344,7 +347,7 @@ public:
         declare(*node);
         const DocPtr enclosing = std::exchange(document, node->getOwningDocument());
         const TokenVector& type = node->getTypeSegments();
-        if (!type.empty()) addWritten(type.front(), node->getType());
+        if (!type.empty()) addWritten(type, node->getType());
         const TokenVector& segments = node->getSegments();
         const auto& declarations = node->getLhsDeclarations();
         // A line's own name binds the line itself, in any world where it is valid.
@@ -369,14 +372,14 @@ public:
     void visitMethodDeclaration(MethodDeclPtr const& node) override {
         declare(*node);
         const TokenVector& type = node->getReturnTypeSegments();
-        if (!type.empty()) addWritten(type.front(), node->getReturnType());
+        if (!type.empty()) addWritten(type, node->getReturnType());
         parameters(node->getParameters());
     }
 
     void visitOperatorOverload(OpOverloadPtr const& node) override {
         declare(*node);
         const TokenVector& type = node->getReturnTypeSegments();
-        if (!type.empty()) addWritten(type.front(), node->getReturnType());
+        if (!type.empty()) addWritten(type, node->getReturnType());
         parameters(node->getParameters());
     }
 
@@ -398,7 +401,7 @@ public:
         if (!node->getDeclaration() && node->getType() && node->isIdentifierPath() && document) {
             // The whole path names a const model or a document-level value;
             // its object part is not typed apart.
-            addBound(node->getBeginToken(), document->nsLookupConstOrVar(node->toPathString(false, false)));
+            addBound(node->getBeginToken(), document->nsLookupConstOrVar(node->toPathString(false, false)), false);
             return;
         }
         if (!node->isValid() && object && object->isValid()) {
@@ -424,10 +427,12 @@ public:
         const MethodDeclPtr method = node->getMethodDeclaration();
         if (callee) {
             const MemberAccessPtr access = callee->asMemberAccess();
-            add(access ? access->getMemberToken() : callee->getBeginToken(), method);
+            // A static method reached through a dotted qualifier is named by more than one name.
+            const bool short_qualifier = !access || !access->getObject() || access->getObject()->asConstant();
+            add(access ? access->getMemberToken() : callee->getBeginToken(), method, false, short_qualifier);
             // The qualifier of a static call names the method's model.
             if (access && access->getObject() && method && method->isStatic()) {
-                add(access->getObject()->getBeginToken(), method->getOwningModel(), true);
+                add(access->getObject()->getBeginToken(), method->getOwningModel(), true, short_qualifier);
             }
         }
         const auto& arguments = node->getArguments();
@@ -471,13 +476,14 @@ private:
         }
     }
 
-    void add(const Token& at, const NodePtr& target, bool form_dependent = false) {
-        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent});
+    void add(const Token& at, const NodePtr& target, bool form_dependent = false, bool short_name = true) {
+        if (target && collecting) sites.push_back(Site{entry, at.line, at.column, target, form_dependent, short_name});
     }
     // A written type, base or trait: what it names, or nothing when it names nothing.
-    void addWritten(const Token& at, const NodePtr& target) {
+    void addWritten(const TokenVector& written, const NodePtr& target) {
+        const Token& at = written.front();
         if (target) {
-            add(at, target);
+            add(at, target, false, written.size() == 1);
         } else {
             addUnbound(at);
         }
@@ -485,9 +491,9 @@ private:
     void addUnbound(const Token& at) {
         if (collecting) sites.push_back(Site{entry, at.line, at.column, nullptr, false});
     }
-    void addBound(const Token& at, const NodePtr& target) {
+    void addBound(const Token& at, const NodePtr& target, bool short_name = true) {
         const VarAssignPtr value = target ? target->asVarAssignment() : nullptr;
-        add(at, target, (target && target->isModelDeclaration()) || (value && !value->getOwningModel()));
+        add(at, target, (target && target->isModelDeclaration()) || (value && !value->getOwningModel()), short_name);
     }
 
     // Records how the evaluation reads a dotted name (or a name) standing at `at`.
@@ -522,7 +528,7 @@ private:
             if (!parameter) continue;
             declare(*parameter);
             const TokenVector& type = parameter->getTypeSegments();
-            if (!type.empty()) addWritten(type.front(), parameter->getType());
+            if (!type.empty()) addWritten(type, parameter->getType());
         }
     }
 
@@ -769,8 +775,9 @@ public:
     }
 
     // Whether the bundle of that name is one the edits would create: a
-    // first namespace segment no document of a configured world has now.
-    bool created(const std::string& name) const { return !name.empty() && !direct.empty() && !existing.count(name); }
+    // first namespace segment no document has now.
+    // A world with no configured bundle makes one just the same.
+    bool created(const std::string& name) const { return !name.empty() && !existing.count(name); }
 
     bool allows(const std::string& from, const std::string& to) const {
         // What stands outside every bundle sees every bundle; no bundle
@@ -1340,12 +1347,13 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
         }
         // What a bundle the edits create holds is reached only by a short
-        // name in its own document (a rewritten name is a qualified one).
+        // name in its own document (a rewritten name is a qualified one;
+        // a partial name, namespace first, reaches nothing there).
         // A model text given as a string, in no file, keeps its view.
         if (dependencies.created(new_to) && entries[std::get<0>(place)]->path.extension() == ".kelvo") {
             const auto ops = ops_of_entry.find(std::get<0>(place));
             const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
-            if (new_reached != reader || rewritten) {
+            if (new_reached != reader || rewritten || !will->short_name) {
                 return createdBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_to);
             }
         }

@@ -156,6 +156,18 @@ NodePtr memberOfOtherKind(const std::vector<DocPtr>& known, const std::string& p
     return other;
 }
 
+// Whether the model named by all but the last name of the path declares an
+// attribute of that last name.
+bool declaresAttribute(const std::vector<DocPtr>& known, const std::string& path) {
+    const ModelDeclPtr model = modelNamed(known, namespaceOf(path));
+    if (!model) return false;
+    const std::string name = lastName(path);
+    return std::any_of(model->getMembers().begin(), model->getMembers().end(), [&](const NodePtr& member) {
+        const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+        return attribute && attribute->getFullPathAsString() == name;
+    });
+}
+
 // A path that names a declaration of another kind than the operation works
 // on: the operation would change nothing, and that is told rather than
 // answered with no edits. A path that names nothing at all has no edits.
@@ -268,8 +280,10 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
                                                 std::string new_namespace) {
     new_namespace = newNamespace(new_namespace);
     old_namespace = plainName(old_namespace);
-    const AnalysedWorld world(documents, "Cannot rename the namespace " + writtenName(old_namespace) + " to " +
-                                             namespaceText(new_namespace));
+    const AnalysedWorld world(
+        documents, "Cannot rename " +
+                       (old_namespace.empty() ? "the empty namespace" : "the namespace " + writtenName(old_namespace)) +
+                       " to " + namespaceText(new_namespace));
     if (old_namespace == new_namespace) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
@@ -277,9 +291,10 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
     relocation.document_namespace = [old = splitNamespace(old_namespace), renamed = splitNamespace(new_namespace)](
                                         const DocPtr& document) -> std::optional<std::vector<std::string>> {
         const std::vector<std::string>& ns = document->getNamespace();
-        if (old.empty() || ns.size() < old.size() || !std::equal(old.begin(), old.end(), ns.begin())) {
-            return std::nullopt;
-        }
+        // The empty namespace is the folder of the files outside every
+        // bundle: those move, and no bundle's folder with them.
+        if (old.empty()) return ns.empty() ? std::optional(renamed) : std::nullopt;
+        if (ns.size() < old.size() || !std::equal(old.begin(), old.end(), ns.begin())) return std::nullopt;
         std::vector<std::string> moved = renamed;
         moved.insert(moved.end(), ns.begin() + static_cast<std::ptrdiff_t>(old.size()), ns.end());
         return moved;
@@ -310,9 +325,13 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
     AnalysedWorld world(documents, "Cannot rename " + writtenName(old_name_with_path) + " to " + writtenName(new_name));
     if (new_name == lastName(old_name_with_path)) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
-    const VarAssignPtr value = valueNamed(known, old_name_with_path);
-    refuseOtherKind(world, value ? value.get() : memberOfOtherKind(known, old_name_with_path, false).get(),
-                    old_name_with_path, "attribute of a model");
+    // A path that names an attribute a model declares is taken as that,
+    // whatever document-level value shares its qualified name.
+    if (!declaresAttribute(known, old_name_with_path)) {
+        const VarAssignPtr value = valueNamed(known, old_name_with_path);
+        refuseOtherKind(world, value ? value.get() : memberOfOtherKind(known, old_name_with_path, false).get(),
+                        old_name_with_path, "attribute of a model");
+    }
     world.renamesMember(old_name_with_path);
     return walk(world, documents, known,
                 RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
