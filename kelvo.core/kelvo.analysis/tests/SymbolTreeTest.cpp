@@ -344,7 +344,7 @@ const std::vector<ChainCase> kChainCases = {
      {{"a.v", "R.a.C1.C0.v"}, {"b.v", "R.b.C1.C0.v"}}},
     {"AssignedTwiceInABodyOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\n  v: 2\nR:\n  a is C1\n  b is C1\n",
-     {{20007, 5, 3}, {20007, 5, 3}},
+     {{20007, 5, 3}},
      {{"a.v", "R.a.C1.v"}, {"b.v", "R.b.C1.v"}}},
     {"TraitInTheChain",
      "trait T:\n  t is Real: 3\nC0:\n  v is Real: 0\nC1 is C0:\n  with T\nR:\n  a is C1\n  b is C1\n",

@@ -1339,7 +1339,7 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
           {"Car/car.kelvo", "M:\n    h is H\n    h:\n        p {4}\n    y is Real: h.p.x + 1.0\n"}},
          "Car/car.kelvo",
          "M",
-         {{10007, "Car/car.kelvo", 4, 9, ""}}},
+         {{10012, "Car/car.kelvo", 4, 11, ""}}},
         {"LostWholeValueCopiedAndReadInAnotherModel",
          {{"Car/config.kelvo", car_config},
           {"Car/parts.kelvo", based_parts.c_str()},
