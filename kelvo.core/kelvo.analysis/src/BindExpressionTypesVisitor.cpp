@@ -404,6 +404,12 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         }
         if (!value->isValid() && !node->hasDeclaredType()) {
             node->setValid(false);
+            // The next analysis leaves the line out of its model's members:
+            // the model keeps it, so that its member is not missing a value.
+            ModelDeclPtr model = node->getOuterAssignment() ? nullptr : node->getOwningModel();
+            if (model && !node->isDocumentLevel()) {
+                model->noteValueRefusedLine(node);
+            }
         }
     }
 

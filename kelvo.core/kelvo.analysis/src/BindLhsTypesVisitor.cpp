@@ -508,6 +508,18 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         node.setValid(false);
         return false;
     }
+    // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
+    // in the block of `h is H:`) meets the narrowings the holder's model
+    // gives below it as a derived model meets those of its base.
+    ModelDeclPtr holder = holderModelOf(node, declarations);
+    if (holder && !chain_records) {
+        chain_records = std::make_unique<detail::ChainRecords>();
+    }
+    if (holder && !node.getSegments().empty() &&
+        !narrowingsBelowAgree(node, *holder, node.getSegments().back().lexeme, reported) && reported) {
+        node.setValid(false);
+        return false;
+    }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
@@ -521,6 +533,25 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         node.setValid(false);
     }
     return true;
+}
+
+ModelDeclPtr BindLhsTypesVisitor::holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
+    // The line's own segment before the last, else the line whose block it
+    // stands in; that line is read with the type it states.
+    if (declarations.size() >= 2) {
+        VarAssignPtr const& holder = declarations[declarations.size() - 2];
+        return asModel(holder ? holder->getType() : nullptr);
+    }
+    VarAssignPtr outer = node.getOuterAssignment();
+    if (!outer) {
+        return nullptr;
+    }
+    if (outer->hasDeclaredType()) {
+        return asModel(outer->getType());
+    }
+    auto const& outer_declarations = outer->getLhsDeclarations();
+    VarAssignPtr const& holder = outer_declarations.empty() ? nullptr : outer_declarations.back();
+    return asModel(holder ? holder->getType() : nullptr);
 }
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,

@@ -229,6 +229,10 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     };
     if (ModelDeclPtr model = node->asModelDeclaration()) {
         take_model_like(model->getAnnotations(), model->getMembers());
+        // Lines whose value an earlier analysis refused and left out of the
+        // members: they still leave their members without a value.
+        auto const& refused = model->valueRefusedLines();
+        body.own_members.insert(body.own_members.end(), refused.begin(), refused.end());
     } else if (TraitImplPtr trait = node->asTraitImpl()) {
         take_model_like(trait->getAnnotations(), trait->getMembers());
     } else if (VarAssignPtr assignment = node->asVarAssignment()) {

@@ -502,6 +502,12 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
         "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\nMw is M:\n    n is Int: 3\n";
+    // B narrows a member below its own member a; S1 agrees with it, S2 and
+    // M2 give that member another type.
+    const char* const narrowed_in_holder =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L0:\n    u is Int: 2\nM:\n    b is L0\n"
+        "const S1 is M:\n    b becomes L1\nconst S2 is M:\n    b becomes L2\nM2 is M:\n    b becomes L2\n"
+        "B:\n    a is M\n    a.b becomes L1\n";
     // D narrows a member below a whole value that B keeps.
     const char* const kept_below =
         "Bx:\n    x is Int: 1\nB2 is Bx:\n    x: 7\nA:\n    b is Bx\nB:\n    s is A\n    a is A: s\n"
@@ -1179,6 +1185,68 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "D",
          {{20005, "Car/car.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mw gives it type Car.L0"}}},
+        // Narrowed through a holder, on a dotted line or in its block, the
+        // member meets the narrowings the holder's model gives below it as
+        // in a derived model; each refused line is its own error.
+        {"HolderNarrowingAgreesWithOneInTheHoldersModel",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes S1\n    y is Int: bb.a.b.z\n"}},
+         "Car/car.kelvo",
+         "X",
+         {}},
+        {"HolderNarrowingInABlockAgreesWithOneInTheHoldersModel",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes S1\n    y is Int: bb.a.b.z\n"}},
+         "Car/car.kelvo",
+         "X",
+         {}},
+        {"DottedHolderNarrowingToAConstModelDisagrees",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes S2\n"}},
+         "Car/car.kelvo",
+         "X",
+         {{20005, "Car/car.kelvo", 3, 18, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"}}},
+        {"HolderNarrowingInABlockToAConstModelDisagrees",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes S2\n"}},
+         "Car/car.kelvo",
+         "X",
+         {{20005, "Car/car.kelvo", 3, 19, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"}}},
+        {"DottedHolderNarrowingToAModelDisagrees",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes M2\n"}},
+         "Car/car.kelvo",
+         "X",
+         {{20005, "Car/car.kelvo", 3, 18, "a.b becomes Car.L1 but Car.M2 gives it type Car.L2"}}},
+        {"HolderNarrowingInABlockToAModelDisagrees",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M2\n"}},
+         "Car/car.kelvo",
+         "X",
+         {{20005, "Car/car.kelvo", 3, 19, "a.b becomes Car.L1 but Car.M2 gives it type Car.L2"}}},
+        {"HolderNarrowingTwoLevelsDownDisagrees",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/car.kelvo", "G:\n    h is B\nX:\n    g is G\n    g.h.a becomes S2\n"}},
+         "Car/car.kelvo",
+         "X",
+         {{20005, "Car/car.kelvo", 5, 19, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"}}},
+        {"TwoHoldersNarrowedAlikeAreTwoFaultsInTwoFiles",
+         {{"Car/config.kelvo", car_config},
+          {"Car/parts.kelvo", narrowed_in_holder},
+          {"Car/x.kelvo", "X:\n    bb is B\n    bb.a becomes S2\n    cc is B\n    cc.a becomes S2\n"},
+          {"Car/car.kelvo", "Y:\n    x is X\n    dd is B\n    dd.a becomes S2\n"}},
+         "Car/car.kelvo",
+         "Y",
+         {{20005, "Car/car.kelvo", 4, 18, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"},
+          {20005, "Car/x.kelvo", 3, 18, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"},
+          {20005, "Car/x.kelvo", 5, 18, "a.b becomes Car.L1 but Car.S2 gives it type Car.L2"}}},
         // A whole value refused by a narrowing written in the member's type
         // is the container's line to fix: reported at the value.
         {"WholeValueRefusedByANarrowingOfTheMembersType",
@@ -1415,6 +1483,57 @@ TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) 
             }
             before = errors.size();
             EXPECT_EQ(added, i == 0 ? faults : Added{});
+        }
+    }
+}
+
+// A value refused for its type on a dotted line is that error alone, on the
+// first load of a context and on every later one, of the same model or of
+// another that holds the same body: the member is not missing a value.
+TEST(DiagnosticPlaces, ARefusedValueIsOneErrorOnEveryLoadOfAContext) {
+    using Added = std::vector<std::tuple<error_code_t, line_t, col_t, std::string>>;
+    struct Case {
+        const char* name;
+        const char* text;
+        Added first;
+    };
+    const Case cases[] = {
+        {"InAHeldBody",
+         "W:\n    f0 is Int\nH:\n    w is W\n    w.f0: 2.5\nM:\n    h1 is H\nN:\n    h2 is H\n",
+         {{20005, 5, 11, ""}}},
+        {"InTheLoadedModel",
+         "W:\n    f0 is Int\nM:\n    w is W\n    w.f0: 2.5\nN:\n    m is M\n",
+         {{20005, 5, 11, ""}}},
+        {"InABaseModel",
+         "W:\n    f0 is Int\nB0:\n    w is W\n    w.f0: 2.5\nM is B0:\n    k is Int: 1\nN:\n    m is M\n",
+         {{20005, 5, 11, ""}}},
+        {"WholeValueThroughAHolderRead",
+         "W:\n    r is Int\nH:\n    w is W\nM:\n    h is H\n    h.w: {1, 2, 3, 4}\n    y is Int: h.w.r\n"
+         "N:\n    m is M\n",
+         {{20005, 7, 10, "Car.W has 1 members but is given 4 values"}}},
+    };
+    const std::vector<std::vector<const char*>> orders{{"M", "M", "N", "M"}, {"N", "M", "N"}};
+    for (const Case& c : cases) {
+        for (const auto& order : orders) {
+            ScratchDir dir;
+            dir.write("Car/config.kelvo", car_config);
+            dir.write("Car/a.kelvo", c.text);
+            KelvoContext context({dir.root.string()});
+            std::size_t before = 0;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                SCOPED_TRACE(std::string(c.name) + ", " + order[0] + " first, load " + std::to_string(i) + " of " +
+                             order[i]);
+                loadModelFromFile((dir.root / "Car/a.kelvo").string(), std::string(order[i]), context);
+                const auto errors = context.getErrors();
+                Added added;
+                for (std::size_t e = before; e < errors.size(); ++e) {
+                    EXPECT_EQ(errors[e]->getSourceId(), (dir.root / "Car/a.kelvo").string());
+                    added.emplace_back(errors[e]->getErrorCode(), errors[e]->getLine(), errors[e]->getColumn(),
+                                       parameterOf(errors[e]));
+                }
+                before = errors.size();
+                EXPECT_EQ(added, i == 0 ? c.first : Added{});
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Kelvo;
 
 namespace {
@@ -91,6 +93,45 @@ TEST(ErrorReporter, KeepsEveryReportInOrder) {
     std::size_t walked = 0;
     for (const auto& error : reporter) walked += error != nullptr;
     EXPECT_EQ(walked, 3u);
+}
+
+// Within a load an error with the code, place and text of one reported
+// already is the same fault; one without a line says nothing of where it
+// was made, and each is kept.
+TEST(ErrorReporter, FoldsOnlyPlacedRepeatsWithinALoad) {
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Error>> reported;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"SamePlaceAndText",
+         {StringParameterError::create(20005, 3, 18, "a", "t"), StringParameterError::create(20005, 3, 18, "a", "t")},
+         1},
+        {"OtherText",
+         {StringParameterError::create(20005, 3, 18, "a", "t"), StringParameterError::create(20005, 3, 18, "a", "u")},
+         2},
+        {"OtherFile", {Error::create(30001, 3, 22, "a"), Error::create(30001, 3, 22, "b")}, 2},
+        {"OtherColumn", {Error::create(30001, 3, 22, "a"), Error::create(30001, 3, 23, "a")}, 2},
+        {"NoLine",
+         {StringParameterError::create(20005, 0, 0, "a", "t"), StringParameterError::create(20005, 0, 0, "a", "t")},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorReporter reporter;
+        {
+            ErrorReporter::LoadScope load(reporter);
+            for (const auto& error : c.reported) reporter.reportError(error);
+        }
+        EXPECT_EQ(reporter.getErrorCount(), c.kept);
+        // The next load reports its own errors again.
+        {
+            ErrorReporter::LoadScope load(reporter);
+            reporter.reportError(c.reported.front());
+        }
+        EXPECT_EQ(reporter.getErrorCount(), c.kept + 1);
+    }
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ private:
     // type or a narrower one. A disagreement is reported, naming the member
     // and both types; false when the base models assign below the path.
     bool narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path, bool& reported);
+    // The model of the member that holds the one a `becomes` line narrows,
+    // when the line names it through a holder; null otherwise.
+    static ModelDeclPtr holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
     // Annotations belong to objects: a block of them under a member whose
     // type is not a model is reported once, at its first annotation, and
     // left out of evaluation. `full` as for bindLhs.

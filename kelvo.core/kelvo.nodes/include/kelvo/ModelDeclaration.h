@@ -167,6 +167,11 @@ public:
     enum class MemberFault { TypeNotFound, ValueRefusedOnRedeclaration };
     void noteMemberFault(MemberFault fault, std::string const& path);
     bool hasMemberFault(MemberFault fault, std::string const& path) const;
+    // The model's own lines whose value was refused: left out of its
+    // members once invalid, they still give their members no value and no
+    // second error, on every analysis of the context.
+    void noteValueRefusedLine(VarAssignPtr line) { value_refused_lines.push_back(std::move(line)); }
+    std::vector<VarAssignPtr> const& valueRefusedLines() const { return value_refused_lines; }
 #endif
 
 private:
@@ -225,6 +230,7 @@ private:
     detail::SymbolPaths<bool> extended_symbols;
     std::unordered_set<std::string> members_of_unknown_type;
     std::unordered_set<std::string> values_refused_on_redeclaration;
+    std::vector<VarAssignPtr> value_refused_lines;
 };
 
 }  // namespace Kelvo

@@ -19,9 +19,10 @@ public:
     // An error of a line that several instances share (a body held by many
     // members, a base of many models) is found once per instance: within the
     // analysis and evaluation of a load it is reported once, as one error
-    // with the same code, place and text is one fault.
+    // with the same code, place and text is one fault. An error with no
+    // line of its own says nothing of where it was made: it is kept.
     void reportError(std::shared_ptr<Error> error) {
-        if (error && loads != 0 && !reported_places.emplace(placeOf(*error)).second) {
+        if (error && loads != 0 && error->getLine() > 0 && !reported_places.emplace(placeOf(*error)).second) {
             return;
         }
         errors.push_back(std::move(error));
