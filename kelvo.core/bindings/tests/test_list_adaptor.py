@@ -574,7 +574,11 @@ def test_a_list_proxy_given_to_be_filled_gets_what_a_python_list_gets():
     made = k.Object("made")
     made.setDynamic("a", k.Any(k.Object("a")))
     made.setDynamic("n", k.Any(2))
-    line = k.VarAssignment.create([k.Token.Identifier("x")], k.Token(), [], [], [], None)
+    line = new_line("x")
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString("M:\n    a is Real: 1\n    b is Real: this.a\n", context)
+    path = [member for member in document.getMembers()[0].getMembers() if isinstance(member, k.VarAssignment)][1]
+    path = path.getValue()
     old = k.Object("old")
     calls = [
         (made.extractObjectFieldsTo, k.ObjectVector, [old], lambda item: item.getName()),
@@ -582,6 +586,9 @@ def test_a_list_proxy_given_to_be_filled_gets_what_a_python_list_gets():
         (made.extractEntriesTo, k.EntryVector, [("old", k.Any(1))], lambda item: item[0]),
         (line.collectFullSegments, k.TokenVector, [k.Token.Identifier("old")], lambda item: item.lexeme),
         (line.collectFullLhsDeclarations, k.VarAssignmentVector, [line], lambda item: item.getSegmentsAsString()),
+        (path.getSegmentNames, k.StringVector, ["old"], str),
+        (lambda out: path.getSegments(out, False), k.TokenVector, [k.Token.Identifier("old")],
+         lambda item: item.lexeme),
     ]
     for call, cls, held, seen in calls:
         given = list(held)
