@@ -506,9 +506,9 @@ inline bool stillRead(SwigPyObject* held, SwigPyObject* link) {
 // SWIG's conversion, given the pointer object found above (None stays the
 // null pointer it is). No Kelvo class converts implicitly. A destructor
 // (called by Python code, or as the pointer object goes) deletes only an
-// object that Python owns and that nothing reads any more (refused with
-// TypeError otherwise), and its pointer object points to nothing after,
-// which no later conversion accepts, and owns nothing.
+// object of its own class that Python owns and that nothing reads any more
+// (refused with TypeError otherwise), and its pointer object points to
+// nothing after, which no later conversion accepts, and owns nothing.
 inline int convertPointer(PyObject* object, void** out, swig_type_info* type, int flags, int* own) {
     const bool deleting = CallFrame::convertsToDelete();
     if (!object || object == Py_None) return (SWIG_Python_ConvertPtrAndOwn)(object, out, type, flags, own);
@@ -517,6 +517,10 @@ inline int convertPointer(PyObject* object, void** out, swig_type_info* type, in
     SwigPyObject* link = held ? convertedLink(held, type) : nullptr;
     if (!link || !link->ptr) return SWIG_ERROR;
     if (deleting && (!(link->own & SWIG_POINTER_OWN) || stillRead(held, link))) return SWIG_ERROR;
+    // A destructor of another class (a base's) would delete a converted copy
+    // of what the pointer object holds (for a shared pointer) and leave the
+    // object itself behind: refused, and the proxy stays as it was.
+    if (deleting && link->ty != type) return SWIG_ERROR;
     if (!deleting && link->ty == type && !(flags & (SWIG_POINTER_DISOWN | SWIG_POINTER_CLEAR))) {
         // What SWIG's conversion gives for a pointer object of the very type, without a second search.
         if (out) *out = link->ptr;
@@ -1620,18 +1624,19 @@ int readPair(PyObject* input, Pair** out) {
 }
 %fragment("KelvoSequenceReading");
 
-// Makes lists of T (a plain value) read through readSequence.
-%define %kelvo_value_list(T...)
-%{
+// Every list (of values, of value classes, of objects) given as a Python
+// sequence is read through readSequence: SWIG's own reading keeps the list
+// it has read so far when an item fails part-way (a None in a list of
+// objects, an item that changes between the check and the read).
+%fragment("KelvoListReading", "header", fragment="StdSequenceTraits", fragment="KelvoSequenceReading") {
 namespace swig {
-template <> struct traits_asptr<std::vector< T > > {
-    // A template, compiled only in the modules that read such lists.
-    template <class Seq = std::vector< T > >
-    static int asptr(PyObject* input, Seq** out) { return kelvo_swig::readSequence(input, out); }
+template <class T>
+struct traits_asptr_stdseq<std::vector<T>, T> {
+    static int asptr(PyObject* input, std::vector<T>** out) { return kelvo_swig::readSequence(input, out); }
 };
 }  // namespace swig
-%}
-%enddef
+}
+%fragment("KelvoListReading");
 
 // Makes pairs of A and B read through readPair; indices other than 0, 1, -1
 // and -2 raise IndexError, indices that are not integers TypeError.
@@ -1695,11 +1700,6 @@ def __setitem__(self, index, value):
 }
 %enddef
 
-%kelvo_value_list(double)
-%kelvo_value_list(int64_t)
-%kelvo_value_list(uint64_t)
-%kelvo_value_list(bool)
-%kelvo_value_list(std::string)
 
 // A by-value member set to None raises instead of copying from nothing.
 // (Members of class type arrive as a pointer, the others as a value.)

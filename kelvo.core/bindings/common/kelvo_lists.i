@@ -299,9 +299,12 @@ typedef PyObject KelvoListValue;
 typedef PyObject KelvoListRange;
 
 // A parameter that a call writes into (a list taken by non-const reference)
-// takes a Python list too: the call works on a list of its own, starting
-// empty, whose elements are then appended to the Python list. The items the
-// Python list already held are left as they are, whatever they are. An empty
+// takes a Python list or a list class proxy: the call works on a list of its
+// own (starting empty, or as a copy of the proxy's list), whose elements it
+// adds are then appended to the list given. The items the list already held
+// are left as they are, whatever they are, and a call whose source is the
+// very list given reads it once, as Python's `l.extend(l)` does (the proxy
+// may be a view of what the call reads). An empty
 // object pointer comes back as None. swap() exchanges the items instead: it
 // reads the Python list (elements, and None in a list of objects) and puts
 // the list's former elements in their place.
@@ -346,18 +349,24 @@ if (!held) {
 $1 = %reinterpret_cast(held, $ltype);
 %enddef
 %define %kelvo_list_output_parameter(Sequence...)
-  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& (Sequence temp, bool fromPythonList = false) {
-    if (PyList_Check($input)) {
-      $1 = &temp;
-      fromPythonList = true;
-    } else {
+  %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& (Sequence temp, Sequence* target = nullptr, std::size_t kept = 0) {
+    if (!PyList_Check($input)) {
       %kelvo_list_proxy_argument
+      target = $1;
+      temp = *target;
+      kept = temp.size();
     }
+    $1 = &temp;
   }
   // (A read-only list parameter would otherwise match this one's argout.)
   %typemap(argout) const Sequence& "";
   %typemap(argout, noblock=1, fragment=SWIG_Traits_frag(Sequence)) Sequence& {
-    if (fromPythonList$argnum && !kelvo_swig::appendToList($input, kelvo_swig::listOps($1), $1)) SWIG_fail;
+    if (target$argnum) {
+      target$argnum->insert(target$argnum->end(), std::make_move_iterator(temp$argnum.begin() + kept$argnum),
+                            std::make_move_iterator(temp$argnum.end()));
+    } else if (!kelvo_swig::appendToList($input, kelvo_swig::listOps($1), $1)) {
+      SWIG_fail;
+    }
   }
   %typemap(in, noblock=1, fragment=SWIG_Traits_frag(Sequence), fragment="KelvoOutputList") Sequence& v (Sequence temp, bool fromPythonList = false) {
     if (PyList_Check($input)) {

@@ -36,7 +36,6 @@
 // What extractEntriesTo appends to: (field name, value) pairs.
 %include <std_pair.i>
 %kelvo_pair(Entry, std::string, Kelvo::Core::Any)
-%kelvo_value_list(std::pair<std::string, Kelvo::Core::Any>)
 %template(EntryVector) std::vector<std::pair<std::string, Kelvo::Core::Any>>;
 
 // The storage of an object's dynamic fields is its own affair: Python reads

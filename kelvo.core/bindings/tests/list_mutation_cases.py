@@ -313,5 +313,29 @@ def run_all():
     return failures
 
 
+class ChangesOnRead:
+    """A sequence whose last item becomes `late` (a str, or an exception
+    raised) on its `read`-th read: on the first, it fails wherever it is read;
+    on the second, the check that picks an overload sees the elements and the
+    read that follows something else."""
+
+    def __init__(self, items, late, read):
+        self.items, self.late, self.read, self.reads = items, late, read, 0
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, index):
+        if not 0 <= index < len(self.items):
+            raise IndexError(index)
+        if index == len(self.items) - 1:
+            self.reads += 1
+            if self.reads >= self.read:
+                if isinstance(self.late, Exception):
+                    raise self.late
+                return self.late
+        return self.items[index]
+
+
 if __name__ == "__main__":
     print_failures(run_all())

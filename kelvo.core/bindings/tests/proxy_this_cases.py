@@ -605,7 +605,8 @@ def native_module_of(cls):
 
 
 def misuse_cases(cls):
-    """Deleting a new cls from Python twice, calling it after, chaining
+    """Deleting a new cls from Python through a base class's destructor and
+    twice through its own, calling it after, chaining
     pointer objects into a loop through its swiginit, and registering
     another class in place of cls; a subclass (with cls's destructor) may
     stand for cls, and cls again after it."""
@@ -631,6 +632,13 @@ def misuse_cases(cls):
     destroy = getattr(cls, "__swig_destroy__", None)
     if destroy is None:
         return failures
+    # A base class's destructor (of any module) is no destructor of cls: it
+    # is refused and leaves obj as it was, which its own then deletes.
+    base_destroys = [vars(base)["__swig_destroy__"] for base in cls.__mro__[1:]
+                     if vars(base).get("__swig_destroy__") not in (None, destroy)]
+    got = [outcome(lambda: base_destroy(obj)) for base_destroy in base_destroys]
+    if got != [("TypeError", None)] * len(base_destroys):
+        failures.append("a base's destructor given a %s gave %r" % (cls.__name__, got))
     got = [outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj)), outcome(lambda: destroy(obj.this))]
     if got != [("ok", None)] + [("TypeError", None)] * 2:
         failures.append("deleting a %s twice gave %r" % (cls.__name__, got))

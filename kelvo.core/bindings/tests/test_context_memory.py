@@ -3,7 +3,8 @@ refer to themselves), each dropped with everything it made, leave the
 process's memory flat, whatever the host kept for a while (the analysis, the
 document, the object) before it let go. So does each sequence of host
 operations (load, analyse, errors, symbol tree, evaluation, refactoring,
-parsing) repeated on fresh contexts, with and without release()."""
+parsing, lists refused part-way, objects linked into cycles through their
+fields) repeated on fresh contexts, with and without release()."""
 import json
 import os
 import subprocess
@@ -87,6 +88,7 @@ def test_three_thousand_loads_on_fresh_contexts_keep_memory_flat(tmp_path):
 SEQUENCE_CHILD = r'''
 import ctypes, gc, json, sys
 from kelvo import core_native as k
+from list_mutation_cases import ChangesOnRead
 
 sequence, release, warm_up, batch, batches = sys.argv[1], sys.argv[2] == "release", *map(int, sys.argv[3:6])
 bundle_paths = sys.argv[6:]
@@ -159,6 +161,43 @@ def parse(context):
     walk(document)
 
 
+def failing_lists(context):
+    """Lists of the document's nodes (and of values) that fail part-way, on
+    every road that reads a Python sequence: each is refused, none keeps what
+    it read before the failure."""
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    md = document.getMembers()[0]
+    token = k.Token.Identifier("x")
+    calls = [lambda: k.NodeVector([document, md, None]),
+             lambda: k.NodeVector(ChangesOnRead([document, md], "late", 2)),
+             lambda: k.Document.create("s", (md, document, None)), lambda: md.extendMembers([document, None]),
+             lambda: k.analyze(context, None).initSymbolTree([document, None]),
+             lambda: k.NodeVector(1).__setitem__(slice(0, 1), [document, None]),
+             lambda: k.Node.segmentsAsString([token, token, None]), lambda: k.AnyVector([k.Any(1), None])]
+    for call in calls:
+        try:
+            call()
+        except TypeError:
+            continue
+        raise AssertionError("a list failing part-way was taken")
+
+
+# Model text and host calls that link evaluated objects into a cycle through
+# their fields: a member's field set to the model holding it (directly, in a
+# nested block, two levels down), a field the host sets to the root.
+FIELD_CYCLES = ["Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other\n    o.back: this\n",
+                "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other:\n        back: this\n",
+                "Leaf:\n    up is M\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.up: this\n"]
+
+
+def field_cycles(context):
+    kept = [k.loadModelFromString(text, "M", context) for text in FIELD_CYCLES]
+    result = k.loadModelFromString(TWO_MODELS, "M", context)
+    result.setDynamic("me", k.Any(result))
+    result.getObject("o").setDynamic("up", k.Any(result))
+    return kept + [result]
+
+
 # The host keeps what these return across release() and lets go of it only
 # after the context went.
 def analysis_kept(context):
@@ -197,7 +236,8 @@ for _ in range(batches):
 print(json.dumps(samples))
 '''
 
-SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse"]
+SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse", "failing_lists",
+             "field_cycles"]
 WARM_UP = 300
 SEQUENCE_BATCH = 1000
 SEQUENCE_BATCHES = 3

@@ -11,6 +11,7 @@ from kelvo import core_native as k
 from kelvo import physics_native as physics
 
 from hostile_sweep import native_modules
+from list_mutation_cases import ChangesOnRead
 from surface_sweep import proxy_classes
 
 OPERATIONS = ["__bool__", "__nonzero__", "__len__", "__getitem__", "__setitem__", "__delitem__", "__getslice__",
@@ -481,3 +482,118 @@ def test_a_list_a_call_fills_keeps_the_very_items_it_held():
     assert mine.note == "kept" and type(mine) is Mine
     with pytest.raises(TypeError):
         k.DoubleVector().swap([None])
+
+
+TWO_MODELS = "Other:\n    w is Real: 2\nM:\n    x is Real: 1\n    o is Other\n    y is Real: x + o.w\n"
+
+
+def new_line(name):
+    return k.VarAssignment.create([k.Token.Identifier(name)], k.Token(), [], [], [], None)
+
+
+# Every road that reads a Python sequence as a list of objects or values:
+# (road, a call taking the sequence, elements it takes, whether it checks the
+# sequence before it reads it, picking an overload).
+def sequence_roads(md, document):
+    token = k.Token.Identifier("x")
+    return [
+        ("NodeVector(...)", k.NodeVector, [md, document], True),
+        ("ObjectVector(...)", k.ObjectVector, [k.Object("a"), k.Object("b")], True),
+        ("a bundle's list class", physics.Physics_Charges_Charge_Vector, [charge(0), charge(1)], True),
+        ("TokenVector(...)", k.TokenVector, [token, token], True),
+        ("AnyVector(...)", k.AnyVector, [k.Any(1), k.Any(2)], True),
+        ("BundleConfigVector(...)", k.BundleConfigVector, [k.BundleConfig(), k.BundleConfig()], True),
+        ("a list parameter of nodes", lambda items: k.Document.create("s", items), [md, document], False),
+        ("a list parameter of tokens", k.Node.segmentsAsString, [token, token], False),
+        ("a list parameter of values", lambda items: k.EvaluatorContext().callStaticMethod("f", items),
+         [k.Any(1), k.Any(2)], False),
+        ("a method's list of nodes", md.extendMembers, [new_line("p"), new_line("q")], False),
+        ("a slice assigned", lambda items: k.NodeVector([document]).__setitem__(slice(0, 1), items), [md, md],
+         False),
+    ]
+
+
+def failing_forms(good, checked):
+    """The elements `good` with a failing one: None, an element that turns
+    into a str or raises when read, and where the road checks the sequence
+    first, one that does so between the check and the read."""
+    forms = [("None last", good + [None]), ("None first", [None] + good), ("a tuple", tuple(good + [None])),
+             ("a str", ChangesOnRead(good, "x", 1)), ("a raise", ChangesOnRead(good, KeyError("late"), 1))]
+    if checked:
+        forms += [("a str on the read", ChangesOnRead(good, "x", 2)),
+                  ("a raise on the read", ChangesOnRead(good, KeyError("late"), 2))]
+    return forms
+
+
+def test_a_sequence_failing_part_way_is_refused_on_every_road():
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString(TWO_MODELS, context)
+    md = document.getMembers()[0]
+    members_before = len(md.getMembers())
+    wrong = []
+    for road, call, good, checked in sequence_roads(md, document):
+        for form, given in failing_forms(good, checked):
+            try:
+                call(given)
+                wrong.append("%s with %s: no error" % (road, form))
+            except (TypeError, KeyError):
+                pass
+            except Exception as error:  # noqa: B902 (any other outcome is the fault)
+                wrong.append("%s with %s: %r" % (road, form, error))
+    assert not wrong, "\n".join(wrong)
+    assert len(md.getMembers()) == members_before
+    target = k.ObjectVector([k.Object("kept")])
+    with pytest.raises(TypeError):
+        target[0:1] = [k.Object("a"), None]
+    assert [item.getName() for item in target] == ["kept"]
+
+
+def lexemes(tokens):
+    return [token.lexeme for token in tokens]
+
+
+def test_a_call_filling_the_very_list_it_reads_reads_it_once():
+    """As Python's l.extend(l): the list a node hands out as a view of its own
+    segments, given back to be filled from them, gets them once."""
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString("Other:\n    w is Real: 2\nM:\n    a is Real: 1\n    o is Other:\n        w: 3\n",
+                                    context)
+    analysis = k.analyze(context, None)  # links the nested line to its outer one
+    lines = [member for member in document.getMembers()[1].getMembers() if isinstance(member, k.VarAssignment)]
+    outer, inner = lines[1], lines[1].getNestedAssignments()[0]
+    for line, full in [(lines[0], ["a"]), (inner, ["o", "w"])]:
+        own = line.getSegments()
+        before = lexemes(own)
+        line.collectFullSegments(own)
+        assert lexemes(own) == before + full
+        assert lexemes(line.getSegments()) == before + full
+    assert lexemes(outer.getSegments()) == ["o"] and analysis is not None
+
+
+def test_a_list_proxy_given_to_be_filled_gets_what_a_python_list_gets():
+    made = k.Object("made")
+    made.setDynamic("a", k.Any(k.Object("a")))
+    made.setDynamic("n", k.Any(2))
+    line = new_line("x")
+    context = k.KelvoContext([])
+    document, _ = k.parseFromString("M:\n    a is Real: 1\n    b is Real: this.a\n", context)
+    path = [member for member in document.getMembers()[0].getMembers() if isinstance(member, k.VarAssignment)][1]
+    path = path.getValue()
+    old = k.Object("old")
+    calls = [
+        (made.extractObjectFieldsTo, k.ObjectVector, [old], lambda item: item.getName()),
+        (lambda out: made.extractNestedObjectFieldsTo(out), k.ObjectVector, [old], lambda item: item.getName()),
+        (made.extractEntriesTo, k.EntryVector, [("old", k.Any(1))], lambda item: item[0]),
+        (line.collectFullSegments, k.TokenVector, [k.Token.Identifier("old")], lambda item: item.lexeme),
+        (line.collectFullLhsDeclarations, k.VarAssignmentVector, [line], lambda item: item.getSegmentsAsString()),
+        (path.getSegmentNames, k.StringVector, ["old"], str),
+        (lambda out: path.getSegments(out, False), k.TokenVector, [k.Token.Identifier("old")],
+         lambda item: item.lexeme),
+    ]
+    for call, cls, held, seen in calls:
+        given = list(held)
+        call(given)
+        proxy = cls(held)
+        call(proxy)
+        assert [seen(item) for item in proxy] == [seen(item) for item in given], call
+        assert len(given) >= len(held)

@@ -10,6 +10,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Object.h>
 #include <kelvo/Parser.h>
+#include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,27 @@ TEST_P(SelfReferenceLeakTest, ParsedDocumentsAreFreedWithTheContext) {
     watched.expectExpired();
 }
 
+// Parsed only, and the host links each model and top-level line to the
+// document (as analysis does): the links do not keep the document alive.
+TEST_P(SelfReferenceLeakTest, ParsedDocumentsLinkedByTheHostAreFreedWithTheContext) {
+    Watched watched;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        DocPtr document = parseFromString(GetParam().text, context).first;
+        ASSERT_TRUE(document);
+        watched.watch(document);
+        for (const auto& member : document->getMembers()) {
+            if (auto model = member ? member->asModelDeclaration() : nullptr) {
+                model->setOwningDocument(document);
+                EXPECT_EQ(model->getOwningDocument(), document);
+            } else if (auto line = member ? member->asVarAssignment() : nullptr) {
+                line->setOwningDocument(document);
+            }
+        }
+    }
+    watched.expectExpired();
+}
+
 // The host keeps the analysis past the context: it still lists its
 // documents, and once the host drops it as well everything is freed.
 TEST_P(SelfReferenceLeakTest, AnalysisHeldPastTheContextFreesEverythingWhenItGoes) {
@@ -168,5 +190,84 @@ INSTANTIATE_TEST_SUITE_P(
             "FuzzReproducer",
             "M:\r\r.ted, C\xd8\xd8\xd8\xd8mbers\nWheel is Wheel\n:: 1\r\n\ty: x\t+ 2 # tab inde.ted, CRLF\r\n"}),
     caseName);
+
+// Object fields that link evaluated objects into a cycle: a member's field
+// assigned the model that holds it (directly, in a nested block, two levels
+// down) or a field a host sets to an object of the same graph. Every object
+// the load made is freed once the context and the host have let go of it,
+// in either order: when the host lets go last, by the next context that goes.
+struct FieldCycleCase {
+    const char* name;
+    std::string text;
+    // A field the host sets after the load, on the object at this key path
+    // ("" for the root), to the root; none when null.
+    const char* host_link_on = nullptr;
+};
+
+void PrintTo(const FieldCycleCase& c, std::ostream* out) { *out << c.name; }
+
+std::string fieldCycleName(const testing::TestParamInfo<FieldCycleCase>& info) { return info.param.name; }
+
+class FieldCycleLeakTest : public testing::TestWithParam<FieldCycleCase> {
+protected:
+    // Loads the case on a new context; watches every object the load made.
+    std::shared_ptr<Core::Object> load(KelvoContext& context, std::vector<std::weak_ptr<Core::Object>>& watched) {
+        auto root = loadModelFromString(GetParam().text, std::string("M"), context);
+        EXPECT_TRUE(root);
+        if (!root) return root;
+        if (const char* at = GetParam().host_link_on) {
+            auto holder = std::string(at).empty() ? root : root->getObject(at);
+            EXPECT_TRUE(holder);
+            if (holder) holder->setDynamic("up", Core::Any(root));
+        }
+        for (const auto& object : context.getRegisteredObjects()) watched.push_back(object);
+        EXPECT_GE(watched.size(), 2u);
+        return root;
+    }
+
+    static void expectExpired(const std::vector<std::weak_ptr<Core::Object>>& watched) {
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            EXPECT_TRUE(watched[i].expired()) << "object " << i << " of " << watched.size();
+        }
+    }
+};
+
+TEST_P(FieldCycleLeakTest, ObjectsDroppedBeforeTheContextAreFreedWithIt) {
+    std::vector<std::weak_ptr<Core::Object>> watched;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        load(context, watched);
+    }
+    expectExpired(watched);
+}
+
+TEST_P(FieldCycleLeakTest, ObjectsKeptPastTheContextKeepTheirValuesAndAreFreedLater) {
+    std::vector<std::weak_ptr<Core::Object>> watched;
+    std::shared_ptr<Core::Object> kept;
+    std::string json;
+    {
+        KelvoContext context(std::vector<std::string>{});
+        kept = load(context, watched);
+        ASSERT_TRUE(kept);
+        json = kept->toJson(false);
+    }
+    EXPECT_EQ(kept->toJson(false), json);
+    kept.reset();
+    { KelvoContext next(std::vector<std::string>{}); }
+    expectExpired(watched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldCycleLeakTest,
+    testing::Values(FieldCycleCase{"MemberFieldIsItsHolder",
+                                   "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other\n    o.back: this\n"},
+                    FieldCycleCase{
+                        "NestedBlockFieldIsItsHolder",
+                        "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other:\n        back: this\n"},
+                    FieldCycleCase{"TwoLevelsDownFieldIsTheRoot",
+                                   "Leaf:\n    up is M\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.up: this\n"},
+                    FieldCycleCase{"HostLinksTheRootToItself", "Other:\n    w is Real: 2\nM:\n    o is Other\n", ""},
+                    FieldCycleCase{"HostLinksAMemberToTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o"}),
+    fieldCycleName);
 
 }  // namespace

@@ -196,8 +196,8 @@ void unbindSymbolsOutsideMembers(std::vector<NodePtr> const& members, detail::Sy
 }  // namespace
 
 void ModelDeclaration::unbind() {
-    if (owning_document) {
-        unbound_namespace = owning_document->getNamespace();
+    if (DocPtr document = owning_document.lock()) {
+        unbound_namespace = document->getNamespace();
     }
     owning_document.reset();
     extends.reset();
@@ -294,11 +294,11 @@ void ModelDeclaration::replaceExternalExtendsSegments(TokenVector const& new_seg
 }
 
 std::string ModelDeclaration::getNameWithNamespace(std::string const& separator) const {
-    if (owning_document) {
-        if (owning_document->getNamespace().empty()) {
+    if (DocPtr document = owning_document.lock()) {
+        if (document->getNamespace().empty()) {
             return getName();
         }
-        return owning_document->joinNamespace(separator) + separator + getName();
+        return document->joinNamespace(separator) + separator + getName();
     }
     std::string result;
     for (auto const& segment : unbound_namespace) {
@@ -308,11 +308,11 @@ std::string ModelDeclaration::getNameWithNamespace(std::string const& separator)
 }
 
 std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& separator) const {
-    if (owning_document) {
-        if (owning_document->getNamespace().size() < 2) {
+    if (DocPtr document = owning_document.lock()) {
+        if (document->getNamespace().size() < 2) {
             return getName();
         }
-        return owning_document->joinNamespaceSkipFirst(separator) + separator + getName();
+        return document->joinNamespaceSkipFirst(separator) + separator + getName();
     }
     std::string result;
     for (std::size_t i = 1; i < unbound_namespace.size(); ++i) {
@@ -327,13 +327,14 @@ std::string ModelDeclaration::getNameWithNamespaceWithPrefix(std::string const& 
 }
 
 std::string ModelDeclaration::getSourceIdOrDefault() const {
-    return owning_document ? owning_document->getSourceId() : std::string();
+    DocPtr document = owning_document.lock();
+    return document ? document->getSourceId() : std::string();
 }
 
 ModelDeclPtr ModelDeclaration::getExtends() const { return extends; }
 void ModelDeclaration::setExtends(ModelDeclPtr base) { extends = std::move(base); }
-DocPtr ModelDeclaration::getOwningDocument() const { return owning_document; }
-void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = std::move(document); }
+DocPtr ModelDeclaration::getOwningDocument() const { return owning_document.lock(); }
+void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = document; }
 
 std::vector<TopoPathPtr> ModelDeclaration::getTopologicalSort() const { return topological_sort; }
 

@@ -15,6 +15,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -145,6 +147,135 @@ std::vector<ObjectPtr> ownersFirst(std::vector<ObjectPtr> const& objects) {
     return ordered;
 }
 
+// Object fields may link evaluated objects into a cycle (a member assigned
+// `this` or one of its owners, a field a host set to its own object): such a
+// cycle keeps itself alive once no one else holds it. The objects of a
+// context that goes are searched for what no one outside holds any more, as
+// a cycle collector does: an object held more often than the fields of the
+// others hold it is held from outside, and so is every object it reaches.
+// The rest is unreachable: its object fields are emptied, so that it is
+// freed. Objects of a cycle still held from outside are kept (weakly) and
+// searched again with the next context that goes, when the host may have
+// let go of them.
+class FieldCycles {
+public:
+    static FieldCycles& instance() {
+        static FieldCycles cycles;
+        return cycles;
+    }
+
+    // `objects` hold one reference each to the objects of the context that
+    // goes; the objects kept from before join them.
+    void collect(std::vector<ObjectPtr>& objects) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        // The kept objects are searched again with every context while they
+        // are few, else once as many new objects have come as are kept: the
+        // searches cost what the contexts made, however much the host holds.
+        added_since_search += objects.size();
+        if (pending.size() <= std::max(search_always_below, added_since_search)) {
+            added_since_search = 0;
+            for (auto const& kept : pending) {
+                if (ObjectPtr object = kept.lock()) objects.push_back(std::move(object));
+            }
+            pending.clear();
+        }
+        std::unordered_map<Object const*, std::size_t> index;
+        index.reserve(objects.size());
+        std::vector<std::size_t> held_here;  // references in `objects`, by distinct object
+        std::vector<Object*> distinct;
+        for (auto const& object : objects) {
+            if (!object) continue;
+            auto [at, added] = index.try_emplace(object.get(), distinct.size());
+            if (added) {
+                distinct.push_back(object.get());
+                held_here.push_back(0);
+            }
+            ++held_here[at->second];
+        }
+        const std::size_t count = distinct.size();
+        std::vector<std::vector<std::size_t>> fields(count);
+        std::vector<std::size_t> held_inside(count, 0);
+        ObjectVector children;
+        for (std::size_t i = 0; i < count; ++i) {
+            distinct[i]->extractObjectFieldsTo(children);
+            for (auto const& child : children) {
+                if (auto found = child ? index.find(child.get()) : index.end(); found != index.end()) {
+                    fields[i].push_back(found->second);
+                    ++held_inside[found->second];
+                }
+            }
+            children.clear();
+        }
+        std::vector<char> reached(count, 0);
+        std::vector<std::size_t> stack;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto uses = static_cast<std::size_t>(distinct[i]->weak_from_this().use_count());
+            if (uses > held_here[i] + held_inside[i]) {
+                reached[i] = 1;
+                stack.push_back(i);
+            }
+        }
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            for (std::size_t next : fields[at]) {
+                if (!reached[next]) {
+                    reached[next] = 1;
+                    stack.push_back(next);
+                }
+            }
+        }
+        EntryVector entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (reached[i]) continue;
+            distinct[i]->extractEntriesTo(entries);
+            for (auto const& [key, value] : entries) {
+                if (value.isObject()) distinct[i]->setDynamic(key, Any(ObjectPtr()));
+            }
+            entries.clear();
+        }
+        if (hasCycle(fields, reached)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (reached[i]) pending.emplace_back(distinct[i]->weak_from_this());
+            }
+        }
+    }
+
+private:
+    // Whether the fields of the reached objects link some of them into a cycle.
+    static bool hasCycle(std::vector<std::vector<std::size_t>> const& fields, std::vector<char> const& reached) {
+        enum : char { unseen, open, done };
+        std::vector<char> state(fields.size(), unseen);
+        std::vector<std::pair<std::size_t, std::size_t>> stack;  // object, next field
+        for (std::size_t start = 0; start < fields.size(); ++start) {
+            if (!reached[start] || state[start] != unseen) continue;
+            state[start] = open;
+            stack.emplace_back(start, 0);
+            while (!stack.empty()) {
+                auto& [at, next] = stack.back();
+                if (next == fields[at].size()) {
+                    state[at] = done;
+                    stack.pop_back();
+                    continue;
+                }
+                const std::size_t child = fields[at][next++];
+                if (state[child] == open) return true;
+                if (state[child] == unseen) {
+                    state[child] = open;
+                    stack.emplace_back(child, 0);
+                }
+            }
+        }
+        return false;
+    }
+
+    // Recursive: an object's own methods (a host's subclass) may let a context go.
+    std::recursive_mutex mutex;
+    std::vector<std::weak_ptr<Object>> pending;
+    std::size_t added_since_search = 0;
+    static constexpr std::size_t search_always_below = 4096;
+};
+
 }  // namespace
 
 KelvoContextInternal::~KelvoContextInternal() {
@@ -162,6 +293,7 @@ KelvoContextInternal::~KelvoContextInternal() {
             object->owner.reset();
         }
         evaluator_context.reset();
+        FieldCycles::instance().collect(objects);
         for (auto& object : objects) {
             object.reset();
         }

@@ -223,7 +223,9 @@ private:
     // Members taken out of the list while bound, kept until the next unbind
     // so that the links they hold can be released.
     std::vector<NodePtr> removed_members;
-    DocPtr owning_document;
+    // The document holds the model among its members: a strong link back
+    // would keep the two alive together, whoever set it.
+    std::weak_ptr<Document> owning_document;
     std::vector<TopoPathPtr> topological_sort;
     std::vector<std::string> unbound_namespace;
     detail::SymbolPaths<NodePtr> new_symbols;
