@@ -167,8 +167,12 @@ NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
     }
     // No value takes a qualifier: whatever follows, such a head stays a model.
     const bool qualified = !isNone(head.qualifier) || !isNone(head.extends_qualifier);
-    if (!is_array && peekLine() == is_token.line && peekType() != TokenType::EndOfInput &&
-        (qualified || valueFollowsType())) {
+    // A value the tokenizer left out after the type, its own error given.
+    const bool value_left_out = tokens->lostTokenOn(is_token.line) &&
+                                tokens->lostTokenBetween(current - 1, atEnd() ? std::nullopt : std::optional(current));
+    const bool value_follows = peekLine() == is_token.line && peekType() != TokenType::EndOfInput &&
+                               (qualified || valueFollowsType());
+    if (!is_array && (value_follows || value_left_out)) {
         return parseValueWithoutColon(head, is_token);
     }
     if (is_array) {
@@ -200,7 +204,11 @@ NodePtr ParserImpl::parseValueWithoutColon(const DeclarationHead& head, const To
     // Reported where the colon was expected, as on a member line; the value
     // is dropped with the lines its open brackets run over.
     reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-    skipValueWithoutColon(head.blockColumn());
+    if (peekLine() == is_token.line) {
+        skipValueWithoutColon(head.blockColumn());
+    } else {
+        skipUntilColumn(head.blockColumn());
+    }
     if (!isNone(head.qualifier) || !isNone(head.extends_qualifier)) {
         // No value takes a qualifier: the model is kept.
         return makeModel(head);

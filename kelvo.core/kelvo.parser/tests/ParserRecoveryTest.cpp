@@ -317,7 +317,12 @@ TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
         {"x is Real (1 +\nB:\n  y: 1\n", {{10007, 1, 11}}, {"x", "B"}, true},
         {"const K is P 1\nB\n", {{10007, 1, 14}}, {"K", "B"}, false},
         {"A is external B C\n", {{10007, 1, 17}}, {"A"}, false},
-        // A bracket left open: only its own line is dropped.
+        // A value the tokenizer left out after the type: its own error only.
+        {"x is Real @x\nM:\n  y is Real: x\n", {{10004, 1, 12}}, {"x", "M"}, true},
+        {"x is Real $\nM:\n  y is Real: x\n", {{10004, 1, 12}}, {"x", "M"}, true},
+        {"x is Real \"abc\nM:\n  y is Real: x\n", {{10017, 1, 15}}, {"x", "M"}, true},
+        {"x is Real \"\"\"abc\nM:\n  y is Real: x\n", {{10017, 1, 17}}, {"x", "M"}, true},
+        {"const K is P @\nB\n", {{10004, 1, 15}}, {"K", "B"}, false},
         {"x is Real f(\nB\nM:\n  b is B\n", {{10007, 1, 11}}, {"x", "B", "M"}, true},
         {"x is Real {1,\nB:\n  y: 1\n", {{10007, 1, 11}}, {"x", "B"}, true},
         {"x is Real a.b (\nB is C\n", {{10007, 1, 11}}, {"x", "B"}, true},
