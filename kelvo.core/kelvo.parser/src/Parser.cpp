@@ -130,6 +130,7 @@ ParserImpl::TokenEnd ParserImpl::endOf(const TokenView& token) {
 
 void ParserImpl::reportErrorAlways(error_code_t code, line_t line, col_t column) {
     if (silent) {
+        ++silent_faults;
         return;
     }
     reporter.reportError(Error::create(code, line, column, source_id));
@@ -137,6 +138,7 @@ void ParserImpl::reportErrorAlways(error_code_t code, line_t line, col_t column)
 
 void ParserImpl::reportNestingTooDeep(line_t line, col_t column) {
     if (silent) {
+        ++silent_faults;
         return;
     }
     reporter.reportError(StringParameterError::create(ErrorCodes::NestingTooDeep, line, column, source_id,
@@ -176,9 +178,17 @@ void ParserImpl::skipUntilColumn(col_t column) {
 void ParserImpl::skipValueWithoutColon(col_t column) {
     // Read to learn where it ends, over the lines a bracket spans as any
     // value, and dropped; its own faults are not reported beside the colon.
+    // A value that does not read to its end is dropped with its own line
+    // only (and the lines right of `column`): a bracket it leaves open must
+    // not take in the lines written after it.
+    const std::size_t start = current;
     silent = true;
+    silent_faults = 0;
     parseValue(peekLine());
     silent = false;
+    if (silent_faults != 0) {
+        current = start;
+    }
     skipUntilColumn(column);
 }
 

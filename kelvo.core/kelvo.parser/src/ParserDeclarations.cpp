@@ -165,7 +165,14 @@ NodePtr ParserImpl::parseDeclarationWithType(DeclarationHead& head) {
         }
         return parseTypedValue(head, is_token, colon);
     }
-    if (!is_array && peekLine() == is_token.line && peekType() != TokenType::EndOfInput) {
+    // No value takes a qualifier: whatever follows, such a head stays a model.
+    const bool qualified = !isNone(head.qualifier) || !isNone(head.extends_qualifier);
+    // A value the tokenizer left out after the type, its own error given.
+    const bool value_left_out = tokens->lostTokenOn(is_token.line) &&
+                                tokens->lostTokenBetween(current - 1, atEnd() ? std::nullopt : std::optional(current));
+    const bool value_follows = peekLine() == is_token.line && peekType() != TokenType::EndOfInput &&
+                               (qualified || valueFollowsType());
+    if (!is_array && (value_follows || value_left_out)) {
         return parseValueWithoutColon(head, is_token);
     }
     if (is_array) {
@@ -197,7 +204,11 @@ NodePtr ParserImpl::parseValueWithoutColon(const DeclarationHead& head, const To
     // Reported where the colon was expected, as on a member line; the value
     // is dropped with the lines its open brackets run over.
     reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
-    skipValueWithoutColon(head.blockColumn());
+    if (peekLine() == is_token.line) {
+        skipValueWithoutColon(head.blockColumn());
+    } else {
+        skipUntilColumn(head.blockColumn());
+    }
     if (!isNone(head.qualifier) || !isNone(head.extends_qualifier)) {
         // No value takes a qualifier: the model is kept.
         return makeModel(head);
@@ -470,19 +481,73 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
 }
 
 bool ParserImpl::blockLineFollows(col_t column) const {
-    // Each line looked at here is a broken one the block then skips.
+    // Each line looked at here is a broken one the block then skips. The
+    // lines inside a bracket the first line leaves open go on a value
+    // written below its colon: a name there begins a line of a block only
+    // when an attribute line follows it.
     std::size_t index = current;
+    std::size_t open = 0;
+    bool in_value = true;
     while (index != last && tokens->type(index) != TokenType::EndOfInput && tokens->column(index) > column) {
         const TokenType type = tokens->type(index);
-        if (type == TokenType::Identifier || type == TokenType::Dot) {
+        const line_t line = tokens->line(index);
+        const bool next_on_line = index + 1 != last && tokens->line(index + 1) == line;
+        const TokenType next = next_on_line ? tokens->type(index + 1) : TokenType::None;
+        if ((type == TokenType::Identifier || type == TokenType::Dot) &&
+            (open == 0 || next == TokenType::Colon || next == TokenType::Is || next == TokenType::Becomes)) {
             return true;
         }
-        const line_t line = tokens->line(index);
-        while (index != last && tokens->type(index) != TokenType::EndOfInput && tokens->line(index) == line) {
-            ++index;
+        for (; index != last && tokens->type(index) != TokenType::EndOfInput && tokens->line(index) == line; ++index) {
+            if (!in_value) {
+                continue;
+            }
+            switch (tokens->type(index)) {
+                case TokenType::LeftParen:
+                case TokenType::LeftBracket:
+                case TokenType::LeftBrace: ++open; break;
+                case TokenType::RightParen:
+                case TokenType::RightBracket:
+                case TokenType::RightBrace: open -= open == 0 ? 0 : 1; break;
+                default: break;
+            }
         }
+        in_value = open != 0;
     }
     return false;
+}
+
+bool ParserImpl::valueFollowsType() const {
+    // After `name is Type` a value: a model line goes on with words (`with`
+    // and its traits, a stray name) or ends in the colon of its body, and
+    // an argument list of a base names its members.
+    if (atEnd()) {
+        return false;
+    }
+    const line_t line = peekLine();
+    std::size_t index = current;
+    const TokenType first_type = tokens->type(index);
+    const bool second_on_line = index + 1 != last && tokens->line(index + 1) == line;
+    const TokenType second = second_on_line ? tokens->type(index + 1) : TokenType::None;
+    switch (first_type) {
+        case TokenType::EndOfInput:
+        case TokenType::With: return false;
+        case TokenType::Identifier:
+            if (second != TokenType::Dot && second != TokenType::LeftParen) {
+                return false;
+            }
+            break;
+        case TokenType::LeftParen:
+            if (second == TokenType::Identifier && index + 2 != last && tokens->line(index + 2) == line &&
+                tokens->type(index + 2) == TokenType::Colon) {
+                return false;
+            }
+            break;
+        default: break;
+    }
+    while (index + 1 != last && tokens->type(index + 1) != TokenType::EndOfInput && tokens->line(index + 1) == line) {
+        ++index;
+    }
+    return tokens->type(index) != TokenType::Colon;
 }
 
 void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {

@@ -317,6 +317,9 @@ private:
     // the block right of `column` ends: a block whose first lines are
     // broken is still a block.
     bool blockLineFollows(col_t column) const;
+    // Whether what follows `name is Type` on its line, with no colon between,
+    // reads as a value rather than the rest of a model line.
+    bool valueFollowsType() const;
     // `name is Type` followed on its line by what is not a colon, its value
     // most often: kept as a value declaration without its value.
     NodePtr parseValueWithoutColon(const DeclarationHead& head, const TokenView& is_token);
@@ -454,9 +457,10 @@ private:
     std::size_t expr_lists_used = 0;
     std::deque<std::vector<NodePtr>> member_lists;
     std::size_t member_lists_used = 0;
-    std::size_t nesting = 0;      // open brackets and prefix minus of the current value
-    std::size_t block_depth = 0;  // attribute lines that enclose the current one
-    bool silent = false;          // while a value is read only to be dropped
+    std::size_t nesting = 0;        // open brackets and prefix minus of the current value
+    std::size_t block_depth = 0;    // attribute lines that enclose the current one
+    bool silent = false;            // while a value is read only to be dropped
+    std::size_t silent_faults = 0;  // faults met while silent
 };
 
 }  // namespace Kelvo

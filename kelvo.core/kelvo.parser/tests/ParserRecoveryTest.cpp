@@ -125,6 +125,12 @@ TEST(ParserRecovery, LineWhoseValueIsLostIsKeptMarked) {
         {"A:\n  x is Real (1 +\n  2)\n", {{10007, 2, 13}}, true},
         {"A:\n  p.x [1,\n2]\n", {{10007, 2, 7}}, true},
         {"A:\n  x f(1,\n  {2,\n  3})\n  y: 1\n", {{10012, 2, 5}}, true},
+        // A value written on the line below its colon is one fault, whatever
+        // the lines of its brackets begin with.
+        {"A:\n  x is Real[]:\n    [1.5,\n    y]\n  y: 2\n", {{10011, 2, 16}}, true},
+        {"A:\n  x is Int:\n    (1 +\n    y)\n  y: 2\n", {{10011, 2, 13}}, true},
+        {"A:\n  x:\n    [1,\n    a,\n    b,\n    a]\n", {{10011, 2, 6}}, true},
+        {"A:\n  p.xs:\n    {a,\n    (b),\n    c}\n", {{10011, 2, 9}}, true},
         {"A:\n  x is Real 1.0\n", {{10007, 2, 13}}, true},
         {"A:\n  x becomes B 1.0\n", {{10007, 2, 15}}, true},
         // A path or type that cannot be read: the name is kept.
@@ -180,6 +186,13 @@ TEST(ParserRecovery, BrokenLinesOfABlockLeaveTheirSiblings) {
         {"A:\n  p:\n    q:\n      (\n      x: 1\n", {{10007, 4, 7}}, {"q"}, {false}},
         {"A:\n  p:\n    y: 2\n    )\n    w: 3\n", {{10007, 4, 5}}, {"y", "w"}, {false, false}},
         {"A:\n  p:\n    q.x 1\n", {{10007, 3, 9}}, {"q.x"}, {true}},
+        // A bracket left open after a forgotten colon takes in no line below.
+        {"A:\n  p:\n    a f(\n    b: 5\n", {{10012, 3, 7}}, {"a", "b"}, {true, false}},
+        {"A:\n  p:\n    a [1,\n    b: 5\n", {{10012, 3, 7}}, {"a", "b"}, {true, false}},
+        {"A:\n  p:\n    q.a {\n    q.b: 5\n", {{10007, 3, 9}}, {"q.a", "q.b"}, {true, false}},
+        {"A:\n  p:\n    a is Int ((\n    b: 5\n", {{10007, 3, 14}}, {"a", "b"}, {true, false}},
+        // Lines of a value written below its colon are no lines of a block.
+        {"A:\n  p:\n    q:\n      [1,\n      z]\n    y: 2\n", {{10011, 3, 8}}, {"q", "y"}, {true, false}},
     };
     for (const Case& c : cases) {
         Parsed parsed = parseText(c.text);
@@ -304,6 +317,15 @@ TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
         {"x is Real (1 +\nB:\n  y: 1\n", {{10007, 1, 11}}, {"x", "B"}, true},
         {"const K is P 1\nB\n", {{10007, 1, 14}}, {"K", "B"}, false},
         {"A is external B C\n", {{10007, 1, 17}}, {"A"}, false},
+        // A value the tokenizer left out after the type: its own error only.
+        {"x is Real @x\nM:\n  y is Real: x\n", {{10004, 1, 12}}, {"x", "M"}, true},
+        {"x is Real $\nM:\n  y is Real: x\n", {{10004, 1, 12}}, {"x", "M"}, true},
+        {"x is Real \"abc\nM:\n  y is Real: x\n", {{10017, 1, 15}}, {"x", "M"}, true},
+        {"x is Real \"\"\"abc\nM:\n  y is Real: x\n", {{10017, 1, 17}}, {"x", "M"}, true},
+        {"const K is P @\nB\n", {{10004, 1, 15}}, {"K", "B"}, false},
+        {"x is Real f(\nB\nM:\n  b is B\n", {{10007, 1, 11}}, {"x", "B", "M"}, true},
+        {"x is Real {1,\nB:\n  y: 1\n", {{10007, 1, 11}}, {"x", "B"}, true},
+        {"x is Real a.b (\nB is C\n", {{10007, 1, 11}}, {"x", "B"}, true},
     };
     for (const Case& c : cases) {
         Parsed parsed = parseText(c.text);
@@ -317,6 +339,64 @@ TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
             EXPECT_EQ(line->getValue(), nullptr) << c.text;
             EXPECT_EQ(lexemes(line->getTypeSegments()), "Real") << c.text;
         }
+    }
+}
+
+// After a forgotten colon a bracket that is never closed drops only its own
+// line: the lines written below it are read, on every kind of member line.
+TEST(ParserRecovery, BracketLeftOpenAfterAForgottenColonTakesInNoLine) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {"D is B:\n  x f(\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
+        {"D is B:\n  x [1,\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
+        {"D is B:\n  x {\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
+        {"D is B:\n  x ((\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
+        {"D is B:\n  x f(\n    1,\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
+        {"M:\n  x is Int (1 +\n  y is Int: 1\n", {{10007, 2, 12}}, {"x", "y"}},
+        {"M:\n  x is Int f(\n  y: 1\n", {{10007, 2, 12}}, {"x", "y"}},
+        {"D is B:\n  p.a f(\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
+        {"D is B:\n  p.a [\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+        ASSERT_NE(model, nullptr) << c.text;
+        EXPECT_EQ(memberNames(model), c.members) << c.text;
+        auto last = model->getMembers().back()->asVarAssignment();
+        ASSERT_NE(last, nullptr) << c.text;
+        EXPECT_NE(last->getValue(), nullptr) << c.text;
+    }
+}
+
+// A model line that goes on after its base with words, an argument list of
+// names or the colon of its body is a model, reported as before; only a
+// value after the type is taken for a value whose colon was forgotten.
+TEST(ParserRecovery, ModelLineWithStrayTokensStaysAModel) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"B is C with T:\n  y: 1\n", {{10006, 1, 8}, {10007, 1, 8}}, {"B", "D"}},
+        {"B is C with T\n", {{10006, 1, 8}, {10007, 1, 8}}, {"B", "D"}},
+        {"B is Lib.C with Lib.T:\n  y: 1\n", {{10006, 1, 12}, {10007, 1, 12}}, {"B", "D"}},
+        {"B is C (q: 1)\n", {{10006, 1, 8}, {10007, 1, 8}}, {"B", "D"}},
+        {"B is C 5:\n  y: 1\n", {{10006, 1, 8}, {10007, 1, 8}}, {"B", "D"}},
+        // The stray name is read as a declaration of its own.
+        {"B is C extra\n", {{10006, 1, 8}}, {"B", "extra", "D"}},
+        {"B is C extra words:\n  y: 1\n", {{10006, 1, 8}, {10007, 1, 14}}, {"B", "extra", "D"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(std::string(c.text) + "D is B:\n  w: 2\n");
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        EXPECT_EQ(topLevelNames(parsed.document), c.names) << c.text;
+        EXPECT_NE(parsed.document->getMembers()[0]->asModelDeclaration(), nullptr) << c.text;
     }
 }
 
