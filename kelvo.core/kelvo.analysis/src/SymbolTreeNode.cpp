@@ -1409,9 +1409,16 @@ private:
                 place.source_id = common->lastElement().getSourceId();
             }
         }
-        // Every circle met through the same member of the root is broken
-        // there: the first one met is reported, the others only marked.
-        const bool first_here = cycle_places.emplace(place.source_id, place.token.line, place.token.column).second;
+        // A circle is told by the model it closes on: met again through
+        // the same member of the root (through another line, a base or a
+        // trait, or another way down), it is only marked; a circle closing
+        // on another model is reported too.
+        ModelDeclaration const* closes_on = nullptr;
+        if (NodePtr const& entered = lastNode(path); entered && entered->isModelDeclaration()) {
+            closes_on = static_cast<ModelDeclaration const*>(entered.get());
+        }
+        const bool first_here =
+            cycle_places.emplace(CyclePlace{place.source_id, place.token.line, place.token.column, closes_on}).second;
         if (first_here && node.reporter()) {
             node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
                                                                     place.source_id, describe_cycle(visited)));
@@ -1499,8 +1506,10 @@ private:
     // The first entries of `visited` that a circle reported or marked
     // already: a circle met again marks only the bodies entered since.
     std::size_t marked = 0;
-    // Where a circle was reported, as (file, line, column).
-    std::set<std::tuple<std::string, line_t, col_t>> cycle_places;
+    // Where a circle was reported, as (file, line, column), with the model
+    // it closes on.
+    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*>;
+    std::set<CyclePlace> cycle_places;
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;

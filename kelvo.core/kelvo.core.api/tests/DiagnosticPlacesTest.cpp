@@ -409,6 +409,8 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
         std::string text;
         std::vector<ErrorAt> expected;
         const char* circle_text;
+        // When set, the texts of every circle error, in order.
+        std::vector<std::string> all_texts = {};
     };
     const Case cases[] = {
         // Every level of an extends chain holds the chain's top.
@@ -441,6 +443,19 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
         {"A:\n    b is B\n    b2 is B\nB:\n    a is A\nR:\n    a1 is A\n    a2 is A\n",
          {{30004, 7, 5, "<no file>"}, {30004, 8, 5, "<no file>"}},
          "R, R.a1.A, R.a1.A.b.B"},
+        // A circle of bases behind a containment circle: two circles behind
+        // one member, each reported there.
+        {"E1 is E2:\n    v is Real: 1\nE2 is E1:\n    w is Real: 2\nX1:\n    n is X2\n    e is E1\nX2:\n    n is X1\n"
+         "R:\n    a is X1\n",
+         {{30004, 11, 5, "<no file>"}, {30004, 11, 5, "<no file>"}},
+         "R, R.a.X1, R.a.X1.n.X2",
+         {"R, R.a.X1, R.a.X1.n.X2", "R, R.a.X1, R.a.X1.e.E1, R.a.X1.e.E1.E2"}},
+        // Two containment circles of different models behind one member.
+        {"X1:\n    n is X2\nX2:\n    n is X1\nY1:\n    n is Y2\nY2:\n    n is Y1\nA:\n    x is X1\n    y is Y1\n"
+         "R:\n    a is A\n",
+         {{30004, 13, 5, "<no file>"}, {30004, 13, 5, "<no file>"}},
+         "R, R.a.A, R.a.A.x.X1, R.a.A.x.X1.n.X2",
+         {"R, R.a.A, R.a.A.x.X1, R.a.A.x.X1.n.X2", "R, R.a.A, R.a.A.y.Y1, R.a.A.y.Y1.n.Y2"}},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});
@@ -451,6 +466,15 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
                 EXPECT_EQ(parameterOf(error), c.circle_text) << c.text;
                 break;
             }
+        }
+        if (!c.all_texts.empty()) {
+            std::vector<std::string> texts;
+            for (auto const& error : context.getErrors()) {
+                if (error->getErrorCode() == 30004) {
+                    texts.push_back(parameterOf(error));
+                }
+            }
+            EXPECT_EQ(texts, c.all_texts) << c.text;
         }
     }
     // A circle of 20 bases: its text names the bodies at the two ends, each
