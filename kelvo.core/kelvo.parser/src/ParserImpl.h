@@ -127,18 +127,20 @@ public:
     // operation is misused) each logs and answers a neutral value. They run
     // for every token, so the common case is inline; the tokens handed out by
     // view have their lexemes in the text of the token list, which outlives the parser.
+    // The token accessors run for every token: kept inline however large the
+    // functions that call them grow.
     void advance() {
         if (atEnd()) return logEndOfTokens("ParserImpl::advance");
         ++current;
     }
-    TokenView consume() {
+    [[gnu::always_inline]] TokenView consume() {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::consume");
             return invalidToken();
         }
         return tokens->view(current++);
     }
-    TokenType peekType() const {
+    [[gnu::always_inline]] TokenType peekType() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekType");
             return TokenType::EndOfInput;
@@ -153,14 +155,14 @@ public:
         const std::size_t next = current + 1;
         return next == last ? TokenType::EndOfInput : tokens->type(next);
     }
-    line_t peekLine() const {
+    [[gnu::always_inline]] line_t peekLine() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekLine");
             return 0;
         }
         return tokens->line(current);
     }
-    col_t peekColumn() const {
+    [[gnu::always_inline]] col_t peekColumn() const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::peekColumn");
             return 0;
@@ -168,7 +170,7 @@ public:
         return tokens->column(current);
     }
     TokenView previous() const { return current == first ? invalidToken() : tokens->view(current - 1); }
-    bool check(TokenType type, line_t line) const {
+    [[gnu::always_inline]] bool check(TokenType type, line_t line) const {
         if (atEnd()) {
             logEndOfTokens("ParserImpl::check");
             return false;
