@@ -298,6 +298,16 @@ def inheritance_circle(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
+def inheritance_circle_reference_writes(n, _):
+    # An extends circle through n models, each writing a member below a
+    # reference its first model declares: every dotted line asks how many
+    # dots the circle's paths reach.
+    text = "P:\n    v is Real: 1\n"
+    text += "C0 is C%d:\n    rc is P\n    rr is P: rc\n    rr.v: 0\n" % (n - 1)
+    text += "".join("C%d is C%d:\n    rr.v: %d\n" % (i, i - 1, i) for i in range(1, n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
 def chain_holding_top(n, _):
     # Every level of an extends chain holds the chain's top: the top
     # contains itself through each level, reported once at the root.
@@ -643,6 +653,7 @@ DIMENSIONS = [
     ("reference-writes-chain", reference_writes_chain, "analysis"),
     ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
     ("inheritance-circle", inheritance_circle, "analysis"),
+    ("inheritance-circle-reference-writes", inheritance_circle_reference_writes, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
     ("chain-holders", chain_holders, "analysis"),

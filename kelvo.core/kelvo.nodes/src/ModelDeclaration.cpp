@@ -1131,30 +1131,30 @@ ModelDeclaration::LookupMemo::OwnMembers const* ModelDeclaration::indexedOwnMemb
 std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {
     // The chain is walked up to the first model whose reach is known, then
     // each model's reach is its own with the reach of its base model. A
-    // chain that runs in a circle is walked whole for each of its models.
+    // chain that closes a circle: every model on the circle reaches the
+    // whole circle, so they share one reach, found in one walk of it.
     std::vector<ModelDeclaration*> walked;
     Visited visited;
     ModelDeclaration* model = this;
     for (; model && !memo.reach.count(model) && visited.insert(model); model = model->extends.get()) {
         walked.push_back(model);
     }
-    const bool circle = model && !memo.reach.count(model);
-    std::size_t most = model && !circle ? memo.reach.at(model) : 0;
-    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
-        ModelDeclaration* at = *it;
-        if (circle) {
-            memo.reach.emplace(at, at->mostDotsInReach());
-            continue;
+    std::size_t most = 0;
+    std::size_t below_circle = walked.size();
+    if (model && !memo.reach.count(model)) {
+        below_circle = static_cast<std::size_t>(std::find(walked.begin(), walked.end(), model) - walked.begin());
+        for (std::size_t i = below_circle; i < walked.size(); ++i) {
+            most = std::max(most, walked[i]->mostDotsOfOwnAndTraits());
         }
-        most = std::max(most, at->new_symbols.mostDots());
-        for (auto& trait : at->traits) {
-            ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
-            Visited trait_chain;
-            for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
-                most = std::max(most, trait_model->new_symbols.mostDots());
-            }
+        for (std::size_t i = below_circle; i < walked.size(); ++i) {
+            memo.reach.emplace(walked[i], most);
         }
-        memo.reach.emplace(at, most);
+    } else if (model) {
+        most = memo.reach.at(model);
+    }
+    for (std::size_t i = below_circle; i-- > 0;) {
+        most = std::max(most, walked[i]->mostDotsOfOwnAndTraits());
+        memo.reach.emplace(walked[i], most);
     }
     return memo.reach.at(this);
 }
@@ -1163,13 +1163,18 @@ std::size_t ModelDeclaration::mostDotsInReach() {
     std::size_t most = 0;
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        most = std::max(most, model->new_symbols.mostDots());
-        for (auto& trait : model->traits) {
-            ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
-            Visited trait_chain;
-            for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
-                most = std::max(most, trait_model->new_symbols.mostDots());
-            }
+        most = std::max(most, model->mostDotsOfOwnAndTraits());
+    }
+    return most;
+}
+
+std::size_t ModelDeclaration::mostDotsOfOwnAndTraits() {
+    std::size_t most = new_symbols.mostDots();
+    for (auto& trait : traits) {
+        ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
+        Visited trait_chain;
+        for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
+            most = std::max(most, trait_model->new_symbols.mostDots());
         }
     }
     return most;

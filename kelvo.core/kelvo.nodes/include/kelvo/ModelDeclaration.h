@@ -191,6 +191,8 @@ private:
     VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
     // mostDotsInReach, with the memo's answers.
     std::size_t mostDotsInReach(LookupMemo& memo);
+    // The most dots of a path this model or the trait chains it takes declare.
+    std::size_t mostDotsOfOwnAndTraits();
     // The live memo's index of this model's own members; null when no memo
     // is alive or the model has few members, which are searched in place.
     LookupMemo::OwnMembers const* indexedOwnMembers();
