@@ -1544,7 +1544,7 @@ REFUSALS = [
     ("would stand in bundle",
      {"Base/m.kelvo": "M:\n    p is Base.Q\n", "Base/q.kelvo": "Q:\n    k is Real: 3\n", "Lib/l.kelvo": "L:\n    k is Real: 1\n"},
      lambda d: T.moveModel(d, "Base.M", "Lib")),
-    ("which no configuration file names",
+    ("of bundle New instead of",
      {"Lib/Core/m.kelvo": "M:\n    p is Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
      lambda d: T.moveModel(d, "Lib.Core.Q", "New")),
     ("reached through the attribute", OTHER_KIND, lambda d: T.renameAttribute(d, "Shop.A.U.q.z", "h")),
@@ -1660,3 +1660,41 @@ def test_empty_namespace_read_by_short_names_in_their_own_document_is_renamed(tm
     (tmp_path / "New").mkdir()
     shutil.move(str(tmp_path / "car.kelvo"), str(tmp_path / "New" / "car.kelvo"))
     assert value(tmp_path, "Car", "v") == 1
+
+
+# A file outside every bundle sees every bundle; a file of a bundle never
+# sees one outside every bundle. A const model of such a file that shares its
+# name with a namespace a bundle's reader reads through neither captures that
+# reading where it is, nor when it moves next to the namespace, nor keeps its
+# own renames and moves from being done.
+ROOT_NAMED_LIKE_A_NAMESPACE = {"App/A/B/y.kelvo": "const Y:\n    size is Real: 14\n",
+                               "App/A/n.kelvo": "N:\n    a is Real: B.Y.size\n", "Lib/l.kelvo": "L:\n    k is Real: 1\n"}
+ROOT_NAMED_OPERATIONS = {
+    "moved next to the namespace": (lambda d: T.moveModel(d, "B", "App.A"), {"b.kelvo": "App/A/b.kelvo"}),
+    "moved and renamed next to the namespace": (lambda d: T.moveAndRenameModel(d, "B", "App.A", "B"),
+                                                {"b.kelvo": "App/A/b.kelvo"}),
+    "moved into the reader's bundle": (lambda d: T.moveModel(d, "B", "App"), {"b.kelvo": "App/b.kelvo"}),
+    "moved into another bundle": (lambda d: T.moveModel(d, "B", "Lib"), {"b.kelvo": "Lib/b.kelvo"}),
+    "renamed": (lambda d: T.renameModel(d, "B", "C"), {}),
+}
+
+
+@pytest.mark.parametrize("operation", ROOT_NAMED_OPERATIONS)
+def test_model_outside_every_bundle_named_like_a_namespace_keeps_the_readers_value(tmp_path, operation):
+    run, moves = ROOT_NAMED_OPERATIONS[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, ROOT_NAMED_LIKE_A_NAMESPACE)
+    (root / "b.kelvo").write_text("const B:\n    size is Real: 13\n")
+    context = k.KelvoContext([str(root)])
+    k.parseFromFile(str(root / "b.kelvo"), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+    assert value(root, "N", "a") == 14
+    apply_ops(root, run(documents))
+    del documents, analysis, context
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert value(root, "N", "a") == 14
