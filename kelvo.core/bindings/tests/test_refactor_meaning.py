@@ -1236,7 +1236,7 @@ OTHER_KIND_REFUSED = {
         r"no model declares the method Shop\.A\.Q\.z\.w: the path goes through the attribute Shop\.A\.Q\.z declared "
         r"at \S*Shop/A/q\.kelvo:2:5, and a method"),
     # Every operation told of every other kind its path may name.
-    **{f"{operation} of a {kind}": (run, rf"the path {re.escape(path)} names the {kind} {re.escape(path)} declared at "
+    **{f"{operation} of {'an' if kind[0] in 'aeiou' else 'a'} {kind}": (run, rf"the path {re.escape(path)} names the {kind} {re.escape(path)} declared at "
                                          rf"\S*Shop/{place}, and no {wanted}")
        for operation, wanted, run_of in [
            ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
