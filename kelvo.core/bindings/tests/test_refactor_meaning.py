@@ -458,7 +458,7 @@ CASES = [
     ("namespace moved into a new bundle", BUNDLE_USER,
      lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core"),
      r"car\.kelvo:2:10 would name the model Other\.Core\.Part of bundle Other instead of the model Lib\.Core\.Part: "
-     r"bundle App does not depend on bundle Other"),
+     r"the edits would make bundle Other, which no configuration file names"),
     ("bundle namespace renamed", BUNDLE_USER,
      lambda d: T.renameNamespace(d, "Lib", "Base"),
      r"the namespace Lib is the whole bundle that \S*Lib/config\.kelvo:2:11 names; a bundle is renamed in its "
@@ -575,16 +575,12 @@ CASES = [
      lambda d: T.renameAttribute(d, "Shop.Part.size", "z"), [("S", "t")],
      lambda d: T.renameAttribute(d, "Shop.Part.z", "size")),
     # A bundle an operation creates depends on nothing.
-    ("model moved into a new bundle while it names a model of its old one",
-     {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n    s is Real: p.k\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
-     lambda d: T.moveModel(d, "Lib.Core.M", "New"),
-     r"m\.kelvo:2:10 would stand in bundle New and name the model Lib\.Core\.Q of bundle Lib: "
-     r"bundle New does not depend on bundle Lib"),
-    ("trait moved into a new bundle while its body reads a const model of its old one",
-     {"Lib/units.kelvo": "const Unit:\n    size is Real: 2\n", "Lib/w.kelvo": "trait W:\n    s is Real: Unit.size\n"},
+    ("trait moved into a new bundle while a model of its old one takes it on",
+     {"Lib/units.kelvo": "const Unit:\n    size is Real: 2\n", "Lib/w.kelvo": "trait W:\n    s is Real: Unit.size\n",
+      "Lib/g.kelvo": "G:\n    with W\n"},
      lambda d: T.moveModel(d, "Lib.W", "New"),
-     r"w\.kelvo:2:16 would stand in bundle New and name the const model Lib\.Unit of bundle Lib: "
-     r"bundle New does not depend on bundle Lib"),
+     r"g\.kelvo:2:10 would name the trait New\.W of bundle New instead of the trait Lib\.W: "
+     r"the edits would make bundle New, which no configuration file names"),
     # A reason names the reference that changes, not one that follows it.
     ("model onto a return type that names nothing",
      shop("const Unit:\n    size is Real: 1\n\nCar:\n    fn h(a: Real) -> One\n"),
@@ -657,11 +653,8 @@ CASES = [
           ("renamed onto the empty namespace", lambda d: T.renameNamespace(d, "App.A.B.C", ""),
            r"name the KIND O outside every bundle instead of the KIND App\.A\.B\.C\.O: " + EMPTY_NAMESPACE),
           ("moved to a new first name", lambda d: T.moveModel(d, "App.A.B.C.O", "Zed"),
-           r"name the KIND Zed\.O of bundle Zed instead of the KIND App\.A\.B\.C\.O: bundle App does not depend on "
-           r"bundle Zed"),
-          ("reader moved to a new first name", lambda d: T.moveModel(d, "App.A.B.N", "Zed"),
-           r"stand in bundle Zed and name the KIND App\.A\.B\.C\.O of bundle App: bundle Zed does not depend on "
-           r"bundle App")]],
+           r"name the KIND Zed\.O of bundle Zed instead of the KIND App\.A\.B\.C\.O: the edits would make bundle "
+           r"Zed, which no configuration file names")]],
     ("namespace renamed to a new first name, a qualified name of the same document rewritten",
      {"App/A/B/n.kelvo": OWN_DOCUMENT + "    b is Real: App.A.B.O.size\n"},
      lambda d: T.renameNamespace(d, "App.A", "Zed"),
@@ -999,6 +992,9 @@ def applied_with_moves_keeps_the_value(root, original, run, moves, attribute):
 
 # Accepted where what moves leaves its bundle: applied with the editor's file
 # moves and reloaded, the value stays.
+# Mid depends on Base, which holds no model file.
+EMPTY_DEPENDENCY = {"Mid/q.kelvo": "const Q:\n    z is Real: 1\n", "Mid/n.kelvo": "N:\n    c is Q\n    a is Real: c.z\n",
+                    "Base/readme.txt": ""}
 LEAVING_BUNDLE = {
     "reader moved into the empty namespace": (NESTED_NAMESPACE["const model"][0],
                                               lambda d: T.moveModel(d, "App.A.B.N", ""),
@@ -1012,6 +1008,32 @@ LEAVING_BUNDLE = {
     "namespace renamed onto the empty namespace, read by a short name in its document": (
         {"App/A/B/n.kelvo": OWN_DOCUMENT}, lambda d: T.renameNamespace(d, "App.A", ""),
         {"App/A/B/n.kelvo": "B/n.kelvo"}),
+    # A folder no configuration names is no bundle: its files see every
+    # bundle, as those outside every bundle do.
+    **{f"reader of a {kind} moved to a folder no configuration names": (
+        NESTED_NAMESPACE[kind][0], lambda d: T.moveModel(d, "App.A.B.N", "Zed"), {"App/A/B/n.kelvo": "Zed/n.kelvo"})
+       for kind in NESTED_NAMESPACE},
+    "reader moved and renamed to a folder no configuration names": (
+        NESTED_NAMESPACE["model"][0], lambda d: T.moveAndRenameModel(d, "App.A.B.N", "Zed.S", "N"),
+        {"App/A/B/n.kelvo": "Zed/S/n.kelvo"}),
+    "reader of its old bundle's model moved to a folder no configuration names": (
+        {"Lib/Core/n.kelvo": "N:\n    p is Lib.Core.Q\n    a is Real: p.k\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
+        lambda d: T.moveModel(d, "Lib.Core.N", "New"), {"Lib/Core/n.kelvo": "New/n.kelvo"}),
+    "reader of its old bundle's const model by a short name moved to a folder no configuration names": (
+        {"Lib/units.kelvo": "const Unit:\n    size is Real: 2\n", "Lib/n.kelvo": "N:\n    a is Real: Unit.size\n"},
+        lambda d: T.moveModel(d, "Lib.N", "New"), {"Lib/n.kelvo": "New/n.kelvo"}),
+    # A configured bundle that holds no model file yet is a bundle all the
+    # same, seen by the bundles that depend on it.
+    "const model moved into a configured bundle with no model file": (
+        EMPTY_DEPENDENCY, lambda d: T.moveModel(d, "Mid.Q", "Base"), {"Mid/q.kelvo": "Base/q.kelvo"}),
+    "const model moved into a namespace of a configured bundle with no model file": (
+        EMPTY_DEPENDENCY, lambda d: T.moveModel(d, "Mid.Q", "Base.S"), {"Mid/q.kelvo": "Base/S/q.kelvo"}),
+    "const model moved and renamed into a configured bundle with no model file": (
+        EMPTY_DEPENDENCY, lambda d: T.moveAndRenameModel(d, "Mid.Q", "Base", "R"), {"Mid/q.kelvo": "Base/q.kelvo"}),
+    "namespace renamed into a configured bundle with no model file": (
+        {"Mid/A/q.kelvo": EMPTY_DEPENDENCY["Mid/q.kelvo"], "Mid/n.kelvo": "N:\n    c is A.Q\n    a is Real: c.z\n",
+         "Base/readme.txt": ""},
+        lambda d: T.renameNamespace(d, "Mid.A", "Base.A"), {"Mid/A/q.kelvo": "Base/A/q.kelvo"}),
 }
 
 
@@ -1213,11 +1235,33 @@ OTHER_KIND_REFUSED = {
         lambda d: T.renameMethod(d, "Shop.A.Q.z.w", "h"),
         r"no model declares the method Shop\.A\.Q\.z\.w: the path goes through the attribute Shop\.A\.Q\.z declared "
         r"at \S*Shop/A/q\.kelvo:2:5, and a method"),
+    # Every operation told of every other kind its path may name.
+    **{f"{operation} of {'an' if kind[0] in 'aeiou' else 'a'} {kind}": (run, rf"the path {re.escape(path)} names the {kind} {re.escape(path)} declared at "
+                                         rf"\S*Shop/{place}, and no {wanted}")
+       for operation, wanted, run_of in [
+           ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
+           ("model moved", "model", lambda p: lambda d: T.moveModel(d, p, "Shop")),
+           ("model moved and renamed", "model", lambda p: lambda d: T.moveAndRenameModel(d, p, "Shop", "Z")),
+           ("attribute renamed", "attribute of a model", lambda p: lambda d: T.renameAttribute(d, p, "z2")),
+           ("method renamed", "method", lambda p: lambda d: T.renameMethod(d, p, "z2"))]
+       for kind, path, place in [("model", "Shop.A.Q", r"A/q\.kelvo:1:1"), ("attribute", "Shop.A.U.q", r"A/q\.kelvo:5:5"),
+                                 ("method", "Shop.P.g", r"s\.kelvo:8:8"),
+                                 ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]
+       if not wanted.startswith(kind) for run in [run_of(path)]},
+    **{f"{operation} of an attribute reached through an attribute": (
+        run, r"the path Shop\.A\.U\.q\.z names the attribute Shop\.A\.Q\.z declared at \S*Shop/A/q\.kelvo:2:5, "
+             r"reached through the attribute Shop\.A\.U\.q declared at \S*Shop/A/q\.kelvo:5:5, and no " + wanted)
+       for operation, wanted, run in [
+           ("model renamed", "model", lambda d: T.renameModel(d, "Shop.A.U.q.z", "Z")),
+           ("model moved", "model", lambda d: T.moveModel(d, "Shop.A.U.q.z", "Shop")),
+           ("attribute renamed", "attribute of a model", lambda d: T.renameAttribute(d, "Shop.A.U.q.z", "h"))]},
 }
 NAMES_NOTHING = {
     "attribute": lambda d: T.renameAttribute(d, "Shop.P.nope", "zz"),
     "method": lambda d: T.renameMethod(d, "Shop.P.nope", "zz"),
     "method past a member that is not there": lambda d: T.renameMethod(d, "Shop.P.nope.g", "zz"),
+    "attribute past a member that is not there": lambda d: T.renameAttribute(d, "Shop.A.U.q.nope", "zz"),
+    "model past a member that is not there": lambda d: T.moveModel(d, "Shop.A.U.nope.z", "Shop"),
     "model moved": lambda d: T.moveModel(d, "Shop.Nope", "Shop.A"),
     "model renamed from the empty name": lambda d: T.renameModel(d, "", "Zz"),
     "namespace": lambda d: T.renameNamespace(d, "Shop.Nope", "Shop.B"),
@@ -1495,10 +1539,16 @@ REFUSALS = [
     ("would stop implementing or overriding",
      shop("trait W:\n    fn a() -> Real\n\nG:\n    with W\n    a is Real: 1\n"),
      lambda d: T.renameMethod(d, "Shop.W.a", "c")),
-    ("does not depend on bundle", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib.Core", "Other.Core")),
+    ("does not depend on bundle", dict(BUNDLE_USER, **{"Base/b.kelvo": "B:\n    k is Real: 1\n"}),
+     lambda d: T.renameNamespace(d, "Lib.Core", "Base.Core")),
     ("would stand in bundle",
-     {"Lib/Core/m.kelvo": "M:\n    p is Lib.Core.Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
-     lambda d: T.moveModel(d, "Lib.Core.M", "New")),
+     {"Base/m.kelvo": "M:\n    p is Base.Q\n", "Base/q.kelvo": "Q:\n    k is Real: 3\n", "Lib/l.kelvo": "L:\n    k is Real: 1\n"},
+     lambda d: T.moveModel(d, "Base.M", "Lib")),
+    ("of bundle New instead of",
+     {"Lib/Core/m.kelvo": "M:\n    p is Q\n", "Lib/Core/q.kelvo": "Q:\n    k is Real: 3\n"},
+     lambda d: T.moveModel(d, "Lib.Core.Q", "New")),
+    ("reached through the attribute", OTHER_KIND, lambda d: T.renameAttribute(d, "Shop.A.U.q.z", "h")),
+    ("and no method: the operation would change nothing", OTHER_KIND, lambda d: T.renameMethod(d, "Shop.P", "h")),
     ("outside every bundle", CAR, lambda d: T.moveModel(d, "Shop.A.Q", "")),
     ("which no configuration file names", NESTED_NAMESPACE["model"][0], lambda d: T.renameNamespace(d, "App.A.B", "")),
     ("and no model: the operation would change nothing", OTHER_KIND, lambda d: T.renameModel(d, "Shop.R.Y", "Z")),
@@ -1610,3 +1660,41 @@ def test_empty_namespace_read_by_short_names_in_their_own_document_is_renamed(tm
     (tmp_path / "New").mkdir()
     shutil.move(str(tmp_path / "car.kelvo"), str(tmp_path / "New" / "car.kelvo"))
     assert value(tmp_path, "Car", "v") == 1
+
+
+# A file outside every bundle sees every bundle; a file of a bundle never
+# sees one outside every bundle. A const model of such a file that shares its
+# name with a namespace a bundle's reader reads through neither captures that
+# reading where it is, nor when it moves next to the namespace, nor keeps its
+# own renames and moves from being done.
+ROOT_NAMED_LIKE_A_NAMESPACE = {"App/A/B/y.kelvo": "const Y:\n    size is Real: 14\n",
+                               "App/A/n.kelvo": "N:\n    a is Real: B.Y.size\n", "Lib/l.kelvo": "L:\n    k is Real: 1\n"}
+ROOT_NAMED_OPERATIONS = {
+    "moved next to the namespace": (lambda d: T.moveModel(d, "B", "App.A"), {"b.kelvo": "App/A/b.kelvo"}),
+    "moved and renamed next to the namespace": (lambda d: T.moveAndRenameModel(d, "B", "App.A", "B"),
+                                                {"b.kelvo": "App/A/b.kelvo"}),
+    "moved into the reader's bundle": (lambda d: T.moveModel(d, "B", "App"), {"b.kelvo": "App/b.kelvo"}),
+    "moved into another bundle": (lambda d: T.moveModel(d, "B", "Lib"), {"b.kelvo": "Lib/b.kelvo"}),
+    "renamed": (lambda d: T.renameModel(d, "B", "C"), {}),
+}
+
+
+@pytest.mark.parametrize("operation", ROOT_NAMED_OPERATIONS)
+def test_model_outside_every_bundle_named_like_a_namespace_keeps_the_readers_value(tmp_path, operation):
+    run, moves = ROOT_NAMED_OPERATIONS[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, ROOT_NAMED_LIKE_A_NAMESPACE)
+    (root / "b.kelvo").write_text("const B:\n    size is Real: 13\n")
+    context = k.KelvoContext([str(root)])
+    k.parseFromFile(str(root / "b.kelvo"), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+    assert value(root, "N", "a") == 14
+    apply_ops(root, run(documents))
+    del documents, analysis, context
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    assert Analysed(root).errors == []
+    assert value(root, "N", "a") == 14

@@ -1499,11 +1499,11 @@ TEST(RefactorFolderRename, OneCallMovesTheFolderWithItsNestedFolders) {
     }
 }
 
-// A bundle an operation creates has no dependants and depends on nothing: a
-// reference from another bundle may not come to name what the operation puts
-// there, nor a reference from what it puts there name another bundle; having
-// no configuration file, what it holds is reached only by a short name in its
-// own document. The refusal names the first such reference.
+// A bundle an operation creates has no dependants: a reference from another
+// bundle may not come to name what the operation puts there; having no
+// configuration file, what it holds is reached only by a short name in its
+// own document (its files see every bundle, as files outside every bundle
+// do). The refusal names the first such reference.
 TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
     using Run = std::function<std::vector<ReplaceOp>(const std::vector<DocPtr>&)>;
     struct Case {
@@ -1526,8 +1526,8 @@ TEST(RefactorBundles, NothingMayComeToNameWhatAnOperationPutsInANewBundle) {
          "P/Top/Sub/Deeper/leaf.kelvo:1:9 would name the model Q.Sub.Kid of bundle Q instead of the model "
          "P.Top.Sub.Kid: the edits would make bundle Q"},
         {"ModelToATopNamespace", &kListBundle, [](const auto& d) { return Toolkit::moveModel(d, "A.B.Foo", "C"); },
-         "A/C/use.kelvo:1:8 would name the model C.Foo of bundle C instead of the model A.B.Foo: bundle A does not "
-         "depend on bundle C"},
+         "A/C/use.kelvo:1:8 would name the model C.Foo of bundle C instead of the model A.B.Foo: the edits would "
+         "make bundle C, which no configuration file names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -768,6 +768,12 @@ public:
                 depends.insert(name);
             }
         }
+        // A bundle a configuration depends on is one the loader finds,
+        // whether it holds a model file yet or not.
+        for (const auto& [from, names] : direct) {
+            existing.insert(from);
+            existing.insert(names.begin(), names.end());
+        }
     }
 
     static std::string bundleOf(const DocPtr& document) {
@@ -786,7 +792,10 @@ public:
         if (to.empty()) return false;
         // Without configured bundles nothing else is judged.
         if (direct.empty()) return true;
-        if (!existing.count(from) || !existing.count(to)) return false;
+        // A folder no configuration names is not a bundle: its files see
+        // every bundle as those outside every bundle do. What a bundle the
+        // edits create holds is judged by what reaches it, not here.
+        if (!existing.count(from) || !existing.count(to)) return true;
         if (!direct.count(from)) return true;
         if (!direct.count(to)) return true;
         // A bundle that depends on many names each of them at once.

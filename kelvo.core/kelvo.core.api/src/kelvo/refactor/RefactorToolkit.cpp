@@ -178,6 +178,84 @@ void refuseOtherKind(const AnalysedWorld& world, const Node* named, const std::s
                                 wanted + ": the operation would change nothing");
 }
 
+// The kinds of declaration an operation works on.
+enum class Wanted { Model, Attribute, Method };
+
+const char* wantedText(Wanted wanted) {
+    switch (wanted) {
+        case Wanted::Model: return "model";
+        case Wanted::Attribute: return "attribute of a model";
+        case Wanted::Method: return "method";
+    }
+    return "";
+}
+
+// The member of a model of that one name, a method or an attribute.
+NodePtr memberNamed(ModelDeclaration& model, const std::string& name) {
+    for (const NodePtr& member : model.getMembers()) {
+        if (!member) continue;
+        const MethodDeclPtr method = member->asMethodDeclaration();
+        const VarAssignPtr attribute = member->asVarAssignment();
+        if ((method && method->getName() == name) || (attribute && attribute->getFullPathAsString() == name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+// What a path that names nothing the operation works on names instead, of
+// every other kind: a model, a document-level value, a member a model
+// declares, or a member of the model type of an attribute the path goes
+// through. Null when it names nothing at all. `through` receives the
+// attribute gone through, if any.
+NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path, Wanted wanted, NodePtr& through) {
+    through.reset();
+    if (wanted != Wanted::Model) {
+        if (const ModelDeclPtr model = modelNamed(known, path)) return model;
+    }
+    if (const VarAssignPtr value = valueNamed(known, path)) return value;
+    if (wanted != Wanted::Method && wanted != Wanted::Attribute) {
+        if (const ModelDeclPtr owner = modelNamed(known, namespaceOf(path))) {
+            if (NodePtr member = memberNamed(*owner, lastName(path))) return member;
+        }
+    } else if (NodePtr member = memberOfOtherKind(known, path, wanted == Wanted::Method)) {
+        return member;
+    }
+    // A member reached through attributes: each attribute's model type
+    // declares the next name.
+    const std::vector<std::string> pieces = Utils::split(path, ".");
+    const auto [model, rest] = longestModelStart(known, pieces);
+    if (!model || rest < 2) return nullptr;
+    ModelDeclPtr current = model;
+    for (std::size_t i = pieces.size() - rest; i < pieces.size(); ++i) {
+        const NodePtr member = current ? memberNamed(*current, pieces[i]) : nullptr;
+        if (!member) return nullptr;
+        if (i + 1 == pieces.size()) return member;
+        const VarAssignPtr attribute = member->asVarAssignment();
+        if (!attribute) return nullptr;
+        if (!through) through = attribute;
+        const TypePtr type = attribute->getType();
+        current = type ? type->asModelDeclaration() : nullptr;
+    }
+    return nullptr;
+}
+
+// Refuses a path that names a declaration of another kind, or (with
+// `reached`) one reached through an attribute, which the operation does not
+// rename there.
+void refuseUnlessWanted(const AnalysedWorld& world, const std::vector<DocPtr>& known, const std::string& path,
+                        Wanted wanted, bool reached = true) {
+    NodePtr through;
+    const NodePtr named = otherKindNamed(known, path, wanted, through);
+    if (!named || (through && !reached)) return;
+    if (!through) refuseOtherKind(world, named.get(), path, wantedText(wanted));
+    throw std::invalid_argument(world.description() + ": the path " + writtenName(path) + " names " +
+                                describeDeclaration(named.get()) + " declared at " + declarationPlace(named.get()) +
+                                ", reached through " + describeDeclaration(through.get()) + " declared at " +
+                                declarationPlace(through.get()) + ", and no " + wantedText(wanted) +
+                                ": a member is renamed by the path of the model that declares it");
+}
+
 // A model declared twice is an error the world already reports; no check
 // can tell which of the declarations an operation means.
 void refuseModelDeclaredTwice(const AnalysedWorld& world, const std::vector<DocPtr>& known,
@@ -216,9 +294,8 @@ std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::
         return {};
     }
     const std::vector<DocPtr> known = knownDocuments(documents);
-    if (!modelNamed(known, old_name_with_namespace)) {
-        refuseOtherKind(world, valueNamed(known, old_name_with_namespace).get(), old_name_with_namespace, "model");
-    }
+    if (!modelNamed(known, old_name_with_namespace))
+        refuseUnlessWanted(world, known, old_name_with_namespace, Wanted::Model);
     refuseModelDeclaredTwice(world, known, old_name_with_namespace);
     Relocation relocation;
     relocation.leaving_model = modelNamed(known, old_name_with_namespace);
@@ -327,14 +404,15 @@ std::vector<ReplaceOp> Toolkit::renameAttribute(std::vector<Kelvo::DocPtr> docum
     const std::vector<DocPtr> known = knownDocuments(documents);
     // A path that names an attribute a model declares is taken as that,
     // whatever document-level value shares its qualified name.
-    if (!declaresAttribute(known, old_name_with_path)) {
-        const VarAssignPtr value = valueNamed(known, old_name_with_path);
-        refuseOtherKind(world, value ? value.get() : memberOfOtherKind(known, old_name_with_path, false).get(),
-                        old_name_with_path, "attribute of a model");
-    }
+    const bool declared = declaresAttribute(known, old_name_with_path);
+    if (!declared) refuseUnlessWanted(world, known, old_name_with_path, Wanted::Attribute, false);
     world.renamesMember(old_name_with_path);
-    return walk(world, documents, known,
-                RenameAttributeVisitor(std::move(old_name_with_path), std::move(new_name), world.traitBodies()));
+    std::vector<ReplaceOp> ops = walk(
+        world, documents, known, RenameAttributeVisitor(old_name_with_path, std::move(new_name), world.traitBodies()));
+    // A path through an attribute that no line writes (no dotted line, no
+    // block) names the member of the attribute's type, renamed by its own path.
+    if (ops.empty() && !declared) refuseUnlessWanted(world, known, old_name_with_path, Wanted::Attribute);
+    return ops;
 }
 
 std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> documents, std::string old_name_with_path,
@@ -349,6 +427,8 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
     // A path that names nothing at all has no edits.
     if (!declaresMethod(known, old_name_with_path)) {
         refuseOtherKind(world, memberOfOtherKind(known, old_name_with_path, true).get(), old_name_with_path, "method");
+        refuseOtherKind(world, modelNamed(known, old_name_with_path).get(), old_name_with_path, "method");
+        refuseOtherKind(world, valueNamed(known, old_name_with_path).get(), old_name_with_path, "method");
         const std::vector<std::string> pieces = Utils::split(old_name_with_path, ".");
         const auto [model, rest] = longestModelStart(known, pieces);
         if (model && rest >= 2) {
