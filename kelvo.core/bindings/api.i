@@ -119,6 +119,11 @@
 %ignore Kelvo::Core::EvaluatorContext::getRegisteredObjects;
 %ignore Kelvo::Core::EvaluatorContext::initialiseRegisteredObjects;
 %rename(lookup) Kelvo::Core::EvaluatorContext::lookupOrNull;
+%feature("docstring") Kelvo::Core::EvaluatorContext::lookupOrNull
+"Gives the factory registered under className, or None when there is none.
+A factory is a native function that native code registers: Python cannot
+call it nor make one, only pass it back to registerFactory. A context made
+from Python has none, so lookup gives None for every name there.";
 %rename(getRegisteredObjects) Kelvo::Core::EvaluatorContext::registeredObjectsCopy;
 %extend Kelvo::Core::EvaluatorContext {
     // The factory registered under the key, or None.

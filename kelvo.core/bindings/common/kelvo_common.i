@@ -1039,6 +1039,19 @@ inline bool raisedByPython(const std::exception& error) {
     }
 }
 %newobject swig::SwigPyIterator::copy;
+// One iterator class walks the lists of every module: what it gives is an
+// element of the list it walks, said in words as no single type can say it.
+%define %kelvo_iterator_docstring(METHOD, WHICH)
+%feature("docstring") swig::SwigPyIterator::METHOD
+"Gives WHICH: a value of the element type of the list the iterator walks
+(a float for a DoubleVector, a str for a StringVector, an object or None
+for a list of objects such as NodeVector, a copy for a list of values such
+as TokenVector). Raises StopIteration past either end of the list.";
+%enddef
+%kelvo_iterator_docstring(value, the element at the place of the iterator)
+%kelvo_iterator_docstring(next, the element at the place of the iterator and then moves on by one)
+%kelvo_iterator_docstring(__next__, the element at the place of the iterator and then moves on by one)
+%kelvo_iterator_docstring(previous, the element before the place of the iterator and moves back to it)
 %newobject swig::SwigPyIterator::operator+;
 %include <pycontainer.swg>
 
@@ -1240,6 +1253,9 @@ if __name__.rpartition(".")[2] != "core_native":
     from . import core_native as _kelvo_core_native
     SwigPyIterator = _kelvo_core_native.SwigPyIterator
     _kelvo_core_native._core_native.SwigPyIterator_swigregister(SwigPyIterator)
+    # This module's own registration takes the core's class as its first too,
+    # so that what it accepts in place of the class is what the core accepts.
+    globals()["_" + __name__.rpartition(".")[2]].SwigPyIterator_swigregister(SwigPyIterator)
 %}
 
 // Sets $1, an iterator argument, to the place that its iterator stands for.

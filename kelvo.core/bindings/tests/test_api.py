@@ -1,5 +1,6 @@
 """The context API as a Python host uses it: bundles on disk, loads, errors."""
 import gc
+import json
 import pathlib
 
 import pytest
@@ -318,3 +319,50 @@ def test_registering_a_native_function_says_python_cannot_supply_one(method):
             register("Key", value)
     with pytest.raises(RuntimeError):
         register("Key", None)
+
+
+# A world where a const model `App` of a sub-namespace shadows the bundle's
+# own name: `App.B.B` names the const model B of namespace App.B (the longest
+# name that is found), `App.size` the shadowing const model, `B.B` the same
+# B by its partial name, `Lib.Lib` the const model of the bundle Lib.
+SHADOWED_NAMES = {
+    "Lib/d0.kelvo": "const Lib:\n    size is Real: 10\n",
+    "App/{folder}/d0.kelvo": "const App:\n    size is Real: 10\n    B is Real: 3\n",
+    "App/{folder}/d2.kelvo": "Q is Real: 52\n",
+    "App/B/d3.kelvo": "const B:\n    size is Real: 13\n\nv is Real: 7\n",
+    "App/d1.kelvo": "const App:\n    size is Real: 20\n",
+    "App/{folder}/n3.kelvo": "N3:\n    c2 is App.B.B\n    c3 is B.B\n"
+                             "    a is Real: App.B.B.size + App.size + c2.size + App.B.v + B.v + B.B.size + App.B\n"
+                             "    b is Real: Lib.Lib.size + c3.size + Lib.Lib.size + Q\n",
+}
+# Files outside every bundle, parsed into the context before the load.
+ROOT_FILES = ["", "Z:\n    k is Real: 1\n", "const App:\n    size is Real: 77\n", "const B:\n    size is Real: 5\n",
+              "App is Real: 4\n", "const Lib:\n    size is Real: 1\n"]
+
+
+def load_shadowed_names(root, folder, root_file):
+    write(root / "Lib" / "config.kelvo", CONFIG.format(name="Lib", version="1.0", deps=""))
+    write(root / "App" / "config.kelvo", CONFIG.format(name="App", version="1.0", deps='"Lib==1.0"'))
+    for name, text in SHADOWED_NAMES.items():
+        write(root / name.format(folder=folder), text)
+    context = k.KelvoContext([str(root)])
+    if root_file:
+        k.parseFromFile(str(write(root / "z.kelvo", root_file)), context)
+    loaded = k.loadModelFromFile(str(root / "App" / folder / "n3.kelvo"), "N3", context)
+    # The JSON text without the UUIDs, which differ from load to load; the
+    # order of the members follows the order of the documents and is not
+    # compared.
+    found = json.loads(loaded.toJson(True))
+    for member in (found, found["c2"], found["c3"]):
+        del member["__uuid"]
+    return found, [(error.getErrorCode(), error.getLine(), error.getColumn()) for error in context.getErrors()]
+
+
+@pytest.mark.parametrize("root_file", ROOT_FILES, ids=range(len(ROOT_FILES)))
+def test_names_mean_the_same_whatever_the_folder_order_and_the_root_files(tmp_path, root_file):
+    # Folder A sorts before B, C and Z after it: the documents load in
+    # another order, and the root file adds a document of namespace "".
+    b = {"__name": "App.B.B", "__type_list": ["Kelvo::Core::Object"], "size": 13}
+    expected = ({"__name": "N3", "__type_list": ["Kelvo::Core::Object"], "c2": b, "c3": b, "a": 66, "b": 85}, [])
+    for folder in ("A", "C", "Z"):
+        assert load_shadowed_names(tmp_path / folder, folder, root_file) == expected, folder

@@ -372,3 +372,44 @@ def test_rewriting_the_signatures_again_leaves_them_as_they_are(name, tmp_path):
     subprocess.run([sys.executable, str(script), str(copy), str(module.parent)]
                    + (["--wrapper", str(wrappers[0])] if wrappers else []), check=True)
     assert copy.read_text() == module.read_text()
+
+
+def opaque_gaps(function):
+    """What a docstring leaves unsaid: each parameter and each result written
+    `object` (which Python cannot tell apart by its type) with no words
+    beside the signature lines naming the parameter, or saying what comes
+    back ("Gives ...")."""
+    text = getattr(function, "__doc__", None) or ""
+    words = "\n".join(line for line in text.splitlines() if not SIGNATURE.match(line))
+    gaps = []
+    for parameters, result, _ in signatures(function):
+        gaps += ["parameter %s" % name for name, kind, _ in parameters
+                 if re.search(r"\bobject\b", kind) and not re.search(r"\b%s\b" % re.escape(name), words)]
+        if re.search(r"\bobject\b", result) and not re.search(r"\bGives\b", words):
+            gaps.append("result")
+    return gaps
+
+
+@pytest.mark.parametrize("name", [module.__name__ for module in native_modules()])
+def test_every_value_typed_object_is_said_in_words(name):
+    module = importlib.import_module(name)
+    functions = [(label, documented) for label, _, documented in callables(module)]
+    functions += [("%s.%s" % (cls.__name__, method), getattr(cls, method))
+                  for cls in proxy_classes(module) for method in operation_names(cls)]
+    functions += [("SwigPyIterator.%s" % method, getattr(module.SwigPyIterator, method))
+                  for method in ("value", "next", "__next__", "previous")]
+    failures = ["%s: %s" % (label, gap) for label, function in functions for gap in opaque_gaps(function)]
+    assert not failures, "\n".join(sorted(set(failures)))
+
+
+def test_the_opaque_results_say_what_comes_back():
+    core = importlib.import_module("kelvo.core_native")
+    assert "None" in core.EvaluatorContext.lookup.__doc__
+    assert "native function" in core.EvaluatorContext.lookup.__doc__
+    assert core.EvaluatorContext().lookup("Anything") is None
+    for method in ("value", "next", "__next__", "previous"):
+        assert "element type of the list" in getattr(core.SwigPyIterator, method).__doc__
+    # The check itself: a bare `object` is a gap, words naming it are none.
+    bare = type("Bare", (), {"__doc__": "f(self, x: object) -> object"})
+    worded = type("Worded", (), {"__doc__": "f(self, x: object) -> object\nGives what x was made from."})
+    assert opaque_gaps(bare) == ["parameter x", "result"] and opaque_gaps(worded) == []

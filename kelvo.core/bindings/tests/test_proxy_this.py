@@ -107,6 +107,38 @@ def test_a_subclass_registered_for_a_class_can_be_undone():
     assert type(k.DoubleVector([1.0, 2.0])[0:1]) is k.DoubleVector
 
 
+@pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
+def test_every_module_registers_the_iterator_class_alike(module):
+    """Every module takes the core's iterator class or a real subclass of it
+    in its place, and refuses a class of another name or destructor; the
+    lists of every module then iterate with the class registered."""
+    from kelvo import core_native as k
+    from kelvo import math_native as m
+    native = importlib.import_module(module.rpartition(".")[0] + "._" + module.rpartition(".")[2])
+    register = native.SwigPyIterator_swigregister
+    destroy = vars(k.SwigPyIterator)["__swig_destroy__"]
+
+    class Sub(k.SwigPyIterator):
+        pass
+
+    look_alikes = [
+        type("SwigPyIterator", (k.SwigPyIterator,), {"__swig_destroy__": len}),
+        type("Other", (), {"__swig_destroy__": destroy}),
+        k.DoubleVector,
+    ]
+    try:
+        for look_alike in look_alikes:
+            with pytest.raises(TypeError, match="expected the proxy class"):
+                register(look_alike)
+        register(Sub)
+        assert type(iter(k.DoubleVector([1.0]))) is Sub
+        assert type(iter(m.Math_Vec3_Vector([m.Vec3()]))) is Sub
+    finally:
+        register(k.SwigPyIterator)
+    for values in (k.DoubleVector([1.0, 2.0]), m.Math_Vec3_Vector([m.Vec3()])):
+        assert type(iter(values)) is k.SwigPyIterator and len(list(values)) == len(values)
+
+
 def test_native_function_parameters_refuse_stand_ins():
     assert proxy_this_cases.function_pointer_cases() == []
 
