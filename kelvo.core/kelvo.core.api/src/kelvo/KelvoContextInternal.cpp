@@ -67,8 +67,8 @@ bool inOneWrittenDirectory(const fs::path& a, const fs::path& b) {
     const std::string& first = a.native();
     const std::string& second = b.native();
     const std::size_t cut = first.rfind('/');
-    return cut != std::string::npos && cut + 1 < first.size() && second.rfind('/') == cut &&
-           cut + 1 < second.size() && first.compare(0, cut, second, 0, cut) == 0;
+    return cut != std::string::npos && cut + 1 < first.size() && second.rfind('/') == cut && cut + 1 < second.size() &&
+           first.compare(0, cut, second, 0, cut) == 0;
 }
 
 }  // namespace
