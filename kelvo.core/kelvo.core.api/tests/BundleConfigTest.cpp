@@ -62,12 +62,13 @@ TEST(BundleConfig, ReadsNameVersionDependenciesAndModelFiles) {
 TEST(BundleConfig, ModelFilesAreListedByNameAtAnyDepthWithTheNestedConfig) {
     ScratchDir dir;
     dir.write("config.kelvo", "config is BundleConfig:\n    name: \"X\"\n");
-    for (const char* file : {"b.kelvo", "a.kelvo", "A.KELVO", "a.kelvo.bak", ".kelvo", "sub/z.kelvo",
-                             "sub/config.kelvo", "sub/deeper/y.kelvo"}) {
+    // A name that is the extension alone has none; one with a dot before it has it.
+    for (const char* file : {"b.kelvo", "a.kelvo", "A.KELVO", "a.kelvo.bak", ".kelvo", "..kelvo", "kelvo", "akelvo",
+                             "sub/z.kelvo", "sub/config.kelvo", "sub/deeper/y.kelvo"}) {
         dir.write(file, "M\n");
     }
     BundleConfig bundle = readBundleConfig(dir.root / "config.kelvo");
-    EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"a.kelvo", "b.kelvo", "sub/config.kelvo",
+    EXPECT_EQ(relativeFiles(bundle), (std::vector<std::string>{"..kelvo", "a.kelvo", "b.kelvo", "sub/config.kelvo",
                                                                "sub/deeper/y.kelvo", "sub/z.kelvo"}));
 }
 

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Object fields that link evaluated objects into a cycle: a member's field
 // assigned the model that holds it (directly, in a nested block, two levels
-// down) or a field a host sets to an object of the same graph. Every object
+// down), two members' fields assigned each other, or a field a host sets to an object of the same graph. Every object
 // the load made is freed once the context and the host have let go of it,
 // in either order: when the host lets go last, by the next context that goes.
 struct FieldCycleCase {
@@ -266,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other:\n        back: this\n"},
                     FieldCycleCase{"TwoLevelsDownFieldIsTheRoot",
                                    "Leaf:\n    up is M\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.up: this\n"},
+                    FieldCycleCase{"SiblingMembersHoldEachOther",
+                                   "Other:\n    w is Real: 2\n    peer is Other\nM:\n    a is Other\n    b is "
+                                   "Other\n    a.peer: b\n    b.peer: a\n"},
                     FieldCycleCase{"HostLinksTheRootToItself", "Other:\n    w is Real: 2\nM:\n    o is Other\n", ""},
                     FieldCycleCase{"HostLinksAMemberToTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o"}),
     fieldCycleName);

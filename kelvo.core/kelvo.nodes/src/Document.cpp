@@ -265,19 +265,21 @@ Document::PathStart Document::resolvePathStart(std::vector<std::string> const& n
     if (most == 0) {
         return {};
     }
+    // The key of the longest run is built once; each shorter one drops the
+    // last name and its dot from it.
+    std::size_t length = most - 1;
+    for (std::size_t i = 0; i < most; ++i) length += names[i].size();
     std::string key;
-    std::vector<std::size_t> ends;
-    ends.reserve(most);
+    key.reserve(length);
     for (std::size_t i = 0; i < most; ++i) {
         if (i > 0) key += '.';
         key += names[i];
-        ends.push_back(key.size());
     }
     for (std::size_t used = most; used > 0; --used) {
-        key.resize(ends[used - 1]);
         if (NodePtr found = nsLookupConstOrVar(key)) {
             return {std::move(found), used};
         }
+        if (used > 1) key.resize(key.size() - names[used - 1].size() - 1);
     }
     return {};
 }

@@ -368,10 +368,13 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     if (count == path.size()) {
         result->member_count = path.member_count;
     } else {
-        std::vector<Element const*> kept;
-        result->elementsInto(kept);
-        result->member_count = static_cast<std::size_t>(
-            std::count_if(kept.begin(), kept.end(), [](Element const* e) { return e->isMember(); }));
+        // Counted in place: no list of the kept elements is made.
+        std::size_t members = 0;
+        result->visitBackward([&members](std::size_t, Element const& element) {
+            members += element.isMember() ? 1 : 0;
+            return true;
+        });
+        result->member_count = members;
     }
     return result;
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -422,6 +423,13 @@ private:
     int error = 0;
 };
 
+// Whether a directory entry's name has the extension ".kelvo", read off the
+// name: a name that is the extension alone (a hidden file) has none.
+bool hasModelExtension(std::string_view name) {
+    constexpr std::string_view extension = ".kelvo";
+    return name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension;
+}
+
 // The path of an entry of the directory, as joining their paths would write it.
 std::string joined(const std::string& directory, const std::string& name) {
     if (directory.empty()) {
@@ -489,7 +497,7 @@ void traverse(BundleConfig& bundle, const std::string& directory, const OpenDire
             SPDLOG_WARN("Skipping {} in bundle {}: {}", path, bundle.name, problem);
             continue;
         }
-        if (fs::path(file_name).extension() != ".kelvo") {
+        if (!hasModelExtension(file_name)) {
             continue;
         }
         if (type != fs::file_type::regular) {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +38,41 @@ const char* const document_path = "<document>";
 
 }  // namespace
 
+namespace {
+
+// Whether `text` is a relative path in normal form: names joined by single
+// separators, none of them "." or "..", nothing before the first or after
+// the last.
+bool isPlainRelative(std::string_view text) {
+    if (fs::path::preferred_separator != '/') return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('/', start);
+        const std::string_view name = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+// The same, or such a path below the root directory.
+bool isPlainPath(std::string_view text) {
+    return isPlainRelative(!text.empty() && text.front() == '/' ? text.substr(1) : text);
+}
+
+// Whether two paths name files written in one directory: the same text up to
+// their last separator, a file name after it in each. Their parent paths are
+// then equal, and need not be built.
+bool inOneWrittenDirectory(const fs::path& a, const fs::path& b) {
+    if (fs::path::preferred_separator != '/') return false;
+    const std::string& first = a.native();
+    const std::string& second = b.native();
+    const std::size_t cut = first.rfind('/');
+    return cut != std::string::npos && cut + 1 < first.size() && second.rfind('/') == cut && cut + 1 < second.size() &&
+           first.compare(0, cut, second, 0, cut) == 0;
+}
+
+}  // namespace
+
 // What identifies a document context: its bundle's name and the file it is,
 // however its path is written. A file of a bundle is its bundle directory (by
 // what that is) and its place below it, which gives its namespace: the same
@@ -45,6 +81,27 @@ const char* const document_path = "<document>";
 std::string KelvoContextInternal::contextKey(const Kelvo::Bundle::BundleConfig& bundle, const fs::path& path) {
     std::string key = bundle.name;
     key.push_back('\0');
+    // Most files are written as their bundle directory and a plain place
+    // below it: their key is read off the text, without the path's
+    // component lists that the general case below builds per file.
+    const std::string& config = bundle.config_file_path.native();
+    const std::string& file = path.native();
+    if (const std::size_t cut = config.rfind('/'); cut != std::string::npos && cut > 0 && cut + 1 < config.size() &&
+                                                   file.size() > cut + 1 && file[cut] == '/' &&
+                                                   file.compare(0, cut, config, 0, cut) == 0) {
+        const std::string_view root = std::string_view(config).substr(0, cut);
+        const std::string_view place = std::string_view(file).substr(cut + 1);
+        if (isPlainPath(root) && isPlainRelative(place)) {
+            auto [known, inserted] = root_identities.try_emplace(std::string(root));
+            if (inserted) {
+                known->second = Kelvo::Bundle::pathIdentity(fs::path(root)).native();
+            }
+            key += known->second;
+            key.push_back('\0');
+            key += place;
+            return key;
+        }
+    }
     if (!bundle.config_file_path.empty()) {
         const fs::path root = bundle.config_file_path.parent_path();
         const fs::path place = path.lexically_relative(root);
@@ -165,9 +222,16 @@ public:
     }
 
     // `objects` hold one reference each to the objects of the context that
-    // goes; the objects kept from before join them.
-    void collect(std::vector<ObjectPtr>& objects) {
+    // goes; the objects kept from before join them. `may_cycle` tells whether
+    // an object field of theirs holds an object other than a member it owns:
+    // when none does and none is kept, their fields follow the owner tree
+    // down and close no cycle, and there is nothing to search.
+    void collect(std::vector<ObjectPtr>& objects, bool may_cycle) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (!may_cycle && pending.empty()) {
+            added_since_search = 0;
+            return;
+        }
         // The kept objects are searched again with every context while they
         // are few, else once as many new objects have come as are kept: the
         // searches cost what the contexts made, however much the host holds.
@@ -276,6 +340,22 @@ private:
     static constexpr std::size_t search_always_below = 4096;
 };
 
+// Whether an object field of one of `objects` holds an object that is not a
+// member the field's holder owns (the object itself, its owner, a document
+// value, an object a host set): only such a field can close a cycle. Read
+// before the owner links are cut.
+bool fieldsMayCycle(std::vector<ObjectPtr> const& objects) {
+    ObjectVector children;
+    for (auto const& object : objects) {
+        object->extractObjectFieldsTo(children);
+        for (auto const& child : children) {
+            if (child && (child == object || child->owner != object)) return true;
+        }
+        children.clear();
+    }
+    return false;
+}
+
 }  // namespace
 
 KelvoContextInternal::~KelvoContextInternal() {
@@ -289,11 +369,12 @@ KelvoContextInternal::~KelvoContextInternal() {
         // nested destructor per level, however deep the models contain each
         // other. The registry, freed in any order, would.
         std::vector<ObjectPtr> objects = ownersFirst(evaluator_context->getRegisteredObjects());
+        const bool may_cycle = fieldsMayCycle(objects);
         for (auto const& object : objects) {
             object->owner.reset();
         }
         evaluator_context.reset();
-        FieldCycles::instance().collect(objects);
+        FieldCycles::instance().collect(objects, may_cycle);
         for (auto& object : objects) {
             object.reset();
         }
@@ -569,7 +650,8 @@ void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports) 
         if (entry->bundle.name != default_bundle_name) {
             document->appendToNamespace(entry->bundle.name);
         }
-        if (!entry->bundle.config_file_path.empty()) {
+        if (!entry->bundle.config_file_path.empty() &&
+            !inOneWrittenDirectory(entry->path, entry->bundle.config_file_path)) {
             const fs::path directory = entry->path.parent_path();
             const fs::path root = entry->bundle.config_file_path.parent_path();
             if (directory != root) {
