@@ -87,6 +87,22 @@ bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::
     return false;
 }
 
+bool AnalysisContext::mayDeclareMemberOfUnknownType(ModelDeclaration* model) const {
+    constexpr std::size_t models_asked = 64;
+    for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
+        if (model->hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound)) {
+            return true;
+        }
+        for (auto const& trait : model->getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (trait_model && trait_model->hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration& model, std::string const& path) {
     model.noteMemberFault(ModelDeclaration::MemberFault::ValueRefusedOnRedeclaration, path);
 }
