@@ -71,20 +71,36 @@ bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::
     return model && model->hasMemberFault(ModelDeclaration::MemberFault::TypeNotFound, path);
 }
 
-bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
+namespace {
+// Whether `asked` holds for `model`, a base model of it or a trait it takes
+// on. Only the first models of a long chain are asked: the answer spares an
+// error, and a chain is walked once per line that asks.
+template <typename Asked>
+bool anyModelAsked(ModelDeclaration* model, Asked const& asked) {
     constexpr std::size_t models_asked = 64;
     for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
-        if (isMemberOfUnknownType(model, path)) {
+        if (asked(*model)) {
             return true;
         }
         for (auto const& trait : model->getTraits()) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
-            if (trait_model && isMemberOfUnknownType(trait_model.get(), path)) {
+            if (trait_model && asked(*trait_model)) {
                 return true;
             }
         }
     }
     return false;
+}
+}  // namespace
+
+bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
+    return anyModelAsked(model, [&](ModelDeclaration const& asked) { return isMemberOfUnknownType(&asked, path); });
+}
+
+bool AnalysisContext::mayDeclareMemberOfUnknownType(ModelDeclaration* model) const {
+    return anyModelAsked(model, [](ModelDeclaration const& asked) {
+        return asked.hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound);
+    });
 }
 
 void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration& model, std::string const& path) {

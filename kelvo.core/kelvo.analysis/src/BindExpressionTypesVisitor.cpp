@@ -561,6 +561,79 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
     return declaration;
 }
 
+std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
+    if (!most_dots_in_any_model) {
+        std::size_t most = 0;
+        if (analysis_context) {
+            for (auto const& document : analysis_context->findAllDocuments()) {
+                for (auto const& member : document->getMembers()) {
+                    if (ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr) {
+                        most = std::max(most, model->ownNewSymbols().mostDots());
+                    }
+                }
+            }
+        }
+        most_dots_in_any_model = most;
+    }
+    return *most_dots_in_any_model;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& node) {
+    const std::size_t reach = mostDotsInAnyModel();
+    if (reach == 0) {
+        return nullptr;
+    }
+    // The accesses up the dotted name, this one first, as far as a recorded
+    // path reaches: a long name costs no more per access than that.
+    std::vector<MemberAccess*> chain;
+    MemberAccess* at = &node;
+    ExprPtr root;
+    while (at && chain.size() <= reach) {
+        chain.push_back(at);
+        ExprPtr object = at->getObject();
+        MemberAccessPtr up = object ? object->asMemberAccess() : nullptr;
+        if (!up) {
+            root = object;
+            break;
+        }
+        at = up.get();
+    }
+    TokenVector segments;
+    segments.reserve(chain.size());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        segments.push_back((*it)->getMemberToken());
+    }
+    auto answer = [](VarAssignPtr declaration) {
+        return declaration && declaration->getType() ? declaration : nullptr;
+    };
+    // The owner's own lines name the whole path from its root.
+    if (root && chain.size() <= reach) {
+        TokenVector full;
+        node.getSegments(full, true);
+        ModelDeclPtr owner = ownerScope();
+        if (owner && full.size() > 1) {
+            if (VarAssignPtr declaration = answer(owner->lookupDeclarationFromSegments(full, 0, full.size() - 1))) {
+                return declaration;
+            }
+        }
+    }
+    // Then the model of each object up the name, the outermost first; the
+    // object right below the member is its own model, which answers anyway.
+    for (std::size_t level = chain.size(); level-- > 1;) {
+        ExprPtr object = chain[level]->getObject();
+        TypePtr type = object ? object->getType() : nullptr;
+        ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+        const std::size_t first = chain.size() - 1 - level;
+        if (held) {
+            if (VarAssignPtr declaration = answer(
+                    held->lookupDeclarationFromSegments(segments, first, segments.size() - 1))) {
+                return declaration;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) {
     if (!node || !node->isValid()) {
         return;
@@ -577,6 +650,11 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         return;
     }
     Token const member = node->getMemberToken();
+    if (VarAssignPtr declaration = findHolderDeclaration(*node)) {
+        node->setType(declaration->getType());
+        node->setDeclaration(declaration);
+        return;
+    }
     if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
@@ -612,20 +690,27 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         if (owner && analysis_context->declaresMemberOfUnknownType(owner.get(), node->toPathString(false, false))) {
             return true;
         }
-        // Or in the model of an object further up the dotted name, a few
-        // levels up: the nested blocks that declare members are that deep.
-        constexpr std::size_t levels_asked = 16;
-        std::string path(member.lexeme);
+        // Or in the model of an object further up the dotted name, at any
+        // depth: a dotted line is flat text. The path is built only for a
+        // model that notes such a member at all.
+        TokenVector names{member};
         MemberAccessPtr at = object->asMemberAccess();
-        for (std::size_t level = 0; at && level < levels_asked; ++level, at = at->getObject()->asMemberAccess()) {
-            path = std::string(at->getMemberToken().lexeme) + '.' + path;
+        for (; at; at = at->getObject() ? at->getObject()->asMemberAccess() : nullptr) {
+            names.push_back(at->getMemberToken());
             TypePtr type = at->getObject() ? at->getObject()->getType() : nullptr;
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
-            if (held && analysis_context->declaresMemberOfUnknownType(held.get(), path)) {
-                return true;
+            if (!held || !analysis_context->mayDeclareMemberOfUnknownType(held.get())) {
+                continue;
             }
-            if (!at->getObject()) {
-                break;
+            std::string path;
+            for (auto name = names.rbegin(); name != names.rend(); ++name) {
+                if (!path.empty()) {
+                    path += '.';
+                }
+                path += name->lexeme;
+            }
+            if (analysis_context->declaresMemberOfUnknownType(held.get(), path)) {
+                return true;
             }
         }
         return false;

@@ -248,6 +248,146 @@ TEST(MemberTypeFaults, AValueThatDoesNotFitIsNamed) {
     }
 }
 
+// A read sees the type a holder narrows the member to, wherever the
+// narrowing is written: on a dotted line or in a nested block of the
+// reading model, in the body of a model it holds, one or two holders up, in
+// a base model, a trait or another file. A member the narrowing does not
+// give is still not found.
+TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
+    const char* const parts =
+        "L0:\n    z is Int: 1\nL1 is L0:\n    w is Int: 2\nM:\n    b is L0\nM2 is M:\n    b becomes L1\nB:\n"
+        "    a is M\nG:\n    bb is B\nB2 is B:\n    a.b becomes L1\nB3:\n    a is M\n    a.b becomes L1\n"
+        "trait T:\n    a is M\n    a:\n        b becomes L1\nB4:\n    with T\n";
+    const Case cases[] = {
+        {"DottedLineOfTheReader",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    a is M\n    a.b becomes L1\n    r is Int: a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "2"}}},
+        {"NestedBlockOfTheReader",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    a is M:\n        b becomes L1\n    r is Int: a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "2"}}},
+        {"BlockOfAHolder",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    bb is B:\n        a becomes M2\n    r is Int: bb.a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "2"}}},
+        {"TwoHoldersUpOnADottedLineABlockAndNestedBlocks",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    g is G\n    g.bb.a.b becomes L1\n    h is G:\n        bb.a becomes M2\n    k is G:\n        bb:\n"
+           "            a becomes M2\n    r is Int: g.bb.a.b.w + h.bb.a.b.w + k.bb.a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "6"}}},
+        {"InTheBodyOfAHeldModelABaseModelAndATrait",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    b2 is B2\n    b3 is B3\n    b4 is B4\n    r is Int: b2.a.b.w + b3.a.b.w + b4.a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "6"}}},
+        {"ThroughAHolderOfAHolderInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/x.kelvo", "X:\n    bb is B:\n        a becomes M2\n"},
+          {"Car/car.kelvo", "Car:\n    x is X\n    r is Int: x.bb.a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "2"}}},
+        {"OverADependencyBundle",
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    g is Lib.G:\n        bb.a becomes Lib.M2\n    b3 is Lib.B3\n    r is Int: g.bb.a.b.w + "
+           "b3.a.b.w\n"}},
+         "Car",
+         {},
+         {{"r", "4"}}},
+        {"AMemberTheNarrowingDoesNotGive",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    bb is B:\n        a becomes M2\n    r is Int: bb.a.b.nope\n"}},
+         "Car",
+         {{20004, "Car/car.kelvo", 4, 22, "nope"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A member narrowed on a dotted `becomes` line of a holder and reported
+// missing there is not reported again where the held model's body reads it,
+// on every road to the holder's line.
+TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
+    const char* const held =
+        "W:\n    f1 is Int\n    f2 is Int: 1\nW2 is W:\n    g is Int: 1\nH:\n    w is W\n"
+        "    y2 is Int: w.f1\nG:\n    h is H\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const car_on_lib =
+        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const Case cases[] = {
+        {"ToTheSameType",
+         {{"Car/car.kelvo", "Car:\n    h0 is H\n    h0.w becomes W\n"}, {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f1"}},
+         {{"h0.w.f2", "1"}}},
+        {"ToADerivedTypeTwoLevelsUp",
+         {{"Car/car.kelvo", "Car:\n    g0 is G\n    g0.h.w becomes W2\n"}, {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h.w.f1"}},
+         {{"g0.h.w.g", "1"}}},
+        {"InTwoHoldersOfAHolderInAnotherFile",
+         {{"Car/m.kelvo", "M:\n    h0 is H\n    h0.w becomes W2\n    h1 is H\n    h1.w becomes W\n"},
+          {"Car/car.kelvo", "Car:\n    m is M\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.m.h0.w.f1"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.m.h1.w.f1"}},
+         {}},
+        {"OverADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/held.kelvo", held},
+          {"Car/car.kelvo", "Car:\n    h0 is Lib.H\n    h0.w becomes Lib.W2\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f1"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A member of an unknown type declared on one long dotted line of a model
+// and read through a holder of it is that error alone at any depth: the
+// line is flat text, however many holders it walks down.
+TEST(MemberTypeFaults, AMemberOfAnUnknownTypeOnALongDottedLineIsThatErrorAloneAtAnyDepth) {
+    for (const int depth : {15, 16, 17, 40}) {
+        std::string held = "H0:\n    q is Int: 1\n";
+        std::string path;
+        for (int i = 1; i <= depth; ++i) {
+            held += "H" + std::to_string(i) + ":\n    h is H" + std::to_string(i - 1) + "\n";
+            path += "h.";
+        }
+        const std::string car = "M:\n    t is H" + std::to_string(depth) + "\n    t." + path +
+                                "x is Nope\nCar:\n    m is M\n    y is Int: m.t." + path + "x.r\n    z is Int: 3\n";
+        const std::string name = "Depth" + std::to_string(depth);
+        const Case c{name.c_str(),
+                     {{"Car/held.kelvo", held.c_str()}, {"Car/car.kelvo", car.c_str()}},
+                     "Car",
+                     {{20001, "Car/car.kelvo", 3, static_cast<Kelvo::col_t>(12 + 2 * depth), "Nope"}},
+                     {{"z", "3"}}};
+        check(c);
+    }
+}
+
 }  // namespace
 
 // A member that a base narrows below it, given a const model by a narrowing:

@@ -1189,6 +1189,10 @@ bool ModelDeclaration::hasMemberFault(MemberFault fault, std::string const& path
     return !paths.empty() && paths.count(path) != 0;
 }
 
+bool ModelDeclaration::hasMemberFaults(MemberFault fault) const {
+    return !(fault == MemberFault::TypeNotFound ? members_of_unknown_type : values_refused_on_redeclaration).empty();
+}
+
 void ModelDeclaration::setIsExtendedSymbol(std::string const& symbol_path) {
     extended_symbols.insert(symbol_path, true);
 }

@@ -146,7 +146,11 @@ VarAssignPtr VarAssignment::getDeclaration() {
 VarAssignment const* VarAssignment::declaringLine() {
     VarAssignment* line = this;
     const TokenType op = operator_token.type();
-    if (op != TokenType::Is && op != TokenType::Becomes && !lhs_declarations.empty() && lhs_declarations.back()) {
+    // A line without keyword stands for the member its path ends in; so does
+    // a dotted `becomes` line (`h.w becomes W2`), which narrows that member.
+    const bool dotted_becomes = op == TokenType::Becomes && lhs_declarations.size() > 1;
+    if (((op != TokenType::Is && op != TokenType::Becomes) || dotted_becomes) && !lhs_declarations.empty() &&
+        lhs_declarations.back()) {
         line = lhs_declarations.back().get();
     }
     VarAssignPtr declared = line->getDeclaration();

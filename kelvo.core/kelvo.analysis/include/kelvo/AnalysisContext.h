@@ -90,6 +90,9 @@ public:
     // the first models of a long chain are asked: the answer spares an
     // error, and a chain is walked once per line that asks.
     bool declaresMemberOfUnknownType(Kelvo::ModelDeclaration* model, std::string const& path) const;
+    // Whether any model asked above notes such a member at all: a caller
+    // with a path still to build asks this first.
+    bool mayDeclareMemberOfUnknownType(Kelvo::ModelDeclaration* model) const;
     // The members declared again, by a line that gave a value and was
     // refused, by model and path: that value is refused, not missing.
     void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration& model, std::string const& path);

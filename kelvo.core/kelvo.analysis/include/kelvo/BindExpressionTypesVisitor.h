@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +95,14 @@ private:
     void visitObjectOf(MemberAccess& node, ExprPtr const& object);
     ModelDeclPtr bindObjectModel(MemberAccess& node, ExprPtr const& object);
     VarAssignPtr findPathDeclaration(MemberAccess& node, Expression& object, ModelDeclaration& model);
+    // The declaration a holder of the read member gives it on a dotted or
+    // nested line (`h.w becomes W2`), the outermost holder first: the owner
+    // model, then the model of each object up the dotted name. Empty when
+    // none does, the member's own model then answers.
+    VarAssignPtr findHolderDeclaration(MemberAccess& node);
+    // The most dots in a path any model records: no holder further up a
+    // dotted name than that can name its member.
+    std::size_t mostDotsInAnyModel();
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -107,6 +116,7 @@ private:
     // during which no overload enters or leaves a document.
     struct OverloadCache;
     std::unique_ptr<OverloadCache> overload_cache;
+    std::optional<std::size_t> most_dots_in_any_model;
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is

@@ -167,6 +167,7 @@ public:
     enum class MemberFault { TypeNotFound, ValueRefusedOnRedeclaration };
     void noteMemberFault(MemberFault fault, std::string const& path);
     bool hasMemberFault(MemberFault fault, std::string const& path) const;
+    bool hasMemberFaults(MemberFault fault) const;
     // The model's own lines whose value was refused: left out of its
     // members once invalid, they still give their members no value and no
     // second error, on every analysis of the context.
