@@ -1698,3 +1698,68 @@ def test_model_outside_every_bundle_named_like_a_namespace_keeps_the_readers_val
         shutil.move(str(root / old), str(root / new))
     assert Analysed(root).errors == []
     assert value(root, "N", "a") == 14
+
+
+# Models that take one another on in a circle (an error analysis reports)
+# each have the members of all of them: which members share a name is judged
+# over the whole circle and the models hanging off it, whether the circle
+# runs through bases, traits, const models or a model taking itself on.
+CIRCLE_TAIL = ("C0 is C1:\n    v is Real: 0\nC1 is C0:\n    w is Real: 1\nD0 is C0:\n    v: 2\nD1 is D0:\n    v: 3\n"
+               "    d is Real: v + w\nR:\n    c is D1\n")
+CIRCLE_BOTH = "C0 is C1:\n    v is Real: 0\nC1 is C0:\n    v is Real: 1\nD0 is C1:\n    v: 2\nR:\n    c is D0\n"
+CIRCLE_SELF = "trait C0 is C0:\n    v is Real: 0\nD0:\n    with C0\n    w is Real: 0\nD1:\n    with C0\n    v: 1\n"
+CIRCLE_TRAITS = ("trait C0 is C1:\n    v is Real: 0\n    w is Real: 0\ntrait C1 is C0:\n    x is Real: 1\nD0:\n"
+                 "    with C0\n    v is Real: 0\n    x: 0\n")
+CIRCLE_METHODS = "C0 is C1:\n    fn f() -> Real\nC1 is C0:\n    fn g() -> Real\nD0 is C0:\n    fn f() -> Real\n"
+CIRCLE_CONST = ("const C0 is C1:\n    v is Real: 0\nconst C1 is C0:\n    w is Real: 1\nconst D0 is C0:\n    v: 2\n"
+                "R:\n    c is Real: D0.v\n")
+TAKE = "would take the name of"
+COME = "would come to implement or override"
+STOP = "would stop implementing or overriding"
+CIRCLE_ROWS = [
+    ("tail overrides", CIRCLE_TAIL, T.renameAttribute, "Shop.C0.v", "ww", [(2, 5), (6, 5), (8, 5), (9, 16)]),
+    ("tail into the circle", CIRCLE_TAIL, T.renameAttribute, "Shop.C1.w", "v",
+     ("the attribute Shop.C1.w at 4:5", TAKE, "the attribute Shop.C0.v declared at 2:5")),
+    ("tail member onto a circle member", CIRCLE_TAIL, T.renameAttribute, "Shop.D1.d", "w",
+     ("the attribute Shop.D1.d at 9:5", TAKE, "the attribute Shop.C1.w declared at 4:5")),
+    ("circle model renamed", CIRCLE_TAIL, T.renameModel, "Shop.C0", "Z", [(1, 1), (3, 7), (5, 7)]),
+    ("two circle members share a name", CIRCLE_BOTH, T.renameAttribute, "Shop.C0.v", "w",
+     ("at 2:5 the attribute Shop.C0.v", STOP, "the attribute Shop.C1.v")),
+    ("the other of the two", CIRCLE_BOTH, T.renameAttribute, "Shop.C1.v", "w",
+     ("at 4:5 the attribute Shop.C1.v", STOP, "the attribute Shop.C0.v")),
+    ("trait taking itself on", CIRCLE_SELF, T.renameAttribute, "Shop.C0.v", "w",
+     ("at 2:5 the attribute Shop.C0.v", COME, "the attribute Shop.D0.w")),
+    ("taker onto the self circle", CIRCLE_SELF, T.renameAttribute, "Shop.D0.w", "v",
+     ("at 5:5 the attribute Shop.D0.w", COME, "the attribute Shop.C0.v")),
+    ("free name beside the self circle", CIRCLE_SELF, T.renameAttribute, "Shop.C0.v", "u", [(2, 5), (8, 5)]),
+    ("taker onto a trait of the circle", CIRCLE_TRAITS, T.renameAttribute, "Shop.D0.v", "w",
+     ("at 8:5 the attribute Shop.D0.v", COME, "the attribute Shop.C0.w")),
+    ("trait circle member overridden", CIRCLE_TRAITS, T.renameAttribute, "Shop.C1.x", "u", [(5, 5), (9, 5)]),
+    ("method onto a circle method", CIRCLE_METHODS, T.renameMethod, "Shop.C0.f", "g",
+     ("the method Shop.C0.f at 2:8", TAKE, "the method Shop.C1.g declared at 4:8")),
+    ("method overridden off the circle", CIRCLE_METHODS, T.renameMethod, "Shop.C0.f", "h",
+     ("at 2:8 the method Shop.C0.f", STOP, "the method Shop.D0.f")),
+    ("const circle with a tail", CIRCLE_CONST, T.renameAttribute, "Shop.C0.v", "ww", [(2, 5), (6, 5), (8, 19)]),
+    ("const circle member onto another", CIRCLE_CONST, T.renameAttribute, "Shop.C0.v", "w",
+     ("the attribute Shop.C0.v at 2:5", TAKE, "the attribute Shop.C1.w declared at 4:5")),
+]
+
+
+@pytest.mark.parametrize("row", CIRCLE_ROWS, ids=[row[0] for row in CIRCLE_ROWS])
+def test_rename_beside_a_circle_keeps_which_members_share_a_name(tmp_path, row):
+    _, text, run, old, new, expect = row
+    root = tmp_path / "bundles"
+    write_tree(root, shop(text))
+    loaded = Analysed(root)
+    if isinstance(expect, tuple):
+        first, change, second = (re.sub(r"(\d+:\d+)", r"\\S*shop\\.kelvo:\1", re.escape(part)) for part in expect)
+        # A clash names where the other member is declared; a change of which
+        # members share a name holds in the models that have both.
+        ending = "$" if expect[1] == TAKE else ", or the other way round, in the models that have both$"
+        reason = rf"^Cannot rename {re.escape(old)} to {new}: {first} {change} {second}{ending}"
+        with pytest.raises(RuntimeError, match=reason):
+            run(loaded.documents, old, new)
+        return
+    ops = run(loaded.documents, old, new)
+    assert sorted((op.from_line, op.from_column) for op in ops) == expect
+    assert {op.new_content.split(".")[-1] for op in ops} == {new}

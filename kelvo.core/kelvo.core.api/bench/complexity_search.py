@@ -9,7 +9,8 @@ dotted paths, dotted lines below a member declared further down the chain, overr
 values (each reading the one of the level before), const models, methods and operators, references, lines
 written below a reference, annotations,
 errors, models named as a shared one in every namespace, a first level that extends or holds the last one
-(a circle), and every level of a chain holding the last one). The shape is written as a bundle at a size n and at 4n and run by
+(a circle), every level of a chain holding the last one, and a first level, or every level of no
+chain, extending one of two models that extend each other, whose member the levels take on). The shape is written as a bundle at a size n and at 4n and run by
 the native driver (kelvo_complexity_driver) under callgrind, which counts
 the instructions of each stage alone: the whole load, the JSON text of the
 root object, one analysis, and each refactoring operation on a name the
@@ -66,7 +67,8 @@ MAX_FOLDER_DEPTH = 256
 DEPTH = ("containment", "inheritance", "traits", "trait-chain")
 WIDTH = ("members", "models", "documents", "folders", "bundles")
 LEVEL = ("reads", "dotted", "dotted-lines", "overrides", "becomes", "whole", "arrays", "document-values", "const",
-         "methods", "references", "reference-writes", "annotations", "errors", "shadows", "circle", "holds-top")
+         "methods", "references", "reference-writes", "annotations", "errors", "shadows", "circle", "holds-top",
+         "circle-tail")
 OPERATIONS = ("renameModel", "moveModel", "moveAndRenameModel", "renameNamespace", "renameAttribute",
               "renameMethod")
 
@@ -123,6 +125,10 @@ class Shape:
             # The chain's bottom trait, in the first level's namespace.
             models.append("TC0")
             attributes.append("TC0.tc0")
+        if "circle-tail" in has:
+            # The models of the circle, in the first level's namespace.
+            models.append("CY0")
+            attributes.append("CY0.v")
         self.on_level = rng.random() < 0.35  # the operations name the first level instead
         self.model = rng.choice(models)
         self.attribute = rng.choice(attributes)
@@ -153,6 +159,9 @@ class Shape:
         contain = "containment" in has
         chain = "inheritance" in has and self.chain_inheritance
         base = ("inheritance" in has and not chain) or "becomes" in has or ("overrides" in has and not contain)
+        # The circle's first model stands for the shared base where that has
+        # only the member the levels override.
+        circle_base = "circle-tail" in has and not ("inheritance" in has and not chain) and "becomes" not in has
         units = max(counts["documents"], counts["folders"], 1)
 
         def place(i):
@@ -199,6 +208,10 @@ class Shape:
                 header += " is " + ref(here, previous)
             elif chain and "circle" in has and levels > 1:
                 header += " is " + ref(here, levels - 1)
+            elif circle_base:
+                header += " is " + ref(here, 0).replace("C0", "CY0")
+                if place(0)[0] != bundle:
+                    dependencies[bundle].add(place(0)[0])
             elif base:
                 header += " is %s.B" % lib
             lines = [header + ":"]
@@ -220,9 +233,11 @@ class Shape:
                 # however many levels close it. (Levels of no chain holding
                 # the last would hold as many values as it has, each.)
                 lines.append("    tp%s is %s" % (s, ref(here, levels - 1)))
-            own_v = not base and not (chain and previous is not None)
+            own_v = not base and not (chain and previous is not None) and not circle_base
             if own_v:
                 lines.append("    v is Real: " + s)
+            if circle_base:
+                lines.append("    ct%s is Real: v + %s" % (s, s))
             if "overrides" in has:
                 if not own_v:
                     lines.append("    v: c.v + 1" if contain and previous is not None else "    v: " + s)
@@ -290,6 +305,8 @@ class Shape:
                     s, below, s, "0" if previous is None else "tc%d + 1" % previous) + text
             if "methods" in has:
                 text += "operator + (a: C%s, b: %s.P) -> C%s\n" % (s, lib, s)
+            if "circle-tail" in has and previous is None:
+                text = "CY0 is CY1:\n    v is Real: 0\nCY1 is CY0:\n    w is Real: 1\n" + text
             if "shadows" in has and here not in shadowed:
                 # A model named as the shared P in the level's namespace, read
                 # by its short name there.
@@ -314,9 +331,10 @@ class Shape:
 
         first = namespace(0)
         model = "%s.C0" % first if self.on_level else self.model
-        attribute = "%s.C0.v" % first if self.on_level and not base and not chain else self.attribute
-        model = "%s.%s" % (first, model) if model == "TC0" else model
-        attribute = "%s.%s" % (first, attribute) if attribute.startswith("TC0.") else attribute
+        own_v = not base and not chain and not circle_base
+        attribute = "%s.C0.v" % first if self.on_level and own_v else self.attribute
+        model = "%s.%s" % (first, model) if model in ("TC0", "CY0") else model
+        attribute = "%s.%s" % (first, attribute) if attribute.startswith(("TC0.", "CY0.")) else attribute
         space = first if self.level_namespace and first != "S" and "." in first else lib
         operations = [
             "renameModel=%s,Renamed" % model,

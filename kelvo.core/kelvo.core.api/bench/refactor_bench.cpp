@@ -5,7 +5,8 @@
 // document each, a model that every other model holds and reads renamed, a
 // base member overridden at every level of a containment chain renamed, and
 // the first member of a deep extends chain renamed, also below a `becomes`
-// line at every level; a method path of many names that no model declares;
+// line at every level, and a member every level of a deep chain hanging off
+// a circle of two models overrides; a method path of many names that no model declares;
 // and a trait that models
 // of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
@@ -259,6 +260,17 @@ std::string dottedChainText(std::size_t count) {
     return text;
 }
 
+// Two models extending each other (a circle, which analysis reports) and an
+// extends chain n models deep hanging off it, every level overriding the
+// circle's member: that member renamed, one edit per level.
+std::string circleTailText(std::size_t count) {
+    std::string text = "C0 is C1:\n  v is Real: 0\nC1 is C0:\n  w is Real: 1\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += fmt::format("D{} is {}:\n  d{} is Real: 1\n  v: 2\n", i, i == 0 ? "C0" : fmt::format("D{}", i - 1), i);
+    }
+    return text + fmt::format("R:\n  c is D{}\n", count - 1);
+}
+
 template <typename Operation>
 void refactorText(benchmark::State& state, const std::string& text, Operation operation) {
     auto set = makeText(text);
@@ -386,6 +398,13 @@ void BM_RenameMemberSetByDottedLinesOfDeepChain(benchmark::State& state) {
                  });
 }
 
+void BM_RenameOverriddenBelowCircle(benchmark::State& state) {
+    refactorText(state, circleTailText(static_cast<std::size_t>(state.range(0))),
+                 [](const auto& documents, const char* name) {
+                     return Kelvo::Refactor::Toolkit::renameAttribute(documents, "C0.v", name);
+                 });
+}
+
 // A method path of n names through a const model's attribute: no model
 // declares it, and the refusal walks the path once.
 void BM_RenameMethodOnLongPath(benchmark::State& state) {
@@ -428,6 +447,7 @@ BENCHMARK(BM_RenameNextToBlocksOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Uni
 BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameBottomOfTraitChain)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberSetByDottedLinesOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOverriddenBelowCircle)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -147,6 +147,31 @@ def traits_per_model(n, _):
     return Case("M", text=text)
 
 
+def trait_chain_takers(n, _):
+    # A chain of n traits, each reading the one below, taken on by n models
+    # that each read the bottom trait's member: every taker has the whole chain.
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    t%d is Real: t%d + 1\n" % (i, i - 1, i, i - 1) for i in range(1, n))
+    text += "".join("M%d:\n    with T%d\n    m is Real: t0\n" % (j, n - 1) for j in range(n))
+    return Case("M0", text=text)
+
+
+def const_chain(n, _):
+    # A chain of n const models, each extending the one before, whose last
+    # one n members of the root read.
+    text = "const K0:\n    v is Real: 0\n"
+    text += "".join("const K%d is K%d:\n    v%d is Real: v + %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    return Case("R", text=text + "R:\n" + "".join("    r%d is Real: K%d.v\n" % (i, n - 1) for i in range(n)))
+
+
+def const_held_chain(n, _):
+    # A chain of n const models, each holding the one before and reading it,
+    # whose last one n members of the root read.
+    text = "const K0:\n    v is Real: 0\n"
+    text += "".join("const K%d:\n    k is K%d\n    v is Real: k.v + 1\n" % (i, i - 1) for i in range(1, n))
+    return Case("R", text=text + "R:\n" + "".join("    r%d is Real: K%d.v\n" % (i, n - 1) for i in range(n)))
+
+
 def containment_depth(n, _):
     text = "C0:\n    v is Real: 0\n"
     text += "".join("C%d:\n    c is C%d\n" % (i, i - 1) for i in range(1, n))
@@ -627,6 +652,9 @@ DIMENSIONS = [
     ("trait-chain", trait_chain, "analysis"),
     ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
+    ("trait-chain-takers", trait_chain_takers, "analysis"),
+    ("const-chain", const_chain, "analysis"),
+    ("const-held-chain", const_held_chain, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
     ("containment-values", containment_values, "eval"),
     ("containment-overrides", containment_overrides, "eval"),

@@ -661,8 +661,6 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
             return one->second == is && other->second == was;
         }
     };
-    std::unordered_map<const ModelDeclaration*, Grouping> groupings;
-    std::unordered_set<const ModelDeclaration*> open;
     const auto takenOn = [](const ModelDeclaration* model) {
         ModelDeclaration* declaration = const_cast<ModelDeclaration*>(model);
         std::vector<const ModelDeclaration*> taken;
@@ -697,32 +695,80 @@ bool groupingMayDiffer(const Sites& world, const Sites& old_sites, const Sites& 
     std::vector<const ModelDeclaration*> models;
     for (const auto& [member, own] : world.own_members) models.push_back(own.owner);
     for (const auto& [model, takers] : world.taken_on_by) models.insert(models.end(), takers.begin(), takers.end());
-    // Models the models they take on first, by a stack of (model, taken on done).
-    std::vector<std::pair<const ModelDeclaration*, bool>> pending;
+    // Models that take one another on, at any remove (a circle, which
+    // analysis reports), each have the members of all of them: they share
+    // one grouping. The groups are found by one depth-first walk (Tarjan's),
+    // which closes a group after every group it takes on.
+    struct Visit {
+        std::size_t order = 0, lowest = 0;
+        bool open = true;
+    };
+    std::unordered_map<const ModelDeclaration*, Visit> visits;
+    std::unordered_map<const ModelDeclaration*, std::size_t> group_of;
+    std::vector<Grouping> groupings;
+    std::vector<const ModelDeclaration*> stack;
+    struct Frame {
+        const ModelDeclaration* model;
+        std::vector<const ModelDeclaration*> taken;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](const ModelDeclaration* model) {
+        const std::size_t order = visits.size();
+        visits.emplace(model, Visit{order, order, true});
+        stack.push_back(model);
+        frames.push_back(Frame{model, takenOn(model)});
+    };
+    // The grouping of the group `model` closes; false when names group differently.
+    const auto close = [&](const ModelDeclaration* model) {
+        const auto from = std::find(stack.rbegin(), stack.rend(), model).base() - 1;
+        const std::vector<const ModelDeclaration*> group(from, stack.end());
+        stack.erase(from, stack.end());
+        const std::size_t number = groupings.size();
+        for (const ModelDeclaration* member : group) {
+            visits.at(member).open = false;
+            group_of.emplace(member, number);
+        }
+        Grouping grouping;
+        for (const ModelDeclaration* member : group) {
+            for (const ModelDeclaration* taken : takenOn(member)) {
+                const std::size_t other = group_of.at(taken);
+                if (other == number) continue;
+                for (const auto& [was, is] : groupings[other].forward) {
+                    if (!grouping.add(was, is)) return false;
+                }
+            }
+        }
+        for (const ModelDeclaration* member : group) {
+            if (!addOwn(member, grouping)) return false;
+        }
+        groupings.push_back(std::move(grouping));
+        return true;
+    };
     for (const ModelDeclaration* start : models) {
-        pending.emplace_back(start, false);
-        while (!pending.empty()) {
-            const auto [model, done] = pending.back();
-            pending.pop_back();
-            if (!done) {
-                if (groupings.count(model)) continue;
-                if (!open.insert(model).second) return true;  // taken on by itself
-                pending.emplace_back(model, true);
-                for (const ModelDeclaration* taken : takenOn(model)) {
-                    if (open.count(taken)) return true;
-                    if (!groupings.count(taken)) pending.emplace_back(taken, false);
+        if (visits.count(start)) continue;
+        enter(start);
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.next < frame.taken.size()) {
+                const ModelDeclaration* taken = frame.taken[frame.next++];
+                const auto known = visits.find(taken);
+                if (known == visits.end()) {
+                    enter(taken);
+                } else if (known->second.open) {
+                    Visit& visit = visits.at(frame.model);
+                    visit.lowest = std::min(visit.lowest, known->second.order);
                 }
                 continue;
             }
-            Grouping grouping;
-            for (const ModelDeclaration* taken : takenOn(model)) {
-                for (const auto& [was, is] : groupings.at(taken).forward) {
-                    if (!grouping.add(was, is)) return true;
-                }
+            const ModelDeclaration* model = frame.model;
+            frames.pop_back();
+            const Visit& visit = visits.at(model);
+            if (visit.lowest == visit.order && !close(model)) return true;
+            if (!frames.empty()) {
+                Visit& above = visits.at(frames.back().model);
+                above.lowest = std::min(above.lowest, visit.lowest);
             }
-            if (!addOwn(model, grouping)) return true;
-            open.erase(model);
-            groupings.emplace(model, std::move(grouping));
         }
     }
     return false;
