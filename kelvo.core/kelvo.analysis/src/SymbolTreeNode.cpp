@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -1296,17 +1297,24 @@ private:
     }
 
     // The path of a model's body continued through its bases down to the
-    // `deepest`-th, made once; the path of each body is a prefix of it.
-    static TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
+    // `deepest`-th, made once; the path of each body is a prefix of it. The
+    // bases are the same steps for every holder of the model: they are made
+    // once and held by each holder's path, not copied into it, so that n
+    // holders of an n-deep chain keep n steps, not n times n.
+    TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
         if (deepest == 0) {
             return path;
         }
-        TopoPathPtr through = TopologicalPath::prefixOf(path, 0);
-        ModelDeclPtr at = model.getExtends();
-        for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
-            through->append(at);
+        TopologicalPath::StepsPtr& bases = bases_steps[{&model, deepest}];
+        if (!bases) {
+            std::vector<NodePtr> nodes;
+            ModelDeclPtr at = model.getExtends();
+            for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
+                nodes.push_back(at);
+            }
+            bases = TopologicalPath::makeSteps(nodes);
         }
-        return through;
+        return TopologicalPath::extendBySteps(path, bases);
     }
 
     static TopoPathPtr bodyPath(TopoPathPtr const& through, std::size_t top, std::size_t body, std::size_t deepest) {
@@ -1517,6 +1525,8 @@ private:
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
+    // The bases a model's body passes through, by model and depth.
+    std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     std::vector<GrowthStep> steps;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
@@ -1580,6 +1590,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
     // bodies at its two ends, so that the text grows with the circle's
     // length, not with its square.
     constexpr std::size_t named_at_each_end = 8;
+    constexpr std::size_t named_steps = 24;
     std::vector<TopologicalPath const*> paths;
     for (auto const& path : visited) {
         if (path) {
@@ -1595,7 +1606,10 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
         if (!text.empty()) {
             text += ", ";
         }
-        text += inner ? std::string("...") : paths[i]->toString();
+        // A path deeper than the circle's own steps (one that reached the
+        // circle from far away, or runs once round a long one) is named by
+        // its root and its last steps: each path's text is bounded too.
+        text += inner ? std::string("...") : paths[i]->toStringEnding(named_steps);
     }
     mark_cycle(visited, 0);
     return text;
