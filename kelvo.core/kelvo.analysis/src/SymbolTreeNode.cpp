@@ -810,6 +810,7 @@ public:
                 ++models_reached[last.get()];
             }
         }
+        indexVisited(0);
     }
 
     void run(GrowthStep first) {
@@ -1377,6 +1378,7 @@ private:
     void track(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last) {
         if (model) {
             visited.push_back(path);
+            indexVisited(visited.size() - 1);
             ++models_reached[model.get()];
         } else if (last) {
             ++traits_on_path[last.get()];
@@ -1425,8 +1427,18 @@ private:
         if (NodePtr const& entered = lastNode(path); entered && entered->isModelDeclaration()) {
             closes_on = static_cast<ModelDeclaration const*>(entered.get());
         }
-        const bool first_here =
-            cycle_places.emplace(CyclePlace{place.source_id, place.token.line, place.token.column, closes_on}).second;
+        // Told apart by the bodies of the circle, from where it closes on:
+        // another circle closing on the same model is reported too.
+        std::size_t length = 0;
+        std::uint64_t bodies = 0;
+        if (auto found = visited_at.find(closes_on); closes_on && found != visited_at.end()) {
+            length = visited.size() - found->second;
+            bodies = visited_sums.back() - visited_sums[found->second];
+        }
+        const bool first_here = cycle_places
+                                    .emplace(CyclePlace{place.source_id, place.token.line, place.token.column,
+                                                        closes_on, length, bodies})
+                                    .second;
         if (first_here && node.reporter()) {
             node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
                                                                     place.source_id, describe_cycle(visited)));
@@ -1500,8 +1512,13 @@ private:
 
     void leave(GrowthStep const& step) {
         if (step.model) {
-            marked = std::min(marked, removeFromVisited(visited, step.path));
+            const std::size_t removed = removeFromVisited(visited, step.path);
+            marked = std::min(marked, removed);
             drop(models_reached, step.model.get());
+            if (auto found = visited_at.find(step.model.get()); found != visited_at.end() && found->second == removed) {
+                visited_at.erase(found);
+            }
+            indexVisited(removed);
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
         }
@@ -1515,9 +1532,37 @@ private:
     // already: a circle met again marks only the bodies entered since.
     std::size_t marked = 0;
     // Where a circle was reported, as (file, line, column), with the model
-    // it closes on.
-    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*>;
+    // it closes on and its bodies from there: their number and the sum of
+    // their marks.
+    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*, std::size_t, std::uint64_t>;
     std::set<CyclePlace> cycle_places;
+    // The place in `visited` of each model on it (the last, for one held
+    // twice), and the running sums of the marks of its bodies: the bodies of
+    // a circle are told in a step, however long it is.
+    std::unordered_map<Node const*, std::size_t> visited_at;
+    std::vector<std::uint64_t> visited_sums{0};
+
+    // A mark for a body, spread over all 64 bits.
+    static std::uint64_t bodyMark(Node const* node) {
+        std::uint64_t x = reinterpret_cast<std::uintptr_t>(node);
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+
+    // Brings the index and the sums in line with `visited` from `from` on,
+    // after entries there changed: as many steps as entries moved.
+    void indexVisited(std::size_t from) {
+        visited_sums.resize(visited.size() + 1);
+        for (std::size_t i = from; i < visited.size(); ++i) {
+            NodePtr const& last = lastNode(visited[i]);
+            visited_sums[i + 1] = visited_sums[i] + (last ? bodyMark(last.get()) : 0);
+            if (last) {
+                visited_at[last.get()] = i;
+            }
+        }
+    }
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
