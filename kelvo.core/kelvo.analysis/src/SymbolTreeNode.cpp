@@ -1427,17 +1427,18 @@ private:
         if (NodePtr const& entered = lastNode(path); entered && entered->isModelDeclaration()) {
             closes_on = static_cast<ModelDeclaration const*>(entered.get());
         }
-        // Told apart by the bodies of the circle, from where it closes on:
-        // another circle closing on the same model is reported too.
-        std::size_t length = 0;
-        std::uint64_t bodies = 0;
+        // Told apart by the models the circle holds, from where it closes
+        // on: another circle closing on the same model through other models
+        // is reported too. The bases of a model on the way are that model,
+        // not others: a model held by each level of its own chain is one
+        // circle.
+        std::uint64_t held = 0;
         if (auto found = visited_at.find(closes_on); closes_on && found != visited_at.end()) {
-            length = visited.size() - found->second;
-            bodies = visited_sums.back() - visited_sums[found->second];
+            held = visited_sums.back() - visited_sums[found->second];
         }
         const bool first_here = cycle_places
                                     .emplace(CyclePlace{place.source_id, place.token.line, place.token.column,
-                                                        closes_on, length, bodies})
+                                                        closes_on, held})
                                     .second;
         if (first_here && node.reporter()) {
             node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
@@ -1532,15 +1533,26 @@ private:
     // already: a circle met again marks only the bodies entered since.
     std::size_t marked = 0;
     // Where a circle was reported, as (file, line, column), with the model
-    // it closes on and its bodies from there: their number and the sum of
-    // their marks.
-    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*, std::size_t, std::uint64_t>;
+    // it closes on and the sum of the marks of the models it holds from
+    // there.
+    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*, std::uint64_t>;
     std::set<CyclePlace> cycle_places;
     // The place in `visited` of each model on it (the last, for one held
-    // twice), and the running sums of the marks of its bodies: the bodies of
-    // a circle are told in a step, however long it is.
+    // twice), and the running sums of the marks of the models held (bodies
+    // entered through a member, or the root): the models of a circle are
+    // told in a step, however long it is.
     std::unordered_map<Node const*, std::size_t> visited_at;
     std::vector<std::uint64_t> visited_sums{0};
+
+    // Whether the path ends in a model held by a member (or is the root), not
+    // in a base or trait of the body before.
+    static bool entersHeldModel(TopologicalPath const& path) {
+        if (path.size() < 2) {
+            return true;
+        }
+        NodePtr const& before = path.elementAt(path.size() - 2).node;
+        return before && before->isVarAssignment();
+    }
 
     // A mark for a body, spread over all 64 bits.
     static std::uint64_t bodyMark(Node const* node) {
@@ -1557,7 +1569,7 @@ private:
         visited_sums.resize(visited.size() + 1);
         for (std::size_t i = from; i < visited.size(); ++i) {
             NodePtr const& last = lastNode(visited[i]);
-            visited_sums[i + 1] = visited_sums[i] + (last ? bodyMark(last.get()) : 0);
+            visited_sums[i + 1] = visited_sums[i] + (last && entersHeldModel(*visited[i]) ? bodyMark(last.get()) : 0);
             if (last) {
                 visited_at[last.get()] = i;
             }
@@ -1664,7 +1676,9 @@ void SymbolTreeNode::mark_cycle(SymbolTreeVisited const& visited, std::size_t fr
     for (std::size_t i = from; i < visited.size(); ++i) {
         if (TopoPathPtr const& path = visited[i]) {
             path->setEvaluable(false);
-            if (NodePtr const& last = lastNode(path)) {
+            if (NodePtr const& last = lastNode(path); last && last->isModelDeclaration()) {
+                last->asModelDeclaration()->invalidateForThisAnalysis();
+            } else if (last) {
                 last->setValid(false);
             }
         }
