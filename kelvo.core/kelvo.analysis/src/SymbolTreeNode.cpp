@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -809,6 +810,7 @@ public:
                 ++models_reached[last.get()];
             }
         }
+        indexVisited(0);
     }
 
     void run(GrowthStep first) {
@@ -1296,17 +1298,24 @@ private:
     }
 
     // The path of a model's body continued through its bases down to the
-    // `deepest`-th, made once; the path of each body is a prefix of it.
-    static TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
+    // `deepest`-th, made once; the path of each body is a prefix of it. The
+    // bases are the same steps for every holder of the model: they are made
+    // once and held by each holder's path, not copied into it, so that n
+    // holders of an n-deep chain keep n steps, not n times n.
+    TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
         if (deepest == 0) {
             return path;
         }
-        TopoPathPtr through = TopologicalPath::prefixOf(path, 0);
-        ModelDeclPtr at = model.getExtends();
-        for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
-            through->append(at);
+        TopologicalPath::StepsPtr& bases = bases_steps[{&model, deepest}];
+        if (!bases) {
+            std::vector<NodePtr> nodes;
+            ModelDeclPtr at = model.getExtends();
+            for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
+                nodes.push_back(at);
+            }
+            bases = TopologicalPath::makeSteps(nodes);
         }
-        return through;
+        return TopologicalPath::extendBySteps(path, bases);
     }
 
     static TopoPathPtr bodyPath(TopoPathPtr const& through, std::size_t top, std::size_t body, std::size_t deepest) {
@@ -1369,6 +1378,7 @@ private:
     void track(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last) {
         if (model) {
             visited.push_back(path);
+            indexVisited(visited.size() - 1);
             ++models_reached[model.get()];
         } else if (last) {
             ++traits_on_path[last.get()];
@@ -1417,8 +1427,19 @@ private:
         if (NodePtr const& entered = lastNode(path); entered && entered->isModelDeclaration()) {
             closes_on = static_cast<ModelDeclaration const*>(entered.get());
         }
-        const bool first_here =
-            cycle_places.emplace(CyclePlace{place.source_id, place.token.line, place.token.column, closes_on}).second;
+        // Told apart by the models the circle holds, from where it closes
+        // on: another circle closing on the same model through other models
+        // is reported too. The bases of a model on the way are that model,
+        // not others: a model held by each level of its own chain is one
+        // circle.
+        std::uint64_t held = 0;
+        if (auto found = visited_at.find(closes_on); closes_on && found != visited_at.end()) {
+            held = visited_sums.back() - visited_sums[found->second];
+        }
+        const bool first_here = cycle_places
+                                    .emplace(CyclePlace{place.source_id, place.token.line, place.token.column,
+                                                        closes_on, held})
+                                    .second;
         if (first_here && node.reporter()) {
             node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
                                                                     place.source_id, describe_cycle(visited)));
@@ -1492,8 +1513,13 @@ private:
 
     void leave(GrowthStep const& step) {
         if (step.model) {
-            marked = std::min(marked, removeFromVisited(visited, step.path));
+            const std::size_t removed = removeFromVisited(visited, step.path);
+            marked = std::min(marked, removed);
             drop(models_reached, step.model.get());
+            if (auto found = visited_at.find(step.model.get()); found != visited_at.end() && found->second == removed) {
+                visited_at.erase(found);
+            }
+            indexVisited(removed);
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
         }
@@ -1507,9 +1533,48 @@ private:
     // already: a circle met again marks only the bodies entered since.
     std::size_t marked = 0;
     // Where a circle was reported, as (file, line, column), with the model
-    // it closes on.
-    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*>;
+    // it closes on and the sum of the marks of the models it holds from
+    // there.
+    using CyclePlace = std::tuple<std::string, line_t, col_t, ModelDeclaration const*, std::uint64_t>;
     std::set<CyclePlace> cycle_places;
+    // The place in `visited` of each model on it (the last, for one held
+    // twice), and the running sums of the marks of the models held (bodies
+    // entered through a member, or the root): the models of a circle are
+    // told in a step, however long it is.
+    std::unordered_map<Node const*, std::size_t> visited_at;
+    std::vector<std::uint64_t> visited_sums{0};
+
+    // Whether the path ends in a model held by a member (or is the root), not
+    // in a base or trait of the body before.
+    static bool entersHeldModel(TopologicalPath const& path) {
+        if (path.size() < 2) {
+            return true;
+        }
+        NodePtr const& before = path.elementAt(path.size() - 2).node;
+        return before && before->isVarAssignment();
+    }
+
+    // A mark for a body, spread over all 64 bits.
+    static std::uint64_t bodyMark(Node const* node) {
+        std::uint64_t x = reinterpret_cast<std::uintptr_t>(node);
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+
+    // Brings the index and the sums in line with `visited` from `from` on,
+    // after entries there changed: as many steps as entries moved.
+    void indexVisited(std::size_t from) {
+        visited_sums.resize(visited.size() + 1);
+        for (std::size_t i = from; i < visited.size(); ++i) {
+            NodePtr const& last = lastNode(visited[i]);
+            visited_sums[i + 1] = visited_sums[i] + (last && entersHeldModel(*visited[i]) ? bodyMark(last.get()) : 0);
+            if (last) {
+                visited_at[last.get()] = i;
+            }
+        }
+    }
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
@@ -1517,6 +1582,8 @@ private:
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
+    // The bases a model's body passes through, by model and depth.
+    std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     std::vector<GrowthStep> steps;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
@@ -1580,6 +1647,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
     // bodies at its two ends, so that the text grows with the circle's
     // length, not with its square.
     constexpr std::size_t named_at_each_end = 8;
+    constexpr std::size_t named_steps = 24;
     std::vector<TopologicalPath const*> paths;
     for (auto const& path : visited) {
         if (path) {
@@ -1595,7 +1663,10 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
         if (!text.empty()) {
             text += ", ";
         }
-        text += inner ? std::string("...") : paths[i]->toString();
+        // A path deeper than the circle's own steps (one that reached the
+        // circle from far away, or runs once round a long one) is named by
+        // its root and its last steps: each path's text is bounded too.
+        text += inner ? std::string("...") : paths[i]->toStringEnding(named_steps);
     }
     mark_cycle(visited, 0);
     return text;
@@ -1605,7 +1676,9 @@ void SymbolTreeNode::mark_cycle(SymbolTreeVisited const& visited, std::size_t fr
     for (std::size_t i = from; i < visited.size(); ++i) {
         if (TopoPathPtr const& path = visited[i]) {
             path->setEvaluable(false);
-            if (NodePtr const& last = lastNode(path)) {
+            if (NodePtr const& last = lastNode(path); last && last->isModelDeclaration()) {
+                last->asModelDeclaration()->invalidateForThisAnalysis();
+            } else if (last) {
                 last->setValid(false);
             }
         }

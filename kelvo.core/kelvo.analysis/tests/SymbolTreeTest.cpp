@@ -381,3 +381,153 @@ INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),
                          [](const testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A circle report: where, and the steps it names.
+struct CircleAt {
+    line_t line;
+    col_t column;
+    std::string steps;
+    bool operator==(const CircleAt& other) const {
+        return line == other.line && column == other.column && steps == other.steps;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const CircleAt& circle) {
+    return out << "{" << circle.line << ", " << circle.column << ", \"" << circle.steps << "\"}";
+}
+
+std::vector<CircleAt> circlesOf(TestContext& test, const std::string& model) {
+    test.analyze(model);
+    std::vector<CircleAt> circles;
+    for (auto& error : test.context.getErrorReporter()->getErrors()) {
+        if (auto circle = std::dynamic_pointer_cast<CircularDependency>(error)) {
+            circles.push_back({circle->getLine(), circle->getColumn(), circle->getCycleAsString()});
+        }
+    }
+    return circles;
+}
+
+// n const models, each holding the next, the last the first.
+std::string constCircle(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += "const K" + std::to_string(i) + ":\n  k is K" + std::to_string((i + 1) % n) + "\n";
+    }
+    return text + "R:\n  v is Real: 2\n";
+}
+
+// n models, each holding the next, the last the first.
+std::string longCircle(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += "X" + std::to_string(i) + ":\n  n is X" + std::to_string((i + 1) % n) + "\n";
+    }
+    return text;
+}
+
+struct CircleCase {
+    const char* name;
+    std::string text;
+    std::string model;
+    std::vector<CircleAt> circles;
+};
+
+class CircleReports : public testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleReports, NameEachDistinctCircleOnceInBoundedText) {
+    const auto& c = GetParam();
+    TestContext test(c.text);
+    ASSERT_TRUE(test.parseErrors().empty()) << "the fixture must parse cleanly";
+    EXPECT_EQ(circlesOf(test, c.model), c.circles);
+}
+
+const std::vector<CircleCase> kCircleCases = {
+    {"TwoModelsHoldingEachOther",
+     "X1:\n  n is X2\nX2:\n  n is X1\nR:\n  a is X1\n",
+     "R",
+     {{6, 3, "R, R.a.X1, R.a.X1.n.X2"}}},
+    {"TwoCirclesClosingOnOneModel",
+     "X1:\n  a is X2\n  b is X3\nX2:\n  x is X1\nX3:\n  y is X1\nR:\n  m is X1\n",
+     "R",
+     {{9, 3, "R, R.m.X1, R.m.X1.a.X2"}, {9, 3, "R, R.m.X1, R.m.X1.b.X3"}}},
+    {"OneCircleClosedByTwoLines",
+     "X1:\n  a is X2\n  b is X2\nX2:\n  x is X1\n  y is X1\nR:\n  m is X1\n",
+     "R",
+     {{8, 3, "R, R.m.X1, R.m.X1.a.X2"}}},
+    {"ExtendsCircleBehindAContainmentCircle",
+     "E1 is E2:\n  v is Real: 1\nE2 is E1:\n  w is Real: 2\nX1:\n  n is X2\n  e is E1\nX2:\n  n is X1\nR:\n  a is X1\n",
+     "R",
+     {{11, 3, "R, R.a.X1, R.a.X1.n.X2"}, {11, 3, "R, R.a.X1, R.a.X1.e.E1, R.a.X1.e.E1.E2"}}},
+    // The paths of a long circle are named by their root and their last steps.
+    {"LongCircle",
+     longCircle(20) + "R:\n  a is X0\n",
+     "R",
+     {{42, 3,
+       "R, R.a.X0, R.a.X0.n.X1, R.a.X0.n.X1.n.X2, R.a.X0.n.X1.n.X2.n.X3, R.a.X0.n.X1.n.X2.n.X3.n.X4, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5, R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6, ..., "
+       "R...n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12, "
+       "R...n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13, "
+       "R...n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14, "
+       "R...n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15, "
+       "R...n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15.n.X16, "
+       "R...n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15.n.X16.n.X17, "
+       "R...n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15.n.X16.n.X17.n.X18, "
+       "R...n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15.n.X16.n.X17.n.X18.n.X19"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Circles, CircleReports, testing::ValuesIn(kCircleCases),
+                         [](const testing::TestParamInfo<CircleCase>& info) { return info.param.name; });
+
+TEST(CircleReports, EachPathOfALongCircleIsNamedInBoundedText) {
+    // Every root of a long circle of const models and every member of a root
+    // reaching one long circle: each report's text stays the same size
+    // whatever the circle's length.
+    std::string members;
+    for (int i = 0; i < 200; ++i) {
+        members += "  a" + std::to_string(i) + " is X" + std::to_string(i) + "\n";
+    }
+    for (auto const& [text, model] : {std::pair{constCircle(200), std::string("R")},
+                                      std::pair{longCircle(200) + "R:\n" + members, std::string("R")}}) {
+        TestContext test(text);
+        auto circles = circlesOf(test, model);
+        EXPECT_GE(circles.size(), 1u);
+        for (auto const& reported : circles) {
+            EXPECT_LT(reported.steps.size(), 2000u) << reported;
+            EXPECT_NE(reported.steps.find(", ..., "), std::string::npos) << reported;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SymbolTree, HoldersOfAChainShareTheBasesOnTheirValuePaths) {
+    // The value is given at the base only; every level above writes a line
+    // that does not give it (a method, an annotation).
+    for (std::string line : {"  fn f", "  .note: "}) {
+        SCOPED_TRACE(line);
+        std::string text = "C0:\n  v is Real: 7\n";
+        for (int i = 1; i < 6; ++i) {
+            const std::string level = std::to_string(i);
+            text += "C" + level + " is C" + std::to_string(i - 1) + ":\n" + line + level +
+                    (line == "  fn f" ? "(a: Real) -> Real\n" : "\n");
+        }
+        TestContext test(text + "M:\n  d0 is C5\n  d1 is C5\n");
+        ASSERT_TRUE(test.analyze("M").empty());
+        auto first = nodeAt(test, "M", {"d0", "v"});
+        auto second = nodeAt(test, "M", {"d1", "v"});
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(valueText(first), "7");
+        EXPECT_EQ(valueText(second), "7");
+        auto path = first->get_max_path();
+        auto other = second->get_max_path();
+        EXPECT_EQ(path->toString(), "M.d0.C5.C4.C3.C2.C1.C0.v");
+        EXPECT_EQ(other->toString(), "M.d1.C5.C4.C3.C2.C1.C0.v");
+        EXPECT_EQ(path->getOwnerPath()->toString(), "M.d0");
+        // The bases are one run held by both paths, not a copy per holder.
+        for (std::size_t i = 3; i + 1 < path->size(); ++i) {
+            EXPECT_EQ(&path->elementAt(i), &other->elementAt(i)) << i;
+        }
+    }
+}

@@ -21,7 +21,9 @@ nested n levels deep, made by the host: its load is that writing alone.
 The table gives the time of the whole load at each size and, per stage, the
 growth exponent between the two largest sizes (time ratio as a power of the
 size ratio: 1 is linear, 2 quadratic). A stage that takes under a millisecond
-at the largest size shows no exponent. The error count at the largest size is
+at the largest size shows no exponent. The memory column gives the same
+growth for the peak memory the loads of one size add to the process. The
+error count at the largest size is
 shown (with "no root" when the load gave no object) so that a change can be
 checked to keep the results.
 
@@ -38,6 +40,7 @@ import argparse
 import json
 import math
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -412,6 +415,32 @@ def chain_holders_per_level(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_annotation(n, scratch):
+    # The same, each level above the base writing only an annotation.
+    return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i)
+
+
+def chain_holders_trait(n, _):
+    # The value comes from a trait taken at the chain's base.
+    text = "trait T:\n    t is Real: 1\nC0:\n    with T\n"
+    text += "".join("C%d is C%d:\n    fn f%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def const_circle(n, _):
+    # n const models, each holding the next, the last the first: every one
+    # is a root that meets the whole circle.
+    text = "".join("const K%d:\n    k is K%d\n    v is Real: 1\n" % (i, (i + 1) % n) for i in range(n))
+    return Case("R", text=text + "R:\n    v is Real: 2\n")
+
+
+def roots_into_long_circle(n, _):
+    # A circle of n models, each held by a member of the root.
+    text = "".join("X%d:\n    v is Real: %d\n    n is X%d\n" % (i, i, (i + 1) % n) for i in range(n))
+    return Case("R", text=text + "R:\n" + "".join("    a%d is X%d\n" % (i, i) for i in range(n)))
+
+
 def document_array_reads(n, _):
     # A document-level array of n numbers, each element read once.
     text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
@@ -687,6 +716,10 @@ DIMENSIONS = [
     ("chain-holders", chain_holders, "analysis"),
     ("chain-holders-base-value", chain_holders_base_value, "analysis"),
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
+    ("chain-holders-annotation", chain_holders_annotation, "analysis"),
+    ("chain-holders-trait", chain_holders_trait, "analysis"),
+    ("const-circle", const_circle, "analysis"),
+    ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
@@ -782,6 +815,8 @@ def child(name, n, runs):
     # Making and removing a deep folder tree recurses once per level.
     sys.setrecursionlimit(max(sys.getrecursionlimit(), 10 * n))
 
+    # The peak memory the loads add to the interpreter and the module.
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     with tempfile.TemporaryDirectory(prefix="kelvo-scaling-") as scratch:
         case = GENERATORS[name](n, scratch)
         # Short loads run until they fill a little time, so that the best of
@@ -803,6 +838,8 @@ def child(name, n, runs):
     }
     if case.repeat > 1 or case.array_depth:
         result = {"load": parse, "errors": samples[-1][3], "root": samples[-1][4]}
+    # In kilobytes; at least one, so that a growth is always defined.
+    result["memory"] = max(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before, 1)
     print(json.dumps(result))
 
 
@@ -828,7 +865,7 @@ def exponent(points, stage):
     if len(points) < 2:
         return ""
     (n0, small), (n1, large) = points[-2], points[-1]
-    if stage not in large or large[stage] < NOISE_SECONDS:
+    if stage not in large or (stage != "memory" and large[stage] < NOISE_SECONDS):
         return ""
     return "%.2f" % (math.log(large[stage] / max(small[stage], 1e-6)) / math.log(n1 / n0))
 
@@ -856,7 +893,8 @@ def main():
     if unknown:
         parser.error("unknown dimension: %s (see --list)" % ", ".join(unknown))
 
-    stages = ("parse", "analysis", "evaluation", "load")
+    # The memory column: the growth of the peak memory the loads add.
+    stages = ("parse", "analysis", "evaluation", "load", "memory")
     header = "%-24s %-8s %-44s %s  %s" % ("dimension", "kind", "load seconds at n", " ".join(
         "%-6s" % s[:6] for s in stages), "errors")
     print(header)

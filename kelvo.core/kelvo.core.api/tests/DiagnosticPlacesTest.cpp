@@ -424,11 +424,14 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
          "R:\n    c is C0\n",
          {{30004, 11, 5, "<no file>"}},
          "R, R.c.C0, R.c.C0.c.C1, R.c.C0.c.C1.c.C2"},
-        // The chain's top held by a level and by a trait a level takes.
+        // The chain's top held by a level and by a trait a level takes: two
+        // circles, one through the level held, one through the top's own
+        // base alone.
         {"trait T:\n    t is C2\nC0:\n    v is Real: 1\nC1 is C0:\n    with T\nC2 is C1:\n    c2 is C1\n"
          "R:\n    c is C2\n",
-         {{30004, 10, 5, "<no file>"}},
-         "R, R.c.C2, R.c.C2.c2.C1"},
+         {{30004, 10, 5, "<no file>"}, {30004, 10, 5, "<no file>"}},
+         "R, R.c.C2, R.c.C2.c2.C1",
+         {"R, R.c.C2, R.c.C2.c2.C1", "R, R.c.C2, R.c.C2.C1"}},
         // Two dotted lines below one member close the circle.
         {"P:\n    q is Real: 1\nC0:\n    p is P\n    p.x is C1\n    p.y is C1\nC1:\n    p is P\n    p.x is C0\n"
          "R:\n    c is C0\n",
@@ -1486,6 +1489,63 @@ TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
                                parameterOf(errors[i]));
         }
         EXPECT_EQ(added, c.second_errors);
+    }
+}
+
+// A circle found by one load leaves its models as they were for the next:
+// every load of a context, of the same root or another one reaching the
+// circle, reports it at its own root member, as a fresh context does.
+TEST(DiagnosticPlaces, ACircleGivesTheSameErrorsOnEveryLoadOfAContext) {
+    using Reported = std::tuple<error_code_t, line_t, col_t, std::string>;
+    const char* const held = "X1:\n    n is X2\nX2:\n    n is X1\nR:\n    a is X1\nQ:\n    b is X1\n";
+    const char* const based =
+        "X1 is X2:\n    v is Real: 1\nX2 is X1:\n    w is Real: 2\nR:\n    a is X1\nQ:\n"
+        "    b is X2\n";
+    const char* const constant =
+        "const K:\n    k is L\nconst L:\n    k is K\nR:\n    v is Real: 1\nQ:\n"
+        "    v is Real: 2\n";
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Reported> r;
+        std::vector<Reported> q;
+    } cases[] = {
+        {"containment",
+         held,
+         {{30004, 6, 5, "Car.R, Car.R.a.Car.X1, Car.R.a.Car.X1.n.Car.X2"}},
+         {{30004, 8, 5, "Car.Q, Car.Q.b.Car.X1, Car.Q.b.Car.X1.n.Car.X2"}}},
+        {"bases",
+         based,
+         {{30004, 6, 5, "Car.R, Car.R.a.Car.X1, Car.R.a.Car.X1.Car.X2"}},
+         {{30004, 8, 5, "Car.Q, Car.Q.b.Car.X2, Car.Q.b.Car.X2.Car.X1"}}},
+        {"const models",
+         constant,
+         {{30004, 2, 5, "Car.K, Car.K.k.Car.L"},
+          {30004, 4, 5, "Car.L, Car.L.k.Car.K"},
+          {20008, 5, 1, "Car.K.k, Car.L.k"}},
+         {{30004, 2, 5, "Car.K, Car.K.k.Car.L"},
+          {30004, 4, 5, "Car.L, Car.L.k.Car.K"},
+          {20008, 7, 1, "Car.K.k, Car.L.k"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", "config is BundleConfig:\n    name: \"Car\"\n    dependencies: []\n");
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        std::size_t before = 0;
+        for (auto const& [root, expected] : {std::pair{"R", c.r}, std::pair{"Q", c.q}, std::pair{"R", c.r}}) {
+            SCOPED_TRACE(root);
+            loadModelFromFile(car.string(), std::string(root), context);
+            const auto errors = context.getErrors();
+            std::vector<Reported> added;
+            for (std::size_t i = before; i < errors.size(); ++i) {
+                added.emplace_back(errors[i]->getErrorCode(), errors[i]->getLine(), errors[i]->getColumn(),
+                                   parameterOf(errors[i]));
+            }
+            EXPECT_EQ(added, expected);
+            before = errors.size();
+        }
     }
 }
 

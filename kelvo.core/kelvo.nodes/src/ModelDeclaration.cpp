@@ -219,6 +219,15 @@ void ModelDeclaration::unbind() {
     extended_symbols.clear();
     // The sorted paths start at this model and would keep it alive.
     topological_sort.clear();
+    if (invalid_for_this_analysis) {
+        invalid_for_this_analysis = false;
+        setValid(true);
+    }
+}
+
+void ModelDeclaration::invalidateForThisAnalysis() {
+    invalid_for_this_analysis = invalid_for_this_analysis || isValid();
+    setValid(false);
 }
 
 std::string ModelDeclaration::toString() { return getNameWithNamespace("."); }

@@ -180,12 +180,32 @@ void releaseChain(std::shared_ptr<Link const> next) {
 
 }  // namespace
 
+// Elements that chunks hold, never changed once made; several chunks may
+// hold the same run (the bases a model passes through, the same for every
+// holder of the model).
+struct TopologicalPath::Steps {
+    std::vector<Element> elements;
+    // In a long run, the place within the run of the last member and of the
+    // last type step up to and with each element (all ones: none in the run
+    // so far): a path finds its owner without walking back over long runs.
+    // A short run, as most are, is walked back over instead, and keeps no
+    // list. Positions are held in 32 bits, as no path comes near that many
+    // elements, and the list only where there is one: a load makes chunks by
+    // the hundred thousand.
+    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
+
+    explicit Steps(std::vector<Element>&& list);
+    Steps(Steps const&) = delete;
+    Steps& operator=(Steps const&) = delete;
+};
+
 struct TopologicalPath::Chunk {
     // The chunk of the elements in front of these (null when there are none)
     // and how many of its elements come first.
     ChunkPtr parent;
     std::size_t parent_length = 0;
-    std::vector<Element> elements;
+    StepsPtr steps;
+    std::vector<Element> const& elements;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -196,18 +216,11 @@ struct TopologicalPath::Chunk {
     // first hold the same chunk, found by stepping the deeper one back.
     std::size_t depth = 0;
     // The position in the whole chain of the last member element and of the
-    // last type step before this chunk (npos: none), and in a long chunk the
-    // same by element, up to and with it: a path finds its owner without
-    // walking back over long runs of either. A short chunk, as most are, is
-    // walked back over instead, and keeps no list.
-    // Positions are held in 32 bits (all ones: none), as no path comes near
-    // that many elements, and the list only where there is one: a path
-    // makes chunks by the hundred thousand.
+    // last type step before this chunk (npos: none).
     std::uint32_t member_before = ~std::uint32_t(0);
     std::uint32_t type_step_before = ~std::uint32_t(0);
-    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
 
-    Chunk() = default;
+    explicit Chunk(StepsPtr held) : steps(std::move(held)), elements(steps->elements) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -218,8 +231,13 @@ struct TopologicalPath::Chunk {
 struct TopologicalPath::Typing {
     // The typing of the chunk before (null when there is none).
     TypingPtr parent;
-    // One per element of the chunk.
+    // One per element of the chunk; none where they are the chunk's own
+    // (a run held by many chunks is not listed again for each).
     std::vector<TypePtr> types;
+
+    TypePtr const& at(std::size_t k, Chunk const& chunk) const {
+        return types.empty() ? chunk.elements[k].outer_type : types[k];
+    }
 
     Typing() = default;
     Typing(Typing const&) = delete;
@@ -247,12 +265,16 @@ template <typename ChunkType>
 std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
     auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
     const std::size_t k = position - chunk.parent_length;
-    if (chunk.last_kinds) {
-        return wide(chunk.last_kinds[k][member ? 0 : 1]);
-    }
-    for (std::size_t i = k + 1; i-- > 0;) {
-        if (chunk.elements[i].isMember() == member) {
-            return chunk.parent_length + i;
+    if (chunk.steps->last_kinds) {
+        const std::uint32_t at = chunk.steps->last_kinds[k][member ? 0 : 1];
+        if (at != ~std::uint32_t(0)) {
+            return chunk.parent_length + at;
+        }
+    } else {
+        for (std::size_t i = k + 1; i-- > 0;) {
+            if (chunk.elements[i].isMember() == member) {
+                return chunk.parent_length + i;
+            }
         }
     }
     return wide(member ? chunk.member_before : chunk.type_step_before);
@@ -271,6 +293,19 @@ TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, 
     return chunk;
 }
 
+TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)) {
+    if (elements.size() <= short_chunk) {
+        return;
+    }
+    std::uint32_t member = ~std::uint32_t(0);
+    std::uint32_t type_step = ~std::uint32_t(0);
+    last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(elements.size());
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        (elements[k].isMember() ? member : type_step) = static_cast<std::uint32_t>(k);
+        last_kinds[k] = {member, type_step};
+    }
+}
+
 void TopologicalPath::indexKinds(Chunk& chunk) {
     std::size_t member = npos;
     std::size_t type_step = npos;
@@ -281,14 +316,6 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
     }
     chunk.member_before = narrow(member);
     chunk.type_step_before = narrow(type_step);
-    if (chunk.elements.size() <= short_chunk) {
-        return;
-    }
-    chunk.last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(chunk.elements.size());
-    for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
-        (chunk.elements[k].isMember() ? member : type_step) = chunk.parent_length + k;
-        chunk.last_kinds[k] = {narrow(member), narrow(type_step)};
-    }
 }
 
 std::size_t TopologicalPath::lastAtOrBefore(std::size_t position, bool member) const {
@@ -304,28 +331,26 @@ std::size_t TopologicalPath::lastAtOrBefore(std::size_t position, bool member) c
     return lastInChunk(*chunkHolding(head.get(), last), last, member);
 }
 
+TopologicalPath::ChunkPtr TopologicalPath::chunkAbove(ChunkPtr const& below, std::size_t below_length, StepsPtr steps) {
+    auto chunk = std::make_shared<Chunk>(std::move(steps));
+    chunk->parent = below;
+    chunk->parent_length = below_length;
+    chunk->depth = below ? below->depth + 1 : 0;
+    chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
+    indexKinds(*chunk);
+    return chunk;
+}
+
 TopologicalPath::ChunkPtr TopologicalPath::share() const {
     if (elements.empty()) {
         return head;
     }
-    auto chunk = std::make_shared<Chunk>();
-    chunk->parent = head;
-    chunk->parent_length = head_length;
-    chunk->depth = head ? head->depth + 1 : 0;
-    auto set_first = [&chunk]() {
-        chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
-    };
     if (handed_out) {
         // The vector handed out stays this path's own: share a copy of it.
-        chunk->elements = elements;
-        set_first();
-        indexKinds(*chunk);
-        return chunk;
+        return chunkAbove(head, head_length, std::make_shared<Steps const>(std::vector<Element>(elements)));
     }
-    chunk->elements = std::move(elements);
+    ChunkPtr chunk = chunkAbove(head, head_length, std::make_shared<Steps const>(std::move(elements)));
     elements.clear();
-    set_first();
-    indexKinds(*chunk);
     if (head_types) {
         // The handed-over elements carry their outer types in place.
         auto typing = std::make_shared<Typing>();
@@ -338,6 +363,37 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
     head_length += chunk->elements.size();
     head = chunk;
     return head;
+}
+
+TopologicalPath::StepsPtr TopologicalPath::makeSteps(std::vector<NodePtr> const& nodes) {
+    std::vector<Element> list;
+    for (NodePtr const& node : nodes) {
+        expandNode(list, node);
+    }
+    return list.empty() ? nullptr : std::make_shared<Steps const>(std::move(list));
+}
+
+TopoPathPtr TopologicalPath::extendBySteps(TopoPathPtr const& path, StepsPtr const& steps) {
+    TopoPathPtr result = path ? makePrefix(*path, path->size()) : makeEmpty();
+    if (!steps) {
+        return result;
+    }
+    // The path's own elements go to a chunk of their own first, so that the
+    // run lies above them, held and not copied.
+    result->head = result->share();
+    result->head = chunkAbove(result->head, result->head_length, steps);
+    result->head_length += steps->elements.size();
+    for (Element const& element : steps->elements) {
+        result->member_count += element.isMember() ? 1 : 0;
+    }
+    if (result->head_types) {
+        // The run's elements carry their own outer types: a typing that
+        // lists none.
+        auto typing = std::make_shared<Typing>();
+        typing->parent = result->head_types;
+        result->head_types = std::move(typing);
+    }
+    return result;
 }
 
 TopoPathPtr TopologicalPath::create(NodePtr const& node) {
@@ -567,7 +623,7 @@ TypePtr TopologicalPath::outerTypeAt(std::size_t i) const {
         typing = typing ? typing->parent.get() : nullptr;
     }
     const std::size_t k = i - chunk->parent_length;
-    return typing ? typing->types[k] : chunk->elements[k].outer_type;
+    return typing ? typing->at(k, *chunk) : chunk->elements[k].outer_type;
 }
 
 void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out) const {
@@ -586,7 +642,7 @@ void TopologicalPath::outerTypesInto(std::vector<TypePtr const*>& out, std::size
     for (Chunk const* chunk = head.get(); chunk && end > from; chunk = chunk->parent.get()) {
         for (std::size_t i = std::max(chunk->parent_length, from); i < end; ++i) {
             const std::size_t k = i - chunk->parent_length;
-            out[i] = typing ? &typing->types[k] : &chunk->elements[k].outer_type;
+            out[i] = typing ? &typing->at(k, *chunk) : &chunk->elements[k].outer_type;
         }
         end = std::min(end, chunk->parent_length);
         typing = typing ? typing->parent.get() : nullptr;
@@ -623,7 +679,7 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*>
             const std::size_t begin = chunk->parent_length;
             const std::size_t used = std::max(begin, reach) - begin;
             agrees = typing ? typesAgree(types, begin, used,
-                                         [&](std::size_t k) -> TypePtr const& { return typing->types[k]; })
+                                         [&](std::size_t k) -> TypePtr const& { return typing->at(k, *chunk); })
                             : typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& {
                                   return chunk->elements[k].outer_type;
                               });
@@ -650,18 +706,19 @@ TopologicalPath::TypingPtr TopologicalPath::typingOf(std::vector<TypePtr const*>
         TypingPtr const& last = chunk.last_typing;
         // Only the part this path uses has to agree.
         if (last && last->parent == typing &&
-            typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return last->types[k]; })) {
+            typesAgree(types, begin, used, [&](std::size_t k) -> TypePtr const& { return last->at(k, chunk); })) {
             typing = last;
             continue;
         }
-        if (!typing && typesAgree(types, begin, used,
-                                  [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+        const bool own = typesAgree(types, begin, used,
+                                    [&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; });
+        if (!typing && own) {
             continue;  // the elements' own types, as below
         }
         auto made = std::make_shared<Typing>();
         made->parent = typing;
-        made->types.reserve(chunk.elements.size());
-        for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+        // The elements' own types are not listed again.
+        for (std::size_t k = 0; !own && k < chunk.elements.size(); ++k) {
             made->types.push_back(k < used ? *types[begin + k] : chunk.elements[k].outer_type);
         }
         chunk.last_typing = made;
@@ -912,17 +969,18 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
             return true;
         };
         TypingPtr const& last = chunk.last_typing;
-        if (last && last->parent == typing && agrees([&](std::size_t k) -> TypePtr const& { return last->types[k]; })) {
+        if (last && last->parent == typing &&
+            agrees([&](std::size_t k) -> TypePtr const& { return last->at(k, chunk); })) {
             typing = last;
             continue;
         }
-        if (!typing && agrees([&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; })) {
+        const bool own = agrees([&](std::size_t k) -> TypePtr const& { return chunk.elements[k].outer_type; });
+        if (!typing && own) {
             continue;
         }
         auto made = std::make_shared<Typing>();
         made->parent = typing;
-        made->types.reserve(chunk.elements.size());
-        for (std::size_t k = 0; k < chunk.elements.size(); ++k) {
+        for (std::size_t k = 0; !own && k < chunk.elements.size(); ++k) {
             made->types.push_back(k < used ? past[begin + k - my_end] : chunk.elements[k].outer_type);
         }
         chunk.last_typing = made;
@@ -950,6 +1008,35 @@ std::string TopologicalPath::toString() const {
             result += '.';
         }
         result += name;
+    }
+    return result;
+}
+
+std::string TopologicalPath::toStringEnding(std::size_t named) const {
+    // The last named elements, from the end back, up to the one before them.
+    std::vector<std::string> last;
+    std::size_t left_out = npos;
+    visitBackward([&](std::size_t i, Element const& element) {
+        std::string name = element.getNameWithNamespace();
+        if (name.empty()) {
+            return true;
+        }
+        if (last.size() == named) {
+            left_out = i;
+            return false;
+        }
+        last.push_back(std::move(name));
+        return true;
+    });
+    // The first element (the root, always named) is the only one left out:
+    // the whole text is as short.
+    if (left_out == npos || left_out == 0) {
+        return toString();
+    }
+    std::string result = elementAt(0).getNameWithNamespace() + "...";
+    for (auto it = last.rbegin(); it != last.rend(); ++it) {
+        result += it == last.rbegin() ? "" : ".";
+        result += *it;
     }
     return result;
 }

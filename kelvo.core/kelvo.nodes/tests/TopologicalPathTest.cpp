@@ -539,3 +539,77 @@ TEST_F(TopologicalPathTest, ChangesThroughOnePathNeverShowInAnother) {
     EXPECT_EQ(q->getElements()[1].name, "a");
     EXPECT_EQ(names(TopologicalPath::extend(p, b)), (std::vector<std::string>{"", "renamed", "", "b"}));
 }
+
+TEST_F(TopologicalPathTest, StepsHeldByManyPathsAreOneRun) {
+    auto U = model("U");
+    auto V = model("V");
+    auto c = isLine(path({"c"}));
+    // A long run (read from its index) and a short one (walked back over).
+    std::vector<NodePtr> long_run;
+    for (int i = 0; i < 20; ++i) long_run.push_back(i % 2 ? U : V);
+    auto run = TopologicalPath::makeSteps(long_run);
+    auto short_run = TopologicalPath::makeSteps({V, U});
+    EXPECT_FALSE(TopologicalPath::makeSteps({}));
+    struct Case {
+        const char* name;
+        TopologicalPath::StepsPtr steps;
+        std::size_t added;
+    } cases[] = {{"long run", run, 20}, {"short run", short_run, 2}, {"no run", nullptr, 0}};
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto first = TopologicalPath::extendBySteps(route({M, a, T}), k.steps);
+        auto second = TopologicalPath::extendBySteps(route({M, c, T}), k.steps);
+        auto first_b = TopologicalPath::extend(first, b);
+        auto second_b = TopologicalPath::extend(second, b);
+        ASSERT_EQ(first_b->size(), 4 + k.added);
+        // The same elements, not copies of them, after different beginnings.
+        for (std::size_t i = 3; i < 3 + k.added; ++i) {
+            EXPECT_EQ(&first_b->elementAt(i), &second_b->elementAt(i)) << i;
+        }
+        EXPECT_NE(&first_b->elementAt(1), &second_b->elementAt(1));
+        // Read as a path made by extension one node at a time.
+        auto made = route({M, a, T});
+        for (std::size_t i = 0; i < k.added; ++i) made = TopologicalPath::extend(made, i % 2 ? U : V);
+        made = TopologicalPath::extend(made, b);
+        EXPECT_EQ(first_b->toString(), made->toString());
+        EXPECT_EQ(nodes(first_b->getOwnerPath()), nodes(made->getOwnerPath()));
+        EXPECT_EQ(first_b->getMemberCount(), 2u);
+        // Types set on the paths stay each path's own; the run is not changed.
+        auto integer = PrimitiveType::create(PrimitiveType::Int);
+        first_b->setOuterTypes({T, real});
+        second_b->setOuterTypes({integer, real});
+        EXPECT_EQ(first_b->outerTypeAt(1), T);
+        EXPECT_EQ(second_b->outerTypeAt(1), integer);
+        for (std::size_t i = 3; i < 3 + k.added; ++i) {
+            EXPECT_FALSE(first_b->outerTypeAt(i)) << i;
+        }
+        EXPECT_EQ(first_b->outerTypeAt(3 + k.added), real);
+        auto& owned = second_b->getElements();
+        EXPECT_EQ(owned[1].outer_type, integer);
+        EXPECT_EQ(owned.back().outer_type, real);
+        EXPECT_EQ(first_b->outerTypeAt(1), T);
+    }
+}
+
+TEST_F(TopologicalPathTest, TextEndingKeepsTheRootAndTheLastNamedSteps) {
+    auto trait = TraitImpl::create(path({"Tr"}));
+    auto c = isLine(path({"c"}));
+    auto deep = route({M, a, T, c, T, c, T, b});
+    struct Case {
+        const char* name;
+        TopoPathPtr path;
+        std::size_t named;
+        std::string expected;
+    } cases[] = {
+        {"short enough", route({M, a, T, b}), 8, "ns.M.a.lib.T.b"},
+        {"only the root left out", route({M, a, T, b}), 3, "ns.M.a.lib.T.b"},
+        {"cut", deep, 3, "ns.M...c.lib.T.b"},
+        {"cut after one", deep, 1, "ns.M...b"},
+        {"trait steps are not counted", route({M, a, trait, T, trait, b}), 2, "ns.M...lib.T.b"},
+        {"document-level variable", route({g, T, c, T, b}), 2, "g...lib.T.b"},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.path->toStringEnding(k.named), k.expected);
+    }
+}

@@ -36,6 +36,11 @@ public:
     TypePtr asType() override;
     void accept(NodeVisitor& visitor) override;
     void unbind() override;
+    // Marks the model invalid for the analysis under way only (it lies on a
+    // circle that analysis reported): the next analysis of the same
+    // documents finds the circle again and reports it the same way, instead
+    // of taking the model for one refused before. unbind() undoes it.
+    void invalidateForThisAnalysis();
 
     std::string toString() override;
     std::string toKey() override;
@@ -236,6 +241,7 @@ private:
     std::unordered_set<std::string> members_of_unknown_type;
     std::unordered_set<std::string> values_refused_on_redeclaration;
     std::vector<VarAssignPtr> value_refused_lines;
+    bool invalid_for_this_analysis = false;
 };
 
 }  // namespace Kelvo

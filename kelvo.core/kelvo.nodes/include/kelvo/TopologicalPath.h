@@ -44,6 +44,17 @@ public:
 
     static TopoPathPtr create(NodePtr const& node);
     static TopoPathPtr extend(TopoPathPtr const& path, NodePtr const& node);
+#ifndef SWIG
+    // Elements made once and appended to many paths without a copy (the
+    // bases a model's body passes through, the same for each of its
+    // holders). Null when the nodes give no element.
+    struct Steps;
+    using StepsPtr = std::shared_ptr<Steps const>;
+    static StepsPtr makeSteps(std::vector<NodePtr> const& nodes);
+    // The path followed by the elements of `steps`, which it holds in common
+    // with every other path extended by them.
+    static TopoPathPtr extendBySteps(TopoPathPtr const& path, StepsPtr const& steps);
+#endif
     // The first `count` elements; 0 copies the whole path.
     static TopoPathPtr prefixOf(TopoPathPtr const& path, std::size_t count);
     // The first `count` elements; 0 gives an empty path.
@@ -133,6 +144,12 @@ public:
     void setOuterTypes(std::vector<TypePtr> const& types, TopologicalPath const* previous, std::size_t known);
 #endif
     std::string toString() const;
+#ifndef SWIG
+    // The same text for a path of at most `named` + 1 named elements; a
+    // longer one is given by its first named element, "...", and its last
+    // `named` ones, read in time that grows with `named`, not the path.
+    std::string toStringEnding(std::size_t named) const;
+#endif
     std::string toMemberPathString() const;
 
     // Records that `other` must be evaluated after this path.
@@ -163,8 +180,10 @@ private:
     static TopologicalPath const* earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths, std::size_t length);
     // The chunk of the chain from `chunk` that holds `position`.
     static Chunk const* chunkHolding(Chunk const* chunk, std::size_t position);
-    // Fills the chunk's index of the last member and type step by element.
+    // Sets where the chunk's chain has its last member and type step before it.
     static void indexKinds(Chunk& chunk);
+    // A chunk of `steps` after the first `below_length` elements of `below`.
+    static ChunkPtr chunkAbove(ChunkPtr const& below, std::size_t below_length, StepsPtr steps);
     // The last position up to and with `position` whose element is a member
     // (or a type step, for `member` false); the largest size_t when none.
     std::size_t lastAtOrBefore(std::size_t position, bool member) const;
