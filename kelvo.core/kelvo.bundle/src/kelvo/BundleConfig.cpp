@@ -237,13 +237,14 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     requireReadable(name, "name", source_id);
     bundle.name = literalText(name, "name", source_id);
 
-    if (VarAssignPtr version = findAssignment(config, "version")) {
-        requireReadable(version, "version", source_id);
+    // A version or dependency list whose value cannot be read counts as
+    // absent: its syntax error is the load's to report (reportSyntaxErrors).
+    if (VarAssignPtr version = findAssignment(config, "version"); version && !version->isValueLost()) {
         bundle.version = literalText(version, "version", source_id);
     }
 
-    if (VarAssignPtr dependencies = findAssignment(config, "dependencies")) {
-        requireReadable(dependencies, "dependencies", source_id);
+    if (VarAssignPtr dependencies = findAssignment(config, "dependencies");
+        dependencies && !dependencies->isValueLost()) {
         ExprPtr value = dependencies->getValue();
         ArrayPtr array = value ? value->asArray() : nullptr;
         if (!array) {
@@ -284,6 +285,17 @@ BundleConfig readBundleConfig(const fs::path& config_file) {
         throw UnreadableBundleConfig(config_file, reason);
     }
     return bundleFromText(config_file, *text);
+}
+
+void reportSyntaxErrors(const fs::path& config_file, ErrorReporter& reporter) {
+    std::string reason;
+    std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);
+    if (!text) {
+        return;
+    }
+    if (DocPtr document = Kelvo::Parser::parse(*text, config_file.string(), reporter)) {
+        document->unbind();
+    }
 }
 
 std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file) {
