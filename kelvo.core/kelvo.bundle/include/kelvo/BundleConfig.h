@@ -52,10 +52,10 @@ BundleConfig readBundleConfig(const std::filesystem::path& config_file);
 std::optional<BundleConfig> readBundleConfigIfReadable(const std::filesystem::path& config_file);
 
 // Reports the syntax errors of a configuration file to `reporter`, each at
-// its place in that file. The reader itself goes on past them (a member whose
-// value cannot be read counts as absent, the name excepted): a load reports
-// them with this, so that no such fault passes unnoticed. A file that cannot
-// be read reports nothing here.
+// its place in that file. The reader only logs them where it can go on past
+// them (a line it reads no further than its name, text after the members it
+// reads): a load reports them with this, so that no such fault passes
+// unnoticed. A file that cannot be read reports nothing here.
 void reportSyntaxErrors(const std::filesystem::path& config_file, ErrorReporter& reporter);
 
 // Appends to `bundle.kelvo_files` every ".kelvo" file below `directory`, in

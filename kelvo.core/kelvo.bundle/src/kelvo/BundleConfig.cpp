@@ -237,14 +237,13 @@ BundleConfig bundleFromText(const fs::path& config_file, const std::string& text
     requireReadable(name, "name", source_id);
     bundle.name = literalText(name, "name", source_id);
 
-    // A version or dependency list whose value cannot be read counts as
-    // absent: its syntax error is the load's to report (reportSyntaxErrors).
-    if (VarAssignPtr version = findAssignment(config, "version"); version && !version->isValueLost()) {
+    if (VarAssignPtr version = findAssignment(config, "version")) {
+        requireReadable(version, "version", source_id);
         bundle.version = literalText(version, "version", source_id);
     }
 
-    if (VarAssignPtr dependencies = findAssignment(config, "dependencies");
-        dependencies && !dependencies->isValueLost()) {
+    if (VarAssignPtr dependencies = findAssignment(config, "dependencies")) {
+        requireReadable(dependencies, "dependencies", source_id);
         ExprPtr value = dependencies->getValue();
         ArrayPtr array = value ? value->asArray() : nullptr;
         if (!array) {
