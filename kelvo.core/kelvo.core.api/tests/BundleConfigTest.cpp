@@ -593,11 +593,11 @@ TEST(BundleConfig, SyntaxErrorsOfAConfigurationAreLoadErrorsAtTheirPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        const fs::path lib_config =
-            dir.write("paths/Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n" + c.lib_lines);
+        const fs::path lib_config = dir.write("paths/Lib/config.kelvo",
+                                              "config is BundleConfig:\n    name: \"Lib\"\n" + c.lib_lines);
         dir.write("paths/Lib/lib.kelvo", "Wheel:\n    r is Real: 1.0\n");
-        const fs::path app_config =
-            dir.write("paths/App/config.kelvo", "config is BundleConfig:\n    name: \"App\"\n" + c.app_lines);
+        const fs::path app_config = dir.write("paths/App/config.kelvo",
+                                              "config is BundleConfig:\n    name: \"App\"\n" + c.app_lines);
         const fs::path app_model = dir.write("paths/App/app.kelvo", "Car:\n    w is Lib.Wheel\n");
         std::vector<ErrorAt> expected = c.app_errors;
         for (ErrorAt& error : expected) {
