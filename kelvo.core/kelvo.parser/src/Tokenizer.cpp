@@ -474,7 +474,8 @@ inline int readBodyLine(const char* p, const char* line_end) {
 }
 
 // Whether the line that starts at `p`, in the first column, starts a sound
-// declaration, reading its indented lines up to the next first-column line.
+// declaration, reading its indented lines up to the next first-column line,
+// whose head must be sound as well.
 inline bool beginsDeclaration(const char* p, const char* end) {
     using Kind = DeclarationHead::Kind;
     if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
@@ -492,7 +493,10 @@ inline bool beginsDeclaration(const char* p, const char* end) {
         line_end = lineEnd(line);
         const char* first = skipBlanks(line, line_end);
         if (first == line_end || *first == '#') continue;
-        if (first == line) break;
+        // The declaration after it must start soundly too: prose seldom
+        // holds two sound declarations in a row.
+        if (first == line) return depth == 0 && (has_body || head.kind == Kind::Complete) &&
+                                  readDeclarationHead(line, line_end).kind != Kind::None;
         if (depth > 0) {
             depth = bracketDepthAfter(first, line_end, depth);
         } else if (head.kind == Kind::NeedsBody) {
