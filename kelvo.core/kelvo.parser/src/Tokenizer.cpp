@@ -495,8 +495,9 @@ inline bool beginsDeclaration(const char* p, const char* end) {
         if (first == line_end || *first == '#') continue;
         // The declaration after it must start soundly too: prose seldom
         // holds two sound declarations in a row.
-        if (first == line) return depth == 0 && (has_body || head.kind == Kind::Complete) &&
-                                  readDeclarationHead(line, line_end).kind != Kind::None;
+        if (first == line)
+            return depth == 0 && (has_body || head.kind == Kind::Complete) &&
+                   readDeclarationHead(line, line_end).kind != Kind::None;
         if (depth > 0) {
             depth = bracketDepthAfter(first, line_end, depth);
         } else if (head.kind == Kind::NeedsBody) {

@@ -326,8 +326,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
         {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 7, 1}}, {"A"}},
         // A sound declaration followed by prose is prose too.
-        {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}},
-         {"A", "B"}},
+        {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}}, {"A", "B"}},
         // Nested block and dotted line, line feeds with carriage returns.
         {"A:\n  p:\n    q.r: \"\"\"x\nThis is prose.\nB is C\n", {{10017, 4, 15}}, {"A", "B"}},
         {"A:\r\n  s: \"\"\"x\r\nNote: a\r\nB:\r\n  y: 1\r\n", {{10017, 3, 9}}, {"A", "B"}},
