@@ -54,6 +54,29 @@ void expectReadDeclarations(const ReadDeclarations (&cases)[N]) {
     }
 }
 
+// A text, its errors and the member lines read from its first model, the
+// last of which keeps its value.
+struct ReadMembers {
+    const char* text;
+    std::vector<Reported> errors;
+    std::vector<std::string> members;
+};
+
+template <std::size_t N>
+void expectReadMembers(const ReadMembers (&cases)[N]) {
+    for (const ReadMembers& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        ASSERT_FALSE(parsed.document->getMembers().empty()) << c.text;
+        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+        ASSERT_NE(model, nullptr) << c.text;
+        EXPECT_EQ(memberNames(model), c.members) << c.text;
+        auto last = model->getMembers().back()->asVarAssignment();
+        ASSERT_NE(last, nullptr) << c.text;
+        EXPECT_NE(last->getValue(), nullptr) << c.text;
+    }
+}
+
 TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
     Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
     EXPECT_EQ(parsed.errors,
@@ -361,28 +384,19 @@ TEST(ParserRecovery, TokenAfterAMultiLineTextIsReportedAfterItsQuotes) {
 // the colon was expected; the text is skipped whole and the lines after it
 // are read, on every road of a body line.
 TEST(ParserRecovery, MultiLineTextWithoutItsColonIsOneError) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> members;
-    };
-    const Case cases[] = {
+    const ReadMembers cases[] = {
         {"A:\n  s is String \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10007, 2, 15}}, {"s", "y"}},
         {"A:\n  s is String \"\"\"abc\r\n  y: 2\r\nmore\"\"\"\r\n  y: 1\r\n", {{10007, 2, 15}}, {"s", "y"}},
         {"A:\n  p.s is String \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10007, 2, 17}}, {"p.s", "y"}},
         {"A:\n  s \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10012, 2, 5}}, {"s", "y"}},
         {"A:\n  p:\n    s is String \"\"\"abc\nmore\"\"\"\n    t: 2\n  y: 1\n", {{10007, 3, 17}}, {"p", "y"}},
-        // Not closed: the text runs to the next declaration.
-        {"A:\n  s is String \"\"\"abc\n  y: 1\nB:\n  z: 2\n", {{10017, 3, 7}}, {"s"}},
     };
-    for (const Case& c : cases) {
-        Parsed parsed = parseText(c.text);
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
-        ASSERT_FALSE(parsed.document->getMembers().empty()) << c.text;
-        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
-        ASSERT_NE(model, nullptr) << c.text;
-        EXPECT_EQ(memberNames(model), c.members) << c.text;
-    }
+    expectReadMembers(cases);
+    // Not closed: the text runs to the next declaration.
+    const ReadDeclarations unclosed[] = {
+        {"A:\n  s is String \"\"\"abc\n  y: 1\nB:\n  z: 2\n", {{10017, 3, 7}}, {"A", "B"}},
+    };
+    expectReadDeclarations(unclosed);
     Parsed nested = parseText("A:\n  p:\n    s is String \"\"\"abc\nmore\"\"\"\n    t: 2\n");
     auto p = nested.document->getMembers()[0]->asModelDeclaration()->getMembers()[0]->asVarAssignment();
     ASSERT_EQ(p->getNestedAssignments().size(), 2u);
@@ -433,12 +447,7 @@ TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
 // After a forgotten colon a bracket that is never closed drops only its own
 // line: the lines written below it are read, on every kind of member line.
 TEST(ParserRecovery, BracketLeftOpenAfterAForgottenColonTakesInNoLine) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> members;
-    };
-    const Case cases[] = {
+    const ReadMembers cases[] = {
         {"D is B:\n  x f(\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
         {"D is B:\n  x [1,\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
         {"D is B:\n  x {\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
@@ -449,16 +458,7 @@ TEST(ParserRecovery, BracketLeftOpenAfterAForgottenColonTakesInNoLine) {
         {"D is B:\n  p.a f(\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
         {"D is B:\n  p.a [\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
     };
-    for (const Case& c : cases) {
-        Parsed parsed = parseText(c.text);
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
-        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
-        ASSERT_NE(model, nullptr) << c.text;
-        EXPECT_EQ(memberNames(model), c.members) << c.text;
-        auto last = model->getMembers().back()->asVarAssignment();
-        ASSERT_NE(last, nullptr) << c.text;
-        EXPECT_NE(last->getValue(), nullptr) << c.text;
-    }
+    expectReadMembers(cases);
 }
 
 // A model line that goes on after its base with words, an argument list of
