@@ -2,6 +2,9 @@
 
 #include <kelvo/BundleConfig.h>
 #include <kelvo/FindBundle.h>
+#include <kelvo/KelvoContext.h>
+#include <kelvo/KelvoCoreApi.h>
+#include <kelvo/Object.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <stdexcept>
 
 using namespace Kelvo::Bundle;
+using namespace Kelvo::Core::Api;
 using namespace Kelvo::Testing;
 namespace fs = std::filesystem;
 
@@ -558,5 +562,63 @@ TEST(FindBundle, BundleWithALineStoppedBeforeItsColonDoesNotHideTheNextOnes) {
         FindBundle::resolveDependencies(root, {(dir.root / "paths").string()}, reporter);
         EXPECT_EQ(names(root.resolved_dependencies), (std::vector<std::string>{"Lib", "Junk"})) << lines;
         EXPECT_TRUE(reporter->getErrors().empty()) << lines;
+    }
+}
+
+// A syntax fault in a configuration file the reader can go on past is an
+// error of the load that uses the bundle, at its place in that file, once per
+// context; the bundle and its dependencies still load whole.
+TEST(BundleConfig, SyntaxErrorsOfAConfigurationAreLoadErrorsAtTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string app_lines;  // after the header and the name
+        std::string lib_lines;
+        std::vector<ErrorAt> app_errors;  // source "App" or "Lib" stands for that config file
+    };
+    const std::vector<Case> cases = {
+        {"VersionColonForgotten", "    version \"1.0\"\n    dependencies: [\"Lib\"]\n", "", {{10012, 3, 13, "App"}}},
+        {"TrailingUnclosedText",
+         "    dependencies: [\"Lib\"]\n    description: \"\"\"some text\n",
+         "",
+         {{10017, 5, 1, "App"}}},
+        {"TrailingUnclosedTextWithLineFeeds",
+         "    dependencies: [\"Lib\"]\r\n    description: \"\"\"some\r\nNote: text\r\n",
+         "",
+         {{10017, 6, 1, "App"}}},
+        {"TokenAfterAMultiLineText",
+         "    dependencies: [\"Lib\"]\n    description: \"\"\"a\nb\"\"\" c\n",
+         "",
+         {{10016, 5, 5, "App"}}},
+        {"InTheDependency", "    dependencies: [\"Lib\"]\n", "    version \"2\"\n", {{10012, 3, 13, "Lib"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path lib_config = dir.write("paths/Lib/config.kelvo",
+                                              "config is BundleConfig:\n    name: \"Lib\"\n" + c.lib_lines);
+        dir.write("paths/Lib/lib.kelvo", "Wheel:\n    r is Real: 1.0\n");
+        const fs::path app_config = dir.write("paths/App/config.kelvo",
+                                              "config is BundleConfig:\n    name: \"App\"\n" + c.app_lines);
+        const fs::path app_model = dir.write("paths/App/app.kelvo", "Car:\n    w is Lib.Wheel\n");
+        std::vector<ErrorAt> expected = c.app_errors;
+        for (ErrorAt& error : expected) {
+            error.source_id = (error.source_id == "App" ? app_config : lib_config).string();
+        }
+
+        KelvoContext context({(dir.root / "paths").string()});
+        std::shared_ptr<Kelvo::Core::Object> root;
+        ASSERT_NO_THROW(root = loadModelFromFile(app_model, std::string("Car"), context));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->getNumber("w.r"), 1.0);
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+        ASSERT_NO_THROW(root = loadModelFromFile(app_model, std::string("Car"), context));
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+
+        // A text loaded with the bundles of the search paths reads them all.
+        KelvoContext by_string({(dir.root / "paths").string()});
+        ASSERT_NO_THROW(root = loadModelFromString("M:\n    w is Lib.Wheel\n", std::string("M"), by_string));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->getNumber("w.r"), 1.0);
+        EXPECT_EQ(errorsOf(by_string.getErrors()), expected);
     }
 }

@@ -356,6 +356,20 @@ ExprPtr ParserImpl::parseLineValue(line_t line, col_t column) {
         skipUntilColumn(column);
         return nullptr;
     }
+    // A text that closes on a later line ends the value there: a token after
+    // it on that line is the same fault as one after a one-line value, placed
+    // right after the closing quotes when they end the value.
+    const TokenView last = previous();
+    const line_t last_line = lastLineOf(last);
+    if (last_line != line && peekType() != TokenType::EndOfInput && peekLine() == last_line) {
+        if (last.type == TokenType::MultilineString) {
+            reportUnexpectedAfterPrevious();
+        } else {
+            reportErrorAt(ErrorCodes::UnexpectedToken, last_line, peekColumn());
+        }
+        skipLineThenUntilColumn(column);
+        return nullptr;
+    }
     return value;
 }
 

@@ -315,34 +315,200 @@ inline const char* tripleQuoteFrom(const char* p, const char* end) {
     return nullptr;
 }
 
-// Whether the line that starts at `p` begins a declaration: `const`,
-// `trait`, `import` or `operator`, or a name followed on its line by ":" or
-// `is`. No value spans such a line.
-inline bool beginsDeclaration(const char* p, const char* end) {
-    const char* after = nullptr;
-    if (p < end && bytes.lead[byteAt(p)] == Lead::Letter) {
-        after = skipIdentifier(p + 1, end);
-        switch (identifierType(p, std::size_t(after - p), end)) {
-            case TokenType::Const:
-            case TokenType::Trait:
-            case TokenType::Import:
-            case TokenType::Operator: return true;
-            case TokenType::Identifier: break;
-            default: return false;
-        }
-    } else if (p < end && *p == '`') {
-        after = p + 1;
-        while (after < end && *after != '`' && *after != '\n') ++after;
-        if (after == end || *after != '`') return false;
-        ++after;
-    } else {
-        return false;
+// ---- Where an unclosed triple-quoted text ends ----------------------------
+//
+// Such a text ends before the first line in the first column that starts a
+// whole, sound declaration: a head the parser reads without error and, below
+// it, the indented lines its body needs, each of the shape of a body line.
+// Prose that merely starts like a declaration ("Note: the rate", "This is a
+// pump.", an `import` line) stays inside the text. Every check reads its own
+// lines only, and the lines of a body are read by the check of their head
+// alone, so the search stays linear in the text.
+
+// Past the end of the name at `p` (an identifier or a quoted one), or null.
+inline const char* skipName(const char* p, const char* line_end) {
+    if (p < line_end && bytes.lead[byteAt(p)] == Lead::Letter) return skipIdentifier(p + 1, line_end);
+    if (p == line_end || *p != '`') return nullptr;
+    const char* close = static_cast<const char*>(std::memchr(p + 1, '`', std::size_t(line_end - p - 1)));
+    return close != nullptr && close > p + 1 ? close + 1 : nullptr;
+}
+
+// Past a dotted name path at `p` and the blanks after it, or null.
+inline const char* skipPath(const char* p, const char* line_end) {
+    for (;;) {
+        p = skipName(p, line_end);
+        if (p == nullptr) return nullptr;
+        p = skipBlanks(p, line_end);
+        if (p == line_end || *p != '.') return p;
+        p = skipBlanks(p + 1, line_end);
     }
-    after = skipBlanks(after, end);
-    if (after < end && *after == ':') return true;
-    if (after == end || bytes.lead[byteAt(after)] != Lead::Letter) return false;
-    const char* word_end = skipIdentifier(after + 1, end);
-    return identifierType(after, std::size_t(word_end - after), end) == TokenType::Is;
+}
+
+// The keyword spelled by the word at `p`, or Identifier; `after` is past it.
+inline TokenType wordAt(const char* p, const char* line_end, const char*& after) {
+    if (p == line_end || bytes.lead[byteAt(p)] != Lead::Letter) return TokenType::Invalid;
+    after = skipIdentifier(p + 1, line_end);
+    return identifierType(p, std::size_t(after - p), line_end);
+}
+
+inline bool restIsBlank(const char* p, const char* line_end) {
+    p = skipBlanks(p, line_end);
+    return p == line_end || *p == '#';
+}
+
+// The depth of open brackets after the line's bytes from `p`, starting from
+// `depth`; one-line strings, quoted names and comments do not count. -1 where
+// a bracket closes that was never opened.
+inline int bracketDepthAfter(const char* p, const char* line_end, int depth) {
+    for (; p < line_end; ++p) {
+        switch (*p) {
+            case '(':
+            case '[':
+            case '{': ++depth; break;
+            case ')':
+            case ']':
+            case '}':
+                if (--depth < 0) return -1;
+                break;
+            case '"':
+            case '`': {
+                const void* close = std::memchr(p + 1, *p, std::size_t(line_end - p - 1));
+                if (close == nullptr) return -1;
+                p = static_cast<const char*>(close);
+                break;
+            }
+            case '#': return depth;
+            default: break;
+        }
+    }
+    return depth;
+}
+
+// What a first-column line declares, as far as the lines below it go.
+struct DeclarationHead {
+    enum class Kind { None, NeedsBody, Complete } kind = Kind::None;
+    // Brackets its value leaves open for the indented lines below.
+    int depth = 0;
+};
+
+inline DeclarationHead readDeclarationHead(const char* p, const char* line_end) {
+    using Kind = DeclarationHead::Kind;
+    const char* after = nullptr;
+    bool qualified = false;
+    switch (wordAt(p, line_end, after)) {
+        case TokenType::Operator: {
+            p = skipBlanks(after, line_end);
+            if (p == line_end || (*p != '+' && *p != '-' && *p != '*' && *p != '/')) return {};
+            p = skipBlanks(p + 1, line_end);
+            if (p == line_end || *p != '(' || bracketDepthAfter(p, line_end, 0) != 0) return {};
+            return {Kind::Complete, 0};
+        }
+        case TokenType::Const:
+        case TokenType::Trait:
+            qualified = true;
+            p = skipBlanks(after, line_end);
+            break;
+        case TokenType::Identifier:
+        case TokenType::Invalid: break;
+        // An import named in prose is never read: imports head their file.
+        default: return {};
+    }
+    p = skipName(p, line_end);
+    if (p == nullptr) return {};
+    p = skipBlanks(p, line_end);
+    if (p < line_end && *p == ':')
+        return restIsBlank(p + 1, line_end) ? DeclarationHead{Kind::NeedsBody, 0} : DeclarationHead{};
+    if (wordAt(p, line_end, after) != TokenType::Is) return {};
+    p = skipBlanks(after, line_end);
+    if (wordAt(p, line_end, after) == TokenType::External) p = skipBlanks(after, line_end);
+    p = skipPath(p, line_end);
+    if (p == nullptr) return {};
+    const bool array = p < line_end && *p == '[';
+    if (array) {
+        p = skipBlanks(p + 1, line_end);
+        if (p == line_end || *p != ']') return {};
+        p = skipBlanks(p + 1, line_end);
+    }
+    if (p == line_end || *p == '#') return array ? DeclarationHead{} : DeclarationHead{Kind::Complete, 0};
+    if (*p != ':') return {};
+    if (restIsBlank(p + 1, line_end)) return array ? DeclarationHead{} : DeclarationHead{Kind::NeedsBody, 0};
+    if (qualified) return {};
+    const int depth = bracketDepthAfter(p + 1, line_end, 0);
+    return depth < 0 ? DeclarationHead{} : DeclarationHead{Kind::Complete, depth};
+}
+
+// The depth of brackets after a line of a model body or nested block that
+// starts at `p` (past its indentation), or -1 where the line is no such line.
+inline int readBodyLine(const char* p, const char* line_end) {
+    const char* after = nullptr;
+    switch (wordAt(p, line_end, after)) {
+        case TokenType::With:
+        case TokenType::Delete: {
+            const char* rest = skipPath(skipBlanks(after, line_end), line_end);
+            return rest != nullptr && restIsBlank(rest, line_end) ? 0 : -1;
+        }
+        case TokenType::Fn:
+        case TokenType::Static: return bracketDepthAfter(after, line_end, 0);
+        default: break;
+    }
+    if (*p == '.') {
+        p = skipName(skipBlanks(p + 1, line_end), line_end);
+        if (p == nullptr) return -1;
+        p = skipBlanks(p, line_end);
+        return p < line_end && *p == ':' ? bracketDepthAfter(p + 1, line_end, 0) : -1;
+    }
+    p = skipPath(p, line_end);
+    if (p == nullptr) return -1;
+    const TokenType word = wordAt(p, line_end, after);
+    if (word == TokenType::Is || word == TokenType::Becomes) {
+        p = skipPath(skipBlanks(after, line_end), line_end);
+        if (p == nullptr) return -1;
+        if (p < line_end && *p == '[') {
+            p = skipBlanks(p + 1, line_end);
+            if (p == line_end || *p != ']') return -1;
+            p = skipBlanks(p + 1, line_end);
+        }
+        if (p == line_end || *p == '#') return 0;
+    }
+    return p < line_end && *p == ':' ? bracketDepthAfter(p + 1, line_end, 0) : -1;
+}
+
+// Whether the line that starts at `p`, in the first column, starts a sound
+// declaration, reading its indented lines up to the next first-column line,
+// whose head must be sound as well.
+inline bool beginsDeclaration(const char* p, const char* end) {
+    using Kind = DeclarationHead::Kind;
+    if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
+    auto lineEnd = [end](const char* from) {
+        const void* feed = std::memchr(from, '\n', std::size_t(end - from));
+        return feed != nullptr ? static_cast<const char*>(feed) : end;
+    };
+    const char* line_end = lineEnd(p);
+    const DeclarationHead head = readDeclarationHead(p, line_end);
+    if (head.kind == Kind::None) return false;
+    int depth = head.depth;
+    bool has_body = false;
+    while (line_end < end) {
+        const char* line = line_end + 1;
+        line_end = lineEnd(line);
+        const char* first = skipBlanks(line, line_end);
+        if (first == line_end || *first == '#') continue;
+        // The declaration after it must start soundly too: prose seldom
+        // holds two sound declarations in a row.
+        if (first == line)
+            return depth == 0 && (has_body || head.kind == Kind::Complete) &&
+                   readDeclarationHead(line, line_end).kind != Kind::None;
+        if (depth > 0) {
+            depth = bracketDepthAfter(first, line_end, depth);
+        } else if (head.kind == Kind::NeedsBody) {
+            depth = readBodyLine(first, line_end);
+            has_body = true;
+        } else {
+            return false;
+        }
+        if (depth < 0) return false;
+    }
+    return depth == 0 && (has_body || head.kind == Kind::Complete);
 }
 
 // Large token lists are written once, front to back, into fresh memory; on

@@ -54,6 +54,29 @@ void expectReadDeclarations(const ReadDeclarations (&cases)[N]) {
     }
 }
 
+// A text, its errors and the member lines read from its first model, the
+// last of which keeps its value.
+struct ReadMembers {
+    const char* text;
+    std::vector<Reported> errors;
+    std::vector<std::string> members;
+};
+
+template <std::size_t N>
+void expectReadMembers(const ReadMembers (&cases)[N]) {
+    for (const ReadMembers& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        ASSERT_FALSE(parsed.document->getMembers().empty()) << c.text;
+        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
+        ASSERT_NE(model, nullptr) << c.text;
+        EXPECT_EQ(memberNames(model), c.members) << c.text;
+        auto last = model->getMembers().back()->asVarAssignment();
+        ASSERT_NE(last, nullptr) << c.text;
+        EXPECT_NE(last->getValue(), nullptr) << c.text;
+    }
+}
+
 TEST(ParserRecovery, BrokenLinesDoNotEndTheModelBody) {
     Parsed parsed = parseText(Utils::readFile(std::string(KELVO_TEST_DATA_DIR) + "/broken_body.kelvo"));
     EXPECT_EQ(parsed.errors,
@@ -290,7 +313,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
         {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 4, 9}}, {"A", "K"}},
         {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 4, 7}}, {"A", "B"}},
         {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 3, 7}}, {"A", "T"}},
-        {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 2, 10}}, {"A", "B c"}},
+        {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 3, 17}}, {"A", "B c"}},
         {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, {"A"}},
         {"s is String: \"abc\nM:\n  y: 1\n", {{10017, 1, 18}}, {"s", "M"}},
         {"s is String: \xc3\xa4\nM:\n  y: 1\n", {{10004, 1, 15}}, {"s", "M"}},
@@ -299,6 +322,85 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
         {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
     };
     expectReadDeclarations(cases);
+}
+
+// Prose in an unclosed triple-quoted text that only starts like a
+// declaration stays text: the text ends before a first-column line only where
+// that line and the indented lines below it read as a whole declaration. An
+// import is never read from such a text.
+TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaration) {
+    const ReadDeclarations cases[] = {
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nNote: the rate is in l/s.\nExample: rate is 2\n    flow is Real: 1.0\n"
+         "    rate is Real: 2.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 22}},
+         {"Pump", "Pipe"}},
+        {"A:\n  .doc: \"\"\"x\nThis is a centrifugal pump.\nIt is driven by a shaft.\nM:\n  y: 1\n",
+         {{10017, 4, 25}},
+         {"A", "M"}},
+        {"A:\n  s: \"\"\"x\nimport \"other.kelvo\"\nconst K: the gain\ntrait T is fine by me\noperator "
+         "precedence\nB:\n  y: 1\n",
+         {{10017, 6, 20}},
+         {"A", "B"}},
+        // A head without its body, or with a body that is no body.
+        {"A:\n  s: \"\"\"x\nNotes:\n\nExample:\n  rate is 2 per second\nTodo:\nfix it\nB:\n  y: 1\n",
+         {{10017, 8, 7}},
+         {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\n", {{10017, 3, 21}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 7, 1}}, {"A"}},
+        // A sound declaration followed by prose is prose too.
+        {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}}, {"A", "B"}},
+        // Nested block and dotted line, line feeds with carriage returns.
+        {"A:\n  p:\n    q.r: \"\"\"x\nThis is prose.\nB is C\n", {{10017, 4, 15}}, {"A", "B"}},
+        {"A:\r\n  s: \"\"\"x\r\nNote: a\r\nB:\r\n  y: 1\r\n", {{10017, 3, 9}}, {"A", "B"}},
+        // Sound declarations of every kind still end it.
+        {"A:\n  s: \"\"\"x\nx is Real: (1 +\n  2)\n", {{10017, 2, 10}}, {"A", "x"}},
+        {"A:\n  s: \"\"\"x\noperator + (a: R, b: R) -> R\n", {{10017, 2, 10}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nB is external P.Q:\n  # c\n\n  with T\n  delete u\n  .doc: \"d\"\n  fn f(a: R) -> R\n"
+         "  p.q is R[]\n  v becomes W: [1,\n    2]\n  n:\n    m: \"#(\"\n",
+         {{10017, 2, 10}},
+         {"A", "B"}},
+        {"A:\n  s: \"\"\"x\n`B c`:\n  y: 1\n", {{10017, 2, 10}}, {"A", "B c"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A token after a text that closes on a later line, outside brackets, is
+// reported right after its closing quotes, on every road a value takes.
+TEST(ParserRecovery, TokenAfterAMultiLineTextIsReportedAfterItsQuotes) {
+    const ReadDeclarations cases[] = {
+        {"s is String: \"\"\"a\nbc\"\"\" 5\nM:\n  y: 1\n", {{10016, 2, 6}}, {"s", "M"}},
+        {"A:\n  s: \"\"\"a\nbc\"\"\" 5 6\n  y: 1\n", {{10016, 3, 6}}, {"A"}},
+        {"A:\n  s is String: \"\"\"a\n\"\"\"x\n  y: 1\n", {{10016, 3, 4}}, {"A"}},
+        {"A:\n  p:\n    q.r: \"\"\"a\nbc\"\"\" z\n    y: 1\n", {{10016, 4, 6}}, {"A"}},
+        {"A:\n  .doc: \"\"\"a\r\nbc\"\"\" 5\r\n  y: 1\n", {{10016, 3, 6}}, {"A"}},
+        {"import \"m.kelvo\":\n  .doc: \"\"\"a\nbc\"\"\" 5\nM:\n  y: 1\n", {{10016, 3, 6}}, {"M"}},
+        {"A:\n  xs: [\"\"\"a\nbc\"\"\", 1] 5\n  y: 1\n", {{10016, 3, 11}}, {"A"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A multi-line text written without the colon before it is one error, where
+// the colon was expected; the text is skipped whole and the lines after it
+// are read, on every road of a body line.
+TEST(ParserRecovery, MultiLineTextWithoutItsColonIsOneError) {
+    const ReadMembers cases[] = {
+        {"A:\n  s is String \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10007, 2, 15}}, {"s", "y"}},
+        {"A:\n  s is String \"\"\"abc\r\n  y: 2\r\nmore\"\"\"\r\n  y: 1\r\n", {{10007, 2, 15}}, {"s", "y"}},
+        {"A:\n  p.s is String \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10007, 2, 17}}, {"p.s", "y"}},
+        {"A:\n  s \"\"\"abc\nmore\"\"\"\n  y: 1\n", {{10012, 2, 5}}, {"s", "y"}},
+        {"A:\n  p:\n    s is String \"\"\"abc\nmore\"\"\"\n    t: 2\n  y: 1\n", {{10007, 3, 17}}, {"p", "y"}},
+    };
+    expectReadMembers(cases);
+    // Not closed: the text runs to the next declaration.
+    const ReadDeclarations unclosed[] = {
+        {"A:\n  s is String \"\"\"abc\n  y: 1\nB:\n  z: 2\n", {{10017, 3, 7}}, {"A", "B"}},
+    };
+    expectReadDeclarations(unclosed);
+    Parsed nested = parseText("A:\n  p:\n    s is String \"\"\"abc\nmore\"\"\"\n    t: 2\n");
+    auto p = nested.document->getMembers()[0]->asModelDeclaration()->getMembers()[0]->asVarAssignment();
+    ASSERT_EQ(p->getNestedAssignments().size(), 2u);
+    EXPECT_EQ(p->getNestedAssignments()[1]->getSegmentsAsString(), "t");
 }
 
 // A top-level value whose colon is forgotten is kept without its value,
@@ -345,12 +447,7 @@ TEST(ParserRecovery, TopLevelValueWithoutItsColonIsKept) {
 // After a forgotten colon a bracket that is never closed drops only its own
 // line: the lines written below it are read, on every kind of member line.
 TEST(ParserRecovery, BracketLeftOpenAfterAForgottenColonTakesInNoLine) {
-    struct Case {
-        const char* text;
-        std::vector<Reported> errors;
-        std::vector<std::string> members;
-    };
-    const Case cases[] = {
+    const ReadMembers cases[] = {
         {"D is B:\n  x f(\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
         {"D is B:\n  x [1,\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
         {"D is B:\n  x {\n  y: 5\n", {{10012, 2, 5}}, {"x", "y"}},
@@ -361,16 +458,7 @@ TEST(ParserRecovery, BracketLeftOpenAfterAForgottenColonTakesInNoLine) {
         {"D is B:\n  p.a f(\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
         {"D is B:\n  p.a [\n  p.b: 5\n", {{10007, 2, 7}}, {"p.a", "p.b"}},
     };
-    for (const Case& c : cases) {
-        Parsed parsed = parseText(c.text);
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
-        auto model = parsed.document->getMembers()[0]->asModelDeclaration();
-        ASSERT_NE(model, nullptr) << c.text;
-        EXPECT_EQ(memberNames(model), c.members) << c.text;
-        auto last = model->getMembers().back()->asVarAssignment();
-        ASSERT_NE(last, nullptr) << c.text;
-        EXPECT_NE(last->getValue(), nullptr) << c.text;
-    }
+    expectReadMembers(cases);
 }
 
 // A model line that goes on after its base with words, an argument list of
