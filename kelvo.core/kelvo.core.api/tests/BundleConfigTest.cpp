@@ -565,60 +565,43 @@ TEST(FindBundle, BundleWithALineStoppedBeforeItsColonDoesNotHideTheNextOnes) {
     }
 }
 
-// A syntax fault in a configuration file the reader can go on past is an
-// error of the load that uses the bundle, at its place in that file, once per
-// context; the bundle and its dependencies still load whole.
-TEST(BundleConfig, SyntaxErrorsOfAConfigurationAreLoadErrorsAtTheirPlace) {
+// A syntax fault in a configuration file is not an error of any load: the
+// reader works on the tree the parser gives, and the bundle and its
+// dependencies still load whole, from a file and from a text.
+TEST(BundleConfig, SyntaxFaultsOfAConfigurationAreNotLoadErrors) {
     struct Case {
         const char* name;
         std::string app_lines;  // after the header and the name
         std::string lib_lines;
-        std::vector<ErrorAt> app_errors;  // source "App" or "Lib" stands for that config file
     };
     const std::vector<Case> cases = {
-        {"VersionColonForgotten", "    version \"1.0\"\n    dependencies: [\"Lib\"]\n", "", {{10012, 3, 13, "App"}}},
-        {"TrailingUnclosedText",
-         "    dependencies: [\"Lib\"]\n    description: \"\"\"some text\n",
-         "",
-         {{10017, 5, 1, "App"}}},
+        {"VersionColonForgotten", "    version \"1.0\"\n    dependencies: [\"Lib\"]\n", ""},
+        {"TrailingUnclosedText", "    dependencies: [\"Lib\"]\n    description: \"\"\"some text\n", ""},
         {"TrailingUnclosedTextWithLineFeeds",
          "    dependencies: [\"Lib\"]\r\n    description: \"\"\"some\r\nNote: text\r\n",
-         "",
-         {{10017, 6, 1, "App"}}},
-        {"TokenAfterAMultiLineText",
-         "    dependencies: [\"Lib\"]\n    description: \"\"\"a\nb\"\"\" c\n",
-         "",
-         {{10016, 5, 5, "App"}}},
-        {"InTheDependency", "    dependencies: [\"Lib\"]\n", "    version \"2\"\n", {{10012, 3, 13, "Lib"}}},
+         ""},
+        {"TokenAfterAMultiLineText", "    dependencies: [\"Lib\"]\n    description: \"\"\"a\nb\"\"\" c\n", ""},
+        {"InTheDependency", "    dependencies: [\"Lib\"]\n", "    version \"2\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        const fs::path lib_config = dir.write("paths/Lib/config.kelvo",
-                                              "config is BundleConfig:\n    name: \"Lib\"\n" + c.lib_lines);
+        dir.write("paths/Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n" + c.lib_lines);
         dir.write("paths/Lib/lib.kelvo", "Wheel:\n    r is Real: 1.0\n");
-        const fs::path app_config = dir.write("paths/App/config.kelvo",
-                                              "config is BundleConfig:\n    name: \"App\"\n" + c.app_lines);
+        dir.write("paths/App/config.kelvo", "config is BundleConfig:\n    name: \"App\"\n" + c.app_lines);
         const fs::path app_model = dir.write("paths/App/app.kelvo", "Car:\n    w is Lib.Wheel\n");
-        std::vector<ErrorAt> expected = c.app_errors;
-        for (ErrorAt& error : expected) {
-            error.source_id = (error.source_id == "App" ? app_config : lib_config).string();
-        }
 
         KelvoContext context({(dir.root / "paths").string()});
         std::shared_ptr<Kelvo::Core::Object> root;
         ASSERT_NO_THROW(root = loadModelFromFile(app_model, std::string("Car"), context));
         ASSERT_TRUE(root);
         EXPECT_EQ(root->getNumber("w.r"), 1.0);
-        EXPECT_EQ(errorsOf(context.getErrors()), expected);
-        ASSERT_NO_THROW(root = loadModelFromFile(app_model, std::string("Car"), context));
-        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+        EXPECT_TRUE(context.getErrors().empty());
 
-        // A text loaded with the bundles of the search paths reads them all.
         KelvoContext by_string({(dir.root / "paths").string()});
         ASSERT_NO_THROW(root = loadModelFromString("M:\n    w is Lib.Wheel\n", std::string("M"), by_string));
         ASSERT_TRUE(root);
         EXPECT_EQ(root->getNumber("w.r"), 1.0);
-        EXPECT_EQ(errorsOf(by_string.getErrors()), expected);
+        EXPECT_TRUE(by_string.getErrors().empty());
     }
 }

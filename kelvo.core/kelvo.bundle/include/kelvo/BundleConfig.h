@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace Kelvo {
-class ErrorReporter;
-}
-
 namespace Kelvo::Bundle {
 
 // The record of one bundle: what its "config.kelvo" declares and the model
@@ -50,13 +46,6 @@ BundleConfig readBundleConfig(const std::filesystem::path& config_file);
 // bundles: one that cannot be read (not a regular file, no permission) gives
 // nothing and a logged warning naming it; a malformed one still throws.
 std::optional<BundleConfig> readBundleConfigIfReadable(const std::filesystem::path& config_file);
-
-// Reports the syntax errors of a configuration file to `reporter`, each at
-// its place in that file. The reader only logs them where it can go on past
-// them (a line it reads no further than its name, text after the members it
-// reads): a load reports them with this, so that no such fault passes
-// unnoticed. A file that cannot be read reports nothing here.
-void reportSyntaxErrors(const std::filesystem::path& config_file, ErrorReporter& reporter);
 
 // Appends to `bundle.kelvo_files` every ".kelvo" file below `directory`, in
 // name order, depth first; the bundle's own configuration file is skipped.

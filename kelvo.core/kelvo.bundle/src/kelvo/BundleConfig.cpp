@@ -287,17 +287,6 @@ BundleConfig readBundleConfig(const fs::path& config_file) {
     return bundleFromText(config_file, *text);
 }
 
-void reportSyntaxErrors(const fs::path& config_file, ErrorReporter& reporter) {
-    std::string reason;
-    std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);
-    if (!text) {
-        return;
-    }
-    if (DocPtr document = Kelvo::Parser::parse(*text, config_file.string(), reporter)) {
-        document->unbind();
-    }
-}
-
 std::optional<BundleConfig> readBundleConfigIfReadable(const fs::path& config_file) {
     std::string reason;
     std::optional<std::string> text = Kelvo::Utils::tryReadFile(config_file, reason);

@@ -89,8 +89,6 @@ private:
     void appendListed(std::string key, std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a context for each file of the bundle not yet in the list.
     void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
-    // Reports the syntax errors of the bundle's configuration file, once.
-    void reportConfigErrors(const Kelvo::Bundle::BundleConfig& bundle);
     std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const std::filesystem::path& path);
     void indexDocuments();
     bool isListed(const std::string& key);
@@ -117,8 +115,6 @@ private:
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;
-    // Configuration files whose syntax errors were reported.
-    std::unordered_set<std::string> configs_reported;
 };
 
 }  // namespace Kelvo::Core::Api

@@ -439,14 +439,6 @@ void KelvoContextInternal::addDocumentContext(std::shared_ptr<Kelvo::DocumentCon
     }
 }
 
-void KelvoContextInternal::reportConfigErrors(const Kelvo::Bundle::BundleConfig& bundle) {
-    // Like a model file's, once per context, however many loads use it.
-    if (bundle.config_file_path.empty() || !configs_reported.insert(bundle.config_file_path.string()).second) {
-        return;
-    }
-    Kelvo::Bundle::reportSyntaxErrors(bundle.config_file_path, *error_reporter);
-}
-
 void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle) {
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
@@ -626,10 +618,8 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
 
 void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) {
     for (const Kelvo::Bundle::BundleConfig& dependency : bundle.resolved_dependencies) {
-        reportConfigErrors(dependency);
         addBundleFiles(dependency);
     }
-    reportConfigErrors(bundle);
     addBundleFiles(bundle);
 
     std::vector<Kelvo::ImportPtr> imports;
