@@ -92,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The same on a circle of base models, from a model of the circle
         // and from one below it: the circle is reported where it is met,
         // and the lines find what the circle declares.
-        LhsCase{"DottedPathDeclaredOnABaseCircle",
-                baseCircle("    a.extra: 1\n", "    a.extra: 2\n    a.v: 3\n"),
-                {}},
+        LhsCase{"DottedPathDeclaredOnABaseCircle", baseCircle("    a.extra: 1\n", "    a.extra: 2\n    a.v: 3\n"), {}},
         LhsCase{"DottedPathNoModelOfABaseCircleDeclares",
                 baseCircle("    a.other: 1\n", "    a.extra.x: 2\n    a.none: 3\n"),
                 {{20002, 22, 7}, {20002, 34, 13}, {20002, 35, 7}}}),
