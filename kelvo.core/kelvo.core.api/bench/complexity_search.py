@@ -345,6 +345,8 @@ def run_driver(driver, file, model, search_path, operations, scratch, native=Fal
     order = []
     counts = {}
     for line in done.stdout.splitlines():
+        if line.startswith("["):
+            continue  # a line the logger wrote, not a stage's
         stage, _, rest = line.partition(" ")
         micros, _, result = rest.partition(" ")
         order.append(stage)
