@@ -2222,17 +2222,24 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
     // Reported here, at its narrowing or by the parser: a read of the member
     // the path ends in, or of one through which it is reached (left without
     // an object when nothing else below it has a value), adds no error.
-    auto mark_reported = [&path](SymbolTreeNode const& node) {
-        for (std::size_t i = path->size(); i-- > 1;) {
+    // The elements of the path marked so far, from the second on: the walk
+    // only trims the path and appends to it, so those below the shortest the
+    // path has been since are still the same lines. Marked again for every
+    // member below them, a deep path would cost the square of its depth.
+    std::size_t marked = 1;
+    auto mark_reported = [&path, &marked](SymbolTreeNode const& node) {
+        for (std::size_t i = marked; i < path->size(); ++i) {
             NodePtr const& step = path->elementAt(i).node;
             if (VarAssignPtr line = step ? step->asVarAssignment() : nullptr) {
                 node.reporter()->markValueReported(line->declaringLine());
             }
         }
+        marked = std::max<std::size_t>(marked, path->size());
     };
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
+            marked = std::min(marked, std::max<std::size_t>(path->size(), 1));
             names.resize(depth);
             if (depth != 0) {
                 names[depth - 1] = name;

@@ -29,6 +29,17 @@ std::string heldChain(const std::string& bottom) {
     return text + "M:\n    h is Q11\n";
 }
 
+// Q0 .. Q11 whose bases run in a circle (Q0 is Q11), Q0 declaring `a` and
+// `a.extra` (lines 6-9, two more each): the dotted lines after it are written
+// in Q6, on the circle, and in M, a model below it.
+std::string baseCircle(const std::string& on_circle, const std::string& below) {
+    std::string text = kBases + "Q0 is Q11:\n    a is A\n    a.extra is Real\n    pad0 is Real\n";
+    for (int i = 1; i < 12; ++i)
+        text += "Q" + std::to_string(i) + " is Q" + std::to_string(i - 1) + ":\n    pad" + std::to_string(i) +
+                " is Real\n" + (i == 6 ? on_circle : "");
+    return text + "M is Q3:\n" + below;
+}
+
 struct LhsCase {
     const char* name;
     std::string text;
@@ -77,7 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         LhsCase{"DottedPathNoModelOfTheChainDeclares",
                 heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.other: 5\n",
-                {{20002, 33, 9}}}),
+                {{20002, 33, 9}}},
+        // The same on a circle of base models, from a model of the circle
+        // and from one below it: the circle is reported where it is met,
+        // and the lines find what the circle declares.
+        LhsCase{"DottedPathDeclaredOnABaseCircle", baseCircle("    a.extra: 1\n", "    a.extra: 2\n    a.v: 3\n"), {}},
+        LhsCase{"DottedPathNoModelOfABaseCircleDeclares",
+                baseCircle("    a.other: 1\n", "    a.extra.x: 2\n    a.none: 3\n"),
+                {{20002, 22, 7}, {20002, 34, 13}, {20002, 35, 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index) {

@@ -19,8 +19,9 @@ renameAttribute, renameMethod).
 
 A stage whose count grows by more than --limit (default 5) per x4 of the
 input from n to 4n (the model text and the file paths; most shapes' input
-grows x4) is a finding: it is printed with the shape's dimensions and seed,
-and
+grows x4; the JSON stage is judged per x4 of its output as well, since the
+text names every object by its whole path) is a finding: it is printed with
+the shape's dimensions and seed, and
 
     complexity_search.py --seed SEED [--keep DIR]
 
@@ -362,6 +363,8 @@ def run_driver(driver, file, model, search_path, operations, scratch, native=Fal
     order = []
     counts = {}
     for line in done.stdout.splitlines():
+        if line.startswith("["):
+            continue  # a line the logger wrote, not a stage's
         stage, _, rest = line.partition(" ")
         micros, _, result = rest.partition(" ")
         order.append(stage)
@@ -411,18 +414,32 @@ def measure(task):
     return seed, shape.name, size, figures
 
 
+def output_bytes(result):
+    """The length a stage reports of the text it wrote ("N bytes"), else None."""
+    words = (result or "").split()
+    return int(words[0]) if len(words) == 2 and words[1] == "bytes" and words[0].isdigit() else None
+
+
 def findings_of(size, figures, limit, floor):
     """(stage, count at n, count at 4n, growth) of every stage past the limit.
     The growth is per x4 of the text: a shape whose text grows faster than
-    its size (a name written longer at every level) is judged by its text."""
+    its size (a name written longer at every level) is judged by its text.
+    A stage that writes a text (the JSON of the root) is judged by the larger
+    of its input and its output: the JSON names every object by its path
+    from the root, so a deep object's name is as long as its depth and the
+    text itself grows faster than the model's."""
     small, large = figures.get(size, {}), figures.get(4 * size, {})
     text = large.get("text", (0,))[0] / max(small.get("text", (1,))[0], 1)
     found = []
-    for stage, (count, _) in large.items():
+    for stage, (count, result) in large.items():
         before = small.get(stage, (None, None))[0]
         if stage == "text" or count is None or not before or count < floor:
             continue
-        growth = count / before * 4 / max(text, 1)
+        grown = text
+        written, written_before = output_bytes(result), output_bytes(small.get(stage, (None, None))[1])
+        if written and written_before:
+            grown = max(grown, written / written_before)
+        growth = count / before * 4 / max(grown, 1)
         if growth > limit:
             found.append((stage, before, count, growth))
     return found
@@ -463,7 +480,7 @@ def main():
             if figures.get("failed"):
                 print("FAILED seed %d %s: %s" % (seed, name, figures["failed"]))
             for stage, before, after, ratio in found:
-                print("FOUND seed %d %s stage %s: %d -> %d %s (x%.1f per x4 of the text)"
+                print("FOUND seed %d %s stage %s: %d -> %d %s (x%.1f per x4 of the text or output)"
                       % (seed, name, stage, before, after, "microseconds" if args.native else "instructions", ratio))
             for n in (size, 4 * size):
                 for stage, (count, result) in figures.get(n, {}).items():

@@ -187,6 +187,17 @@ def containment_values(n, _):
     return Case("C%d" % (n - 1), text=text)
 
 
+def containment_traits_arrays(n, _):
+    # Every level takes a trait on and holds arrays, one of them without a
+    # value: the level below is held, so each missing value is as deep as
+    # its level, and every line above it is marked as reported.
+    text = "P:\n    v is Real: 1\ntrait T:\n    t is Real: 1\n"
+    text += "".join("C%d:\n    with T\n    tr%d is Real: t + %d\n%s    v is Real: %d\n"
+                    "    ar%d is Real[]: [v, %d, 3]\n    pa%d is P[]\n"
+                    % (i, i, i, "    c is C%d\n" % (i - 1) if i else "", i, i, i, i) for i in range(n))
+    return Case("C%d" % (n - 1), text=text)
+
+
 def containment_overrides(n, _):
     # Each level's value follows from the one below, and each level sets the
     # value below it again through a dotted name.
@@ -326,10 +337,9 @@ def inheritance_circle(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
-def inheritance_circle_reference_writes(n, _):
-    # An extends circle through n models, each writing a member below a
-    # reference its first model declares: every dotted line asks how many
-    # dots the circle's paths reach.
+def inheritance_circle_dotted_lines(n, _):
+    # The same circle, each level writing below a member the first level
+    # declares: every line is looked up along the whole circle.
     text = "P:\n    v is Real: 1\n"
     text += "C0 is C%d:\n    rc is P\n    rr is P: rc\n    rr.v: 0\n" % (n - 1)
     text += "".join("C%d is C%d:\n    rr.v: %d\n" % (i, i - 1, i) for i in range(1, n))
@@ -687,6 +697,7 @@ DIMENSIONS = [
     ("containment-depth", containment_depth, "analysis"),
     ("containment-values", containment_values, "eval"),
     ("containment-overrides", containment_overrides, "eval"),
+    ("containment-traits-arrays", containment_traits_arrays, "analysis"),
     ("inherited-member", inherited_member, "eval"),
     ("inherited-member-override", inherited_member_override, "eval"),
     ("inherited-overrides", inherited_overrides, "eval"),
@@ -710,7 +721,7 @@ DIMENSIONS = [
     ("reference-writes-chain", reference_writes_chain, "analysis"),
     ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
     ("inheritance-circle", inheritance_circle, "analysis"),
-    ("inheritance-circle-reference-writes", inheritance_circle_reference_writes, "analysis"),
+    ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
     ("chain-holders", chain_holders, "analysis"),

@@ -389,6 +389,19 @@ TEST(DiagnosticPlaces, OneFaultIsOneErrorThatNamesEachStepOnce) {
          "trait T:\n    x is Real: nosuch\nA:\n    with T\nC:\n    with T\nM:\n    a is A\n    c is C\n",
          {{20002, 2, 16, "<no file>"}},
          "nosuch"},
+        // Members without a value at every depth of two branches of held
+        // models, read through each branch: each is missing once, at the
+        // root's member it is reached by, and the reads add nothing.
+        {"M",
+         "A:\n    x is Real\nB:\n    a is A\n    v is Real\nC:\n    b is B\n    u is Real\nM:\n    c is C\n    d is "
+         "C\n    r is Real: d.b.a.x + c.u + d.b.v\n",
+         {{30003, 10, 5, "<no file>"},
+          {30003, 10, 5, "<no file>"},
+          {30003, 10, 5, "<no file>"},
+          {30003, 11, 5, "<no file>"},
+          {30003, 11, 5, "<no file>"},
+          {30003, 11, 5, "<no file>"}},
+         "M.c.b.a.x"},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});

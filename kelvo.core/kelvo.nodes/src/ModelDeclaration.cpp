@@ -1139,54 +1139,45 @@ ModelDeclaration::LookupMemo::OwnMembers const* ModelDeclaration::indexedOwnMemb
 
 std::size_t ModelDeclaration::mostDotsInReach(LookupMemo& memo) {
     // The chain is walked up to the first model whose reach is known, then
-    // each model's reach is its own with the reach of its base model. A
-    // chain that closes a circle: every model on the circle reaches the
-    // whole circle, so they share one reach, found in one walk of it.
+    // each model's reach is its own with the reach of its base model. Every
+    // model of a chain that runs in a circle reaches the whole circle: its
+    // reach is that of the circle, counted once for all of them.
     std::vector<ModelDeclaration*> walked;
     Visited visited;
     ModelDeclaration* model = this;
     for (; model && !memo.reach.count(model) && visited.insert(model); model = model->extends.get()) {
         walked.push_back(model);
     }
-    std::size_t most = 0;
-    std::size_t below_circle = walked.size();
-    if (model && !memo.reach.count(model)) {
-        below_circle = static_cast<std::size_t>(std::find(walked.begin(), walked.end(), model) - walked.begin());
-        for (std::size_t i = below_circle; i < walked.size(); ++i) {
-            most = std::max(most, walked[i]->mostDotsOfOwnAndTraits());
+    auto own_reach = [](ModelDeclaration& at) {
+        std::size_t most = at.new_symbols.mostDots();
+        for (auto& trait : at.traits) {
+            ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
+            Visited trait_chain;
+            for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
+                most = std::max(most, trait_model->new_symbols.mostDots());
+            }
         }
-        for (std::size_t i = below_circle; i < walked.size(); ++i) {
+        return most;
+    };
+    std::size_t most = 0;
+    std::size_t tail = walked.size();
+    if (model && !memo.reach.count(model)) {
+        // The walk came back to `model`: the models from there on are the circle.
+        tail = static_cast<std::size_t>(std::find(walked.begin(), walked.end(), model) - walked.begin());
+        for (std::size_t i = tail; i < walked.size(); ++i) {
+            most = std::max(most, own_reach(*walked[i]));
+        }
+        for (std::size_t i = tail; i < walked.size(); ++i) {
             memo.reach.emplace(walked[i], most);
         }
     } else if (model) {
         most = memo.reach.at(model);
     }
-    for (std::size_t i = below_circle; i-- > 0;) {
-        most = std::max(most, walked[i]->mostDotsOfOwnAndTraits());
+    for (std::size_t i = tail; i-- > 0;) {
+        most = std::max(most, own_reach(*walked[i]));
         memo.reach.emplace(walked[i], most);
     }
     return memo.reach.at(this);
-}
-
-std::size_t ModelDeclaration::mostDotsInReach() {
-    std::size_t most = 0;
-    Visited visited;
-    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        most = std::max(most, model->mostDotsOfOwnAndTraits());
-    }
-    return most;
-}
-
-std::size_t ModelDeclaration::mostDotsOfOwnAndTraits() {
-    std::size_t most = new_symbols.mostDots();
-    for (auto& trait : traits) {
-        ModelDeclaration* trait_model = trait ? trait->getTraitModel().get() : nullptr;
-        Visited trait_chain;
-        for (; trait_model && trait_chain.insert(trait_model); trait_model = trait_model->extends.get()) {
-            most = std::max(most, trait_model->new_symbols.mostDots());
-        }
-    }
-    return most;
 }
 
 void ModelDeclaration::noteMemberFault(MemberFault fault, std::string const& path) {

@@ -104,10 +104,6 @@ public:
     void setIsExtendedSymbol(std::string const& symbol_path);
     bool isExtendedSymbol(std::string const& symbol_path);
 #ifndef SWIG
-    // The most dots in a path that lookupDeclarationFromSegments can find from
-    // this model (its chain of base models and their traits' chains): a key
-    // of more segments finds nothing.
-    std::size_t mostDotsInReach();
     // While one is alive on a thread, lookupDeclarationFromSegments keeps
     // what it found by model and path, for every model on the chain it
     // walked: a run of lookups of one name from the models of a deep chain
@@ -195,10 +191,10 @@ private:
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
     // lookupDeclaration of a trait model, with the memo's answers.
     VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
-    // mostDotsInReach, with the memo's answers.
+    // The most dots in a path that lookupDeclarationFromSegments can find from
+    // this model (its chain of base models and their traits' chains): a key
+    // of more segments finds nothing. Kept in the memo for every model walked.
     std::size_t mostDotsInReach(LookupMemo& memo);
-    // The most dots of a path this model or the trait chains it takes declare.
-    std::size_t mostDotsOfOwnAndTraits();
     // The live memo's index of this model's own members; null when no memo
     // is alive or the model has few members, which are searched in place.
     LookupMemo::OwnMembers const* indexedOwnMembers();
