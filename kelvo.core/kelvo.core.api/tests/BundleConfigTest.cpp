@@ -578,8 +578,7 @@ TEST(BundleConfig, SyntaxFaultsOfAConfigurationAreNotLoadErrors) {
         {"VersionColonForgotten", "    version \"1.0\"\n    dependencies: [\"Lib\"]\n", ""},
         {"TrailingUnclosedText", "    dependencies: [\"Lib\"]\n    description: \"\"\"some text\n", ""},
         {"TrailingUnclosedTextWithLineFeeds",
-         "    dependencies: [\"Lib\"]\r\n    description: \"\"\"some\r\nNote: text\r\n",
-         ""},
+         "    dependencies: [\"Lib\"]\r\n    description: \"\"\"some\r\nNote: text\r\n", ""},
         {"TokenAfterAMultiLineText", "    dependencies: [\"Lib\"]\n    description: \"\"\"a\nb\"\"\" c\n", ""},
         {"InTheDependency", "    dependencies: [\"Lib\"]\n", "    version \"2\"\n"},
     };
