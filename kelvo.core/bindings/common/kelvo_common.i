@@ -98,6 +98,7 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val) {
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <initializer_list>
 #include <iterator>
 #include <structmember.h>
@@ -825,6 +826,12 @@ inline PyObject* newPointerObject(PyObject* self, void* pointer, swig_type_info*
     if (!held) return nullptr;
     auto* klass = reinterpret_cast<PyTypeObject*>(data->newargs);
     PyObject* proxy = klass->tp_new(klass, noArguments, nullptr);
+    // A class whose __new__ gives an object of another class would make a
+    // proxy of that class hold this pointer.
+    if (proxy && !PyObject_TypeCheck(proxy, klass)) {
+        PyErr_Format(PyExc_TypeError, "%.200s.__new__ returned an object of another class", klass->tp_name);
+        Py_CLEAR(proxy);
+    }
     if (proxy) {
         const bool plain = klass->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(proxy) == klass && storesPlainly(klass);
         const int stored = !plain ? PyObject_SetAttr(proxy, SWIG_This(), held)
@@ -1190,13 +1197,38 @@ inline std::unordered_map<const swig_type_info*, RegisteredClass>& registeredCla
     return *classes;
 }
 
-// Whether the class of `data` may stand for `type`: a class whose destructor
-// (if any) is a native function; in place of the class registered first, a
-// subclass of it with the same destructor (so the first can be registered
-// again after it), or a class of the same name with a destructor of the
-// same name, which then counts as the first (the iterator class of another
-// module, the class of a module loaded again). Anything else would make
-// objects of another class, or lose the destructor of the objects.
+// Whether klass is a proxy class as a proxy module defines it: the class
+// that a module of the package named `*_native` holds under its name.
+inline bool isProxyModuleClass(PyObject* klass) {
+    PyObject* moduleName = PyObject_GetAttrString(klass, "__module__");
+    PyObject* className = PyObject_GetAttrString(klass, "__name__");
+    bool proxy = false;
+    if (moduleName && className && PyUnicode_Check(moduleName) && PyUnicode_Check(className)) {
+        const char* text = PyUnicode_AsUTF8(moduleName);
+        const std::string_view module = text ? text : "";
+        constexpr std::string_view suffix = "_native";
+        PyObject* found = module.size() > suffix.size() && module.substr(module.size() - suffix.size()) == suffix
+                              ? PyDict_GetItemWithError(PyImport_GetModuleDict(), moduleName)
+                              : nullptr;
+        PyObject* named = found ? PyObject_GetAttr(found, className) : nullptr;
+        proxy = named == klass;
+        Py_XDECREF(named);
+    }
+    Py_XDECREF(moduleName);
+    Py_XDECREF(className);
+    PyErr_Clear();
+    return proxy;
+}
+
+// Whether the class of `data` may stand for `type`, checked alike in every
+// module: a class whose destructor (if any) is a native function; in place
+// of the class registered first, a subclass of it with the same destructor
+// (so the first can be registered again after it), or the proxy class of
+// the same name that a proxy module holds, with a destructor of the same
+// name, which then counts as the first (the core's iterator class, which
+// every module takes as its own; the class of a module loaded again).
+// Anything else would make objects of another class, or lose the
+// destructor of the objects.
 inline bool registrable(const swig_type_info* type, const SwigPyClientData* data) {
     if (!data || !PyType_Check(data->klass) || (data->destroy && !nativeFunctionName(data->destroy))) return false;
     const char* destroyName = nativeFunctionName(data->destroy);
@@ -1213,7 +1245,7 @@ inline bool registrable(const swig_type_info* type, const SwigPyClientData* data
     auto* firstClass = reinterpret_cast<PyTypeObject*>(first.klass);
     if (destroy != first.destroy) return false;
     if (PyType_IsSubtype(klass, firstClass)) return true;
-    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0) return false;
+    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0 || !isProxyModuleClass(data->klass)) return false;
     Py_INCREF(data->klass);
     Py_SETREF(first.klass, data->klass);
     return true;
@@ -1448,7 +1480,8 @@ std::shared_ptr<T> sharedArgument(const T& value) {
 // take a parameter typed as a list's element.
 %typemap(check, noblock=1) SWIGTYPE const & x, SWIGTYPE const & value {
     if (kelvo_swig::isEmptySharedPtr(*$1) && std::string_view("$1_type").rfind("std::vector<", 0) == 0) {
-        SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum: a list of objects holds no None");
+        kelvo_swig::refuseNoneElement();
+        SWIG_fail;
     }
 }
 
@@ -1524,7 +1557,7 @@ template <class T> struct traits_from<std::shared_ptr<T> > {
 // object behind it all end in an exception rather than in reading past what
 // Python handed over. Only checking (while choosing an overload) leaves no
 // Python error behind.
-%fragment("KelvoSequenceReading", "header", fragment="StdTraits") {
+%fragment("KelvoSequenceReading", "header", fragment="StdTraits", fragment="KelvoNoneElement") {
 namespace kelvo_swig {
 // A proxy made without its C++ object (by __new__ alone, or after a failed
 // constructor): reading it as a sequence would call back into this reading.
@@ -1586,7 +1619,13 @@ int readSequence(PyObject* input, Seq** out) {
     int result = SWIG_OK;
     for (Py_ssize_t i = 0; i < size && SWIG_IsOK(result); ++i) {
         Value value{};
-        result = swig::asval(PySequence_Fast_GET_ITEM(items, i), read ? &value : static_cast<Value*>(nullptr));
+        PyObject* item = PySequence_Fast_GET_ITEM(items, i);
+        if (read && IsSharedPointer<Value>::value && item == Py_None) {
+            refuseNoneElement();
+            result = SWIG_ERROR;
+            break;
+        }
+        result = swig::asval(item, read ? &value : static_cast<Value*>(nullptr));
         if (read && SWIG_IsOK(result)) read->insert(read->end(), std::move(value));
     }
     Py_DECREF(items);

@@ -15,7 +15,42 @@
 // and return Python objects, so that SWIG generates no overload dispatch for
 // them.
 
-%fragment("KelvoListAccess", "header", fragment="StdTraits") {
+// A None given as an element of a list of objects is refused with one
+// message on every road: an item or slice stored, a list given whole (to a
+// constructor, a parameter, a member), an element argument (append, insert).
+// Conversions that fail after it keep it rather than saying it their way.
+%fragment("KelvoNoneElement", "header") {
+namespace kelvo_swig {
+template <class T> struct IsSharedPointer : std::false_type {};
+template <class T> struct IsSharedPointer<std::shared_ptr<T> > : std::true_type {};
+inline constexpr char noneElementMessage[] = "a list of objects holds no None";
+inline void refuseNoneElement() { PyErr_SetString(PyExc_TypeError, noneElementMessage); }
+// Whether the pending error is that refusal.
+inline bool noneElementRefused() {
+    if (!PyErr_Occurred() || !PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    PyObject* text = value ? PyObject_Str(value) : nullptr;
+    const bool same = text && PyUnicode_CompareWithASCIIString(text, noneElementMessage) == 0;
+    Py_XDECREF(text);
+    if (!text) PyErr_Clear();
+    PyErr_Restore(type, value, trace);
+    return same;
+}
+}  // namespace kelvo_swig
+}
+%fragment("KelvoNoneElement");
+%{
+// An argument that fails once its list refused a None keeps that refusal.
+// (A global function: SWIG's own code calls it as ::SWIG_Error.)
+inline void kelvoSetError(int code, const char* message) {
+    if (!kelvo_swig::noneElementRefused()) SWIG_Python_SetErrorMsg(SWIG_ErrorType(code), message);
+}
+#undef SWIG_Error
+#define SWIG_Error kelvoSetError
+%}
+
+%fragment("KelvoListAccess", "header", fragment="StdTraits", fragment="KelvoNoneElement") {
 namespace kelvo_swig {
 // The element operations of one list class, on a list seen as void*.
 struct ListOps {
@@ -53,6 +88,10 @@ struct ListOpsOf {
     }
     static void* readOne(PyObject* value) {
         typename Seq::value_type element{};
+        if (IsSharedPointer<typename Seq::value_type>::value && value == Py_None) {
+            refuseNoneElement();
+            return nullptr;
+        }
         if (!SWIG_IsOK(swig::asval(value, &element))) {
             if (!PyErr_Occurred()) {
                 PyErr_Format(PyExc_TypeError, "expected an element of type %s, got %.200s",
@@ -308,11 +347,8 @@ typedef PyObject KelvoListRange;
 // object pointer comes back as None. swap() exchanges the items instead: it
 // reads the Python list (elements, and None in a list of objects) and puts
 // the list's former elements in their place.
-%fragment("KelvoOutputList", "header", fragment="StdTraits") {
+%fragment("KelvoOutputList", "header", fragment="StdTraits", fragment="KelvoNoneElement") {
 namespace kelvo_swig {
-template <class T> struct IsSharedPointer : std::false_type {};
-template <class T> struct IsSharedPointer<std::shared_ptr<T> > : std::true_type {};
-
 // Reads the items of the Python list `input` into `out`; false when one is
 // no element (with no error set).
 template <class Seq>

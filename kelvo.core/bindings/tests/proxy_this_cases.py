@@ -608,8 +608,9 @@ def misuse_cases(cls):
     """Deleting a new cls from Python through a base class's destructor and
     twice through its own, calling it after, chaining
     pointer objects into a loop through its swiginit, and registering
-    another class in place of cls; a subclass (with cls's destructor) may
-    stand for cls, and cls again after it."""
+    another class in place of cls (also one of its name and destructor that
+    is no subclass of it); a subclass (with cls's destructor) may stand for
+    cls, and cls again after it."""
     try:
         obj = cls()
     except Exception:  # noqa: B902 (no constructor without arguments)
@@ -620,8 +621,13 @@ def misuse_cases(cls):
     failures = []
     other_destroy = next((function for name, function in sorted(vars(native).items())
                           if name.startswith("delete_") and name != "delete_" + cls.__name__), None)
+    # Classes that only look like cls: its name (and module) and destructor,
+    # but not cls nor a subclass of it.
+    own = {name: vars(cls)[name] for name in ["__swig_destroy__"] if name in vars(cls)}
+    look_alikes = [type(cls.__name__, (), own),
+                   type(cls.__name__, (), dict(own, __module__=cls.__module__, __qualname__=cls.__qualname__))]
     stand_ins = [5, Unrelated, type(cls.__name__, (), {}),
-                 type(cls.__name__, (cls,), {"__swig_destroy__": other_destroy})]
+                 type(cls.__name__, (cls,), {"__swig_destroy__": other_destroy})] + look_alikes
     got = [outcome(lambda: register(stand_in)) for stand_in in stand_ins]
     got += [outcome(lambda: register(type("Derived", (cls,), {}))), outcome(lambda: register(cls))]
     if got != [("TypeError", None)] * len(stand_ins) + [("ok", None)] * 2:

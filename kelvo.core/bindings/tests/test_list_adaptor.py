@@ -597,3 +597,67 @@ def test_a_list_proxy_given_to_be_filled_gets_what_a_python_list_gets():
         call(proxy)
         assert [seen(item) for item in proxy] == [seen(item) for item in given], call
         assert len(given) >= len(held)
+
+
+# Every road by which a None may be given as an element of a list of objects;
+# x is a list of one element, e that element. Each refuses with one message
+# and leaves x as it was.
+NONE_ROADS = [
+    "x[0] = None",
+    "x[-1] = None",
+    "x[0:1] = [None]",
+    "x[0:1] = [e, None]",
+    "x[::1] = (e, None)",
+    "x[0:0] = [None]",
+    "type(x)([None])",
+    "type(x)([e, None])",
+    "type(x)((e, e, None))",
+    "x.append(None)",
+    "x.insert(x.begin(), None)",
+    "x.assign(1, None)",
+    "x.resize(2, None)",
+    "type(x)(1, None)",
+]
+
+
+def object_list_classes():
+    from list_mutation_cases import element_class_name
+    return [cls for cls in list_classes() if element_class_name(cls)]
+
+
+def test_none_is_refused_by_every_road_of_every_list_of_objects_with_one_message():
+    from list_mutation_cases import Elements
+    elements = Elements()
+    classes = object_list_classes()
+    assert len(classes) > 100
+    failures = []
+    for cls in classes:
+        element = elements.element(cls)
+        if element is None:
+            continue
+        for statement in NONE_ROADS:
+            x = cls([element])
+            try:
+                exec(statement, {"x": x, "e": element})
+                failures.append("%s: %s taken" % (cls.__name__, statement))
+            except TypeError as error:
+                if str(error) != "a list of objects holds no None":
+                    failures.append("%s: %s said %r" % (cls.__name__, statement, str(error)))
+            if len(x) != 1 or x[0] is None:
+                failures.append("%s: %s changed the list" % (cls.__name__, statement))
+    assert not failures, "\n".join(failures[:60])
+
+
+def test_list_parameters_refuse_none_elements_with_the_same_message():
+    document, _ = k.parseFromString("M:\n    a is Real: 1\n", k.KelvoContext([]))
+    model = document.getMembers()[0]
+    calls = [
+        lambda: k.Document.create("s", [model, None]),
+        lambda: model.extendMembers([None]),
+        lambda: k.analyze(k.KelvoContext([]), None).initSymbolTree([document, None]),
+    ]
+    for call in calls:
+        with pytest.raises(TypeError) as error:
+            call()
+        assert str(error.value) == "a list of objects holds no None"
+    assert len(model.getMembers()) == 1

@@ -12,6 +12,7 @@ import pytest
 
 import list_mutation_cases
 import proxy_this_cases
+from proxy_this_cases import native_module_of
 from hostile_sweep import Sweep, native_modules
 from surface_sweep import proxy_classes
 from valgrind_run import assert_clean_under_valgrind
@@ -110,8 +111,9 @@ def test_a_subclass_registered_for_a_class_can_be_undone():
 @pytest.mark.parametrize("module", [module.__name__ for module in native_modules()])
 def test_every_module_registers_the_iterator_class_alike(module):
     """Every module takes the core's iterator class or a real subclass of it
-    in its place, and refuses a class of another name or destructor; the
-    lists of every module then iterate with the class registered."""
+    in its place, and refuses a class of another name or destructor, or one
+    only named like it; the lists of every module then iterate with the
+    class registered."""
     from kelvo import core_native as k
     from kelvo import math_native as m
     native = importlib.import_module(module.rpartition(".")[0] + "._" + module.rpartition(".")[2])
@@ -124,6 +126,8 @@ def test_every_module_registers_the_iterator_class_alike(module):
     look_alikes = [
         type("SwigPyIterator", (k.SwigPyIterator,), {"__swig_destroy__": len}),
         type("Other", (), {"__swig_destroy__": destroy}),
+        type("SwigPyIterator", (), {"__swig_destroy__": destroy}),
+        type("SwigPyIterator", (), {"__swig_destroy__": destroy, "__module__": k.SwigPyIterator.__module__}),
         k.DoubleVector,
     ]
     try:
@@ -137,6 +141,45 @@ def test_every_module_registers_the_iterator_class_alike(module):
         register(k.SwigPyIterator)
     for values in (k.DoubleVector([1.0, 2.0]), m.Math_Vec3_Vector([m.Vec3()])):
         assert type(iter(values)) is k.SwigPyIterator and len(list(values)) == len(values)
+
+
+@pytest.mark.parametrize("module", sorted({cls.__module__ for cls in list_mutation_cases.list_classes()}))
+def test_a_registered_class_whose_new_gives_another_class_makes_no_proxy_of_it(module):
+    """A subclass registered for a class, whose __new__ gives an instance of
+    another proxy class, makes every object handed to Python refused rather
+    than a proxy of that class holding the wrong C++ object: for the lists of
+    every module (through a slice and an iterator)."""
+    from kelvo import core_native as k
+    from kelvo import _core_native as core
+    classes = [cls for cls in list_mutation_cases.list_classes() if cls.__module__ == module]
+    elements = list_mutation_cases.Elements()
+    checked = 0
+    other = k.StringVector
+    for cls in classes:
+        element = elements.element(cls)
+        if element is None:
+            continue
+        register = getattr(native_module_of(cls), cls.__name__ + "_swigregister")
+        values = cls([element, element])
+        wrong = other if cls is not other else k.DoubleVector
+        stray = type(cls.__name__, (cls,), {"__new__": lambda klass, wrong=wrong: object.__new__(wrong)})
+        register(stray)
+        try:
+            with pytest.raises(TypeError, match=r"__new__ returned an object of another class"):
+                values[0:1]
+        finally:
+            register(cls)
+        assert type(values[0:1]) is cls and len(values[0:1]) == 1
+        checked += 1
+    stray_iterator = type("SwigPyIterator", (k.SwigPyIterator,), {"__new__": lambda klass: object.__new__(other)})
+    core.SwigPyIterator_swigregister(stray_iterator)
+    try:
+        for cls in classes:
+            with pytest.raises(TypeError, match=r"__new__ returned an object of another class"):
+                iter(cls())
+    finally:
+        core.SwigPyIterator_swigregister(k.SwigPyIterator)
+    assert checked and all(type(iter(cls())) is k.SwigPyIterator for cls in classes)
 
 
 def test_native_function_parameters_refuse_stand_ins():
