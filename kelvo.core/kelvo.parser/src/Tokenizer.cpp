@@ -547,12 +547,28 @@ inline bool hasArrow(const char* p, const char* line_end) {
     return false;
 }
 
+// Whether the last line before the line at `p` that holds more than blanks
+// or a comment is indented and lies below the line at `opening`: a name alone
+// after the end of a body reads as an empty model, one right after the
+// opening line or after first-column prose as a last word of the text.
+inline bool followsIndentedLine(const char* p, const char* opening) {
+    const char* line_end = p - 1;
+    for (;;) {
+        const char* line = line_end;
+        while (line > opening && line[-1] != '\n') --line;
+        if (line == opening) return false;
+        const char* first = skipBlanks(line, line_end);
+        if (first != line_end && *first != '#') return first != line;
+        line_end = line - 1;
+    }
+}
+
 // Whether the line that starts at `p`, in the first column, starts a sound
 // declaration, reading its indented lines up to the next first-column line,
 // which must start a declaration as well. A bracket left open goes on over
 // first-column lines that start no sound declaration of their own; a
 // method's return type may stand on a later line.
-inline bool beginsDeclaration(const char* p, const char* end) {
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening) {
     using Kind = DeclarationHead::Kind;
     if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
     const void* feed = std::memchr(p, '\n', std::size_t(end - p));
@@ -592,6 +608,7 @@ inline bool beginsDeclaration(const char* p, const char* end) {
         }
         if (depth < 0) return false;
     }
+    if (head.kind == Kind::Name) return followsIndentedLine(p, opening);
     return depth == 0 && (has_body || head.kind == Kind::Complete);
 }
 
@@ -863,7 +880,7 @@ private:
             // after it are still read; like a one-line string, it is
             // reported where scanning stopped: the line feed before that
             // line, or the end of the text.
-            skipToDeclarationLine();
+            skipToDeclarationLine(start);
             reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
             sink.noteLostToken(opening_line, opening_column);
             return;
@@ -877,8 +894,8 @@ private:
 
     // Up to the line feed before the first line that begins a declaration in
     // its first column (the line feed stays for the next token), or to the
-    // end of the text.
-    void skipToDeclarationLine() {
+    // end of the text; `opening` is where the unclosed text opens.
+    void skipToDeclarationLine(const char* opening) {
         for (;;) {
             const void* feed = std::memchr(at, '\n', std::size_t(end - at));
             if (feed == nullptr) {
@@ -886,7 +903,7 @@ private:
                 return;
             }
             const char* next_line = static_cast<const char*>(feed) + 1;
-            if (beginsDeclaration(next_line, end)) {
+            if (beginsDeclaration(next_line, end, opening)) {
                 at = static_cast<const char*>(feed);
                 return;
             }

@@ -347,7 +347,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
          {"A", "B"}},
         {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\n", {{10017, 3, 21}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 7, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 5, 7}}, {"A", "C"}},
         // A sound declaration followed by prose is prose too.
         {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}}, {"A", "B"}},
         // Nested block and dotted line, line feeds with carriage returns.
@@ -381,6 +381,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
         {"A:\n  s: \"\"\"x\nNote.\nP is Q\nMarker\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
         {"A:\n  s: \"\"\"x\nNote.\nMarker\nP:\n  d: 1\n", {{10017, 3, 6}}, {"A", "Marker", "P"}},
         {"A:\n  s: \"\"\"x\nNote.\nE2\nE3\nE4\n", {{10017, 3, 6}}, {"A", "E2", "E3", "E4"}},
+        {"A:\n  s: \"\"\"x\nNote.\n  end\nE5\n", {{10017, 4, 6}}, {"A", "E5"}},
         {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nV is Q with T:\n  k: 1\nW:\n  v: 1\n",
          {{10017, 3, 6}, {10006, 6, 8}, {10007, 6, 8}},
          {"A", "P", "V", "W"}},
@@ -395,6 +396,8 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
         {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\n  -> R\nB:\n  y: 1\n", {{10017, 6, 7}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nNote.\nExample\n  indented\nB:\n  y: 1\n", {{10017, 5, 11}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThanks\n  Bob\n", {{10017, 8, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nNote.\nThanks\n", {{10017, 5, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nThanks\n", {{10017, 4, 1}}, {"A"}},
     };
     expectReadDeclarations(cases);
 }
