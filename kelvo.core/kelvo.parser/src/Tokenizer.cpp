@@ -523,13 +523,29 @@ inline bool nameStandsAlone(const char* line_end, const char* end) {
     return !lines.next() || lines.first == lines.line;
 }
 
+// Whether the line ends in ":" (before blanks or a comment) and the next line
+// that holds more than blanks or a comment is indented: a head that opens a
+// body.
+inline bool opensBody(const char* line, const char* line_end, const char* end) {
+    const char* colon = line_end;
+    while (colon > line && colon[-1] != ':') --colon;
+    if (colon == line || !restIsBlank(colon, line_end)) return false;
+    LineReader lines(line_end + 1, end);
+    return lines.next() && lines.first != lines.line;
+}
+
 // Whether the first-column line after a sound declaration starts one too:
 // prose seldom holds two declarations in a row. A name alone counts only as
-// an empty model; any other line that starts like a declaration counts, so a
-// fault of its own does not take the one before it into the text.
+// an empty model. A head with a fault of its own that opens a body counts
+// too, so that the fault is the parser's to report and the declaration
+// before it is read.
 inline bool nextStartsSoundly(const char* line, const char* line_end, const char* end) {
-    if (readDeclarationHead(line, line_end).kind == DeclarationHead::Kind::Name) return nameStandsAlone(line_end, end);
-    return startsLikeDeclaration(line, line_end);
+    switch (readDeclarationHead(line, line_end).kind) {
+        case DeclarationHead::Kind::Name: return nameStandsAlone(line_end, end);
+        case DeclarationHead::Kind::None:
+            return startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end);
+        default: return true;
+    }
 }
 
 // Past `->` and the type path after it when they fill the rest of the line,

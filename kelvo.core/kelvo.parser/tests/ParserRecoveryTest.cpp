@@ -397,6 +397,8 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
         {"A:\n  s: \"\"\"x\nNote.\nExample\n  indented\nB:\n  y: 1\n", {{10017, 5, 11}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThanks\n  Bob\n", {{10017, 8, 1}}, {"A"}},
         {"A:\n  s: \"\"\"x\nNote.\nThanks\n", {{10017, 5, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThis is a pump.\nB:\n  y: 1\n", {{10017, 6, 16}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nSee: http://x.org:\nB:\n  y: 1\n", {{10017, 6, 19}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nThanks\n", {{10017, 4, 1}}, {"A"}},
     };
     expectReadDeclarations(cases);
