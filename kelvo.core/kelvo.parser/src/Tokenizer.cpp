@@ -548,11 +548,15 @@ inline bool nextStartsSoundly(const char* line, const char* line_end, const char
     }
 }
 
-// Past `->` and the type path after it when they fill the rest of the line,
-// or null.
+// Past `->` and the type after it (a path, perhaps with "[]") when they fill
+// the rest of the line, or null.
 inline const char* skipReturnType(const char* p, const char* line_end) {
     if (line_end - p < 2 || p[0] != '-' || p[1] != '>') return nullptr;
     p = skipPath(skipBlanks(p + 2, line_end), line_end);
+    if (p != nullptr && p < line_end && *p == '[') {
+        p = skipBlanks(p + 1, line_end);
+        p = p < line_end && *p == ']' ? p + 1 : nullptr;
+    }
     return p != nullptr && restIsBlank(p, line_end) ? p : nullptr;
 }
 
