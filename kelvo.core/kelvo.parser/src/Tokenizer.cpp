@@ -386,7 +386,8 @@ inline int bracketDepthAfter(const char* p, const char* line_end, int depth) {
 
 // What a first-column line declares, as far as the lines below it go.
 struct DeclarationHead {
-    enum class Kind { None, NeedsBody, Complete } kind = Kind::None;
+    // `Name`: a name alone on its line, an empty model.
+    enum class Kind { None, NeedsBody, Complete, Name } kind = Kind::None;
     // Brackets its value leaves open for the indented lines below.
     int depth = 0;
 };
@@ -416,8 +417,8 @@ inline DeclarationHead readDeclarationHead(const char* p, const char* line_end) 
     p = skipName(p, line_end);
     if (p == nullptr) return {};
     p = skipBlanks(p, line_end);
-    if (p < line_end && *p == ':')
-        return restIsBlank(p + 1, line_end) ? DeclarationHead{Kind::NeedsBody, 0} : DeclarationHead{};
+    if (p == line_end || *p == '#') return {Kind::Name, 0};
+    if (*p == ':') return restIsBlank(p + 1, line_end) ? DeclarationHead{Kind::NeedsBody, 0} : DeclarationHead{};
     if (wordAt(p, line_end, after) != TokenType::Is) return {};
     p = skipBlanks(after, line_end);
     if (wordAt(p, line_end, after) == TokenType::External) p = skipBlanks(after, line_end);
@@ -473,41 +474,161 @@ inline int readBodyLine(const char* p, const char* line_end) {
     return p < line_end && *p == ':' ? bracketDepthAfter(p + 1, line_end, 0) : -1;
 }
 
+// Whether the first-column line at `p` starts the way the parser reads a
+// declaration (a qualifier, an import or operator, or a name followed by ":"
+// or `is`), sound or not: a fault in it is the parser's to report.
+inline bool startsLikeDeclaration(const char* p, const char* line_end) {
+    const char* after = nullptr;
+    switch (wordAt(p, line_end, after)) {
+        case TokenType::Const:
+        case TokenType::Trait:
+        case TokenType::Import:
+        case TokenType::Operator: return true;
+        case TokenType::Identifier:
+        case TokenType::Invalid: break;
+        default: return false;
+    }
+    p = skipName(p, line_end);
+    if (p == nullptr) return false;
+    p = skipBlanks(p, line_end);
+    return (p < line_end && *p == ':') || wordAt(p, line_end, after) == TokenType::Is;
+}
+
+// Reads a text line by line: each line's start, end and first character past
+// its indentation.
+struct LineReader {
+    const char* end;
+    const char* line = nullptr;
+    const char* line_end;
+    const char* first = nullptr;
+    LineReader(const char* p, const char* text_end) : end(text_end), line_end(p - 1) {}
+    // The next line that holds more than blanks or a comment; false at the
+    // end of the text.
+    bool next() {
+        while (line_end < end) {
+            line = line_end + 1;
+            const void* feed = std::memchr(line, '\n', std::size_t(end - line));
+            line_end = feed != nullptr ? static_cast<const char*>(feed) : end;
+            first = skipBlanks(line, line_end);
+            if (first != line_end && *first != '#') return true;
+        }
+        return false;
+    }
+};
+
+// Whether a name alone on its line, ending at `line_end`, has no indented
+// line below it: an empty model.
+inline bool nameStandsAlone(const char* line_end, const char* end) {
+    LineReader lines(line_end + 1, end);
+    return !lines.next() || lines.first == lines.line;
+}
+
+// Whether the line ends in ":" (before blanks or a comment) and the next line
+// that holds more than blanks or a comment is indented: a head that opens a
+// body.
+inline bool opensBody(const char* line, const char* line_end, const char* end) {
+    const char* colon = line_end;
+    while (colon > line && colon[-1] != ':') --colon;
+    if (colon == line || !restIsBlank(colon, line_end)) return false;
+    LineReader lines(line_end + 1, end);
+    return lines.next() && lines.first != lines.line;
+}
+
+// Whether the first-column line after a sound declaration starts one too:
+// prose seldom holds two declarations in a row. A name alone counts only as
+// an empty model. A head with a fault of its own that opens a body counts
+// too, so that the fault is the parser's to report and the declaration
+// before it is read.
+inline bool nextStartsSoundly(const char* line, const char* line_end, const char* end) {
+    switch (readDeclarationHead(line, line_end).kind) {
+        case DeclarationHead::Kind::Name: return nameStandsAlone(line_end, end);
+        case DeclarationHead::Kind::None:
+            return startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end);
+        default: return true;
+    }
+}
+
+// Past `->` and the type after it (a path, perhaps with "[]") when they fill
+// the rest of the line, or null.
+inline const char* skipReturnType(const char* p, const char* line_end) {
+    if (line_end - p < 2 || p[0] != '-' || p[1] != '>') return nullptr;
+    p = skipPath(skipBlanks(p + 2, line_end), line_end);
+    if (p != nullptr && p < line_end && *p == '[') {
+        p = skipBlanks(p + 1, line_end);
+        p = p < line_end && *p == ']' ? p + 1 : nullptr;
+    }
+    return p != nullptr && restIsBlank(p, line_end) ? p : nullptr;
+}
+
+inline bool hasArrow(const char* p, const char* line_end) {
+    for (; line_end - p >= 2; ++p) {
+        if (p[0] == '-' && p[1] == '>') return true;
+    }
+    return false;
+}
+
+// Whether the last line before the line at `p` that holds more than blanks
+// or a comment is indented and lies below the line at `opening`: a name alone
+// after the end of a body reads as an empty model, one right after the
+// opening line or after first-column prose as a last word of the text.
+inline bool followsIndentedLine(const char* p, const char* opening) {
+    const char* line_end = p - 1;
+    for (;;) {
+        const char* line = line_end;
+        while (line > opening && line[-1] != '\n') --line;
+        if (line == opening) return false;
+        const char* first = skipBlanks(line, line_end);
+        if (first != line_end && *first != '#') return first != line;
+        line_end = line - 1;
+    }
+}
+
 // Whether the line that starts at `p`, in the first column, starts a sound
 // declaration, reading its indented lines up to the next first-column line,
-// whose head must be sound as well.
-inline bool beginsDeclaration(const char* p, const char* end) {
+// which must start a declaration as well. A bracket left open goes on over
+// first-column lines that start no sound declaration of their own; a
+// method's return type may stand on a later line.
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening) {
     using Kind = DeclarationHead::Kind;
     if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
-    auto lineEnd = [end](const char* from) {
-        const void* feed = std::memchr(from, '\n', std::size_t(end - from));
-        return feed != nullptr ? static_cast<const char*>(feed) : end;
-    };
-    const char* line_end = lineEnd(p);
-    const DeclarationHead head = readDeclarationHead(p, line_end);
+    const void* feed = std::memchr(p, '\n', std::size_t(end - p));
+    const char* head_end = feed != nullptr ? static_cast<const char*>(feed) : end;
+    const DeclarationHead head = readDeclarationHead(p, head_end);
     if (head.kind == Kind::None) return false;
     int depth = head.depth;
     bool has_body = false;
-    while (line_end < end) {
-        const char* line = line_end + 1;
-        line_end = lineEnd(line);
-        const char* first = skipBlanks(line, line_end);
-        if (first == line_end || *first == '#') continue;
-        // The declaration after it must start soundly too: prose seldom
-        // holds two sound declarations in a row.
-        if (first == line)
-            return depth == 0 && (has_body || head.kind == Kind::Complete) &&
-                   readDeclarationHead(line, line_end).kind != Kind::None;
-        if (depth > 0) {
+    const char* after = nullptr;
+    bool arrow_may_follow = wordAt(p, head_end, after) == TokenType::Operator && !hasArrow(p, head_end);
+    LineReader lines(head_end + 1, end);
+    while (lines.next()) {
+        const char* first = lines.first;
+        const char* line_end = lines.line_end;
+        if (arrow_may_follow && depth == 0 && skipReturnType(first, line_end) != nullptr) {
+            arrow_may_follow = false;
+            continue;
+        }
+        arrow_may_follow = false;
+        if (first == lines.line) {
+            if (depth == 0) {
+                if (!(has_body || head.kind != Kind::NeedsBody)) return false;
+                return nextStartsSoundly(lines.line, line_end, end);
+            }
+            const Kind kind = readDeclarationHead(first, line_end).kind;
+            if (kind == Kind::NeedsBody || kind == Kind::Complete) return false;
+            depth = bracketDepthAfter(first, line_end, depth);
+        } else if (depth > 0) {
             depth = bracketDepthAfter(first, line_end, depth);
         } else if (head.kind == Kind::NeedsBody) {
             depth = readBodyLine(first, line_end);
             has_body = true;
+            const TokenType word = wordAt(first, line_end, after);
+            arrow_may_follow = (word == TokenType::Fn || word == TokenType::Static) && !hasArrow(first, line_end);
         } else {
             return false;
         }
         if (depth < 0) return false;
     }
+    if (head.kind == Kind::Name) return followsIndentedLine(p, opening);
     return depth == 0 && (has_body || head.kind == Kind::Complete);
 }
 
@@ -779,7 +900,7 @@ private:
             // after it are still read; like a one-line string, it is
             // reported where scanning stopped: the line feed before that
             // line, or the end of the text.
-            skipToDeclarationLine();
+            skipToDeclarationLine(start);
             reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
             sink.noteLostToken(opening_line, opening_column);
             return;
@@ -793,8 +914,8 @@ private:
 
     // Up to the line feed before the first line that begins a declaration in
     // its first column (the line feed stays for the next token), or to the
-    // end of the text.
-    void skipToDeclarationLine() {
+    // end of the text; `opening` is where the unclosed text opens.
+    void skipToDeclarationLine(const char* opening) {
         for (;;) {
             const void* feed = std::memchr(at, '\n', std::size_t(end - at));
             if (feed == nullptr) {
@@ -802,7 +923,7 @@ private:
                 return;
             }
             const char* next_line = static_cast<const char*>(feed) + 1;
-            if (beginsDeclaration(next_line, end)) {
+            if (beginsDeclaration(next_line, end, opening)) {
                 at = static_cast<const char*>(feed);
                 return;
             }

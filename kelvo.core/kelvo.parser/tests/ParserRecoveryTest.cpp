@@ -347,7 +347,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
          {"A", "B"}},
         {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\n", {{10017, 3, 21}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 7, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 5, 7}}, {"A", "C"}},
         // A sound declaration followed by prose is prose too.
         {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}}, {"A", "B"}},
         // Nested block and dotted line, line feeds with carriage returns.
@@ -361,6 +361,48 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
          {{10017, 2, 10}},
          {"A", "B"}},
         {"A:\n  s: \"\"\"x\n`B c`:\n  y: 1\n", {{10017, 2, 10}}, {"A", "B c"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// Every valid declaration ends an unclosed triple-quoted text: an empty model
+// (a name alone on its line, quoted, commented or qualified) before or after
+// another declaration, a method whose return type stands on a later line, a
+// bracketed value that goes on in the first column. A declaration followed by
+// one whose first line has a fault of its own still ends the text, and that
+// fault is reported.
+TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
+    const ReadDeclarations cases[] = {
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nMarker\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Marker", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\n`Mark er`\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Mark er", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nMarker  # tag\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nconst Marker\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Marker", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\ntrait Tag\n", {{10017, 3, 6}}, {"A", "P", "Tag"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP is Q\nMarker\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
+        {"A:\n  s: \"\"\"x\nNote.\nMarker\nP:\n  d: 1\n", {{10017, 3, 6}}, {"A", "Marker", "P"}},
+        {"A:\n  s: \"\"\"x\nNote.\nE2\nE3\nE4\n", {{10017, 3, 6}}, {"A", "E2", "E3", "E4"}},
+        {"A:\n  s: \"\"\"x\nNote.\n  end\nE5\n", {{10017, 4, 6}}, {"A", "E5"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nV is Q with T:\n  k: 1\nW:\n  v: 1\n",
+         {{10017, 3, 6}, {10006, 6, 8}, {10007, 6, 8}},
+         {"A", "P", "V", "W"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn area(a: R)\n    -> R\n  d: 1\nV:\n  k: 1\n",
+         {{10017, 3, 6}},
+         {"A", "P", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  static fn make()\n-> P\n  d: 1\n", {{10017, 3, 6}}, {"A", "P"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn all()\n\n  # list\n    -> R [ ]\nV:\n  k: 1\n",
+         {{10017, 3, 6}},
+         {"A", "P", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\noperator + (a: R, b: R)\n  -> R\nB:\n  y: 1\n", {{10017, 3, 6}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nxs is R[]: [1,\n2]\nM:\n  y: xs[0]\n", {{10017, 3, 6}}, {"A", "xs", "M"}},
+        {"A:\n  s: \"\"\"x\nNote.\nM:\n  xs: [1,\n2]\n  y: 1\nN:\n  z: 1\n", {{10017, 3, 6}}, {"A", "M", "N"}},
+        // Lines that only look like these stay in the text.
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\n  -> R\nB:\n  y: 1\n", {{10017, 6, 7}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nExample\n  indented\nB:\n  y: 1\n", {{10017, 5, 11}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThanks\n  Bob\n", {{10017, 8, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nNote.\nThanks\n", {{10017, 5, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThis is a pump.\nB:\n  y: 1\n", {{10017, 6, 16}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nSee: http://x.org:\nB:\n  y: 1\n", {{10017, 6, 19}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nThanks\n", {{10017, 4, 1}}, {"A"}},
     };
     expectReadDeclarations(cases);
 }
