@@ -766,8 +766,7 @@ public:
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
             if (!entry) continue;
             if (entry->bundle.config_file_path.empty()) {
-                if (entry->document && entry->document->getNamespace().empty() &&
-                    entry->path.extension() == ".kelvo") {
+                if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
                     const std::filesystem::path folder = entry->path.parent_path();
                     searched.insert(folder.empty() ? std::string(".") : folder.string());
                 }
