@@ -1763,3 +1763,110 @@ def test_rename_beside_a_circle_keeps_which_members_share_a_name(tmp_path, row):
     ops = run(loaded.documents, old, new)
     assert sorted((op.from_line, op.from_column) for op in ops) == expect
     assert {op.new_content.split(".")[-1] for op in ops} == {new}
+
+
+# A configured bundle is judged by its own configuration, with or without a
+# model file: what moves into it may read only the bundles it depends on, and
+# only bundles that depend on it may read what moves there. A dependency name
+# no configuration file on the search path carries makes no bundle.
+# Each world: the dependencies of each configured bundle, then its files.
+X_READER = {"App/x.kelvo": "const X:\n    k is Real: 7\n",
+            "App/q.kelvo": "const Q:\n    z is Real: 1\n    c is X\n    w is Real: c.k\n"}
+Q_READER = {"App/q.kelvo": "const Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n    a is Real: c.z\n"}
+LIB_READER = {"App/a.kelvo": "A:\n    b is Real: 1\n", "Lib/q.kelvo": "const Q:\n    z is Real: 1\n",
+              "Lib/n.kelvo": "N:\n    c is Q\n    a is Real: c.z\n"}
+MID_WORLD = {"App": ["Mid", "Lib"], "Mid": ["Lib"], "Lib": []}
+CONFIGURED_EMPTY = {
+    # Refused: the reference, what it would name, and the true reason.
+    "moved model reads a bundle the empty one does not depend on": (
+        {"App": ["Empty"], "Empty": []}, dict(X_READER, **{"App/n.kelvo": Q_READER["App/n.kelvo"]}),
+        lambda d: T.moveModel(d, "App.Q", "Empty"),
+        r"q\.kelvo:3:10 would stand in bundle Empty and name the const model App\.X of bundle App: bundle Empty does "
+        r"not depend on bundle App"),
+    "moved model with no reader reads a bundle the empty one does not depend on": (
+        {"App": ["Empty"], "Empty": []}, X_READER, lambda d: T.moveAndRenameModel(d, "App.Q", "Empty.S", "W"),
+        r"q\.kelvo:3:10 would stand in bundle Empty and name the const model App\.X of bundle App: bundle Empty does "
+        r"not depend on bundle App"),
+    "namespace whose model reads its old bundle renamed into the empty one": (
+        {"App": ["Empty"], "Empty": []}, {"App/x.kelvo": X_READER["App/x.kelvo"],
+                                          "App/A/q.kelvo": X_READER["App/q.kelvo"].replace("c is X", "c is App.X")},
+        lambda d: T.renameNamespace(d, "App.A", "Empty.A"),
+        r"q\.kelvo:3:10 would stand in bundle Empty and name the const model App\.X of bundle App: bundle Empty does "
+        r"not depend on bundle App"),
+    **{f"reader in a bundle that does not depend on the empty one, {name}": (
+        MID_WORLD, LIB_READER, run,
+        rf"Lib/n\.kelvo:2:10 would name the const model Mid\.{short} of bundle Mid instead of the const model Lib\.Q: "
+        r"bundle Lib does not depend on bundle Mid")
+       for name, run, short in [("model moved", lambda d: T.moveModel(d, "Lib.Q", "Mid"), "Q"),
+                                ("model moved and renamed", lambda d: T.moveAndRenameModel(d, "Lib.Q", "Mid", "W"),
+                                 "W")]},
+    "reader in a bundle that does not depend on the empty one, namespace renamed": (
+        MID_WORLD, {"App/a.kelvo": LIB_READER["App/a.kelvo"], "Lib/A/q.kelvo": LIB_READER["Lib/q.kelvo"],
+                    "Lib/n.kelvo": "N:\n    c is A.Q\n    a is Real: c.z\n"},
+        lambda d: T.renameNamespace(d, "Lib.A", "Mid.A"),
+        r"Lib/n\.kelvo:2:10 would name the const model Mid\.A\.Q of bundle Mid instead of the const model Lib\.A\.Q: "
+        r"bundle Lib does not depend on bundle Mid"),
+    "reader in a bundle that depends on no bundle at all": (
+        {"App": [], "Empty": []}, Q_READER, lambda d: T.moveModel(d, "App.Q", "Empty"),
+        r"App/n\.kelvo:2:10 would name the const model Empty\.Q of bundle Empty instead of the const model App\.Q: "
+        r"bundle App does not depend on bundle Empty"),
+    "model moved to a dependency no bundle on the search path carries": (
+        {"App": ["Ghost"]}, Q_READER, lambda d: T.moveModel(d, "App.Q", "Ghost"),
+        r"App/n\.kelvo:2:10 would name the const model Ghost\.Q of bundle Ghost instead of the const model App\.Q: "
+        r"the edits would make bundle Ghost, which no configuration file names"),
+    "namespace renamed to a dependency no bundle on the search path carries": (
+        {"App": ["Ghost"]}, {"App/A/q.kelvo": Q_READER["App/q.kelvo"], "App/n.kelvo": "N:\n    c is A.Q\n    a is Real: c.z\n"},
+        lambda d: T.renameNamespace(d, "App.A", "Ghost.A"),
+        r"App/n\.kelvo:2:10 would name the const model Ghost\.A\.Q of bundle Ghost instead of the const model "
+        r"App\.A\.Q: the edits would make bundle Ghost, which no configuration file names"),
+    # Accepted: applied with the editor's file moves and reloaded, the value stays.
+    "moved model reads a bundle the empty one depends on back": (
+        {"App": ["Empty"], "Empty": ["App"]}, dict(X_READER, **{"App/n.kelvo": Q_READER["App/n.kelvo"]}),
+        lambda d: T.moveModel(d, "App.Q", "Empty"), {"App/q.kelvo": "Empty/q.kelvo"}),
+    "reader in a bundle that depends on the empty one through another": (
+        {"App": ["Mid"], "Mid": ["Empty"], "Empty": []}, Q_READER,
+        lambda d: T.moveAndRenameModel(d, "App.Q", "Empty.S", "W"), {"App/q.kelvo": "Empty/S/q.kelvo"}),
+    "model nothing reads moved into an empty bundle nobody depends on": (
+        {"App": [], "Empty": []}, {"App/q.kelvo": Q_READER["App/q.kelvo"], "App/n.kelvo": "N:\n    a is Real: 1\n"},
+        lambda d: T.moveModel(d, "App.Q", "Empty"), {"App/q.kelvo": "Empty/q.kelvo"}),
+}
+
+
+@pytest.mark.parametrize("case", CONFIGURED_EMPTY)
+def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp_path, case):
+    configured, files, run, expect = CONFIGURED_EMPTY[case]
+    root = tmp_path / "bundles"
+    for name, depends in configured.items():
+        (root / name).mkdir(parents=True)
+        deps = "    dependencies: [" + ", ".join(f'"{d}==1.0"' for d in depends) + "]\n" if depends else ""
+        (root / name / "config.kelvo").write_text(CONFIG.format(name=name, deps=deps))
+    for relative, text in files.items():
+        (root / relative).parent.mkdir(parents=True, exist_ok=True)
+        (root / relative).write_text(text)
+    original = Analysed(root)
+    if isinstance(expect, str):
+        with pytest.raises(RuntimeError, match=expect):
+            run(original.documents)
+        return
+    assert original.errors == []
+    applied_with_moves_keeps_the_value(root, original, run, expect, "a")
+
+
+# A file outside every bundle sees every configured bundle, one with no model
+# file included: what moves there from it keeps its readers.
+ROOT_INTO_EMPTY = {"model moved": (lambda d: T.moveModel(d, "Q", "Empty"), "Empty/q.kelvo"),
+                   "model moved and renamed": (lambda d: T.moveAndRenameModel(d, "Q", "Empty.S", "Q"),
+                                               "Empty/S/q.kelvo")}
+
+
+@pytest.mark.parametrize("operation", ROOT_INTO_EMPTY)
+def test_root_file_moved_into_a_configured_bundle_with_no_model_file_keeps_the_value(tmp_path, operation):
+    run, moved = ROOT_INTO_EMPTY[operation]
+    (tmp_path / "Empty").mkdir()
+    (tmp_path / "Empty" / "config.kelvo").write_text(CONFIG.format(name="Empty", deps=""))
+    context, documents = analysed_with_root_files(tmp_path, ROOT_FILES, [])
+    apply_ops(tmp_path, run(documents))
+    del documents, context
+    (tmp_path / moved).parent.mkdir(parents=True, exist_ok=True)
+    shutil.move(str(tmp_path / "q.kelvo"), str(tmp_path / moved))
+    assert value(tmp_path, "Car", "v") == 1

@@ -13,6 +13,7 @@
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
+#include <kelvo/FindBundle.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Import.h>
 #include <kelvo/Indexing.h>
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -798,27 +800,35 @@ DocPtr documentReached(const NodePtr& target) {
 // see them all. A bundle the refactoring creates has no dependencies written
 // yet and nothing depends on it: no other bundle may name what it holds, and
 // having no configuration file it is never loaded as a bundle, so only a
-// short name within one document reaches what it holds.
+// short name within one document reaches what it holds. A configured bundle
+// with no model file yet is judged by its configuration like any other.
 class BundleDependencies {
 public:
     explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
+        // Where the loader looks for bundles: the folder holding a bundle's
+        // folder, and that of the files outside every bundle.
+        std::set<std::string> searched;
         for (const auto& entry : entries) {
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
-            if (!entry || entry->bundle.config_file_path.empty()) continue;
-            auto& depends = direct[entry->bundle.name];
-            for (const Token& dependency : entry->bundle.dependencies) {
-                std::string name = dependency.lexeme;
-                if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-                    name = name.substr(1, name.size() - 2);
-                name = name.substr(0, name.find("=="));
-                depends.insert(name);
+            if (!entry) continue;
+            if (entry->bundle.config_file_path.empty()) {
+                if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
+                    const std::filesystem::path folder = entry->path.parent_path();
+                    searched.insert(folder.empty() ? std::string(".") : folder.string());
+                }
+                continue;
             }
+            searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+            existing.insert(entry->bundle.name);
+            dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
         }
-        // A bundle a configuration depends on is one the loader finds,
-        // whether it holds a model file yet or not.
-        for (const auto& [from, names] : direct) {
-            existing.insert(from);
-            existing.insert(names.begin(), names.end());
+        // The configured bundles beside them, with or without model files:
+        // a configuration is what says what such a bundle sees.
+        const std::vector<std::string> paths(searched.begin(), searched.end());
+        for (const Bundle::BundleConfig& found : Bundle::FindBundle::resolveBundleConfigFromPaths(paths)) {
+            if (found.name.empty() || direct.count(found.name)) continue;
+            existing.insert(found.name);
+            dependOn(direct[found.name], found.dependencies);
         }
     }
 
@@ -827,7 +837,8 @@ public:
     }
 
     // Whether the bundle of that name is one the edits would create: a
-    // first namespace segment no document has now.
+    // first namespace segment no document has now and no configuration
+    // file names (a dependency name alone makes no bundle).
     // A world with no configured bundle makes one just the same.
     bool created(const std::string& name) const { return !name.empty() && !existing.count(name); }
 
@@ -868,6 +879,15 @@ private:
             }
         }
         return false;
+    }
+
+    // The bundle names a configuration's `dependencies` list.
+    static void dependOn(std::set<std::string>& depends, const TokenVector& dependencies) {
+        for (const Token& dependency : dependencies) {
+            std::string name = dependency.lexeme;
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            depends.insert(name.substr(0, name.find("==")));
+        }
     }
 
     std::map<std::string, std::set<std::string>> direct;
