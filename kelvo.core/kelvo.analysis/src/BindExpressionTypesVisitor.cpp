@@ -603,8 +603,10 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         segments.push_back((*it)->getMemberToken());
     }
+    // A narrowing refused by the analysis gives the member no type: the read
+    // is typed as evaluation gives the member, by the next line further in.
     auto answer = [](VarAssignPtr declaration) {
-        return declaration && declaration->getType() ? declaration : nullptr;
+        return declaration && declaration->isValid() && declaration->getType() ? declaration : nullptr;
     };
     // The owner's own lines name the whole path from its root.
     if (root && chain.size() <= reach) {

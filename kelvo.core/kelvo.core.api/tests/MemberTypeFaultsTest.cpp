@@ -322,6 +322,77 @@ TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
     }
 }
 
+// A narrowing refused as no narrowing of the member's type gives the member
+// no type for the reads through it, wherever it is written: the reads see the
+// type evaluation gives, a value is checked against that type, and a
+// refused line further out does not hide an accepted one further in.
+TEST(MemberTypeFaults, ARefusedNarrowingDoesNotTypeTheReadsThroughIt) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nW3 is W:\n    q is Int: 9\nZ:\n    g is Int: 3\n"
+        "H:\n    w is W\n    ws is W[]: []\n    v is Real: 1.5\nH2 is H:\n    w becomes W2\nK:\n    h is H\n";
+    const Case cases[] = {
+        {"ASiblingHolderRefusedTheSameWay",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "G0:\n    k is K\n    k.h.w becomes Z\nM:\n    g0 is G0\n    g1 is G0\n"
+           "    g1.k.h.w becomes Z\n    r is Int: g0.k.h.w.g\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 19, "k.h.w becomes Car.Z, which is no Car.W"},
+          {20004, "Car/car.kelvo", 8, 24, "g"}},
+         {}},
+        {"AWholeValueInTheReadersModel",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    h0 is H\n    h0.w becomes Z\n    x is Z: h0.w\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"},
+          {20005, "Car/car.kelvo", 4, 13, ""}},
+         {{"h0.w.f1", "1"}}},
+        {"AWholeValueThroughAHolder",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "GZ:\n    h0 is H\n    h0.w becomes Z\nM:\n    g is GZ\n    x is Z: g.h0.w\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"},
+          {20005, "Car/car.kelvo", 6, 13, ""}},
+         {}},
+        {"ABaseOfTheNarrowedTypeInTheReadersModel",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    h is H2\n    h.w becomes W\n    r is Int: h.w.g\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 17, "h.w becomes Car.W, which is no Car.W2"}},
+         {{"r", "7"}}},
+        {"AnotherModelInAHolderOverTheHeldModelsNarrowing",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "G2:\n    h0 is H2\n    h0.w becomes W3\nM:\n    g is G2\n    r is Int: g.h0.w.q\n"
+           "    s is Int: g.h0.w.g\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.W3, which is no Car.W2"},
+          {20004, "Car/car.kelvo", 6, 22, "q"}},
+         {{"s", "7"}}},
+        {"FurtherOutThanAnAcceptedOne",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "GK:\n    k is K\n    k.h.w becomes W2\nN:\n    g is GK\n    g.k.h.w becomes W3\nM:\n"
+           "    n is N\n    r is Int: n.g.k.h.w.g\n    s is Int: n.g.k.h.w.q\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 6, 21, "g.k.h.w becomes Car.W3, which is no Car.W2"},
+          {20004, "Car/car.kelvo", 10, 25, "q"}},
+         {{"r", "7"}}},
+        {"AnArrayAndARealMember",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "M:\n    h0 is H\n    h0.ws becomes W2\n    h0.v becomes W2\n    r is Int: h0.ws.g\n    s is Int: "
+           "h0.v.g\n"}},
+         "M",
+         {{20005, "Car/car.kelvo", 3, 19, "h0.ws becomes Car.W2, which is no Car.W[]"},
+          {20005, "Car/car.kelvo", 4, 18, "h0.v becomes Car.W2, which is no Real"},
+          {20004, "Car/car.kelvo", 5, 21, "g"},
+          {20004, "Car/car.kelvo", 6, 20, "g"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A member narrowed on a dotted `becomes` line of a holder and reported
 // missing there is not reported again where the held model's body reads it,
 // on every road to the holder's line.
