@@ -647,3 +647,97 @@ TEST(ReferenceWrites, AReadOfAMemberRefusedBelowAReferenceIsNotReportedAgain) {
 }
 
 }  // namespace
+
+// An initializer whose model is a const model would write that model's one
+// instance, which every other holder shares: refused at its opening brace,
+// naming the const model, on every road that reaches one, whichever
+// namespace writes it, and the instance keeps its values for every reader.
+TEST(ReferenceWrites, AnInitializerOfAConstModelIsRefusedOnEveryRoad) {
+    const char* const settings = "const Settings:\n    gear is Int: 1\n    name is String: \"a\"\n";
+    const Case cases[] = {
+        {"InTheConstModelsNamespace",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "Car:\n    j is Settings\n    k is Settings: {5, \"b\"}\n    g is Int: Settings.gear\n"
+           "    h is Int: j.gear\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 20, "Car.Settings"}},
+         {{"j.gear", "1"}, {"j.name", "\"a\""}, {"g", "1"}, {"h", "1"}, {"k", "undefined"}}},
+        {"InAnotherNamespace",
+         {{"Car/K/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "Car:\n    j is Car.K.Settings\n    k is Car.K.Settings: {5, \"b\"}\n    g is Int: Car.K.Settings.gear\n"
+           "    h is Int: j.gear\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 26, "Car.K.Settings"}},
+         {{"j.gear", "1"}, {"j.name", "\"a\""}, {"g", "1"}, {"h", "1"}, {"k", "undefined"}}},
+        {"InAnotherBundle",
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib==1.0\"]\n"},
+          {"Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n"},
+          {"Lib/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "Car:\n    j is Lib.Settings\n    k is Lib.Settings: {5, \"b\"}\n    g is Int: Lib.Settings.gear\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 24, "Lib.Settings"}},
+         {{"j.gear", "1"}, {"g", "1"}, {"k", "undefined"}}},
+        {"ElementOfAnArray",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "Car:\n    ks is Settings[]: [{5, \"b\"}]\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 24, "Car.Settings"}},
+         {{"j.gear", "1"}, {"ks", "undefined"}}},
+        {"InsideAnInitializerOfAPlainModel",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "W:\n    s is Settings\n    n is Int\nCar:\n    w is W: {{5, \"b\"}, 2}\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 5, 14, "Car.Settings"}},
+         {{"j.gear", "1"}, {"w", "undefined"}}},
+        {"InANestedBlock",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "P:\n    y is Int: 1\nCar:\n    p is P:\n        k is Settings: {5, \"b\"}\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 5, 24, "Car.Settings"}},
+         {{"j.gear", "1"}, {"p.y", "1"}}},
+        {"OnADottedLine",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo", "P:\n    k is Settings\nCar:\n    p is P\n    p.k: {5, \"b\"}\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 5, 10, "Car.Settings"}},
+         {{"j.gear", "1"}}},
+        {"GivenInATraitInAnotherFile",
+         {{"Car/settings.kelvo", settings},
+          {"Car/kept.kelvo", "trait Kept:\n    k is Settings: {5, \"b\"}\n"},
+          {"Car/car.kelvo", "Car:\n    with Kept\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/kept.kelvo", 2, 20, "Car.Settings"}},
+         {{"j.gear", "1"}}},
+        {"GivenInABaseInAnotherFile",
+         {{"Car/settings.kelvo", settings},
+          {"Car/base.kelvo", "B:\n    k is Settings: {5, \"b\"}\n"},
+          {"Car/car.kelvo", "Car is B:\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/base.kelvo", 2, 20, "Car.Settings"}},
+         {{"j.gear", "1"}}},
+        {"InAHolderOfAHolder",
+         {{"Car/settings.kelvo", settings},
+          {"Car/car.kelvo",
+           "H:\n    k is Settings: {5, \"b\"}\nG:\n    h is H\nCar:\n    g is G\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 20, "Car.Settings"}},
+         {{"j.gear", "1"}}},
+        // Computed where it is used, and refused once however often it is.
+        {"DocumentLevelValueReadTwice",
+         {{"Car/settings.kelvo", settings},
+          {"Car/values.kelvo", "v is Settings: {5, \"b\"}\n"},
+          {"Car/car.kelvo", "Car:\n    a is Int: v.gear\n    b is Int: v.gear\n    j is Settings\n"}},
+         "Car",
+         {{20019, "Car/values.kelvo", 1, 16, "Car.Settings"}},
+         {{"j.gear", "1"}, {"a", "undefined"}, {"b", "undefined"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}

@@ -944,17 +944,25 @@ void ExpressionEvaluator::visitInitializer(Kelvo::InitializerPtr const& node) {
         reportSilentFailure(Kelvo::ErrorCodes::ModelNotInitializable, node->getBeginToken());
         return;
     }
-    // A const model's one instance takes the values written: a value that
-    // writes them is computed at each use, never kept.
-    if (model->isConst() && building_kept) {
-        build_not_keepable = true;
+    if (model->isConst()) {
+        // A const model has one instance, shared by every use and read
+        // elsewhere in whatever order: values written into it from here
+        // would change what others read, as a block or a dotted line below a
+        // const member would. It is refused the same way and left as it is.
+        const Kelvo::Token begin = node->getBeginToken();
+        if (error_reporter) {
+            error_reporter->reportError(Kelvo::ReferencesAreReadOnly::create(
+                begin.line, begin.column, model->getNameWithNamespace("."), currentSourceId()));
+        }
+        failed = true;
+        return;
     }
     ObjectPtr instance = createInstance(model, nullptr);
     if (objectLimitExceeded()) {
         reportObjectLimit(node->getBeginToken(), currentSourceId());
         return;
     }
-    if (building_kept && !model->isConst()) {
+    if (building_kept) {
         kept_origins[instance.get()] = KeptOrigin{node->getBeginToken(), currentSourceId()};
     }
     const std::vector<Kelvo::TypePtr> types = Kelvo::detail::attributeTypesOf(*model, attributes);
