@@ -810,7 +810,6 @@ public:
                 ++models_reached[last.get()];
             }
         }
-        indexVisited(0);
     }
 
     void run(GrowthStep first) {
@@ -1378,7 +1377,9 @@ private:
     void track(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last) {
         if (model) {
             visited.push_back(path);
-            indexVisited(visited.size() - 1);
+            if (indexing) {
+                indexVisited(visited.size() - 1);
+            }
             ++models_reached[model.get()];
         } else if (last) {
             ++traits_on_path[last.get()];
@@ -1432,6 +1433,13 @@ private:
         // is reported too. The bases of a model on the way are that model,
         // not others: a model held by each level of its own chain is one
         // circle.
+        if (!indexing) {
+            // The first circle of this growth: index what is held so far,
+            // and keep the index up to date from now on.
+            indexing = true;
+            visited_sums.assign(1, 0);
+            indexVisited(0);
+        }
         std::uint64_t held = 0;
         if (auto found = visited_at.find(closes_on); closes_on && found != visited_at.end()) {
             held = visited_sums.back() - visited_sums[found->second];
@@ -1516,10 +1524,13 @@ private:
             const std::size_t removed = removeFromVisited(visited, step.path);
             marked = std::min(marked, removed);
             drop(models_reached, step.model.get());
-            if (auto found = visited_at.find(step.model.get()); found != visited_at.end() && found->second == removed) {
-                visited_at.erase(found);
+            if (indexing) {
+                if (auto found = visited_at.find(step.model.get());
+                    found != visited_at.end() && found->second == removed) {
+                    visited_at.erase(found);
+                }
+                indexVisited(removed);
             }
-            indexVisited(removed);
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
         }
@@ -1540,9 +1551,11 @@ private:
     // The place in `visited` of each model on it (the last, for one held
     // twice), and the running sums of the marks of the models held (bodies
     // entered through a member, or the root): the models of a circle are
-    // told in a step, however long it is.
+    // told in a step, however long it is. Kept only from the first circle
+    // met: a growth that meets none does no work for them.
+    bool indexing = false;
     std::unordered_map<Node const*, std::size_t> visited_at;
-    std::vector<std::uint64_t> visited_sums{0};
+    std::vector<std::uint64_t> visited_sums;
 
     // Whether the path ends in a model held by a member (or is the root), not
     // in a base or trait of the body before.

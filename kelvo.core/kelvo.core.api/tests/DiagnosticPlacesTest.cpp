@@ -472,6 +472,14 @@ TEST(DiagnosticPlaces, ACircleIsOneErrorAtEachRootMemberThatMeetsIt) {
          {{30004, 13, 5, "<no file>"}, {30004, 13, 5, "<no file>"}},
          "R, R.a.A, R.a.A.x.X1, R.a.A.x.X1.n.X2",
          {"R, R.a.A, R.a.A.x.X1, R.a.A.x.X1.n.X2", "R, R.a.A, R.a.A.y.Y1, R.a.A.y.Y1.n.Y2"}},
+        // Circles met only after a body was entered and left, on the same
+        // model through other models, one met again through another member:
+        // each distinct circle once.
+        {"P:\n    q is Real: 1\nC0:\n    p is P\n    c1 is C1\n    c2 is C2\n    c3 is C1\nC1:\n    b is C0\n"
+         "C2:\n    b is C0\nR:\n    c is C0\n",
+         {{30004, 13, 5, "<no file>"}, {30004, 13, 5, "<no file>"}},
+         "R, R.c.C0, R.c.C0.c1.C1",
+         {"R, R.c.C0, R.c.C0.c1.C1", "R, R.c.C0, R.c.C0.c2.C2"}},
     };
     for (const Case& c : cases) {
         KelvoContext context(std::vector<std::string>{});

@@ -194,6 +194,7 @@ struct TopologicalPath::Steps {
     // the hundred thousand.
     std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
 
+    Steps() = default;
     explicit Steps(std::vector<Element>&& list);
     Steps(Steps const&) = delete;
     Steps& operator=(Steps const&) = delete;
@@ -204,8 +205,12 @@ struct TopologicalPath::Chunk {
     // and how many of its elements come first.
     ChunkPtr parent;
     std::size_t parent_length = 0;
-    StepsPtr steps;
+    // The elements: the chunk's own, made with it in one allocation (as most
+    // are), or a run held with other chunks.
+    Steps own;
+    StepsPtr held;
     std::vector<Element> const& elements;
+    std::array<std::uint32_t, 2> const* last_kinds;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -220,7 +225,9 @@ struct TopologicalPath::Chunk {
     std::uint32_t member_before = ~std::uint32_t(0);
     std::uint32_t type_step_before = ~std::uint32_t(0);
 
-    explicit Chunk(StepsPtr held) : steps(std::move(held)), elements(steps->elements) {}
+    explicit Chunk(std::vector<Element>&& list)
+        : own(std::move(list)), elements(own.elements), last_kinds(own.last_kinds.get()) {}
+    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->elements), last_kinds(held->last_kinds.get()) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -265,8 +272,8 @@ template <typename ChunkType>
 std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
     auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
     const std::size_t k = position - chunk.parent_length;
-    if (chunk.steps->last_kinds) {
-        const std::uint32_t at = chunk.steps->last_kinds[k][member ? 0 : 1];
+    if (chunk.last_kinds) {
+        const std::uint32_t at = chunk.last_kinds[k][member ? 0 : 1];
         if (at != ~std::uint32_t(0)) {
             return chunk.parent_length + at;
         }
@@ -331,8 +338,9 @@ std::size_t TopologicalPath::lastAtOrBefore(std::size_t position, bool member) c
     return lastInChunk(*chunkHolding(head.get(), last), last, member);
 }
 
-TopologicalPath::ChunkPtr TopologicalPath::chunkAbove(ChunkPtr const& below, std::size_t below_length, StepsPtr steps) {
-    auto chunk = std::make_shared<Chunk>(std::move(steps));
+template <typename Held>
+TopologicalPath::ChunkPtr TopologicalPath::chunkAbove(ChunkPtr const& below, std::size_t below_length, Held&& held) {
+    auto chunk = std::make_shared<Chunk>(std::forward<Held>(held));
     chunk->parent = below;
     chunk->parent_length = below_length;
     chunk->depth = below ? below->depth + 1 : 0;
@@ -347,9 +355,9 @@ TopologicalPath::ChunkPtr TopologicalPath::share() const {
     }
     if (handed_out) {
         // The vector handed out stays this path's own: share a copy of it.
-        return chunkAbove(head, head_length, std::make_shared<Steps const>(std::vector<Element>(elements)));
+        return chunkAbove(head, head_length, std::vector<Element>(elements));
     }
-    ChunkPtr chunk = chunkAbove(head, head_length, std::make_shared<Steps const>(std::move(elements)));
+    ChunkPtr chunk = chunkAbove(head, head_length, std::move(elements));
     elements.clear();
     if (head_types) {
         // The handed-over elements carry their outer types in place.

@@ -182,8 +182,10 @@ private:
     static Chunk const* chunkHolding(Chunk const* chunk, std::size_t position);
     // Sets where the chunk's chain has its last member and type step before it.
     static void indexKinds(Chunk& chunk);
-    // A chunk of `steps` after the first `below_length` elements of `below`.
-    static ChunkPtr chunkAbove(ChunkPtr const& below, std::size_t below_length, StepsPtr steps);
+    // A chunk of `held` (its own elements, or a run held in common) after
+    // the first `below_length` elements of `below`.
+    template <typename Held>
+    static ChunkPtr chunkAbove(ChunkPtr const& below, std::size_t below_length, Held&& held);
     // The last position up to and with `position` whose element is a member
     // (or a type step, for `member` false); the largest size_t when none.
     std::size_t lastAtOrBefore(std::size_t position, bool member) const;
