@@ -198,6 +198,39 @@ def field_cycles(context):
     return kept + [result]
 
 
+# The same through lists: a list field holding its model (declared on it or
+# inherited), a member's list holding its holder (directly, in a nested block,
+# two levels down), and lists (nested too) the host sets holding the root.
+LIST_CYCLES = ["M:\n    w is Real: 1\n    me is M[]: [this, this]\n",
+               "Base:\n    me is Base[]: [this]\nM is Base:\n    x is Real: 1\n",
+               "Other:\n    backs is M[]: []\nM:\n    o is Other\n    o.backs: [this]\n",
+               "Other:\n    xs is M[]: []\nM:\n    o is Other:\n        xs: [this, this]\n",
+               "Leaf:\n    ups is M[]: []\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.ups: [this]\n",
+               "B:\n    ms is M[]: []\nM:\n    b is B\n    b.ms: [this]\n    bs is B[]: [b]\n"]
+
+
+def list_cycles(context):
+    kept = [k.loadModelFromString(text, "M", context) for text in LIST_CYCLES]
+    result = k.loadModelFromString(TWO_MODELS, "M", context)
+    result.getObject("o").setDynamic("ups", k.Any([k.Any(result)]))
+    result.setDynamic("mes", k.Any([k.Any(result), k.Any(result.getObject("o"))]))
+    result.getObject("o").setDynamic("deep", k.Any([k.Any([k.Any([k.Any(result)])])]))
+    return kept + [result]
+
+
+# A native list of the standard bundles holding a member whose field points
+# back at the list's holder, and a host list on a native object.
+NATIVE_LIST_CYCLE = ("B is Physics3D.Bodies.RigidBody:\n    owner is Physics3D.System\n"
+                     "M is Physics3D.System:\n    b is B\n    b.owner: this\n    kinematically_controlled: [b]\n")
+
+
+def native_list_cycles(context):
+    kept = k.loadModelFromString(NATIVE_LIST_CYCLE, "M", context)
+    assert not list(context.getErrors())
+    kept.getObject("b").setDynamic("ups", k.Any([k.Any(kept)]))
+    return kept
+
+
 # The host keeps what these return across release() and lets go of it only
 # after the context went.
 def analysis_kept(context):
@@ -237,7 +270,7 @@ print(json.dumps(samples))
 '''
 
 SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse", "failing_lists",
-             "field_cycles"]
+             "field_cycles", "list_cycles"]
 WARM_UP = 300
 SEQUENCE_BATCH = 1000
 SEQUENCE_BATCHES = 3
@@ -273,3 +306,10 @@ def test_host_operation_sequences_free_what_the_context_made(sequence, release):
 @pytest.mark.parametrize("sequence", ["analysis_kept", "documents_kept"])
 def test_what_the_host_holds_across_release_is_freed_after_the_context(sequence, bundles, warm_up, batch, release):
     sequence_growth(sequence, release, warm_up, batch, [kelvo.BUNDLES_DIR] if bundles == "standard" else [])
+
+
+# Objects of the standard bundles linked into a cycle through a native list
+# and a host list: the whole analysed world is freed with the context.
+@pytest.mark.parametrize("release", ["release", "no-release"])
+def test_cycles_through_native_lists_are_freed_with_the_context(release):
+    sequence_growth("native_list_cycles", release, 10, 40, [kelvo.BUNDLES_DIR])

@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Object fields that link evaluated objects into a cycle: a member's field
 // assigned the model that holds it (directly, in a nested block, two levels
-// down), two members' fields assigned each other, or a field a host sets to an object of the same graph. Every object
+// down), two members' fields assigned each other, a list field holding its
+// model or an owner, or a field a host sets to an object of the same graph,
+// alone or in lists. Every object
 // the load made is freed once the context and the host have let go of it,
 // in either order: when the host lets go last, by the next context that goes.
 struct FieldCycleCase {
@@ -202,6 +204,8 @@ struct FieldCycleCase {
     // A field the host sets after the load, on the object at this key path
     // ("" for the root), to the root; none when null.
     const char* host_link_on = nullptr;
+    // How many lists wrap the root in the value the host sets.
+    int host_link_lists = 0;
 };
 
 void PrintTo(const FieldCycleCase& c, std::ostream* out) { *out << c.name; }
@@ -218,7 +222,11 @@ protected:
         if (const char* at = GetParam().host_link_on) {
             auto holder = std::string(at).empty() ? root : root->getObject(at);
             EXPECT_TRUE(holder);
-            if (holder) holder->setDynamic("up", Core::Any(root));
+            Core::Any link(root);
+            for (int level = 0; level < GetParam().host_link_lists; ++level) {
+                link = Core::Any(Core::Any::Array{link, Core::Any(1.0)});
+            }
+            if (holder) holder->setDynamic("up", link);
         }
         for (const auto& object : context.getRegisteredObjects()) watched.push_back(object);
         EXPECT_GE(watched.size(), 2u);
@@ -259,18 +267,35 @@ TEST_P(FieldCycleLeakTest, ObjectsKeptPastTheContextKeepTheirValuesAndAreFreedLa
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldCycleLeakTest,
-    testing::Values(FieldCycleCase{"MemberFieldIsItsHolder",
-                                   "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other\n    o.back: this\n"},
-                    FieldCycleCase{
-                        "NestedBlockFieldIsItsHolder",
-                        "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other:\n        back: this\n"},
-                    FieldCycleCase{"TwoLevelsDownFieldIsTheRoot",
-                                   "Leaf:\n    up is M\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.up: this\n"},
-                    FieldCycleCase{"SiblingMembersHoldEachOther",
-                                   "Other:\n    w is Real: 2\n    peer is Other\nM:\n    a is Other\n    b is "
-                                   "Other\n    a.peer: b\n    b.peer: a\n"},
-                    FieldCycleCase{"HostLinksTheRootToItself", "Other:\n    w is Real: 2\nM:\n    o is Other\n", ""},
-                    FieldCycleCase{"HostLinksAMemberToTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o"}),
+    testing::Values(
+        FieldCycleCase{"MemberFieldIsItsHolder",
+                       "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other\n    o.back: this\n"},
+        FieldCycleCase{"NestedBlockFieldIsItsHolder",
+                       "Other:\n    w is Real: 2\n    back is M\nM:\n    o is Other:\n        back: this\n"},
+        FieldCycleCase{"TwoLevelsDownFieldIsTheRoot",
+                       "Leaf:\n    up is M\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.up: this\n"},
+        FieldCycleCase{"SiblingMembersHoldEachOther",
+                       "Other:\n    w is Real: 2\n    peer is Other\nM:\n    a is Other\n    b is "
+                       "Other\n    a.peer: b\n    b.peer: a\n"},
+        FieldCycleCase{"HostLinksTheRootToItself", "Other:\n    w is Real: 2\nM:\n    o is Other\n", ""},
+        FieldCycleCase{"HostLinksAMemberToTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o"},
+        FieldCycleCase{"ListFieldHoldsItsModel",
+                       "Other:\n    w is Real: 2\nM:\n    o is Other\n    me is M[]: [this, this]\n"},
+        FieldCycleCase{"InheritedListFieldHoldsItsModel",
+                       "Other:\n    w is Real: 2\nBase:\n    me is Base[]: [this]\nM is Base:\n    o is Other\n"},
+        FieldCycleCase{"MemberListHoldsItsHolder",
+                       "Other:\n    backs is M[]: []\nM:\n    o is Other\n    o.backs: [this]\n"},
+        FieldCycleCase{"NestedBlockListHoldsItsHolder",
+                       "Other:\n    xs is M[]: []\nM:\n    o is Other:\n        xs: [this, this, this]\n"},
+        FieldCycleCase{"TwoLevelsDownListHoldsTheRoot",
+                       "Leaf:\n    ups is M[]: []\nMid:\n    l is Leaf\nM:\n    m is Mid\n    m.l.ups: [this]\n"},
+        FieldCycleCase{"ListOfMembersBesideAListBack",
+                       "B:\n    ms is M[]: []\nM:\n    b is B\n    b.ms: [this]\n    bs is B[]: [b]\n"},
+        FieldCycleCase{"HostLinksAMemberToAListOfTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o", 1},
+        FieldCycleCase{"HostLinksTheRootToNestedListsOfItself", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "",
+                       3},
+        FieldCycleCase{"HostLinksAMemberToNestedListsOfTheRoot", "Other:\n    w is Real: 2\nM:\n    o is Other\n", "o",
+                       2}),
     fieldCycleName);
 
 }  // namespace

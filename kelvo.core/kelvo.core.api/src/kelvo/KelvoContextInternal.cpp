@@ -204,6 +204,20 @@ std::vector<ObjectPtr> ownersFirst(std::vector<ObjectPtr> const& objects) {
     return ordered;
 }
 
+// Whether a list, or a list inside it however deep, holds an object.
+bool listHoldsObject(Any const& list) {
+    std::vector<Any::Array const*> pending{&list.asArray()};
+    while (!pending.empty()) {
+        Any::Array const* at = pending.back();
+        pending.pop_back();
+        for (auto const& element : *at) {
+            if (element.isObject()) return true;
+            if (element.isArray()) pending.push_back(&element.asArray());
+        }
+    }
+    return false;
+}
+
 // Object fields may link evaluated objects into a cycle (a member assigned
 // `this` or one of its owners, a field a host set to its own object): such a
 // cycle keeps itself alive once no one else holds it. The objects of a
@@ -257,44 +271,98 @@ public:
             ++held_here[at->second];
         }
         const std::size_t count = distinct.size();
+        // The graph: the objects first, then the lists their fields hold
+        // (an object in a list is held by the list, a list in a list by the
+        // outer one). A list shared by fields is one node.
         std::vector<std::vector<std::size_t>> fields(count);
         std::vector<std::size_t> held_inside(count, 0);
+        std::unordered_map<Any::Array const*, std::size_t> list_index;
+        std::vector<Any> lists;  // one copy of each list found, so that it stays where it is
+        std::vector<char> holds_objects(count, 0);
+        auto listNode = [&](Any const& value) {
+            auto [at, added] = list_index.try_emplace(&value.asArray(), count + lists.size());
+            if (added) {
+                lists.push_back(value);
+                fields.emplace_back();
+                held_inside.push_back(0);
+            }
+            ++held_inside[at->second];
+            return at->second;
+        };
+        auto linkObject = [&](std::size_t from, ObjectPtr const& child) {
+            if (auto found = child ? index.find(child.get()) : index.end(); found != index.end()) {
+                fields[from].push_back(found->second);
+                ++held_inside[found->second];
+            }
+        };
         ObjectVector children;
+        EntryVector entries;
         for (std::size_t i = 0; i < count; ++i) {
             distinct[i]->extractObjectFieldsTo(children);
-            for (auto const& child : children) {
-                if (auto found = child ? index.find(child.get()) : index.end(); found != index.end()) {
-                    fields[i].push_back(found->second);
-                    ++held_inside[found->second];
+            for (auto const& child : children) linkObject(i, child);
+            children.clear();
+            distinct[i]->extractEntriesTo(entries);
+            for (auto const& [key, value] : entries) {
+                if (!value.isArray() || !listHoldsObject(value)) continue;
+                holds_objects[i] = 1;
+                // A list the object stores is read back as the same list; a
+                // native list is made afresh on every read, and its objects
+                // are held by the object itself.
+                if (&distinct[i]->getDynamic(key).asArray() == &value.asArray()) {
+                    const std::size_t node = listNode(value);  // grows `fields`
+                    fields[i].push_back(node);
+                } else {
+                    for (auto const& element : value.asArray()) {
+                        if (element.isObject()) linkObject(i, element.asObject());
+                    }
                 }
             }
-            children.clear();
+            entries.clear();
         }
-        std::vector<char> reached(count, 0);
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            const std::size_t node = count + list;
+            for (auto const& element : lists[list].asArray()) {
+                if (element.isObject()) {
+                    linkObject(node, element.asObject());
+                } else if (element.isArray()) {
+                    const std::size_t inner = listNode(element);  // grows `lists` and `fields`
+                    fields[node].push_back(inner);
+                }
+            }
+        }
+        const std::size_t nodes = fields.size();
+        std::vector<char> reached(nodes, 0);
         std::vector<std::size_t> stack;
+        auto reach = [&](std::size_t node) {
+            if (!reached[node]) {
+                reached[node] = 1;
+                stack.push_back(node);
+            }
+        };
         for (std::size_t i = 0; i < count; ++i) {
             const auto uses = static_cast<std::size_t>(distinct[i]->weak_from_this().use_count());
-            if (uses > held_here[i] + held_inside[i]) {
-                reached[i] = 1;
-                stack.push_back(i);
-            }
+            if (uses > held_here[i] + held_inside[i]) reach(i);
+        }
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            // Held once by `lists`, else only by the fields and lists found.
+            const auto uses = static_cast<std::size_t>(lists[list].arrayHolders());
+            if (uses > 1 + held_inside[count + list]) reach(count + list);
         }
         while (!stack.empty()) {
             const std::size_t at = stack.back();
             stack.pop_back();
-            for (std::size_t next : fields[at]) {
-                if (!reached[next]) {
-                    reached[next] = 1;
-                    stack.push_back(next);
-                }
-            }
+            for (std::size_t next : fields[at]) reach(next);
         }
-        EntryVector entries;
+        lists.clear();
         for (std::size_t i = 0; i < count; ++i) {
             if (reached[i]) continue;
             distinct[i]->extractEntriesTo(entries);
             for (auto const& [key, value] : entries) {
-                if (value.isObject()) distinct[i]->setDynamic(key, Any(ObjectPtr()));
+                if (value.isObject()) {
+                    distinct[i]->setDynamic(key, Any(ObjectPtr()));
+                } else if (holds_objects[i] && value.isArray() && listHoldsObject(value)) {
+                    distinct[i]->setDynamic(key, Any(Any::Array()));
+                }
             }
             entries.clear();
         }
@@ -340,18 +408,33 @@ private:
     static constexpr std::size_t search_always_below = 4096;
 };
 
-// Whether an object field of one of `objects` holds an object that is not a
-// member the field's holder owns (the object itself, its owner, a document
-// value, an object a host set): only such a field can close a cycle. Read
-// before the owner links are cut.
+// Whether an object field of one of `objects`, or a list in one of its
+// fields, holds an object that is not a member the field's holder owns (the
+// object itself, its owner, a document value, an object a host set): only
+// such a field can close a cycle. Read before the owner links are cut.
 bool fieldsMayCycle(std::vector<ObjectPtr> const& objects) {
     ObjectVector children;
+    EntryVector entries;
     for (auto const& object : objects) {
         object->extractObjectFieldsTo(children);
         for (auto const& child : children) {
             if (child && (child == object || child->owner != object)) return true;
         }
         children.clear();
+        // Lists of objects, of the object's own or set by a host, count as
+        // fields; a list inside a list is no member of anyone.
+        object->extractEntriesTo(entries);
+        for (auto const& [key, value] : entries) {
+            if (!value.isArray()) continue;
+            for (auto const& element : value.asArray()) {
+                if (element.isArray()
+                        ? listHoldsObject(element)
+                        : element.isObject() && (element.asObject() == object || element.asObject()->owner != object)) {
+                    return true;
+                }
+            }
+        }
+        entries.clear();
     }
     return false;
 }

@@ -76,6 +76,15 @@ public:
     bool operator==(const Any& rhs) const { return equal(rhs); }
     bool operator!=(const Any& rhs) const { return !equal(rhs); }
 
+#ifndef SWIG
+    // How many values share the list an Array holds (0 for other kinds):
+    // tells the teardown whether something besides the fields it knows holds it.
+    long arrayHolders() const {
+        const SharedArray* list = std::get_if<SharedArray>(&value);
+        return list ? list->use_count() : 0;
+    }
+#endif
+
 private:
     // No operation changes a held list, so copies share it: a copy of an
     // Array (a field read, an element taken from an array member) costs the
