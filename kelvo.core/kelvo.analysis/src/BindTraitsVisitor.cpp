@@ -137,7 +137,8 @@ std::string BindTraitsVisitor::cyclicNodesAsString(std::vector<ModelDeclPtr> con
             text += ", ";
         }
         text += model->getNameWithNamespace(".");
-        model->setValid(false);
+        // Invalid for this analysis only: the next one finds the circle again.
+        model->invalidateForThisAnalysis();
     }
     return text;
 }

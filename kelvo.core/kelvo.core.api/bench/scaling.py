@@ -346,6 +346,24 @@ def inheritance_circle_dotted_lines(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
+def trait_circle_dotted_lines(n, _):
+    # A circle of n traits, each writing below a member it declares itself,
+    # taken on by one model: every line is looked up along the circle.
+    text = "H:\n    v is Real: 1\n    h is H2\nH2:\n    w is Real: 2\n"
+    text += "".join(
+        "trait T%d is T%d:\n    h%d is H\n    h%d.h.w: %d\n" % (i, (i + 1) % n, i, i, i) for i in range(n))
+    return Case("R", text=text + "M:\n    with T0\n    z is Real: 1\nR:\n    m is M\n")
+
+
+def trait_tail_into_circle(n, _):
+    # A chain of n traits leading into a circle of two, each writing below a
+    # member the circle declares, taken on from the chain's far end.
+    text = "H:\n    v is Real: 1\n    h is H2\nH2:\n    w is Real: 2\n"
+    text += "trait C0 is C1:\n    h is H\ntrait C1 is C0:\n    g is H\n"
+    text += "".join("trait T%d is %s:\n    h.h.w: %d\n" % (i, "T%d" % (i - 1) if i else "C0", i) for i in range(n))
+    return Case("R", text=text + "M:\n    with T%d\n    z is Real: 1\nR:\n    m is M\n" % (n - 1))
+
+
 def chain_holding_top(n, _):
     # Every level of an extends chain holds the chain's top: the top
     # contains itself through each level, reported once at the root.
@@ -722,6 +740,8 @@ DIMENSIONS = [
     ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
     ("inheritance-circle", inheritance_circle, "analysis"),
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
+    ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
+    ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
     ("chain-holders", chain_holders, "analysis"),

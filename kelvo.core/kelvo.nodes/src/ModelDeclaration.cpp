@@ -517,7 +517,7 @@ public:
     bool indexChainOf(ModelDeclaration* model) {
         std::vector<ModelDeclaration*> fresh;
         VisitedSet<ModelDeclaration> visited;
-        for (; model && !levels.count(model); model = model->getExtends().get()) {
+        for (; model && !levels.count(model); model = baseOf(model)) {
             if (!visited.insert(model) || circular.count(model)) {
                 circular.insert(fresh.begin(), fresh.end());
                 return false;
@@ -565,7 +565,102 @@ public:
         return levels.count(ancestor) && onChainOf(ancestor, model);
     }
 
+    // For a model whose chain runs into a circle: the own declaration of
+    // `key` of the first model its chain meets, as a walk along it finds it
+    // (a trait answers along its own chain so); nullopt where the index
+    // cannot answer. Each circle is indexed once, and the models leading into
+    // it once each, so that a line of every model of a long circle is not
+    // looked up along the whole circle.
+    std::optional<VarAssignPtr> alongCircle(ModelDeclaration* model, std::string const& key) {
+        ModelDeclaration* entry = circleEntryOf(model);
+        if (!entry) return std::nullopt;
+        if (entry != model) {
+            // The models before the circle, indexed as a chain ending where
+            // the circle starts.
+            if (!lead_in) lead_in.reset(new ChainIndex(&on_circle));
+            if (!lead_in->indexChainOf(model) || lead_in->takesTraits(model)) return std::nullopt;
+            std::optional<VarAssignPtr> answer = lead_in->nearest(lead_in->declared, key, model);
+            if (!answer || *answer) return answer;
+        }
+        auto const& [circle, position] = on_circle.at(entry);
+        auto found = circle->declared.find(key);
+        if (found == circle->declared.end()) return VarAssignPtr();
+        auto const& at = found->second;
+        auto next = std::lower_bound(at.begin(), at.end(), position,
+                                     [](auto const& declared, std::size_t p) { return declared.first < p; });
+        return next == at.end() ? at.front().second : next->second;
+    }
+
+    ChainIndex() = default;
+
 private:
+    struct Circle {
+        // Its own declarations by path, each with the positions along the
+        // circle of the models that declare it, in order.
+        std::unordered_map<std::string, std::vector<std::pair<std::size_t, VarAssignPtr>>> declared;
+    };
+    using CirclePositions = std::unordered_map<ModelDeclaration const*, std::pair<Circle*, std::size_t>>;
+
+    // A chain that ends where a model of `ends` is its base.
+    explicit ChainIndex(CirclePositions const* ends) : ends(ends) {}
+
+    ModelDeclaration* baseOf(ModelDeclaration const* model) const {
+        ModelDeclaration* base = model->getExtends().get();
+        return ends && ends->count(base) ? nullptr : base;
+    }
+
+    // The circle model the chain of `model` first meets, its circle indexed;
+    // null when the chain ends.
+    ModelDeclaration* circleEntryOf(ModelDeclaration* model) {
+        std::vector<ModelDeclaration*> walked;
+        ModelDeclaration* entry = nullptr;
+        VisitedSet<ModelDeclaration> visited;
+        for (ModelDeclaration* at = model;; at = at->getExtends().get()) {
+            if (!at || levels.count(at)) break;
+            if (on_circle.count(at)) {
+                entry = at;
+                break;
+            }
+            if (auto known = entry_of.find(at); known != entry_of.end()) {
+                entry = known->second;
+                break;
+            }
+            if (!visited.insert(at)) {
+                entry = at;
+                addCircle(at);
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (ModelDeclaration* led : walked) {
+            if (!on_circle.count(led)) entry_of.emplace(led, entry);
+        }
+        return entry;
+    }
+
+    void addCircle(ModelDeclaration* first) {
+        circles.push_back(std::make_unique<Circle>());
+        Circle* circle = circles.back().get();
+        std::size_t position = 0;
+        ModelDeclaration* model = first;
+        do {
+            on_circle.emplace(model, std::make_pair(circle, position));
+            for (auto const& [path, symbol] : model->ownNewSymbols()) {
+                if (symbol && symbol->isVarAssignment()) {
+                    circle->declared[path].emplace_back(position, symbol->asVarAssignment());
+                }
+            }
+            ++position;
+            model = model->getExtends().get();
+        } while (model != first);
+    }
+
+    CirclePositions const* ends = nullptr;
+    std::vector<std::unique_ptr<Circle>> circles;
+    CirclePositions on_circle;
+    std::unordered_map<ModelDeclaration const*, ModelDeclaration*> entry_of;
+    std::unique_ptr<ChainIndex> lead_in;
+
     struct Level {
         std::size_t depth = 0;                     // how many base models its chain has
         std::vector<ModelDeclaration*> ancestors;  // its 1st, 2nd, 4th, ... base model
@@ -580,7 +675,7 @@ private:
         for (auto& trait : model->getTraits()) {
             level.traits = level.traits || (trait && trait->getTraitModel());
         }
-        if (ModelDeclaration* base = model->getExtends().get()) {
+        if (ModelDeclaration* base = baseOf(model)) {
             level.depth = levels.at(base).depth + 1;
             level.traits = level.traits || levels.at(base).traits;
             for (ModelDeclaration* up = base; up;) {
@@ -989,8 +1084,12 @@ VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::s
     // A trait answers from its own chain's declarations, not its traits':
     // the index answers for a chain that takes none.
     ChainIndex& index = chainIndexOf(memo);
-    if (index.indexChainOf(this) && !index.takesTraits(this)) {
-        if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+    if (index.indexChainOf(this)) {
+        if (!index.takesTraits(this)) {
+            if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+        }
+    } else if (std::optional<VarAssignPtr> answer = index.alongCircle(this, key)) {
+        return *answer;
     }
     return lookupDeclaration(key);
 }
