@@ -40,6 +40,25 @@ std::string baseCircle(const std::string& on_circle, const std::string& below) {
     return text + "M is Q3:\n" + below;
 }
 
+// Traits T0 .. T15 whose bases run in a circle (T15 is T0), T2 declaring `a`
+// and `a.extra`, T14 declaring `b`, the lines `on_circle` written in T13
+// (line 36 on); L0 .. L9 lead into the circle at T12, with the
+// lines `lead` in L5; M takes T4 and writes `below`, N takes L9, P takes T0.
+// From T4 or L9 a walk meets T14 before T2; from T0, T2 before T14.
+std::string traitCircle(const std::string& on_circle, const std::string& lead, const std::string& below) {
+    std::string text = kBases;
+    for (int i = 0; i < 16; ++i) {
+        text += "trait T" + std::to_string(i) + " is T" + std::to_string((i + 1) % 16) + ":\n    pad" +
+                std::to_string(i) + " is Real\n";
+        text += i == 2 ? "    a is A\n    a.extra is Real\n" : i == 14 ? "    b is C\n" : i == 13 ? on_circle : "";
+    }
+    for (int j = 0; j < 10; ++j) {
+        text += "trait L" + std::to_string(j) + " is " + (j ? "L" + std::to_string(j - 1) : std::string("T12")) +
+                ":\n    lead" + std::to_string(j) + " is Real\n" + (j == 5 ? lead : "");
+    }
+    return text + "M:\n    with T4\n" + below + "N:\n    with L9\nP:\n    with T0\n";
+}
+
 struct LhsCase {
     const char* name;
     std::string text;
@@ -95,7 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
         LhsCase{"DottedPathDeclaredOnABaseCircle", baseCircle("    a.extra: 1\n", "    a.extra: 2\n    a.v: 3\n"), {}},
         LhsCase{"DottedPathNoModelOfABaseCircleDeclares",
                 baseCircle("    a.other: 1\n", "    a.extra.x: 2\n    a.none: 3\n"),
-                {{20002, 22, 7}, {20002, 34, 13}, {20002, 35, 7}}}),
+                {{20002, 22, 7}, {20002, 34, 13}, {20002, 35, 7}}},
+        // The same on a circle of traits and on traits leading into it: each
+        // line finds the declaration a walk from the taken trait meets first.
+        LhsCase{"DottedPathDeclaredOnATraitCircle",
+                traitCircle("    a.extra: 1\n    b.w: 2\n", "    a.v: 3\n    b.w: 4\n", "    a.extra: 5\n"),
+                {{30004, 16, 7}, {30004, 32, 7}, {30004, 6, 7}}},
+        LhsCase{"DottedPathNoTraitOfACircleDeclares",
+                traitCircle("    a.other: 1\n", "    b.v: 3\n    a.extra.x: 4\n", "    b.none: 5\n"),
+                {{30004, 16, 7},
+                 {30004, 32, 7},
+                 {30004, 6, 7},
+                 {20002, 36, 7},
+                 {20002, 66, 7},
+                 {20002, 54, 7},
+                 {20002, 55, 13}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<Kelvo::VarAssignPtr> declarationsOf(const Kelvo::ModelDeclPtr& model, std::size_t index) {

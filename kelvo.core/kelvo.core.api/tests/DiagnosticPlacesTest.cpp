@@ -1525,6 +1525,19 @@ TEST(DiagnosticPlaces, ACircleGivesTheSameErrorsOnEveryLoadOfAContext) {
     const char* const constant =
         "const K:\n    k is L\nconst L:\n    k is K\nR:\n    v is Real: 1\nQ:\n"
         "    v is Real: 2\n";
+    // Trait circles are found while a taker's traits are bound, whichever
+    // root is loaded.
+    const char* const traits =
+        "trait T1 is T2:\n    a is Real: 1\ntrait T2 is T1:\n    b is Real: 2\nM:\n    with T1\nR:\n"
+        "    m is M\nQ:\n    z is Real: 1\n";
+    const char* const trait_itself =
+        "trait T is T:\n    a is Real: 1\nM:\n    with T\nR:\n    m is M\nQ:\n    z is Real: 1\n";
+    // A trait leading into a circle writes below a member the circle
+    // declares; the taker reads both.
+    const char* const trait_into_circle =
+        "H:\n    v is Real: 1\ntrait C1 is C2:\n    h is H\ntrait C2 is C1:\n    g is Real: 2\n"
+        "trait T0 is C1:\n    h.v: 3\nM:\n    with T0\n    r is Real: g + h.v\nR:\n    m is M\nQ:\n"
+        "    n is N\nN:\n    with C2\n";
     struct Case {
         const char* name;
         const char* text;
@@ -1547,25 +1560,36 @@ TEST(DiagnosticPlaces, ACircleGivesTheSameErrorsOnEveryLoadOfAContext) {
          {{30004, 2, 5, "Car.K, Car.K.k.Car.L"},
           {30004, 4, 5, "Car.L, Car.L.k.Car.K"},
           {20008, 7, 1, "Car.K.k, Car.L.k"}}},
+        {"traits", traits, {{30004, 1, 7, "Car.T1, Car.T2"}}, {{30004, 1, 7, "Car.T1, Car.T2"}}},
+        {"trait taking itself", trait_itself, {{30004, 1, 7, "Car.T"}}, {{30004, 1, 7, "Car.T"}}},
+        {"trait into a circle",
+         trait_into_circle,
+         {{30004, 3, 7, "Car.T0, Car.C1, Car.C2"}, {30004, 5, 7, "Car.C2, Car.C1"}},
+         {{30004, 3, 7, "Car.T0, Car.C1, Car.C2"}, {30004, 5, 7, "Car.C2, Car.C1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.write("Car/config.kelvo", "config is BundleConfig:\n    name: \"Car\"\n    dependencies: []\n");
         const auto car = dir.write("Car/car.kelvo", c.text);
-        KelvoContext context({dir.root.string()});
-        std::size_t before = 0;
-        for (auto const& [root, expected] : {std::pair{"R", c.r}, std::pair{"Q", c.q}, std::pair{"R", c.r}}) {
-            SCOPED_TRACE(root);
-            loadModelFromFile(car.string(), std::string(root), context);
-            const auto errors = context.getErrors();
-            std::vector<Reported> added;
-            for (std::size_t i = before; i < errors.size(); ++i) {
-                added.emplace_back(errors[i]->getErrorCode(), errors[i]->getLine(), errors[i]->getColumn(),
-                                   parameterOf(errors[i]));
+        // Each order of loads in a context of its own.
+        for (const std::string order : {"RQR", "RRRQ", "QQRQR"}) {
+            SCOPED_TRACE(order);
+            KelvoContext context({dir.root.string()});
+            std::size_t before = 0;
+            for (std::size_t load = 0; load < order.size(); ++load) {
+                SCOPED_TRACE(load);
+                const std::string root(1, order[load]);
+                EXPECT_NE(loadModelFromFile(car.string(), root, context), nullptr);
+                const auto errors = context.getErrors();
+                std::vector<Reported> added;
+                for (std::size_t i = before; i < errors.size(); ++i) {
+                    added.emplace_back(errors[i]->getErrorCode(), errors[i]->getLine(), errors[i]->getColumn(),
+                                       parameterOf(errors[i]));
+                }
+                EXPECT_EQ(added, root == "R" ? c.r : c.q);
+                before = errors.size();
             }
-            EXPECT_EQ(added, expected);
-            before = errors.size();
         }
     }
 }
