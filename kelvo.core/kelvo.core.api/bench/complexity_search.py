@@ -3,7 +3,8 @@
 
 Each shape is composed from two or three dimensions, drawn by a seeded
 random generator: depth (containment, inheritance, traits, a chain of traits
-extending each other that the last level takes), width (members,
+extending each other that the last level takes, closed into a circle by the first
+one with a circle, each writing below a member the first declares with dotted lines), width (members,
 models, documents, folders, bundles) and what every level writes (reads,
 dotted paths, dotted lines below a member declared further down the chain, overrides, `becomes`, whole values, arrays, document-level
 values (each reading the one of the level before), const models, methods and operators, references, lines
@@ -302,8 +303,14 @@ class Shape:
             if "trait-chain" in has:
                 below = "" if previous is None else " is " + ref(here, previous).replace("C%d" % previous,
                                                                                         "TC%d" % previous)
-                text = "trait TC%s%s:\n    tc%s is Real: %s\n" % (
-                    s, below, s, "0" if previous is None else "tc%d + 1" % previous) + text
+                if previous is None and "circle" in has and levels > 1:
+                    # The first trait extends the last: a circle of traits.
+                    below = " is " + ref(here, levels - 1).replace("C%d" % (levels - 1), "TC%d" % (levels - 1))
+                body = "    tc%s is Real: %s\n" % (s, "0" if previous is None else "tc%d + 1" % previous)
+                if "dotted-lines" in has:
+                    # Every trait writes below a member the first one declares.
+                    body += ("    tp is %s.P\n" % lib if previous is None else "") + "    tp.v: %s\n" % s
+                text = "trait TC%s%s:\n" % (s, below) + body + text
             if "methods" in has:
                 text += "operator + (a: C%s, b: %s.P) -> C%s\n" % (s, lib, s)
             if "circle-tail" in has and previous is None:

@@ -614,7 +614,7 @@ private:
     ModelDeclaration* circleEntryOf(ModelDeclaration* model) {
         std::vector<ModelDeclaration*> walked;
         ModelDeclaration* entry = nullptr;
-        VisitedSet<ModelDeclaration> visited;
+        std::unordered_set<ModelDeclaration const*> visited;
         for (ModelDeclaration* at = model;; at = at->getExtends().get()) {
             if (!at || levels.count(at)) break;
             if (on_circle.count(at)) {
@@ -625,7 +625,7 @@ private:
                 entry = known->second;
                 break;
             }
-            if (!visited.insert(at)) {
+            if (!visited.insert(at).second) {
                 entry = at;
                 addCircle(at);
                 break;
