@@ -282,7 +282,8 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
 
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
     // A value cannot begin on the next line outside brackets.
-    if (peekLine() != state.line && (state.brackets.empty() || declarationInFirstColumn())) {
+    // Only a token in the first column can begin a declaration.
+    if (peekLine() != state.line && (state.brackets.empty() || (peekColumn() == 1 && declarationInFirstColumn()))) {
         if (state.brackets.empty()) {
             reportUnexpectedAfterPrevious();
         } else {

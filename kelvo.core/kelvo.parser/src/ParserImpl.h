@@ -291,8 +291,8 @@ private:
     bool atEnd() const { return current == last; }
     // The directory part of source_id, with its separator.
     void findSourceDirectory();
-    TokenType currentType() const { return tokens->type(current); }
-    line_t currentLine() const { return tokens->line(current); }
+    [[gnu::always_inline]] TokenType currentType() const { return tokens->type(current); }
+    [[gnu::always_inline]] line_t currentLine() const { return tokens->line(current); }
     // Logs a misuse that ran the parser past the last token.
     [[gnu::cold]] void logEndOfTokens(const char* operation) const;
     // The token answered where there is none.
