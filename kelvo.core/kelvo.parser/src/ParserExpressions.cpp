@@ -21,15 +21,6 @@
 
 namespace Kelvo {
 
-TokenView ParserImpl::consumeExpr(ExprState& state) {
-    if (atEnd()) {
-        return consume();
-    }
-    TokenView token = consume();
-    state.line = token.line;
-    return token;
-}
-
 ExprPtr ParserImpl::parseValue(line_t line) {
     ExprState state;
     state.line = line;

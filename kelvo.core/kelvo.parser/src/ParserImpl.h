@@ -297,7 +297,14 @@ private:
     [[gnu::cold]] void logEndOfTokens(const char* operation) const;
     // The token answered where there is none.
     static TokenView invalidToken();
-    TokenView consumeExpr(ExprState& state);
+    [[gnu::always_inline]] TokenView consumeExpr(ExprState& state) {
+        if (atEnd()) {
+            return consume();
+        }
+        TokenView token = tokens->view(current++);
+        state.line = token.line;
+        return token;
+    }
     // The steps of a top-level declaration.
     // A failed import or overload leaves the rest of its block behind.
     NodePtr skipToTopLevelUnlessMade(NodePtr declaration);
