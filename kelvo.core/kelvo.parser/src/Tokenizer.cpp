@@ -641,22 +641,54 @@ inline bool opensBody(const char* line, const char* line_end, const char* end) {
     return lines.next() && lines.first != lines.line;
 }
 
-inline bool beginsDeclaration(const char* p, const char* end, const char* opening, bool then_next);
+// How much of what follows a declaration is read: the declaration that
+// follows too, or only whether a declaration may start there, its body's
+// own faults left to the parser.
+enum class Reading { WithNext, Alone };
+
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening, Reading reading);
+
+// Whether a first-column line may start a declaration, sound or not.
+inline bool mayStartDeclaration(const char* line, const char* line_end) {
+    return readDeclarationHead(line, line_end).kind != DeclarationHead::Kind::None ||
+           startsLikeDeclaration(line, line_end);
+}
+
+// Whether a body line that is no sound one still starts like a line of a
+// body (a name followed by ":", `is` or `becomes`, a keyword of a body
+// line, an annotation): its fault is the parser's to report.
+inline bool startsLikeBodyLine(const char* p, const char* line_end) {
+    const char* after = nullptr;
+    switch (wordAt(p, line_end, after)) {
+        case TokenType::With:
+        case TokenType::Delete:
+        case TokenType::Fn:
+        case TokenType::Static: return true;
+        default: break;
+    }
+    if (*p == '.') return true;
+    p = skipPath(p, line_end);
+    if (p == nullptr) return false;
+    const TokenType word = wordAt(p, line_end, after);
+    return (p < line_end && *p == ':') || word == TokenType::Is || word == TokenType::Becomes;
+}
 
 // Whether the first-column line after a sound declaration starts one too:
 // prose seldom holds two declarations in a row. A name alone counts only as
 // an empty model, a declaration complete on its line only with no indented
 // line below it that is not its own, a head that needs a body only where one
-// follows. A head with a fault of its own that opens a body counts too, as
-// does a body with faults of its own, so that the faults are the parser's to
-// report and the declaration before them is read.
+// follows that uses only the members it may use, each followed by a line
+// that may start a declaration. A head with a fault of its own that opens a
+// body counts too, as do body lines with faults of their own, so that the
+// faults are the parser's to report and the declaration before them is
+// read.
 inline bool nextStartsSoundly(const char* line, const char* line_end, const char* end, const char* opening) {
     switch (readDeclarationHead(line, line_end).kind) {
         case DeclarationHead::Kind::Name: return nameStandsAlone(line_end, end);
         case DeclarationHead::Kind::None:
             return startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end);
-        case DeclarationHead::Kind::NeedsBody: return opensBody(line, line_end, end);
-        case DeclarationHead::Kind::Complete: return beginsDeclaration(line, end, opening, false);
+        case DeclarationHead::Kind::NeedsBody:
+        case DeclarationHead::Kind::Complete: return beginsDeclaration(line, end, opening, Reading::Alone);
     }
     return false;
 }
@@ -698,11 +730,11 @@ inline bool followsIndentedLine(const char* p, const char* opening) {
 
 // Whether the line that starts at `p`, in the first column, starts a sound
 // declaration, reading its indented lines up to the next first-column line,
-// which must start a declaration as well when `then_next` holds. A bracket
+// which must start a declaration as well, read as `reading` says. A bracket
 // left open goes on over first-column lines that start no sound declaration
 // of their own; a method's return type may stand on a later line. A body
 // with no base and no trait uses only the members it declares.
-inline bool beginsDeclaration(const char* p, const char* end, const char* opening, bool then_next) {
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening, Reading reading) {
     using Kind = DeclarationHead::Kind;
     if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
     const void* feed = std::memchr(p, '\n', std::size_t(end - p));
@@ -729,7 +761,8 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         if (first == lines.line) {
             if (depth == 0) {
                 if (!(has_body || head.kind != Kind::NeedsBody) || !bodyIsSound()) return false;
-                return !then_next || nextStartsSoundly(lines.line, line_end, end, opening);
+                return reading == Reading::Alone ? mayStartDeclaration(lines.line, line_end)
+                                                 : nextStartsSoundly(lines.line, line_end, end, opening);
             }
             const Kind kind = readDeclarationHead(first, line_end).kind;
             if (kind == Kind::NeedsBody || kind == Kind::Complete) return false;
@@ -739,6 +772,7 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         } else if (head.kind == Kind::NeedsBody) {
             BodyLine body_line;
             depth = readBodyLine(first, line_end, body_line);
+            if (depth < 0 && reading == Reading::Alone && startsLikeBodyLine(first, line_end)) depth = 0;
             if (body_indent < 0) body_indent = first - lines.line;
             if (first - lines.line == body_indent) members.add(body_line);
             has_body = true;
@@ -1044,7 +1078,7 @@ private:
                 return;
             }
             const char* next_line = static_cast<const char*>(feed) + 1;
-            if (beginsDeclaration(next_line, end, opening, true)) {
+            if (beginsDeclaration(next_line, end, opening, Reading::WithNext)) {
                 at = static_cast<const char*>(feed);
                 return;
             }

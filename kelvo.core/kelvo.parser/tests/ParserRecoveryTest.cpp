@@ -415,6 +415,20 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsSectionsAndSentencesOfProse) {
          "        p: 1\nPipe:\n    d is Real: 0.1\n",
          {{10017, 9, 13}},
          {"Pump", "Pipe"}},
+        // What follows a declaration must be one too: a body that uses only
+        // what it declares, then a line that may start a declaration.
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nInputs:\n    flow is measured\nExample:\n    Pump:\n        flow: 2.0\n"
+         "    v is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 8, 19}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nInputs:\n    flow is measured\nReturns:\n    nothing\nPipe:\n    d is "
+         "Real: 0.1\n",
+         {{10017, 6, 12}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nrate is Real\nPump is fine\n- item one\n    v is Real: 1.0\nPipe:\n"
+         "    d is Real: 0.1\n",
+         {{10017, 6, 19}},
+         {"Pump", "Pipe"}},
         // Every place the text can open: a typed member, a top-level value,
         // a const body, a nested block.
         {"Pump:\n    s is String: \"\"\"x\nArgs:\n    rate: the rate\nPipe:\n    d is Real: 0.1\n",
@@ -451,6 +465,9 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsSectionsAndSentencesOfProse) {
         {"A:\n  s: \"\"\"x\noperator + (a: V, b: V) -> V\nPipe:\n    d is Real: 0.1\n",
          {{10017, 2, 10}},
          {"A", "Pipe"}},
+        // A body line with a fault of its own in the declaration that follows
+        // is the parser's to report.
+        {"A:\n  s: \"\"\"x\nP:\n  d is R: 1\nV:\n  k is Real 1.0\n", {{10017, 2, 10}, {10007, 6, 13}}, {"A", "P", "V"}},
         // A one-word line and the empty model right after the text's first
         // line are empty models where a declaration follows; a name that is
         // no identifier never is.
@@ -504,7 +521,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
          {{10017, 3, 6}},
          {"A", "P", "V"}},
         {"A:\n  s: \"\"\"x\nNote.\noperator + (a: R, b: R)\n  -> R\nB:\n  y is R: 1\n", {{10017, 3, 6}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nNote.\nxs is R[]: [1,\n2]\nM:\n  y: xs[0]\n", {{10017, 3, 6}}, {"A", "xs", "M"}},
+        {"A:\n  s: \"\"\"x\nNote.\nxs is R[]: [1,\n2]\nM:\n  y is R: xs[0]\n", {{10017, 3, 6}}, {"A", "xs", "M"}},
         {"A:\n  s: \"\"\"x\nNote.\nM:\n  xs is R[]: [1,\n2]\n  y is R: 1\nN:\n  z is R: 1\n",
          {{10017, 3, 6}},
          {"A", "M", "N"}},
