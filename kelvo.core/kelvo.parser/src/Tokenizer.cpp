@@ -648,10 +648,11 @@ enum class Reading { WithNext, Alone };
 
 inline bool beginsDeclaration(const char* p, const char* end, const char* opening, Reading reading);
 
-// Whether a first-column line may start a declaration, sound or not.
-inline bool mayStartDeclaration(const char* line, const char* line_end) {
+// Whether a first-column line may start a declaration: a sound head, or
+// one with a fault of its own that opens a body.
+inline bool mayStartDeclaration(const char* line, const char* line_end, const char* end) {
     return readDeclarationHead(line, line_end).kind != DeclarationHead::Kind::None ||
-           startsLikeDeclaration(line, line_end);
+           (startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end));
 }
 
 // Whether a body line that is no sound one still starts like a line of a
@@ -761,7 +762,7 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         if (first == lines.line) {
             if (depth == 0) {
                 if (!(has_body || head.kind != Kind::NeedsBody) || !bodyIsSound()) return false;
-                return reading == Reading::Alone ? mayStartDeclaration(lines.line, line_end)
+                return reading == Reading::Alone ? mayStartDeclaration(lines.line, line_end, end)
                                                  : nextStartsSoundly(lines.line, line_end, end, opening);
             }
             const Kind kind = readDeclarationHead(first, line_end).kind;

@@ -429,6 +429,10 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsSectionsAndSentencesOfProse) {
          "    d is Real: 0.1\n",
          {{10017, 6, 19}},
          {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nPump is fine\nDefault is none\noperator precedence\n    v is Real: 1.0\n"
+         "Pipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 19}},
+         {"Pump", "Pipe"}},
         // Every place the text can open: a typed member, a top-level value,
         // a const body, a nested block.
         {"Pump:\n    s is String: \"\"\"x\nArgs:\n    rate: the rate\nPipe:\n    d is Real: 0.1\n",
