@@ -68,12 +68,18 @@ public:
     }
     // Whether a token that begins on `line` was left out.
     bool lostTokenOn(line_t line) const {
+        if (lost_tokens.empty()) {
+            return false;
+        }
         auto found = std::lower_bound(lost_tokens.begin(), lost_tokens.end(), Place{line, 0});
         return found != lost_tokens.end() && found->line == line;
     }
     // Whether a token was left out after the token `before` (or, with none,
     // from the start) and up to the token `after` (or, with none, the end).
     bool lostTokenBetween(std::optional<std::size_t> before, std::optional<std::size_t> after) const {
+        if (lost_tokens.empty()) {
+            return false;
+        }
         const Place from = before ? Place{line(*before), column(*before)} : Place{0, 0};
         auto found = std::upper_bound(lost_tokens.begin(), lost_tokens.end(), from);
         if (found == lost_tokens.end()) {
@@ -85,19 +91,22 @@ public:
     std::size_t size() const { return tokens.size(); }
     bool empty() const { return tokens.empty(); }
 
-    TokenType type(std::size_t index) const {
+    // Read for every token the parser takes: kept inline however large the
+    // functions that call them grow.
+
+    [[gnu::always_inline]] TokenType type(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].type : narrowType(token);
     }
-    line_t line(std::size_t index) const {
+    [[gnu::always_inline]] line_t line(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].line : token.line;
     }
-    col_t column(std::size_t index) const {
+    [[gnu::always_inline]] col_t column(std::size_t index) const {
         const Narrow& token = tokens[index];
         return isWide(token) ? wides[token.offset].column : narrowColumn(token);
     }
-    TokenView view(std::size_t index) const {
+    [[gnu::always_inline]] TokenView view(std::size_t index) const {
         const Narrow& token = tokens[index];
         if (isWide(token)) {
             const Wide& wide = wides[token.offset];

@@ -92,7 +92,8 @@ NodePtr ParserImpl::parseDeclaration() {
         return skipToTopLevelUnlessMade(parseOperatorOverload());
     }
     DeclarationHead head;
-    if (!parseQualifier(head)) {
+    const TokenType first_type = peekType();
+    if ((first_type == TokenType::Const || first_type == TokenType::Trait) && !parseQualifier(head)) {
         return nullptr;
     }
     if (peekType() != TokenType::Identifier) {
@@ -125,9 +126,6 @@ NodePtr ParserImpl::skipToTopLevelUnlessMade(NodePtr declaration) {
 }
 
 bool ParserImpl::parseQualifier(DeclarationHead& head) {
-    if (peekType() != TokenType::Const && peekType() != TokenType::Trait) {
-        return true;
-    }
     head.qualifier = consume();
     if (peekLine() != head.qualifier.line) {
         reportErrorAtToken(ErrorCodes::MisplacedQualifier, head.qualifier);
@@ -351,24 +349,36 @@ ExprPtr ParserImpl::parseLineValue(line_t line, col_t column) {
         skipUntilColumn(column);
         return nullptr;
     }
-    if (peekType() != TokenType::EndOfInput && peekLine() == line) {
+    if (atEnd()) {
+        return value;
+    }
+    // Most values are followed by a token on a later line than their last
+    // one, which is no text over lines: nothing more to check.
+    const line_t next_line = currentLine();
+    const std::size_t end_token = current - 1;
+    if (next_line > tokens->line(end_token) && tokens->type(end_token) != TokenType::MultilineString) {
+        return value;
+    }
+    if (currentType() == TokenType::EndOfInput) {
+        return value;
+    }
+    if (next_line == line) {
         reportErrorAt(ErrorCodes::UnexpectedToken, line, peekColumn());
         skipUntilColumn(column);
         return nullptr;
     }
-    // A text that closes on a later line ends the value there: a token after
-    // it on that line is the same fault as one after a one-line value, placed
-    // right after the closing quotes when they end the value.
-    const TokenView last = previous();
-    const line_t last_line = lastLineOf(last);
-    if (last_line != line && peekType() != TokenType::EndOfInput && peekLine() == last_line) {
-        if (last.type == TokenType::MultilineString) {
+    // A value that runs over lines ends on the line of its last token: a
+    // token after it on that line is reported, right after the closing
+    // quotes when a text ends the value, and the rest of that line is
+    // dropped; the value, complete, is kept.
+    const TokenView last_token = tokens->view(end_token);
+    if (next_line == lastLineOf(last_token)) {
+        if (last_token.type == TokenType::MultilineString) {
             reportUnexpectedAfterPrevious();
         } else {
-            reportErrorAt(ErrorCodes::UnexpectedToken, last_line, peekColumn());
+            reportErrorAt(ErrorCodes::UnexpectedToken, next_line, peekColumn());
         }
         skipLineThenUntilColumn(column);
-        return nullptr;
     }
     return value;
 }

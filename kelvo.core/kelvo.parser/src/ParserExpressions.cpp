@@ -21,15 +21,6 @@
 
 namespace Kelvo {
 
-TokenView ParserImpl::consumeExpr(ExprState& state) {
-    if (atEnd()) {
-        return consume();
-    }
-    TokenView token = consume();
-    state.line = token.line;
-    return token;
-}
-
 ExprPtr ParserImpl::parseValue(line_t line) {
     ExprState state;
     state.line = line;
@@ -282,7 +273,8 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
 
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
     // A value cannot begin on the next line outside brackets.
-    if (peekLine() != state.line && (state.brackets.empty() || declarationInFirstColumn())) {
+    // Only a token in the first column can begin a declaration.
+    if (peekLine() != state.line && (state.brackets.empty() || (peekColumn() == 1 && declarationInFirstColumn()))) {
         if (state.brackets.empty()) {
             reportUnexpectedAfterPrevious();
         } else {

@@ -291,13 +291,20 @@ private:
     bool atEnd() const { return current == last; }
     // The directory part of source_id, with its separator.
     void findSourceDirectory();
-    TokenType currentType() const { return tokens->type(current); }
-    line_t currentLine() const { return tokens->line(current); }
+    [[gnu::always_inline]] TokenType currentType() const { return tokens->type(current); }
+    [[gnu::always_inline]] line_t currentLine() const { return tokens->line(current); }
     // Logs a misuse that ran the parser past the last token.
     [[gnu::cold]] void logEndOfTokens(const char* operation) const;
     // The token answered where there is none.
     static TokenView invalidToken();
-    TokenView consumeExpr(ExprState& state);
+    [[gnu::always_inline]] TokenView consumeExpr(ExprState& state) {
+        if (atEnd()) {
+            return consume();
+        }
+        TokenView token = tokens->view(current++);
+        state.line = token.line;
+        return token;
+    }
     // The steps of a top-level declaration.
     // A failed import or overload leaves the rest of its block behind.
     NodePtr skipToTopLevelUnlessMade(NodePtr declaration);

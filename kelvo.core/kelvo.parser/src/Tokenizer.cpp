@@ -5,6 +5,7 @@
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -384,28 +386,89 @@ inline int bracketDepthAfter(const char* p, const char* line_end, int depth) {
     return depth;
 }
 
+// The depth of open brackets after a value that starts at `p`, as
+// bracketDepthAfter counts it, or -1 where two operands stand side by side
+// with only blanks between them ("the flow rate", "2 per second"): words of
+// prose, never an expression.
+inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
+    bool operand = false;
+    while (p < line_end) {
+        const Lead lead = bytes.lead[byteAt(p)];
+        if (lead == Lead::Blank) {
+            ++p;
+            continue;
+        }
+        if (lead == Lead::Letter || lead == Lead::Digit) {
+            if (operand) return -1;
+            p = skipIdentifier(p + 1, line_end);
+            operand = true;
+            continue;
+        }
+        switch (*p) {
+            case '(':
+            case '[':
+            case '{':
+                ++depth;
+                operand = false;
+                break;
+            case ')':
+            case ']':
+            case '}':
+                if (--depth < 0) return -1;
+                operand = true;
+                break;
+            case '"':
+            case '`': {
+                if (operand) return -1;
+                const void* close = std::memchr(p + 1, *p, std::size_t(line_end - p - 1));
+                if (close == nullptr) return -1;
+                p = static_cast<const char*>(close);
+                operand = true;
+                break;
+            }
+            case '#': return depth;
+            default: operand = false; break;
+        }
+        ++p;
+    }
+    return depth;
+}
+
 // What a first-column line declares, as far as the lines below it go.
 struct DeclarationHead {
     // `Name`: a name alone on its line, an empty model.
     enum class Kind { None, NeedsBody, Complete, Name } kind = Kind::None;
     // Brackets its value leaves open for the indented lines below.
     int depth = 0;
+    // Whether it names a base (`is`), whose members its body may assign.
+    bool based = false;
 };
 
 inline DeclarationHead readDeclarationHead(const char* p, const char* line_end) {
     using Kind = DeclarationHead::Kind;
     const char* after = nullptr;
     bool qualified = false;
+    // A trait's lines may give values to members of the models that take it.
+    bool trait = false;
     switch (wordAt(p, line_end, after)) {
         case TokenType::Operator: {
             p = skipBlanks(after, line_end);
             if (p == line_end || (*p != '+' && *p != '-' && *p != '*' && *p != '/')) return {};
             p = skipBlanks(p + 1, line_end);
-            if (p == line_end || *p != '(' || bracketDepthAfter(p, line_end, 0) != 0) return {};
-            return {Kind::Complete, 0};
+            if (p == line_end || *p != '(') return {};
+            // The parameters, then nothing but the return type.
+            int depth = 0;
+            for (; p < line_end; ++p) {
+                if (*p == '(') ++depth;
+                if (*p == ')' && --depth == 0) break;
+            }
+            if (p == line_end) return {};
+            p = skipBlanks(p + 1, line_end);
+            const bool rest_is_type = restIsBlank(p, line_end) || (line_end - p >= 2 && p[0] == '-' && p[1] == '>');
+            return rest_is_type ? DeclarationHead{Kind::Complete, 0} : DeclarationHead{};
         }
+        case TokenType::Trait: trait = true; [[fallthrough]];
         case TokenType::Const:
-        case TokenType::Trait:
             qualified = true;
             p = skipBlanks(after, line_end);
             break;
@@ -418,7 +481,7 @@ inline DeclarationHead readDeclarationHead(const char* p, const char* line_end) 
     if (p == nullptr) return {};
     p = skipBlanks(p, line_end);
     if (p == line_end || *p == '#') return {Kind::Name, 0};
-    if (*p == ':') return restIsBlank(p + 1, line_end) ? DeclarationHead{Kind::NeedsBody, 0} : DeclarationHead{};
+    if (*p == ':') return restIsBlank(p + 1, line_end) ? DeclarationHead{Kind::NeedsBody, 0, trait} : DeclarationHead{};
     if (wordAt(p, line_end, after) != TokenType::Is) return {};
     p = skipBlanks(after, line_end);
     if (wordAt(p, line_end, after) == TokenType::External) p = skipBlanks(after, line_end);
@@ -430,23 +493,36 @@ inline DeclarationHead readDeclarationHead(const char* p, const char* line_end) 
         if (p == line_end || *p != ']') return {};
         p = skipBlanks(p + 1, line_end);
     }
-    if (p == line_end || *p == '#') return array ? DeclarationHead{} : DeclarationHead{Kind::Complete, 0};
+    if (p == line_end || *p == '#') return array ? DeclarationHead{} : DeclarationHead{Kind::Complete, 0, true};
     if (*p != ':') return {};
-    if (restIsBlank(p + 1, line_end)) return array ? DeclarationHead{} : DeclarationHead{Kind::NeedsBody, 0};
+    if (restIsBlank(p + 1, line_end)) return array ? DeclarationHead{} : DeclarationHead{Kind::NeedsBody, 0, true};
     if (qualified) return {};
-    const int depth = bracketDepthAfter(p + 1, line_end, 0);
-    return depth < 0 ? DeclarationHead{} : DeclarationHead{Kind::Complete, depth};
+    const int depth = valueDepthAfter(p + 1, line_end, 0);
+    return depth < 0 ? DeclarationHead{} : DeclarationHead{Kind::Complete, depth, true};
 }
+
+// What a body line does to the members of its model: a `with` line brings
+// members, an `is` line declares the one it names, other lines that name a
+// member (a value, a nested block, a `becomes` or dotted line) use the one
+// named by their first segment.
+struct BodyLine {
+    enum class Role { Other, With, Declares, Uses } role = Role::Other;
+    std::string_view name;
+};
 
 // The depth of brackets after a line of a model body or nested block that
 // starts at `p` (past its indentation), or -1 where the line is no such line.
-inline int readBodyLine(const char* p, const char* line_end) {
+inline int readBodyLine(const char* p, const char* line_end, BodyLine& line) {
+    using Role = BodyLine::Role;
+    line = {};
     const char* after = nullptr;
     switch (wordAt(p, line_end, after)) {
         case TokenType::With:
         case TokenType::Delete: {
             const char* rest = skipPath(skipBlanks(after, line_end), line_end);
-            return rest != nullptr && restIsBlank(rest, line_end) ? 0 : -1;
+            if (rest == nullptr || !restIsBlank(rest, line_end)) return -1;
+            if (*p == 'w') line.role = Role::With;
+            return 0;
         }
         case TokenType::Fn:
         case TokenType::Static: return bracketDepthAfter(after, line_end, 0);
@@ -456,11 +532,16 @@ inline int readBodyLine(const char* p, const char* line_end) {
         p = skipName(skipBlanks(p + 1, line_end), line_end);
         if (p == nullptr) return -1;
         p = skipBlanks(p, line_end);
-        return p < line_end && *p == ':' ? bracketDepthAfter(p + 1, line_end, 0) : -1;
+        return p < line_end && *p == ':' ? valueDepthAfter(p + 1, line_end, 0) : -1;
     }
+    const char* name_end = skipName(p, line_end);
+    if (name_end == nullptr) return -1;
+    line.name = std::string_view(p, std::size_t(name_end - p));
     p = skipPath(p, line_end);
     if (p == nullptr) return -1;
+    const bool dotted = p != skipBlanks(name_end, line_end);
     const TokenType word = wordAt(p, line_end, after);
+    line.role = word == TokenType::Is && !dotted ? Role::Declares : Role::Uses;
     if (word == TokenType::Is || word == TokenType::Becomes) {
         p = skipPath(skipBlanks(after, line_end), line_end);
         if (p == nullptr) return -1;
@@ -471,8 +552,34 @@ inline int readBodyLine(const char* p, const char* line_end) {
         }
         if (p == line_end || *p == '#') return 0;
     }
-    return p < line_end && *p == ':' ? bracketDepthAfter(p + 1, line_end, 0) : -1;
+    return p < line_end && *p == ':' ? valueDepthAfter(p + 1, line_end, 0) : -1;
 }
+
+// The members a model body declares and the ones it uses, to tell whether a
+// body with no base and no trait uses only members it declares: one that
+// gives values to members it never declared ("Limits:" / "    max: 10") is
+// prose.
+struct BodyMembers {
+    std::vector<std::string_view> declared;
+    std::vector<std::string_view> used;
+    bool with = false;
+
+    void add(const BodyLine& line) {
+        switch (line.role) {
+            case BodyLine::Role::With: with = true; break;
+            case BodyLine::Role::Declares: declared.push_back(line.name); break;
+            case BodyLine::Role::Uses: used.push_back(line.name); break;
+            case BodyLine::Role::Other: break;
+        }
+    }
+    bool usesOnlyDeclared() {
+        if (with || used.empty()) return true;
+        std::sort(declared.begin(), declared.end());
+        return std::all_of(used.begin(), used.end(), [this](std::string_view name) {
+            return std::binary_search(declared.begin(), declared.end(), name);
+        });
+    }
+};
 
 // Whether the first-column line at `p` starts the way the parser reads a
 // declaration (a qualifier, an import or operator, or a name followed by ":"
@@ -534,18 +641,57 @@ inline bool opensBody(const char* line, const char* line_end, const char* end) {
     return lines.next() && lines.first != lines.line;
 }
 
+// How much of what follows a declaration is read: the declaration that
+// follows too, or only whether a declaration may start there, its body's
+// own faults left to the parser.
+enum class Reading { WithNext, Alone };
+
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening, Reading reading);
+
+// Whether a first-column line may start a declaration: a sound head, or
+// one with a fault of its own that opens a body.
+inline bool mayStartDeclaration(const char* line, const char* line_end, const char* end) {
+    return readDeclarationHead(line, line_end).kind != DeclarationHead::Kind::None ||
+           (startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end));
+}
+
+// Whether a body line that is no sound one still starts like a line of a
+// body (a name followed by ":", `is` or `becomes`, a keyword of a body
+// line, an annotation): its fault is the parser's to report.
+inline bool startsLikeBodyLine(const char* p, const char* line_end) {
+    const char* after = nullptr;
+    switch (wordAt(p, line_end, after)) {
+        case TokenType::With:
+        case TokenType::Delete:
+        case TokenType::Fn:
+        case TokenType::Static: return true;
+        default: break;
+    }
+    if (*p == '.') return true;
+    p = skipPath(p, line_end);
+    if (p == nullptr) return false;
+    const TokenType word = wordAt(p, line_end, after);
+    return (p < line_end && *p == ':') || word == TokenType::Is || word == TokenType::Becomes;
+}
+
 // Whether the first-column line after a sound declaration starts one too:
 // prose seldom holds two declarations in a row. A name alone counts only as
-// an empty model. A head with a fault of its own that opens a body counts
-// too, so that the fault is the parser's to report and the declaration
-// before it is read.
-inline bool nextStartsSoundly(const char* line, const char* line_end, const char* end) {
+// an empty model, a declaration complete on its line only with no indented
+// line below it that is not its own, a head that needs a body only where one
+// follows that uses only the members it may use, each followed by a line
+// that may start a declaration. A head with a fault of its own that opens a
+// body counts too, as do body lines with faults of their own, so that the
+// faults are the parser's to report and the declaration before them is
+// read.
+inline bool nextStartsSoundly(const char* line, const char* line_end, const char* end, const char* opening) {
     switch (readDeclarationHead(line, line_end).kind) {
         case DeclarationHead::Kind::Name: return nameStandsAlone(line_end, end);
         case DeclarationHead::Kind::None:
             return startsLikeDeclaration(line, line_end) && opensBody(line, line_end, end);
-        default: return true;
+        case DeclarationHead::Kind::NeedsBody:
+        case DeclarationHead::Kind::Complete: return beginsDeclaration(line, end, opening, Reading::Alone);
     }
+    return false;
 }
 
 // Past `->` and the type after it (a path, perhaps with "[]") when they fill
@@ -585,10 +731,11 @@ inline bool followsIndentedLine(const char* p, const char* opening) {
 
 // Whether the line that starts at `p`, in the first column, starts a sound
 // declaration, reading its indented lines up to the next first-column line,
-// which must start a declaration as well. A bracket left open goes on over
-// first-column lines that start no sound declaration of their own; a
-// method's return type may stand on a later line.
-inline bool beginsDeclaration(const char* p, const char* end, const char* opening) {
+// which must start a declaration as well, read as `reading` says. A bracket
+// left open goes on over first-column lines that start no sound declaration
+// of their own; a method's return type may stand on a later line. A body
+// with no base and no trait uses only the members it declares.
+inline bool beginsDeclaration(const char* p, const char* end, const char* opening, Reading reading) {
     using Kind = DeclarationHead::Kind;
     if (p == end || (bytes.lead[byteAt(p)] != Lead::Letter && *p != '`')) return false;
     const void* feed = std::memchr(p, '\n', std::size_t(end - p));
@@ -599,6 +746,10 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
     bool has_body = false;
     const char* after = nullptr;
     bool arrow_may_follow = wordAt(p, head_end, after) == TokenType::Operator && !hasArrow(p, head_end);
+    // The members of the body's own lines, at the indentation of its first.
+    BodyMembers members;
+    std::ptrdiff_t body_indent = -1;
+    const auto bodyIsSound = [&] { return head.based || members.usesOnlyDeclared(); };
     LineReader lines(head_end + 1, end);
     while (lines.next()) {
         const char* first = lines.first;
@@ -610,8 +761,9 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         arrow_may_follow = false;
         if (first == lines.line) {
             if (depth == 0) {
-                if (!(has_body || head.kind != Kind::NeedsBody)) return false;
-                return nextStartsSoundly(lines.line, line_end, end);
+                if (!(has_body || head.kind != Kind::NeedsBody) || !bodyIsSound()) return false;
+                return reading == Reading::Alone ? mayStartDeclaration(lines.line, line_end, end)
+                                                 : nextStartsSoundly(lines.line, line_end, end, opening);
             }
             const Kind kind = readDeclarationHead(first, line_end).kind;
             if (kind == Kind::NeedsBody || kind == Kind::Complete) return false;
@@ -619,7 +771,11 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         } else if (depth > 0) {
             depth = bracketDepthAfter(first, line_end, depth);
         } else if (head.kind == Kind::NeedsBody) {
-            depth = readBodyLine(first, line_end);
+            BodyLine body_line;
+            depth = readBodyLine(first, line_end, body_line);
+            if (depth < 0 && reading == Reading::Alone && startsLikeBodyLine(first, line_end)) depth = 0;
+            if (body_indent < 0) body_indent = first - lines.line;
+            if (first - lines.line == body_indent) members.add(body_line);
             has_body = true;
             const TokenType word = wordAt(first, line_end, after);
             arrow_may_follow = (word == TokenType::Fn || word == TokenType::Static) && !hasArrow(first, line_end);
@@ -629,7 +785,7 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
         if (depth < 0) return false;
     }
     if (head.kind == Kind::Name) return followsIndentedLine(p, opening);
-    return depth == 0 && (has_body || head.kind == Kind::Complete);
+    return depth == 0 && (has_body || head.kind == Kind::Complete) && bodyIsSound();
 }
 
 // Large token lists are written once, front to back, into fresh memory; on
@@ -923,7 +1079,7 @@ private:
                 return;
             }
             const char* next_line = static_cast<const char*>(feed) + 1;
-            if (beginsDeclaration(next_line, end, opening)) {
+            if (beginsDeclaration(next_line, end, opening, Reading::WithNext)) {
                 at = static_cast<const char*>(feed);
                 return;
             }

@@ -3,6 +3,7 @@
 
 #include "ParserTestSupport.h"
 
+#include <kelvo/Annotation.h>
 #include <kelvo/Deletion.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Utils.h>
@@ -308,18 +309,18 @@ TEST(ParserRecovery, BracketLeftOpenEndsBeforeTheNextDeclaration) {
 // none are its text.
 TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
     const ReadDeclarations cases[] = {
-        {"A:\n  p.x: \"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}}, {"A", "B"}},
-        {"s is String: \"\"\"abc\nM:\n  y: 1\n", {{10017, 1, 20}}, {"s", "M"}},
-        {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y: 1\n", {{10017, 4, 9}}, {"A", "K"}},
+        {"A:\n  p.x: \"\"\"abc\nB:\n  y is R: 1\n", {{10017, 2, 14}}, {"A", "B"}},
+        {"s is String: \"\"\"abc\nM:\n  y is R: 1\n", {{10017, 1, 20}}, {"s", "M"}},
+        {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y is R: 1\n", {{10017, 4, 9}}, {"A", "K"}},
         {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 4, 7}}, {"A", "B"}},
         {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 3, 7}}, {"A", "T"}},
         {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 3, 17}}, {"A", "B c"}},
         {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, {"A"}},
-        {"s is String: \"abc\nM:\n  y: 1\n", {{10017, 1, 18}}, {"s", "M"}},
-        {"s is String: \xc3\xa4\nM:\n  y: 1\n", {{10004, 1, 15}}, {"s", "M"}},
+        {"s is String: \"abc\nM:\n  y is R: 1\n", {{10017, 1, 18}}, {"s", "M"}},
+        {"s is String: \xc3\xa4\nM:\n  y is R: 1\n", {{10004, 1, 15}}, {"s", "M"}},
         // A bracket left open around it is a fault of its own.
         {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}, {10016, 3, 1}}, {"A"}},
-        {"A:\n  xs: [\"\"\"abc\nB:\n  y: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
+        {"A:\n  xs: [\"\"\"abc\nB:\n  y is R: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
     };
     expectReadDeclarations(cases);
 }
@@ -334,25 +335,27 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
          "    rate is Real: 2.0\nPipe:\n    d is Real: 0.1\n",
          {{10017, 6, 22}},
          {"Pump", "Pipe"}},
-        {"A:\n  .doc: \"\"\"x\nThis is a centrifugal pump.\nIt is driven by a shaft.\nM:\n  y: 1\n",
+        {"A:\n  .doc: \"\"\"x\nThis is a centrifugal pump.\nIt is driven by a shaft.\nM:\n  y is R: 1\n",
          {{10017, 4, 25}},
          {"A", "M"}},
         {"A:\n  s: \"\"\"x\nimport \"other.kelvo\"\nconst K: the gain\ntrait T is fine by me\noperator "
-         "precedence\nB:\n  y: 1\n",
+         "precedence\nB:\n  y is R: 1\n",
          {{10017, 6, 20}},
          {"A", "B"}},
         // A head without its body, or with a body that is no body.
-        {"A:\n  s: \"\"\"x\nNotes:\n\nExample:\n  rate is 2 per second\nTodo:\nfix it\nB:\n  y: 1\n",
+        {"A:\n  s: \"\"\"x\nNotes:\n\nExample:\n  rate is 2 per second\nTodo:\nfix it\nB:\n  y is R: 1\n",
          {{10017, 8, 7}},
          {"A", "B"}},
         {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\n", {{10017, 3, 21}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
         {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 5, 7}}, {"A", "C"}},
         // A sound declaration followed by prose is prose too.
-        {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y: 1\n", {{10017, 5, 14}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y is R: 1\n",
+         {{10017, 5, 14}},
+         {"A", "B"}},
         // Nested block and dotted line, line feeds with carriage returns.
         {"A:\n  p:\n    q.r: \"\"\"x\nThis is prose.\nB is C\n", {{10017, 4, 15}}, {"A", "B"}},
-        {"A:\r\n  s: \"\"\"x\r\nNote: a\r\nB:\r\n  y: 1\r\n", {{10017, 3, 9}}, {"A", "B"}},
+        {"A:\r\n  s: \"\"\"x\r\nNote: a\r\nB:\r\n  y is R: 1\r\n", {{10017, 3, 9}}, {"A", "B"}},
         // Sound declarations of every kind still end it.
         {"A:\n  s: \"\"\"x\nx is Real: (1 +\n  2)\n", {{10017, 2, 10}}, {"A", "x"}},
         {"A:\n  s: \"\"\"x\noperator + (a: R, b: R) -> R\n", {{10017, 2, 10}}, {"A"}},
@@ -360,9 +363,132 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
          "  p.q is R[]\n  v becomes W: [1,\n    2]\n  n:\n    m: \"#(\"\n",
          {{10017, 2, 10}},
          {"A", "B"}},
-        {"A:\n  s: \"\"\"x\n`B c`:\n  y: 1\n", {{10017, 2, 10}}, {"A", "B c"}},
+        {"A:\n  s: \"\"\"x\n`B c`:\n  y is R: 1\n", {{10017, 2, 10}}, {"A", "B c"}},
     };
     expectReadDeclarations(cases);
+}
+
+// Prose shaped like sections of key and value, or like short sentences of
+// the form "X is Y", stays in an unclosed triple-quoted text: one error, and
+// no model is made of it. A body that gives values to members its model
+// never declares, with no base or trait to bring them, is prose; so is a
+// value of words side by side, a declaration complete on its line followed
+// by indented lines that are not its own, and an operator whose parameters
+// are followed by words. What stays a declaration is in the second table.
+TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsSectionsAndSentencesOfProse) {
+    const ReadDeclarations cases[] = {
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nArgs:\n    rate: the flow rate\nReturns:\n    nothing\n"
+         "    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 7, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nStatus is optional\nDefault is none\n    flow is Real: 1.0\n"
+         "    head is Real: 2.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nLimits:\n    max: 10\n    min: 0\nDefaults:\n    max: 5\n"
+         "    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 8, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nNote:\n    see: below\nExample:\n    rate: 2\n    flow is Real: 1.0\n"
+         "Pipe:\n    d is Real: 0.1\n",
+         {{10017, 7, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nThis is fine\nThat is all\n    flow is Real: 1.0\nPipe:\n    d is Real: "
+         "0.1\n",
+         {{10017, 5, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nPump is old.\nFlow is Real\n    flow is Real: 1.0\nPipe:\n    d is "
+         "Real: 0.1\n",
+         {{10017, 5, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\noperator + (a, b) adds two vectors\noperator - (a, b) subtracts them\n"
+         "    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 5, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nRate is Real: 2 per second\nGain is Real: (the gain)\nPipe:\n    d is "
+         "Real: 0.1\n",
+         {{10017, 4, 25}},
+         {"Pump", "Pipe"}},
+        // Sections through a dotted line, a narrowing, a nested block.
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nSetup:\n    pump.rate: 2\nUsage:\n    pump becomes Fast\nTuning:\n    "
+         "gain:\n"
+         "        p: 1\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 9, 13}},
+         {"Pump", "Pipe"}},
+        // What follows a declaration must be one too: a body that uses only
+        // what it declares, then a line that may start a declaration.
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nInputs:\n    flow is measured\nExample:\n    Pump:\n        flow: 2.0\n"
+         "    v is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 8, 19}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nInputs:\n    flow is measured\nReturns:\n    nothing\nPipe:\n    d is "
+         "Real: 0.1\n",
+         {{10017, 6, 12}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nrate is Real\nPump is fine\n- item one\n    v is Real: 1.0\nPipe:\n"
+         "    d is Real: 0.1\n",
+         {{10017, 6, 19}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nPump is fine\nDefault is none\noperator precedence\n    v is Real: 1.0\n"
+         "Pipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 19}},
+         {"Pump", "Pipe"}},
+        // Every place the text can open: a typed member, a top-level value,
+        // a const body, a nested block.
+        {"Pump:\n    s is String: \"\"\"x\nArgs:\n    rate: the rate\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 19}},
+         {"Pump", "Pipe"}},
+        {"s is String: \"\"\"x\nArgs:\n    rate: 2\nPipe:\n    d is Real: 0.1\n", {{10017, 3, 12}}, {"s", "Pipe"}},
+        {"const K:\n    s: \"\"\"x\nLimits:\n    max: 10\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 12}},
+         {"K", "Pipe"}},
+        {"Pump:\n    p:\n        q: \"\"\"x\nThis is fine\nThat is all\n        r: 2\n    flow is Real: 1.0\nPipe:\n"
+         "    d is Real: 0.1\n",
+         {{10017, 7, 22}},
+         {"Pump", "Pipe"}},
+    };
+    expectReadDeclarations(cases);
+    // The same shapes with what a declaration has end the text there.
+    const ReadDeclarations sound[] = {
+        {"A:\n  s: \"\"\"x\nLimits:\n    max is Int\n    max: 10\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Limits", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nLimits is Range:\n    max: 10\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Limits", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nLimits:\n    with Range\n    max: 10\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Limits", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nSetup:\n    p is P\n    p.rate: 2\n    p:\n        q: 1 + f(a, b)\n    p becomes Q\n"
+         "Pipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Setup", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nFlow is Real\nRate is Real: -a.b[0] * (2 + c)\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Flow", "Rate", "Pipe"}},
+        {"A:\n  s: \"\"\"x\noperator + (a: V, b: V) -> V\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 10}},
+         {"A", "Pipe"}},
+        // A body line with a fault of its own in the declaration that follows
+        // is the parser's to report.
+        {"A:\n  s: \"\"\"x\nP:\n  d is R: 1\nV:\n  k is Real 1.0\n", {{10017, 2, 10}, {10007, 6, 13}}, {"A", "P", "V"}},
+        // A one-word line and the empty model right after the text's first
+        // line are empty models where a declaration follows; a name that is
+        // no identifier never is.
+        {"A:\n  s: \"\"\"x\nMarker\nPipe:\n    d is Real: 0.1\n", {{10017, 2, 10}}, {"A", "Marker", "Pipe"}},
+        {"A:\n  s: \"\"\"x\n  more text\nSummary\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 3, 12}},
+         {"A", "Summary", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nGr\xc3\xb6\xc3\x9f"
+         "e\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 3, 8}},
+         {"A", "Pipe"}},
+        {"A:\n  s: \"\"\"x\nGr\xc3\xb6\xc3\x9f"
+         "e:\n    d is Real: 0.1\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 19}},
+         {"A", "Pipe"}},
+    };
+    expectReadDeclarations(sound);
 }
 
 // Every valid declaration ends an unclosed triple-quoted text: an empty model
@@ -373,35 +499,45 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
 // fault is reported.
 TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
     const ReadDeclarations cases[] = {
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nMarker\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Marker", "V"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\n`Mark er`\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Mark er", "V"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nMarker  # tag\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nconst Marker\nV:\n  k: 1\n", {{10017, 3, 6}}, {"A", "P", "Marker", "V"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\ntrait Tag\n", {{10017, 3, 6}}, {"A", "P", "Tag"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nMarker\nV:\n  k is R: 1\n",
+         {{10017, 3, 6}},
+         {"A", "P", "Marker", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\n`Mark er`\nV:\n  k is R: 1\n",
+         {{10017, 3, 6}},
+         {"A", "P", "Mark er", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nMarker  # tag\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nconst Marker\nV:\n  k is R: 1\n",
+         {{10017, 3, 6}},
+         {"A", "P", "Marker", "V"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\ntrait Tag\n", {{10017, 3, 6}}, {"A", "P", "Tag"}},
         {"A:\n  s: \"\"\"x\nNote.\nP is Q\nMarker\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
-        {"A:\n  s: \"\"\"x\nNote.\nMarker\nP:\n  d: 1\n", {{10017, 3, 6}}, {"A", "Marker", "P"}},
+        {"A:\n  s: \"\"\"x\nNote.\nMarker\nP:\n  d is R: 1\n", {{10017, 3, 6}}, {"A", "Marker", "P"}},
         {"A:\n  s: \"\"\"x\nNote.\nE2\nE3\nE4\n", {{10017, 3, 6}}, {"A", "E2", "E3", "E4"}},
         {"A:\n  s: \"\"\"x\nNote.\n  end\nE5\n", {{10017, 4, 6}}, {"A", "E5"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nV is Q with T:\n  k: 1\nW:\n  v: 1\n",
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nV is Q with T:\n  k: 1\nW:\n  v is R: 1\n",
          {{10017, 3, 6}, {10006, 6, 8}, {10007, 6, 8}},
          {"A", "P", "V", "W"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn area(a: R)\n    -> R\n  d: 1\nV:\n  k: 1\n",
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn area(a: R)\n    -> R\n  d is R: 1\nV:\n  k is R: 1\n",
          {{10017, 3, 6}},
          {"A", "P", "V"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  static fn make()\n-> P\n  d: 1\n", {{10017, 3, 6}}, {"A", "P"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn all()\n\n  # list\n    -> R [ ]\nV:\n  k: 1\n",
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  static fn make()\n-> P\n  d is R: 1\n", {{10017, 3, 6}}, {"A", "P"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  fn all()\n\n  # list\n    -> R [ ]\nV:\n  k is R: 1\n",
          {{10017, 3, 6}},
          {"A", "P", "V"}},
-        {"A:\n  s: \"\"\"x\nNote.\noperator + (a: R, b: R)\n  -> R\nB:\n  y: 1\n", {{10017, 3, 6}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nNote.\nxs is R[]: [1,\n2]\nM:\n  y: xs[0]\n", {{10017, 3, 6}}, {"A", "xs", "M"}},
-        {"A:\n  s: \"\"\"x\nNote.\nM:\n  xs: [1,\n2]\n  y: 1\nN:\n  z: 1\n", {{10017, 3, 6}}, {"A", "M", "N"}},
+        {"A:\n  s: \"\"\"x\nNote.\noperator + (a: R, b: R)\n  -> R\nB:\n  y is R: 1\n", {{10017, 3, 6}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nxs is R[]: [1,\n2]\nM:\n  y is R: xs[0]\n", {{10017, 3, 6}}, {"A", "xs", "M"}},
+        {"A:\n  s: \"\"\"x\nNote.\nM:\n  xs is R[]: [1,\n2]\n  y is R: 1\nN:\n  z is R: 1\n",
+         {{10017, 3, 6}},
+         {"A", "M", "N"}},
         // Lines that only look like these stay in the text.
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\n  -> R\nB:\n  y: 1\n", {{10017, 6, 7}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nNote.\nExample\n  indented\nB:\n  y: 1\n", {{10017, 5, 11}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThanks\n  Bob\n", {{10017, 8, 1}}, {"A"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\n  -> R\nB:\n  y is R: 1\n", {{10017, 6, 7}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nExample\n  indented\nB:\n  y is R: 1\n", {{10017, 5, 11}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nThanks\n  Bob\n", {{10017, 8, 1}}, {"A"}},
         {"A:\n  s: \"\"\"x\nNote.\nThanks\n", {{10017, 5, 1}}, {"A"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nThis is a pump.\nB:\n  y: 1\n", {{10017, 6, 16}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d: 1\nSee: http://x.org:\nB:\n  y: 1\n", {{10017, 6, 19}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nThis is a pump.\nB:\n  y is R: 1\n", {{10017, 6, 16}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\nSee: http://x.org:\nB:\n  y is R: 1\n",
+         {{10017, 6, 19}},
+         {"A", "B"}},
         {"A:\n  s: \"\"\"x\nThanks\n", {{10017, 4, 1}}, {"A"}},
     };
     expectReadDeclarations(cases);
@@ -422,6 +558,72 @@ TEST(ParserRecovery, TokenAfterAMultiLineTextIsReportedAfterItsQuotes) {
     expectReadDeclarations(cases);
 }
 
+// Every line of a document that keeps a value, by its path through models,
+// blocks and annotations ("M.s", "M.p.q", "M..doc").
+void collectValued(const std::string& prefix, const VarAssignPtr& line, std::vector<std::string>& out) {
+    const std::string name = prefix + line->getSegmentsAsString();
+    if (line->getValue()) {
+        out.push_back(name);
+    }
+    for (const auto& annotation : line->getAnnotations()) {
+        if (annotation->getValue()) {
+            out.push_back(name + ".." + annotation->getNameToken().lexeme);
+        }
+    }
+    for (const auto& nested : line->getNestedAssignments()) {
+        collectValued(name + ".", nested, out);
+    }
+}
+
+std::vector<std::string> valuedLines(const DocPtr& document) {
+    std::vector<std::string> out;
+    for (const auto& member : document->getMembers()) {
+        if (auto line = member->asVarAssignment()) {
+            collectValued("", line, out);
+        } else if (auto model = member->asModelDeclaration()) {
+            for (const auto& annotation : model->getAnnotations()) {
+                if (annotation->getValue()) {
+                    out.push_back(model->getName() + ".." + annotation->getNameToken().lexeme);
+                }
+            }
+            for (const auto& inner : model->getMembers()) {
+                if (auto line = inner->asVarAssignment()) {
+                    collectValued(model->getName() + ".", line, out);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// A value that runs over lines and closes before another token on its last
+// line keeps its value: that token and the rest of its line are one error,
+// right after the value, on every road a value takes.
+TEST(ParserRecovery, ValueClosedBeforeAnotherTokenOnItsLastLineKeepsItsValue) {
+    struct Case {
+        const char* text;
+        std::vector<Reported> errors;
+        std::vector<std::string> valued;
+    };
+    const Case cases[] = {
+        {"M:\n    s is String: \"\"\"a\n    b\"\"\" y is Int: 1\n    z is Int: 2\n", {{10016, 3, 9}}, {"M.s", "M.z"}},
+        {"M:\n    x is Real: (1.0 +\n        2.0) y is Int: 1\n    z is Int: 2\n", {{10016, 3, 14}}, {"M.x", "M.z"}},
+        {"M:\n    s: \"\"\"a\nb\"\"\" y: 1 z: 2\n    z: 2\n", {{10016, 3, 5}}, {"M.s", "M.z"}},
+        {"M:\n    xs: [1,\n2] y: 1\n    z: 2\n", {{10016, 3, 4}}, {"M.xs", "M.z"}},
+        {"M:\n    p.s: \"\"\"a\nb\"\"\" y\n    z: 2\n", {{10016, 3, 5}}, {"M.p.s", "M.z"}},
+        {"M:\n    p:\n        q: \"\"\"a\nb\"\"\" r: 1\n        t: 2\n", {{10016, 4, 5}}, {"M.p.q", "M.p.t"}},
+        {"M:\n    .doc: \"\"\"a\nb\"\"\" y is Int: 1\n    z: 2\n", {{10016, 3, 5}}, {"M..doc", "M.z"}},
+        {"s is String: \"\"\"a\nb\"\"\" y is Int: 1\nt is Int: 2\n", {{10016, 2, 5}}, {"s", "t"}},
+        {"x is Real: f(1,\n  2) y is Int: 1\nt is Int: 2\n", {{10016, 2, 6}}, {"x", "t"}},
+        {"M:\r\n    s: \"\"\"a\r\nb\"\"\" y: 1\r\n    z: 2\r\n", {{10016, 3, 5}}, {"M.s", "M.z"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(c.text);
+        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        EXPECT_EQ(valuedLines(parsed.document), c.valued) << c.text;
+    }
+}
+
 // A multi-line text written without the colon before it is one error, where
 // the colon was expected; the text is skipped whole and the lines after it
 // are read, on every road of a body line.
@@ -436,7 +638,7 @@ TEST(ParserRecovery, MultiLineTextWithoutItsColonIsOneError) {
     expectReadMembers(cases);
     // Not closed: the text runs to the next declaration.
     const ReadDeclarations unclosed[] = {
-        {"A:\n  s is String \"\"\"abc\n  y: 1\nB:\n  z: 2\n", {{10017, 3, 7}}, {"A", "B"}},
+        {"A:\n  s is String \"\"\"abc\n  y: 1\nB:\n  z is R: 2\n", {{10017, 3, 7}}, {"A", "B"}},
     };
     expectReadDeclarations(unclosed);
     Parsed nested = parseText("A:\n  p:\n    s is String \"\"\"abc\nmore\"\"\"\n    t: 2\n");
