@@ -1713,6 +1713,12 @@ CIRCLE_TRAITS = ("trait C0 is C1:\n    v is Real: 0\n    w is Real: 0\ntrait C1 
 CIRCLE_METHODS = "C0 is C1:\n    fn f() -> Real\nC1 is C0:\n    fn g() -> Real\nD0 is C0:\n    fn f() -> Real\n"
 CIRCLE_CONST = ("const C0 is C1:\n    v is Real: 0\nconst C1 is C0:\n    w is Real: 1\nconst D0 is C0:\n    v: 2\n"
                 "R:\n    c is Real: D0.v\n")
+# Both models of the circle declare v, and a tail overrides it: renaming one
+# of the two is refused however long the tail is.
+CIRCLE_BOTH_TAIL = ("C0 is C1:\n    v is Real: 0\nC1 is C0:\n    v is Real: 1\nD0 is C0:\n    v: 2\nD1 is D0:\n"
+                    "    v: 3\n    d is Real: v\nR:\n    c is D1\n")
+CIRCLE_TRAITS_BOTH_TAIL = ("trait C0 is C1:\n    v is Real: 0\ntrait C1 is C0:\n    v is Real: 1\nD0:\n    with C0\n"
+                           "    z is Real: 0\nD1 is D0:\n    v: 3\nD2 is D1:\n    v: 4\n")
 TAKE = "would take the name of"
 COME = "would come to implement or override"
 STOP = "would stop implementing or overriding"
@@ -1739,6 +1745,16 @@ CIRCLE_ROWS = [
      ("the method Shop.C0.f at 2:8", TAKE, "the method Shop.C1.g declared at 4:8")),
     ("method overridden off the circle", CIRCLE_METHODS, T.renameMethod, "Shop.C0.f", "h",
      ("at 2:8 the method Shop.C0.f", STOP, "the method Shop.D0.f")),
+    ("both circle members overridden by a tail", CIRCLE_BOTH_TAIL, T.renameAttribute, "Shop.C0.v", "w",
+     ("at 2:5 the attribute Shop.C0.v", STOP, "the attribute Shop.C1.v")),
+    ("the other of the two, overridden by a tail", CIRCLE_BOTH_TAIL, T.renameAttribute, "Shop.C1.v", "w",
+     ("at 4:5 the attribute Shop.C1.v", STOP, "the attribute Shop.C0.v")),
+    ("tail member onto both circle members", CIRCLE_BOTH_TAIL, T.renameAttribute, "Shop.D1.d", "v",
+     ("the attribute Shop.D1.d at 9:5", TAKE, "the attribute Shop.C0.v declared at 2:5")),
+    ("both trait circle members overridden by a tail", CIRCLE_TRAITS_BOTH_TAIL, T.renameAttribute, "Shop.C1.v", "u",
+     ("at 4:5 the attribute Shop.C1.v", STOP, "the attribute Shop.C0.v")),
+    ("taker member onto both trait circle members", CIRCLE_TRAITS_BOTH_TAIL, T.renameAttribute, "Shop.D0.z", "v",
+     ("at 7:5 the attribute Shop.D0.z", COME, "the attribute Shop.C0.v")),
     ("const circle with a tail", CIRCLE_CONST, T.renameAttribute, "Shop.C0.v", "ww", [(2, 5), (6, 5), (8, 19)]),
     ("const circle member onto another", CIRCLE_CONST, T.renameAttribute, "Shop.C0.v", "w",
      ("the attribute Shop.C0.v at 2:5", TAKE, "the attribute Shop.C1.w declared at 4:5")),

@@ -395,6 +395,11 @@ void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes) {
     symbol_tree = SymbolTree::build(root_nodes, error_reporter);
 }
 
+void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes,
+                                     std::unordered_set<Node const*> quiet_roots) {
+    symbol_tree = SymbolTree::build(root_nodes, error_reporter, std::move(quiet_roots));
+}
+
 void AnalysisContext::release() {
     for (auto& bundle : bundles) {
         released.push_back(std::move(bundle));

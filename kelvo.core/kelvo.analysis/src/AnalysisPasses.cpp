@@ -24,6 +24,10 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace Kelvo::Analysis {
@@ -169,6 +173,87 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
     }
 }
 
+// A dependency as its configuration writes it (quotes kept, perhaps a
+// version after "=="): the bundle's name.
+std::string dependencyName(std::string_view written) {
+    if (written.size() >= 2 && written.front() == '"' && written.back() == '"') {
+        written = written.substr(1, written.size() - 2);
+    }
+    return std::string(written.substr(0, written.find("==")));
+}
+
+// The roots of the chosen model's symbol tree that are const models or
+// document-level values of bundles the bundle of the model's document does
+// not depend on, at any remove: they are in the context because an earlier
+// load read them, and a load reports the faults of what its bundle reaches
+// alone, as a load in a context of its own would. They stay roots: a model
+// that names them (a bundle may name one it does not depend on) reads their
+// values. The default bundle (of a file outside every bundle, or of a model
+// string) depends on every bundle.
+std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysis_context,
+                                                        const Kelvo::ModelDeclPtr& model,
+                                                        const std::vector<Kelvo::NodePtr>& roots) {
+    std::unordered_set<const Kelvo::Node*> quiet;
+    const Kelvo::DocPtr home = model->getOwningDocument();
+    if (!home) {
+        return quiet;
+    }
+    // Each document's bundle, and what each bundle depends on.
+    std::unordered_map<const Kelvo::Document*, const std::string*> bundle_of;
+    std::unordered_map<std::string, const Kelvo::DocumentContext*> record_of;
+    const std::vector<BundleLookup> bundles = analysis_context.getBundles();
+    for (const BundleLookup& bundle : bundles) {
+        for (const auto& entry : bundle.documents) {
+            if (entry && entry->document) {
+                bundle_of.emplace(entry->document.get(), &bundle.bundle_name);
+                record_of.emplace(bundle.bundle_name, entry.get());
+            }
+        }
+    }
+    const auto home_bundle = bundle_of.find(home.get());
+    if (home_bundle == bundle_of.end() || record_of.at(*home_bundle->second)->bundle.config_file_path.empty()) {
+        return quiet;
+    }
+    // The bundle of a const model's or a document-level value's document.
+    const auto bundleOf = [&bundle_of](const Kelvo::NodePtr& root) -> const std::string* {
+        Kelvo::DocPtr document;
+        if (Kelvo::ModelDeclPtr declaration = root ? root->asModelDeclaration() : nullptr) {
+            document = declaration->getOwningDocument();
+        } else if (Kelvo::VarAssignPtr value = root ? root->asVarAssignment() : nullptr) {
+            document = value->getOwningDocument();
+        }
+        const auto found = document ? bundle_of.find(document.get()) : bundle_of.end();
+        return found == bundle_of.end() ? nullptr : found->second;
+    };
+    // Most loads have no root of another bundle: nothing to follow.
+    const bool elsewhere = std::any_of(roots.begin(), roots.end(), [&](const Kelvo::NodePtr& root) {
+        const std::string* bundle = bundleOf(root);
+        return bundle && *bundle != *home_bundle->second;
+    });
+    if (!elsewhere) {
+        return quiet;
+    }
+    std::unordered_set<std::string> reached{*home_bundle->second};
+    std::vector<std::string> pending{*home_bundle->second};
+    while (!pending.empty()) {
+        const std::string next = std::move(pending.back());
+        pending.pop_back();
+        const auto record = record_of.find(next);
+        if (record == record_of.end()) continue;
+        for (const Kelvo::Token& written : record->second->bundle.dependencies) {
+            std::string dependency = dependencyName(written.lexeme);
+            if (reached.insert(dependency).second) pending.push_back(std::move(dependency));
+        }
+    }
+    for (const Kelvo::NodePtr& root : roots) {
+        const std::string* bundle = bundleOf(root);
+        if (bundle && root.get() != model.get() && reached.count(*bundle) == 0) {
+            quiet.insert(root.get());
+        }
+    }
+    return quiet;
+}
+
 }  // namespace
 
 bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
@@ -194,7 +279,9 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
             // Values are checked against declared types along base chains
             // for every member grown; the growth changes no chain.
             Kelvo::ModelDeclaration::LookupMemo lookups;
-            analysis_context->initSymbolTree(analysis_context->findTopoNodesFor(model));
+            std::vector<Kelvo::NodePtr> roots = analysis_context->findTopoNodesFor(model);
+            std::unordered_set<const Kelvo::Node*> quiet = rootsBeyondReach(*analysis_context, model, roots);
+            analysis_context->initSymbolTree(roots, std::move(quiet));
         }
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {
             tree->knowAnalysis(analysis_context.get());

@@ -9,31 +9,40 @@
 namespace Kelvo {
 
 SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter) {
+    return build(root_nodes, std::move(reporter), {});
+}
+
+SymTreePtr SymbolTree::build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter,
+                             std::unordered_set<Node const*> quiet_roots) {
     SymTreePtr tree(new SymbolTree());
+    tree->quiet_roots = std::move(quiet_roots);
     tree->reporter = reporter;
     tree->roots.reserve(root_nodes.size());
     tree->root_index.reserve(root_nodes.size());
     // Every node of the tree shares one record of the tree and its reporter.
     SymTreeNodePtr first;
-    auto const made = [&]() {
-        if (!first) {
-            first = SymbolTreeNode::create(tree, reporter);
-            return first;
+    SymTreeNodePtr first_quiet;
+    auto const made = [&](bool quiet) {
+        SymTreeNodePtr& shared = quiet ? first_quiet : first;
+        if (!shared) {
+            shared = SymbolTreeNode::create(tree, quiet ? std::make_shared<ErrorReporter>() : reporter);
+            return shared;
         }
-        return first->sibling();
+        return shared->sibling();
     };
     for (auto const& root : root_nodes) {
         if (!root || tree->root_index.count(root.get()) != 0) {
             continue;
         }
-        SymTreeNodePtr node = made();
+        const bool quiet = tree->is_quiet_root(root.get());
+        SymTreeNodePtr node = made(quiet);
         tree->root_index.emplace(root.get(), tree->roots.size());
         tree->roots.emplace_back(root, node);
         SymbolTreeVisited visited;
         if (!node->grow_branches(TopologicalPath::create(root), nullptr, visited)) {
             // Past the object limit nothing of the root is kept: a partial
             // tree would only add errors for every symbol left without a value.
-            tree->roots.back().second = made();
+            tree->roots.back().second = made(quiet);
             continue;
         }
         visited.clear();

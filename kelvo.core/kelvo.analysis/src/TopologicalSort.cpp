@@ -679,22 +679,34 @@ std::vector<TopoPathPtr> sortAlongEdges(std::vector<TopoPathPtr> const& paths, P
 }
 
 // Appends the listed paths left on a cycle, marked not evaluable, and reports
-// the cycle on the model.
+// the cycle on the model. Paths from a root whose faults the load does not
+// report are left out of the report (and a cycle of theirs alone is not
+// reported).
 void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers,
                        std::vector<bool> const& emitted, std::vector<TopoPathPtr>& sorted,
-                       Kelvo::ModelDeclaration const& model, std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
+                       Kelvo::ModelDeclaration const& model, SymbolTree const& tree,
+                       std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
+    const auto quiet = [&tree](TopologicalPath const& path) {
+        return path.size() != 0 && tree.is_quiet_root(path.elementAt(0).node.get());
+    };
     std::string cyclic;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (emitted[numbers.numberAt(i)]) {
             continue;
         }
         auto const& path = paths[i];
+        path->setEvaluable(false);
+        sorted.push_back(path);
+        if (quiet(*path)) {
+            continue;
+        }
         if (!cyclic.empty()) {
             cyclic += ", ";
         }
         cyclic += path->toMemberPathString();
-        path->setEvaluable(false);
-        sorted.push_back(path);
+    }
+    if (cyclic.empty()) {
+        return;
     }
     // A circle among document-level values lies outside the model: it is
     // reported at the first of those values, in its own file.
@@ -702,7 +714,7 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
     std::string source_id = model.getSourceIdOrDefault();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto const& path = paths[i];
-        if (emitted[numbers.numberAt(i)] || path->size() != 1 || !path->elementAt(0).isMember()) {
+        if (emitted[numbers.numberAt(i)] || path->size() != 1 || !path->elementAt(0).isMember() || quiet(*path)) {
             continue;
         }
         name = path->elementAt(0).getToken();
@@ -766,7 +778,7 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     std::vector<bool> emitted;
     std::vector<TopoPathPtr> sorted = sortAlongEdges(paths, numbers, graph, emitted);
     if (sorted.size() < paths.size()) {
-        appendCyclicPaths(paths, numbers, emitted, sorted, *model, reporter);
+        appendCyclicPaths(paths, numbers, emitted, sorted, *model, *tree, reporter);
     }
     result.insert(result.end(), sorted.begin(), sorted.end());
     result.insert(result.end(), annotations.begin(), annotations.end());

@@ -405,6 +405,24 @@ void BM_RenameOverriddenBelowCircle(benchmark::State& state) {
                  });
 }
 
+// The same circle with both of its models declaring v: renaming one of them
+// is refused (the models of the circle have both), whatever the tail.
+void BM_RefuseRenameDeclaredTwiceOnCircle(benchmark::State& state) {
+    std::string text = circleTailText(static_cast<std::size_t>(state.range(0)));
+    text.replace(text.find("w is Real: 1"), 1, "v");
+    auto set = makeText(text);
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "C0.v", "u"));
+            state.SkipWithError("the rename was accepted");
+            break;
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    perThousandLines(state, *set);
+}
+
 // A method path of n names through a const model's attribute: no model
 // declares it, and the refusal walks the path once.
 void BM_RenameMethodOnLongPath(benchmark::State& state) {
@@ -448,6 +466,7 @@ BENCHMARK(BM_RenameMemberOfDeepBase)->Arg(512)->Arg(2048)->Arg(8192)->Unit(bench
 BENCHMARK(BM_RenameBottomOfTraitChain)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMemberSetByDottedLinesOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenBelowCircle)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseRenameDeclaredTwiceOnCircle)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -1594,6 +1594,62 @@ TEST(DiagnosticPlaces, ACircleGivesTheSameErrorsOnEveryLoadOfAContext) {
     }
 }
 
+// The const models of a bundle that a load's bundle does not depend on are
+// in the context only because an earlier load read them: a load reports
+// their circles and missing values no more than a load in a context of its
+// own does, in every order of loads, and the circles of the const models
+// it reaches on every load.
+TEST(DiagnosticPlaces, ALoadReportsTheFaultsOfConstModelsItsBundleReachesAlone) {
+    using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
+    const Added a_faults{{30004, "A/m.kelvo", 4, 5, "A.KA, A.KA.k.A.KA2"},
+                         {30004, "A/m.kelvo", 6, 5, "A.KA2, A.KA2.k.A.KA"}};
+    Added b_r = a_faults;
+    b_r.insert(b_r.end(), {{30004, "B/m.kelvo", 2, 5, "B.KB, B.KB.k.B.KC"},
+                           {30004, "B/m.kelvo", 4, 5, "B.KC, B.KC.k.B.KB"},
+                           {30003, "B/m.kelvo", 6, 5, "B.KM.x"},
+                           {20008, "B/m.kelvo", 7, 1, "A.KA.k, A.KA2.k, B.KB.k, B.KC.k"}});
+    Added a_m0 = a_faults;
+    a_m0.push_back({20008, "A/m.kelvo", 1, 1, "A.KA.k, A.KA2.k"});
+    struct Load {
+        const char* file;
+        const char* model;
+        const Added* errors;
+    };
+    const Added none;
+    const Load r{"B/m.kelvo", "R", &b_r};
+    const Load m0{"A/m.kelvo", "M0", &a_m0};
+    const Load q{"C/m.kelvo", "Q", &none};
+    const std::vector<std::vector<Load>> orders{{r, m0, q, r, m0}, {q, m0, r, q, m0}, {m0, r, m0, q, r}};
+    for (const auto& order : orders) {
+        ScratchDir dir;
+        dir.write("A/config.kelvo", "config is BundleConfig:\n    name: \"A\"\n    version: \"1.0\"\n");
+        dir.write("A/m.kelvo", "M0:\n    v0 is Real: 1\nconst KA:\n    k is KA2\nconst KA2:\n    k is KA\n");
+        dir.write("B/config.kelvo",
+                  "config is BundleConfig:\n    name: \"B\"\n    version: \"1.0\"\n    dependencies: [\"A==1.0\"]\n");
+        dir.write("B/m.kelvo",
+                  "const KB:\n    k is KC\nconst KC:\n    k is KB\nconst KM:\n    x is Real\nR:\n    a0 is A.M0\n");
+        dir.write("C/config.kelvo", "config is BundleConfig:\n    name: \"C\"\n    version: \"1.0\"\n");
+        dir.write("C/m.kelvo", "Q:\n    v is Real: 1\n");
+        KelvoContext context({dir.root.string()});
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(std::string(order[0].model) + " first, load " + std::to_string(i) + " of " + order[i].model);
+            EXPECT_NE(loadModelFromFile((dir.root / order[i].file).string(), std::string(order[i].model), context),
+                      nullptr);
+            const auto errors = context.getErrors();
+            Added added;
+            for (std::size_t e = before; e < errors.size(); ++e) {
+                const std::string file =
+                    std::filesystem::path(errors[e]->getSourceId()).lexically_relative(dir.root).generic_string();
+                added.emplace_back(errors[e]->getErrorCode(), file, errors[e]->getLine(), errors[e]->getColumn(),
+                                   parameterOf(errors[e]));
+            }
+            before = errors.size();
+            EXPECT_EQ(added, *order[i].errors);
+        }
+    }
+}
+
 // A member declared with a type that is not found, or declared again with a
 // value, is reported by the load that analyses its file first; every later
 // load of the context, whichever model was loaded before, spares the errors

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo {
@@ -62,6 +63,11 @@ public:
 
     // Builds a new symbol tree from the root nodes, replacing the previous one.
     void initSymbolTree(const std::vector<Kelvo::NodePtr>& root_nodes);
+#ifndef SWIG
+    // The same, the faults of `quiet_roots` not reported.
+    void initSymbolTree(const std::vector<Kelvo::NodePtr>& root_nodes,
+                        std::unordered_set<Kelvo::Node const*> quiet_roots);
+#endif
     // Empties the bundle list: later searches see no documents. The documents
     // keep what this analysis bound while it lives (the host may still read
     // them through it); its destruction unbinds them.

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,16 @@ class AnalysisContext;
 class SymbolTree : public std::enable_shared_from_this<SymbolTree> {
 public:
     static SymTreePtr build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter);
+#ifndef SWIG
+    // The same, with roots whose faults are not reported: const models and
+    // document-level values of bundles the chosen model's bundle does not
+    // depend on. They are grown as the others (what reaches them reads their
+    // values), into a reporter of their own.
+    static SymTreePtr build(std::vector<NodePtr> const& root_nodes, std::shared_ptr<ErrorReporter> reporter,
+                            std::unordered_set<Node const*> quiet_roots);
+    // Whether the faults of paths from this root are not reported.
+    bool is_quiet_root(Node const* root) const { return quiet_roots.count(root) != 0; }
+#endif
 
     SymbolTree(const SymbolTree&) = delete;
     SymbolTree& operator=(const SymbolTree&) = delete;
@@ -93,6 +104,7 @@ private:
 
     std::vector<std::pair<NodePtr, SymTreeNodePtr>> roots;
     std::unordered_map<Node*, std::size_t> root_index;
+    std::unordered_set<Node const*> quiet_roots;
     std::shared_ptr<ErrorReporter> reporter;
     Analysis::AnalysisContext const* analysis = nullptr;
     // The values refused because a symbol became a narrower type, each as

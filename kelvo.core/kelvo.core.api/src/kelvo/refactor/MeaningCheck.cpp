@@ -593,54 +593,90 @@ Token nameTokenOf(const Node* node) {
     return Token{};
 }
 
+// The models that have a model's members (the model and what takes it on,
+// at any remove) and every model these have the members of: the models
+// whose members share a name with the model's in some model.
+std::unordered_set<const ModelDeclaration*> modelsBeside(const Sites& sites, const ModelDeclaration* owner) {
+    std::unordered_set<const ModelDeclaration*> having{owner};
+    std::vector<const ModelDeclaration*> pending{owner};
+    while (!pending.empty()) {
+        const ModelDeclaration* next = pending.back();
+        pending.pop_back();
+        const auto it = sites.taken_on_by.find(next);
+        if (it == sites.taken_on_by.end()) continue;
+        for (const ModelDeclaration* taker : it->second) {
+            if (having.insert(taker).second) pending.push_back(taker);
+        }
+    }
+    std::vector<const ModelDeclaration*> reached(having.begin(), having.end());
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+        ModelDeclaration* model = const_cast<ModelDeclaration*>(reached[i]);
+        std::vector<ModelDeclPtr> taken{model->getExtends()};
+        for (const TraitImplPtr& trait : model->getTraits()) taken.push_back(trait ? trait->getTraitModel() : nullptr);
+        for (const ModelDeclPtr& link : taken) {
+            if (link && having.insert(link.get()).second) reached.push_back(link.get());
+        }
+    }
+    return having;
+}
+
+// How each renamed member (by number) is renamed: members renamed alike (the
+// same name before, the same after) share a number.
+using Renaming = std::map<std::size_t, std::size_t>;
+constexpr std::size_t not_renamed = std::numeric_limits<std::size_t>::max();
+
 // Pairs of own members (by number) that share a name in a model having both:
 // one implements or overrides the other, or the two clash. Only pairs with
 // a member of `renamed` are listed; the others are the same in both worlds
-// as long as every reference to a base or trait names what it named.
-std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, const std::vector<std::size_t>& renamed) {
-    std::set<std::pair<std::size_t, std::size_t>> pairs;
-    // Members of one owner share the walks.
-    std::map<const ModelDeclaration*, std::vector<std::size_t>> by_owner;
-    for (const std::size_t number : renamed)
-        by_owner[sites.own_members.at(sites.declared[number]).owner].push_back(number);
-    for (const auto& [owner, members] : by_owner) {
-        // The models that have the owner's members: the owner and what takes
-        // it on, at any remove; then every model these have the members of.
-        std::unordered_set<const ModelDeclaration*> having{owner};
-        std::vector<const ModelDeclaration*> pending{owner};
-        while (!pending.empty()) {
-            const ModelDeclaration* next = pending.back();
-            pending.pop_back();
-            const auto it = sites.taken_on_by.find(next);
-            if (it == sites.taken_on_by.end()) continue;
-            for (const ModelDeclaration* taker : it->second) {
-                if (having.insert(taker).second) pending.push_back(taker);
-            }
-        }
-        std::unordered_set<const ModelDeclaration*> seen(having.begin(), having.end());
-        std::vector<const ModelDeclaration*> reached(having.begin(), having.end());
-        for (std::size_t i = 0; i < reached.size(); ++i) {
-            ModelDeclaration* model = const_cast<ModelDeclaration*>(reached[i]);
-            std::vector<ModelDeclPtr> taken{model->getExtends()};
-            for (const TraitImplPtr& trait : model->getTraits())
-                taken.push_back(trait ? trait->getTraitModel() : nullptr);
-            for (const ModelDeclPtr& link : taken) {
-                if (link && seen.insert(link.get()).second) reached.push_back(link.get());
-            }
-        }
-        std::map<std::string, std::vector<std::size_t>> named;
-        for (const std::size_t number : members) named[memberName(sites.declared[number])].push_back(number);
-        for (const ModelDeclaration* model : reached) {
-            if (model == owner) continue;
-            for (const NodePtr& member : const_cast<ModelDeclaration*>(model)->getMembers()) {
-                const auto names = member ? named.find(memberName(member.get())) : named.end();
-                const auto number = names == named.end() ? sites.numbers.end() : sites.numbers.find(member.get());
-                if (number == sites.numbers.end() || !sites.own_members.count(member.get())) continue;
-                for (const std::size_t one : names->second) {
-                    pairs.emplace(std::min(one, number->second), std::max(one, number->second));
+// as long as every reference to a base or trait names what it named. Two
+// members renamed alike share a name in both worlds or in neither: their
+// pair tells no change and is left out, so that the members of a long chain
+// renamed together are not paired with one another.
+std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, const std::vector<std::size_t>& renamed,
+                                                          const Renaming& renaming) {
+    const auto renamingOf = [&renaming](std::size_t number) {
+        const auto it = renaming.find(number);
+        return it == renaming.end() ? not_renamed : it->second;
+    };
+    const auto ownerOf = [&sites](std::size_t number) { return sites.own_members.at(sites.declared[number]).owner; };
+    std::map<std::string, std::vector<std::size_t>> named;
+    for (const std::size_t number : renamed) named[memberName(sites.declared[number])].push_back(number);
+    // Every own member of those names, by how it is renamed.
+    std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> partners;
+    for (const auto& [member, own] : sites.own_members) {
+        const auto number = sites.numbers.find(member);
+        if (number == sites.numbers.end()) continue;
+        const std::string name = memberName(member);
+        if (named.count(name)) partners[{name, renamingOf(number->second)}].push_back(number->second);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> candidates;
+    for (const auto& [name, numbers] : named) {
+        for (auto group = partners.lower_bound({name, 0}); group != partners.end() && group->first.first == name;
+             ++group) {
+            for (const std::size_t one : numbers) {
+                if (group->first.second == renamingOf(one)) continue;
+                for (const std::size_t other : group->second) {
+                    if (ownerOf(one) != ownerOf(other)) candidates.emplace_back(one, other);
                 }
             }
         }
+    }
+    // Two members pair when one's owner is beside the other's, which holds
+    // both ways (a model takes on both): asked of the side with fewer owners.
+    std::set<const ModelDeclaration*> ones, others;
+    for (const auto& [one, other] : candidates) {
+        ones.insert(ownerOf(one));
+        others.insert(ownerOf(other));
+    }
+    const bool from_one = ones.size() <= others.size();
+    std::unordered_map<const ModelDeclaration*, std::unordered_set<const ModelDeclaration*>> beside;
+    std::set<std::pair<std::size_t, std::size_t>> pairs;
+    for (const auto& [one, other] : candidates) {
+        const ModelDeclaration* from = ownerOf(from_one ? one : other);
+        auto known = beside.find(from);
+        if (known == beside.end()) known = beside.emplace(from, modelsBeside(sites, from)).first;
+        if (known->second.count(ownerOf(from_one ? other : one)))
+            pairs.emplace(std::min(one, other), std::max(one, other));
     }
     return pairs;
 }
@@ -1012,8 +1048,15 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
     if (!groupingMayDiffer(old_sites, old_sites, new_sites, names) &&
         !groupingMayDiffer(new_sites, old_sites, new_sites, names))
         return std::string();
-    const auto before = sharedNames(old_sites, renamed);
-    const auto after = sharedNames(new_sites, renamed);
+    Renaming renaming;
+    std::map<std::pair<std::string, std::string>, std::size_t> renamings;
+    for (const std::size_t number : renamed) {
+        const auto names_of = std::make_pair(memberName(old_sites.declared[number]),
+                                             memberName(new_sites.declared[number]));
+        renaming[number] = renamings.emplace(names_of, renamings.size()).first->second;
+    }
+    const auto before = sharedNames(old_sites, renamed, renaming);
+    const auto after = sharedNames(new_sites, renamed, renaming);
     const std::set<std::size_t> is_renamed(renamed.begin(), renamed.end());
     // The renamed member of a pair, as the unedited world has it, and the
     // other one, as the world the pair comes from has it; nulls for a number
