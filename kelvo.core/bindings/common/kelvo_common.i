@@ -1356,6 +1356,9 @@ if __name__.rpartition(".")[2] != "core_native":
       return new kelvo_swig::ListIterator<std::remove_pointer_t<decltype(self)>>(self, 0, false, *PYTHON_SELF);
     }
   %pythoncode %{def __iter__(self):
+    r"""__iter__(self) -> SwigPyIterator
+    Gives an iterator over the elements of the list, from the first on, as
+    iterator() does; the iterator keeps the list alive."""
     return self.iterator()%}
   }
 %enddef
@@ -1706,10 +1709,23 @@ template <> struct traits_asptr<std::pair< A, B > > {
 %}
 %extend std::pair< A, B > {
 %pythoncode %{
+def __len__(self):
+    r"""__len__(self) -> int
+    Gives 2: a pair reads as the 2-tuple (first, second)."""
+    return 2
+
 def __getitem__(self, index):
+    r"""__getitem__(self, index: int) -> object
+    Gives first for index 0 or -2, second for 1 or -1, as the tuple
+    (first, second) does; raises IndexError for any other index and
+    TypeError for an index that is not an integer."""
     return (self.first, self.second)[index]
 
 def __setitem__(self, index, value):
+    r"""__setitem__(self, index: int, value: object) -> None
+    Sets first for index 0 or -2, second for 1 or -1, to value (of the type
+    of first or second); raises IndexError for any other index and
+    TypeError for an index that is not an integer."""
     if (0, 1)[index]:
         self.second = value
     else:
