@@ -235,6 +235,11 @@ public:
         return cycles;
     }
 
+    // Held while a context reads and cuts the owner links of its objects:
+    // their fields may hold objects of another context going at the same
+    // time on another thread, which cuts those objects' owner links.
+    std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(mutex); }
+
     // `objects` hold one reference each to the objects of the context that
     // goes; the objects kept from before join them. `may_cycle` tells whether
     // an object field of theirs holds an object other than a member it owns:
@@ -451,10 +456,15 @@ KelvoContextInternal::~KelvoContextInternal() {
         // owns: freeing one then never frees a chain of members below it, one
         // nested destructor per level, however deep the models contain each
         // other. The registry, freed in any order, would.
-        std::vector<ObjectPtr> objects = ownersFirst(evaluator_context->getRegisteredObjects());
-        const bool may_cycle = fieldsMayCycle(objects);
-        for (auto const& object : objects) {
-            object->owner.reset();
+        std::vector<ObjectPtr> objects;
+        bool may_cycle = false;
+        {
+            auto held = FieldCycles::instance().hold();
+            objects = ownersFirst(evaluator_context->getRegisteredObjects());
+            may_cycle = fieldsMayCycle(objects);
+            for (auto const& object : objects) {
+                object->owner.reset();
+            }
         }
         evaluator_context.reset();
         FieldCycles::instance().collect(objects, may_cycle);
