@@ -464,9 +464,15 @@ $1 = %reinterpret_cast(held, $ltype);
     }
   %pythoncode %{
 def __copy__(self):
+    r"""__copy__(self)
+    Gives a new list of this class with the elements of this one, as
+    copy.copy does for Python's list: objects are shared, values copied."""
     return self[:]
 
 def __deepcopy__(self, memo):
+    r"""__deepcopy__(self, memo: dict)
+    Gives a new list of this class with the elements of this one, as
+    __copy__ does: the objects it holds are shared, not copied."""
     return self[:]
 %}
   }

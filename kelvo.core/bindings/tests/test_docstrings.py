@@ -411,8 +411,8 @@ def test_every_value_typed_object_is_said_in_words(name):
 
 
 # What SWIG's proxies hold that is no binding of the module: the hooks of
-# its ownership handling and its generic representation.
-NOT_BINDINGS = {"__swig_destroy__", "__repr__", "__hash__", "__eq__", "__ne__", "__setattr__", "__weakref__",
+# its ownership handling (of directors too) and its generic representation.
+NOT_BINDINGS = {"__swig_destroy__", "__disown__", "__repr__", "__hash__", "__eq__", "__ne__", "__setattr__", "__weakref__",
                 "__dict__", "__module__", "__doc__", "__new__", "this", "thisown", "disown", "acquire", "own",
                 "_cpp_name"}
 
