@@ -525,4 +525,10 @@ typedef PyObject KelvoIteratorDifference;
         }
         return SWIG_NewPointerObj(moved.release(), swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
     }
+%pythoncode %{
+def __iter__(self):
+    r"""__iter__(self) -> SwigPyIterator
+    Gives the iterator itself, as Python's iterators do."""
+    return self
+%}
 }
