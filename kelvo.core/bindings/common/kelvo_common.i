@@ -1739,15 +1739,13 @@ def __len__(self):
     return 2
 
 def __getitem__(self, index):
-    r"""__getitem__(self, index: int) -> object
-    Gives first for index 0 or -2, second for 1 or -1, as the tuple
+    r"""Gives first for index 0 or -2, second for 1 or -1, as the tuple
     (first, second) does; raises IndexError for any other index and
     TypeError for an index that is not an integer."""
     return (self.first, self.second)[index]
 
 def __setitem__(self, index, value):
-    r"""__setitem__(self, index: int, value: object) -> None
-    Sets first for index 0 or -2, second for 1 or -1, to value (of the type
+    r"""Sets first for index 0 or -2, second for 1 or -1, to value (of the type
     of first or second); raises IndexError for any other index and
     TypeError for an index that is not an integer."""
     if (0, 1)[index]:
