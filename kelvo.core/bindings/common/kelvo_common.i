@@ -1734,8 +1734,7 @@ template <> struct traits_asptr<std::pair< A, B > > {
 %extend std::pair< A, B > {
 %pythoncode %{
 def __len__(self):
-    r"""__len__(self) -> int
-    Gives 2: a pair reads as the 2-tuple (first, second)."""
+    r"""Gives 2: a pair reads as the 2-tuple (first, second)."""
     return 2
 
 def __getitem__(self, index):

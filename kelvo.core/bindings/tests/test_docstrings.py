@@ -402,11 +402,12 @@ def test_every_value_typed_object_is_said_in_words(name):
     # Every binding says something: each function, and each method and
     # Python protocol method of each class (an iterator's, a pair's, the
     # constructor of a class Python cannot make).
-    functions = [(name, function) for name, function in module_functions(module)]
-    functions += [("%s.%s" % (cls.__name__, name), getattr(cls, name)) for cls in proxy_classes(module)
-                  for name in public_bindings(cls)]
-    failures += ["%s: no docstring" % label for label, function in functions
-                 if not (getattr(function, "__doc__", None) or "").strip()]
+    # (A native class method has its words on the descriptor the class holds.)
+    functions = [(name, [function]) for name, function in module_functions(module)]
+    functions += [("%s.%s" % (cls.__name__, name), [getattr(cls, name), vars(cls)[name]])
+                  for cls in proxy_classes(module) for name in public_bindings(cls)]
+    failures += ["%s: no docstring" % label for label, found in functions
+                 if not any((getattr(function, "__doc__", None) or "").strip() for function in found)]
     assert not failures, "\n".join(sorted(set(failures)))
 
 
