@@ -1060,7 +1060,28 @@ as TokenVector). Raises StopIteration past either end of the list.";
 %kelvo_iterator_docstring(__next__, the element at the place of the iterator and then moves on by one)
 %kelvo_iterator_docstring(previous, the element before the place of the iterator and moves back to it)
 %newobject swig::SwigPyIterator::operator+;
+// The class that stands for the iterators when this module comes, taken
+// before its own registration replaces it.
+%pythoncode %{
+if __name__.rpartition(".")[2] != "core_native":
+    from . import core_native as _kelvo_core_native
+    _kelvo_iterator_class = _kelvo_core_native._core_native._kelvo_registered_iterator_class()
+%}
 %include <pycontainer.swg>
+%fragment("KelvoIteratorClass", "header", fragment="SwigPyIterator") {
+// The class registered for the iterators (shared by every module), or None.
+static PyObject* kelvoRegisteredIteratorClass() {
+    swig_type_info* type = swig::SwigPyIterator::descriptor();
+    auto* data = type ? static_cast<SwigPyClientData*>(type->clientdata) : nullptr;
+    PyObject* klass = data && data->klass ? data->klass : Py_None;
+    Py_INCREF(klass);
+    return klass;
+}
+}
+%fragment("KelvoIteratorClass");
+%rename(_kelvo_registered_iterator_class) kelvoRegisteredIteratorClass;
+PyObject* kelvoRegisteredIteratorClass();
+
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
 namespace kelvo_swig {
@@ -1282,12 +1303,15 @@ inline bool registerClass(swig_type_info* type, void* data) {
 // and whichever was imported last.
 %pythoncode %{
 if __name__.rpartition(".")[2] != "core_native":
-    from . import core_native as _kelvo_core_native
     SwigPyIterator = _kelvo_core_native.SwigPyIterator
-    _kelvo_core_native._core_native.SwigPyIterator_swigregister(SwigPyIterator)
     # This module's own registration takes the core's class as its first too,
     # so that what it accepts in place of the class is what the core accepts.
     globals()["_" + __name__.rpartition(".")[2]].SwigPyIterator_swigregister(SwigPyIterator)
+    # Then the class registered before this module came (the core's, or one
+    # a host registered) stands for the iterators again: importing a module
+    # changes no registration.
+    _kelvo_core_native._core_native.SwigPyIterator_swigregister(_kelvo_iterator_class)
+    del _kelvo_iterator_class
 %}
 
 // Sets $1, an iterator argument, to the place that its iterator stands for.
@@ -1356,6 +1380,9 @@ if __name__.rpartition(".")[2] != "core_native":
       return new kelvo_swig::ListIterator<std::remove_pointer_t<decltype(self)>>(self, 0, false, *PYTHON_SELF);
     }
   %pythoncode %{def __iter__(self):
+    r"""__iter__(self) -> SwigPyIterator
+    Gives an iterator over the elements of the list, from the first on, as
+    iterator() does; the iterator keeps the list alive."""
     return self.iterator()%}
   }
 %enddef
@@ -1706,10 +1733,20 @@ template <> struct traits_asptr<std::pair< A, B > > {
 %}
 %extend std::pair< A, B > {
 %pythoncode %{
+def __len__(self):
+    r"""Gives 2: a pair reads as the 2-tuple (first, second)."""
+    return 2
+
 def __getitem__(self, index):
+    r"""Gives first for index 0 or -2, second for 1 or -1, as the tuple
+    (first, second) does; raises IndexError for any other index and
+    TypeError for an index that is not an integer."""
     return (self.first, self.second)[index]
 
 def __setitem__(self, index, value):
+    r"""Sets first for index 0 or -2, second for 1 or -1, to value (of the type
+    of first or second); raises IndexError for any other index and
+    TypeError for an index that is not an integer."""
     if (0, 1)[index]:
         self.second = value
     else:

@@ -229,14 +229,19 @@ inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, Py
     // The index first, as Python's list reads it, then the value, whole: it
     // may be this very list, and reading either may run Python code (an
     // `__index__`, a generator, a pair's `__len__`) that changes the list.
+    // A slice is placed in the list as it is before the value is read, as
+    // Python's list places it; the places are then held against the list as
+    // the reading left it.
     ListSelection selection;
     if (!readListIndex(index, selection)) return nullptr;
+    const bool placedFirst = selection.slice && value;
+    if (placedFirst) placeInList(ops->size(list), true, selection);
     std::unique_ptr<void, void (*)(void*)> source(nullptr, ops->release);
     if (value) {
         source.reset(selection.slice ? readSliceValue(ops, value) : ops->readOne(value));
         if (!source) return nullptr;
     }
-    if (!placeInList(ops->size(list), true, selection)) return nullptr;
+    if (!placedFirst && !placeInList(ops->size(list), true, selection)) return nullptr;
     if (!selection.slice) {
         const auto at = static_cast<std::size_t>(selection.start);
         if (value) {
@@ -259,8 +264,11 @@ inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, Py
                     static_cast<std::size_t>(count));
         return SWIG_Py_Void();
     }
+    const auto length = static_cast<Py_ssize_t>(ops->size(list));
     if (step == 1) {
-        const Py_ssize_t stop = selection.stop < start ? start : selection.stop;
+        // Clamped to the list as it is now, as Python's list clamps them.
+        start = std::min(start, length);
+        const Py_ssize_t stop = std::min(std::max(selection.stop, start), length);
         ops->splice(list, static_cast<std::size_t>(start), static_cast<std::size_t>(stop), source.get());
         return SWIG_Py_Void();
     }
@@ -268,6 +276,11 @@ inline PyObject* listSetItem(const ListOps* ops, void* list, PyObject* index, Py
     if (given != count) {
         PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", given,
                      count);
+        return nullptr;
+    }
+    // Reading the value shrank the list below the places of the slice.
+    if (count > 0 && (step > 0 ? start + step * (count - 1) : start) >= length) {
+        PyErr_SetString(PyExc_IndexError, "list assignment index out of range");
         return nullptr;
     }
     ops->scatter(list, start, step, source.get());
@@ -451,9 +464,15 @@ $1 = %reinterpret_cast(held, $ltype);
     }
   %pythoncode %{
 def __copy__(self):
+    r"""__copy__(self)
+    Gives a new list of this class with the elements of this one, as
+    copy.copy does for Python's list: objects are shared, values copied."""
     return self[:]
 
 def __deepcopy__(self, memo):
+    r"""__deepcopy__(self, memo: dict)
+    Gives a new list of this class with the elements of this one, as
+    __copy__ does: the objects it holds are shared, not copied."""
     return self[:]
 %}
   }
@@ -506,4 +525,10 @@ typedef PyObject KelvoIteratorDifference;
         }
         return SWIG_NewPointerObj(moved.release(), swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
     }
+%pythoncode %{
+def __iter__(self):
+    r"""__iter__(self) -> SwigPyIterator
+    Gives the iterator itself, as Python's iterators do."""
+    return self
+%}
 }

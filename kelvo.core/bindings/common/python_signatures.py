@@ -496,8 +496,74 @@ def rewrite(module_path, others, wrapper=None):
         if quotes % 2 == 1:
             in_docstring = not in_docstring
         lines.append(line)
-    module_path.write_text("".join(lines))
+    module_path.write_text("".join(with_constructor_words(lines, module_path.stem)))
 
+
+# The body SWIG gives the constructor of a class it has none for.
+NO_CONSTRUCTOR = re.compile(r'^(\s*)raise AttributeError\("No constructor defined')
+RESULT_OF = re.compile(r"^(\w+)\(.*\) -> (.+)$")
+# Calls named as the sources of a class that Python cannot make, at most.
+SOURCES_NAMED = 4
+
+
+def class_sources(lines, module):
+    """For each class name, the calls of the module (`Class.method`, or the
+    function) whose documented result holds an object of it: the calls of
+    list classes last, their `iterator` first."""
+    sources, owner, lists = {}, None, set()
+    for index, line in enumerate(lines):
+        found_class = CLASS_LINE.match(line)
+        if found_class:
+            owner = found_class.group(1)
+            if index + 1 < len(lines) and lines[index + 1].strip().startswith('r"""A list of'):
+                lists.add(owner)
+        elif line.startswith("def "):
+            owner = None
+        text = line.strip()
+        text = text[4:] if text.startswith('r"""') else text
+        result = RESULT_OF.match(text[:-3] if text.endswith('"""') else text)
+        if not result or result.group(1) == "__init__":
+            continue
+        call = (owner, result.group(1))
+        for name in re.findall(r"(?:%s\.)?([A-Za-z_]\w*)" % module, result.group(2)):
+            if call not in sources.setdefault(name, []):
+                sources[name].append(call)
+    return {name: ["%s.%s" % call if call[0] else call[1] for call in
+                   sorted(calls, key=lambda call: (call[0] in lists, call[1] != "iterator"))]
+            for name, calls in sources.items()}
+
+
+def with_constructor_words(lines, module):
+    """Gives the constructor of each class Python cannot make words saying so
+    and where an object of the class comes from."""
+    sources = class_sources(lines, module)
+    bases, owner, done = {}, None, []
+    for index, line in enumerate(lines):
+        found_class = re.match(r"^class (\w+)\((.*)\):", line)
+        if found_class:
+            owner = found_class.group(1)
+            bases[owner] = [base.strip() for base in found_class.group(2).split(",")]
+        body = NO_CONSTRUCTOR.match(line)
+        if body and owner and not lines[index - 1].strip().startswith('r"""'):
+            done.append(body.group(1) + 'r"""' + constructor_words(owner, bases, sources) + '"""\n')
+        done.append(line)
+    return done
+
+
+def constructor_words(cls, bases, sources):
+    words = ("Python cannot make an object of class %s: calling the class raises "
+             "AttributeError. The module's calls give one" % cls)
+    at, seen = cls, set()
+    while at and at not in seen:
+        seen.add(at)
+        # A method of the class itself needs one already: named last.
+        given = sorted(sources.get(at, []), key=lambda call: call.startswith(cls + "."))
+        if given:
+            named = ", ".join(given[:SOURCES_NAMED]) + (" and others" if len(given) > SOURCES_NAMED else "")
+            return words + (": %s." % named if at == cls else
+                            " where they give a %s (%s): an object comes back as its own class." % (at, named))
+        at = next((base for base in bases.get(at, []) if base in bases), None)
+    return words + (" as an element of a list or the value of a field: an object comes back as its own class.")
 
 if __name__ == "__main__":
     arguments = sys.argv[1:]

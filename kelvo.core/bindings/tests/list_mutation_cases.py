@@ -1,14 +1,13 @@
 """List operations whose arguments change the list while they are read: an
 index or slice bound whose `__index__`, a value whose conversion (a pair's
 `__len__`, the lookup of a proxy's `this`) and an iterable whose iteration
-swaps the list's storage for a one-element list (freeing the old storage) or
-clears it. Run over every list class of every module.
+swaps the list's storage for a one-element list (freeing the old storage),
+clears it or grows it. Run over every list class of every module.
 
-An index or a bound is read by Python's list too: there the outcome (the
-exception, the length, the result's length) is Python's. A value and an
-iterable are read only by the list classes (Python's list stores the value
-as it is): the outcome is then what the list as it is after the reading
-gives.
+An index, a bound or an iterable is read by Python's list too: there the
+outcome (the exception, the length, the result's length) is Python's. A
+value is read only by the list classes (Python's list stores the value as it
+is): the outcome is then what the list as it is after the reading gives.
 
 test_list_mutation.py runs every class in the test process, and runs this
 file as a script under valgrind, where a read of the freed storage shows up
@@ -27,6 +26,8 @@ from valgrind_run import print_failures
 SIZE = 20
 AT = 15
 END = 100
+# Elements a growing change adds.
+GROWN = 50
 
 
 def list_classes():
@@ -118,7 +119,15 @@ def clear(target, element):
     target.clear()
 
 
-CHANGES = {"swap": swap_storage, "clear": clear}
+def grow(target, element):
+    """Adds elements at the end (moving the list's storage)."""
+    for _ in range(GROWN):
+        target.append(element)
+
+
+CHANGES = {"swap": swap_storage, "clear": clear, "grow": grow}
+# The changes after which the list holds fewer elements: one, or none.
+LEFT = {"swap": 1, "clear": 0}
 
 
 class Once:
@@ -232,11 +241,22 @@ VALUE_OPERATIONS = [
     ("insert at the end", "x.insert(x.end(), value)", lambda left: (ValueError, left)),
     ("resize", "x.resize(AT, value)", lambda left: (None, AT)),
 ]
+# Read by both, Python's list materialising the iterable after it placed
+# the slice in the list as it was: (label, statement, Python's statement,
+# what it gives once a change has left `left` elements where Python's list
+# cannot be asked: it writes to the places it found, which a shrinking
+# change freed).
 ITERABLE_OPERATIONS = [
-    ("set slice", "x[AT:END] = iterable", lambda left: (None, left + 2)),
-    ("set all", "x[:] = iterable", lambda left: (None, 2)),
-    ("set extended slice", "x[AT:END:2] = iterable", lambda left: (ValueError, left)),
-    ("set slice by bounds", "x.__setslice__(AT, END, iterable)", lambda left: (None, left + 2)),
+    ("set slice", "x[AT:END] = iterable", None, None),
+    ("set slice to a bound from the end", "x[AT:-5] = iterable", None, None),
+    ("set slice from a bound from the end", "x[-5:END] = iterable", None, None),
+    ("insert as a slice", "x[AT:AT] = iterable", None, None),
+    ("set all", "x[:] = iterable", None, None),
+    ("set extended slice of another size", "x[AT:END:2] = iterable", None, None),
+    ("set extended slice", "x[AT - 10:END:10] = iterable", None, lambda left: (IndexError, left)),
+    ("set reversed slice", "x[::-10] = iterable", None, lambda left: (IndexError, left)),
+    ("set slice by bounds", "x.__setslice__(AT, END, iterable)", "x[AT:END] = iterable", None),
+    ("set slice by bounds from the end", "x.__setslice__(-5, END, iterable)", "x[-5:END] = iterable", None),
 ]
 
 
@@ -278,17 +298,26 @@ def run_class(cls, element):
             if outcomes[0] != outcomes[1]:
                 failures.append("%s %s, index changing the list (%s): %s in place of %s"
                                 % (name, label, change_name, outcomes[0], outcomes[1]))
-        for label, statement, expected in VALUE_OPERATIONS:
+        for label, statement, expected in VALUE_OPERATIONS if change_name in LEFT else ():
             target = cls([element] * SIZE)
             value = changing_value(element, Once(change, target, element))
             if value is not None:
                 failures += check("%s %s, value changing the list (%s)" % (name, label, change_name), statement,
-                                  dict(x=target, value=value), expected(1 if change_name == "swap" else 0))
-        for label, statement, expected in ITERABLE_OPERATIONS:
-            target = cls([element] * SIZE)
-            iterable = changing_iterable([element, element], Once(change, target, element))
-            failures += check("%s %s, iterable changing the list (%s)" % (name, label, change_name), statement,
-                              dict(x=target, iterable=iterable), expected(1 if change_name == "swap" else 0))
+                                  dict(x=target, value=value), expected(LEFT[change_name]))
+        for label, statement, python_statement, unsafe in ITERABLE_OPERATIONS:
+            label = "%s %s, iterable changing the list (%s)" % (name, label, change_name)
+            if unsafe and change_name in LEFT:
+                target = cls([element] * SIZE)
+                iterable = changing_iterable([element, element], Once(change, target, element))
+                failures += check(label, statement, dict(x=target, iterable=iterable), unsafe(LEFT[change_name]))
+                continue
+            outcomes = []
+            for target, text in ((cls([element] * SIZE), statement), ([element] * SIZE, python_statement or statement)):
+                iterable = changing_iterable([element, element], Once(change, target, element))
+                outcomes.append(outcome(text, {"x": target, "iterable": iterable, "AT": AT, "END": END}))
+                read_whole(target)
+            if outcomes[0] != outcomes[1]:
+                failures.append("%s: %s in place of %s" % (label, outcomes[0], outcomes[1]))
     return failures
 
 

@@ -255,7 +255,7 @@ def list_cases(cls, element):
         if lists.changing_value(element, lambda: None) is not None:
             cases.append((label + ", value", statement,
                           lambda run: {"value": lists.changing_value(element, run)}, {"value": element}))
-    for label, statement, _ in lists.ITERABLE_OPERATIONS:
+    for label, statement, _, _ in lists.ITERABLE_OPERATIONS:
         cases.append((label + ", iterable", statement,
                       lambda run: {"iterable": lists.changing_iterable([element, element], run)},
                       {"iterable": [element, element]}))

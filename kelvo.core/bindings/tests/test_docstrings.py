@@ -399,7 +399,31 @@ def test_every_value_typed_object_is_said_in_words(name):
     functions += [("SwigPyIterator.%s" % method, getattr(module.SwigPyIterator, method))
                   for method in ("value", "next", "__next__", "previous")]
     failures = ["%s: %s" % (label, gap) for label, function in functions for gap in opaque_gaps(function)]
+    # Every binding says something: each function, and each method and
+    # Python protocol method of each class (an iterator's, a pair's, the
+    # constructor of a class Python cannot make).
+    # (A native class method has its words on the descriptor the class holds.)
+    functions = [(name, [function]) for name, function in module_functions(module)]
+    functions += [("%s.%s" % (cls.__name__, name), [getattr(cls, name), vars(cls)[name]])
+                  for cls in proxy_classes(module) for name in public_bindings(cls)]
+    failures += ["%s: no docstring" % label for label, found in functions
+                 if not any((getattr(function, "__doc__", None) or "").strip() for function in found)]
     assert not failures, "\n".join(sorted(set(failures)))
+
+
+# What SWIG's proxies hold that is no binding of the module: the hooks of
+# its ownership handling (of directors too) and its generic representation.
+NOT_BINDINGS = {"__swig_destroy__", "__disown__", "__repr__", "__hash__", "__eq__", "__ne__", "__setattr__", "__weakref__",
+                "__dict__", "__module__", "__doc__", "__new__", "this", "thisown", "disown", "acquire", "own",
+                "_cpp_name"}
+
+
+def public_bindings(cls):
+    """The names of the class's own callables a host may call: its public
+    methods and the protocol methods it defines."""
+    return [name for name, value in sorted(vars(cls).items())
+            if name not in NOT_BINDINGS and (not name.startswith("_") or re.fullmatch(r"__\w+__", name))
+            and callable(value.__func__ if isinstance(value, (staticmethod, classmethod)) else value)]
 
 
 def test_the_opaque_results_say_what_comes_back():

@@ -47,6 +47,31 @@ def test_the_named_cases_read_the_list_as_it_is_after_the_index():
     assert len(entries) == 1 and entries[0][0] == "a"
 
 
+@pytest.mark.parametrize("bounds", [slice(0, -5), slice(1, None), slice(-2, 2), slice(None, None, -1),
+                                    slice(0, None, 2)])
+@pytest.mark.parametrize("class_name,values", [("DoubleVector", [5.0, 6.0, 7.0]), ("StringVector", ["a", "b", "c"]),
+                                               ("IntVector", [5, 6, 7])])
+def test_a_slice_assigned_from_an_iterable_that_grows_the_list_ends_as_in_pythons_list(class_name, values, bounds):
+    """The bounds are placed in the list as it was before the iterable ran,
+    then clamped to the list it left (an extended slice keeps its places)."""
+    from kelvo import core_native as k
+
+    def grows(target):
+        yield values[0]
+        target[len(target):len(target)] = [values[1]] * 50
+        yield values[1]
+        yield values[2]
+
+    results = []
+    for target in (getattr(k, class_name)(values), list(values)):
+        try:
+            target[bounds] = grows(target)
+            results.append(list(target))
+        except ValueError as error:
+            results.append(str(error))
+    assert results[0] == results[1]
+
+
 @pytest.mark.skipif(shutil.which("valgrind") is None, reason="valgrind is not installed")
 def test_list_mutation_cases_run_clean_under_valgrind(tmp_path):
     output = assert_clean_under_valgrind(CASES_SCRIPT, tmp_path)

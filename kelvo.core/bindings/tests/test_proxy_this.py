@@ -143,6 +143,47 @@ def test_every_module_registers_the_iterator_class_alike(module):
         assert type(iter(values)) is k.SwigPyIterator and len(list(values)) == len(values)
 
 
+# Registers a subclass of the iterator class through one module, then imports
+# every other module for the first time: after each import, the lists of the
+# core and of every module imported so far iterate with the subclass.
+REGISTRATION_CHILD = r'''
+import importlib, pkgutil, sys
+import kelvo
+from kelvo import core_native as k
+first = importlib.import_module("kelvo." + sys.argv[1])
+names = sorted(info.name for info in pkgutil.iter_modules(kelvo.__path__)
+               if info.name.endswith("_native") and not info.name.startswith("_"))
+
+class Sub(k.SwigPyIterator):
+    pass
+
+importlib.import_module("kelvo._" + sys.argv[1]).SwigPyIterator_swigregister(Sub)
+for name in names:
+    if "kelvo." + name in sys.modules:
+        continue
+    importlib.import_module("kelvo." + name)
+    imported = [sys.modules["kelvo." + other] for other in names if "kelvo." + other in sys.modules]
+    for module in imported:
+        lists = [cls for cls in vars(module).values()
+                 if isinstance(cls, type) and getattr(cls, "_cpp_name", "").startswith("std::vector<")]
+        for cls in lists[:3]:
+            found = type(iter(cls()))
+            assert found is Sub, "%s.%s after importing %s: %s" % (module.__name__, cls.__name__, name, found)
+print(len([name for name in names if "kelvo." + name in sys.modules]))
+'''
+
+
+@pytest.mark.parametrize("module", [module.__name__.rpartition(".")[2] for module in native_modules()])
+def test_importing_a_module_keeps_the_iterator_class_a_host_registered(module):
+    import subprocess
+    import sys
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", REGISTRATION_CHILD, module], env=env, capture_output=True,
+                            text=True)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert int(result.stdout.split()[-1]) == len(native_modules())
+
+
 @pytest.mark.parametrize("module", sorted({cls.__module__ for cls in list_mutation_cases.list_classes()}))
 def test_a_registered_class_whose_new_gives_another_class_makes_no_proxy_of_it(module):
     """A subclass registered for a class, whose __new__ gives an instance of

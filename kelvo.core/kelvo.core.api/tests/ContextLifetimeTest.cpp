@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kelvo;
@@ -320,3 +322,43 @@ INSTANTIATE_TEST_SUITE_P(Kept, ContextDyingWithItsAnalysis,
                                          KeepCase{"Model", Keep::Model}, KeepCase{"Member", Keep::Member},
                                          KeepCase{"Object", Keep::Object}),
                          [](const testing::TestParamInfo<KeepCase>& info) { return info.param.name; });
+
+// A host whose objects of two contexts hold each other (each root holds a
+// member of the other context, and one member the other root: a cycle across
+// the contexts) tears the two contexts down on two threads at once: each
+// teardown reads the other's objects while the other cuts their owner links.
+// Every object is freed, whichever teardown runs first.
+TEST(ContextLifetime, CrossLinkedContextsTornDownOnTwoThreadsFreeEverything) {
+    const char* const text = "Other:\n    w is Real: 2\nM:\n    o is Other\n    v is Real: 1\n";
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::weak_ptr<Core::Object>> watched;
+        auto first = std::make_unique<KelvoContext>(std::vector<std::string>{});
+        auto second = std::make_unique<KelvoContext>(std::vector<std::string>{});
+        {
+            auto a = loadModelFromString(text, std::string("M"), *first);
+            auto b = loadModelFromString(text, std::string("M"), *second);
+            ASSERT_TRUE(a && b);
+            a->setDynamic("peer", Core::Any(b->getObject("o")));
+            b->setDynamic("peer", Core::Any(a->getObject("o")));
+            a->getObject("o")->setDynamic("root", Core::Any(b));
+            for (auto* context : {first.get(), second.get()}) {
+                for (const auto& object : context->getRegisteredObjects()) watched.push_back(object);
+            }
+        }
+        std::latch start(2);
+        auto tearDown = [&start](std::unique_ptr<KelvoContext>& context) {
+            start.arrive_and_wait();
+            context.reset();
+        };
+        std::thread one(tearDown, std::ref(first));
+        std::thread two(tearDown, std::ref(second));
+        one.join();
+        two.join();
+        // What one teardown found still held by the other's objects goes
+        // with the next context that goes.
+        { KelvoContext next(std::vector<std::string>{}); }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            ASSERT_TRUE(watched[i].expired()) << "round " << round << ", object " << i << " of " << watched.size();
+        }
+    }
+}
