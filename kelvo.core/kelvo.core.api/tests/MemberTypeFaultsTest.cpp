@@ -322,6 +322,88 @@ TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
     }
 }
 
+// A member narrowed to a model that narrows its own members gives those
+// members their narrower types on every road to the narrowing line: the
+// reads typed through them have the values evaluation gives, and nothing is
+// reported missing that the narrower model assigns.
+TEST(MemberTypeFaults, ANarrowedModelsOwnNarrowingsHoldOnEveryRoad) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nW4 is W2:\n    g2 is Int: 8\nH:\n    w is W\n"
+        "H2 is H:\n    w becomes W2\nG0:\n    h0 is H\nK:\n    g0 is G0\n";
+    const Case cases[] = {
+        {"DottedLineOfTheReader",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"DottedLineWithoutARead",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n"}},
+         "Car",
+         {},
+         {{"g0.h0.w.g", "7"}}},
+        {"DottedLineInANestedBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    k is K:\n        g0.h0 becomes H2\n    r is Int: k.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"TwoHoldersUp",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    k is K\n    k.g0.h0 becomes H2\n    r is Int: k.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InATrait",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    g0 is G0\n    g0.h0 becomes H2\nCar:\n    with T\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InABaseModel",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    g0 is G0\n    g0.h0 becomes H2\nCar is B:\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InAHolderInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/x.kelvo", "X:\n    g0 is G0\n    g0.h0 becomes H2\n"},
+          {"Car/car.kelvo", "Car:\n    x is X\n    r is Int: x.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"OverADependencyBundle",
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is Lib.G0\n    g0.h0 becomes Lib.H2\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"AnOuterLineNarrowsFurther",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    g0.h0.w becomes W4\n    r is Int: g0.h0.w.g + "
+           "g0.h0.w.g2\n"}},
+         "Car",
+         {},
+         {{"r", "15"}}},
+        {"AMemberTheNarrowedModelDoesNotGive",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    r is Int: g0.h0.w.g2\n"}},
+         "Car",
+         {{20004, "Car/car.kelvo", 4, 23, "g2"}},
+         {{"g0.h0.w.g", "7"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A narrowing refused as no narrowing of the member's type gives the member
 // no type for the reads through it, wherever it is written: the reads see the
 // type evaluation gives, a value is checked against that type, and a
