@@ -475,9 +475,9 @@ TEST(MemberTypeFaults, ARefusedNarrowingDoesNotTypeTheReadsThroughIt) {
     }
 }
 
-// A member narrowed on a dotted `becomes` line of a holder and reported
-// missing there is not reported again where the held model's body reads it,
-// on every road to the holder's line.
+// A member narrowed on a dotted `becomes` line of a holder, or of a trait it
+// takes, and reported missing there is not reported again where the held
+// model's body reads it, on every road to the holder's line.
 TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
     const char* const held =
         "W:\n    f1 is Int\n    f2 is Int: 1\nW2 is W:\n    g is Int: 1\nH:\n    w is W\n"
@@ -511,6 +511,29 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
           {"Car/car.kelvo", "Car:\n    h0 is Lib.H\n    h0.w becomes Lib.W2\n"}},
          "Car",
          {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f1"}},
+         {}},
+        {"InATraitOnADottedLineAndInABlock",
+         {{"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.w becomes W2\ntrait U:\n    h1 is H:\n        w becomes W2\nCar:\n"
+           "    with T\n    with U\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 8, 10, "Car.Car.h0.w.f1"}, {30003, "Car/car.kelvo", 9, 10, "Car.Car.h1.w.f1"}},
+         {{"h0.w.g", "1"}}},
+        {"InATraitTakenByAHolder",
+         {{"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W2\nG2:\n    with T\nCar:\n    g is G2\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 7, 5, "Car.Car.g.h0.w.f1"}},
+         {}},
+        {"InATraitOfADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/held.kelvo", held},
+          {"Lib/t.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W2\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 10, "Car.Car.h0.w.f1"}},
          {}},
     };
     for (const Case& c : cases) {

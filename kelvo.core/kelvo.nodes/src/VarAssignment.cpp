@@ -155,6 +155,18 @@ VarAssignment const* VarAssignment::declaringLine() {
     }
     VarAssignPtr declared = line->getDeclaration();
     VarAssignment* found = declared ? declared.get() : line;
+    // A trait's dotted `becomes` line, copied into a model that takes the
+    // trait on, ends in the trait's own line, which declares nothing: the
+    // member it narrows is the one its holder's type declares.
+    if (!declared && dotted_becomes && !segments.empty()) {
+        VarAssignPtr const& holder = lhs_declarations[lhs_declarations.size() - 2];
+        TypePtr holder_type = holder ? holder->getType() : nullptr;
+        ModelDeclPtr held = holder_type ? holder_type->asModelDeclaration() : nullptr;
+        VarAssignPtr member = held ? held->lookupDeclaration(getSegments().back().lexeme) : nullptr;
+        if (VarAssignPtr member_declared = member ? member->getDeclaration() : nullptr) {
+            return member_declared.get();
+        }
+    }
     // A trait's line is copied into each model that takes the trait on; the
     // copies keep the trait as their model, and its own line stands for all.
     ModelDeclPtr trait = found->getOwningModel();
