@@ -794,6 +794,9 @@ struct SymbolTreeNode::GrowthStep {
     std::unique_ptr<Body> body;
     std::vector<VarAssignPtr> const* members = nullptr;
     std::size_t next = 0;
+    // Types, first phase: whether the dotted lines are walked (first) or the
+    // lines of one name (after them).
+    bool dotted = true;
     // Inherited: the bodies, listed when the step is first taken.
     std::vector<TopoPathPtr> bodies;
     bool listed = false;
@@ -1461,12 +1464,25 @@ private:
     // The lines of a body, from the next one on, up to the first one whose
     // type or nested lines grow further: that one's steps are taken before
     // the rest of the body.
+    // The first phase walks a body's dotted lines before its lines of one
+    // name: a member a dotted line narrows (`g.h becomes H2`) takes the types
+    // its narrower model gives the members below it before the holder's type
+    // is grown, as a line in the holder's nested block does, so the declared
+    // type of each member below is the one an outer line gives.
     void types(GrowthStep step) {
         SymbolTreeNode& node = *step.node;
         std::vector<VarAssignPtr> const& members = *step.members;
-        while (step.next < members.size()) {
+        while (step.next < members.size() || (!max_paths && step.dotted)) {
+            if (step.next == members.size()) {
+                step.dotted = false;
+                step.next = 0;
+                continue;
+            }
             VarAssignPtr const& member = members[step.next++];
             if (!member || !member->isValid()) {
+                continue;
+            }
+            if (!max_paths && step.dotted != (member->compactSegments().size() > 1)) {
                 continue;
             }
             SymbolTreeNode* child = nullptr;

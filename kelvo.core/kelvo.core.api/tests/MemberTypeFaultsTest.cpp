@@ -322,6 +322,88 @@ TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
     }
 }
 
+// A member narrowed to a model that narrows its own members gives those
+// members their narrower types on every road to the narrowing line: the
+// reads typed through them have the values evaluation gives, and nothing is
+// reported missing that the narrower model assigns.
+TEST(MemberTypeFaults, ANarrowedModelsOwnNarrowingsHoldOnEveryRoad) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nW4 is W2:\n    g2 is Int: 8\nH:\n    w is W\n"
+        "H2 is H:\n    w becomes W2\nG0:\n    h0 is H\nK:\n    g0 is G0\n";
+    const Case cases[] = {
+        {"DottedLineOfTheReader",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"DottedLineWithoutARead",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n"}},
+         "Car",
+         {},
+         {{"g0.h0.w.g", "7"}}},
+        {"DottedLineInANestedBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    k is K:\n        g0.h0 becomes H2\n    r is Int: k.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"TwoHoldersUp",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    k is K\n    k.g0.h0 becomes H2\n    r is Int: k.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InATrait",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    g0 is G0\n    g0.h0 becomes H2\nCar:\n    with T\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InABaseModel",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "B:\n    g0 is G0\n    g0.h0 becomes H2\nCar is B:\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"InAHolderInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/x.kelvo", "X:\n    g0 is G0\n    g0.h0 becomes H2\n"},
+          {"Car/car.kelvo", "Car:\n    x is X\n    r is Int: x.g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"OverADependencyBundle",
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is Lib.G0\n    g0.h0 becomes Lib.H2\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"AnOuterLineNarrowsFurther",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    g0.h0.w becomes W4\n    r is Int: g0.h0.w.g + "
+           "g0.h0.w.g2\n"}},
+         "Car",
+         {},
+         {{"r", "15"}}},
+        {"AMemberTheNarrowedModelDoesNotGive",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0 becomes H2\n    r is Int: g0.h0.w.g2\n"}},
+         "Car",
+         {{20004, "Car/car.kelvo", 4, 23, "g2"}},
+         {{"g0.h0.w.g", "7"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A narrowing refused as no narrowing of the member's type gives the member
 // no type for the reads through it, wherever it is written: the reads see the
 // type evaluation gives, a value is checked against that type, and a
@@ -393,9 +475,9 @@ TEST(MemberTypeFaults, ARefusedNarrowingDoesNotTypeTheReadsThroughIt) {
     }
 }
 
-// A member narrowed on a dotted `becomes` line of a holder and reported
-// missing there is not reported again where the held model's body reads it,
-// on every road to the holder's line.
+// A member narrowed on a dotted `becomes` line of a holder, or of a trait it
+// takes, and reported missing there is not reported again where the held
+// model's body reads it, on every road to the holder's line.
 TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
     const char* const held =
         "W:\n    f1 is Int\n    f2 is Int: 1\nW2 is W:\n    g is Int: 1\nH:\n    w is W\n"
@@ -429,6 +511,33 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
           {"Car/car.kelvo", "Car:\n    h0 is Lib.H\n    h0.w becomes Lib.W2\n"}},
          "Car",
          {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f1"}},
+         {}},
+        {"InATraitOnADottedLine",
+         {{"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W2\nCar:\n    with T\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.w.f1"}},
+         {{"h0.w.g", "1"}}},
+        {"InATraitsBlock",
+         {{"Car/car.kelvo", "trait U:\n    h1 is H:\n        w becomes W2\nCar:\n    with U\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h1.w.f1"}},
+         {{"h1.w.g", "1"}}},
+        {"InATraitTakenByAHolder",
+         {{"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W2\nG2:\n    with T\nCar:\n    g is G2\n"},
+          {"Car/held.kelvo", held}},
+         "Car",
+         {{30003, "Car/car.kelvo", 7, 5, "Car.Car.g.h0.w.f1"}},
+         {}},
+        {"InATraitOfADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/held.kelvo", held},
+          {"Lib/t.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W2\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 10, "Car.Car.h0.w.f1"}},
          {}},
     };
     for (const Case& c : cases) {

@@ -155,6 +155,25 @@ VarAssignment const* VarAssignment::declaringLine() {
     }
     VarAssignPtr declared = line->getDeclaration();
     VarAssignment* found = declared ? declared.get() : line;
+    // A trait's `becomes` line, copied into a model that takes the trait on,
+    // ends in the trait's own line, which declares nothing: the member it
+    // narrows is the one its holder's type declares, the holder being the
+    // line's previous segment (`h0.w becomes W2`) or the line whose block
+    // holds it (`h0 is H:` over `w becomes W2`).
+    if (!declared && op == TokenType::Becomes && !segments.empty()) {
+        TypePtr holder_type;
+        if (dotted_becomes) {
+            VarAssignPtr const& holder = lhs_declarations[lhs_declarations.size() - 2];
+            holder_type = holder ? holder->getType() : nullptr;
+        } else if (VarAssignPtr outer = getOuterAssignment()) {
+            holder_type = outer->getResolvedType();
+        }
+        ModelDeclPtr held = holder_type ? holder_type->asModelDeclaration() : nullptr;
+        VarAssignPtr member = held ? held->lookupDeclaration(getSegments().back().lexeme) : nullptr;
+        if (VarAssignPtr member_declared = member ? member->getDeclaration() : nullptr) {
+            return member_declared.get();
+        }
+    }
     // A trait's line is copied into each model that takes the trait on; the
     // copies keep the trait as their model, and its own line stands for all.
     ModelDeclPtr trait = found->getOwningModel();
