@@ -1268,11 +1268,76 @@ NAMES_NOTHING = {
 }
 
 
-@pytest.mark.parametrize("operation", OTHER_KIND_REFUSED)
+# A member a model takes on from a base or a trait, a method's parameter, a
+# namespace, and a member reached through an array-typed attribute: each is
+# refused by every operation that does not work on it, naming what the path
+# names and where; a path of no namespace given for a namespace is refused
+# naming the declaration it names.
+NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
+    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n"})
+
+NAMED_ELSEWHERE_OPERATIONS = [
+    ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
+    ("model moved", "model", lambda p: lambda d: T.moveModel(d, p, "Shop.K")),
+    ("model moved and renamed", "model", lambda p: lambda d: T.moveAndRenameModel(d, p, "Shop", "Z")),
+    ("attribute renamed", "attribute of a model", lambda p: lambda d: T.renameAttribute(d, p, "z2")),
+    ("method renamed", "method", lambda p: lambda d: T.renameMethod(d, p, "z2")),
+    ("namespace renamed", "namespace", lambda p: lambda d: T.renameNamespace(d, p, "Shop.K")),
+]
+TAKEN_ON = r", which the {taker} takes on from the {giver}, and no {{wanted}} declared there: a member is renamed by"
+NAMED_ELSEWHERE_PATHS = [
+    ("attribute of a trait", "Shop.P.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
+     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
+    ("method of a trait", "Shop.P.f", r"the method Shop\.T\.f declared at \S*Shop/s\.kelvo:3:8" +
+     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
+    ("attribute of a base", "Shop.E.j", r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
+    ("method of a base", "Shop.E.g", r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
+    ("attribute of a trait of a base", "Shop.E.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"trait Shop\.T")),
+    ("parameter", "Shop.N.f.a", r"the parameter a of the method Shop\.N\.f, declared at \S*Shop/e\.kelvo:6:10, and no "
+     r"{wanted}: the operation would change nothing"),
+    ("namespace", "Shop.R", r"the namespace Shop\.R, which holds the document-level value Shop\.R\.Y declared at "
+     r"\S*Shop/R/v\.kelvo:1:1, and no {wanted}: the operation would change nothing"),
+    ("bundle", "Shop", r"the namespace Shop, which holds the \S+ [^ ,]+ declared at \S*Shop/\S+\.kelvo:\d+:\d+, and "
+     r"no {wanted}: the operation would change nothing"),
+    ("attribute through an array-typed attribute", "Shop.N.arr.j",
+     r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5, reached through the attribute Shop\.N\.arr "
+     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    ("method through an array-typed attribute", "Shop.N.arr.g",
+     r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
+     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    *[(f"{kind} {path}, given for a namespace", path, rf"the {kind} {re.escape(path)} declared at \S*Shop/{place}, "
+       r"and no {wanted}: the operation would change nothing")
+      for kind, path, place in [("model", "Shop.P", r"s\.kelvo:5:1"), ("model", "Shop.A.Q", r"A/q\.kelvo:1:1"),
+                                ("trait", "Shop.T", r"s\.kelvo:1:7"), ("attribute", "Shop.M.s", r"s\.kelvo:14:5"),
+                                ("method", "Shop.P.g", r"s\.kelvo:8:8"),
+                                ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]],
+]
+# Renaming a method by a path through an attribute tells it in its own words.
+THROUGH_FOR_A_METHOD = (r"no model declares the method Shop\.N\.arr\.{name}: the path goes through the attribute "
+                        r"Shop\.N\.arr declared at \S*Shop/e\.kelvo:5:5, and a method is renamed by")
+NAMED_ELSEWHERE = {
+    f"{operation}, {kind}": (run_of(path), THROUGH_FOR_A_METHOD.format(name=path[-1]) if wanted == "method" and
+                             ".arr." in path else r"the path [^ ]+ names " + reason.format(wanted=wanted))
+    for operation, wanted, run_of in NAMED_ELSEWHERE_OPERATIONS
+    for kind, path, reason in NAMED_ELSEWHERE_PATHS
+    # A namespace is what renameNamespace works on; the other operations are
+    # told of the declarations it is given in their place elsewhere.
+    if (kind not in ("namespace", "bundle") if wanted == "namespace" else not kind.endswith("given for a namespace"))
+}
+
+
+ANOTHER_KIND = {**{case: (OTHER_KIND, *row) for case, row in OTHER_KIND_REFUSED.items()},
+                **{case: (NAMED_ELSEWHERE_FILES, *row) for case, row in NAMED_ELSEWHERE.items()}}
+
+
+@pytest.mark.parametrize("operation", ANOTHER_KIND)
 def test_path_naming_another_kind_is_refused(tmp_path, operation):
-    run, reason = OTHER_KIND_REFUSED[operation]
+    files, run, reason = ANOTHER_KIND[operation]
     root = tmp_path / "bundles"
-    write_tree(root, OTHER_KIND)
+    write_tree(root, files)
     loaded = Analysed(root)
     assert loaded.errors == []
     with pytest.raises(RuntimeError, match=r"^Cannot [^:]*: " + reason):
@@ -1503,19 +1568,17 @@ def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):
     assert value(root, "Scene", "t") == 2.0
 
 
-NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
-    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n"})
 # Two folders of one namespace put into a folder no configuration file names:
 # the loader reads both outside every bundle.
 LOOSE_TWICE = {"App/A/b.kelvo": "const B:\n    size is Real: 13\n", "App/A/S/b.kelvo": "const B:\n    size is Real: 12\n"}
 
 
-def bad_configuration_beside(run):
-    """The operation, run once a configuration the reader cannot take stands beside the bundles."""
+def configuration_beside(text, run):
+    """The operation, run once the configuration stands beside the bundles (in folder Bad)."""
     def written(documents):
         root = next(p for p in pathlib.Path(documents[0].getSourceId()).parents if p.name == "bundles")
         (root / "Bad").mkdir(exist_ok=True)
-        (root / "Bad" / "config.kelvo").write_text('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n')
+        (root / "Bad" / "config.kelvo").write_text(text)
         return run(documents)
     return written
 
@@ -1578,7 +1641,8 @@ REFUSALS = [
     ("the files put there are loaded outside every bundle", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
     ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
-     bad_configuration_beside(lambda d: T.moveModel(d, "App.Q", "Ext"))),
+     configuration_beside('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n',
+                          lambda d: T.moveModel(d, "App.Q", "Ext"))),
 ]
 PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
 KINDS = "model|const model|trait|attribute|method|document-level value|parameter|namespace|type|operator"
@@ -1897,76 +1961,6 @@ def test_root_file_moved_into_a_configured_bundle_with_no_model_file_keeps_the_v
     assert value(tmp_path, "Car", "v") == 1
 
 
-# A member a model takes on from a base or a trait, a method's parameter, a
-# namespace, and a member reached through an array-typed attribute: each is
-# refused by every operation that does not work on it, naming what the path
-# names and where; a path of no namespace given for a namespace is refused
-# naming the declaration it names.
-
-NAMED_ELSEWHERE_OPERATIONS = [
-    ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
-    ("model moved", "model", lambda p: lambda d: T.moveModel(d, p, "Shop.K")),
-    ("model moved and renamed", "model", lambda p: lambda d: T.moveAndRenameModel(d, p, "Shop", "Z")),
-    ("attribute renamed", "attribute of a model", lambda p: lambda d: T.renameAttribute(d, p, "z2")),
-    ("method renamed", "method", lambda p: lambda d: T.renameMethod(d, p, "z2")),
-    ("namespace renamed", "namespace", lambda p: lambda d: T.renameNamespace(d, p, "Shop.K")),
-]
-TAKEN_ON = r", which the {taker} takes on from the {giver}, and no {{wanted}} declared there: a member is renamed by"
-NAMED_ELSEWHERE_PATHS = [
-    ("attribute of a trait", "Shop.P.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
-     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
-    ("method of a trait", "Shop.P.f", r"the method Shop\.T\.f declared at \S*Shop/s\.kelvo:3:8" +
-     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
-    ("attribute of a base", "Shop.E.j", r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5" +
-     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
-    ("method of a base", "Shop.E.g", r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8" +
-     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
-    ("attribute of a trait of a base", "Shop.E.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
-     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"trait Shop\.T")),
-    ("parameter", "Shop.N.f.a", r"the parameter a of the method Shop\.N\.f, declared at \S*Shop/e\.kelvo:6:10, and no "
-     r"{wanted}: the operation would change nothing"),
-    ("namespace", "Shop.R", r"the namespace Shop\.R, which holds the document-level value Shop\.R\.Y declared at "
-     r"\S*Shop/R/v\.kelvo:1:1, and no {wanted}: the operation would change nothing"),
-    ("bundle", "Shop", r"the namespace Shop, which holds the \S+ [^ ,]+ declared at \S*Shop/\S+\.kelvo:\d+:\d+, and "
-     r"no {wanted}: the operation would change nothing"),
-    ("attribute through an array-typed attribute", "Shop.N.arr.j",
-     r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5, reached through the attribute Shop\.N\.arr "
-     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
-    ("method through an array-typed attribute", "Shop.N.arr.g",
-     r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
-     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
-    *[(f"{kind} {path}, given for a namespace", path, rf"the {kind} {re.escape(path)} declared at \S*Shop/{place}, "
-       r"and no {wanted}: the operation would change nothing")
-      for kind, path, place in [("model", "Shop.P", r"s\.kelvo:5:1"), ("model", "Shop.A.Q", r"A/q\.kelvo:1:1"),
-                                ("trait", "Shop.T", r"s\.kelvo:1:7"), ("attribute", "Shop.M.s", r"s\.kelvo:14:5"),
-                                ("method", "Shop.P.g", r"s\.kelvo:8:8"),
-                                ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]],
-]
-# Renaming a method by a path through an attribute tells it in its own words.
-THROUGH_FOR_A_METHOD = (r"no model declares the method Shop\.N\.arr\.{name}: the path goes through the attribute "
-                        r"Shop\.N\.arr declared at \S*Shop/e\.kelvo:5:5, and a method is renamed by")
-NAMED_ELSEWHERE = {
-    f"{operation}, {kind}": (run_of(path), THROUGH_FOR_A_METHOD.format(name=path[-1]) if wanted == "method" and
-                             ".arr." in path else r"the path [^ ]+ names " + reason.format(wanted=wanted))
-    for operation, wanted, run_of in NAMED_ELSEWHERE_OPERATIONS
-    for kind, path, reason in NAMED_ELSEWHERE_PATHS
-    # A namespace is what renameNamespace works on; the other operations are
-    # told of the declarations it is given in their place elsewhere.
-    if (kind not in ("namespace", "bundle") if wanted == "namespace" else not kind.endswith("given for a namespace"))
-}
-
-
-@pytest.mark.parametrize("case", NAMED_ELSEWHERE)
-def test_path_naming_what_the_operation_does_not_work_on_there_is_refused(tmp_path, case):
-    run, reason = NAMED_ELSEWHERE[case]
-    root = tmp_path / "bundles"
-    write_tree(root, NAMED_ELSEWHERE_FILES)
-    loaded = Analysed(root)
-    assert loaded.errors == []
-    with pytest.raises(RuntimeError, match=r"^Cannot [^:]*: " + reason):
-        run(loaded.documents)
-
-
 # A folder that no configuration file names holds files the loader reads
 # outside every bundle, in the empty namespace, however deep: what an
 # operation puts there meets the files outside every bundle, and is judged
@@ -1993,6 +1987,11 @@ LOOSE = {
         {"q.kelvo": "const Q:\n    size is Real: 14\n"}, lambda d: T.moveAndRenameModel(d, "Q", "Loose", "Lib"),
         r"Cannot move Q to Loose\.Lib: .*; no configuration file names bundle Loose, so the files put there are loaded "
         r"outside every bundle$"),
+    "model of a file in such a folder renamed onto a name outside every bundle": (
+        LOOSE_APP, dict(LOOSE_ROOT, **{"Loose/q.kelvo": "const Q:\n    size is Real: 12\n"}),
+        lambda d: T.renameModel(d, "Q", "B"),
+        r"Cannot give the const model Q at \S*Loose/q\.kelvo:1:7 the name B: the const model B declared at "
+        r"\S*/b\.kelvo:1:7 has it$"),
     # Accepted where nothing meets it.
     "model moved with no name outside every bundle": (
         LOOSE_APP, LOOSE_ROOT, lambda d: T.moveModel(d, "App.Q", "Loose"), ({"App/q.kelvo": "Loose/q.kelvo"}, "Q", "size", 12)),
@@ -2014,6 +2013,7 @@ def test_folder_no_configuration_names_holds_what_moves_there_outside_every_bund
     root = tmp_path / "bundles"
     write_tree(root, files)
     for relative, text in outside.items():
+        (root / relative).parent.mkdir(parents=True, exist_ok=True)
         (root / relative).write_text(text)
     context = k.KelvoContext([str(root)])
     k.parseFromString(kelvo_string="", kelvo_context=context)
@@ -2065,15 +2065,6 @@ BAD_CONFIGURATION_REFUSED = {
 }
 
 
-def with_configuration(root, text, run):
-    """Runs the operation once the configuration is written beside the bundles."""
-    def written(documents):
-        (root / "Bad").mkdir(exist_ok=True)
-        (root / "Bad" / "config.kelvo").write_text(text)
-        return run(documents)
-    return written
-
-
 @pytest.mark.parametrize("operation", BAD_CONFIGURATION_REFUSED)
 @pytest.mark.parametrize("fault", BAD_CONFIGURATIONS)
 def test_configuration_the_reader_cannot_take_is_named_where_the_answer_needs_it(tmp_path, fault, operation):
@@ -2087,7 +2078,7 @@ def test_configuration_the_reader_cannot_take_is_named_where_the_answer_needs_it
             rf"^{what}: the reference at \S*App/{reader}\.kelvo:2:{at} would stand in bundle App and name the const "
             rf"model {will} of bundle Ext, and the configuration file \S*Bad/config\.kelvo:{line}:{column} cannot be "
             r"read \([^)]+\), so the check cannot tell whether bundle App may name what bundle Ext holds$")):
-        with_configuration(root, text, run)(loaded.documents)
+        configuration_beside(text, run)(loaded.documents)
 
 
 @pytest.mark.parametrize("fault", BAD_CONFIGURATIONS)
@@ -2102,5 +2093,5 @@ def test_configuration_the_reader_cannot_take_leaves_other_answers_as_they_are(t
     expected = [texts(run(fresh.documents)) for run in operations]
     assert all(expected)
     loaded = Analysed(root)
-    with_configuration(root, BAD_CONFIGURATIONS[fault][0], lambda d: None)(loaded.documents)
+    configuration_beside(BAD_CONFIGURATIONS[fault][0], lambda d: None)(loaded.documents)
     assert [texts(run(loaded.documents)) for run in operations] == expected
