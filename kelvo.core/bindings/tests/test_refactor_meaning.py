@@ -1268,11 +1268,76 @@ NAMES_NOTHING = {
 }
 
 
-@pytest.mark.parametrize("operation", OTHER_KIND_REFUSED)
+# A member a model takes on from a base or a trait, a method's parameter, a
+# namespace, and a member reached through an array-typed attribute: each is
+# refused by every operation that does not work on it, naming what the path
+# names and where; a path of no namespace given for a namespace is refused
+# naming the declaration it names.
+NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
+    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n"})
+
+NAMED_ELSEWHERE_OPERATIONS = [
+    ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
+    ("model moved", "model", lambda p: lambda d: T.moveModel(d, p, "Shop.K")),
+    ("model moved and renamed", "model", lambda p: lambda d: T.moveAndRenameModel(d, p, "Shop", "Z")),
+    ("attribute renamed", "attribute of a model", lambda p: lambda d: T.renameAttribute(d, p, "z2")),
+    ("method renamed", "method", lambda p: lambda d: T.renameMethod(d, p, "z2")),
+    ("namespace renamed", "namespace", lambda p: lambda d: T.renameNamespace(d, p, "Shop.K")),
+]
+TAKEN_ON = r", which the {taker} takes on from the {giver}, and no {{wanted}} declared there: a member is renamed by"
+NAMED_ELSEWHERE_PATHS = [
+    ("attribute of a trait", "Shop.P.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
+     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
+    ("method of a trait", "Shop.P.f", r"the method Shop\.T\.f declared at \S*Shop/s\.kelvo:3:8" +
+     TAKEN_ON.format(taker=r"model Shop\.P", giver=r"trait Shop\.T")),
+    ("attribute of a base", "Shop.E.j", r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
+    ("method of a base", "Shop.E.g", r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"model Shop\.P")),
+    ("attribute of a trait of a base", "Shop.E.k", r"the attribute Shop\.T\.k declared at \S*Shop/s\.kelvo:2:5" +
+     TAKEN_ON.format(taker=r"model Shop\.E", giver=r"trait Shop\.T")),
+    ("parameter", "Shop.N.f.a", r"the parameter a of the method Shop\.N\.f, declared at \S*Shop/e\.kelvo:6:10, and no "
+     r"{wanted}: the operation would change nothing"),
+    ("namespace", "Shop.R", r"the namespace Shop\.R, which holds the document-level value Shop\.R\.Y declared at "
+     r"\S*Shop/R/v\.kelvo:1:1, and no {wanted}: the operation would change nothing"),
+    ("bundle", "Shop", r"the namespace Shop, which holds the \S+ [^ ,]+ declared at \S*Shop/\S+\.kelvo:\d+:\d+, and "
+     r"no {wanted}: the operation would change nothing"),
+    ("attribute through an array-typed attribute", "Shop.N.arr.j",
+     r"the attribute Shop\.P\.j declared at \S*Shop/s\.kelvo:7:5, reached through the attribute Shop\.N\.arr "
+     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    ("method through an array-typed attribute", "Shop.N.arr.g",
+     r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
+     r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    *[(f"{kind} {path}, given for a namespace", path, rf"the {kind} {re.escape(path)} declared at \S*Shop/{place}, "
+       r"and no {wanted}: the operation would change nothing")
+      for kind, path, place in [("model", "Shop.P", r"s\.kelvo:5:1"), ("model", "Shop.A.Q", r"A/q\.kelvo:1:1"),
+                                ("trait", "Shop.T", r"s\.kelvo:1:7"), ("attribute", "Shop.M.s", r"s\.kelvo:14:5"),
+                                ("method", "Shop.P.g", r"s\.kelvo:8:8"),
+                                ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]],
+]
+# Renaming a method by a path through an attribute tells it in its own words.
+THROUGH_FOR_A_METHOD = (r"no model declares the method Shop\.N\.arr\.{name}: the path goes through the attribute "
+                        r"Shop\.N\.arr declared at \S*Shop/e\.kelvo:5:5, and a method is renamed by")
+NAMED_ELSEWHERE = {
+    f"{operation}, {kind}": (run_of(path), THROUGH_FOR_A_METHOD.format(name=path[-1]) if wanted == "method" and
+                             ".arr." in path else r"the path [^ ]+ names " + reason.format(wanted=wanted))
+    for operation, wanted, run_of in NAMED_ELSEWHERE_OPERATIONS
+    for kind, path, reason in NAMED_ELSEWHERE_PATHS
+    # A namespace is what renameNamespace works on; the other operations are
+    # told of the declarations it is given in their place elsewhere.
+    if (kind not in ("namespace", "bundle") if wanted == "namespace" else not kind.endswith("given for a namespace"))
+}
+
+
+ANOTHER_KIND = {**{case: (OTHER_KIND, *row) for case, row in OTHER_KIND_REFUSED.items()},
+                **{case: (NAMED_ELSEWHERE_FILES, *row) for case, row in NAMED_ELSEWHERE.items()}}
+
+
+@pytest.mark.parametrize("operation", ANOTHER_KIND)
 def test_path_naming_another_kind_is_refused(tmp_path, operation):
-    run, reason = OTHER_KIND_REFUSED[operation]
+    files, run, reason = ANOTHER_KIND[operation]
     root = tmp_path / "bundles"
-    write_tree(root, OTHER_KIND)
+    write_tree(root, files)
     loaded = Analysed(root)
     assert loaded.errors == []
     with pytest.raises(RuntimeError, match=r"^Cannot [^:]*: " + reason):
@@ -1503,6 +1568,21 @@ def test_trait_nothing_implements_is_renamed_with_its_uses(tmp_path):
     assert value(root, "Scene", "t") == 2.0
 
 
+# Two folders of one namespace put into a folder no configuration file names:
+# the loader reads both outside every bundle.
+LOOSE_TWICE = {"App/A/b.kelvo": "const B:\n    size is Real: 13\n", "App/A/S/b.kelvo": "const B:\n    size is Real: 12\n"}
+
+
+def configuration_beside(text, run):
+    """The operation, run once the configuration stands beside the bundles (in folder Bad)."""
+    def written(documents):
+        root = next(p for p in pathlib.Path(documents[0].getSourceId()).parents if p.name == "bundles")
+        (root / "Bad").mkdir(exist_ok=True)
+        (root / "Bad" / "config.kelvo").write_text(text)
+        return run(documents)
+    return written
+
+
 # One fixture for every reason the toolkit gives when it refuses an operation
 # on documents it can check: the phrase that tells the reason, the files and
 # the operation. (A new name that model text cannot write, and documents
@@ -1554,6 +1634,15 @@ REFUSALS = [
     ("and no model: the operation would change nothing", OTHER_KIND, lambda d: T.renameModel(d, "Shop.R.Y", "Z")),
     ("the path goes through the attribute", OTHER_KIND, lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
     ("is the whole bundle that", BUNDLE_USER, lambda d: T.renameNamespace(d, "Lib", "Base")),
+    ("takes on from", NAMED_ELSEWHERE_FILES, lambda d: T.renameAttribute(d, "Shop.E.k", "h")),
+    ("the parameter a of", NAMED_ELSEWHERE_FILES, lambda d: T.renameMethod(d, "Shop.N.f.a", "h")),
+    ("names the namespace", NAMED_ELSEWHERE_FILES, lambda d: T.moveModel(d, "Shop.R", "Shop.K")),
+    ("and no namespace", NAMED_ELSEWHERE_FILES, lambda d: T.renameNamespace(d, "Shop.P", "Shop.K")),
+    ("the files put there are loaded outside every bundle", LOOSE_TWICE,
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
+     configuration_beside('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n',
+                          lambda d: T.moveModel(d, "App.Q", "Ext"))),
 ]
 PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
 KINDS = "model|const model|trait|attribute|method|document-level value|parameter|namespace|type|operator"
@@ -1886,3 +1975,139 @@ def test_root_file_moved_into_a_configured_bundle_with_no_model_file_keeps_the_v
     (tmp_path / moved).parent.mkdir(parents=True, exist_ok=True)
     shutil.move(str(tmp_path / "q.kelvo"), str(tmp_path / moved))
     assert value(tmp_path, "Car", "v") == 1
+
+
+# A folder that no configuration file names holds files the loader reads
+# outside every bundle, in the empty namespace, however deep: what an
+# operation puts there meets the files outside every bundle, and is judged
+# where the loader will read it. Each row: the bundles' files, the files
+# outside every bundle, the operation, and the refusal, or the editor's file
+# moves with the model, attribute and value read after them.
+LOOSE_APP = {"App/q.kelvo": "const Q:\n    size is Real: 12\n", "App/o.kelvo": "O:\n    b is Real: 1\n",
+             "App/A/b.kelvo": "const B:\n    size is Real: 13\n"}
+LOOSE_ROOT = {"b.kelvo": "const B:\n    size is Real: 14\n"}
+LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where (the const model \S+ "
+               r"is declared and )?the unedited models report no error; no configuration file names bundle Loose, so the files put there are loaded "
+               r"outside every bundle$")
+LOOSE = {
+    "model moved and renamed onto a name outside every bundle": (
+        LOOSE_APP, LOOSE_ROOT, lambda d: T.moveAndRenameModel(d, "App.Q", "Loose", "B"), r"Cannot move App\.Q to Loose\.B"),
+    "model moved and renamed into a folder nested in it": (
+        LOOSE_APP, LOOSE_ROOT, lambda d: T.moveAndRenameModel(d, "App.Q", "Loose.S", "B"),
+        r"Cannot move App\.Q to Loose\.S\.B"),
+    "model moved": (LOOSE_APP, LOOSE_ROOT, lambda d: T.moveModel(d, "App.A.B", "Loose"), r"Cannot move App\.A\.B to Loose"),
+    "namespace renamed": (LOOSE_APP, LOOSE_ROOT, lambda d: T.renameNamespace(d, "App.A", "Loose.S"),
+                          r"Cannot rename the namespace App\.A to Loose\.S"),
+    "model outside every bundle moved and renamed onto a bundle's value": (
+        {"Lib/d.kelvo": "Lib is Real: 51\n", "Lib/n.kelvo": "N:\n    a is Real: Lib + 1\n"},
+        {"q.kelvo": "const Q:\n    size is Real: 14\n"}, lambda d: T.moveAndRenameModel(d, "Q", "Loose", "Lib"),
+        r"Cannot move Q to Loose\.Lib: .*; no configuration file names bundle Loose, so the files put there are loaded "
+        r"outside every bundle$"),
+    "model of a file in such a folder renamed onto a name outside every bundle": (
+        LOOSE_APP, dict(LOOSE_ROOT, **{"Loose/q.kelvo": "const Q:\n    size is Real: 12\n"}),
+        lambda d: T.renameModel(d, "Q", "B"),
+        r"Cannot give the const model Q at \S*Loose/q\.kelvo:1:7 the name B: the const model B declared at "
+        r"\S*/b\.kelvo:1:7 has it$"),
+    # Accepted where nothing meets it.
+    "model moved with no name outside every bundle": (
+        LOOSE_APP, LOOSE_ROOT, lambda d: T.moveModel(d, "App.Q", "Loose"), ({"App/q.kelvo": "Loose/q.kelvo"}, "Q", "size", 12)),
+    "model moved and renamed into a nested folder": (
+        LOOSE_APP, LOOSE_ROOT, lambda d: T.moveAndRenameModel(d, "App.Q", "Loose.S", "W"),
+        ({"App/q.kelvo": "Loose/S/q.kelvo"}, "W", "size", 12)),
+    "namespace of two folders declaring one name": (
+        LOOSE_TWICE, {}, lambda d: T.renameNamespace(d, "App.A", "Loose"),
+        r"Cannot rename the namespace App\.A to Loose: " + LOOSE_CLASH.format(at=r"App/A/(S/)?b\.kelvo:1:7")),
+    "namespace renamed with no name outside every bundle": (
+        {"App/o.kelvo": LOOSE_APP["App/o.kelvo"], "App/A/c.kelvo": "const C:\n    size is Real: 13\n"}, LOOSE_ROOT,
+        lambda d: T.renameNamespace(d, "App.A", "Loose"), ({"App/A/c.kelvo": "Loose/c.kelvo"}, "C", "size", 13)),
+}
+
+
+@pytest.mark.parametrize("case", LOOSE)
+def test_folder_no_configuration_names_holds_what_moves_there_outside_every_bundle(tmp_path, case):
+    files, outside, run, expect = LOOSE[case]
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    for relative, text in outside.items():
+        (root / relative).parent.mkdir(parents=True, exist_ok=True)
+        (root / relative).write_text(text)
+    context = k.KelvoContext([str(root)])
+    k.parseFromString(kelvo_string="", kelvo_context=context)
+    for relative in outside:
+        k.parseFromFile(str(root / relative), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+    if isinstance(expect, str):
+        with pytest.raises(RuntimeError, match=expect if expect.endswith("$") else
+                           expect + ": " + LOOSE_CLASH.format(at=r"(q|b)\.kelvo:1:7")):
+            run(documents)
+        return
+    moves, model, attribute, read = expect
+    apply_ops(root, run(documents))
+    del documents, analysis, context
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    # Loaded beside the files outside every bundle, as the check saw them.
+    context = k.KelvoContext([str(root)])
+    for relative in outside:
+        k.parseFromFile(str(root / relative), context)
+    loaded = k.loadModelFromFile(str(root / next(iter(moves.values()))), model, context)
+    assert [(e.getErrorCode(), e.getSourceId()) for e in context.getErrors()] == []
+    assert loaded.getDynamic(attribute).asReal() == read
+
+
+# A configuration beside the documents' bundles that the reader cannot take,
+# written after the analysis: an operation whose answer does not depend on it
+# gives its result; one whose answer does is refused, naming the file, line
+# and column where the reader stopped and what it found there.
+BAD_CONFIGURATIONS = {
+    "no model at all": ("x is Real: 1\n", 1, 1),
+    "no name": ('config is BundleConfig:\n    version: "1.0"\n', 1, 1),
+    "a name that is no literal": ("config is BundleConfig:\n    name: 5 + 1\n", 2, 11),
+    "a version that is no literal": ('config is BundleConfig:\n    name: "Bad"\n    version: 1 + 2\n', 3, 14),
+    "dependencies that are no array": ('config is BundleConfig:\n    name: "Bad"\n    dependencies: "App"\n', 3, 19),
+    "a dependency that is no text": ('config is BundleConfig:\n    name: "Bad"\n    dependencies: [App]\n', 3, 20),
+}
+BAD_CONFIGURATION_WORLD = dict(Q_READER, **{"App/A/r.kelvo": "const R:\n    z is Real: 2\n",
+                                            "App/m.kelvo": "M:\n    c is A.R\n    a is Real: c.z\n"})
+BAD_CONFIGURATION_REFUSED = {
+    "model moved": (lambda d: T.moveModel(d, "App.Q", "Ext"), r"Cannot move App\.Q to Ext", "n", 10, r"Ext\.Q"),
+    "model moved and renamed": (lambda d: T.moveAndRenameModel(d, "App.Q", "Ext.S", "W"),
+                                r"Cannot move App\.Q to Ext\.S\.W", "n", 10, r"Ext\.S\.W"),
+    "namespace renamed": (lambda d: T.renameNamespace(d, "App.A", "Ext.A"),
+                          r"Cannot rename the namespace App\.A to Ext\.A", "m", 10, r"Ext\.A\.R"),
+}
+
+
+@pytest.mark.parametrize("operation", BAD_CONFIGURATION_REFUSED)
+@pytest.mark.parametrize("fault", BAD_CONFIGURATIONS)
+def test_configuration_the_reader_cannot_take_is_named_where_the_answer_needs_it(tmp_path, fault, operation):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    run, what, reader, at, will = BAD_CONFIGURATION_REFUSED[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, BAD_CONFIGURATION_WORLD)
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    with pytest.raises(RuntimeError, match=(
+            rf"^{what}: the reference at \S*App/{reader}\.kelvo:2:{at} would stand in bundle App and name the const "
+            rf"model {will} of bundle Ext, and the configuration file \S*Bad/config\.kelvo:{line}:{column} cannot be "
+            r"read \([^)]+\), so the check cannot tell whether bundle App may name what bundle Ext holds$")):
+        configuration_beside(text, run)(loaded.documents)
+
+
+@pytest.mark.parametrize("fault", BAD_CONFIGURATIONS)
+def test_configuration_the_reader_cannot_take_leaves_other_answers_as_they_are(tmp_path, fault):
+    root = tmp_path / "bundles"
+    write_tree(root, BAD_CONFIGURATION_WORLD)
+    operations = [lambda d: T.renameModel(d, "App.Q", "W"), lambda d: T.renameNamespace(d, "App.A", "App.B"),
+                  lambda d: T.moveModel(d, "App.A.R", "App"), lambda d: T.renameAttribute(d, "App.Q.z", "y")]
+    texts = lambda ops: sorted((o.source_id, o.from_line, o.from_column, o.end_line, o.end_column, o.new_content)
+                               for o in ops)
+    fresh = Analysed(root)
+    expected = [texts(run(fresh.documents)) for run in operations]
+    assert all(expected)
+    loaded = Analysed(root)
+    configuration_beside(BAD_CONFIGURATIONS[fault][0], lambda d: None)(loaded.documents)
+    assert [texts(run(loaded.documents)) for run in operations] == expected

@@ -297,7 +297,13 @@ TEST_F(RefactorToolkitTest, RenameMethodRewritesDeclarationAndBoundCalls) {
     // A call through an attribute of a derived model is bound to the base's method.
     EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Shape.scale", "grow"),
               (std::vector<ReplaceOp>{op("scene", 7, 18, 23, "grow"), op("shape", 7, 8, 13, "grow")}));
-    EXPECT_EQ(Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Circle.scale", "grow"), std::vector<ReplaceOp>{});
+    // The derived model's path names the method it takes on: renamed where it is declared.
+    EXPECT_EQ(refusalOf([&] { Toolkit::renameMethod(loaded.documents, "Geo.Shapes.Circle.scale", "grow"); }),
+              "Cannot rename Geo.Shapes.Circle.scale to grow: the path Geo.Shapes.Circle.scale names the method "
+              "Geo.Shapes.Shape.scale declared at " +
+                  idOf("shape") +
+                  ":7:8, which the model Geo.Shapes.Circle takes on from the model Geo.Shapes.Shape, and no method "
+                  "declared there: a member is renamed by the path of the model that declares it");
 }
 
 TEST_F(RefactorToolkitTest, DocumentListIsWalkedAsGivenSkippingNulls) {

@@ -39,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -861,11 +862,26 @@ public:
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
         const std::vector<std::string> paths(searched.begin(), searched.end());
-        for (const Bundle::BundleConfig& found : Bundle::FindBundle::resolveBundleConfigFromPaths(paths)) {
-            if (found.name.empty() || direct.count(found.name)) continue;
-            existing.insert(found.name);
-            dependOn(direct[found.name], found.dependencies);
+        try {
+            for (const Bundle::BundleConfig& found : Bundle::FindBundle::resolveBundleConfigFromPaths(paths)) {
+                if (found.name.empty() || direct.count(found.name)) continue;
+                existing.insert(found.name);
+                dependOn(direct[found.name], found.dependencies);
+            }
+        } catch (const std::exception& failure) {
+            // A configuration the reader cannot take: which bundles there are
+            // beside those of the documents, and what they depend on, is not
+            // known. Only the answers that need it are refused.
+            unreadable = unreadableConfiguration(failure.what());
         }
+    }
+
+    // Why the answers about the bundle of that name cannot be given, when a
+    // configuration beside the documents' bundles could not be read and no
+    // document tells of that bundle; empty when they can.
+    std::string unknown(const std::string& name) const {
+        if (unreadable.empty() || name.empty() || direct.count(name)) return std::string();
+        return unreadable;
     }
 
     static std::string bundleOf(const DocPtr& document) {
@@ -926,8 +942,21 @@ private:
         }
     }
 
+    // The reader writes its place first ("file:line:column what"); a
+    // failure of another form is told as it is.
+    static std::string unreadableConfiguration(const std::string& message) {
+        static const std::regex placed(R"(^(.*?\.kelvo):(\d+):(\d+) (.*)$)");
+        std::smatch parts;
+        if (!std::regex_match(message, parts, placed)) {
+            return "a configuration file beside the bundles cannot be read (" + message + ")";
+        }
+        return "the configuration file " + parts[1].str() + ":" + parts[2].str() + ":" + parts[3].str() +
+               " cannot be read (" + parts[4].str() + ")";
+    }
+
     std::map<std::string, std::set<std::string>> direct;
     std::set<std::string> existing;
+    std::string unreadable;
     mutable std::map<std::pair<std::string, std::string>, bool> answers;
 };
 
@@ -1189,6 +1218,18 @@ std::string createdBundle(const std::string& at, const Node* was, const Node* wi
            ", which no configuration file names, so only a short name in its own document reaches what it holds";
 }
 
+// A reference at `at` that would name `will` of bundle `to` from bundle
+// `from` (or from outside every bundle), where a configuration that could not
+// be read (`why`) may be the one that tells whether it may.
+std::string unknownBundle(const std::string& at, const Node* will, const std::string& from, const std::string& to,
+                          const std::string& why) {
+    const std::string reader = from.empty() ? "outside every bundle" : "in bundle " + writtenName(from);
+    return "the reference at " + at + " would stand " + reader + " and name " + describeDeclaration(will) +
+           " of bundle " + writtenName(to) + ", and " + why + ", so the check cannot tell whether " +
+           (from.empty() ? "bundle " + writtenName(to) + " is configured"
+                         : "bundle " + writtenName(from) + " may name what bundle " + writtenName(to) + " holds");
+}
+
 using OpsBySource = std::map<std::string, EditedLines>;
 using OpsOfEntry = std::map<std::size_t, EditedLines>;
 
@@ -1332,7 +1373,8 @@ bool unpaired(const Sites& sites, const Node* target, std::size_t paired) {
 std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>& entries,
                             const std::vector<std::optional<Text>>& before,
                             const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
-                            const OpsOfEntry& ops_of_entry, const std::string& touched) {
+                            const OpsOfEntry& ops_of_entry, const std::string& touched,
+                            const BundleDependencies& dependencies) {
     const std::unique_ptr<World> old_world = analyse(entries, before);
     const std::unique_ptr<World> new_world = analyse(entries, after);
     const Sites old_sites = sitesOf(*old_world);
@@ -1402,7 +1444,6 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
     };
     const auto was_at = byPlace(old_sites.sites, false);
     const auto will_be_at = byPlace(new_sites.sites, true);
-    const BundleDependencies dependencies(entries);
     std::string followed;
     // The two lists side by side, place by place.
     auto old_it = was_at.begin();
@@ -1461,6 +1502,13 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
         const std::string new_from = BundleDependencies::bundleOf(reader);
         const std::string old_to = BundleDependencies::bundleOf(old_reached);
         const std::string new_to = BundleDependencies::bundleOf(new_reached);
+        const bool crosses = !new_from.empty() && !new_to.empty() && new_from != new_to;
+        const bool moved = !old_reached || old_from != new_from || old_to != new_to;
+        if (moved && crosses) {
+            std::string why = dependencies.unknown(new_from);
+            if (why.empty()) why = dependencies.unknown(new_to);
+            if (!why.empty()) return unknownBundle(at, will->target.get(), new_from, new_to, why);
+        }
         if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
             return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
         }
@@ -1472,12 +1520,47 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             const auto ops = ops_of_entry.find(std::get<0>(place));
             const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
             if (new_reached != reader || rewritten || !will->short_name) {
+                // Whether a configuration names the bundle is what is not known.
+                if (std::string why = dependencies.unknown(new_to); !why.empty()) {
+                    return unknownBundle(at, will->target.get(), new_from, new_to, why);
+                }
                 return createdBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_to);
             }
         }
     }
     if (!followed.empty()) return followed;
     return changedReading(*old_world, old_sites, new_sites, ops_of_entry);
+}
+
+// A model file put into a folder that no configuration file names is loaded
+// outside every bundle, in the empty namespace, whatever folder holds it.
+// The edits are first checked with such files in the namespace the operation
+// names, where only what their own text writes reaches them; then, as the
+// loader will read them, beside the files outside every bundle.
+std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                                    const std::vector<std::optional<Text>>& before,
+                                    const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
+                                    const OpsOfEntry& ops_of_entry, const std::string& touched,
+                                    const BundleDependencies& dependencies) {
+    std::vector<std::optional<Text>> loaded = after;
+    std::string folder;
+    const auto unconfigured = [&](std::vector<std::string>& ns) {
+        if (ns.empty() || !dependencies.created(ns.front())) return;
+        if (folder.empty()) folder = ns.front();
+        ns.clear();
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!loaded[i] || entries[i]->path.extension() != ".kelvo") continue;
+        Text& text = *loaded[i];
+        if (text.ns != before[i]->ns) unconfigured(text.ns);
+        if (text.splits) unconfigured(text.leaving_ns);
+    }
+    if (folder.empty()) return std::string();
+    const std::string reason = changeOfMeaning(entries, before, loaded, ops_by_source, ops_of_entry, touched,
+                                               dependencies);
+    if (reason.empty()) return reason;
+    return reason + "; no configuration file names bundle " + writtenName(folder) +
+           ", so the files put there are loaded outside every bundle";
 }
 
 // The last check made: an editor asks again with the same edits (the same
@@ -1714,7 +1797,12 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         }
     }
     if (!edits_key.empty()) {
-        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry, touched);
+        const BundleDependencies dependencies(entries);
+        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry, touched, dependencies);
+        if (reason.empty()) {
+            reason = changeOfMeaningAsLoaded(entries, before, after, ops_by_source, ops_of_entry, touched,
+                                             dependencies);
+        }
         const std::lock_guard<std::mutex> lock(verdict_mutex);
         last_verdict = Verdict{analysis, std::move(edits_key), reason};
     }

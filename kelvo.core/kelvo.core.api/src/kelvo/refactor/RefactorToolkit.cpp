@@ -10,9 +10,12 @@
 #include "kelvo/refactor/RenameMethodVisitor.h"
 #include "kelvo/refactor/RenameNamespaceVisitor.h"
 
+#include <kelvo/ArrayType.h>
 #include <kelvo/Document.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
@@ -179,13 +182,14 @@ void refuseOtherKind(const AnalysedWorld& world, const Node* named, const std::s
 }
 
 // The kinds of declaration an operation works on.
-enum class Wanted { Model, Attribute, Method };
+enum class Wanted { Model, Attribute, Method, Namespace };
 
 const char* wantedText(Wanted wanted) {
     switch (wanted) {
         case Wanted::Model: return "model";
         case Wanted::Attribute: return "attribute of a model";
         case Wanted::Method: return "method";
+        case Wanted::Namespace: return "namespace";
     }
     return "";
 }
@@ -198,6 +202,71 @@ NodePtr memberNamed(ModelDeclaration& model, const std::string& name) {
         const VarAssignPtr attribute = member->asVarAssignment();
         if ((method && method->getName() == name) || (attribute && attribute->getFullPathAsString() == name)) {
             return member;
+        }
+    }
+    return nullptr;
+}
+
+// A member that a model takes on from its base or its traits, at any
+// remove, without declaring it itself, and the model or trait declaring it.
+std::pair<NodePtr, ModelDeclPtr> takenOnMember(const ModelDeclPtr& model, const std::string& name) {
+    std::vector<ModelDeclPtr> pending{model};
+    std::unordered_set<const void*> seen{model.get()};
+    const auto add = [&](const ModelDeclPtr& next) {
+        if (next && seen.insert(next.get()).second) pending.push_back(next);
+    };
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const ModelDeclPtr current = pending[i];
+        if (i > 0) {
+            if (NodePtr member = memberNamed(*current, name)) return {member, current};
+        }
+        add(current->getExtends());
+        for (const TraitImplPtr& trait : current->getTraits()) {
+            for (TraitImplPtr link = trait; link && seen.insert(link.get()).second; link = link->getExtends()) {
+                add(link->getTraitModel());
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+// The model a value of that type holds: the element's model for an array.
+ModelDeclPtr modelOfType(TypePtr type) {
+    while (type) {
+        const ArrayTypePtr array = type->asArrayType();
+        if (!array) return type->asModelDeclaration();
+        type = array->getElementType();
+    }
+    return nullptr;
+}
+
+// The parameter a path of a model's qualified name, a method's name and the
+// parameter's name names, and the method.
+std::pair<ParamPtr, MethodDeclPtr> parameterNamed(const std::vector<DocPtr>& known, const std::string& path) {
+    const std::string method_path = namespaceOf(path);
+    const ModelDeclPtr model = method_path.empty() ? nullptr : modelNamed(known, namespaceOf(method_path));
+    if (!model) return {nullptr, nullptr};
+    const NodePtr member = memberNamed(*model, lastName(method_path));
+    const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
+    if (!method) return {nullptr, nullptr};
+    for (const ParamPtr& parameter : method->getParameters()) {
+        if (parameter && parameter->getName() == lastName(path)) return {parameter, method};
+    }
+    return {nullptr, nullptr};
+}
+
+// The first member of a known document of that namespace or of one nested
+// in it; `found` tells whether such a document is known at all.
+NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path, bool& found) {
+    const std::vector<std::string> segments = splitNamespace(path);
+    found = false;
+    if (segments.empty()) return nullptr;
+    for (const DocPtr& document : known) {
+        const std::vector<std::string>& ns = document->getNamespace();
+        if (ns.size() < segments.size() || !std::equal(segments.begin(), segments.end(), ns.begin())) continue;
+        found = true;
+        for (const NodePtr& member : document->getMembers()) {
+            if (member && !declarationPlace(member.get()).empty()) return member;
         }
     }
     return nullptr;
@@ -234,10 +303,46 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
         const VarAssignPtr attribute = member->asVarAssignment();
         if (!attribute) return nullptr;
         if (!through) through = attribute;
-        const TypePtr type = attribute->getType();
-        current = type ? type->asModelDeclaration() : nullptr;
+        current = modelOfType(attribute->getType());
     }
     return nullptr;
+}
+
+// Refuses a path that names a member its model takes on from a base or a
+// trait, a method's parameter or a namespace: none of them is what the
+// operation works on there.
+void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>& known, const std::string& path,
+                          Wanted wanted) {
+    const std::string refused = world.description() + ": the path " + writtenName(path) + " names ";
+    if (const ModelDeclPtr model = modelNamed(known, namespaceOf(path));
+        model && !memberNamed(*model, lastName(path))) {
+        if (const auto [member, declaring] = takenOnMember(model, lastName(path)); member) {
+            throw std::invalid_argument(refused + describeDeclaration(member.get()) + " declared at " +
+                                        declarationPlace(member.get()) + ", which " + describeDeclaration(model.get()) +
+                                        " takes on from " + describeDeclaration(declaring.get()) + ", and no " +
+                                        wantedText(wanted) +
+                                        " declared there: a member is renamed by the path of the model that "
+                                        "declares it");
+        }
+    }
+    if (const auto [parameter, method] = parameterNamed(known, path); parameter) {
+        const ModelDeclPtr owner = method->getOwningModel();
+        const DocPtr document = owner ? owner->getOwningDocument() : nullptr;
+        const Token at = parameter->getNameToken();
+        throw std::invalid_argument(
+            refused + "the parameter " + writtenName(parameter->getName()) + " of " +
+            describeDeclaration(method.get()) + ", declared at " +
+            placeText(document ? document->getSourceId() : std::string("<no file>"), at.line, at.column) + ", and no " +
+            wantedText(wanted) + ": the operation would change nothing");
+    }
+    bool found = false;
+    const NodePtr held = namespaceHolds(known, path, found);
+    if (!found) return;
+    throw std::invalid_argument(
+        refused + "the namespace " + writtenName(path) +
+        (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
+              : std::string()) +
+        ", and no " + wantedText(wanted) + ": the operation would change nothing");
 }
 
 // Refuses a path that names a declaration of another kind, or (with
@@ -247,6 +352,7 @@ void refuseUnlessWanted(const AnalysedWorld& world, const std::vector<DocPtr>& k
                         Wanted wanted, bool reached = true) {
     NodePtr through;
     const NodePtr named = otherKindNamed(known, path, wanted, through);
+    if (!named) refuseNamedElsewhere(world, known, path, wanted);
     if (!named || (through && !reached)) return;
     if (!through) refuseOtherKind(world, named.get(), path, wantedText(wanted));
     throw std::invalid_argument(world.description() + ": the path " + writtenName(path) + " names " +
@@ -363,6 +469,10 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
                        " to " + namespaceText(new_namespace));
     if (old_namespace == new_namespace) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
+    // A path that names no namespace any document has, but a declaration.
+    bool found = old_namespace.empty();
+    if (!found) namespaceHolds(known, old_namespace, found);
+    if (!found) refuseUnlessWanted(world, known, old_namespace, Wanted::Namespace);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
     Relocation relocation;
     relocation.document_namespace = [old = splitNamespace(old_namespace), renamed = splitNamespace(new_namespace)](
@@ -452,6 +562,9 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
                 }
             }
         }
+        // A member taken on from a base or trait, a parameter, a namespace,
+        // or a member reached through an attribute.
+        refuseUnlessWanted(world, known, old_name_with_path, Wanted::Method);
     }
     if (new_name == lastName(old_name_with_path)) return {};
     world.renamesMember(old_name_with_path);
