@@ -438,6 +438,20 @@ def chain_holders_trait(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_object(n, _, kept="    p is P\n"):
+    # The chain's base keeps an object (a member of a model type); each level
+    # above it writes only an annotation.
+    text = "P:\n    v is Real: 1\nC0:\n" + kept
+    text += "".join("C%d is C%d:\n    .note: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_object_value(n, scratch):
+    # The same object given a whole value where it is declared.
+    return chain_holders_object(n, scratch, "    p is P: {2}\n")
+
+
 def const_circle(n, _):
     # n const models, each holding the next, the last the first: every one
     # is a root that meets the whole circle.
@@ -729,6 +743,8 @@ DIMENSIONS = [
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
+    ("chain-holders-object", chain_holders_object, "analysis"),
+    ("chain-holders-object-value", chain_holders_object_value, "analysis"),
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
