@@ -403,7 +403,8 @@ const std::vector<ChainCase> kChainCases = {
      {},
      {{"a.q.p.v", "R.a.C2.C1.C0.q.Q.p.P.v"}, {"b.q.p.v", "R.b.q.p.v"}, {"b.u", "R.b.C2.u"}}},
     {"ObjectValuedAboveItsDeclaration",
-     "P:\n  v is Real: 1\nC0:\n  p is P\nC1 is C0:\n  .note: 1\nC2 is C1:\n  p: {3}\nR:\n  a is C2\n  b is C2\n  c is C1\n",
+     "P:\n  v is Real: 1\nC0:\n  p is P\nC1 is C0:\n  .note: 1\nC2 is C1:\n  p: {3}\nR:\n  a is C2\n  b is C2\n  c is "
+     "C1\n",
      {},
      {{"a.p", "R.a.C2.p"}, {"b.p", "R.b.C2.p"}, {"c.p.v", "R.c.C1.C0.p.P.v"}}},
 };
