@@ -1127,19 +1127,24 @@ private:
     // nested lines, annotations or `becomes`, and of no model type but a
     // flat one.
     bool plainBody(ModelDeclaration& model) {
+        return noLineIs(model, [this](VarAssignment& line) {
+            TypePtr type = line.getType();
+            ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+            return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
+                   !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
+                   line.getOperatorToken().type == TokenType::Becomes || (held && !flatModel(*held));
+        });
+    }
+
+    // Whether a model that takes no trait (nor is one) has no line for
+    // which `refused` holds.
+    template <typename Refused>
+    static bool noLineIs(ModelDeclaration& model, Refused&& refused) {
         if (model.isTrait() || !model.getTraits().empty()) {
             return false;
         }
         for (auto const& member : model.getMembers()) {
-            if (!member || !member->isVarAssignment()) {
-                continue;
-            }
-            auto& line = static_cast<VarAssignment&>(*member);
-            TypePtr type = line.getType();
-            ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
-            if (!line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
-                !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                line.getOperatorToken().type == TokenType::Becomes || (held && !flatModel(*held))) {
+            if (member && member->isVarAssignment() && refused(static_cast<VarAssignment&>(*member))) {
                 return false;
             }
         }
@@ -1162,8 +1167,13 @@ private:
                 flat = found->second;
                 break;
             }
-            if (!seen.insert(at).second || !ownFlat(*at)) {
-                flat = false;  // a circle of bases, or a body that holds objects
+            if (!seen.insert(at).second) {
+                flat = false;  // a circle of bases
+                break;
+            }
+            if (!ownFlat(*at)) {
+                flat = false;
+                flat_models.emplace(at, false);
                 break;
             }
             walked.push_back(at);
@@ -1176,20 +1186,10 @@ private:
     }
 
     static bool ownFlat(ModelDeclaration& model) {
-        if (model.isTrait() || !model.getTraits().empty()) {
-            return false;
-        }
-        for (auto const& member : model.getMembers()) {
-            if (!member || !member->isVarAssignment()) {
-                continue;
-            }
-            auto& line = static_cast<VarAssignment&>(*member);
+        return noLineIs(model, [](VarAssignment& line) {
             TypePtr type = line.getType();
-            if (!line.getNestedAssignments().empty() || (type && type->asModelDeclaration())) {
-                return false;
-            }
-        }
-        return true;
+            return !line.getNestedAssignments().empty() || (type && type->asModelDeclaration());
+        });
     }
 
     // The gathered lines of a model's chain, null when the chain is not plain.
