@@ -894,17 +894,41 @@ private:
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
         if (model && !step.stop && path->size() >= 2 && node.children.empty() && node.annotationPaths().empty()) {
             if (ChainLines const* chain = plainChainOf(*model)) {
+                std::size_t deepest = 0;
+                std::vector<SymbolTreeNode*> objects_below;
                 for (ChainLines::Line const& line : chain->lines) {
                     SymbolTreeNode* child = node.childOrCreate(line.name);
                     if (line.declaration && !child->declaration) {
                         child->declaration = line.declaration;
                     }
+                    if (line.grown) {
+                        deepest = std::max(deepest, line.declaration_body);
+                        objects_below.push_back(child);
+                    }
                 }
-                std::size_t deepest = 0;
                 for (ChainLines::Annotation const& annotation : chain->annotations) {
                     deepest = std::max(deepest, annotation.body);
                 }
+                for (SymbolTreeNode* child : objects_below) {
+                    if (++objects > Limits::max_objects) {
+                        reportObjectLimit(node, *child->declaration);
+                        return;
+                    }
+                }
                 TopoPathPtr through = pathThrough(path, *model, deepest);
+                // The members of a model type are grown one after the other,
+                // in the order of their lines, each from its declaring line
+                // reached through the bases (shared by every holder).
+                for (std::size_t i = chain->lines.size(), o = objects_below.size(); i-- > 0;) {
+                    ChainLines::Line const& line = chain->lines[i];
+                    if (!line.grown) {
+                        continue;
+                    }
+                    SymbolTreeNode* child = objects_below[--o];
+                    TopoPathPtr member_path = TopologicalPath::extend(
+                        bodyPath(through, path->size(), line.declaration_body, deepest), line.declaration);
+                    steps.push_back(enterStep(child, TopologicalPath::extend(member_path, line.grown), nullptr));
+                }
                 for (ChainLines::Annotation const& annotation : chain->annotations) {
                     Extras& made = node.extrasMade();
                     addNamed(
@@ -1044,6 +1068,11 @@ private:
             VarAssignPtr value;
             // The body of `value`: 0 for the model, 1 for its base, ...
             std::size_t body = 0;
+            // The body of `declaration`, counted the same way.
+            std::size_t declaration_body = 0;
+            // The model the member's values grow from, for a line of a model
+            // type (null for a number, a text or an array).
+            ModelDeclPtr grown;
         };
         // The model annotations, each name's first.
         struct Annotation {
@@ -1097,23 +1126,73 @@ private:
         return chain_places.at(&model);
     }
 
-    static bool plainBody(ModelDeclaration& model) {
+    // Whether the lines of a body are plain: one name each, valid, without
+    // nested lines, annotations or `becomes`, and of no model type but a
+    // flat one.
+    bool plainBody(ModelDeclaration& model) {
+        return noLineIs(model, [this](VarAssignment& line) {
+            TypePtr type = line.getType();
+            ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+            return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
+                   !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
+                   line.getOperatorToken().type == TokenType::Becomes || (held && !flatModel(*held));
+        });
+    }
+
+    // Whether a model that takes no trait (nor is one) has no line for
+    // which `refused` holds.
+    template <typename Refused>
+    static bool noLineIs(ModelDeclaration& model, Refused&& refused) {
         if (model.isTrait() || !model.getTraits().empty()) {
             return false;
         }
         for (auto const& member : model.getMembers()) {
-            if (!member || !member->isVarAssignment()) {
-                continue;
-            }
-            auto& line = static_cast<VarAssignment&>(*member);
-            TypePtr type = line.getType();
-            if (!line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
-                !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                line.getOperatorToken().type == TokenType::Becomes || (type && type->asModelDeclaration())) {
+            if (member && member->isVarAssignment() && refused(static_cast<VarAssignment&>(*member))) {
                 return false;
             }
         }
         return true;
+    }
+
+    // Whether a model holds no object of its own: neither it nor a base
+    // takes a trait or has a line of a model type or with nested lines.
+    // Growing a member of such a type enters that one chain and nothing
+    // further, so it cannot lead back to a model the growth is inside.
+    bool flatModel(ModelDeclaration& model) {
+        if (auto found = flat_models.find(&model); found != flat_models.end()) {
+            return found->second;
+        }
+        std::vector<ModelDeclaration const*> walked;
+        std::unordered_set<ModelDeclaration const*> seen;
+        bool flat = true;
+        for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
+            if (auto found = flat_models.find(at); found != flat_models.end()) {
+                flat = found->second;
+                break;
+            }
+            if (!seen.insert(at).second) {
+                flat = false;  // a circle of bases
+                break;
+            }
+            if (!ownFlat(*at)) {
+                flat = false;
+                flat_models.emplace(at, false);
+                break;
+            }
+            walked.push_back(at);
+        }
+        // Every model walked before the first that is not flat shares its answer.
+        for (ModelDeclaration const* at : walked) {
+            flat_models.emplace(at, flat);
+        }
+        return flat;
+    }
+
+    static bool ownFlat(ModelDeclaration& model) {
+        return noLineIs(model, [](VarAssignment& line) {
+            TypePtr type = line.getType();
+            return !line.getNestedAssignments().empty() || (type && type->asModelDeclaration());
+        });
     }
 
     // The gathered lines of a model's chain, null when the chain is not plain.
@@ -1168,7 +1247,7 @@ private:
             // name, both kept as they are while the chain is gathered.
             auto [at, added] = index.emplace(name, chain->lines.size());
             if (added) {
-                chain->lines.push_back(ChainLines::Line{std::string(name), nullptr, nullptr, 0});
+                chain->lines.push_back(ChainLines::Line{std::string(name), nullptr, nullptr, 0, 0, nullptr});
             }
             return chain->lines[at->second];
         };
@@ -1191,9 +1270,22 @@ private:
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
+                const bool again = index.count(name) != 0;
                 ChainLines::Line& gathered = lineOf(name);
+                TypePtr type = line->getType();
+                const bool object = type && type->asModelDeclaration();
+                // A member of a model type is gathered only where one line
+                // of the chain names it: its type is grown from that line.
+                if (again && (object || gathered.grown)) {
+                    return chain;
+                }
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
+                    gathered.declaration_body = k;
+                    gathered.grown = grownModelOf(*line);
+                }
+                if (object && !gathered.grown) {
+                    return chain;
                 }
                 if (line->getValue()) {
                     // A body that assigns a member twice reports it: walked.
@@ -1215,9 +1307,15 @@ private:
                 }
             }
             for (ChainLines::Line const& line : below->lines) {
+                const bool again = index.count(line.name) != 0;
                 ChainLines::Line& gathered = lineOf(line.name);
+                if (again && (line.grown || gathered.grown)) {
+                    return chain;
+                }
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
+                    gathered.declaration_body = line.declaration_body + bodies.size();
+                    gathered.grown = line.grown;
                 }
                 if (!gathered.value && line.value) {
                     gathered.value = line.value;
@@ -1279,14 +1377,22 @@ private:
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
             auto const& [name, child] = node.children[i];
             ChainLines::Line const& line = chain->lines[i];
-            if (name != line.name || !child->children.empty() || child->max_path || child->value_refused ||
-                child->closes_cycle || child->closes_circle || child->declaration != line.declaration) {
+            if (name != line.name || (!line.grown && !child->children.empty()) || !untouched(*child) ||
+                child->declaration != line.declaration) {
                 return false;
+            }
+            // The members of a member of a flat model type, untouched by
+            // outer lines, are grown from that type afterwards.
+            for (auto const& below : child->children) {
+                if (!below.second->children.empty() || !untouched(*below.second)) {
+                    return false;
+                }
             }
         }
         std::size_t deepest = 0;
         for (ChainLines::Line const& line : chain->lines) {
             deepest = line.value ? std::max(deepest, line.body) : deepest;
+            deepest = line.grown && !line.value ? std::max(deepest, line.declaration_body) : deepest;
         }
         TopoPathPtr through = pathThrough(step.path, *model, deepest);
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
@@ -1294,9 +1400,16 @@ private:
             if (line.value) {
                 TopoPathPtr body = bodyPath(through, step.path->size(), line.body, deepest);
                 node.children[i].second->assign_max_path(TopologicalPath::extend(body, line.value));
+            } else if (line.grown) {
+                TopoPathPtr body = bodyPath(through, step.path->size(), line.declaration_body, deepest);
+                declared.emplace(node.children[i].second.get(), TopologicalPath::extend(body, line.declaration));
             }
         }
         return true;
+    }
+
+    static bool untouched(SymbolTreeNode const& node) {
+        return !node.max_path && !node.value_refused && !node.closes_cycle && !node.closes_circle;
     }
 
     // The path of a model's body continued through its bases down to the
@@ -1611,6 +1724,7 @@ private:
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
+    std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     std::vector<GrowthStep> steps;

@@ -310,6 +310,10 @@ TEST_P(ChainHolders, TakeTheFirstValueOfTheChain) {
 const char* const kChain =
     "C0:\n  v is Real: 0\n  w is Real\nC1 is C0:\n  fn f(a: Real) -> Real\nC2 is C1:\n  w: 2\n  u is String: \"u\"\n";
 
+const char* const kObjects =
+    "P:\n  v is Real: 1\n  w is Real\nS is P:\n  t is Real: 3\n  w: 4\nC0:\n  p is P\n  u is Real: 0\nC1 is C0:\n"
+    "  .note: 1\nC2 is C1:\n  q is P: {2, 6}\n  s is S\n";
+
 const std::vector<ChainCase> kChainCases = {
     {"ValuesFromEveryLevel",
      std::string(kChain) + "R:\n  a is C2\n  b is C2\n  c is C0\n  c.w: 5\n",
@@ -375,6 +379,34 @@ const std::vector<ChainCase> kChainCases = {
      "C0:\n  v is Real: 0\nC1 is C0:\n  u is Real: 1\nH:\n  c is C1\n  d is C1\nR:\n  h is H\n  k is H\n  h.c.v: 4\n",
      {},
      {{"h.c.v", "R.h.c.v"}, {"h.d.v", "R.h.H.d.C1.C0.v"}, {"k.c.v", "R.k.H.c.C1.C0.v"}, {"k.d.u", "R.k.H.d.C1.u"}}},
+    // Members whose type is a model: the objects the chain keeps, their
+    // members grown from that model through the bases, a kept value, outer
+    // lines writing below a kept object, a model of bases of its own, and
+    // one that holds objects itself.
+    {"ObjectsKeptThroughTheChain",
+     std::string(kObjects) + "R:\n  a is C2\n  b is C2\n  c is C1\n  b.p.w: 5\n",
+     {{30003, 16, 3}, {30003, 18, 3}},
+     {{"a.p", "-"},
+      {"a.p.v", "R.a.C2.C1.C0.p.P.v"},
+      {"a.p.w", "-"},
+      {"a.u", "R.a.C2.C1.C0.u"},
+      {"a.q", "R.a.C2.q"},
+      {"b.p.v", "R.b.C2.C1.C0.p.P.v"},
+      {"b.p.w", "R.b.p.w"},
+      {"b.s.v", "R.b.C2.s.S.P.v"},
+      {"b.s.t", "R.b.C2.s.S.t"},
+      {"c.p.v", "R.c.C1.C0.p.P.v"},
+      {"c.p.w", "-"}}},
+    {"ObjectHoldingObjectsInTheChain",
+     "P:\n  v is Real: 1\nQ:\n  p is P\nC0:\n  q is Q\nC1 is C0:\n  .note: 1\nC2 is C1:\n  u is Real: 2\n"
+     "R:\n  a is C2\n  b is C2\n  b.q.p.v: 3\n",
+     {},
+     {{"a.q.p.v", "R.a.C2.C1.C0.q.Q.p.P.v"}, {"b.q.p.v", "R.b.q.p.v"}, {"b.u", "R.b.C2.u"}}},
+    {"ObjectValuedAboveItsDeclaration",
+     "P:\n  v is Real: 1\nC0:\n  p is P\nC1 is C0:\n  .note: 1\nC2 is C1:\n  p: {3}\nR:\n  a is C2\n  b is C2\n  c is "
+     "C1\n",
+     {},
+     {{"a.p", "R.a.C2.p"}, {"b.p", "R.b.C2.p"}, {"c.p.v", "R.c.C1.C0.p.P.v"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),

@@ -456,6 +456,35 @@ def chain_holders_trait(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_object(n, _, kept="    p is P\n", before=""):
+    # The chain's base keeps an object (a member of a model type); each level
+    # above it writes only an annotation.
+    text = before + "P:\n    v is Real: 1\nC0:\n" + kept
+    text += "".join("C%d is C%d:\n    .note: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_object_value(n, scratch):
+    # The same object given a whole value where it is declared.
+    return chain_holders_object(n, scratch, "    p is P: {2}\n")
+
+
+def chain_holders_object_read(n, scratch):
+    # The same object, a member of the base reading one of its members.
+    return chain_holders_object(n, scratch, "    p is P\n    r is Real: p.v\n")
+
+
+def chain_holders_object_reference(n, scratch):
+    # The same object given a document-level value by name.
+    return chain_holders_object(n, scratch, "    p is P: X\n", "X is P: {5}\n")
+
+
+def chain_holders_const_model(n, scratch):
+    # The kept object is a const model's one instance.
+    return chain_holders_object(n, scratch, "    k is K\n", "const K:\n    w is Real: 4\n")
+
+
 def const_circle(n, _):
     # n const models, each holding the next, the last the first: every one
     # is a root that meets the whole circle.
@@ -749,6 +778,11 @@ DIMENSIONS = [
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
+    ("chain-holders-object", chain_holders_object, "analysis"),
+    ("chain-holders-object-value", chain_holders_object_value, "analysis"),
+    ("chain-holders-object-read", chain_holders_object_read, "analysis"),
+    ("chain-holders-object-reference", chain_holders_object_reference, "analysis"),
+    ("chain-holders-const-model", chain_holders_const_model, "analysis"),
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),

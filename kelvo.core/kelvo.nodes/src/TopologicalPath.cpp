@@ -193,6 +193,9 @@ struct TopologicalPath::Steps {
     // elements, and the list only where there is one: a load makes chunks by
     // the hundred thousand.
     std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
+    // The number of member elements, counted once for a run that many paths
+    // hold (not kept for a chunk's own elements).
+    std::size_t members = 0;
 
     Steps() = default;
     explicit Steps(std::vector<Element>&& list);
@@ -378,7 +381,14 @@ TopologicalPath::StepsPtr TopologicalPath::makeSteps(std::vector<NodePtr> const&
     for (NodePtr const& node : nodes) {
         expandNode(list, node);
     }
-    return list.empty() ? nullptr : std::make_shared<Steps const>(std::move(list));
+    if (list.empty()) {
+        return nullptr;
+    }
+    auto steps = std::make_shared<Steps>(std::move(list));
+    for (Element const& element : steps->elements) {
+        steps->members += element.isMember() ? 1 : 0;
+    }
+    return steps;
 }
 
 TopoPathPtr TopologicalPath::extendBySteps(TopoPathPtr const& path, StepsPtr const& steps) {
@@ -391,9 +401,7 @@ TopoPathPtr TopologicalPath::extendBySteps(TopoPathPtr const& path, StepsPtr con
     result->head = result->share();
     result->head = chunkAbove(result->head, result->head_length, steps);
     result->head_length += steps->elements.size();
-    for (Element const& element : steps->elements) {
-        result->member_count += element.isMember() ? 1 : 0;
-    }
+    result->member_count += steps->members;
     if (result->head_types) {
         // The run's elements carry their own outer types: a typing that
         // lists none.
