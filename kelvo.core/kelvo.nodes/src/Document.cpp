@@ -112,6 +112,13 @@ void Document::appendToNamespace(std::string ns_str) { ns.push_back(std::move(ns
 
 std::vector<std::string>& Document::getNamespace() { return ns; }
 
+std::shared_ptr<const std::vector<std::string>> Document::sharedNamespace() {
+    if (!shared_ns || *shared_ns != ns) {
+        shared_ns = std::make_shared<const std::vector<std::string>>(ns);
+    }
+    return shared_ns;
+}
+
 void Document::copyNamespace(Document& other) {
     if (&other != this) {
         ns = other.ns;

@@ -197,7 +197,7 @@ void unbindSymbolsOutsideMembers(std::vector<NodePtr> const& members, detail::Sy
 
 void ModelDeclaration::unbind() {
     if (DocPtr document = owning_document.lock()) {
-        unbound_namespace = document->getNamespace();
+        unbound_namespace = document->sharedNamespace();
     }
     owning_document.reset();
     extends.reset();
@@ -310,8 +310,10 @@ std::string ModelDeclaration::getNameWithNamespace(std::string const& separator)
         return document->joinNamespace(separator) + separator + getName();
     }
     std::string result;
-    for (auto const& segment : unbound_namespace) {
-        result += segment + separator;
+    if (unbound_namespace) {
+        for (auto const& segment : *unbound_namespace) {
+            result += segment + separator;
+        }
     }
     return result + getName();
 }
@@ -324,8 +326,10 @@ std::string ModelDeclaration::getNameWithNamespaceSkipFirst(std::string const& s
         return document->joinNamespaceSkipFirst(separator) + separator + getName();
     }
     std::string result;
-    for (std::size_t i = 1; i < unbound_namespace.size(); ++i) {
-        result += unbound_namespace[i] + separator;
+    if (unbound_namespace) {
+        for (std::size_t i = 1; i < unbound_namespace->size(); ++i) {
+            result += (*unbound_namespace)[i] + separator;
+        }
     }
     return result + getName();
 }

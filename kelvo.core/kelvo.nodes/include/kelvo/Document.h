@@ -35,6 +35,12 @@ public:
     void appendToNamespace(std::string ns_str);
     std::vector<std::string>& getNamespace();
     void copyNamespace(Document& other);
+#ifndef SWIG
+    // The namespace as one shared unchanging copy: the models of a document
+    // keep it once unbound, and share the copy while the namespace stays the
+    // same.
+    std::shared_ptr<const std::vector<std::string>> sharedNamespace();
+#endif
     bool compareNamespace(Document const& other) const;
     std::string joinNamespace(std::string const& separator) const;
     std::string joinNamespaceSkipFirst(std::string const& separator) const;
@@ -104,6 +110,7 @@ public:
 private:
     std::string source_id;
     std::vector<std::string> ns;
+    std::shared_ptr<const std::vector<std::string>> shared_ns;
     std::vector<NodePtr> members;
     std::vector<std::pair<line_t, col_t>> quoted_names;
     // Members taken out of the list while bound. Their bindings may still form

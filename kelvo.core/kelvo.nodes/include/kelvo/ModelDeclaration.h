@@ -231,7 +231,9 @@ private:
     // would keep the two alive together, whoever set it.
     std::weak_ptr<Document> owning_document;
     std::vector<TopoPathPtr> topological_sort;
-    std::vector<std::string> unbound_namespace;
+    // The owning document's namespace, kept when unbinding from it (shared
+    // with the document's other models); null while bound or never unbound.
+    std::shared_ptr<const std::vector<std::string>> unbound_namespace;
     detail::SymbolPaths<NodePtr> new_symbols;
     detail::SymbolPaths<bool> extended_symbols;
     std::unordered_set<std::string> members_of_unknown_type;
