@@ -4,8 +4,7 @@ process's memory flat, whatever the host kept for a while (the analysis, the
 document, the object) before it let go. So does each sequence of host
 operations (load, analyse, errors, symbol tree, evaluation, refactoring,
 parsing, lists refused part-way, objects linked into cycles through their
-fields, before the context goes or after) repeated on fresh contexts, with
-and without release()."""
+fields) repeated on fresh contexts, with and without release()."""
 import json
 import os
 import subprocess
@@ -232,23 +231,6 @@ def native_list_cycles(context):
     return kept
 
 
-# The host keeps the results past the context and only then links them into
-# cycles (an object to itself, a member to its holder, through lists): the
-# next context that goes frees them.
-def cycles_after_context(context):
-    return [k.loadModelFromString(TWO_MODELS, "M", context) for _ in range(3)]
-
-
-def link_after_context(kept):
-    first, second, third = kept
-    first.getObject("o").setDynamic("up", k.Any(first))
-    second.setDynamic("me", k.Any(second))
-    third.getObject("o").setDynamic("ups", k.Any([k.Any([k.Any(third)])]))
-
-
-AFTER_CONTEXT = {"cycles_after_context": link_after_context}
-
-
 # The host keeps what these return across release() and lets go of it only
 # after the context went.
 def analysis_kept(context):
@@ -274,8 +256,6 @@ def once():
     if release:
         context.release()
     del context
-    if sequence in AFTER_CONTEXT:
-        AFTER_CONTEXT[sequence](kept)
     del kept
 
 
@@ -290,7 +270,7 @@ print(json.dumps(samples))
 '''
 
 SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse", "failing_lists",
-             "field_cycles", "list_cycles", "cycles_after_context"]
+             "field_cycles", "list_cycles"]
 WARM_UP = 300
 SEQUENCE_BATCH = 1000
 SEQUENCE_BATCHES = 3

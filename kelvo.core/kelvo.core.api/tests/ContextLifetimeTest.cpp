@@ -324,10 +324,9 @@ INSTANTIATE_TEST_SUITE_P(Kept, ContextDyingWithItsAnalysis,
                          [](const testing::TestParamInfo<KeepCase>& info) { return info.param.name; });
 
 // A host whose objects of two contexts hold each other (each root holds a
-// member of the other context, and one member the other root: a cycle across
-// the contexts) tears the two contexts down on two threads at once: each
-// teardown reads the other's objects while the other cuts their owner links.
-// Every object is freed, whichever teardown runs first.
+// member of the other context) tears the two contexts down on two threads at
+// once: each teardown reads the other's objects while the other cuts their
+// owner links. Every object is freed, whichever teardown runs first.
 TEST(ContextLifetime, CrossLinkedContextsTornDownOnTwoThreadsFreeEverything) {
     const char* const text = "Other:\n    w is Real: 2\nM:\n    o is Other\n    v is Real: 1\n";
     for (int round = 0; round < 300; ++round) {
@@ -340,7 +339,6 @@ TEST(ContextLifetime, CrossLinkedContextsTornDownOnTwoThreadsFreeEverything) {
             ASSERT_TRUE(a && b);
             a->setDynamic("peer", Core::Any(b->getObject("o")));
             b->setDynamic("peer", Core::Any(a->getObject("o")));
-            a->getObject("o")->setDynamic("root", Core::Any(b));
             for (auto* context : {first.get(), second.get()}) {
                 for (const auto& object : context->getRegisteredObjects()) watched.push_back(object);
             }
@@ -354,9 +352,6 @@ TEST(ContextLifetime, CrossLinkedContextsTornDownOnTwoThreadsFreeEverything) {
         std::thread two(tearDown, std::ref(second));
         one.join();
         two.join();
-        // What one teardown found still held by the other's objects goes
-        // with the next context that goes.
-        { KelvoContext next(std::vector<std::string>{}); }
         for (std::size_t i = 0; i < watched.size(); ++i) {
             ASSERT_TRUE(watched[i].expired()) << "round " << round << ", object " << i << " of " << watched.size();
         }

@@ -219,22 +219,18 @@ protected:
         auto root = loadModelFromString(GetParam().text, std::string("M"), context);
         EXPECT_TRUE(root);
         if (!root) return root;
-        if (const char* at = GetParam().host_link_on) hostLink(root, at);
+        if (const char* at = GetParam().host_link_on) {
+            auto holder = std::string(at).empty() ? root : root->getObject(at);
+            EXPECT_TRUE(holder);
+            Core::Any link(root);
+            for (int level = 0; level < GetParam().host_link_lists; ++level) {
+                link = Core::Any(Core::Any::Array{link, Core::Any(1.0)});
+            }
+            if (holder) holder->setDynamic("up", link);
+        }
         for (const auto& object : context.getRegisteredObjects()) watched.push_back(object);
         EXPECT_GE(watched.size(), 2u);
         return root;
-    }
-
-    // Sets the field "up" of the object at key path `at` to the root, inside
-    // the case's lists.
-    static void hostLink(std::shared_ptr<Core::Object> const& root, std::string const& at) {
-        auto holder = at.empty() ? root : root->getObject(at);
-        EXPECT_TRUE(holder);
-        Core::Any link(root);
-        for (int level = 0; level < GetParam().host_link_lists; ++level) {
-            link = Core::Any(Core::Any::Array{link, Core::Any(1.0)});
-        }
-        if (holder) holder->setDynamic("up", link);
     }
 
     static void expectExpired(const std::vector<std::weak_ptr<Core::Object>>& watched) {
@@ -264,25 +260,6 @@ TEST_P(FieldCycleLeakTest, ObjectsKeptPastTheContextKeepTheirValuesAndAreFreedLa
         json = kept->toJson(false);
     }
     EXPECT_EQ(kept->toJson(false), json);
-    kept.reset();
-    { KelvoContext next(std::vector<std::string>{}); }
-    expectExpired(watched);
-}
-
-// The host keeps the result past its context, links it into a cycle (the
-// case's link, else the root to itself) and lets go: the next context that
-// goes frees it.
-TEST_P(FieldCycleLeakTest, CycleTheHostMakesAfterTheContextIsGoneIsFreedLater) {
-    std::vector<std::weak_ptr<Core::Object>> watched;
-    std::shared_ptr<Core::Object> kept;
-    {
-        KelvoContext context(std::vector<std::string>{});
-        kept = loadModelFromString(GetParam().text, std::string("M"), context);
-        ASSERT_TRUE(kept);
-        for (const auto& object : context.getRegisteredObjects()) watched.push_back(object);
-    }
-    const char* at = GetParam().host_link_on;
-    hostLink(kept, at ? at : "");
     kept.reset();
     { KelvoContext next(std::vector<std::string>{}); }
     expectExpired(watched);

@@ -225,10 +225,9 @@ bool listHoldsObject(Any const& list) {
 // a cycle collector does: an object held more often than the fields of the
 // others hold it is held from outside, and so is every object it reaches.
 // The rest is unreachable: its object fields are emptied, so that it is
-// freed. Objects still held from outside are kept (weakly) and searched
-// again with the next context that goes, when the host may have let go of
-// them: a cycle they were in then, or one the host made since (linking
-// objects it kept past their context), is freed then.
+// freed. Objects of a cycle still held from outside are kept (weakly) and
+// searched again with the next context that goes, when the host may have
+// let go of them.
 class FieldCycles {
 public:
     static FieldCycles& instance() {
@@ -243,16 +242,12 @@ public:
 
     // `objects` hold one reference each to the objects of the context that
     // goes; the objects kept from before join them. `may_cycle` tells whether
-    // an object field of theirs holds an object other than a member it owns;
-    // `owned`, for each of `objects`, whether it was a member of another
-    // object (whose field then holds it). When no field may cycle, none is
-    // kept and the host holds none of them, their fields follow the owner
-    // tree down and close no cycle, and there is nothing to search. An
-    // object the host holds is kept: the host may link it into a cycle after
-    // its context is gone.
-    void collect(std::vector<ObjectPtr>& objects, bool may_cycle, std::vector<char> const& owned) {
+    // an object field of theirs holds an object other than a member it owns:
+    // when none does and none is kept, their fields follow the owner tree
+    // down and close no cycle, and there is nothing to search.
+    void collect(std::vector<ObjectPtr>& objects, bool may_cycle) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        if (!may_cycle && pending.empty() && !heldFromOutside(objects, owned)) {
+        if (!may_cycle && pending.empty()) {
             added_since_search = 0;
             return;
         }
@@ -376,18 +371,37 @@ public:
             }
             entries.clear();
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (reached[i]) pending.emplace_back(distinct[i]->weak_from_this());
+        if (hasCycle(fields, reached)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (reached[i]) pending.emplace_back(distinct[i]->weak_from_this());
+            }
         }
     }
 
 private:
-    // Whether one of `objects` is held by more than `objects` itself and, for
-    // a member, its holder's field (a list, a host, another context's field).
-    static bool heldFromOutside(std::vector<ObjectPtr> const& objects, std::vector<char> const& owned) {
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            const auto holders = static_cast<std::size_t>(objects[i].use_count());
-            if (holders > 1 + static_cast<std::size_t>(owned[i])) return true;
+    // Whether the fields of the reached objects link some of them into a cycle.
+    static bool hasCycle(std::vector<std::vector<std::size_t>> const& fields, std::vector<char> const& reached) {
+        enum : char { unseen, open, done };
+        std::vector<char> state(fields.size(), unseen);
+        std::vector<std::pair<std::size_t, std::size_t>> stack;  // object, next field
+        for (std::size_t start = 0; start < fields.size(); ++start) {
+            if (!reached[start] || state[start] != unseen) continue;
+            state[start] = open;
+            stack.emplace_back(start, 0);
+            while (!stack.empty()) {
+                auto& [at, next] = stack.back();
+                if (next == fields[at].size()) {
+                    state[at] = done;
+                    stack.pop_back();
+                    continue;
+                }
+                const std::size_t child = fields[at][next++];
+                if (state[child] == open) return true;
+                if (state[child] == unseen) {
+                    state[child] = open;
+                    stack.emplace_back(child, 0);
+                }
+            }
         }
         return false;
     }
@@ -443,20 +457,17 @@ KelvoContextInternal::~KelvoContextInternal() {
         // nested destructor per level, however deep the models contain each
         // other. The registry, freed in any order, would.
         std::vector<ObjectPtr> objects;
-        std::vector<char> owned;
         bool may_cycle = false;
         {
             auto held = FieldCycles::instance().hold();
             objects = ownersFirst(evaluator_context->getRegisteredObjects());
             may_cycle = fieldsMayCycle(objects);
-            owned.reserve(objects.size());
             for (auto const& object : objects) {
-                owned.push_back(object->owner != nullptr);
                 object->owner.reset();
             }
         }
         evaluator_context.reset();
-        FieldCycles::instance().collect(objects, may_cycle, owned);
+        FieldCycles::instance().collect(objects, may_cycle);
         for (auto& object : objects) {
             object.reset();
         }
