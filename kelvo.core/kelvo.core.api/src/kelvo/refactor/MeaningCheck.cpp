@@ -686,7 +686,8 @@ std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, co
     // keeps: walked once per keeper and name.
     std::unordered_map<const ModelDeclaration*, const ModelDeclaration*> keepers;
     std::set<std::pair<std::size_t, std::size_t>> pairs;
-    for (const auto& [name, owners] : owners_of) {
+    for (const auto& named : owners_of) {
+        const auto& owners = named.second;
         // The owners of each renaming; two renamings pair when one's owner is
         // beside the other's, which holds both ways (a model takes on both):
         // asked from the renaming with fewer keepers.
