@@ -400,6 +400,10 @@ void AnalysisContext::initSymbolTree(const std::vector<NodePtr>& root_nodes,
     symbol_tree = SymbolTree::build(root_nodes, error_reporter, std::move(quiet_roots));
 }
 
+void AnalysisContext::knowBundleConfigs(std::vector<Kelvo::Bundle::BundleConfig> configs) {
+    bundle_configs = std::move(configs);
+}
+
 void AnalysisContext::release() {
     for (auto& bundle : bundles) {
         released.push_back(std::move(bundle));

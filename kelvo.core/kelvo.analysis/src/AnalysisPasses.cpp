@@ -198,20 +198,25 @@ std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysi
     if (!home) {
         return quiet;
     }
-    // Each document's bundle, and what each bundle depends on.
+    // Each document's bundle, and what each bundle depends on: as its
+    // documents' contexts record it, else (a bundle with no model file) as
+    // its configuration says.
     std::unordered_map<const Kelvo::Document*, const std::string*> bundle_of;
-    std::unordered_map<std::string, const Kelvo::DocumentContext*> record_of;
+    std::unordered_map<std::string, const Kelvo::Bundle::BundleConfig*> record_of;
     const std::vector<BundleLookup> bundles = analysis_context.getBundles();
     for (const BundleLookup& bundle : bundles) {
         for (const auto& entry : bundle.documents) {
             if (entry && entry->document) {
                 bundle_of.emplace(entry->document.get(), &bundle.bundle_name);
-                record_of.emplace(bundle.bundle_name, entry.get());
+                record_of.emplace(bundle.bundle_name, &entry->bundle);
             }
         }
     }
+    for (const Kelvo::Bundle::BundleConfig& config : analysis_context.bundleConfigs()) {
+        record_of.emplace(config.name, &config);
+    }
     const auto home_bundle = bundle_of.find(home.get());
-    if (home_bundle == bundle_of.end() || record_of.at(*home_bundle->second)->bundle.config_file_path.empty()) {
+    if (home_bundle == bundle_of.end() || record_of.at(*home_bundle->second)->config_file_path.empty()) {
         return quiet;
     }
     // The bundle of a const model's or a document-level value's document.
@@ -240,7 +245,7 @@ std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysi
         pending.pop_back();
         const auto record = record_of.find(next);
         if (record == record_of.end()) continue;
-        for (const Kelvo::Token& written : record->second->bundle.dependencies) {
+        for (const Kelvo::Token& written : record->second->dependencies) {
             std::string dependency = dependencyName(written.lexeme);
             if (reached.insert(dependency).second) pending.push_back(std::move(dependency));
         }

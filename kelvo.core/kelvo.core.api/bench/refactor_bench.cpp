@@ -423,6 +423,64 @@ void BM_RefuseRenameDeclaredTwiceOnCircle(benchmark::State& state) {
     perThousandLines(state, *set);
 }
 
+// A circle of two models that both declare v, with n models on each side of
+// it that declare v too; renaming A.v is refused. Shapes (second argument):
+// 0 a fan of overriding takers below each circle model; 1 the same circle of
+// traits with a fan of models taking on each; 2 a chain overriding below A
+// and n unrelated models declaring v; 3 the chain and an unrelated chain
+// overriding v; 4 a circle of three declaring models, the chain below A and a
+// fan below B.
+std::string circleNeighboursText(std::int64_t shape, std::size_t n) {
+    std::string text;
+    const auto chainBelow = [&](const char* first) {
+        text += "C0 is " + std::string(first) + ":\n    v: 0\n";
+        for (std::size_t i = 1; i < n; ++i) text += fmt::format("C{} is C{}:\n    v: {}\n", i, i - 1, i);
+    };
+    const auto fan = [&](const char* prefix, const char* base) {
+        for (std::size_t i = 0; i < n; ++i) text += fmt::format("{}{} is {}:\n    v: {}\n", prefix, i, base, i);
+    };
+    if (shape == 1) {
+        text = "trait A is B:\n    v is Real: 0\ntrait B is A:\n    v is Real: 1\n";
+        for (std::size_t i = 0; i < n; ++i) text += fmt::format("C{}:\n    with A\n    v: {}\n", i, i);
+        for (std::size_t i = 0; i < n; ++i) text += fmt::format("D{}:\n    with B\n    v: {}\n", i, i);
+        return text;
+    }
+    if (shape == 4) {
+        text = "A is B:\n    v is Real: 0\nB is E:\n    v is Real: 1\nE is A:\n    v is Real: 2\n";
+        chainBelow("A");
+        fan("D", "B");
+        return text;
+    }
+    text = "A is B:\n    v is Real: 0\nB is A:\n    v is Real: 1\n";
+    if (shape == 0) {
+        fan("C", "A");
+        fan("D", "B");
+        return text;
+    }
+    chainBelow("A");
+    if (shape == 2) {
+        for (std::size_t j = 0; j < n; ++j) text += fmt::format("X{}:\n    v is Real: {}\n", j, j);
+    } else {
+        text += "X0:\n    v is Real: 0\n";
+        for (std::size_t j = 1; j < n; ++j) text += fmt::format("X{} is X{}:\n    v: {}\n", j, j - 1, j);
+    }
+    return text;
+}
+
+void BM_RefuseRenameOnCircleWithNeighbours(benchmark::State& state) {
+    auto set = makeText(circleNeighboursText(state.range(1), static_cast<std::size_t>(state.range(0))));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(Kelvo::Refactor::Toolkit::renameAttribute(set->documents, "A.v", "w"));
+            state.SkipWithError("the rename was accepted");
+            break;
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    perThousandLines(state, *set);
+}
+
 // A method path of n names through a const model's attribute: no model
 // declares it, and the refusal walks the path once.
 void BM_RenameMethodOnLongPath(benchmark::State& state) {
@@ -467,6 +525,9 @@ BENCHMARK(BM_RenameBottomOfTraitChain)->Arg(200)->Arg(800)->Arg(3200)->Unit(benc
 BENCHMARK(BM_RenameMemberSetByDottedLinesOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenBelowCircle)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseRenameDeclaredTwiceOnCircle)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseRenameOnCircleWithNeighbours)
+    ->ArgsProduct({{512, 2048, 8192}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

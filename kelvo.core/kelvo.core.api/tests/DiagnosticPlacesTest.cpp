@@ -1598,7 +1598,7 @@ TEST(DiagnosticPlaces, ACircleGivesTheSameErrorsOnEveryLoadOfAContext) {
 // in the context only because an earlier load read them: a load reports
 // their circles and missing values no more than a load in a context of its
 // own does, in every order of loads, and the circles of the const models
-// it reaches on every load.
+// it reaches on every load, also through a bundle with no model file.
 TEST(DiagnosticPlaces, ALoadReportsTheFaultsOfConstModelsItsBundleReachesAlone) {
     using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
     const Added a_faults{{30004, "A/m.kelvo", 4, 5, "A.KA, A.KA.k.A.KA2"},
@@ -1620,32 +1620,44 @@ TEST(DiagnosticPlaces, ALoadReportsTheFaultsOfConstModelsItsBundleReachesAlone) 
     const Load m0{"A/m.kelvo", "M0", &a_m0};
     const Load q{"C/m.kelvo", "Q", &none};
     const std::vector<std::vector<Load>> orders{{r, m0, q, r, m0}, {q, m0, r, q, m0}, {m0, r, m0, q, r}};
-    for (const auto& order : orders) {
-        ScratchDir dir;
-        dir.write("A/config.kelvo", "config is BundleConfig:\n    name: \"A\"\n    version: \"1.0\"\n");
-        dir.write("A/m.kelvo", "M0:\n    v0 is Real: 1\nconst KA:\n    k is KA2\nconst KA2:\n    k is KA\n");
-        dir.write("B/config.kelvo",
-                  "config is BundleConfig:\n    name: \"B\"\n    version: \"1.0\"\n    dependencies: [\"A==1.0\"]\n");
-        dir.write("B/m.kelvo",
-                  "const KB:\n    k is KC\nconst KC:\n    k is KB\nconst KM:\n    x is Real\nR:\n    a0 is A.M0\n");
-        dir.write("C/config.kelvo", "config is BundleConfig:\n    name: \"C\"\n    version: \"1.0\"\n");
-        dir.write("C/m.kelvo", "Q:\n    v is Real: 1\n");
-        KelvoContext context({dir.root.string()});
-        std::size_t before = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            SCOPED_TRACE(std::string(order[0].model) + " first, load " + std::to_string(i) + " of " + order[i].model);
-            EXPECT_NE(loadModelFromFile((dir.root / order[i].file).string(), std::string(order[i].model), context),
-                      nullptr);
-            const auto errors = context.getErrors();
-            Added added;
-            for (std::size_t e = before; e < errors.size(); ++e) {
-                const std::string file =
-                    std::filesystem::path(errors[e]->getSourceId()).lexically_relative(dir.root).generic_string();
-                added.emplace_back(errors[e]->getErrorCode(), file, errors[e]->getLine(), errors[e]->getColumn(),
-                                   parameterOf(errors[e]));
+    // B depends on A directly, or only through G, a bundle of a configuration
+    // alone that depends on A.
+    for (const bool through_config_only : {false, true}) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(through_config_only ? "B depends on G, G on A" : "B depends on A");
+            ScratchDir dir;
+            dir.write("A/config.kelvo", "config is BundleConfig:\n    name: \"A\"\n    version: \"1.0\"\n");
+            dir.write("A/m.kelvo", "M0:\n    v0 is Real: 1\nconst KA:\n    k is KA2\nconst KA2:\n    k is KA\n");
+            if (through_config_only) {
+                dir.write(
+                    "G/config.kelvo",
+                    "config is BundleConfig:\n    name: \"G\"\n    version: \"1.0\"\n    dependencies: [\"A==1.0\"]\n");
             }
-            before = errors.size();
-            EXPECT_EQ(added, *order[i].errors);
+            dir.write("B/config.kelvo",
+                      std::string("config is BundleConfig:\n    name: \"B\"\n    version: \"1.0\"\n") +
+                          "    dependencies: [\"" + (through_config_only ? "G" : "A==1.0") + "\"]\n");
+            dir.write("B/m.kelvo",
+                      "const KB:\n    k is KC\nconst KC:\n    k is KB\nconst KM:\n    x is Real\nR:\n    a0 is A.M0\n");
+            dir.write("C/config.kelvo", "config is BundleConfig:\n    name: \"C\"\n    version: \"1.0\"\n");
+            dir.write("C/m.kelvo", "Q:\n    v is Real: 1\n");
+            KelvoContext context({dir.root.string()});
+            std::size_t before = 0;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                SCOPED_TRACE(std::string(order[0].model) + " first, load " + std::to_string(i) + " of " +
+                             order[i].model);
+                EXPECT_NE(loadModelFromFile((dir.root / order[i].file).string(), std::string(order[i].model), context),
+                          nullptr);
+                const auto errors = context.getErrors();
+                Added added;
+                for (std::size_t e = before; e < errors.size(); ++e) {
+                    const std::string file =
+                        std::filesystem::path(errors[e]->getSourceId()).lexically_relative(dir.root).generic_string();
+                    added.emplace_back(errors[e]->getErrorCode(), file, errors[e]->getLine(), errors[e]->getColumn(),
+                                       parameterOf(errors[e]));
+                }
+                before = errors.size();
+                EXPECT_EQ(added, *order[i].errors);
+            }
         }
     }
 }

@@ -67,6 +67,11 @@ public:
     // The same, the faults of `quiet_roots` not reported.
     void initSymbolTree(const std::vector<Kelvo::NodePtr>& root_nodes,
                         std::unordered_set<Kelvo::Node const*> quiet_roots);
+    // The configurations of the bundles the host loaded, also of those with
+    // no model file (no document context tells what such a bundle depends
+    // on): a load follows them to find what its bundle reaches.
+    void knowBundleConfigs(std::vector<Kelvo::Bundle::BundleConfig> configs);
+    const std::vector<Kelvo::Bundle::BundleConfig>& bundleConfigs() const { return bundle_configs; }
 #endif
     // Empties the bundle list: later searches see no documents. The documents
     // keep what this analysis bound while it lives (the host may still read
@@ -116,6 +121,7 @@ private:
     std::vector<BundleLookup> bundles;
     // What release() let go: unbound at destruction.
     std::vector<BundleLookup> released;
+    std::vector<Kelvo::Bundle::BundleConfig> bundle_configs;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
 };

@@ -102,6 +102,10 @@ private:
     Kelvo::PluginVector registered_plugins;
     std::vector<std::string> bundle_paths;
     std::vector<std::shared_ptr<Kelvo::DocumentContext>> documents;
+    // The configuration of every bundle loaded, by name, each name once (the
+    // first): also bundles with no model file, which no context records.
+    std::vector<Kelvo::Bundle::BundleConfig> bundle_configs;
+    std::unordered_set<std::string> configured_bundles;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     std::shared_ptr<Kelvo::Analysis::AnalysisContext> analysis_context;
     std::shared_ptr<Kelvo::Core::EvaluatorContext> evaluator_context;

@@ -535,6 +535,9 @@ void KelvoContextInternal::addDocumentContext(std::shared_ptr<Kelvo::DocumentCon
 void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle) {
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
+    if (configured_bundles.insert(record.name).second) {
+        bundle_configs.push_back(record);
+    }
     for (const fs::path& file : bundle.kelvo_files) {
         std::string key = contextKey(record, file);
         if (isListed(key)) {
@@ -833,6 +836,7 @@ void KelvoContextInternal::createAnalysisContext() {
         bundles[it->second].documents.push_back(entry);
     }
     analysis_context = std::make_shared<Kelvo::Analysis::AnalysisContext>(std::move(bundles), error_reporter);
+    analysis_context->knowBundleConfigs(bundle_configs);
 }
 
 void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin) {

@@ -626,6 +626,39 @@ std::unordered_set<const ModelDeclaration*> modelsBeside(const Sites& sites, con
 using Renaming = std::map<std::size_t, std::size_t>;
 constexpr std::size_t not_renamed = std::numeric_limits<std::size_t>::max();
 
+// The model whose models beside are a model's: a model taken on by one model
+// alone has the models beside of that one, as everything below it is below
+// that one too; the models a circle of such takers passes share one. Found
+// once per model, so that a long chain is walked once.
+const ModelDeclaration* besideKeeper(const Sites& sites, const ModelDeclaration* model,
+                                     std::unordered_map<const ModelDeclaration*, const ModelDeclaration*>& keepers) {
+    std::vector<const ModelDeclaration*> path;
+    std::unordered_set<const ModelDeclaration*> on_path;
+    const ModelDeclaration* at = model;
+    const ModelDeclaration* keeper = nullptr;
+    while (!keeper) {
+        if (const auto known = keepers.find(at); known != keepers.end()) {
+            keeper = known->second;
+            break;
+        }
+        if (!on_path.insert(at).second) {
+            keeper = at;
+            break;
+        }
+        path.push_back(at);
+        const auto takers = sites.taken_on_by.find(at);
+        const bool one_taker = takers != sites.taken_on_by.end() && !takers->second.empty() &&
+                               std::all_of(takers->second.begin(), takers->second.end(),
+                                           [&takers](const ModelDeclaration* taker) {
+                                               return taker == takers->second.front();
+                                           });
+        if (!one_taker) keeper = at;
+        else at = takers->second.front();
+    }
+    for (const ModelDeclaration* passed : path) keepers[passed] = keeper;
+    return keeper;
+}
+
 // Pairs of own members (by number) that share a name in a model having both:
 // one implements or overrides the other, or the two clash. Only pairs with
 // a member of `renamed` are listed; the others are the same in both worlds
@@ -640,44 +673,68 @@ std::set<std::pair<std::size_t, std::size_t>> sharedNames(const Sites& sites, co
         return it == renaming.end() ? not_renamed : it->second;
     };
     const auto ownerOf = [&sites](std::size_t number) { return sites.own_members.at(sites.declared[number]).owner; };
-    std::map<std::string, std::vector<std::size_t>> named;
-    for (const std::size_t number : renamed) named[memberName(sites.declared[number])].push_back(number);
-    // Every own member of those names, by how it is renamed.
-    std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> partners;
+    std::set<std::string> names;
+    for (const std::size_t number : renamed) names.insert(memberName(sites.declared[number]));
+    // Every own member of those names, by name, then by owner.
+    std::map<std::string, std::unordered_map<const ModelDeclaration*, std::vector<std::size_t>>> owners_of;
     for (const auto& [member, own] : sites.own_members) {
         const auto number = sites.numbers.find(member);
         if (number == sites.numbers.end()) continue;
         const std::string name = memberName(member);
-        if (named.count(name)) partners[{name, renamingOf(number->second)}].push_back(number->second);
+        if (names.count(name)) owners_of[name][own.owner].push_back(number->second);
     }
-    std::vector<std::pair<std::size_t, std::size_t>> candidates;
-    for (const auto& [name, numbers] : named) {
-        for (auto group = partners.lower_bound({name, 0}); group != partners.end() && group->first.first == name;
-             ++group) {
-            for (const std::size_t one : numbers) {
-                if (group->first.second == renamingOf(one)) continue;
-                for (const std::size_t other : group->second) {
-                    if (ownerOf(one) != ownerOf(other)) candidates.emplace_back(one, other);
+    // The models beside a model are the same for every model of a chain it
+    // keeps: walked once per keeper and name.
+    std::unordered_map<const ModelDeclaration*, const ModelDeclaration*> keepers;
+    std::set<std::pair<std::size_t, std::size_t>> pairs;
+    for (const auto& named : owners_of) {
+        const auto& owners = named.second;
+        // The owners of each renaming; two renamings pair when one's owner is
+        // beside the other's, which holds both ways (a model takes on both):
+        // asked from the renaming with fewer keepers.
+        std::map<std::size_t, std::set<const ModelDeclaration*>> by_renaming;
+        for (const auto& [owner, numbers] : owners) {
+            for (const std::size_t number : numbers) by_renaming[renamingOf(number)].insert(owner);
+        }
+        // Per keeper, the members of the name in models beside it, by renaming.
+        std::unordered_map<const ModelDeclaration*, std::map<std::size_t, std::vector<std::size_t>>> beside;
+        const auto besideOf = [&](const ModelDeclaration* owner) -> const auto& {
+            const ModelDeclaration* keeper = besideKeeper(sites, owner, keepers);
+            auto known = beside.find(keeper);
+            if (known != beside.end()) return known->second;
+            auto& found = beside[keeper];
+            for (const ModelDeclaration* model : modelsBeside(sites, keeper)) {
+                const auto members = owners.find(model);
+                if (members == owners.end()) continue;
+                for (const std::size_t number : members->second) found[renamingOf(number)].push_back(number);
+            }
+            return found;
+        };
+        const auto keeperCount = [&](const std::set<const ModelDeclaration*>& group) {
+            std::unordered_set<const ModelDeclaration*> distinct;
+            for (const ModelDeclaration* owner : group) distinct.insert(besideKeeper(sites, owner, keepers));
+            return distinct.size();
+        };
+        for (auto one = by_renaming.begin(); one != by_renaming.end(); ++one) {
+            for (auto other = std::next(one); other != by_renaming.end(); ++other) {
+                if (one->first == not_renamed && other->first == not_renamed) continue;
+                const bool from_one = keeperCount(one->second) <= keeperCount(other->second);
+                const auto& [from, from_owners] = from_one ? *one : *other;
+                const std::size_t to = from_one ? other->first : one->first;
+                for (const ModelDeclaration* owner : from_owners) {
+                    const auto& found = besideOf(owner);
+                    const auto partners = found.find(to);
+                    if (partners == found.end()) continue;
+                    for (const std::size_t mine : owners.at(owner)) {
+                        if (renamingOf(mine) != from) continue;
+                        for (const std::size_t partner : partners->second) {
+                            if (ownerOf(partner) != owner)
+                                pairs.emplace(std::min(mine, partner), std::max(mine, partner));
+                        }
+                    }
                 }
             }
         }
-    }
-    // Two members pair when one's owner is beside the other's, which holds
-    // both ways (a model takes on both): asked of the side with fewer owners.
-    std::set<const ModelDeclaration*> ones, others;
-    for (const auto& [one, other] : candidates) {
-        ones.insert(ownerOf(one));
-        others.insert(ownerOf(other));
-    }
-    const bool from_one = ones.size() <= others.size();
-    std::unordered_map<const ModelDeclaration*, std::unordered_set<const ModelDeclaration*>> beside;
-    std::set<std::pair<std::size_t, std::size_t>> pairs;
-    for (const auto& [one, other] : candidates) {
-        const ModelDeclaration* from = ownerOf(from_one ? one : other);
-        auto known = beside.find(from);
-        if (known == beside.end()) known = beside.emplace(from, modelsBeside(sites, from)).first;
-        if (known->second.count(ownerOf(from_one ? other : one)))
-            pairs.emplace(std::min(one, other), std::max(one, other));
     }
     return pairs;
 }
