@@ -985,6 +985,28 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10017, "Car/parts.kelvo", 6, 18, ""}}},
+        // Models after it with a faulty line of their own are read, and
+        // users in other files find them; each fault is its own error.
+        {"UnclosedTripleStringBeforeAModelWithAMisspeltMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/pipes.kelvo",
+           "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\nValve:\n"
+           "    k is Real: 1.0\n    kk: 2.0\n"},
+          {"Car/car.kelvo", "Car:\n    p is Pipe\n    v is Valve\n    s is Int: 1\n"},
+          {"Car/garage.kelvo", "Garage:\n    c is Car\n    n is Int: 2\n"}},
+         "Car/garage.kelvo",
+         "Garage",
+         {{10017, "Car/pipes.kelvo", 4, 22, ""}, {20002, "Car/pipes.kelvo", 9, 5, "kk"}}},
+        {"UnclosedTripleStringBeforeAValueWithAStrayToken",
+         {{"Car/config.kelvo", car_config},
+          {"Car/pipes.kelvo",
+           "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\nPipe:\n    d is Real: 0.1 0.2\n"
+           "    e is Real: 1.0\nValve:\n    k is Real: 1.0\n"},
+          {"Car/car.kelvo", "Car:\n    p is Pipe\n    v is Valve\n    s is Int: 1\n"},
+          {"Car/garage.kelvo", "Garage:\n    c is Car\n    n is Int: 2\n"}},
+         "Car/garage.kelvo",
+         "Garage",
+         {{10017, "Car/pipes.kelvo", 4, 22, ""}, {10016, "Car/pipes.kelvo", 6, 20, ""}}},
         // The place just past a literal that runs over lines.
         {"OpenBracketAfterAMultiLineString",
          {{"Car/config.kelvo", car_config},
