@@ -390,8 +390,8 @@ inline int bracketDepthAfter(const char* p, const char* line_end, int depth) {
 // bracketDepthAfter counts it, or -1 where a word follows a word or a number
 // with only blanks between them ("the flow rate", "2 per second"): words of
 // prose, never an expression. Other operands side by side ("0.1 0.2",
-// "a 2.0", "\"abc\" x") are a stray token in a value, the parser's to
-// report.
+// "a 2.0", "\"abc\" x") and a bracket that closes nothing are a stray
+// token in a value, the parser's to report.
 inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
     // What the last operand was: none (an operator or bracket came last), a
     // word or number, or a text or closing bracket.
@@ -418,7 +418,8 @@ inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
             case ')':
             case ']':
             case '}':
-                if (--depth < 0) return -1;
+                // One that closes nothing is a stray token too.
+                if (depth > 0) --depth;
                 last = Last::Closed;
                 break;
             case '"':

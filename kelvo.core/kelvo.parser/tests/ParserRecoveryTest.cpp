@@ -547,7 +547,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
 // of its lines has a fault of its own: a member set that its model never
 // declared (a misspelt name, the analysis's to report), through a plain,
 // nested or dotted line, in a model or a const; or a value with a stray
-// token, the parser's to report. The models before and after the fault are
+// token or a bracket that closes nothing, the parser's to report. The models before and after the fault are
 // read, in the first declaration after the cut, the one after it, a
 // top-level value, and with carriage returns.
 TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeADeclarationWithAFaultyLine) {
@@ -588,6 +588,10 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeADeclarationWithAFaultyLi
          {"Pump", "Pipe", "x", "Valve"}},
         {"Pipe:\n    d is Real: 0.1\nx is Real: 1.0 2.0\n", {{10017, 4, 22}, {10016, 7, 16}}, {"Pump", "Pipe", "x"}},
         {"x is Real: 1.0 2.0\n" + valve, {{10017, 4, 22}, {10016, 5, 16}}, {"Pump", "x", "Valve"}},
+        {"Pipe:\n    d is Real: (0.1))\n    e is Real: 1.0\n" + valve,
+         {{10017, 4, 22}, {10016, 6, 21}},
+         {"Pump", "Pipe", "Valve"}},
+        {"x is Real: (1.0))\n" + valve, {{10017, 4, 22}, {10016, 5, 17}}, {"Pump", "x", "Valve"}},
     };
     for (const Case& c : cases) {
         Parsed parsed = parseText(head + c.tail);
