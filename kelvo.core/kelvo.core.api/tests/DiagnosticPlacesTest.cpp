@@ -1493,6 +1493,39 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     }
 }
 
+// After an unclosed triple-quoted text, a model that sets a member it never
+// declared (plainly, through a nested block or a dotted line, in a model or
+// a const, first after the text or later) is read like the others: the text
+// is one error, the misspelt member its own, whichever model is loaded.
+TEST(DiagnosticPlaces, MisspeltMemberAfterAnUnclosedTextIsItsOwnError) {
+    const std::string head = "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\n";
+    const std::string valve = "Valve:\n    k is Real: 1.0\n";
+    struct Case {
+        std::string tail;
+        line_t misspelt;
+    };
+    const Case cases[] = {
+        {"Pipe:\n    d is Real: 0.1\n    dd: 0.2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    kk: 2.0\n", 9},
+        {"Pipe:\n    d is Real: 0.1\n    q:\n        z: 1\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    q:\n        z: 1\n", 9},
+        {"Pipe:\n    d is Real: 0.1\n    p.x: 2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    p.x: 2\n", 9},
+        {"const Pipe:\n    d is Real: 1.0\n    dd: 2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\nconst Valve:\n    k is Real: 1.0\n    kk: 2\n", 9},
+    };
+    for (const Case& c : cases) {
+        for (const char* model : {"Pipe", "Valve"}) {
+            SCOPED_TRACE(c.tail + model);
+            KelvoContext context(std::vector<std::string>{});
+            auto loaded = loadModelFromString(head + c.tail, std::string(model), context);
+            EXPECT_NE(loaded, nullptr);
+            EXPECT_EQ(errorsOf(context.getErrors()),
+                      (std::vector<ErrorAt>{{10017, 4, 22, "<no file>"}, {20002, c.misspelt, 5, "<no file>"}}));
+        }
+    }
+}
+
 // A line whose value could not be read stays in the parsed document: every
 // load of a context, whichever model was loaded before, reports the same
 // errors of the models (the parser's error is reported once, by the parse).
