@@ -985,6 +985,28 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "M",
          {{10017, "Car/parts.kelvo", 6, 18, ""}}},
+        // Models after it with a faulty line of their own are read, and
+        // users in other files find them; each fault is its own error.
+        {"UnclosedTripleStringBeforeAModelWithAMisspeltMember",
+         {{"Car/config.kelvo", car_config},
+          {"Car/pipes.kelvo",
+           "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\nValve:\n"
+           "    k is Real: 1.0\n    kk: 2.0\n"},
+          {"Car/car.kelvo", "Car:\n    p is Pipe\n    v is Valve\n    s is Int: 1\n"},
+          {"Car/garage.kelvo", "Garage:\n    c is Car\n    n is Int: 2\n"}},
+         "Car/garage.kelvo",
+         "Garage",
+         {{10017, "Car/pipes.kelvo", 4, 22, ""}, {20002, "Car/pipes.kelvo", 9, 5, "kk"}}},
+        {"UnclosedTripleStringBeforeAValueWithAStrayToken",
+         {{"Car/config.kelvo", car_config},
+          {"Car/pipes.kelvo",
+           "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\nPipe:\n    d is Real: 0.1 0.2\n"
+           "    e is Real: 1.0\nValve:\n    k is Real: 1.0\n"},
+          {"Car/car.kelvo", "Car:\n    p is Pipe\n    v is Valve\n    s is Int: 1\n"},
+          {"Car/garage.kelvo", "Garage:\n    c is Car\n    n is Int: 2\n"}},
+         "Car/garage.kelvo",
+         "Garage",
+         {{10017, "Car/pipes.kelvo", 4, 22, ""}, {10016, "Car/pipes.kelvo", 6, 20, ""}}},
         // The place just past a literal that runs over lines.
         {"OpenBracketAfterAMultiLineString",
          {{"Car/config.kelvo", car_config},
@@ -1467,6 +1489,39 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
         ASSERT_EQ(errorsOf(context.getErrors()), expected);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(parameterOf(context.getErrors()[i]), c.expected[i].text);
+        }
+    }
+}
+
+// After an unclosed triple-quoted text, a model that sets a member it never
+// declared (plainly, through a nested block or a dotted line, in a model or
+// a const, first after the text or later) is read like the others: the text
+// is one error, the misspelt member its own, whichever model is loaded.
+TEST(DiagnosticPlaces, MisspeltMemberAfterAnUnclosedTextIsItsOwnError) {
+    const std::string head = "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\n";
+    const std::string valve = "Valve:\n    k is Real: 1.0\n";
+    struct Case {
+        std::string tail;
+        line_t misspelt;
+    };
+    const Case cases[] = {
+        {"Pipe:\n    d is Real: 0.1\n    dd: 0.2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    kk: 2.0\n", 9},
+        {"Pipe:\n    d is Real: 0.1\n    q:\n        z: 1\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    q:\n        z: 1\n", 9},
+        {"Pipe:\n    d is Real: 0.1\n    p.x: 2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    p.x: 2\n", 9},
+        {"const Pipe:\n    d is Real: 1.0\n    dd: 2\n" + valve, 7},
+        {"Pipe:\n    d is Real: 0.1\nconst Valve:\n    k is Real: 1.0\n    kk: 2\n", 9},
+    };
+    for (const Case& c : cases) {
+        for (const char* model : {"Pipe", "Valve"}) {
+            SCOPED_TRACE(c.tail + model);
+            KelvoContext context(std::vector<std::string>{});
+            auto loaded = loadModelFromString(head + c.tail, std::string(model), context);
+            EXPECT_NE(loaded, nullptr);
+            EXPECT_EQ(errorsOf(context.getErrors()),
+                      (std::vector<ErrorAt>{{10017, 4, 22, "<no file>"}, {20002, c.misspelt, 5, "<no file>"}}));
         }
     }
 }

@@ -387,11 +387,15 @@ inline int bracketDepthAfter(const char* p, const char* line_end, int depth) {
 }
 
 // The depth of open brackets after a value that starts at `p`, as
-// bracketDepthAfter counts it, or -1 where two operands stand side by side
+// bracketDepthAfter counts it, or -1 where a word follows a word or a number
 // with only blanks between them ("the flow rate", "2 per second"): words of
-// prose, never an expression.
+// prose, never an expression. Other operands side by side ("0.1 0.2",
+// "a 2.0", "\"abc\" x") and a bracket that closes nothing are a stray
+// token in a value, the parser's to report.
 inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
-    bool operand = false;
+    // What the last operand was: none (an operator or bracket came last), a
+    // word or number, or a text or closing bracket.
+    enum class Last { None, Word, Closed } last = Last::None;
     while (p < line_end) {
         const Lead lead = bytes.lead[byteAt(p)];
         if (lead == Lead::Blank) {
@@ -399,9 +403,9 @@ inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
             continue;
         }
         if (lead == Lead::Letter || lead == Lead::Digit) {
-            if (operand) return -1;
+            if (lead == Lead::Letter && last == Last::Word) return -1;
             p = skipIdentifier(p + 1, line_end);
-            operand = true;
+            last = Last::Word;
             continue;
         }
         switch (*p) {
@@ -409,25 +413,25 @@ inline int valueDepthAfter(const char* p, const char* line_end, int depth) {
             case '[':
             case '{':
                 ++depth;
-                operand = false;
+                last = Last::None;
                 break;
             case ')':
             case ']':
             case '}':
-                if (--depth < 0) return -1;
-                operand = true;
+                // One that closes nothing is a stray token too.
+                if (depth > 0) --depth;
+                last = Last::Closed;
                 break;
             case '"':
             case '`': {
-                if (operand) return -1;
                 const void* close = std::memchr(p + 1, *p, std::size_t(line_end - p - 1));
                 if (close == nullptr) return -1;
                 p = static_cast<const char*>(close);
-                operand = true;
+                last = Last::Closed;
                 break;
             }
             case '#': return depth;
-            default: operand = false; break;
+            default: last = Last::None; break;
         }
         ++p;
     }
@@ -556,24 +560,31 @@ inline int readBodyLine(const char* p, const char* line_end, BodyLine& line) {
 }
 
 // The members a model body declares and the ones it uses, to tell whether a
-// body with no base and no trait uses only members it declares: one that
-// gives values to members it never declared ("Limits:" / "    max: 10") is
-// prose.
+// body with no base and no trait reads as a declaration. One that gives
+// values to members it never declared before it declares any ("Limits:" /
+// "    max: 10") is prose; one that starts by declaring a member is a
+// declaration even where a later line sets a member it never declared (a
+// misspelt name, the analysis's to report).
 struct BodyMembers {
     std::vector<std::string_view> declared;
     std::vector<std::string_view> used;
     bool with = false;
+    // Whether the first line that names a member declares it.
+    bool declares_first = false;
 
     void add(const BodyLine& line) {
         switch (line.role) {
             case BodyLine::Role::With: with = true; break;
-            case BodyLine::Role::Declares: declared.push_back(line.name); break;
+            case BodyLine::Role::Declares:
+                declares_first = declares_first || used.empty();
+                declared.push_back(line.name);
+                break;
             case BodyLine::Role::Uses: used.push_back(line.name); break;
             case BodyLine::Role::Other: break;
         }
     }
-    bool usesOnlyDeclared() {
-        if (with || used.empty()) return true;
+    bool readsAsDeclaration() {
+        if (with || used.empty() || declares_first) return true;
         std::sort(declared.begin(), declared.end());
         return std::all_of(used.begin(), used.end(), [this](std::string_view name) {
             return std::binary_search(declared.begin(), declared.end(), name);
@@ -749,7 +760,7 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
     // The members of the body's own lines, at the indentation of its first.
     BodyMembers members;
     std::ptrdiff_t body_indent = -1;
-    const auto bodyIsSound = [&] { return head.based || members.usesOnlyDeclared(); };
+    const auto bodyIsSound = [&] { return head.based || members.readsAsDeclaration(); };
     LineReader lines(head_end + 1, end);
     while (lines.next()) {
         const char* first = lines.first;

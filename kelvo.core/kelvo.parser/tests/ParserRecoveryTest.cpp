@@ -543,6 +543,73 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
     expectReadDeclarations(cases);
 }
 
+// A declaration after an unclosed triple-quoted text ends it even where one
+// of its lines has a fault of its own: a member set that its model never
+// declared (a misspelt name, the analysis's to report), through a plain,
+// nested or dotted line, in a model or a const; or a value with a stray
+// token or a bracket that closes nothing, the parser's to report. The models before and after the fault are
+// read, in the first declaration after the cut, the one after it, a
+// top-level value, and with carriage returns.
+TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeADeclarationWithAFaultyLine) {
+    const std::string head = "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\n";
+    const std::string valve = "Valve:\n    k is Real: 1.0\n";
+    struct Case {
+        std::string tail;
+        std::vector<Reported> errors;
+        std::vector<std::string> declared;
+    };
+    const Case cases[] = {
+        // Members set that their model never declared.
+        {"Pipe:\n    d is Real: 0.1\n    dd: 0.2\n" + valve, {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    kk: 2.0\n", {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\n    q:\n        z: 1\n" + valve, {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    q:\n        z: 1\n", {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\n    p.x: 2\n" + valve, {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\n" + valve + "    p.x: 2\n", {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"const Pipe:\n    d is Real: 1.0\n    dd: 2\n" + valve, {{10017, 4, 22}}, {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\nconst Valve:\n    k is Real: 1.0\n    kk: 2\n",
+         {{10017, 4, 22}},
+         {"Pump", "Pipe", "Valve"}},
+        // Values with a stray token.
+        {"Pipe:\n    d is Real: 0.1 0.2\n    e is Real: 1.0\n" + valve,
+         {{10017, 4, 22}, {10016, 6, 20}},
+         {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    a is Real: 1.0\n    d is Real: a 2.0\n" + valve,
+         {{10017, 4, 22}, {10016, 7, 18}},
+         {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    s is String: \"abc\" x\n    e is Real: 1.0\n" + valve,
+         {{10017, 4, 22}, {10016, 6, 24}},
+         {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\nValve:\n    k is Real: 1.0 2.0\n",
+         {{10017, 4, 22}, {10016, 8, 20}},
+         {"Pump", "Pipe", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\nx is Real: 1.0 2.0\n" + valve,
+         {{10017, 4, 22}, {10016, 7, 16}},
+         {"Pump", "Pipe", "x", "Valve"}},
+        {"Pipe:\n    d is Real: 0.1\nx is Real: 1.0 2.0\n", {{10017, 4, 22}, {10016, 7, 16}}, {"Pump", "Pipe", "x"}},
+        {"x is Real: 1.0 2.0\n" + valve, {{10017, 4, 22}, {10016, 5, 16}}, {"Pump", "x", "Valve"}},
+        {"Pipe:\n    d is Real: (0.1))\n    e is Real: 1.0\n" + valve,
+         {{10017, 4, 22}, {10016, 6, 21}},
+         {"Pump", "Pipe", "Valve"}},
+        {"x is Real: (1.0))\n" + valve, {{10017, 4, 22}, {10016, 5, 17}}, {"Pump", "x", "Valve"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(head + c.tail);
+        EXPECT_EQ(parsed.errors, c.errors) << c.tail;
+        EXPECT_EQ(topLevelNames(parsed.document), c.declared) << c.tail;
+        // With carriage returns the cut moves one column on.
+        std::string crlf;
+        for (char ch : head + c.tail) {
+            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        }
+        std::vector<Reported> errors = c.errors;
+        errors[0].column += 1;
+        Parsed parsed_crlf = parseText(crlf);
+        EXPECT_EQ(parsed_crlf.errors, errors) << c.tail;
+        EXPECT_EQ(topLevelNames(parsed_crlf.document), c.declared) << c.tail;
+    }
+}
+
 // A token after a text that closes on a later line, outside brackets, is
 // reported right after its closing quotes, on every road a value takes.
 TEST(ParserRecovery, TokenAfterAMultiLineTextIsReportedAfterItsQuotes) {
