@@ -1918,12 +1918,40 @@ CONFIGURED_EMPTY = {
     "model nothing reads moved into an empty bundle nobody depends on": (
         {"App": [], "Empty": []}, {"App/q.kelvo": Q_READER["App/q.kelvo"], "App/n.kelvo": "N:\n    a is Real: 1\n"},
         lambda d: T.moveModel(d, "App.Q", "Empty"), {"App/q.kelvo": "Empty/q.kelvo"}),
+    "namespace whose models read each other renamed into the empty one": (
+        {"App": ["Empty"], "Empty": []},
+        {"App/A/r.kelvo": "const R:\n    z is Real: 2\n", "App/A/s.kelvo": "S:\n    c is R\n    t is Real: c.z\n",
+         "App/n.kelvo": "N:\n    c is A.S\n    a is Real: c.t\n"},
+        lambda d: T.renameNamespace(d, "App.A", "Empty.A"),
+        {"App/A/r.kelvo": "Empty/A/r.kelvo", "App/A/s.kelvo": "Empty/A/s.kelvo"}),
 }
 
 
+def unreadable_configuration_beside(run):
+    """The operation, run while a configuration the reader cannot take stands
+    beside the bundles (in folder Bad), which is taken away afterwards."""
+    def beside(documents):
+        try:
+            return configuration_beside('config is BundleConfig:\n    name: "Bad\n', run)(documents)
+        finally:
+            root = next(p for p in pathlib.Path(documents[0].getSourceId()).parents if p.name == "bundles")
+            (root / "Bad" / "config.kelvo").unlink()
+    return beside
+
+
+# Beside a configuration that cannot be read, each bundle is judged by its own
+# configuration just the same; only a bundle that no readable configuration
+# names may be the unread one's.
+@pytest.mark.parametrize("unreadable", [False, True], ids=["alone", "beside an unreadable configuration"])
 @pytest.mark.parametrize("case", CONFIGURED_EMPTY)
-def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp_path, case):
+def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp_path, case, unreadable):
     configured, files, run, expect = CONFIGURED_EMPTY[case]
+    if unreadable:
+        run = unreadable_configuration_beside(run)
+        if isinstance(expect, str) and "no configuration file names" in expect:
+            expect = (expect.split(" would name ")[0] + r" would stand in bundle App and name the const model \S+ of "
+                      r"bundle Ghost, and the configuration file \S*Bad/config\.kelvo:2:5 cannot be read \([^)]+\), "
+                      r"so the check cannot tell whether bundle App may name what bundle Ghost holds$")
     root = tmp_path / "bundles"
     for name, depends in configured.items():
         (root / name).mkdir(parents=True)

@@ -13,6 +13,7 @@
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
+#include <kelvo/BundleConfig.h>
 #include <kelvo/FindBundle.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Import.h>
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -825,24 +827,25 @@ public:
         }
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
+        // Each is read on its own: one the reader cannot take leaves only
+        // its own bundle unknown, whichever that is.
         const std::vector<std::string> paths(searched.begin(), searched.end());
-        try {
-            for (const Bundle::BundleConfig& found : Bundle::FindBundle::resolveBundleConfigFromPaths(paths)) {
-                if (found.name.empty() || direct.count(found.name)) continue;
-                existing.insert(found.name);
-                dependOn(direct[found.name], found.dependencies);
+        for (const std::filesystem::path& file : Bundle::FindBundle::bundleConfigFiles(paths)) {
+            try {
+                const std::optional<Bundle::BundleConfig> found = Bundle::readBundleConfigIfReadable(file);
+                if (!found || found->name.empty() || direct.count(found->name)) continue;
+                existing.insert(found->name);
+                dependOn(direct[found->name], found->dependencies);
+            } catch (const std::exception& failure) {
+                if (unreadable.empty()) unreadable = unreadableConfiguration(failure.what());
             }
-        } catch (const std::exception& failure) {
-            // A configuration the reader cannot take: which bundles there are
-            // beside those of the documents, and what they depend on, is not
-            // known. Only the answers that need it are refused.
-            unreadable = unreadableConfiguration(failure.what());
         }
     }
 
     // Why the answers about the bundle of that name cannot be given, when a
-    // configuration beside the documents' bundles could not be read and no
-    // document tells of that bundle; empty when they can.
+    // configuration beside the documents' bundles could not be read and
+    // neither a document nor a readable configuration tells of that bundle
+    // (the unread one may be its own); empty when they can.
     std::string unknown(const std::string& name) const {
         if (unreadable.empty() || name.empty() || direct.count(name)) return std::string();
         return unreadable;
@@ -1477,8 +1480,9 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             const auto ops = ops_of_entry.find(std::get<0>(place));
             const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
             if (new_reached != reader || rewritten || !will->short_name) {
-                // Whether a configuration names the bundle is what is not known.
-                if (std::string why = dependencies.unknown(new_to); !why.empty()) {
+                // Whether a configuration names the bundle is what is not
+                // known; a reference within it needs none.
+                if (std::string why = new_from == new_to ? std::string() : dependencies.unknown(new_to); !why.empty()) {
                     return unknownBundle(at, will->target.get(), new_from, new_to, why);
                 }
                 return createdBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_to);
