@@ -2123,3 +2123,35 @@ def test_configuration_the_reader_cannot_take_leaves_other_answers_as_they_are(t
     loaded = Analysed(root)
     configuration_beside(BAD_CONFIGURATIONS[fault][0], lambda d: None)(loaded.documents)
     assert [texts(run(loaded.documents)) for run in operations] == expected
+
+
+# A configuration that cannot be read leaves unknown only the bundle it may be
+# the configuration of: one whose documents were analysed with it, or a
+# readable one beside it, is judged as before; what moves into a folder no
+# configuration names is refused only while the unread one may name it.
+LOOSE_READER = {"Lib/Y/a.kelvo": "const A:\n    z is Real: 3\n",
+                "App/A/n.kelvo": "N:\n    c is Lib.Y.A\n    a is Real: c.z\n", "App/q.kelvo": "Q:\n    b is Real: 1\n"}
+INTO_LOOSE = {"namespace renamed": (lambda d: T.renameNamespace(d, "App.A", "Loose"), []),
+              "model moved": (lambda d: T.moveModel(d, "App.A.N", "Loose"), ["N"])}
+
+
+@pytest.mark.parametrize("folder,known", [("App", True), ("Lib", True), ("Bad", False)])
+@pytest.mark.parametrize("operation", INTO_LOOSE)
+def test_unreadable_configuration_leaves_unknown_only_the_bundle_it_may_name(tmp_path, operation, folder, known):
+    run, edits = INTO_LOOSE[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, LOOSE_READER)
+    fresh = Analysed(root)
+    assert [o.new_content for o in run(fresh.documents)] == edits
+    loaded = Analysed(root)
+    config = root / folder / "config.kelvo"
+    config.parent.mkdir(exist_ok=True)
+    config.write_text('config is BundleConfig:\n    name: "X\n')
+    if known:
+        assert [o.new_content for o in run(loaded.documents)] == edits
+        return
+    with pytest.raises(RuntimeError, match=(
+            rf"App/A/n\.kelvo:2:10 would stand in bundle Loose and name the const model Lib\.Y\.A of bundle Lib, and "
+            rf"the configuration file \S*{folder}/config\.kelvo:2:5 cannot be read \([^)]+\), so the check cannot "
+            r"tell whether bundle Loose may name what bundle Lib holds$")):
+        run(loaded.documents)

@@ -811,6 +811,7 @@ public:
         // Where the loader looks for bundles: the folder holding a bundle's
         // folder, and that of the files outside every bundle.
         std::set<std::string> searched;
+        std::set<std::filesystem::path> analysed;
         for (const auto& entry : entries) {
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
             if (!entry) continue;
@@ -822,6 +823,7 @@ public:
                 continue;
             }
             searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+            analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
             dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
         }
@@ -831,6 +833,9 @@ public:
         // its own bundle unknown, whichever that is.
         const std::vector<std::string> paths(searched.begin(), searched.end());
         for (const std::filesystem::path& file : Bundle::FindBundle::bundleConfigFiles(paths)) {
+            // What the documents' own bundles depend on is what they were
+            // analysed with.
+            if (analysed.count(Bundle::pathIdentity(file))) continue;
             try {
                 const std::optional<Bundle::BundleConfig> found = Bundle::readBundleConfigIfReadable(file);
                 if (!found || found->name.empty() || direct.count(found->name)) continue;
@@ -1179,15 +1184,17 @@ std::string createdBundle(const std::string& at, const Node* was, const Node* wi
 }
 
 // A reference at `at` that would name `will` of bundle `to` from bundle
-// `from` (or from outside every bundle), where a configuration that could not
-// be read (`why`) may be the one that tells whether it may.
+// `from` (or from outside every bundle, or from within `to`), where a
+// configuration that could not be read (`why`) may be the one that tells
+// whether it may.
 std::string unknownBundle(const std::string& at, const Node* will, const std::string& from, const std::string& to,
                           const std::string& why) {
     const std::string reader = from.empty() ? "outside every bundle" : "in bundle " + writtenName(from);
     return "the reference at " + at + " would stand " + reader + " and name " + describeDeclaration(will) +
            " of bundle " + writtenName(to) + ", and " + why + ", so the check cannot tell whether " +
-           (from.empty() ? "bundle " + writtenName(to) + " is configured"
-                         : "bundle " + writtenName(from) + " may name what bundle " + writtenName(to) + " holds");
+           (from.empty() || from == to
+                ? "bundle " + writtenName(to) + " is configured"
+                : "bundle " + writtenName(from) + " may name what bundle " + writtenName(to) + " holds");
 }
 
 using OpsBySource = std::map<std::string, EditedLines>;
@@ -1480,9 +1487,8 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             const auto ops = ops_of_entry.find(std::get<0>(place));
             const bool rewritten = ops != ops_of_entry.end() && ops->second.replaced(will->line, will->column);
             if (new_reached != reader || rewritten || !will->short_name) {
-                // Whether a configuration names the bundle is what is not
-                // known; a reference within it needs none.
-                if (std::string why = new_from == new_to ? std::string() : dependencies.unknown(new_to); !why.empty()) {
+                // Whether a configuration names the bundle is what is not known.
+                if (std::string why = dependencies.unknown(new_to); !why.empty()) {
                     return unknownBundle(at, will->target.get(), new_from, new_to, why);
                 }
                 return createdBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_to);
