@@ -1265,6 +1265,12 @@ NAMES_NOTHING = {
     "model moved": lambda d: T.moveModel(d, "Shop.Nope", "Shop.A"),
     "model renamed from the empty name": lambda d: T.renameModel(d, "", "Zz"),
     "namespace": lambda d: T.renameNamespace(d, "Shop.Nope", "Shop.B"),
+    "attribute past an attribute whose type takes on other members": lambda d: T.renameAttribute(d, "Shop.H.e.nope",
+                                                                                                 "zz"),
+    "model past a parameter a model takes on": lambda d: T.moveModel(d, "Shop.F.v.zz", "Shop"),
+    "model past a taken-on method with no such parameter": lambda d: T.renameModel(d, "Shop.F.f.a", "Zz"),
+    "namespace past a taken-on parameter reached through an attribute": lambda d: T.renameNamespace(
+        d, "Shop.H.f.v.zz", "Shop.B"),
 }
 
 
@@ -1274,7 +1280,9 @@ NAMES_NOTHING = {
 # names and where; a path of no namespace given for a namespace is refused
 # naming the declaration it names.
 NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
-    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n"})
+    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n",
+    "Shop/h.kelvo": "trait V:\n    fn v(b: Real) -> Real\n\nF is E:\n    with V\n\nG is N:\n    x is Real: 1\n\nH:\n"
+                    "    e is E\n    es is E[]\n    f is F\n"})
 
 NAMED_ELSEWHERE_OPERATIONS = [
     ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
@@ -1308,6 +1316,26 @@ NAMED_ELSEWHERE_PATHS = [
     ("method through an array-typed attribute", "Shop.N.arr.g",
      r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
      r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    # What a model takes on, reached through an attribute (plain or array-typed) whose type takes it on.
+    *[(f"{kind} through {through}", path, rf"the {member} declared at \S*Shop/{place}, reached through the "
+       rf"attribute {re.escape(path.rsplit('.', 1)[0])} declared at \S*Shop/h\.kelvo:{line}:5, and no {{wanted}}: "
+       r"a member is renamed by")
+      for kind, through, path, member, place, line in [
+          ("attribute of a base", "an attribute", "Shop.H.e.j", r"attribute Shop\.P\.j", r"s\.kelvo:7:5", 11),
+          ("attribute of a trait of a base", "an attribute", "Shop.H.e.k", r"attribute Shop\.T\.k",
+           r"s\.kelvo:2:5", 11),
+          ("attribute of a trait of a base", "an array-typed attribute", "Shop.H.es.k", r"attribute Shop\.T\.k",
+           r"s\.kelvo:2:5", 12),
+          ("method of a base", "an attribute", "Shop.H.e.g", r"method Shop\.P\.g", r"s\.kelvo:8:8", 11),
+          ("attribute of a base of a base", "an attribute", "Shop.H.f.w", r"attribute Shop\.E\.w", r"e\.kelvo:2:5", 13),
+          ("method of a trait of a base", "an attribute", "Shop.H.f.f", r"method Shop\.T\.f", r"s\.kelvo:3:8", 13)]],
+    # A parameter of a method a model takes on, by the model's path or through an attribute.
+    *[(f"parameter of a method of {giver}{road}", path, rf"the parameter {path[-1]} of the method {method}, declared "
+       rf"at \S*Shop/{place}, and no {{wanted}}: the operation would change nothing")
+      for giver, road, path, method, place in [
+          ("a trait", "", "Shop.F.v.b", r"Shop\.V\.v", r"h\.kelvo:2:10"),
+          ("a base", "", "Shop.G.f.a", r"Shop\.N\.f", r"e\.kelvo:6:10"),
+          ("a trait", " through an attribute", "Shop.H.f.v.b", r"Shop\.V\.v", r"h\.kelvo:2:10")]],
     *[(f"{kind} {path}, given for a namespace", path, rf"the {kind} {re.escape(path)} declared at \S*Shop/{place}, "
        r"and no {wanted}: the operation would change nothing")
       for kind, path, place in [("model", "Shop.P", r"s\.kelvo:5:1"), ("model", "Shop.A.Q", r"A/q\.kelvo:1:1"),
@@ -1316,11 +1344,21 @@ NAMED_ELSEWHERE_PATHS = [
                                 ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]],
 ]
 # Renaming a method by a path through an attribute tells it in its own words.
-THROUGH_FOR_A_METHOD = (r"no model declares the method Shop\.N\.arr\.{name}: the path goes through the attribute "
-                        r"Shop\.N\.arr declared at \S*Shop/e\.kelvo:5:5, and a method is renamed by")
+THROUGH_FOR_A_METHOD = (r"no model declares the method {path}: the path goes through the attribute {through} "
+                        r"declared at \S*Shop/{place}, and a method is renamed by")
+THROUGH = {"Shop.N.arr": r"e\.kelvo:5:5", "Shop.H.e": r"h\.kelvo:11:5", "Shop.H.es": r"h\.kelvo:12:5",
+           "Shop.H.f": r"h\.kelvo:13:5"}
+
+
+def named_elsewhere_reason(wanted, path, reason):
+    through = next((start for start in THROUGH if path.startswith(start + ".")), None)
+    if wanted == "method" and through:
+        return THROUGH_FOR_A_METHOD.format(path=re.escape(path), through=re.escape(through), place=THROUGH[through])
+    return r"the path [^ ]+ names " + reason.format(wanted=wanted)
+
+
 NAMED_ELSEWHERE = {
-    f"{operation}, {kind}": (run_of(path), THROUGH_FOR_A_METHOD.format(name=path[-1]) if wanted == "method" and
-                             ".arr." in path else r"the path [^ ]+ names " + reason.format(wanted=wanted))
+    f"{operation}, {kind}": (run_of(path), named_elsewhere_reason(wanted, path, reason))
     for operation, wanted, run_of in NAMED_ELSEWHERE_OPERATIONS
     for kind, path, reason in NAMED_ELSEWHERE_PATHS
     # A namespace is what renameNamespace works on; the other operations are
@@ -1347,7 +1385,7 @@ def test_path_naming_another_kind_is_refused(tmp_path, operation):
 @pytest.mark.parametrize("operation", NAMES_NOTHING)
 def test_path_naming_nothing_has_no_edits(tmp_path, operation):
     root = tmp_path / "bundles"
-    write_tree(root, OTHER_KIND)
+    write_tree(root, NAMED_ELSEWHERE_FILES)
     loaded = Analysed(root)
     assert list(NAMES_NOTHING[operation](loaded.documents)) == []
 

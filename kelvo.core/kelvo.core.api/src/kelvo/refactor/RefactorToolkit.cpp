@@ -240,13 +240,36 @@ ModelDeclPtr modelOfType(TypePtr type) {
     return nullptr;
 }
 
-// The parameter a path of a model's qualified name, a method's name and the
-// parameter's name names, and the method.
+// A member the model declares, or else one it takes on from a base or trait.
+NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
+    if (!model) return nullptr;
+    if (NodePtr member = memberNamed(*model, name)) return member;
+    return takenOnMember(model, name).first;
+}
+
+// The model a path names, or the model type of the attribute it reaches
+// through attributes (declared or taken on) from a model.
+ModelDeclPtr modelReached(const std::vector<DocPtr>& known, const std::string& path) {
+    if (ModelDeclPtr model = modelNamed(known, path)) return model;
+    const std::vector<std::string> pieces = Utils::split(path, ".");
+    const auto [model, rest] = longestModelStart(known, pieces);
+    ModelDeclPtr current = rest > 0 ? model : nullptr;
+    for (std::size_t i = pieces.size() - rest; current && i < pieces.size(); ++i) {
+        const NodePtr member = memberOrTakenOn(current, pieces[i]);
+        const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+        current = attribute ? modelOfType(attribute->getType()) : nullptr;
+    }
+    return current;
+}
+
+// The parameter a path of a model's qualified name (or of an attribute
+// reached from one), a method's name and the parameter's name names, and the
+// method, declared by the model or taken on.
 std::pair<ParamPtr, MethodDeclPtr> parameterNamed(const std::vector<DocPtr>& known, const std::string& path) {
     const std::string method_path = namespaceOf(path);
-    const ModelDeclPtr model = method_path.empty() ? nullptr : modelNamed(known, namespaceOf(method_path));
+    const ModelDeclPtr model = method_path.empty() ? nullptr : modelReached(known, namespaceOf(method_path));
     if (!model) return {nullptr, nullptr};
-    const NodePtr member = memberNamed(*model, lastName(method_path));
+    const NodePtr member = memberOrTakenOn(model, lastName(method_path));
     const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
     if (!method) return {nullptr, nullptr};
     for (const ParamPtr& parameter : method->getParameters()) {
@@ -291,13 +314,13 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
         return member;
     }
     // A member reached through attributes: each attribute's model type
-    // declares the next name.
+    // declares the next name or takes it on.
     const std::vector<std::string> pieces = Utils::split(path, ".");
     const auto [model, rest] = longestModelStart(known, pieces);
     if (!model || rest < 2) return nullptr;
     ModelDeclPtr current = model;
     for (std::size_t i = pieces.size() - rest; i < pieces.size(); ++i) {
-        const NodePtr member = current ? memberNamed(*current, pieces[i]) : nullptr;
+        const NodePtr member = memberOrTakenOn(current, pieces[i]);
         if (!member) return nullptr;
         if (i + 1 == pieces.size()) return member;
         const VarAssignPtr attribute = member->asVarAssignment();
