@@ -1678,6 +1678,18 @@ REFUSALS = [
     ("and no namespace", NAMED_ELSEWHERE_FILES, lambda d: T.renameNamespace(d, "Shop.P", "Shop.K")),
     ("the files put there are loaded outside every bundle", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    # Two declarations that would clash are both named, a document-level
+    # value of the empty namespace by its plain name.
+    ("where the const model App.A.S.B is declared, which would clash with the const model B declared at", LOOSE_TWICE,
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("report SymbolAlreadyDefined (k) at", {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("which would clash with the document-level value k declared at",
+     {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("the namespace Shop.E, whose document at", {"Shop/m.kelvo": "M:\n    v is Real: 1\n",
+                                                  "Shop/E/e.kelvo": "# nothing here\n"},
+     lambda d: T.renameModel(d, "Shop.E", "Z")),
     ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
      configuration_beside('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n',
                           lambda d: T.moveModel(d, "App.Q", "Ext"))),
@@ -2036,9 +2048,10 @@ def test_root_file_moved_into_a_configured_bundle_with_no_model_file_keeps_the_v
 LOOSE_APP = {"App/q.kelvo": "const Q:\n    size is Real: 12\n", "App/o.kelvo": "O:\n    b is Real: 1\n",
              "App/A/b.kelvo": "const B:\n    size is Real: 13\n"}
 LOOSE_ROOT = {"b.kelvo": "const B:\n    size is Real: 14\n"}
-LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where (the const model \S+ "
-               r"is declared and )?the unedited models report no error; no configuration file names bundle Loose, so the files put there are loaded "
-               r"outside every bundle$")
+LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where the const model \S+ is "
+               r"declared, which would clash with the const model \S+ declared at \S*/[bq]\.kelvo:1:7, "
+               r"and the unedited models report no error; no configuration file names bundle Loose, so the files put "
+               r"there are loaded outside every bundle$")
 LOOSE = {
     "model moved and renamed onto a name outside every bundle": (
         LOOSE_APP, LOOSE_ROOT, lambda d: T.moveAndRenameModel(d, "App.Q", "Loose", "B"), r"Cannot move App\.Q to Loose\.B"),
@@ -2193,3 +2206,27 @@ def test_unreadable_configuration_leaves_unknown_only_the_bundle_it_may_name(tmp
             rf"the configuration file \S*{folder}/config\.kelvo:2:5 cannot be read \([^)]+\), so the check cannot "
             r"tell whether bundle Loose may name what bundle Lib holds$")):
         run(loaded.documents)
+
+
+# A namespace whose documents declare nothing (a comment, a blank line, no
+# text at all) is named with the place of its document by every operation
+# that does not work on namespaces, whichever of its documents comes first.
+DECLARES_NOTHING = {"a comment": "# nothing here\n", "a blank line": "\n", "no text": ""}
+
+
+@pytest.mark.parametrize("path", ["Shop.E", "Shop.E.F"])
+@pytest.mark.parametrize("operation,wanted", [(lambda d, p: T.renameModel(d, p, "Z"), "model"),
+                                              (lambda d, p: T.moveModel(d, p, "Shop.K"), "model"),
+                                              (lambda d, p: T.renameAttribute(d, p, "z"), "attribute of a model")],
+                         ids=["model renamed", "model moved", "attribute renamed"])
+@pytest.mark.parametrize("text", DECLARES_NOTHING)
+def test_namespace_whose_documents_declare_nothing_is_refused_with_their_place(tmp_path, text, operation, wanted,
+                                                                                path):
+    root = tmp_path / "bundles"
+    write_tree(root, {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/F/e.kelvo": DECLARES_NOTHING[text],
+                      "Shop/E/F/g.kelvo": DECLARES_NOTHING[text]})
+    loaded = Analysed(root)
+    with pytest.raises(RuntimeError, match=(
+            rf": the path {re.escape(path)} names the namespace {re.escape(path)}, whose document at "
+            rf"\S*Shop/E/F/[eg]\.kelvo:1:1 declares nothing, and no {wanted}: the operation would change nothing$")):
+        operation(loaded.documents, path)

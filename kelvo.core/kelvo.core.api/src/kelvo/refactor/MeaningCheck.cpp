@@ -940,7 +940,10 @@ std::string errorText(const Error& error) {
         if (info.code == error.getErrorCode()) name = info.name;
     }
     if (const auto* with_name = dynamic_cast<const StringParameterError*>(&error)) {
-        if (!with_name->getStringParameter().empty()) name += " (" + with_name->getStringParameter() + ")";
+        // A name of the empty namespace is written without its separator.
+        std::string text = with_name->getStringParameter();
+        if (text.size() > 1 && text.front() == '.') text.erase(0, 1);
+        if (!text.empty()) name += " (" + text + ")";
     }
     return name;
 }
@@ -1108,9 +1111,35 @@ std::string firstError(const World& world) {
     return std::string();
 }
 
+// Another declaration of the edited models with the name of the one they
+// declare at the error's place (in the edited text): the one it clashes with.
+std::string clashingWith(const World& new_world, const Error& error) {
+    if (error.getErrorCode() != ErrorCodes::SymbolAlreadyDefined) return std::string();
+    const std::string at = placeText(error.getSourceId(), error.getLine(), error.getColumn());
+    std::vector<NodePtr> declarations;
+    for (const World::Piece& piece : new_world.pieces) {
+        for (const NodePtr& member : new_world.membersOf(piece)) {
+            const VarAssignPtr value = member ? member->asVarAssignment() : nullptr;
+            if (member && (member->isModelDeclaration() || value)) declarations.push_back(member);
+        }
+    }
+    const auto here = std::find_if(declarations.begin(), declarations.end(),
+                                   [&](const NodePtr& node) { return declarationPlace(node.get()) == at; });
+    if (here == declarations.end()) return std::string();
+    const std::string name = declarationName(here->get());
+    for (const NodePtr& other : declarations) {
+        if (other != *here && declarationName(other.get()) == name) {
+            return ", which would clash with " + describeDeclaration(other.get()) + " declared at " +
+                   declarationPlace(other.get());
+        }
+    }
+    return std::string();
+}
+
 // An error the edited models report and the unedited ones do not, with what
 // stands at its place now (`column` in the unedited text).
-std::string newError(const World& old_world, const Sites& sites, const Error& error, std::uint64_t column) {
+std::string newError(const World& old_world, const World& new_world, const Sites& sites, const Error& error,
+                     std::uint64_t column) {
     const std::string at = placeText(error.getSourceId(), error.getLine(), column);
     const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
     for (const Site& site : sites.sites) {
@@ -1128,8 +1157,8 @@ std::string newError(const World& old_world, const Sites& sites, const Error& er
     }
     for (const Node* declared : sites.declared) {
         if (declarationPlace(declared) == at) {
-            return reported + ", where " + describeDeclaration(declared) +
-                   " is declared and the unedited models report " + before;
+            return reported + ", where " + describeDeclaration(declared) + " is declared" +
+                   clashingWith(new_world, error) + ", and the unedited models report " + before;
         }
     }
     return reported + ", where the unedited models report " + before;
@@ -1379,7 +1408,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             known_errors.erase(it);
             continue;
         }
-        return newError(*old_world, old_sites, *error, column);
+        return newError(*old_world, *new_world, old_sites, *error, column);
     }
     const std::string reported = firstError(*old_world);
 

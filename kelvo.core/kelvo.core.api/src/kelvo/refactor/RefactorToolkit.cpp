@@ -279,15 +279,15 @@ std::pair<ParamPtr, MethodDeclPtr> parameterNamed(const std::vector<DocPtr>& kno
 }
 
 // The first member of a known document of that namespace or of one nested
-// in it; `found` tells whether such a document is known at all.
-NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path, bool& found) {
+// in it; `found` is the first such document, null when none is known.
+NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path, DocPtr& found) {
     const std::vector<std::string> segments = splitNamespace(path);
-    found = false;
+    found.reset();
     if (segments.empty()) return nullptr;
     for (const DocPtr& document : known) {
         const std::vector<std::string>& ns = document->getNamespace();
         if (ns.size() < segments.size() || !std::equal(segments.begin(), segments.end(), ns.begin())) continue;
-        found = true;
+        if (!found) found = document;
         for (const NodePtr& member : document->getMembers()) {
             if (member && !declarationPlace(member.get()).empty()) return member;
         }
@@ -358,13 +358,13 @@ void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>&
             placeText(document ? document->getSourceId() : std::string("<no file>"), at.line, at.column) + ", and no " +
             wantedText(wanted) + ": the operation would change nothing");
     }
-    bool found = false;
+    DocPtr found;
     const NodePtr held = namespaceHolds(known, path, found);
     if (!found) return;
     throw std::invalid_argument(
         refused + "the namespace " + writtenName(path) +
         (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
-              : std::string()) +
+              : ", whose document at " + placeText(found->getSourceId(), 1, 1) + " declares nothing") +
         ", and no " + wantedText(wanted) + ": the operation would change nothing");
 }
 
@@ -493,9 +493,9 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
     if (old_namespace == new_namespace) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
     // A path that names no namespace any document has, but a declaration.
-    bool found = old_namespace.empty();
-    if (!found) namespaceHolds(known, old_namespace, found);
-    if (!found) refuseUnlessWanted(world, known, old_namespace, Wanted::Namespace);
+    DocPtr found;
+    if (!old_namespace.empty()) namespaceHolds(known, old_namespace, found);
+    if (!old_namespace.empty() && !found) refuseUnlessWanted(world, known, old_namespace, Wanted::Namespace);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
     Relocation relocation;
     relocation.document_namespace = [old = splitNamespace(old_namespace), renamed = splitNamespace(new_namespace)](
