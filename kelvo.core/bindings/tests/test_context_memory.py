@@ -156,6 +156,21 @@ def refactor(context):
     assert len(k.RefactorToolkit.renameModel(documents, "Other", "Renamed")) > 0
 
 
+# A world holding traits, one taking on another, whose bodies the check of a
+# refactoring types in their own scope.
+WITH_TRAITS = ("trait T:\n    w is Real: 1\n    v is Real: w + 1\ntrait U is T:\n    u is Real: v * 2\n"
+               "Other:\n    x is Real: 2\n    with U\nM:\n    o is Other\n    y is Real: o.x + o.u\n")
+
+
+def refactor_with_traits(context):
+    k.parseFromString(WITH_TRAITS, context)
+    documents = k.analyze(context, None).findAllDocuments()
+    toolkit = k.RefactorToolkit
+    for edits in (toolkit.renameModel(documents, "Other", "Renamed"), toolkit.renameAttribute(documents, "T.w", "z"),
+                  toolkit.renameModel(documents, "T", "S")):
+        assert len(edits) > 0
+
+
 def parse(context):
     document, _ = k.parseFromString(TWO_MODELS, context)
     walk(document)
@@ -269,8 +284,8 @@ for _ in range(batches):
 print(json.dumps(samples))
 '''
 
-SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "parse", "failing_lists",
-             "field_cycles", "list_cycles"]
+SEQUENCES = ["load", "analyse", "errors", "symbol_tree", "evaluation", "refactor", "refactor_with_traits", "parse",
+             "failing_lists", "field_cycles", "list_cycles"]
 WARM_UP = 300
 SEQUENCE_BATCH = 1000
 SEQUENCE_BATCHES = 3

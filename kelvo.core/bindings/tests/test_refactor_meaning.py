@@ -1265,6 +1265,12 @@ NAMES_NOTHING = {
     "model moved": lambda d: T.moveModel(d, "Shop.Nope", "Shop.A"),
     "model renamed from the empty name": lambda d: T.renameModel(d, "", "Zz"),
     "namespace": lambda d: T.renameNamespace(d, "Shop.Nope", "Shop.B"),
+    "attribute past an attribute whose type takes on other members": lambda d: T.renameAttribute(d, "Shop.H.e.nope",
+                                                                                                 "zz"),
+    "model past a parameter a model takes on": lambda d: T.moveModel(d, "Shop.F.v.zz", "Shop"),
+    "model past a taken-on method with no such parameter": lambda d: T.renameModel(d, "Shop.F.f.a", "Zz"),
+    "namespace past a taken-on parameter reached through an attribute": lambda d: T.renameNamespace(
+        d, "Shop.H.f.v.zz", "Shop.B"),
 }
 
 
@@ -1274,7 +1280,9 @@ NAMES_NOTHING = {
 # names and where; a path of no namespace given for a namespace is refused
 # naming the declaration it names.
 NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
-    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n"})
+    "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n",
+    "Shop/h.kelvo": "trait V:\n    fn v(b: Real) -> Real\n\nF is E:\n    with V\n\nG is N:\n    x is Real: 1\n\nH:\n"
+                    "    e is E\n    es is E[]\n    f is F\n"})
 
 NAMED_ELSEWHERE_OPERATIONS = [
     ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
@@ -1308,6 +1316,26 @@ NAMED_ELSEWHERE_PATHS = [
     ("method through an array-typed attribute", "Shop.N.arr.g",
      r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
      r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    # What a model takes on, reached through an attribute (plain or array-typed) whose type takes it on.
+    *[(f"{kind} through {through}", path, rf"the {member} declared at \S*Shop/{place}, reached through the "
+       rf"attribute {re.escape(path.rsplit('.', 1)[0])} declared at \S*Shop/h\.kelvo:{line}:5, and no {{wanted}}: "
+       r"a member is renamed by")
+      for kind, through, path, member, place, line in [
+          ("attribute of a base", "an attribute", "Shop.H.e.j", r"attribute Shop\.P\.j", r"s\.kelvo:7:5", 11),
+          ("attribute of a trait of a base", "an attribute", "Shop.H.e.k", r"attribute Shop\.T\.k",
+           r"s\.kelvo:2:5", 11),
+          ("attribute of a trait of a base", "an array-typed attribute", "Shop.H.es.k", r"attribute Shop\.T\.k",
+           r"s\.kelvo:2:5", 12),
+          ("method of a base", "an attribute", "Shop.H.e.g", r"method Shop\.P\.g", r"s\.kelvo:8:8", 11),
+          ("attribute of a base of a base", "an attribute", "Shop.H.f.w", r"attribute Shop\.E\.w", r"e\.kelvo:2:5", 13),
+          ("method of a trait of a base", "an attribute", "Shop.H.f.f", r"method Shop\.T\.f", r"s\.kelvo:3:8", 13)]],
+    # A parameter of a method a model takes on, by the model's path or through an attribute.
+    *[(f"parameter of a method of {giver}{road}", path, rf"the parameter {path[-1]} of the method {method}, declared "
+       rf"at \S*Shop/{place}, and no {{wanted}}: the operation would change nothing")
+      for giver, road, path, method, place in [
+          ("a trait", "", "Shop.F.v.b", r"Shop\.V\.v", r"h\.kelvo:2:10"),
+          ("a base", "", "Shop.G.f.a", r"Shop\.N\.f", r"e\.kelvo:6:10"),
+          ("a trait", " through an attribute", "Shop.H.f.v.b", r"Shop\.V\.v", r"h\.kelvo:2:10")]],
     *[(f"{kind} {path}, given for a namespace", path, rf"the {kind} {re.escape(path)} declared at \S*Shop/{place}, "
        r"and no {wanted}: the operation would change nothing")
       for kind, path, place in [("model", "Shop.P", r"s\.kelvo:5:1"), ("model", "Shop.A.Q", r"A/q\.kelvo:1:1"),
@@ -1316,11 +1344,21 @@ NAMED_ELSEWHERE_PATHS = [
                                 ("document-level value", "Shop.R.Y", r"R/v\.kelvo:1:1")]],
 ]
 # Renaming a method by a path through an attribute tells it in its own words.
-THROUGH_FOR_A_METHOD = (r"no model declares the method Shop\.N\.arr\.{name}: the path goes through the attribute "
-                        r"Shop\.N\.arr declared at \S*Shop/e\.kelvo:5:5, and a method is renamed by")
+THROUGH_FOR_A_METHOD = (r"no model declares the method {path}: the path goes through the attribute {through} "
+                        r"declared at \S*Shop/{place}, and a method is renamed by")
+THROUGH = {"Shop.N.arr": r"e\.kelvo:5:5", "Shop.H.e": r"h\.kelvo:11:5", "Shop.H.es": r"h\.kelvo:12:5",
+           "Shop.H.f": r"h\.kelvo:13:5"}
+
+
+def named_elsewhere_reason(wanted, path, reason):
+    through = next((start for start in THROUGH if path.startswith(start + ".")), None)
+    if wanted == "method" and through:
+        return THROUGH_FOR_A_METHOD.format(path=re.escape(path), through=re.escape(through), place=THROUGH[through])
+    return r"the path [^ ]+ names " + reason.format(wanted=wanted)
+
+
 NAMED_ELSEWHERE = {
-    f"{operation}, {kind}": (run_of(path), THROUGH_FOR_A_METHOD.format(name=path[-1]) if wanted == "method" and
-                             ".arr." in path else r"the path [^ ]+ names " + reason.format(wanted=wanted))
+    f"{operation}, {kind}": (run_of(path), named_elsewhere_reason(wanted, path, reason))
     for operation, wanted, run_of in NAMED_ELSEWHERE_OPERATIONS
     for kind, path, reason in NAMED_ELSEWHERE_PATHS
     # A namespace is what renameNamespace works on; the other operations are
@@ -1347,7 +1385,7 @@ def test_path_naming_another_kind_is_refused(tmp_path, operation):
 @pytest.mark.parametrize("operation", NAMES_NOTHING)
 def test_path_naming_nothing_has_no_edits(tmp_path, operation):
     root = tmp_path / "bundles"
-    write_tree(root, OTHER_KIND)
+    write_tree(root, NAMED_ELSEWHERE_FILES)
     loaded = Analysed(root)
     assert list(NAMES_NOTHING[operation](loaded.documents)) == []
 
@@ -1640,6 +1678,18 @@ REFUSALS = [
     ("and no namespace", NAMED_ELSEWHERE_FILES, lambda d: T.renameNamespace(d, "Shop.P", "Shop.K")),
     ("the files put there are loaded outside every bundle", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    # Two declarations that would clash are both named, a document-level
+    # value of the empty namespace by its plain name.
+    ("where the const model App.A.S.B is declared, which would clash with the const model B declared at", LOOSE_TWICE,
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("report SymbolAlreadyDefined (k) at", {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("which would clash with the document-level value k declared at",
+     {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
+     lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("the namespace Shop.E, whose document at", {"Shop/m.kelvo": "M:\n    v is Real: 1\n",
+                                                  "Shop/E/e.kelvo": "# nothing here\n"},
+     lambda d: T.renameModel(d, "Shop.E", "Z")),
     ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
      configuration_beside('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n',
                           lambda d: T.moveModel(d, "App.Q", "Ext"))),
@@ -1934,12 +1984,40 @@ CONFIGURED_EMPTY = {
     "model nothing reads moved into an empty bundle nobody depends on": (
         {"App": [], "Empty": []}, {"App/q.kelvo": Q_READER["App/q.kelvo"], "App/n.kelvo": "N:\n    a is Real: 1\n"},
         lambda d: T.moveModel(d, "App.Q", "Empty"), {"App/q.kelvo": "Empty/q.kelvo"}),
+    "namespace whose models read each other renamed into the empty one": (
+        {"App": ["Empty"], "Empty": []},
+        {"App/A/r.kelvo": "const R:\n    z is Real: 2\n", "App/A/s.kelvo": "S:\n    c is R\n    t is Real: c.z\n",
+         "App/n.kelvo": "N:\n    c is A.S\n    a is Real: c.t\n"},
+        lambda d: T.renameNamespace(d, "App.A", "Empty.A"),
+        {"App/A/r.kelvo": "Empty/A/r.kelvo", "App/A/s.kelvo": "Empty/A/s.kelvo"}),
 }
 
 
+def unreadable_configuration_beside(run):
+    """The operation, run while a configuration the reader cannot take stands
+    beside the bundles (in folder Bad), which is taken away afterwards."""
+    def beside(documents):
+        try:
+            return configuration_beside('config is BundleConfig:\n    name: "Bad\n', run)(documents)
+        finally:
+            root = next(p for p in pathlib.Path(documents[0].getSourceId()).parents if p.name == "bundles")
+            (root / "Bad" / "config.kelvo").unlink()
+    return beside
+
+
+# Beside a configuration that cannot be read, each bundle is judged by its own
+# configuration just the same; only a bundle that no readable configuration
+# names may be the unread one's.
+@pytest.mark.parametrize("unreadable", [False, True], ids=["alone", "beside an unreadable configuration"])
 @pytest.mark.parametrize("case", CONFIGURED_EMPTY)
-def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp_path, case):
+def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp_path, case, unreadable):
     configured, files, run, expect = CONFIGURED_EMPTY[case]
+    if unreadable:
+        run = unreadable_configuration_beside(run)
+        if isinstance(expect, str) and "no configuration file names" in expect:
+            expect = (expect.split(" would name ")[0] + r" would stand in bundle App and name the const model \S+ of "
+                      r"bundle Ghost, and the configuration file \S*Bad/config\.kelvo:2:5 cannot be read \([^)]+\), "
+                      r"so the check cannot tell whether bundle App may name what bundle Ghost holds$")
     root = tmp_path / "bundles"
     for name, depends in configured.items():
         (root / name).mkdir(parents=True)
@@ -1986,9 +2064,10 @@ def test_root_file_moved_into_a_configured_bundle_with_no_model_file_keeps_the_v
 LOOSE_APP = {"App/q.kelvo": "const Q:\n    size is Real: 12\n", "App/o.kelvo": "O:\n    b is Real: 1\n",
              "App/A/b.kelvo": "const B:\n    size is Real: 13\n"}
 LOOSE_ROOT = {"b.kelvo": "const B:\n    size is Real: 14\n"}
-LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where (the const model \S+ "
-               r"is declared and )?the unedited models report no error; no configuration file names bundle Loose, so the files put there are loaded "
-               r"outside every bundle$")
+LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where the const model \S+ is "
+               r"declared, which would clash with the const model \S+ declared at \S*/[bq]\.kelvo:1:7, "
+               r"and the unedited models report no error; no configuration file names bundle Loose, so the files put "
+               r"there are loaded outside every bundle$")
 LOOSE = {
     "model moved and renamed onto a name outside every bundle": (
         LOOSE_APP, LOOSE_ROOT, lambda d: T.moveAndRenameModel(d, "App.Q", "Loose", "B"), r"Cannot move App\.Q to Loose\.B"),
@@ -2111,3 +2190,59 @@ def test_configuration_the_reader_cannot_take_leaves_other_answers_as_they_are(t
     loaded = Analysed(root)
     configuration_beside(BAD_CONFIGURATIONS[fault][0], lambda d: None)(loaded.documents)
     assert [texts(run(loaded.documents)) for run in operations] == expected
+
+
+# A configuration that cannot be read leaves unknown only the bundle it may be
+# the configuration of: one whose documents were analysed with it, or a
+# readable one beside it, is judged as before; what moves into a folder no
+# configuration names is refused only while the unread one may name it.
+LOOSE_READER = {"Lib/Y/a.kelvo": "const A:\n    z is Real: 3\n",
+                "App/A/n.kelvo": "N:\n    c is Lib.Y.A\n    a is Real: c.z\n", "App/q.kelvo": "Q:\n    b is Real: 1\n"}
+INTO_LOOSE = {"namespace renamed": (lambda d: T.renameNamespace(d, "App.A", "Loose"), []),
+              "model moved": (lambda d: T.moveModel(d, "App.A.N", "Loose"), ["N"])}
+
+
+@pytest.mark.parametrize("folder,known", [("App", True), ("Lib", True), ("Bad", False)])
+@pytest.mark.parametrize("operation", INTO_LOOSE)
+def test_unreadable_configuration_leaves_unknown_only_the_bundle_it_may_name(tmp_path, operation, folder, known):
+    run, edits = INTO_LOOSE[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, LOOSE_READER)
+    fresh = Analysed(root)
+    assert [o.new_content for o in run(fresh.documents)] == edits
+    loaded = Analysed(root)
+    config = root / folder / "config.kelvo"
+    config.parent.mkdir(exist_ok=True)
+    config.write_text('config is BundleConfig:\n    name: "X\n')
+    if known:
+        assert [o.new_content for o in run(loaded.documents)] == edits
+        return
+    with pytest.raises(RuntimeError, match=(
+            rf"App/A/n\.kelvo:2:10 would stand in bundle Loose and name the const model Lib\.Y\.A of bundle Lib, and "
+            rf"the configuration file \S*{folder}/config\.kelvo:2:5 cannot be read \([^)]+\), so the check cannot "
+            r"tell whether bundle Loose may name what bundle Lib holds$")):
+        run(loaded.documents)
+
+
+# A namespace whose documents declare nothing (a comment, a blank line, no
+# text at all) is named with the place of its document by every operation
+# that does not work on namespaces, whichever of its documents comes first.
+DECLARES_NOTHING = {"a comment": "# nothing here\n", "a blank line": "\n", "no text": ""}
+
+
+@pytest.mark.parametrize("path", ["Shop.E", "Shop.E.F"])
+@pytest.mark.parametrize("operation,wanted", [(lambda d, p: T.renameModel(d, p, "Z"), "model"),
+                                              (lambda d, p: T.moveModel(d, p, "Shop.K"), "model"),
+                                              (lambda d, p: T.renameAttribute(d, p, "z"), "attribute of a model")],
+                         ids=["model renamed", "model moved", "attribute renamed"])
+@pytest.mark.parametrize("text", DECLARES_NOTHING)
+def test_namespace_whose_documents_declare_nothing_is_refused_with_their_place(tmp_path, text, operation, wanted,
+                                                                                path):
+    root = tmp_path / "bundles"
+    write_tree(root, {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/F/e.kelvo": DECLARES_NOTHING[text],
+                      "Shop/E/F/g.kelvo": DECLARES_NOTHING[text]})
+    loaded = Analysed(root)
+    with pytest.raises(RuntimeError, match=(
+            rf": the path {re.escape(path)} names the namespace {re.escape(path)}, whose document at "
+            rf"\S*Shop/E/F/[eg]\.kelvo:1:1 declares nothing, and no {wanted}: the operation would change nothing$")):
+        operation(loaded.documents, path)

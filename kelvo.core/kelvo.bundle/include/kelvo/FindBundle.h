@@ -43,6 +43,11 @@ public:
     // there, and whatever lies farther up is not the file's bundle.
     static std::optional<BundleConfig> findBundleFrom(const std::filesystem::path& path);
 
+    // The configuration file of every bundle directory on the search paths,
+    // in discovery order, each directory once however the search paths
+    // write it; none of them is read.
+    static std::vector<std::filesystem::path> bundleConfigFiles(const std::vector<std::string>& search_paths);
+
     // Every bundle on the search paths, in discovery order, each bundle
     // directory once however the search paths write it.
     static std::vector<BundleConfig> resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths);

@@ -264,23 +264,28 @@ std::optional<BundleConfig> FindBundle::findBundleFrom(const fs::path& path) {
     return std::nullopt;
 }
 
-std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths) {
-    std::vector<BundleConfig> result;
+std::vector<fs::path> FindBundle::bundleConfigFiles(const std::vector<std::string>& search_paths) {
+    std::vector<fs::path> result;
     // The bundle directories listed, by what they are: a search path written
     // two ways (relative and absolute, with "." or ".." segments) lists them once.
     std::set<fs::path> listed;
     walkSearchPaths(search_paths, true, [&](const fs::path& config_file) {
-        fs::path directory = pathIdentity(config_file.parent_path());
-        if (listed.count(directory) != 0) {
-            return false;
-        }
-        SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
-        if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file)) {
-            result.push_back(std::move(*bundle));
-            listed.insert(std::move(directory));
+        if (listed.insert(pathIdentity(config_file.parent_path())).second) {
+            SPDLOG_DEBUG("Bundle found at: {}", config_file.string());
+            result.push_back(config_file);
         }
         return false;
     });
+    return result;
+}
+
+std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::vector<std::string>& search_paths) {
+    std::vector<BundleConfig> result;
+    for (const fs::path& config_file : bundleConfigFiles(search_paths)) {
+        if (std::optional<BundleConfig> bundle = readBundleConfigIfReadable(config_file)) {
+            result.push_back(std::move(*bundle));
+        }
+    }
     return result;
 }
 

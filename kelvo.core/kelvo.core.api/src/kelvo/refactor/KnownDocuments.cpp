@@ -23,7 +23,12 @@ std::vector<DocPtr> knownDocuments(const std::vector<DocPtr>& documents) {
             add(document);
             continue;
         }
-        if (!indexes.insert(index.get()).second) continue;
+        // A document sharing an index already walked is known all the same,
+        // whether or not it offers a member.
+        if (!indexes.insert(index.get()).second) {
+            add(document);
+            continue;
+        }
         index->forEachOffer(
             [&](const NodePtr& member, const std::vector<std::string>&) { add(declaringDocument(member)); });
         // A document that offers no named member (imports alone) is still known.

@@ -13,6 +13,7 @@
 #include <kelvo/Constant.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
+#include <kelvo/BundleConfig.h>
 #include <kelvo/FindBundle.h>
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Import.h>
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -902,6 +904,7 @@ public:
         // Where the loader looks for bundles: the folder holding a bundle's
         // folder, and that of the files outside every bundle.
         std::set<std::string> searched;
+        std::set<std::filesystem::path> analysed;
         for (const auto& entry : entries) {
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
             if (!entry) continue;
@@ -913,29 +916,34 @@ public:
                 continue;
             }
             searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+            analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
             dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
         }
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
+        // Each is read on its own: one the reader cannot take leaves only
+        // its own bundle unknown, whichever that is.
         const std::vector<std::string> paths(searched.begin(), searched.end());
-        try {
-            for (const Bundle::BundleConfig& found : Bundle::FindBundle::resolveBundleConfigFromPaths(paths)) {
-                if (found.name.empty() || direct.count(found.name)) continue;
-                existing.insert(found.name);
-                dependOn(direct[found.name], found.dependencies);
+        for (const std::filesystem::path& file : Bundle::FindBundle::bundleConfigFiles(paths)) {
+            // What the documents' own bundles depend on is what they were
+            // analysed with.
+            if (analysed.count(Bundle::pathIdentity(file))) continue;
+            try {
+                const std::optional<Bundle::BundleConfig> found = Bundle::readBundleConfigIfReadable(file);
+                if (!found || found->name.empty() || direct.count(found->name)) continue;
+                existing.insert(found->name);
+                dependOn(direct[found->name], found->dependencies);
+            } catch (const std::exception& failure) {
+                if (unreadable.empty()) unreadable = unreadableConfiguration(failure.what());
             }
-        } catch (const std::exception& failure) {
-            // A configuration the reader cannot take: which bundles there are
-            // beside those of the documents, and what they depend on, is not
-            // known. Only the answers that need it are refused.
-            unreadable = unreadableConfiguration(failure.what());
         }
     }
 
     // Why the answers about the bundle of that name cannot be given, when a
-    // configuration beside the documents' bundles could not be read and no
-    // document tells of that bundle; empty when they can.
+    // configuration beside the documents' bundles could not be read and
+    // neither a document nor a readable configuration tells of that bundle
+    // (the unread one may be its own); empty when they can.
     std::string unknown(const std::string& name) const {
         if (unreadable.empty() || name.empty() || direct.count(name)) return std::string();
         return unreadable;
@@ -1025,7 +1033,10 @@ std::string errorText(const Error& error) {
         if (info.code == error.getErrorCode()) name = info.name;
     }
     if (const auto* with_name = dynamic_cast<const StringParameterError*>(&error)) {
-        if (!with_name->getStringParameter().empty()) name += " (" + with_name->getStringParameter() + ")";
+        // A name of the empty namespace is written without its separator.
+        std::string text = with_name->getStringParameter();
+        if (text.size() > 1 && text.front() == '.') text.erase(0, 1);
+        if (!text.empty()) name += " (" + text + ")";
     }
     return name;
 }
@@ -1200,9 +1211,35 @@ std::string firstError(const World& world) {
     return std::string();
 }
 
+// Another declaration of the edited models with the name of the one they
+// declare at the error's place (in the edited text): the one it clashes with.
+std::string clashingWith(const World& new_world, const Error& error) {
+    if (error.getErrorCode() != ErrorCodes::SymbolAlreadyDefined) return std::string();
+    const std::string at = placeText(error.getSourceId(), error.getLine(), error.getColumn());
+    std::vector<NodePtr> declarations;
+    for (const World::Piece& piece : new_world.pieces) {
+        for (const NodePtr& member : new_world.membersOf(piece)) {
+            const VarAssignPtr value = member ? member->asVarAssignment() : nullptr;
+            if (member && (member->isModelDeclaration() || value)) declarations.push_back(member);
+        }
+    }
+    const auto here = std::find_if(declarations.begin(), declarations.end(),
+                                   [&](const NodePtr& node) { return declarationPlace(node.get()) == at; });
+    if (here == declarations.end()) return std::string();
+    const std::string name = declarationName(here->get());
+    for (const NodePtr& other : declarations) {
+        if (other != *here && declarationName(other.get()) == name) {
+            return ", which would clash with " + describeDeclaration(other.get()) + " declared at " +
+                   declarationPlace(other.get());
+        }
+    }
+    return std::string();
+}
+
 // An error the edited models report and the unedited ones do not, with what
 // stands at its place now (`column` in the unedited text).
-std::string newError(const World& old_world, const Sites& sites, const Error& error, std::uint64_t column) {
+std::string newError(const World& old_world, const World& new_world, const Sites& sites, const Error& error,
+                     std::uint64_t column) {
     const std::string at = placeText(error.getSourceId(), error.getLine(), column);
     const std::string reported = "the edited models would report " + errorText(error) + " at " + at;
     for (const Site& site : sites.sites) {
@@ -1220,8 +1257,8 @@ std::string newError(const World& old_world, const Sites& sites, const Error& er
     }
     for (const Node* declared : sites.declared) {
         if (declarationPlace(declared) == at) {
-            return reported + ", where " + describeDeclaration(declared) +
-                   " is declared and the unedited models report " + before;
+            return reported + ", where " + describeDeclaration(declared) + " is declared" +
+                   clashingWith(new_world, error) + ", and the unedited models report " + before;
         }
     }
     return reported + ", where the unedited models report " + before;
@@ -1276,15 +1313,17 @@ std::string createdBundle(const std::string& at, const Node* was, const Node* wi
 }
 
 // A reference at `at` that would name `will` of bundle `to` from bundle
-// `from` (or from outside every bundle), where a configuration that could not
-// be read (`why`) may be the one that tells whether it may.
+// `from` (or from outside every bundle, or from within `to`), where a
+// configuration that could not be read (`why`) may be the one that tells
+// whether it may.
 std::string unknownBundle(const std::string& at, const Node* will, const std::string& from, const std::string& to,
                           const std::string& why) {
     const std::string reader = from.empty() ? "outside every bundle" : "in bundle " + writtenName(from);
     return "the reference at " + at + " would stand " + reader + " and name " + describeDeclaration(will) +
            " of bundle " + writtenName(to) + ", and " + why + ", so the check cannot tell whether " +
-           (from.empty() ? "bundle " + writtenName(to) + " is configured"
-                         : "bundle " + writtenName(from) + " may name what bundle " + writtenName(to) + " holds");
+           (from.empty() || from == to
+                ? "bundle " + writtenName(to) + " is configured"
+                : "bundle " + writtenName(from) + " may name what bundle " + writtenName(to) + " holds");
 }
 
 using OpsBySource = std::map<std::string, EditedLines>;
@@ -1469,7 +1508,7 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             known_errors.erase(it);
             continue;
         }
-        return newError(*old_world, old_sites, *error, column);
+        return newError(*old_world, *new_world, old_sites, *error, column);
     }
     const std::string reported = firstError(*old_world);
 

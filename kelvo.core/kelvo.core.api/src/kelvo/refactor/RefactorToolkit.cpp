@@ -240,13 +240,36 @@ ModelDeclPtr modelOfType(TypePtr type) {
     return nullptr;
 }
 
-// The parameter a path of a model's qualified name, a method's name and the
-// parameter's name names, and the method.
+// A member the model declares, or else one it takes on from a base or trait.
+NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
+    if (!model) return nullptr;
+    if (NodePtr member = memberNamed(*model, name)) return member;
+    return takenOnMember(model, name).first;
+}
+
+// The model a path names, or the model type of the attribute it reaches
+// through attributes (declared or taken on) from a model.
+ModelDeclPtr modelReached(const std::vector<DocPtr>& known, const std::string& path) {
+    if (ModelDeclPtr model = modelNamed(known, path)) return model;
+    const std::vector<std::string> pieces = Utils::split(path, ".");
+    const auto [model, rest] = longestModelStart(known, pieces);
+    ModelDeclPtr current = rest > 0 ? model : nullptr;
+    for (std::size_t i = pieces.size() - rest; current && i < pieces.size(); ++i) {
+        const NodePtr member = memberOrTakenOn(current, pieces[i]);
+        const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+        current = attribute ? modelOfType(attribute->getType()) : nullptr;
+    }
+    return current;
+}
+
+// The parameter a path of a model's qualified name (or of an attribute
+// reached from one), a method's name and the parameter's name names, and the
+// method, declared by the model or taken on.
 std::pair<ParamPtr, MethodDeclPtr> parameterNamed(const std::vector<DocPtr>& known, const std::string& path) {
     const std::string method_path = namespaceOf(path);
-    const ModelDeclPtr model = method_path.empty() ? nullptr : modelNamed(known, namespaceOf(method_path));
+    const ModelDeclPtr model = method_path.empty() ? nullptr : modelReached(known, namespaceOf(method_path));
     if (!model) return {nullptr, nullptr};
-    const NodePtr member = memberNamed(*model, lastName(method_path));
+    const NodePtr member = memberOrTakenOn(model, lastName(method_path));
     const MethodDeclPtr method = member ? member->asMethodDeclaration() : nullptr;
     if (!method) return {nullptr, nullptr};
     for (const ParamPtr& parameter : method->getParameters()) {
@@ -256,15 +279,15 @@ std::pair<ParamPtr, MethodDeclPtr> parameterNamed(const std::vector<DocPtr>& kno
 }
 
 // The first member of a known document of that namespace or of one nested
-// in it; `found` tells whether such a document is known at all.
-NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path, bool& found) {
+// in it; `found` is the first such document, null when none is known.
+NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path, DocPtr& found) {
     const std::vector<std::string> segments = splitNamespace(path);
-    found = false;
+    found.reset();
     if (segments.empty()) return nullptr;
     for (const DocPtr& document : known) {
         const std::vector<std::string>& ns = document->getNamespace();
         if (ns.size() < segments.size() || !std::equal(segments.begin(), segments.end(), ns.begin())) continue;
-        found = true;
+        if (!found) found = document;
         for (const NodePtr& member : document->getMembers()) {
             if (member && !declarationPlace(member.get()).empty()) return member;
         }
@@ -291,13 +314,13 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
         return member;
     }
     // A member reached through attributes: each attribute's model type
-    // declares the next name.
+    // declares the next name or takes it on.
     const std::vector<std::string> pieces = Utils::split(path, ".");
     const auto [model, rest] = longestModelStart(known, pieces);
     if (!model || rest < 2) return nullptr;
     ModelDeclPtr current = model;
     for (std::size_t i = pieces.size() - rest; i < pieces.size(); ++i) {
-        const NodePtr member = current ? memberNamed(*current, pieces[i]) : nullptr;
+        const NodePtr member = memberOrTakenOn(current, pieces[i]);
         if (!member) return nullptr;
         if (i + 1 == pieces.size()) return member;
         const VarAssignPtr attribute = member->asVarAssignment();
@@ -335,13 +358,13 @@ void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>&
             placeText(document ? document->getSourceId() : std::string("<no file>"), at.line, at.column) + ", and no " +
             wantedText(wanted) + ": the operation would change nothing");
     }
-    bool found = false;
+    DocPtr found;
     const NodePtr held = namespaceHolds(known, path, found);
     if (!found) return;
     throw std::invalid_argument(
         refused + "the namespace " + writtenName(path) +
         (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
-              : std::string()) +
+              : ", whose document at " + placeText(found->getSourceId(), 1, 1) + " declares nothing") +
         ", and no " + wantedText(wanted) + ": the operation would change nothing");
 }
 
@@ -470,9 +493,9 @@ std::vector<ReplaceOp> Toolkit::renameNamespace(std::vector<Kelvo::DocPtr> docum
     if (old_namespace == new_namespace) return {};
     const std::vector<DocPtr> known = knownDocuments(documents);
     // A path that names no namespace any document has, but a declaration.
-    bool found = old_namespace.empty();
-    if (!found) namespaceHolds(known, old_namespace, found);
-    if (!found) refuseUnlessWanted(world, known, old_namespace, Wanted::Namespace);
+    DocPtr found;
+    if (!old_namespace.empty()) namespaceHolds(known, old_namespace, found);
+    if (!old_namespace.empty() && !found) refuseUnlessWanted(world, known, old_namespace, Wanted::Namespace);
     // The documents of the namespace and of the namespaces nested in it move with their folder.
     Relocation relocation;
     relocation.document_namespace = [old = splitNamespace(old_namespace), renamed = splitNamespace(new_namespace)](

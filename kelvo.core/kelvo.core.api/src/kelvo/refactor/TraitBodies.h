@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::Analysis {
@@ -32,6 +33,8 @@ public:
 private:
     std::shared_ptr<Analysis::AnalysisContext> analysis;
     mutable std::unordered_map<const Node*, std::vector<NodePtr>> typed;
+    // The traits' own members, kept in the bodies beside the typed copies.
+    mutable std::unordered_set<const Node*> own;
     // One typing for every trait: a long chain of traits is walked once.
     mutable std::unique_ptr<Analysis::TraitBodyTyper> typer;
 };
