@@ -545,6 +545,79 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
     }
 }
 
+// A member a trait's narrowing leaves missing is reported once, at the line
+// that takes the trait on, and not again where the taker reads it: every
+// kind of value, one and two holders down, on a dotted line or in a block,
+// in a model derived from the taker and from a dependency bundle.
+TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTheTakerReadsIt) {
+    const char* const real_held =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    v is Real\n    n is Int: 4\nK:\n    h is H\n";
+    const Case cases[] = {
+        {"RealToIntReadTwice",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.v becomes Int\nCar:\n    with T\n    s is Real: h0.v\n    t is Real: h0.v + "
+           "1\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+        {"IntToTheSameType",
+         {{"Car/held.kelvo", "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    k is Int\n    n is Int: 4\n"},
+          {"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.k becomes Int\nCar:\n    with T\n    s is Int: h0.k * 2\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.k"}},
+         {{"h0.n", "4"}}},
+        {"AnArrayReadWholeAndByElement",
+         {{"Car/held.kelvo", "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    ws is W[]\n    n is Int: 4\n"},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.ws becomes W2[]\nCar:\n    with T\n    s is W2[]: h0.ws\n"
+           "    t is Int: h0.ws[0].g\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.ws"}},
+         {{"h0.n", "4"}}},
+        {"AModelWithAMemberAfterIt",
+         {{"Car/held.kelvo", "W:\n    f1 is Int\nH:\n    w is W\n    n is Int: 4\n"},
+          {"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W\nCar:\n    with T\n    s is Int: h0.w.f1\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.w.f1"}},
+         {{"h0.n", "4"}}},
+        {"TwoHoldersDownOnADottedLine",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo", "trait T:\n    k is K\n    k.h.v becomes Int\nCar:\n    with T\n    s is Real: k.h.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"TwoHoldersDownInABlock",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K:\n        h.v becomes Int\nCar:\n    with T\n    s is Real: k.h.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"InAModelDerivedFromTheTaker",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.v becomes Int\nB:\n    with T\nCar is B:\n    s is Real: h0.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 8, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+        {"FromADependencyBundle",
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/held.kelvo", real_held},
+          {"Lib/t.kelvo", "trait T:\n    h0 is H\n    h0.v becomes Int\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n    s is Real: h0.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 10, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A member of an unknown type declared on one long dotted line of a model
 // and read through a holder of it is that error alone at any depth: the
 // line is flat text, however many holders it walks down.
