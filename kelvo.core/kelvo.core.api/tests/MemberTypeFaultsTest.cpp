@@ -618,6 +618,39 @@ TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTh
     }
 }
 
+// The members a narrowing leaves missing are listed in one order however the
+// narrowing is spelled: as for a member declared of the narrower type, its
+// own members before those it inherits.
+TEST(MemberTypeFaults, TheMembersANarrowingLeavesMissingAreListedInOneOrderOnEveryRoad) {
+    const char* const held =
+        "W:\n    f1 is Int: 1\n    f0 is Int\nW3 is W:\n    q is Int\nH:\n    w is W\nG0:\n    h0 is H\n";
+    const Case cases[] = {
+        {"DeclaredOfTheNarrowerType",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    w is W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.w.f0"}},
+         {{"w.f1", "1"}}},
+        {"OnADottedLine",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    h0 is H\n    h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f0"}},
+         {{"h0.w.f1", "1"}}},
+        {"OnADottedLineTwoHoldersDown",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.f0"}},
+         {{"g0.h0.w.f1", "1"}}},
+        {"InTheDeclarationsBlock",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    g0 is G0:\n        h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.f0"}},
+         {{"g0.h0.w.f1", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A member of an unknown type declared on one long dotted line of a model
 // and read through a holder of it is that error alone at any depth: the
 // line is flat text, however many holders it walks down.
