@@ -13,6 +13,12 @@ using namespace Kelvo::Testing::LoadedValues;
 
 namespace {
 
+// The configurations of a bundle Car that depends on a bundle Lib.
+const char* const car_on_lib =
+    "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+const char* const lib_config =
+    "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+
 // A member declared below a number, text, truth value or array has nothing
 // to hold it, in every spelling: the line is refused at its segment that
 // names the member holding the value, as a line giving a value there is.
@@ -299,10 +305,8 @@ TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
          {},
          {{"r", "2"}}},
         {"OverADependencyBundle",
-         {{"Car/config.kelvo",
-           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
-          {"Lib/config.kelvo",
-           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
           {"Lib/parts.kelvo", parts},
           {"Car/car.kelvo",
            "Car:\n    g is Lib.G:\n        bb.a becomes Lib.M2\n    b3 is Lib.B3\n    r is Int: g.bb.a.b.w + "
@@ -375,10 +379,8 @@ TEST(MemberTypeFaults, ANarrowedModelsOwnNarrowingsHoldOnEveryRoad) {
          {},
          {{"r", "7"}}},
         {"OverADependencyBundle",
-         {{"Car/config.kelvo",
-           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
-          {"Lib/config.kelvo",
-           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
           {"Lib/parts.kelvo", parts},
           {"Car/car.kelvo", "Car:\n    g0 is Lib.G0\n    g0.h0 becomes Lib.H2\n    r is Int: g0.h0.w.g\n"}},
          "Car",
@@ -482,10 +484,6 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
     const char* const held =
         "W:\n    f1 is Int\n    f2 is Int: 1\nW2 is W:\n    g is Int: 1\nH:\n    w is W\n"
         "    y2 is Int: w.f1\nG:\n    h is H\n";
-    const char* const lib_config =
-        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
-    const char* const car_on_lib =
-        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
     const Case cases[] = {
         {"ToTheSameType",
          {{"Car/car.kelvo", "Car:\n    h0 is H\n    h0.w becomes W\n"}, {"Car/held.kelvo", held}},
@@ -602,10 +600,8 @@ TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTh
          {{30003, "Car/car.kelvo", 6, 8, "Car.Car.h0.v"}},
          {{"h0.n", "4"}}},
         {"FromADependencyBundle",
-         {{"Car/config.kelvo",
-           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
-          {"Lib/config.kelvo",
-           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
           {"Lib/held.kelvo", real_held},
           {"Lib/t.kelvo", "trait T:\n    h0 is H\n    h0.v becomes Int\n"},
           {"Car/car.kelvo", "Car:\n    with Lib.T\n    s is Real: h0.v\n"}},
