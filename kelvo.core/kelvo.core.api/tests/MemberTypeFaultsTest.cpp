@@ -549,7 +549,8 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
 // in a model derived from the taker and from a dependency bundle.
 TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTheTakerReadsIt) {
     const char* const real_held =
-        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    v is Real\n    n is Int: 4\nK:\n    h is H\n";
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    v is Real\n    n is Int: 4\nK:\n    h is H\n"
+        "H2 is H:\n    x is Real\n";
     const Case cases[] = {
         {"RealToIntReadTwice",
          {{"Car/held.kelvo", real_held},
@@ -591,6 +592,22 @@ TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTh
            "trait T:\n    k is K:\n        h.v becomes Int\nCar:\n    with T\n    s is Real: k.h.v\n"}},
          "Car",
          {{30003, "Car/car.kelvo", 5, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"AMemberOnlyTheHoldersNarrowerTypeDeclares",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K\n    k.h becomes H2\n    k.h.x becomes Int\nCar:\n    with T\n"
+           "    s is Real: k.h.x\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.x"}, {30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"AMemberOnlyTheHoldersNarrowerTypeDeclaresInNestedBlocks",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K:\n        h becomes H2:\n            x becomes Int\nCar:\n    with T\n"
+           "    s is Real: k.h.x\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.x"}, {30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.v"}},
          {{"k.h.n", "4"}}},
         {"InAModelDerivedFromTheTaker",
          {{"Car/held.kelvo", real_held},

@@ -145,21 +145,26 @@ VarAssignPtr VarAssignment::getDeclaration() {
 
 namespace {
 // The `is` line of the member a path of a trait's own line ends in: the
-// longest part of the path the trait declares gives the type in which the
-// rest is looked up, member by member.
+// path's holder as the trait declares it (a line of its own, as a narrowing
+// of the holder, or else the trait's member the path starts with) gives the
+// type in which the rest is looked up, member by member. Each step reads
+// the path once: a long line costs no more than its length.
 VarAssignment const* memberThroughTrait(ModelDeclaration& trait, TokenVector const& path) {
-    VarAssignPtr at;
-    std::size_t next = path.size();
-    while (!at && next > 1) {
-        --next;
-        std::string prefix;
-        for (std::size_t i = 0; i < next; ++i) {
-            if (i != 0) {
-                prefix += '.';
-            }
-            prefix += path[i].lexeme;
+    if (path.size() < 2) {
+        return nullptr;
+    }
+    std::string holder;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (i != 0) {
+            holder += '.';
         }
-        at = trait.lookupDeclaration(prefix);
+        holder += path[i].lexeme;
+    }
+    std::size_t next = path.size() - 1;
+    VarAssignPtr at = trait.lookupDeclaration(holder);
+    if (!at && next > 1) {
+        next = 1;
+        at = trait.lookupDeclaration(std::string(path.front().lexeme));
     }
     for (; at && next < path.size(); ++next) {
         TypePtr type = at->getResolvedType();
