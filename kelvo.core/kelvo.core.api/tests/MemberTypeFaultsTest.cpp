@@ -13,6 +13,12 @@ using namespace Kelvo::Testing::LoadedValues;
 
 namespace {
 
+// The configurations of a bundle Car that depends on a bundle Lib.
+const char* const car_on_lib =
+    "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+const char* const lib_config =
+    "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+
 // A member declared below a number, text, truth value or array has nothing
 // to hold it, in every spelling: the line is refused at its segment that
 // names the member holding the value, as a line giving a value there is.
@@ -299,10 +305,8 @@ TEST(MemberTypeFaults, AReadSeesTheTypeAHolderNarrowsItsMemberTo) {
          {},
          {{"r", "2"}}},
         {"OverADependencyBundle",
-         {{"Car/config.kelvo",
-           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
-          {"Lib/config.kelvo",
-           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
           {"Lib/parts.kelvo", parts},
           {"Car/car.kelvo",
            "Car:\n    g is Lib.G:\n        bb.a becomes Lib.M2\n    b3 is Lib.B3\n    r is Int: g.bb.a.b.w + "
@@ -375,10 +379,8 @@ TEST(MemberTypeFaults, ANarrowedModelsOwnNarrowingsHoldOnEveryRoad) {
          {},
          {{"r", "7"}}},
         {"OverADependencyBundle",
-         {{"Car/config.kelvo",
-           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
-          {"Lib/config.kelvo",
-           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
           {"Lib/parts.kelvo", parts},
           {"Car/car.kelvo", "Car:\n    g0 is Lib.G0\n    g0.h0 becomes Lib.H2\n    r is Int: g0.h0.w.g\n"}},
          "Car",
@@ -482,10 +484,6 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
     const char* const held =
         "W:\n    f1 is Int\n    f2 is Int: 1\nW2 is W:\n    g is Int: 1\nH:\n    w is W\n"
         "    y2 is Int: w.f1\nG:\n    h is H\n";
-    const char* const lib_config =
-        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
-    const char* const car_on_lib =
-        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
     const Case cases[] = {
         {"ToTheSameType",
          {{"Car/car.kelvo", "Car:\n    h0 is H\n    h0.w becomes W\n"}, {"Car/held.kelvo", held}},
@@ -539,6 +537,127 @@ TEST(MemberTypeFaults, AMissingMemberOfADottedNarrowingIsReportedOnce) {
          "Car",
          {{30003, "Car/car.kelvo", 2, 10, "Car.Car.h0.w.f1"}},
          {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A member a trait's narrowing leaves missing is reported once, at the line
+// that takes the trait on, and not again where the taker reads it: every
+// kind of value, one and two holders down, on a dotted line or in a block,
+// in a model derived from the taker and from a dependency bundle.
+TEST(MemberTypeFaults, AMissingMemberOfATraitsNarrowingIsNotReportedAgainWhereTheTakerReadsIt) {
+    const char* const real_held =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    v is Real\n    n is Int: 4\nK:\n    h is H\n"
+        "H2 is H:\n    x is Real\n";
+    const Case cases[] = {
+        {"RealToIntReadTwice",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.v becomes Int\nCar:\n    with T\n    s is Real: h0.v\n    t is Real: h0.v + "
+           "1\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+        {"IntToTheSameType",
+         {{"Car/held.kelvo", "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    k is Int\n    n is Int: 4\n"},
+          {"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.k becomes Int\nCar:\n    with T\n    s is Int: h0.k * 2\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.k"}},
+         {{"h0.n", "4"}}},
+        {"AnArrayReadWholeAndByElement",
+         {{"Car/held.kelvo", "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 2\nH:\n    ws is W[]\n    n is Int: 4\n"},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.ws becomes W2[]\nCar:\n    with T\n    s is W2[]: h0.ws\n"
+           "    t is Int: h0.ws[0].g\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.ws"}},
+         {{"h0.n", "4"}}},
+        {"AModelWithAMemberAfterIt",
+         {{"Car/held.kelvo", "W:\n    f1 is Int\nH:\n    w is W\n    n is Int: 4\n"},
+          {"Car/car.kelvo", "trait T:\n    h0 is H\n    h0.w becomes W\nCar:\n    with T\n    s is Int: h0.w.f1\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.w.f1"}},
+         {{"h0.n", "4"}}},
+        {"TwoHoldersDownOnADottedLine",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo", "trait T:\n    k is K\n    k.h.v becomes Int\nCar:\n    with T\n    s is Real: k.h.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"TwoHoldersDownInABlock",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K:\n        h.v becomes Int\nCar:\n    with T\n    s is Real: k.h.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"AMemberOnlyTheHoldersNarrowerTypeDeclares",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K\n    k.h becomes H2\n    k.h.x becomes Int\nCar:\n    with T\n"
+           "    s is Real: k.h.x\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.x"}, {30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"AMemberOnlyTheHoldersNarrowerTypeDeclaresInNestedBlocks",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    k is K:\n        h becomes H2:\n            x becomes Int\nCar:\n    with T\n"
+           "    s is Real: k.h.x\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.x"}, {30003, "Car/car.kelvo", 6, 10, "Car.Car.k.h.v"}},
+         {{"k.h.n", "4"}}},
+        {"InAModelDerivedFromTheTaker",
+         {{"Car/held.kelvo", real_held},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.v becomes Int\nB:\n    with T\nCar is B:\n    s is Real: h0.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 6, 8, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+        {"FromADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/held.kelvo", real_held},
+          {"Lib/t.kelvo", "trait T:\n    h0 is H\n    h0.v becomes Int\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n    s is Real: h0.v\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 10, "Car.Car.h0.v"}},
+         {{"h0.n", "4"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// The members a narrowing leaves missing are listed in one order however the
+// narrowing is spelled: as for a member declared of the narrower type, its
+// own members before those it inherits.
+TEST(MemberTypeFaults, TheMembersANarrowingLeavesMissingAreListedInOneOrderOnEveryRoad) {
+    const char* const held =
+        "W:\n    f1 is Int: 1\n    f0 is Int\nW3 is W:\n    q is Int\nH:\n    w is W\nG0:\n    h0 is H\n";
+    const Case cases[] = {
+        {"DeclaredOfTheNarrowerType",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    w is W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.w.f0"}},
+         {{"w.f1", "1"}}},
+        {"OnADottedLine",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    h0 is H\n    h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.w.f0"}},
+         {{"h0.w.f1", "1"}}},
+        {"OnADottedLineTwoHoldersDown",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    g0 is G0\n    g0.h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.f0"}},
+         {{"g0.h0.w.f1", "1"}}},
+        {"InTheDeclarationsBlock",
+         {{"Car/held.kelvo", held}, {"Car/car.kelvo", "Car:\n    g0 is G0:\n        h0.w becomes W3\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.q"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.g0.h0.w.f0"}},
+         {{"g0.h0.w.f1", "1"}}},
     };
     for (const Case& c : cases) {
         check(c);

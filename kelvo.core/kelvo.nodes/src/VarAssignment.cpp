@@ -143,6 +143,39 @@ VarAssignPtr VarAssignment::getDeclaration() {
     return nullptr;
 }
 
+namespace {
+// The `is` line of the member a path of a trait's own line ends in: the
+// path's holder as the trait declares it (a line of its own, as a narrowing
+// of the holder, or else the trait's member the path starts with) gives the
+// type in which the rest is looked up, member by member. Each step reads
+// the path once: a long line costs no more than its length.
+VarAssignment const* memberThroughTrait(ModelDeclaration& trait, TokenVector const& path) {
+    if (path.size() < 2) {
+        return nullptr;
+    }
+    std::string holder;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (i != 0) {
+            holder += '.';
+        }
+        holder += path[i].lexeme;
+    }
+    std::size_t next = path.size() - 1;
+    VarAssignPtr at = trait.lookupDeclaration(holder);
+    if (!at && next > 1) {
+        next = 1;
+        at = trait.lookupDeclaration(std::string(path.front().lexeme));
+    }
+    for (; at && next < path.size(); ++next) {
+        TypePtr type = at->getResolvedType();
+        ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+        at = held ? held->lookupDeclaration(std::string(path[next].lexeme)) : nullptr;
+    }
+    VarAssignPtr declared = at ? at->getDeclaration() : nullptr;
+    return declared.get();
+}
+}  // namespace
+
 VarAssignment const* VarAssignment::declaringLine() {
     VarAssignment* line = this;
     const TokenType op = operator_token.type();
@@ -172,6 +205,15 @@ VarAssignment const* VarAssignment::declaringLine() {
         VarAssignPtr member = held ? held->lookupDeclaration(getSegments().back().lexeme) : nullptr;
         if (VarAssignPtr member_declared = member ? member->getDeclaration() : nullptr) {
             return member_declared.get();
+        }
+    }
+    // A trait's own narrowing line is bound only in its copies: the member it
+    // narrows is found through the types of the trait's members it passes,
+    // so that a read naming the trait's line meets the copies' member.
+    ModelDeclPtr own_model = getOwningModel();
+    if (!declared && op == TokenType::Becomes && lhs_declarations.empty() && own_model && own_model->isTrait()) {
+        if (VarAssignment const* member = memberThroughTrait(*own_model, getFullSegments())) {
+            return member;
         }
     }
     // A trait's line is copied into each model that takes the trait on; the
