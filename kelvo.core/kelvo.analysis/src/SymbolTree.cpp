@@ -96,6 +96,13 @@ std::vector<TopoPathPtr> SymbolTree::collect_all_annotation_paths() const {
     return out;
 }
 
+void SymbolTree::collect_all_max_and_annotation_paths(std::vector<TopoPathPtr>& max_paths,
+                                                      std::vector<TopoPathPtr>& annotation_paths) const {
+    for (auto const& root : roots) {
+        root.second->collect_max_and_annotation_paths(max_paths, annotation_paths);
+    }
+}
+
 bool SymbolTree::first_reference_write_at(std::string const& source_id, Token const& token) {
     return reference_writes.emplace(source_id, token.line, token.column).second;
 }

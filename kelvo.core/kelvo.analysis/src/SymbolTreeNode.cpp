@@ -2499,6 +2499,20 @@ SymTreeNodePtr SymbolTreeNode::find_node(TopoPathPtr const& path, std::size_t li
     return node->shared_from_this();
 }
 
+template <class Visit>
+void SymbolTreeNode::walk_pre_order(Visit&& visit) const {
+    // Without recursion: a deep tree must not exhaust the stack.
+    std::vector<SymbolTreeNode const*> pending{this};
+    while (!pending.empty()) {
+        SymbolTreeNode const* node = pending.back();
+        pending.pop_back();
+        visit(*node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            pending.push_back(it->second.get());
+        }
+    }
+}
+
 void SymbolTreeNode::collect_max_paths(std::vector<TopoPathPtr>& out) const {
     // Most nodes are leaves: their only max path is their own.
     if (children.empty()) {
@@ -2507,32 +2521,31 @@ void SymbolTreeNode::collect_max_paths(std::vector<TopoPathPtr>& out) const {
         }
         return;
     }
-    // Pre-order without recursion: a deep tree must not exhaust the stack.
-    std::vector<SymbolTreeNode const*> pending{this};
-    while (!pending.empty()) {
-        SymbolTreeNode const* node = pending.back();
-        pending.pop_back();
-        if (node->max_path) {
-            out.push_back(node->max_path);
+    walk_pre_order([&out](SymbolTreeNode const& node) {
+        if (node.max_path) {
+            out.push_back(node.max_path);
         }
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            pending.push_back(it->second.get());
-        }
-    }
+    });
 }
 
 void SymbolTreeNode::collect_annotation_paths(std::vector<TopoPathPtr>& out) const {
-    std::vector<SymbolTreeNode const*> pending{this};
-    while (!pending.empty()) {
-        SymbolTreeNode const* node = pending.back();
-        pending.pop_back();
-        for (auto const& entry : node->annotationPaths()) {
+    walk_pre_order([&out](SymbolTreeNode const& node) {
+        for (auto const& entry : node.annotationPaths()) {
             out.push_back(entry.second);
         }
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            pending.push_back(it->second.get());
+    });
+}
+
+void SymbolTreeNode::collect_max_and_annotation_paths(std::vector<TopoPathPtr>& max_out,
+                                                      std::vector<TopoPathPtr>& annotation_out) const {
+    walk_pre_order([&max_out, &annotation_out](SymbolTreeNode const& node) {
+        if (node.max_path) {
+            max_out.push_back(node.max_path);
         }
-    }
+        for (auto const& entry : node.annotationPaths()) {
+            annotation_out.push_back(entry.second);
+        }
+    });
 }
 
 namespace {

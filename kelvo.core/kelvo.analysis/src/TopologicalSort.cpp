@@ -757,9 +757,10 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     if (!model || !tree) {
         return;
     }
-    const std::vector<TopoPathPtr> paths = tree->collect_all_max_paths();
+    std::vector<TopoPathPtr> paths;
+    std::vector<TopoPathPtr> annotations;
+    tree->collect_all_max_and_annotation_paths(paths, annotations);
     std::vector<TopoPathPtr> result = tree->collect_all_empty_model_paths();
-    const std::vector<TopoPathPtr> annotations = tree->collect_all_annotation_paths();
     ReferencesToMake references;
     checkReferences(result, *tree, reporter, Writes::Declarations, references);
     checkReferences(paths, *tree, reporter, Writes::Values, references);

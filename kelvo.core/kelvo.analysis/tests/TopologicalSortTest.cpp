@@ -143,6 +143,33 @@ TEST(TopologicalSort, EmptyModelsFirstAnnotationsLast) {
     EXPECT_EQ(sorted.order[2], "M.unit");
 }
 
+// The sort takes the max paths and the annotation paths from one walk of the
+// tree: each list holds the same paths in the same order as its own walk,
+// with annotations on the model, on members at several depths and several
+// on one symbol, beside members of empty and of nested models.
+TEST(TopologicalSort, OneWalkCollectsBothPathListsInTreeOrder) {
+    const char* texts[] = {
+        "M:\n  a is Real: 1\n",
+        "E\nM:\n  .unit: \"m\"\n  e is E\n  x is Real: 1\n",
+        "E\nB:\n  y is Int: 1\n  .doc: \"b\"\nA:\n  b is B\n  z is Real: 2\nM:\n  .unit: \"m\"\n  .tag: 2\n"
+        "  a is A:\n    .doc: \"a\"\n    b:\n      .tag: 1\n      .unit: \"s\"\n  e is E:\n    .doc: \"e\"\n"
+        "  a.b.y: 3\n  w is Real: a.z\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TestContext test(text);
+        test.analyze("M");
+        auto tree = test.last->getSymbolTree();
+        ASSERT_TRUE(tree);
+        std::vector<TopoPathPtr> max_paths;
+        std::vector<TopoPathPtr> annotation_paths;
+        tree->collect_all_max_and_annotation_paths(max_paths, annotation_paths);
+        EXPECT_EQ(max_paths, tree->collect_all_max_paths());
+        EXPECT_EQ(annotation_paths, tree->collect_all_annotation_paths());
+        EXPECT_FALSE(max_paths.empty());
+    }
+}
+
 // A member of an empty model declared below another member names each
 // member once, whether its line is dotted or stands in a block.
 TEST(TopologicalSort, AnEmptyModelsMemberBelowAnotherNamesEachMemberOnce) {

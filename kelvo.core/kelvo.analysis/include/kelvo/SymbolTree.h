@@ -56,6 +56,11 @@ public:
     std::vector<TopoPathPtr> collect_all_max_paths() const;
     std::vector<TopoPathPtr> collect_all_empty_model_paths() const;
     std::vector<TopoPathPtr> collect_all_annotation_paths() const;
+#ifndef SWIG
+    // Both lists above in one walk of the tree, each in the same order.
+    void collect_all_max_and_annotation_paths(std::vector<TopoPathPtr>& max_paths,
+                                              std::vector<TopoPathPtr>& annotation_paths) const;
+#endif
     bool is_reference_at(TopoPathPtr const& path) const;
     std::vector<TopoPathPtr> find_max_paths_under(TopoPathPtr const& path) const;
     std::vector<TopoPathPtr> find_member_max_paths(TopoPathPtr const& owner_path, Token const& token) const;

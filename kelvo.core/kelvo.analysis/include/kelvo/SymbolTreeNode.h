@@ -60,6 +60,11 @@ public:
     SymTreeNodePtr find_node(TopoPathPtr const& path, std::size_t limit);
     void collect_max_paths(std::vector<TopoPathPtr>& out) const;
     void collect_annotation_paths(std::vector<TopoPathPtr>& out) const;
+#ifndef SWIG
+    // The two collections above in one walk.
+    void collect_max_and_annotation_paths(std::vector<TopoPathPtr>& max_out,
+                                          std::vector<TopoPathPtr>& annotation_out) const;
+#endif
     void collect_empty_model_paths(std::vector<TopoPathPtr>& out, TopoPathPtr const& path) const;
     void find_max_paths_for_member_access(MemberAccessPtr const& member_access, std::vector<TopoPathPtr>& out,
                                           std::size_t start) const;
@@ -161,6 +166,10 @@ private:
     ErrorReporter* reporter() const;
     // A new node of the same tree.
     SymTreeNodePtr sibling() const;
+    // Calls `visit` on this node and every node below it, each before its
+    // children, children in creation order.
+    template <class Visit>
+    void walk_pre_order(Visit&& visit) const;
 
     VarAssignPtr declaration;
     TopoPathPtr max_path;
