@@ -533,6 +533,48 @@ TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceWhateverTheHolders) {
     }
 }
 
+// An object of a plain model named as the value of other members is the one
+// object they all hold: it carries its model's annotations, and those of the
+// objects in it, once, whatever the number of members naming it and the road
+// they come by.
+TEST(ReferenceWrites, AnObjectNamedByOtherMembersCarriesItsAnnotationsOnce) {
+    const char* const parts_with_notes =
+        "P:\n    y is Int: 1\n    .unit: \"m\"\nC0:\n    p is P\n    .note: 0\nC1 is C0:\n    .note: 1\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const car_on_lib =
+        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    std::string many = "Car:\n    b is C0\n";
+    for (int i = 0; i < 40; ++i) {
+        many += "    c" + std::to_string(i) + " is C0: b\n";
+    }
+    const Case cases[] = {
+        {"ManyMembersNameIt",
+         {{"Car/parts.kelvo", parts_with_notes}, {"Car/car.kelvo", many.c_str()}},
+         "Car",
+         {},
+         {{"b.@", "1"}, {"b.p.@", "1"}, {"c39.@", "1"}, {"b.@json", "2"}, {"c0.@json", "2"}}},
+        {"ModelOfTwoLevelsNamedInAnotherFile",
+         {{"Car/parts.kelvo", parts_with_notes},
+          {"Car/base.kelvo", "H:\n    h is C1\n"},
+          {"Car/car.kelvo", "Car:\n    x is H\n    y is C1: x.h\n    z is C0: y\n    ps is P[]: [x.h.p, z.p]\n"}},
+         "Car",
+         {},
+         {{"x.h.@", "2"}, {"y.@", "2"}, {"z.p.@", "1"}, {"ps.1.@", "1"}, {"x.@json", "3"}}},
+        {"FromAnotherBundle",
+         {{"Lib/config.kelvo", lib_config},
+          {"Lib/parts.kelvo", parts_with_notes},
+          {"Car/config.kelvo", car_on_lib},
+          {"Car/car.kelvo", "Car:\n    b is Lib.C0\n    c is Lib.C0: b\n    q is Lib.P: c.p\n"}},
+         "Car",
+         {},
+         {{"b.@", "1"}, {"c.@", "1"}, {"q.@", "1"}, {"c.@json", "2"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // Each load in one context finds the const instance with its annotations
 // once.
 TEST(ReferenceWrites, AConstModelsAnnotationsAreCarriedOnceOverLoadsInOneContext) {

@@ -94,6 +94,70 @@ TEST(Evaluator, AnnotationsAreAppendedToTheirObjects) {
     EXPECT_EQ(a->getAnnotations().front()->getNameToken().lexeme, "tag");
 }
 
+// An object keeps its model's annotations as given when it was made, once,
+// however many members name it as their value and by whatever road. The JSON
+// is compared without the keys every object has the same.
+struct NamedObjectCase {
+    const char* name;
+    std::vector<Kelvo::Testing::Source> sources;
+    const char* json;
+};
+
+std::string withoutCommonKeys(std::string json) {
+    for (const std::string key : {R"("__uuid":"",)", R"("__type_list":["Kelvo::Core::Object"],)"}) {
+        for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+            json.erase(at, key.size());
+        }
+    }
+    return json;
+}
+
+class AnnotationsOfANamedObject : public testing::TestWithParam<NamedObjectCase> {};
+
+TEST_P(AnnotationsOfANamedObject, AreCarriedOnce) {
+    const NamedObjectCase& c = GetParam();
+    Evaluation e(c.sources, "R");
+    ASSERT_TRUE(e.root);
+    EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+    EXPECT_EQ(withoutCommonKeys(e.root->toJson(true)), c.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, AnnotationsOfANamedObject,
+    testing::Values(
+        NamedObjectCase{"TwoMembersNameIt",
+                        {{"C0:\n    .note: 0\nR:\n    b is C0\n    c is C0: b\n    d is C0: b\n"}},
+                        R"({"__name":"R","b":{"__name":"R.b",".note":0},"c":{"__name":"R.b",".note":0},)"
+                        R"("d":{"__name":"R.b",".note":0}})"},
+        NamedObjectCase{"AnnotationsOfTwoLevels",
+                        {{"C0:\n    .note: 0\nC1 is C0:\n    .note: 1\nR:\n    b is C1\n    c is C1: b\n"
+                          "    d is C0: b\n"}},
+                        R"({"__name":"R","b":{"__name":"R.b",".note":1,".note":0},)"
+                        R"("c":{"__name":"R.b",".note":1,".note":0},"d":{"__name":"R.b",".note":1,".note":0}})"},
+        NamedObjectCase{"ModelWithMembers",
+                        {{"C0:\n    v is Real: 1\n    .note: 0\nR:\n    b is C0\n    c is C0: b\n"
+                          "    d is Real: b.v\n"}},
+                        R"({"__name":"R","b":{"__name":"R.b","v":1,".note":0},"d":1,)"
+                        R"("c":{"__name":"R.b","v":1,".note":0}})"},
+        NamedObjectCase{"MemberObjectOfAHolder",
+                        {{"C0:\n    .note: 0\nH:\n    h is C0\nR:\n    x is H\n    y is C0: x.h\n    z is C0: x.h\n"}},
+                        R"({"__name":"R","x":{"__name":"R.x","h":{"__name":"R.x.h",".note":0}},)"
+                        R"("y":{"__name":"R.x.h",".note":0},"z":{"__name":"R.x.h",".note":0}})"},
+        NamedObjectCase{"HeldByAnArray",
+                        {{"C0:\n    .note: 0\nR:\n    b is C0\n    a is C0[]: [b, b]\n"}},
+                        R"({"__name":"R","b":{"__name":"R.b",".note":0},)"
+                        R"("a":[{"__name":"R.b",".note":0},{"__name":"R.b",".note":0}]})"},
+        NamedObjectCase{"DocumentLevelValue",
+                        {{"C0:\n    v is Real: 1\n    .note: 0\nX is C0: {2}\nR:\n    p is C0: X\n    q is C0: X\n"}},
+                        R"({"__name":"R","q":{"__name":"R.q","v":2,".note":0},"p":{"__name":"R.p","v":2,".note":0}})"},
+        NamedObjectCase{"ConstModel",
+                        {{"const S0:\n    g is Int: 1\n    .tag: 1\nR:\n    k is S0\n    j is S0: k\n"}},
+                        R"({"__name":"R","k":{"__name":"S0","g":1,".tag":1},"j":{"__name":"S0","g":1,".tag":1}})"},
+        NamedObjectCase{"ModelInAnotherFile",
+                        {{"R:\n    b is C0\n    c is C0: b\n"}, {"C0:\n    .note: 0\n", "other.kelvo"}},
+                        R"({"__name":"R","b":{"__name":"R.b",".note":0},"c":{"__name":"R.b",".note":0}})"}),
+    [](const testing::TestParamInfo<NamedObjectCase>& info) { return std::string(info.param.name); });
+
 TEST(Evaluator, MissingValueIsNeverSilent) {
     Evaluation e("M:\n  r is Real\n  s is Int: 2\n");
     ASSERT_TRUE(e.root);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Core {
@@ -60,6 +62,10 @@ private:
     // The object at the top of `object`'s owner chain (the object itself
     // when it has no owner).
     const Object* ownerChainTop(const ObjectPtr& object);
+    // Attaches `annotation` to `target` once: an object named as the value
+    // of other members is reached by their paths too, and keeps its model's
+    // annotations as they were given when it was made.
+    void attachAnnotation(const ObjectPtr& target, Kelvo::AnnotationPtr annotation);
     void reportMissingValue(Kelvo::TopologicalPath& path, std::size_t errors_before);
     // The member that `line` gives a value to is left without one, and that
     // is reported: a read of it adds no error.
@@ -111,6 +117,16 @@ private:
     std::size_t walked_from = 0;
     std::size_t walked_end = 0;
     std::vector<ObjectPtr> walked_objects;
+    // The annotations attached in this evaluation, by object and annotation
+    // line, and the objects they went to, kept so that no other object takes
+    // one's address while the evaluation runs.
+    struct AttachedHash {
+        std::size_t operator()(const std::pair<const Object*, const Kelvo::Annotation*>& key) const {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    std::unordered_set<std::pair<const Object*, const Kelvo::Annotation*>, AttachedHash> attached_annotations;
+    std::vector<ObjectPtr> annotated_objects;
     // The outer types along the walked path, listed once a walk needs a
     // second one: reading one walks the path's shared chunks back from its end.
     std::vector<const Kelvo::TypePtr*> walk_types;

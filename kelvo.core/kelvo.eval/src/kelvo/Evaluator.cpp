@@ -92,6 +92,8 @@ ObjectPtr Evaluator::evalModel(const Kelvo::ModelDeclPtr& model) {
             evaluator.forgetWalkedObjects();
             evaluator.walk_path.reset();
             evaluator.owners_above.clear();
+            evaluator.attached_annotations.clear();
+            evaluator.annotated_objects.clear();
         }
     } forget_walks{*this};
     forgetWalkedObjects();
@@ -124,14 +126,7 @@ Evaluator::TargetWalk Evaluator::evalPath(const ObjectPtr& root, Kelvo::Topologi
     if (last.node && last.node->isAnnotation()) {
         const TargetWalk walk = walkToTarget(root, path, path.size() - 1, target);
         if (walk == TargetWalk::Reached) {
-            // The objects of a const model's one instance are reached by
-            // every holder: each of its annotations is attached once.
-            Kelvo::AnnotationPtr annotation = last.node->asAnnotation();
-            const Object* top = ownerChainTop(target);
-            if (!(top->type && top->type->isConst()) ||
-                expression_evaluator->firstConstAnnotation(target, annotation.get())) {
-                target->appendToAnnotations(std::move(annotation));
-            }
+            attachAnnotation(target, last.node->asAnnotation());
         }
         return walk;
     }
@@ -231,6 +226,22 @@ void Evaluator::markValueReported(const Kelvo::NodePtr& line) {
     Kelvo::VarAssignPtr assignment = line ? line->asVarAssignment() : nullptr;
     if (error_reporter && assignment) {
         error_reporter->markValueReported(assignment->declaringLine());
+    }
+}
+
+void Evaluator::attachAnnotation(const ObjectPtr& target, Kelvo::AnnotationPtr annotation) {
+    // The objects of a const model's one instance are reached by every
+    // holder, in every evaluation: what they were given is kept with them.
+    const Object* top = ownerChainTop(target);
+    if (top->type && top->type->isConst()) {
+        if (expression_evaluator->firstConstAnnotation(target, annotation.get())) {
+            target->appendToAnnotations(std::move(annotation));
+        }
+        return;
+    }
+    if (attached_annotations.emplace(target.get(), annotation.get()).second) {
+        annotated_objects.push_back(target);
+        target->appendToAnnotations(std::move(annotation));
     }
 }
 
