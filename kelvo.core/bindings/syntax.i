@@ -105,6 +105,14 @@ class VarDeclaration {};
     $1 = &temp;
 }
 
+// A node visitor is native code's: Python can neither make one nor get one
+// from a call, and the docstring of every node's accept says so.
+%feature("docstring") accept(NodeVisitor& visitor)
+"visitor is a NodeVisitor, which only native code makes: Python cannot make
+one (calling NodeVisitor raises AttributeError) and no call gives one, so
+Python has none to pass. Any Python value is refused with TypeError, None
+with ValueError.";
+
 // The bases first, then one header per class of NodeKinds.def.
 %include <kelvo/Node.h>
 %include <kelvo/Type.h>

@@ -1740,14 +1740,26 @@ def __len__(self):
 def __getitem__(self, index):
     r"""Gives first for index 0 or -2, second for 1 or -1, as the tuple
     (first, second) does; raises IndexError for any other index and
-    TypeError for an index that is not an integer."""
-    return (self.first, self.second)[index]
+    TypeError for an index that is not an integer (a slice too)."""
+    # An integer is what has __index__ (bool too, as for a tuple); a slice
+    # has none, so it is refused rather than read as a tuple.
+    if not hasattr(type(index), "__index__"):
+        raise TypeError("a pair's index is an integer, not %s" % type(index).__name__)
+    position = type(index).__index__(index)
+    if not -2 <= position <= 1:
+        raise IndexError("a pair's index is 0, 1, -1 or -2")
+    return (self.first, self.second)[position]
 
 def __setitem__(self, index, value):
     r"""Sets first for index 0 or -2, second for 1 or -1, to value (of the type
     of first or second); raises IndexError for any other index and
-    TypeError for an index that is not an integer."""
-    if (0, 1)[index]:
+    TypeError for an index that is not an integer (a slice too)."""
+    if not hasattr(type(index), "__index__"):
+        raise TypeError("a pair's index is an integer, not %s" % type(index).__name__)
+    position = type(index).__index__(index)
+    if not -2 <= position <= 1:
+        raise IndexError("a pair's index is 0, 1, -1 or -2")
+    if position % 2:
         self.second = value
     else:
         self.first = value

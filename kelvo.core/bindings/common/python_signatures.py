@@ -537,33 +537,58 @@ def with_constructor_words(lines, module):
     """Gives the constructor of each class Python cannot make words saying so
     and where an object of the class comes from."""
     sources = class_sources(lines, module)
-    bases, owner, done = {}, None, []
+    bases, owner, unmade, at_constructor = {}, None, set(), []
     for index, line in enumerate(lines):
         found_class = re.match(r"^class (\w+)\((.*)\):", line)
         if found_class:
             owner = found_class.group(1)
             bases[owner] = [base.strip() for base in found_class.group(2).split(",")]
-        body = NO_CONSTRUCTOR.match(line)
-        if body and owner and not lines[index - 1].strip().startswith('r"""'):
-            done.append(body.group(1) + 'r"""' + constructor_words(owner, bases, sources) + '"""\n')
+        if NO_CONSTRUCTOR.match(line) and owner:
+            unmade.add(owner)
+            if not lines[index - 1].strip().startswith('r"""'):
+                at_constructor.append((index, owner))
+    words = {index: NO_CONSTRUCTOR.match(lines[index]).group(1) + 'r"""' +
+             constructor_words(owner, bases, sources, unmade) + '"""\n' for index, owner in at_constructor}
+    done = []
+    for index, line in enumerate(lines):
+        if index in words:
+            done.append(words[index])
         done.append(line)
     return done
 
 
-def constructor_words(cls, bases, sources):
-    words = ("Python cannot make an object of class %s: calling the class raises "
-             "AttributeError. The module's calls give one" % cls)
-    at, seen = cls, set()
+def constructor_words(cls, bases, sources, unmade):
+    words = "Python cannot make an object of class %s: calling the class raises AttributeError." % cls
+    given = sorted(sources.get(cls, []), key=lambda call: call.startswith(cls + "."))
+    if given:  # a method of the class itself needs one already: named last
+        return words + " The module's calls give one: %s." % named(given)
+    # An object of a class derived from it is one.
+    derived = sorted(name for name, of in bases.items() if cls in of)
+    made = [name for name in derived if name not in unmade]
+    if made:
+        return words + " An object of a class derived from it is one, and calling %s makes one." % named(
+            made, " or ")
+    given = [call for name in derived for call in sources.get(name, [])]
+    if given:
+        return words + " The module's calls give one where they give a class derived from it: %s." % named(given)
+    at, seen = cls, {cls}
+    at = next((base for base in bases.get(at, []) if base in bases), None)
     while at and at not in seen:
         seen.add(at)
-        # A method of the class itself needs one already: named last.
-        given = sorted(sources.get(at, []), key=lambda call: call.startswith(cls + "."))
+        given = sources.get(at, [])
         if given:
-            named = ", ".join(given[:SOURCES_NAMED]) + (" and others" if len(given) > SOURCES_NAMED else "")
-            return words + (": %s." % named if at == cls else
-                            " where they give a %s (%s): an object comes back as its own class." % (at, named))
+            return words + (" The module's calls give one where they give a %s (%s): an object comes back as "
+                            "its own class." % (at, named(given)))
         at = next((base for base in bases.get(at, []) if base in bases), None)
-    return words + (" as an element of a list or the value of a field: an object comes back as its own class.")
+    return words + " No call of the module gives one either, so Python has none to pass where one is asked for."
+
+
+def named(calls, last=" and "):
+    """Calls or classes named in a text, at most SOURCES_NAMED of them."""
+    if len(calls) > SOURCES_NAMED:
+        return ", ".join(calls[:SOURCES_NAMED]) + " and others"
+    return calls[0] if len(calls) == 1 else ", ".join(calls[:-1]) + last + calls[-1]
+
 
 if __name__ == "__main__":
     arguments = sys.argv[1:]

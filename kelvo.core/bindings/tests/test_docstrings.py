@@ -8,6 +8,7 @@ stands only where None is.
 
 A call may still refuse its values (an index out of range, a name not
 found): only TypeError counts as refusing the documented types."""
+import functools
 import importlib
 import re
 
@@ -437,3 +438,78 @@ def test_the_opaque_results_say_what_comes_back():
     bare = type("Bare", (), {"__doc__": "f(self, x: object) -> object"})
     worded = type("Worded", (), {"__doc__": "f(self, x: object) -> object\nGives what x was made from."})
     assert opaque_gaps(bare) == ["parameter x", "result"] and opaque_gaps(worded) == []
+
+
+CANNOT_MAKE = re.compile(r"Python cannot make an object of class (\w+): calling the class raises AttributeError\. "
+                         r"(.*)$", re.S)
+
+
+def documented_results(modules):
+    """For each documented call of the modules (`module.Class.method` and
+    `Class.method` alike, or the function), the results its signatures give;
+    and for each type name, the calls (`module:Class.method`) giving it."""
+    results, giving = {}, {}
+    for module in modules:
+        calls = [(name, function) for name, function in module_functions(module)]
+        calls += [("%s.%s" % (cls.__name__, name), getattr(cls, name)) for cls in proxy_classes(module)
+                  for name in operation_names(cls) if name != "__init__"]
+        for label, function in calls:
+            found = [result for _, result, _ in signatures(function)]
+            results[(module.__name__, label)] = found
+            for name in set(TYPE_NAME.findall(" ".join(found))):
+                giving.setdefault(name.split(".")[-1], []).append("%s:%s" % (module.__name__, label))
+    return results, giving
+
+
+def named_list(text):
+    """The names of "A, B and C" (or "A or B"), with " and others" dropped."""
+    return [name for name in re.split(r", | and | or ", text.replace(" and others", "")) if name]
+
+
+def test_every_class_python_cannot_make_says_truly_where_one_comes_from():
+    modules = native_modules()
+    results, giving = documented_results(modules)
+    classes = [(module, cls) for module in modules for cls in proxy_classes(module)]
+    failures, texts = [], 0
+    for module, cls in classes:
+        found = CANNOT_MAKE.match((cls.__init__.__doc__ or "").strip())
+        if not found:
+            continue
+        texts += 1
+        label, rest = "%s.%s" % (module.__name__, cls.__name__), found.group(2)
+        with pytest.raises(AttributeError):
+            cls()
+        derived = [other for _, other in classes if other is not cls and issubclass(other, cls)]
+        calls = re.fullmatch(r"The module's calls give one(?: where they give a class derived from it)?: (.*)\.",
+                             rest)
+        made = re.fullmatch(r"An object of a class derived from it is one, and calling (.*) makes one\.", rest)
+        if calls:
+            # Each call named is documented to give the class, or one derived from it.
+            wanted = {cls.__name__} | {other.__name__ for other in derived}
+            for call in named_list(calls.group(1)):
+                given = results.get((module.__name__, call))
+                if given is None:
+                    failures.append("%s names %s, which the module has not" % (label, call))
+                elif not wanted & {name.split(".")[-1] for name in TYPE_NAME.findall(" ".join(given))}:
+                    failures.append("%s names %s, which gives %s" % (label, call, given))
+        elif made:
+            for name in named_list(made.group(1)):
+                other = getattr(module, name, None)
+                if other not in derived or not isinstance(other(), cls):
+                    failures.append("%s: calling %s makes none" % (label, name))
+        elif rest == "No call of the module gives one either, so Python has none to pass where one is asked for.":
+            # Then truly nothing does, in any module, nor through a derived class.
+            if giving.get(cls.__name__) or derived:
+                failures.append("%s says no call gives one, but %s do" % (
+                    label, giving.get(cls.__name__) or [other.__name__ for other in derived]))
+            # And every call taking one says in words that Python has none.
+            for (home, call), _ in results.items():
+                function = functools.reduce(getattr, call.split("."), importlib.import_module(home))
+                takes = any(re.search(r"\b%s\b" % cls.__name__, kind)
+                            for parameters, _, _ in signatures(function) for _, kind, _ in parameters)
+                if takes and "Python cannot make" not in function.__doc__:
+                    failures.append("%s:%s takes a %s without saying Python has none" % (home, call, cls.__name__))
+        else:
+            failures.append("%s: %r says no source this test knows" % (label, rest))
+    assert texts > 30
+    assert not failures, "\n".join(failures)

@@ -73,6 +73,80 @@ def test_pairs_index_like_tuples():
     assert [key for key, _ in k.EntryVector([("c", k.Any(3)), entry])] == ["c", "b"]
 
 
+class Index:
+    """Not an int, but an integer to Python: it has __index__."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+# Indices of a pair: the field each reads and writes (0 first, 1 second), or
+# the exception it raises.
+PAIR_INDICES = [
+    (0, 0), (-2, 0), (1, 1), (-1, 1), (False, 0), (True, 1), (Index(1), 1), (Index(-2), 0),
+    (2, IndexError), (-3, IndexError), (2**70, IndexError), (-2**70, IndexError), (Index(5), IndexError),
+    (slice(0, 1), TypeError), (slice(5, None), TypeError), (slice(None), TypeError), (slice(-1, None), TypeError),
+    ("0", TypeError), (0.0, TypeError), (1.5, TypeError), (None, TypeError), ((0,), TypeError),
+]
+
+
+def pair_values(cls):
+    """Two values of each field of the pair class, by its class name."""
+    documents = [k.Document.create(name, []) for name in ("a", "b")]
+    return {"Entry": (("a", "b"), (k.Any(1.0), k.Any(2.0))),
+            "DocDocListPair": (documents, (k.DocumentVector(), k.DocumentVector(documents)))}[cls.__name__]
+
+
+def field_key(value):
+    """A field's value in a form that compares: an object by its address."""
+    from surface_sweep import native_address
+    if isinstance(value, k.Any):
+        return value.asReal()
+    if isinstance(value, (tuple, list)) or type(value).__name__.endswith("Vector"):
+        return tuple(field_key(item) for item in value)
+    return native_address(value) if hasattr(value, "this") else value
+
+
+def test_pairs_of_every_module_index_as_their_docstrings_say():
+    from hostile_sweep import native_modules
+    from surface_sweep import proxy_classes
+    pairs = [cls for module in native_modules() for cls in proxy_classes(module)
+             if getattr(cls, "_cpp_name", "").startswith("std::pair<")]
+    assert {cls.__name__ for cls in pairs} == {"Entry", "DocDocListPair"}
+    failures = []
+    for cls in pairs:
+        (first, other_first), (second, other_second) = pair_values(cls)
+        for index, outcome in PAIR_INDICES:
+            pair = cls(first, second)
+            before = (field_key(pair.first), field_key(pair.second))
+            label = "%s.%s[%r]" % (cls.__module__, cls.__name__, index)
+            if isinstance(outcome, int):
+                # It reads and writes the field it names, and only that one.
+                fields = [field_key(pair.first), field_key(pair.second)]
+                if field_key(pair[index]) != fields[outcome]:
+                    failures.append("%s reads %r" % (label, pair[index]))
+                pair[index] = (other_first, other_second)[outcome]
+                fields[outcome] = field_key((other_first, other_second)[outcome])
+                if [field_key(pair.first), field_key(pair.second)] != fields:
+                    failures.append("%s = ... wrote the other field" % label)
+                continue
+            for road in (lambda: pair[index], lambda: pair.__setitem__(index, other_first),
+                         lambda: pair.__setitem__(index, other_second)):
+                try:
+                    road()
+                    failures.append("%s taken" % label)
+                except outcome:
+                    pass
+                except Exception as error:
+                    failures.append("%s raised %r" % (label, error))
+            if (field_key(pair.first), field_key(pair.second)) != before:
+                failures.append("%s changed the pair" % label)
+    assert not failures, "\n".join(failures)
+
+
 def test_plain_lists_go_in_wherever_a_list_does():
     from kelvo import robotics_native as kr
     document = k.Document.create("doc", [])
