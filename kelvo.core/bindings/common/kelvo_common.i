@@ -1060,27 +1060,34 @@ as TokenVector). Raises StopIteration past either end of the list.";
 %kelvo_iterator_docstring(__next__, the element at the place of the iterator and then moves on by one)
 %kelvo_iterator_docstring(previous, the element before the place of the iterator and moves back to it)
 %newobject swig::SwigPyIterator::operator+;
-// The class that stands for the iterators when this module comes, taken
-// before its own registration replaces it.
+// One class stands for the iterators of every module, made by the core's
+// first import and kept for the life of the process (a reload of any module,
+// the core's included, keeps it). Before this module defines its own class,
+// its registration takes the core's as the first class of the type: the
+// module's own class is then no class that replaces what stands for the
+// iterators (see registerClass), so an import or reload never changes, not
+// even for a moment, the class another thread sees or registers.
 %pythoncode %{
 if __name__.rpartition(".")[2] != "core_native":
     from . import core_native as _kelvo_core_native
-    _kelvo_iterator_class = _kelvo_core_native._core_native._kelvo_registered_iterator_class()
+    globals()["_" + __name__.rpartition(".")[2]]._kelvo_iterator_class(_kelvo_core_native.SwigPyIterator)
 %}
 %include <pycontainer.swg>
-%fragment("KelvoIteratorClass", "header", fragment="SwigPyIterator") {
-// The class registered for the iterators (shared by every module), or None.
-static PyObject* kelvoRegisteredIteratorClass() {
-    swig_type_info* type = swig::SwigPyIterator::descriptor();
-    auto* data = type ? static_cast<SwigPyClientData*>(type->clientdata) : nullptr;
-    PyObject* klass = data && data->klass ? data->klass : Py_None;
-    Py_INCREF(klass);
-    return klass;
+// The class that stands for the iterators in this module's registration
+// (the first it took), taking `base` as it when there is none yet; None when
+// there is none and `base` is None. One native call: no Python code runs
+// between the look and the taking.
+%{
+namespace kelvo_swig {
+inline PyObject* takeIteratorClass(PyObject* base);
 }
-}
-%fragment("KelvoIteratorClass");
-%rename(_kelvo_registered_iterator_class) kelvoRegisteredIteratorClass;
-PyObject* kelvoRegisteredIteratorClass();
+static PyObject* kelvoIteratorClass(PyObject* base) { return kelvo_swig::takeIteratorClass(base); }
+%}
+%rename(_kelvo_iterator_class) kelvoIteratorClass;
+%feature("docstring") kelvoIteratorClass
+"Gives the class that stands for the iterators in this module, taking base
+as it when there is none yet (None when there is none and base is None).";
+PyObject* kelvoIteratorClass(PyObject* base);
 
 
 %fragment("KelvoListIterator", "header", fragment="SwigPyIterator", fragment="StdTraits") {
@@ -1272,10 +1279,85 @@ inline bool registrable(const swig_type_info* type, const SwigPyClientData* data
     return true;
 }
 
+// Whether `type` is the iterator type that every module shares.
+inline bool isIteratorType(const swig_type_info* type) {
+    return std::strcmp(type->name, "_p_swig__SwigPyIterator") == 0;
+}
+
+// Whether `data` holds the iterator class that a module's import (or
+// reload) defines, once this module has taken the class that stands for
+// the iterators: a proxy module's class of the same name that is neither
+// that class nor a subclass of it. Registering it changes nothing.
+inline bool isImportedIteratorClass(const swig_type_info* type, const SwigPyClientData* data) {
+    if (!isIteratorType(type) || !data || !PyType_Check(data->klass)) return false;
+    const auto found = registeredClasses().find(type);
+    if (found == registeredClasses().end()) return false;
+    auto* klass = reinterpret_cast<PyTypeObject*>(data->klass);
+    auto* first = reinterpret_cast<PyTypeObject*>(found->second.klass);
+    return klass != first && !PyType_IsSubtype(klass, first) && std::strcmp(klass->tp_name, first->tp_name) == 0 &&
+           isProxyModuleClass(data->klass);
+}
+
+// Records `base` as the first class this module registered for `type`.
+inline void takeFirstClass(const swig_type_info* type, PyObject* base) {
+    PyObject* destroy = PyObject_GetAttrString(base, "__swig_destroy__");
+    const char* destroyName = nativeFunctionName(destroy);
+    const std::string name = destroyName ? destroyName : "";
+    Py_XDECREF(destroy);
+    PyErr_Clear();
+    Py_INCREF(base);
+    registeredClasses().emplace(type, RegisteredClass{base, name});
+}
+
+// The class a proxy module made for the iterators, among the bases of the
+// class that stands for them now (a host's subclass, or that class itself);
+// null when none stands for them yet.
+inline PyObject* standingIteratorClass(const swig_type_info* type) {
+    const auto* data = static_cast<const SwigPyClientData*>(type->clientdata);
+    if (!data || !data->klass || !PyType_Check(data->klass)) return nullptr;
+    PyObject* order = reinterpret_cast<PyTypeObject*>(data->klass)->tp_mro;
+    for (Py_ssize_t i = 0; order && i < PyTuple_GET_SIZE(order); ++i) {
+        PyObject* klass = PyTuple_GET_ITEM(order, i);
+        if (std::strcmp(reinterpret_cast<PyTypeObject*>(klass)->tp_name, "SwigPyIterator") == 0 &&
+            isProxyModuleClass(klass)) {
+            return klass;
+        }
+    }
+    return nullptr;
+}
+
+// A module that comes after another one made the iterator class takes that
+// class as its first, whether its registration is first used by its import
+// or by a host (through the native module alone).
+inline void takeStandingIteratorClass(const swig_type_info* type, PyObject* base) {
+    if (!isIteratorType(type) || registeredClasses().count(type)) return;
+    PyObject* standing = standingIteratorClass(type);
+    if (!standing) standing = base;
+    if (standing && standing != Py_None && PyType_Check(standing)) takeFirstClass(type, standing);
+}
+
+inline PyObject* takeIteratorClass(PyObject* base) {
+    swig_type_info* type = SWIG_TypeQuery("swig::SwigPyIterator *");
+    if (!type) {
+        PyErr_SetString(PyExc_RuntimeError, "the iterator type is not known");
+        return nullptr;
+    }
+    takeStandingIteratorClass(type, base);
+    const auto found = registeredClasses().find(type);
+    PyObject* klass = found == registeredClasses().end() ? Py_None : found->second.klass;
+    Py_INCREF(klass);
+    return klass;
+}
+
 // False, with TypeError, when the class cannot stand for the type.
 inline bool registerClass(swig_type_info* type, void* data) {
     auto* client = static_cast<SwigPyClientData*>(data);
     void* old = type->owndata ? type->clientdata : nullptr;
+    if (isIteratorType(type)) takeStandingIteratorClass(type, nullptr);
+    if (isImportedIteratorClass(type, client)) {
+        SwigPyClientData_Del(client);
+        return true;
+    }
     if (!registrable(type, client)) {
         PyErr_Format(PyExc_TypeError, "swigregister: expected the proxy class of %s", SWIG_TypePrettyName(type));
         if (client) SwigPyClientData_Del(client);
@@ -1297,21 +1379,13 @@ inline bool registerClass(swig_type_info* type, void* data) {
     if (!kelvo_swig::registerClass(type, data)) return nullptr
 %}
 
-// Every module wraps the one iterator type, and the class that proxies it is
-// the one registered last: the core's class stands for it in every module, so
-// that an iterator is an instance of SwigPyIterator whichever module made it
-// and whichever was imported last.
+// Every module wraps the one iterator type, and one class proxies it: the
+// core's, as its first import made it. Every module names that class, so an
+// iterator is an instance of SwigPyIterator whichever module made it, and a
+// class a host registered stands for the iterators whatever is imported or
+// reloaded afterwards.
 %pythoncode %{
-if __name__.rpartition(".")[2] != "core_native":
-    SwigPyIterator = _kelvo_core_native.SwigPyIterator
-    # This module's own registration takes the core's class as its first too,
-    # so that what it accepts in place of the class is what the core accepts.
-    globals()["_" + __name__.rpartition(".")[2]].SwigPyIterator_swigregister(SwigPyIterator)
-    # Then the class registered before this module came (the core's, or one
-    # a host registered) stands for the iterators again: importing a module
-    # changes no registration.
-    _kelvo_core_native._core_native.SwigPyIterator_swigregister(_kelvo_iterator_class)
-    del _kelvo_iterator_class
+SwigPyIterator = globals()["_" + __name__.rpartition(".")[2]]._kelvo_iterator_class(None)
 %}
 
 // Sets $1, an iterator argument, to the place that its iterator stands for.
@@ -1501,15 +1575,10 @@ std::shared_ptr<T> sharedArgument(const T& value) {
     }
 }
 
-// A list of objects holds no None: the element arguments of its methods
-// (append, push_back, insert, assign, resize, the constructor from a count
-// and an element) refuse it as a list given whole does. Only list methods
-// take a parameter typed as a list's element.
-%typemap(check, noblock=1) SWIGTYPE const & x, SWIGTYPE const & value {
-    if (kelvo_swig::isEmptySharedPtr(*$1) && std::string_view("$1_type").rfind("std::vector<", 0) == 0) {
-        kelvo_swig::refuseNoneElement();
-        SWIG_fail;
-    }
+// A list class made from a Python sequence takes None as an element of a
+// list of objects, as its other methods do (the copy constructor's parameter).
+%typemap(arginit, noblock=1, fragment="KelvoNoneElement") SWIGTYPE const & other {
+    const kelvo_swig::ListTakesNone takesNone$argnum;
 }
 
 // front, back and pop_back of an empty list raise IndexError instead of reading
@@ -1648,6 +1717,10 @@ int readSequence(PyObject* input, Seq** out) {
         Value value{};
         PyObject* item = PySequence_Fast_GET_ITEM(items, i);
         if (read && IsSharedPointer<Value>::value && item == Py_None) {
+            if (listTakesNone > 0) {
+                read->insert(read->end(), Value());
+                continue;
+            }
             refuseNoneElement();
             result = SWIG_ERROR;
             break;

@@ -15,14 +15,27 @@
 // and return Python objects, so that SWIG generates no overload dispatch for
 // them.
 
-// A None given as an element of a list of objects is refused with one
-// message on every road: an item or slice stored, a list given whole (to a
-// constructor, a parameter, a member), an element argument (append, insert).
+// A list of objects holds None at a place without an object: a list made
+// with a size, grown by resize without a value, or filled by a call (an
+// object field not set). Every method of the list takes None as an element
+// then, on every road that stores one: an item or slice stored, the list
+// made from an iterable, append, push_back, insert, assign, resize with a
+// value. A list given whole to any other call (a parameter, a member) as a
+// Python sequence holds no None: it is refused there with one message.
 // Conversions that fail after it keep it rather than saying it their way.
 %fragment("KelvoNoneElement", "header") {
 namespace kelvo_swig {
 template <class T> struct IsSharedPointer : std::false_type {};
 template <class T> struct IsSharedPointer<std::shared_ptr<T> > : std::true_type {};
+// Set while a list class reads a Python sequence as its own elements (a
+// slice stored, the list made from an iterable): None is an element then.
+inline thread_local int listTakesNone = 0;
+struct ListTakesNone {
+    ListTakesNone() { ++listTakesNone; }
+    ~ListTakesNone() { --listTakesNone; }
+    ListTakesNone(const ListTakesNone&) = delete;
+    ListTakesNone& operator=(const ListTakesNone&) = delete;
+};
 inline constexpr char noneElementMessage[] = "a list of objects holds no None";
 inline void refuseNoneElement() { PyErr_SetString(PyExc_TypeError, noneElementMessage); }
 // Whether the pending error is that refusal.
@@ -86,13 +99,12 @@ struct ListOpsOf {
         const typename Seq::value_type element = of(list)[index];
         return swig::from(element);
     }
+    // None is an element of a list of objects (an empty place).
     static void* readOne(PyObject* value) {
         typename Seq::value_type element{};
-        if (IsSharedPointer<typename Seq::value_type>::value && value == Py_None) {
-            refuseNoneElement();
-            return nullptr;
-        }
-        if (!SWIG_IsOK(swig::asval(value, &element))) {
+        const bool empty = IsSharedPointer<typename Seq::value_type>::value && value == Py_None;
+        const ListTakesNone takesNone;  // an element that is a list of objects
+        if (!empty && !SWIG_IsOK(swig::asval(value, &element))) {
             if (!PyErr_Occurred()) {
                 PyErr_Format(PyExc_TypeError, "expected an element of type %s, got %.200s",
                              swig::type_name<typename Seq::value_type>(), Py_TYPE(value)->tp_name);
@@ -105,6 +117,7 @@ struct ListOpsOf {
     }
     static void* read(PyObject* input) {
         Seq* held = nullptr;
+        const ListTakesNone takesNone;
         const int result = swig::asptr(input, &held);
         if (!SWIG_IsOK(result) || !held) {
             if (!PyErr_Occurred()) {

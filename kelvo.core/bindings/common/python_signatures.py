@@ -220,6 +220,24 @@ class Namer:
         element = re.fullmatch(r"std::vector<\s*(.*?)\s*>", vector).group(1)
         return self.value_text(element).replace(" | None", "")
 
+    def empty_element(self, owner):
+        """The element text of the list class owner when it is a list of
+        objects, which holds None at a place without an object; else None."""
+        if owner not in self.lists:
+            return None
+        vector = re.sub(r"\s+", " ", self.lists[owner])
+        element = re.fullmatch(r"std::vector<\s*(.*?)\s*>", vector).group(1)
+        return self.element_text(vector) if self.value_text(element).endswith(" | None") else None
+
+    def with_empty_places(self, line, owner):
+        """A signature line of a method of the list class owner with its
+        element written `X | None` when the list holds objects: every method
+        of a list of objects gives and takes None as an element."""
+        element = self.empty_element(owner)
+        if not element:
+            return line
+        return re.sub(r"(?<![\w.])%s(?![\w.]| \|)" % re.escape(element), element + " | None", line)
+
     def value_text(self, cpp):
         """A type as the wrapper converts it by value: lists and pairs, also
         those named by a typedef, are tuples."""
@@ -445,22 +463,38 @@ def rewrite(module_path, others, wrapper=None):
     calls = native_calls(source_lines)
     # The native function documented, and the overload its next signature line documents.
     native, overload = None, 0
-    owner, needs_object, function = None, (), None
+    owner, needs_object, function, kind = None, (), None, "value"
     lines = []
     for index, line in enumerate(source_lines):
         body = line.rstrip("\n")
         proxy = PROXY_LINE.match(body)
         if proxy:
             cpp = re.sub(r"\s+", " ", proxy.group(2))
+            kind = "list" if cpp.startswith("std::vector<") else "value"
             if cpp.startswith("std::vector<"):
-                lines.append('%sr"""A list of %s."""\n' % (proxy.group(1), namer.element_text(cpp)))
+                lines.append('%sr"""%s"""\n' % (proxy.group(1), list_words(namer, owner, cpp)))
             lines.append('%s_cpp_name = "%s"\n' % (proxy.group(1), cpp))
             continue
         found_class = CLASS_LINE.match(body)
         if found_class:
-            owner = found_class.group(1)
+            owner, kind = found_class.group(1), "value"
         elif body.startswith("def "):
             owner = None
+        cpp_name = CPP_NAME_LINE.match(body)
+        if cpp_name:
+            kind = "list" if cpp_name.group(1).startswith("std::vector<") else "value"
+        unworded = UNWORDED.match(body)
+        if unworded and owner:
+            # A method of SWIG's own without words: its words, by kind.
+            lines.append(unworded_method(unworded, kind))
+            continue
+        if SELF_DEFINITION.match(body) and index + 1 < len(source_lines) and \
+                '"""' not in source_lines[index + 1] and owner:
+            lines.append(line)
+            indent, name = SELF_DEFINITION.match(body).groups()
+            if name in PLAIN_METHOD_WORDS:
+                lines.append('%s    r"""%s"""\n' % (indent, PLAIN_METHOD_WORDS[name].replace("\n", "\n" + indent + "    ")))
+            continue
         definition = DEFINITION.match(body)
         if definition:
             positional = "*args" in definition.group(1)
@@ -482,6 +516,8 @@ def rewrite(module_path, others, wrapper=None):
                 refused = functions.get(name, set())
                 overload += 1
             body = namer.signature_line(body, by_value, needs_object, refused)
+            if owner:
+                body = namer.with_empty_places(body, owner)
             body = with_none_elements(body, FILLED_WITH_NONE.get(function, ()))
             if positional:
                 body = "\n".join(positional_only(part) for part in body.split("\n"))
@@ -497,6 +533,45 @@ def rewrite(module_path, others, wrapper=None):
             in_docstring = not in_docstring
         lines.append(line)
     module_path.write_text("".join(with_constructor_words(lines, module_path.stem)))
+
+
+def list_words(namer, owner, cpp):
+    """The docstring of a list class: what it holds."""
+    element = namer.element_text(cpp)
+    if not namer.value_text(re.fullmatch(r"std::vector<\s*(.*?)\s*>", cpp).group(1)).endswith(" | None"):
+        return "A list of %s." % element
+    return ("A list of %s, with None at a place without an object: a list made with a size,\n"
+            "    or grown by resize without a value, holds None there, and every method of\n"
+            "    the list takes None as an element." % element)
+
+
+# `_cpp_name = "..."`, which a rewrite puts where SWIG says what a class proxies.
+CPP_NAME_LINE = re.compile(r'^\s*_cpp_name = "(.+)"$')
+# SWIG's representation of a proxy, named in its class without words.
+UNWORDED = re.compile(r"^(\s*)__repr__ = _swig_repr$")
+# A method of SWIG's own written in its class (`def __repr__(self):`), and
+# the words of those that come without any.
+SELF_DEFINITION = re.compile(r"^(\s*)def (__\w+__)\(self\):$")
+PLAIN_METHOD_WORDS = {
+    "__repr__": "__repr__(self) -> str\nGives the pair as a tuple would show it: (first, second).",
+    "__disown__": ("__disown__(self) -> weakref.ProxyType\nHands the native object over to the native side, "
+                   "which then owns it, and\ngives a weak proxy of this object."),
+}
+# What the representation of a proxy shows, by kind of class.
+REPR_WORDS = {
+    "list": ("Gives <module.Class; proxy of ...>: the list class and the type and address\n"
+             "of the native list behind the proxy, not its elements (list(self) gives them)."),
+    "value": ("Gives <module.Class; proxy of ...>: the class and the type and address of\n"
+              "the native object behind the proxy (for an object, of what holds it), not\n"
+              "its fields."),
+}
+
+
+def unworded_method(found, kind):
+    """A __repr__ of SWIG's own, written as a method with its words."""
+    indent = found.group(1)
+    words = ("__repr__(self) -> str\n" + REPR_WORDS[kind]).replace("\n", "\n" + indent + "    ")
+    return '%sdef __repr__(self):\n%s    r"""%s"""\n%s    return _swig_repr(self)\n' % (indent, indent, words, indent)
 
 
 # The body SWIG gives the constructor of a class it has none for.

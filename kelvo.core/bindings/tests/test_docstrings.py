@@ -412,9 +412,10 @@ def test_every_value_typed_object_is_said_in_words(name):
     assert not failures, "\n".join(sorted(set(failures)))
 
 
-# What SWIG's proxies hold that is no binding of the module: the hooks of
-# its ownership handling (of directors too) and its generic representation.
-NOT_BINDINGS = {"__swig_destroy__", "__disown__", "__repr__", "__hash__", "__eq__", "__ne__", "__setattr__", "__weakref__",
+# What SWIG's proxies hold that is no binding of the module: the hook of its
+# ownership handling. (Its representation and a director's __disown__ are
+# bindings a host calls, with words as every other.)
+NOT_BINDINGS = {"__swig_destroy__", "__hash__", "__setattr__", "__weakref__",
                 "__dict__", "__module__", "__doc__", "__new__", "this", "thisown", "disown", "acquire", "own",
                 "_cpp_name"}
 

@@ -62,6 +62,16 @@ LISTS = [
 def test_constructors_iteration_insert_and_erase(cls, element):
     items = [element(i) for i in range(4)]
     assert len(cls()) == 0 and len(cls(3)) == 3
+    # What a list made with a size holds (None in a list of objects) is an
+    # element of the list on every road that stores one.
+    sized = cls(3)
+    sized[0] = sized[1]
+    sized.append(sized[2])
+    sized[1:2] = list(sized[0:1])
+    sized.insert(sized.begin(), sized[0])
+    sized.resize(6, sized[1])
+    assert len(cls(list(sized))) == 6 and len(copy.copy(sized)) == 6
+    assert [key(item) for item in sized] == [key(item) for item in cls(6)]
     filled = cls(2, items[0])
     assert len(filled) == 2 and key(filled[1]) == key(items[0])
     lst = cls(items)
@@ -287,35 +297,42 @@ def test_wrong_elements_are_refused_and_leave_the_list_as_it_was():
     with pytest.raises(TypeError):
         lst[0:1] = "ab"  # a str where a list belongs is always a mistake
     assert list(lst) == [1.0, 2.0]
-    # A list of objects holds objects of its class: never None, never another class.
+    # A list of objects holds objects of its class, or None: never another class.
     objects = physics.Physics_Charges_Charge_Vector([charge(0)])
-    for statement in ["x[0] = None", "x[0:1] = [None]", "x[0] = k.Object()", "x[0:1] = [k.Any(1)]"]:
+    for statement in ["x[0] = k.Object()", "x[0:1] = [k.Any(1)]", "x[0] = 0", "x[0:1] = [None, 0]"]:
         with pytest.raises(TypeError):
             exec(statement, {"x": objects, "k": k})
     assert key(objects[0]) == 0
 
 
-# Element calls on a list of objects, each with None as the element.
+# Element calls on a list of objects [e], each with None as the element, and
+# the list they leave ("e" for the element, None for None).
 NONE_ELEMENT_CALLS = [
-    "x.append(None)",
-    "x.push_back(None)",
-    "x.insert(x.begin(), None)",
-    "x.insert(x.end(), 2, None)",
-    "x.assign(2, None)",
-    "x.resize(3, None)",
-    "type(x)(2, None)",
+    ("x.append(None)", ["e", None]),
+    ("x.push_back(None)", ["e", None]),
+    ("x.insert(x.begin(), None)", [None, "e"]),
+    ("x.insert(x.end(), 2, None)", ["e", None, None]),
+    ("x.assign(2, None)", [None, None]),
+    ("x.resize(3, None)", ["e", None, None]),
+    ("x.resize(3)", ["e", None, None]),
+    ("x[:] = type(x)(2, None)", [None, None]),
 ]
 
 
 @pytest.mark.parametrize("cls", [k.ObjectVector, k.ErrorVector, physics.Physics_Charges_Charge_Vector],
                          ids=lambda cls: cls.__name__)
-def test_element_calls_refuse_none_in_a_list_of_objects(cls):
+def test_element_calls_take_none_in_a_list_of_objects(cls):
     element = charge(0) if cls is not k.ErrorVector else k.Error.create(99001, 1, 1, "f")
-    objects = cls([element])
-    for statement in NONE_ELEMENT_CALLS:
-        with pytest.raises(TypeError, match="a list of objects holds no None"):
-            exec(statement, {"x": objects})
-        assert len(objects) == 1 and objects[0] is not None, statement
+    for statement, left in NONE_ELEMENT_CALLS:
+        objects = cls([element])
+        exec(statement, {"x": objects})
+        assert ["e" if item is not None else None for item in objects] == left, statement
+    # The list made with a size and what the list gives back are taken again.
+    made = cls(2, None)
+    made.append(made.pop())
+    made[0] = made.back()
+    assert list(cls(made)) == [None, None] and list(made[:]) == [None, None]
+    assert copy.copy(made)[1] is None and made.front() is None
 
 
 @pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy])
@@ -408,8 +425,6 @@ def test_item_methods_of_list_classes_do_what_their_docstrings_say(module):
                 args = [{"int": 0, "slice": slice(0, 1), "int | slice": 0}.get(p, None) for p in parameters]
                 if name == "__setitem__":
                     args[1] = list(lst[0:1]) if parameters[0] == "slice" else lst[0]
-                    if lst[0] is None:
-                        continue  # a list of objects made with a size holds no objects to store
                 if name == "swap":
                     args = [[]] if parameters[0].startswith("list[") else [cls()]
                 try:
@@ -513,6 +528,10 @@ def sequence_roads(md, document):
     ]
 
 
+# The roads above that are list classes of objects.
+LIST_CLASSES_OF_OBJECTS = ("NodeVector(...)", "ObjectVector(...)", "a bundle's list class", "a slice assigned")
+
+
 def failing_forms(good, checked):
     """The elements `good` with a failing one: None, an element that turns
     into a str or raises when read, and where the road checks the sequence
@@ -533,18 +552,22 @@ def test_a_sequence_failing_part_way_is_refused_on_every_road():
     wrong = []
     for road, call, good, checked in sequence_roads(md, document):
         for form, given in failing_forms(good, checked):
+            # A list class of objects takes None as an element; a parameter does not.
+            takes = road in LIST_CLASSES_OF_OBJECTS and form in ("None last", "None first", "a tuple")
             try:
                 call(given)
-                wrong.append("%s with %s: no error" % (road, form))
-            except (TypeError, KeyError):
-                pass
+                if not takes:
+                    wrong.append("%s with %s: no error" % (road, form))
+            except (TypeError, KeyError) as error:
+                if takes:
+                    wrong.append("%s with %s: %r" % (road, form, error))
             except Exception as error:  # noqa: B902 (any other outcome is the fault)
                 wrong.append("%s with %s: %r" % (road, form, error))
     assert not wrong, "\n".join(wrong)
     assert len(md.getMembers()) == members_before
     target = k.ObjectVector([k.Object("kept")])
     with pytest.raises(TypeError):
-        target[0:1] = [k.Object("a"), None]
+        target[0:1] = [k.Object("a"), 1.0]
     assert [item.getName() for item in target] == ["kept"]
 
 
@@ -600,23 +623,35 @@ def test_a_list_proxy_given_to_be_filled_gets_what_a_python_list_gets():
 
 
 # Every road by which a None may be given as an element of a list of objects;
-# x is a list of one element, e that element. Each refuses with one message
-# and leaves x as it was.
+# x is a list of one element, e that element. Each stores None where Python's
+# list would store it, and the list then holds ("e" for e, None for None):
 NONE_ROADS = [
-    "x[0] = None",
-    "x[-1] = None",
-    "x[0:1] = [None]",
-    "x[0:1] = [e, None]",
-    "x[::1] = (e, None)",
-    "x[0:0] = [None]",
-    "type(x)([None])",
-    "type(x)([e, None])",
-    "type(x)((e, e, None))",
-    "x.append(None)",
-    "x.insert(x.begin(), None)",
-    "x.assign(1, None)",
-    "x.resize(2, None)",
-    "type(x)(1, None)",
+    ("x[0] = None", [None]),
+    ("x[-1] = None", [None]),
+    ("x[0:1] = [None]", [None]),
+    ("x[0:1] = [e, None]", ["e", None]),
+    ("x[::1] = (e, None)", ["e", None]),
+    ("x[::-1] = [None]", [None]),
+    ("x[0:0] = [None]", [None, "e"]),
+    ("x[1:] = iter([None, e])", ["e", None, "e"]),
+    ("x[0:0] = type(x)(2)", [None, None, "e"]),
+    ("x = type(x)([None])", [None]),
+    ("x = type(x)([e, None])", ["e", None]),
+    ("x = type(x)((e, e, None))", ["e", "e", None]),
+    ("x = type(x)(type(x)(2))", [None, None]),
+    ("x = type(x)(list(type(x)(2)))", [None, None]),
+    ("x.append(None)", ["e", None]),
+    ("x.push_back(None)", ["e", None]),
+    ("x.insert(x.begin(), None)", [None, "e"]),
+    ("x.insert(x.end(), 2, None)", ["e", None, None]),
+    ("x.assign(1, None)", [None]),
+    ("x.resize(2, None)", ["e", None]),
+    ("x.resize(2); x[0] = x[1]", [None, None]),
+    ("x.resize(2); x.append(x[1])", ["e", None, None]),
+    ("x.resize(2); x[:] = list(x)", ["e", None]),
+    ("x.resize(2); x[:] = x[::-1]", [None, "e"]),
+    ("x = type(x)(1, None)", [None]),
+    ("x = type(x)(2); x.insert(x.begin(), x.front())", [None, None, None]),
 ]
 
 
@@ -625,7 +660,7 @@ def object_list_classes():
     return [cls for cls in list_classes() if element_class_name(cls)]
 
 
-def test_none_is_refused_by_every_road_of_every_list_of_objects_with_one_message():
+def test_none_is_taken_by_every_road_of_every_list_of_objects():
     from list_mutation_cases import Elements
     elements = Elements()
     classes = object_list_classes()
@@ -635,17 +670,30 @@ def test_none_is_refused_by_every_road_of_every_list_of_objects_with_one_message
         element = elements.element(cls)
         if element is None:
             continue
-        for statement in NONE_ROADS:
-            x = cls([element])
+        for statement, left in NONE_ROADS:
+            names = {"x": cls([element]), "e": element}
             try:
-                exec(statement, {"x": x, "e": element})
-                failures.append("%s: %s taken" % (cls.__name__, statement))
-            except TypeError as error:
-                if str(error) != "a list of objects holds no None":
-                    failures.append("%s: %s said %r" % (cls.__name__, statement, str(error)))
-            if len(x) != 1 or x[0] is None:
-                failures.append("%s: %s changed the list" % (cls.__name__, statement))
+                exec(statement, names)
+            except Exception as error:  # noqa: B902 (each road must take None)
+                failures.append("%s: %s raised %r" % (cls.__name__, statement, error))
+                continue
+            x = names["x"]
+            held = ["e" if item is not None else None for item in x]
+            if type(x) is not cls or held != left:
+                failures.append("%s: %s left %r" % (cls.__name__, statement, held))
     assert not failures, "\n".join(failures[:60])
+
+
+def test_the_docstrings_of_a_list_of_objects_say_it_takes_none():
+    failures = []
+    for cls in object_list_classes():
+        words = {name: getattr(cls, name).__doc__ for name in
+                 ("__setitem__", "__getitem__", "append", "push_back", "insert", "assign", "resize", "__init__")}
+        words["class"] = cls.__doc__
+        failures += ["%s.%s: %s" % (cls.__name__, name, text) for name, text in words.items() if "None" not in text]
+    assert not failures, "\n".join(failures[:20])
+    assert "None at a place without an object" in k.ObjectVector.__doc__
+    assert "None" not in k.DoubleVector.__doc__ and "None" not in k.DoubleVector.append.__doc__
 
 
 def test_list_parameters_refuse_none_elements_with_the_same_message():

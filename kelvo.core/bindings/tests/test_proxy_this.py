@@ -184,6 +184,136 @@ def test_importing_a_module_keeps_the_iterator_class_a_host_registered(module):
     assert int(result.stdout.split()[-1]) == len(native_modules())
 
 
+# Registers a subclass of the iterator class, keeps an iterator, then reloads
+# one module (the core included) twice: every module still names the one
+# iterator class, the lists of every module iterate with the subclass, the
+# iterator kept still walks its list, and a subclass of any module's
+# SwigPyIterator registers through the core's entry and through the module's.
+RELOAD_CHILD = r'''
+import importlib, pkgutil, sys
+import kelvo
+from kelvo import core_native as k
+names = sorted(info.name for info in pkgutil.iter_modules(kelvo.__path__)
+               if info.name.endswith("_native") and not info.name.startswith("_"))
+for name in names:
+    importlib.import_module("kelvo." + name)
+core = importlib.import_module("kelvo._core_native")
+base = k.SwigPyIterator
+
+class Sub(base):
+    pass
+
+core.SwigPyIterator_swigregister(Sub)
+kept = iter(k.DoubleVector([1.0, 2.0]))
+reloaded = sys.modules["kelvo." + sys.argv[1]]
+for _ in range(2):
+    importlib.reload(reloaded)
+
+def lists(module):
+    return [cls for cls in vars(module).values()
+            if isinstance(cls, type) and getattr(cls, "_cpp_name", "").startswith("std::vector<")][:3]
+
+def iterators():
+    return [(module, iter(cls())) for name in names for module in [sys.modules["kelvo." + name]]
+            for cls in lists(module)]
+
+assert next(kept) == 1.0 and type(kept) is Sub
+for module, found in iterators():
+    assert module.SwigPyIterator is base, module.__name__
+    assert type(found) is Sub and isinstance(found, module.SwigPyIterator), (module.__name__, type(found))
+for name in names:
+    module = sys.modules["kelvo." + name]
+    for entry in (core, importlib.import_module("kelvo._" + name)):
+        other = type("S2", (module.SwigPyIterator,), {})
+        entry.SwigPyIterator_swigregister(other)
+        assert all(type(found) is other for _, found in iterators()), name
+        entry.SwigPyIterator_swigregister(base)
+        assert all(type(found) is base for _, found in iterators()), name
+assert list(kept) == [2.0]
+print("ok")
+'''
+
+
+@pytest.mark.parametrize("module", [module.__name__.rpartition(".")[2] for module in native_modules()])
+def test_reloading_a_module_keeps_the_iterator_class_and_the_registration(module):
+    import subprocess
+    import sys
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", RELOAD_CHILD, module], env=env, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.split()[-1] == "ok"
+
+
+# One thread imports every module and then reloads each (the core included)
+# a few times; meanwhile another registers subclasses of the iterator class in
+# turn through the entries of every module, and after each registration reads
+# the class of a new iterator, and a third only reads it. The class is always
+# the one registered last: an import or reload never puts another in place,
+# not even for a moment, nor undoes a registration made meanwhile.
+THREADS_CHILD = r'''
+import importlib, pkgutil, sys, threading
+import kelvo
+from kelvo import core_native as k
+sys.setswitchinterval(1e-6)
+names = sorted(info.name for info in pkgutil.iter_modules(kelvo.__path__)
+               if info.name.endswith("_native") and not info.name.startswith("_"))
+entries = [importlib.import_module("kelvo._" + name) for name in names]
+subs = [type("Sub%d" % i, (k.SwigPyIterator,), {}) for i in range(4)]
+entries[0].SwigPyIterator_swigregister(subs[0])
+done = threading.Event()
+wrong = []
+counts = [0, 0]
+
+def importer():
+    try:
+        for name in names:
+            importlib.import_module("kelvo." + name)
+        for _ in range(2):
+            for name in names:
+                importlib.reload(sys.modules["kelvo." + name])
+    finally:
+        done.set()
+
+def registrar():
+    while not done.is_set() or counts[0] < 50:
+        sub = subs[counts[0] % len(subs)]
+        entries[counts[0] % len(entries)].SwigPyIterator_swigregister(sub)
+        found = type(iter(k.DoubleVector([1.0])))
+        if found is not sub:
+            wrong.append("registered %s, found %s" % (sub.__name__, found.__name__))
+        counts[0] += 1
+
+def reader():
+    while not done.is_set() or counts[1] < 50:
+        found = type(iter(k.DoubleVector([1.0])))
+        if found not in subs:
+            wrong.append("read %s" % found.__name__)
+        counts[1] += 1
+
+threads = [threading.Thread(target=target) for target in (importer, registrar, reader)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+last = subs[(counts[0] - 1) % len(subs)]
+assert type(iter(k.DoubleVector([1.0]))) is last
+for name in names:
+    module = sys.modules["kelvo." + name]
+    assert module.SwigPyIterator is k.SwigPyIterator, name
+assert not wrong, wrong[:10]
+print("ok", counts)
+'''
+
+
+def test_imports_and_reloads_on_one_thread_never_change_the_iterator_class_another_sees():
+    import subprocess
+    import sys
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", THREADS_CHILD], env=env, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.split()[0] == "ok"
+
+
 @pytest.mark.parametrize("module", sorted({cls.__module__ for cls in list_mutation_cases.list_classes()}))
 def test_a_registered_class_whose_new_gives_another_class_makes_no_proxy_of_it(module):
     """A subclass registered for a class, whose __new__ gives an instance of
