@@ -540,9 +540,9 @@ def list_words(namer, owner, cpp):
     element = namer.element_text(cpp)
     if not namer.value_text(re.fullmatch(r"std::vector<\s*(.*?)\s*>", cpp).group(1)).endswith(" | None"):
         return "A list of %s." % element
-    return ("A list of %s, with None at a place without an object: a list made with a size,\n"
-            "    or grown by resize without a value, holds None there, and every method of\n"
-            "    the list takes None as an element." % element)
+    return ("A list of %s | None: None at a place without an object (a list made with a\n"
+            "    size, or grown by resize without a value, holds None there); every method\n"
+            "    of the list takes None as an element." % element)
 
 
 # `_cpp_name = "..."`, which a rewrite puts where SWIG says what a class proxies.

@@ -258,6 +258,8 @@ sys.setswitchinterval(1e-6)
 names = sorted(info.name for info in pkgutil.iter_modules(kelvo.__path__)
                if info.name.endswith("_native") and not info.name.startswith("_"))
 entries = [importlib.import_module("kelvo._" + name) for name in names]
+if sys.argv[1] == "core":
+    entries = entries[:1]
 subs = [type("Sub%d" % i, (k.SwigPyIterator,), {}) for i in range(4)]
 entries[0].SwigPyIterator_swigregister(subs[0])
 done = threading.Event()
@@ -271,6 +273,8 @@ def importer():
         for _ in range(2):
             for name in names:
                 importlib.reload(sys.modules["kelvo." + name])
+    except Exception as error:
+        wrong.append("import or reload: %r" % error)
     finally:
         done.set()
 
@@ -295,21 +299,25 @@ for thread in threads:
     thread.start()
 for thread in threads:
     thread.join()
+assert not wrong, wrong[:10]
 last = subs[(counts[0] - 1) % len(subs)]
 assert type(iter(k.DoubleVector([1.0]))) is last
 for name in names:
     module = sys.modules["kelvo." + name]
     assert module.SwigPyIterator is k.SwigPyIterator, name
-assert not wrong, wrong[:10]
 print("ok", counts)
 '''
 
 
-def test_imports_and_reloads_on_one_thread_never_change_the_iterator_class_another_sees():
+@pytest.mark.parametrize("entries", ["core", "every module"])
+def test_imports_and_reloads_on_one_thread_never_change_the_iterator_class_another_sees(entries):
+    """Registering through the core's entry alone, or through the entry of
+    every module (of one not imported yet too)."""
     import subprocess
     import sys
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    result = subprocess.run([sys.executable, "-c", THREADS_CHILD], env=env, capture_output=True, text=True)
+    result = subprocess.run([sys.executable, "-c", THREADS_CHILD, entries.split()[0]], env=env, capture_output=True,
+                            text=True)
     assert result.returncode == 0, result.stderr[-3000:]
     assert result.stdout.split()[0] == "ok"
 
