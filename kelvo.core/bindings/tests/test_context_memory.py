@@ -183,11 +183,12 @@ def failing_lists(context):
     document, _ = k.parseFromString(TWO_MODELS, context)
     md = document.getMembers()[0]
     token = k.Token.Identifier("x")
-    calls = [lambda: k.NodeVector([document, md, None]),
+    # (A list class of objects takes None as an element: a number fails there.)
+    calls = [lambda: k.NodeVector([document, md, 1.0]),
              lambda: k.NodeVector(ChangesOnRead([document, md], "late", 2)),
              lambda: k.Document.create("s", (md, document, None)), lambda: md.extendMembers([document, None]),
              lambda: k.analyze(context, None).initSymbolTree([document, None]),
-             lambda: k.NodeVector(1).__setitem__(slice(0, 1), [document, None]),
+             lambda: k.NodeVector(1).__setitem__(slice(0, 1), [document, 1.0]),
              lambda: k.Node.segmentsAsString([token, token, None]), lambda: k.AnyVector([k.Any(1), None])]
     for call in calls:
         try:
