@@ -892,7 +892,10 @@ private:
             return;
         }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-        if (model && !step.stop && path->size() >= 2 && node.children.empty() && node.annotationPaths().empty()) {
+        // Members and annotations the holder has already (written by outer
+        // lines, or its own) are kept: the chain's lines add what is not
+        // there yet, as its walk would.
+        if (model && !step.stop && path->size() >= 2) {
             if (ChainLines const* chain = plainChainOf(*model)) {
                 std::size_t deepest = 0;
                 std::vector<SymbolTreeNode*> objects_below;
@@ -930,6 +933,11 @@ private:
                     steps.push_back(enterStep(child, TopologicalPath::extend(member_path, line.grown), nullptr));
                 }
                 for (ChainLines::Annotation const& annotation : chain->annotations) {
+                    AnnotationPaths const& known = node.annotationPaths();
+                    if (!known.empty() && findNamed(known, node.extras ? node.extras->annotations : no_index,
+                                                    annotation.name) != known.size()) {
+                        continue;
+                    }
                     Extras& made = node.extrasMade();
                     addNamed(
                         made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
@@ -1371,23 +1379,21 @@ private:
             return false;
         }
         ChainLines const* chain = plainChainOf(*model);
-        if (!chain || chain->lines.size() != node.children.size()) {
+        if (!chain) {
             return false;
         }
-        for (std::size_t i = 0; i < chain->lines.size(); ++i) {
-            auto const& [name, child] = node.children[i];
-            ChainLines::Line const& line = chain->lines[i];
-            if (name != line.name || (!line.grown && !child->children.empty()) || !untouched(*child) ||
-                child->declaration != line.declaration) {
+        // The node of each line. A member an outer line gave a value keeps
+        // it: the chain's lines for it are overridden, and, being lines of
+        // one name, write nothing below it. A member outer lines wrote below
+        // is grown from its type afterwards, with those lines taken first.
+        chain_nodes.clear();
+        for (ChainLines::Line const& line : chain->lines) {
+            SymbolTreeNode* child = node.child(line.name);
+            if (!child || (!line.grown && !child->children.empty()) || child->value_refused || child->closes_cycle ||
+                child->closes_circle || child->declaration != line.declaration) {
                 return false;
             }
-            // The members of a member of a flat model type, untouched by
-            // outer lines, are grown from that type afterwards.
-            for (auto const& below : child->children) {
-                if (!below.second->children.empty() || !untouched(*below.second)) {
-                    return false;
-                }
-            }
+            chain_nodes.push_back(child);
         }
         std::size_t deepest = 0;
         for (ChainLines::Line const& line : chain->lines) {
@@ -1397,19 +1403,19 @@ private:
         TopoPathPtr through = pathThrough(step.path, *model, deepest);
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
             ChainLines::Line const& line = chain->lines[i];
+            SymbolTreeNode* child = chain_nodes[i];
+            if (child->max_path) {
+                continue;
+            }
             if (line.value) {
                 TopoPathPtr body = bodyPath(through, step.path->size(), line.body, deepest);
-                node.children[i].second->assign_max_path(TopologicalPath::extend(body, line.value));
+                child->assign_max_path(TopologicalPath::extend(body, line.value));
             } else if (line.grown) {
                 TopoPathPtr body = bodyPath(through, step.path->size(), line.declaration_body, deepest);
-                declared.emplace(node.children[i].second.get(), TopologicalPath::extend(body, line.declaration));
+                declared.emplace(child, TopologicalPath::extend(body, line.declaration));
             }
         }
         return true;
-    }
-
-    static bool untouched(SymbolTreeNode const& node) {
-        return !node.max_path && !node.value_refused && !node.closes_cycle && !node.closes_circle;
     }
 
     // The path of a model's body continued through its bases down to the
@@ -1728,6 +1734,8 @@ private:
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     std::vector<GrowthStep> steps;
+    // The nodes of a gathered chain's lines in one holder, reused.
+    std::vector<SymbolTreeNode*> chain_nodes;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
 };

@@ -423,11 +423,11 @@ def inherited_dotted_lines(n, _):
     return Case("M", text=text)
 
 
-def chain_holders(n, _, line=lambda i: "    v: %d\n" % i):
+def chain_holders(n, _, line=lambda i: "    v: %d\n" % i, holder="    d%(j)d is C%(top)d\n"):
     # An extends chain n deep, each level writing `line`; the model holds n
     # members of the deepest level's type.
     text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d:\n%s" % (i, i - 1, line(i)) for i in range(1, n))
-    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    text += "M:\n" + "".join(holder % {"j": j, "top": n - 1} for j in range(n))
     return Case("M", text=text)
 
 
@@ -456,13 +456,43 @@ def chain_holders_trait(n, _):
     return Case("M", text=text)
 
 
-def chain_holders_object(n, _, kept="    p is P\n", before=""):
+def chain_holders_object(n, _, kept="    p is P\n", before="", holder="    d%(j)d is C%(top)d\n"):
     # The chain's base keeps an object (a member of a model type); each level
     # above it writes only an annotation.
     text = before + "P:\n    v is Real: 1\nC0:\n" + kept
     text += "".join("C%d is C%d:\n    .note: %d\n" % (i, i - 1, i) for i in range(1, n))
-    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    text += "M:\n" + "".join(holder % {"j": j, "top": n - 1} for j in range(n))
     return Case("M", text=text)
+
+
+# A kept object with a member of a number type beside it.
+OBJECT_BESIDE_MEMBER = "    m is Real: 0\n    p is P\n"
+
+
+def chain_holders_object_own_member(n, scratch):
+    # Each holder sets a member of its own beside the object, dotted.
+    return chain_holders_object(
+        n, scratch, OBJECT_BESIDE_MEMBER, holder="    d%(j)d is C%(top)d\n    d%(j)d.m: %(j)d\n")
+
+
+def chain_holders_object_nested_member(n, scratch):
+    # The same, set by a line nested in the holder's block.
+    return chain_holders_object(n, scratch, OBJECT_BESIDE_MEMBER, holder="    d%(j)d is C%(top)d:\n        m: %(j)d\n")
+
+
+def chain_holders_object_written_below(n, scratch):
+    # Each holder writes a member of its object.
+    return chain_holders_object(n, scratch, OBJECT_BESIDE_MEMBER, holder="    d%(j)d is C%(top)d\n    d%(j)d.p.v: %(j)d\n")
+
+
+def chain_holders_object_own_annotation(n, scratch):
+    # Each holder carries an annotation of its own.
+    return chain_holders_object(n, scratch, OBJECT_BESIDE_MEMBER, holder="    d%(j)d is C%(top)d:\n        .tag: %(j)d\n")
+
+
+def chain_holders_own_member(n, scratch):
+    # No object: each holder of a chain of annotations sets its own member.
+    return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i, "    d%(j)d is C%(top)d:\n        v: %(j)d\n")
 
 
 def chain_holders_object_value(n, scratch):
@@ -783,6 +813,11 @@ DIMENSIONS = [
     ("chain-holders-object-read", chain_holders_object_read, "analysis"),
     ("chain-holders-object-reference", chain_holders_object_reference, "analysis"),
     ("chain-holders-const-model", chain_holders_const_model, "analysis"),
+    ("chain-holders-object-own-member", chain_holders_object_own_member, "analysis"),
+    ("chain-holders-object-nested-member", chain_holders_object_nested_member, "analysis"),
+    ("chain-holders-object-written-below", chain_holders_object_written_below, "analysis"),
+    ("chain-holders-object-own-annotation", chain_holders_object_own_annotation, "analysis"),
+    ("chain-holders-own-member", chain_holders_own_member, "analysis"),
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
