@@ -1611,6 +1611,13 @@ private:
                 grows_type = grows_type && !model->isTrait() && !valued;
             } else {
                 child = node.branchOrCreate(*member);
+                // A member's type is grown from the line that declares it,
+                // the outermost and first written: another line naming it
+                // (the holder's own `is`, a narrowing an outer body
+                // overrides, or one refused as written twice) would give
+                // the members below it the wider types first, whatever
+                // the order of the lines.
+                grows_type = grows_type && !growsOtherLine(*child, *member);
             }
             if (member->getNestedAssignments().empty() && !grows_type) {
                 continue;
@@ -1620,7 +1627,10 @@ private:
                 return;
             }
             TopoPathPtr member_path = TopologicalPath::extend(step.path, member);
-            ModelDeclPtr stop = grows_type ? stopFor(member) : nullptr;
+            // The line that declares the node grows its whole chain: no other
+            // line has grown the bases of a narrower type it names.
+            const bool declares = !max_paths && child->declaration == member;
+            ModelDeclPtr stop = grows_type && !declares ? stopFor(member) : nullptr;
             steps.push_back(std::move(step));
             if (grows_type) {
                 steps.push_back(enterStep(child, TopologicalPath::extend(member_path, model), std::move(stop)));
@@ -1630,6 +1640,18 @@ private:
             }
             return;
         }
+    }
+
+    // Whether the node's declaring line is another line than `member`, one
+    // whose model type the first phase grows itself.
+    static bool growsOtherLine(SymbolTreeNode const& node, VarAssignment const& member) {
+        VarAssignment* declaration = node.declaration.get();
+        if (!declaration || declaration == &member || !declaration->isValid()) {
+            return false;
+        }
+        TypePtr type = declaration->getType();
+        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        return declaration->hasDeclaredType() && model && !declaration->getLhsDeclarations().empty();
     }
 
     void inherited(GrowthStep step) {
@@ -1924,17 +1946,22 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     // One fault, one error: a line whose value was refused or could not be
     // read reported its own error, and the member it names is not reported
     // again as missing a value, nor where a read finds the line itself.
+    SymbolTreeNode* node = this;
+    for (detail::TokenView segment : member.compactSegments()) {
+        node = node ? node->child(segment.lexeme) : nullptr;
+    }
+    // A refused line that gives no value (a narrowing written again, or to a
+    // type the member cannot take) takes nothing from a member another line
+    // declares: what the kept line leaves missing is reported as usual.
+    const bool gives_nothing = !member.getValue() && !member.isValueLost() && member.getNestedAssignments().empty();
+    if (gives_nothing && node && node != this && node->declaration && node->declaration.get() != &member &&
+        node->declaration->isValid()) {
+        return;
+    }
     if (reporter()) {
         reporter()->markValueReported(member.declaringLine());
     }
-    SymbolTreeNode* node = this;
-    for (detail::TokenView segment : member.compactSegments()) {
-        node = node->child(segment.lexeme);
-        if (!node) {
-            return;
-        }
-    }
-    if (node != this && !node->max_path) {
+    if (node && node != this && !node->max_path) {
         node->value_refused = true;
     }
 }
