@@ -1469,7 +1469,7 @@ private:
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
-                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept);
+                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node);
                 }
             }
             for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
@@ -2031,15 +2031,22 @@ struct RefusalPlace {
 // written in the value's own model or one derived from it, where the value
 // is narrowed away; at the value when the narrowing is written in the
 // member's type, which the value's author does not write.
-RefusalPlace refusalPlace(VarAssignment const& narrowing, TopologicalPath const& path) {
-    RefusalPlace place;
+// Whether the narrowing is written in the member's type rather than in the
+// value's own model or one derived from it.
+bool narrowedInMembersType(VarAssignment const& narrowing, TopologicalPath const& path) {
     NodePtr const& value_line = path.lastElement().node;
     VarAssignPtr assignment = value_line ? value_line->asVarAssignment() : nullptr;
-    ExprPtr value = path.getLastValue();
     ModelDeclPtr value_model = assignment ? assignment->getOwningModel() : nullptr;
     ModelDeclPtr narrowing_model = narrowing.getOwningModel();
-    if (value && value_model && narrowing_model && narrowing_model != value_model &&
-        !narrowing_model->isAssignableTo(value_model)) {
+    return path.getLastValue() && value_model && narrowing_model && narrowing_model != value_model &&
+           !narrowing_model->isAssignableTo(value_model);
+}
+
+RefusalPlace refusalPlace(VarAssignment const& narrowing, TopologicalPath const& path) {
+    RefusalPlace place;
+    if (narrowedInMembersType(narrowing, path)) {
+        VarAssignPtr assignment = path.lastElement().node->asVarAssignment();
+        ExprPtr value = path.getLastValue();
         Token const begin = value->getBeginToken();
         place.line = begin.line;
         place.column = begin.column;
@@ -2342,11 +2349,73 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     }
 }
 
-void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
+void SymbolTreeNode::markNarrowedAwayReported(TopologicalPath const& path, std::vector<std::string> const& names,
+                                              SymbolTreeNode const& narrowed) {
+    // The object referred to keeps its own type: the members only the
+    // refused narrowing gives are missing in this instance, which its error
+    // explains. Each is named by its path from the loaded model, as the
+    // objects of an evaluation are named.
+    std::vector<TopologicalPath::Element const*> elements;
+    path.elementsInto(elements);
+    if (elements.empty()) {
+        return;
+    }
+    TopologicalPath::Element const& top = *elements.front();
+    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
+    std::string instance = !top_model             ? top.name
+                           : top_model->isConst() ? top.getNameWithNamespace()
+                                                  : top_model->getName();
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (elements[i]->isMember()) {
+            instance += '.';
+            instance += elements[i]->name;
+        }
+    }
+    for (std::string const& name : names) {
+        instance += '.';
+        instance += name;
+    }
+    std::vector<std::pair<SymbolTreeNode const*, std::string>> pending;
+    pending.emplace_back(&narrowed, std::move(instance));
+    while (!pending.empty()) {
+        auto [node, at] = std::move(pending.back());
+        pending.pop_back();
+        if (node->declaration) {
+            reporter()->markValueReportedIn(node->declaration->declaringLine(), at);
+        }
+        for (auto const& [name, child] : node->children) {
+            pending.emplace_back(child.get(), at + '.' + name);
+        }
+    }
+}
+
+void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept,
+                                              std::vector<std::string> const& names, SymbolTreeNode const& target) {
     SymTreePtr owner = lockTree();
     NodePtr const& value_line = path.lastElement().node;
     if (!reporter() || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
         return;
+    }
+    // Written below a member that holds a reference (a const model's, or an
+    // object another member names), the narrowing would change the object
+    // referred to: refused as any line written through it, at the name of
+    // the member on the line, once per place.
+    ExprPtr value = path.getLastValue();
+    TypePtr held = declaration ? declaration->getResolvedType() : nullptr;
+    if (!(value && !value->getType()) && detail::holdsSharedObject(held.get(), value.get()) &&
+        !narrowedInMembersType(latest, path)) {
+        if (auto written = segmentAbove(latest, names.size())) {
+            auto& [name, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner->first_reference_write_at(source_id, name)) {
+                const std::string reference = owner->reference_name(this, [&]() { return path.toMemberPathString(); });
+                reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
+            }
+            markNarrowedAwayReported(path, names, target);
+            return;
+        }
     }
     VarAssignment& narrowing = firstRefusingNarrowing(latest, kept);
     TypePtr narrowed = narrowing.getType();
