@@ -1475,7 +1475,7 @@ private:
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
-                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept);
+                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node);
                 }
             }
             for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
@@ -1617,6 +1617,13 @@ private:
                 grows_type = grows_type && !model->isTrait() && !valued;
             } else {
                 child = node.branchOrCreate(*member);
+                // A member's type is grown from the line that declares it,
+                // the outermost and first written: another line naming it
+                // (the holder's own `is`, a narrowing an outer body
+                // overrides, or one refused as written twice) would give
+                // the members below it the wider types first, whatever
+                // the order of the lines.
+                grows_type = grows_type && !growsOtherLine(*child, *member);
             }
             if (member->getNestedAssignments().empty() && !grows_type) {
                 continue;
@@ -1626,7 +1633,10 @@ private:
                 return;
             }
             TopoPathPtr member_path = TopologicalPath::extend(step.path, member);
-            ModelDeclPtr stop = grows_type ? stopFor(member) : nullptr;
+            // The line that declares the node grows its whole chain: no other
+            // line has grown the bases of a narrower type it names.
+            const bool declares = !max_paths && child->declaration == member;
+            ModelDeclPtr stop = grows_type && !declares ? stopFor(member) : nullptr;
             steps.push_back(std::move(step));
             if (grows_type) {
                 steps.push_back(enterStep(child, TopologicalPath::extend(member_path, model), std::move(stop)));
@@ -1636,6 +1646,18 @@ private:
             }
             return;
         }
+    }
+
+    // Whether the node's declaring line is another line than `member`, one
+    // whose model type the first phase grows itself.
+    static bool growsOtherLine(SymbolTreeNode const& node, VarAssignment const& member) {
+        VarAssignment* declaration = node.declaration.get();
+        if (!declaration || declaration == &member || !declaration->isValid()) {
+            return false;
+        }
+        TypePtr type = declaration->getType();
+        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+        return declaration->hasDeclaredType() && model && !declaration->getLhsDeclarations().empty();
     }
 
     void inherited(GrowthStep step) {
@@ -1932,17 +1954,22 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     // One fault, one error: a line whose value was refused or could not be
     // read reported its own error, and the member it names is not reported
     // again as missing a value, nor where a read finds the line itself.
+    SymbolTreeNode* node = this;
+    for (detail::TokenView segment : member.compactSegments()) {
+        node = node ? node->child(segment.lexeme) : nullptr;
+    }
+    // A refused line that gives no value (a narrowing written again, or to a
+    // type the member cannot take) takes nothing from a member another line
+    // declares: what the kept line leaves missing is reported as usual.
+    const bool gives_nothing = !member.getValue() && !member.isValueLost() && member.getNestedAssignments().empty();
+    if (gives_nothing && node && node != this && node->declaration && node->declaration.get() != &member &&
+        node->declaration->isValid()) {
+        return;
+    }
     if (reporter()) {
         reporter()->markValueReported(member.declaringLine());
     }
-    SymbolTreeNode* node = this;
-    for (detail::TokenView segment : member.compactSegments()) {
-        node = node->child(segment.lexeme);
-        if (!node) {
-            return;
-        }
-    }
-    if (node != this && !node->max_path) {
+    if (node && node != this && !node->max_path) {
         node->value_refused = true;
     }
 }
@@ -2012,15 +2039,22 @@ struct RefusalPlace {
 // written in the value's own model or one derived from it, where the value
 // is narrowed away; at the value when the narrowing is written in the
 // member's type, which the value's author does not write.
-RefusalPlace refusalPlace(VarAssignment const& narrowing, TopologicalPath const& path) {
-    RefusalPlace place;
+// Whether the narrowing is written in the member's type rather than in the
+// value's own model or one derived from it.
+bool narrowedInMembersType(VarAssignment const& narrowing, TopologicalPath const& path) {
     NodePtr const& value_line = path.lastElement().node;
     VarAssignPtr assignment = value_line ? value_line->asVarAssignment() : nullptr;
-    ExprPtr value = path.getLastValue();
     ModelDeclPtr value_model = assignment ? assignment->getOwningModel() : nullptr;
     ModelDeclPtr narrowing_model = narrowing.getOwningModel();
-    if (value && value_model && narrowing_model && narrowing_model != value_model &&
-        !narrowing_model->isAssignableTo(value_model)) {
+    return path.getLastValue() && value_model && narrowing_model && narrowing_model != value_model &&
+           !narrowing_model->isAssignableTo(value_model);
+}
+
+RefusalPlace refusalPlace(VarAssignment const& narrowing, TopologicalPath const& path) {
+    RefusalPlace place;
+    if (narrowedInMembersType(narrowing, path)) {
+        VarAssignPtr assignment = path.lastElement().node->asVarAssignment();
+        ExprPtr value = path.getLastValue();
         Token const begin = value->getBeginToken();
         place.line = begin.line;
         place.column = begin.column;
@@ -2323,11 +2357,73 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     }
 }
 
-void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept) {
+void SymbolTreeNode::markNarrowedAwayReported(TopologicalPath const& path, std::vector<std::string> const& names,
+                                              SymbolTreeNode const& narrowed) {
+    // The object referred to keeps its own type: the members only the
+    // refused narrowing gives are missing in this instance, which its error
+    // explains. Each is named by its path from the loaded model, as the
+    // objects of an evaluation are named.
+    std::vector<TopologicalPath::Element const*> elements;
+    path.elementsInto(elements);
+    if (elements.empty()) {
+        return;
+    }
+    TopologicalPath::Element const& top = *elements.front();
+    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
+    std::string instance = !top_model             ? top.name
+                           : top_model->isConst() ? top.getNameWithNamespace()
+                                                  : top_model->getName();
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (elements[i]->isMember()) {
+            instance += '.';
+            instance += elements[i]->name;
+        }
+    }
+    for (std::string const& name : names) {
+        instance += '.';
+        instance += name;
+    }
+    std::vector<std::pair<SymbolTreeNode const*, std::string>> pending;
+    pending.emplace_back(&narrowed, std::move(instance));
+    while (!pending.empty()) {
+        auto [node, at] = std::move(pending.back());
+        pending.pop_back();
+        if (node->declaration) {
+            reporter()->markValueReportedIn(node->declaration->declaringLine(), at);
+        }
+        for (auto const& [name, child] : node->children) {
+            pending.emplace_back(child.get(), at + '.' + name);
+        }
+    }
+}
+
+void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept,
+                                              std::vector<std::string> const& names, SymbolTreeNode const& target) {
     SymTreePtr owner = lockTree();
     NodePtr const& value_line = path.lastElement().node;
     if (!reporter() || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
         return;
+    }
+    // Written below a member that holds a reference (a const model's, or an
+    // object another member names), the narrowing would change the object
+    // referred to: refused as any line written through it, at the name of
+    // the member on the line, once per place.
+    ExprPtr value = path.getLastValue();
+    TypePtr held = declaration ? declaration->getResolvedType() : nullptr;
+    if (!(value && !value->getType()) && detail::holdsSharedObject(held.get(), value.get()) &&
+        !narrowedInMembersType(latest, path)) {
+        if (auto written = segmentAbove(latest, names.size())) {
+            auto& [name, source_id] = *written;
+            if (source_id.empty()) {
+                source_id = "<null>";
+            }
+            if (owner->first_reference_write_at(source_id, name)) {
+                const std::string reference = owner->reference_name(this, [&]() { return path.toMemberPathString(); });
+                reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
+            }
+            markNarrowedAwayReported(path, names, target);
+            return;
+        }
     }
     VarAssignment& narrowing = firstRefusingNarrowing(latest, kept);
     TypePtr narrowed = narrowing.getType();

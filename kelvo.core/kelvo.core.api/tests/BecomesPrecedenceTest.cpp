@@ -163,15 +163,11 @@ const std::vector<BecomesCase> kCases = {
     {"NarrowingBelowARepeatedNarrowing", "chain.kelvo", "AgainRepeated", "m.b.x", 9, nullptr, nullptr, {}},
     // A whole value kept above a narrowed member: the value's own member
     // must already be of the narrower type.
-    {"WholeValueAboveTheNarrowing", "prefix_value.kelvo", "D", "a", 0, "s", nullptr, {{20005, 13, 17, ""}}},
-    {"WholeValueAboveTheNarrowingInABlock",
-     "prefix_value.kelvo",
-     "Nested",
-     "a",
-     0,
-     "s",
-     nullptr,
-     {{20005, 16, 19, ""}}},
+    // Written below a member that holds a reference (here an object another
+    // member names), the narrowing would change the object referred to: it
+    // is refused as a write through the reference, at the member's name.
+    {"WholeValueAboveTheNarrowing", "prefix_value.kelvo", "D", "a", 0, "s", nullptr, {{20019, 13, 5, ""}}},
+    {"WholeValueAboveTheNarrowingInABlock", "prefix_value.kelvo", "Nested", "a", 0, "s", nullptr, {{20019, 15, 5, ""}}},
     {"WholeValueAboveTheNarrowingThatFits", "prefix_value.kelvo", "DFits", "a.b.x", 7, nullptr, nullptr, {}},
     // The narrowing is written in the member's type: the value is the
     // container's line to fix, and is reported there.
@@ -207,10 +203,11 @@ TEST(BecomesPrecedence, ReportNamesTheMemberAndBothTypes) {
 }
 
 // The whole value above a narrowed member is named with the type its own
-// member has.
+// member has (the narrowing written in the member's type, the value given
+// by its container).
 TEST(BecomesPrecedence, ReportBelowAWholeValueNamesTheKeptType) {
     KelvoContext context(std::vector<std::string>{});
-    loadModelFromFile(fixture("prefix_value.kelvo"), std::string("D"), context);
+    loadModelFromFile(fixture("prefix_value.kelvo"), std::string("Outer"), context);
     ASSERT_EQ(context.getErrors().size(), 1u);
     auto error = std::dynamic_pointer_cast<StringParameterError>(context.getErrors()[0]);
     ASSERT_TRUE(error);

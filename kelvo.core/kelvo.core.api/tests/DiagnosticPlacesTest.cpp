@@ -1378,13 +1378,16 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          "Car/car.kelvo",
          "D",
          {{20005, "Car/car.kelvo", 2, 15, "a becomes Car.A3 but is given a value of type Car.A2"}}},
+        // The value above both narrowings names another member's object:
+        // the root's narrowing below it is refused as a write through the
+        // reference, once, in the root's file.
         {"FirstOfTwoNarrowingsBelowAWholeValueInAnotherFile",
          {{"Car/config.kelvo", car_config},
           {"Car/parts.kelvo", kept_below},
           {"Car/car.kelvo", "B3 is B2:\n    w is Int: 1\nD2 is D:\n    a.b becomes B3\n"}},
          "Car/car.kelvo",
          "D2",
-         {{20005, "Car/parts.kelvo", 13, 17, "a.b becomes Car.B2 but keeps a value of type Car.Bx"}}},
+         {{20019, "Car/car.kelvo", 4, 5, "Car.D2.a"}}},
         // A whole value lost to a syntax error is that error alone, on
         // every road to the member: reads of the member, of a member below
         // it, or of a copy of the object left, add nothing.

@@ -687,6 +687,283 @@ TEST(MemberTypeFaults, AMemberOfAnUnknownTypeOnALongDottedLineIsThatErrorAloneAt
     }
 }
 
+// A narrowing holds whatever the spelling of its lines and their order: in a
+// separate block after the declaration, in a nested block, on dotted lines
+// of different depth (the shorter first or last), in a holder, a trait or a
+// derived model. Of two narrowings of one path the first written is kept
+// and evaluated; a refused narrowing hides nothing the kept one leaves
+// missing.
+TEST(MemberTypeFaults, ANarrowingHoldsWhateverTheSpellingAndOrderOfItsLines) {
+    const char* const parts =
+        "W:\n"
+        "    f1 is Int: 1\n"
+        "W2 is W:\n"
+        "    g is Int: 7\n"
+        "W3 is W:\n"
+        "    q is Int: 9\n"
+        "W4 is W2:\n"
+        "    g2 is Int: 8\n"
+        "W5 is W2:\n"
+        "    g5 is Int\n"
+        "H:\n"
+        "    w is W\n"
+        "H2 is H:\n"
+        "    w becomes W2\n"
+        "H4 is H2:\n"
+        "    w becomes W4\n"
+        "G0:\n"
+        "    h0 is H\n"
+        "G2 is G0:\n"
+        "    h0 becomes H2\n"
+        "X:\n"
+        "    g is G0\n"
+        "K:\n"
+        "    h is H\n";
+    const Case cases[] = {
+        {"SeparateBlock",
+         {{"Car/car.kelvo", "Car:\n    g0 is G0\n    g0:\n        h0 becomes H2\n    r is Int: g0.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"SeparateBlockWithARefusedLine",
+         {{"Car/car.kelvo",
+           "Car:\n    g0 is G0\n    g0:\n        h0 becomes H2\n        h0.w becomes W3\n    r is Int: g0.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 22, "g0.h0.w becomes Car.W3, which is no Car.W2"}},
+         {{"r", "7"}}},
+        {"SeparateBlockNestedTwice",
+         {{"Car/car.kelvo",
+           "Car:\n    g0 is G0\n    g0:\n        h0 becomes H2:\n            w becomes W3\n    r is Int: g0.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 23, "g0.h0.w becomes Car.W3, which is no Car.W2"}},
+         {{"r", "7"}}},
+        {"SeparateBlockInAHolderInAnotherFile",
+         {{"Car/q.kelvo", "Q:\n    g0 is G0\n    g0:\n        h0 becomes H2\n"},
+          {"Car/car.kelvo", "Car:\n    q is Q\n    r is Int: q.g0.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"SeparateBlockInATrait",
+         {{"Car/car.kelvo",
+           "trait T:\n    g0 is G0\n    g0:\n        h0 becomes H2\nCar:\n    with T\n    r is Int: g0.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"DottedLineInASeparateBlock",
+         {{"Car/car.kelvo", "Car:\n    x is X\n    x:\n        g.h0 becomes H2\n    r is Int: x.g.h0.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"ShorterDottedLineFirst",
+         {{"Car/car.kelvo", "Car:\n    x is X\n    x.g becomes G2\n    x.g.h0 becomes H4\n    r is Int: x.g.h0.w.g2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "8"}}},
+        {"LongerDottedLineFirst",
+         {{"Car/car.kelvo", "Car:\n    x is X\n    x.g.h0 becomes H4\n    x.g becomes G2\n    r is Int: x.g.h0.w.g2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "8"}}},
+        {"ShorterFirstWithARefusedLineBetween",
+         {{"Car/car.kelvo",
+           "Car:\n    x is X\n    x.g becomes G2\n    x.g.h0.w becomes W2\n    x.g.h0 becomes H4\n    r is Int: "
+           "x.g.h0.w.g2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20005, "Car/car.kelvo", 4, 22, "x.g.h0.w becomes Car.W2, which is no Car.W4"}},
+         {{"r", "8"}}},
+        {"ShorterFirstInADerivedModel",
+         {{"Car/car.kelvo",
+           "B:\n    x is X\nCar is B:\n    x.g becomes G2\n    x.g.h0 becomes H4\n    r is Int: x.g.h0.w.g2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "8"}}},
+        {"ShorterFirstInAHolder",
+         {{"Car/car.kelvo",
+           "Q:\n    x is X\n    x.g becomes G2\n    x.g.h0 becomes H4\nCar:\n    q is Q\n    r is Int: "
+           "q.x.g.h0.w.g2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "8"}}},
+        {"DottedThenBlockKeepsTheDotted",
+         {{"Car/car.kelvo",
+           "Car:\n    k is K\n    k.h.w becomes W5\n    k:\n        h.w becomes W2\n    r is Int: k.h.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20006, "Car/car.kelvo", 5, 11, "k.h.w"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
+         {{"r", "7"}}},
+        {"DottedThenBlockInAHolder",
+         {{"Car/car.kelvo",
+           "G:\n    k is K\n    k.h.w becomes W5\n    k:\n        h.w becomes W2\nCar:\n    g1 is G\n    r is Int: "
+           "g1.k.h.w.g5\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20006, "Car/car.kelvo", 5, 11, "k.h.w"}, {30003, "Car/car.kelvo", 7, 5, "Car.Car.g1.k.h.w.g5"}},
+         {}},
+        {"BlockThenDottedKeepsTheBlock",
+         {{"Car/car.kelvo",
+           "Car:\n    k is K\n    k:\n        h.w becomes W5\n    k.h.w becomes W2\n    r is Int: k.h.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20006, "Car/car.kelvo", 5, 9, "k.h.w"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
+         {{"r", "7"}}},
+        {"ShorterFirstOverADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    x is Lib.X\n    x.g becomes Lib.G2\n    x.g.h0 becomes Lib.H4\n    r is Int: x.g.h0.w.g2\n"}},
+         "Car",
+         {},
+         {{"r", "8"}}},
+        {"SeparateBlockInATraitOfADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/parts.kelvo", parts},
+          {"Lib/t.kelvo", "trait T:\n    g0 is G0\n    g0:\n        h0 becomes H2\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n    r is Int: g0.h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"AnArrayNarrowedInASeparateBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "HA:\n    ws is W[]: []\nHA2 is HA:\n    ws becomes W2[]\nGA:\n    h0 is HA\nCar:\n    g0 is GA\n"
+           "    g0:\n        h0 becomes HA2\n    g0.h0.ws: [{1, 2}]\n    r is Int: g0.h0.ws[0].g\n"}},
+         "Car",
+         {},
+         {{"r", "2"}}},
+        {"ARefusedOuterLineKeepsTheHoldersMissingMember",
+         {{"Car/car.kelvo",
+           "G:\n    h0 is H\n    h0.w becomes W5\nCar:\n    g1 is G\n    g1.h0.w becomes W3\n    r is Int: "
+           "g1.h0.w.g5\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20005, "Car/car.kelvo", 6, 21, "g1.h0.w becomes Car.W3, which is no Car.W5"},
+          {30003, "Car/car.kelvo", 5, 5, "Car.Car.g1.h0.w.g5"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A narrowing written below a member that holds a reference (a const
+// model's, or an object another member names) is refused as a write through
+// it, in every spelling, and nothing more: the reads of the object referred
+// to add no error. One that the object already agrees with holds. A number
+// narrowed to a type that leaves it without a value is that member's one
+// error, whatever the spelling, and its reads add none.
+TEST(MemberTypeFaults, ANarrowingBelowAReferenceIsOneRefusalAndANumberNarrowedIsOneError) {
+    const char* const parts =
+        "W:\n"
+        "    f1 is Int: 1\n"
+        "W2 is W:\n"
+        "    g is Int: 7\n"
+        "const CH:\n"
+        "    w is W\n"
+        "N:\n"
+        "    w is W\n"
+        "H:\n"
+        "    w is W\n"
+        "    v is Real\n";
+    const Case cases[] = {
+        {"ConstDotted",
+         {{"Car/car.kelvo", "Car:\n    c is CH\n    c.w becomes W2\n    r is Int: c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.c"}},
+         {{"r", "1"}}},
+        {"ConstInTheDeclarationsBlock",
+         {{"Car/car.kelvo", "Car:\n    c is CH:\n        w becomes W2\n    r is Int: c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 2, 5, "Car.Car.c"}},
+         {{"r", "1"}}},
+        {"ConstInASeparateBlock",
+         {{"Car/car.kelvo", "Car:\n    c is CH\n    c:\n        w becomes W2\n    r is Int: c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.c"}},
+         {{"r", "1"}}},
+        {"ConstInADerivedModel",
+         {{"Car/car.kelvo", "B:\n    c is CH\nCar is B:\n    c.w becomes W2\n    r is Int: c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.c"}},
+         {{"r", "1"}}},
+        {"ConstInAHolder",
+         {{"Car/car.kelvo", "Q:\n    c is CH\n    c.w becomes W2\nCar:\n    q is Q\n    r is Int: q.c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.q.c"}},
+         {{"r", "1"}}},
+        {"NamedObjectDotted",
+         {{"Car/car.kelvo", "Car:\n    a is N\n    b is N: a\n    b.w becomes W2\n    r is Int: b.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.b"}},
+         {{"r", "1"}}},
+        {"NamedObjectInASeparateBlock",
+         {{"Car/car.kelvo", "Car:\n    a is N\n    b is N: a\n    b:\n        w becomes W2\n    r is Int: b.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 4, 5, "Car.Car.b"}},
+         {{"r", "1"}}},
+        {"AReadOfWhatOnlyTheNarrowingGives",
+         {{"Car/car.kelvo", "Car:\n    c is CH\n    c.w becomes W2\n    r is Int: c.w.g\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{20019, "Car/car.kelvo", 3, 5, "Car.Car.c"}},
+         {}},
+        {"ANarrowingTheObjectAgreesWith",
+         {{"Car/car.kelvo", "Car:\n    c is CH\n    c.w becomes W\n    r is Int: c.w.f1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {},
+         {{"r", "1"}}},
+        {"NumberNarrowedDotted",
+         {{"Car/car.kelvo", "Car:\n    h0 is H\n    h0.v becomes Int\n    s is Real: h0.v\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.v"}},
+         {}},
+        {"NumberNarrowedInTheDeclarationsBlock",
+         {{"Car/car.kelvo", "Car:\n    h0 is H:\n        v becomes Int\n    s is Real: h0.v * 2\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.v"}},
+         {}},
+        {"NumberNarrowedInASeparateBlock",
+         {{"Car/car.kelvo", "Car:\n    h0 is H\n    h0:\n        v becomes Int\n    s is Real: h0.v\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{30003, "Car/car.kelvo", 2, 5, "Car.Car.h0.v"}},
+         {}},
+        {"NumberNarrowedInATrait",
+         {{"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.v becomes Int\nCar:\n    with T\n    s is Real: h0.v\n    t is Real: h0.v + "
+           "1\n"},
+          {"Car/parts.kelvo", parts}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 10, "Car.Car.h0.v"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 }  // namespace
 
 // A member that a base narrows below it, given a const model by a narrowing:

@@ -150,8 +150,15 @@ private:
     void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
-    // the narrower one does not take.
-    void reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept);
+    // the narrower one does not take; `names` lead from this symbol down
+    // to `narrowed`. Below a reference the narrowing is refused as a write
+    // through it.
+    void reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept,
+                                  std::vector<std::string> const& names, SymbolTreeNode const& narrowed);
+    // Marks the members below `narrowed` (reached by `names` from this
+    // symbol, whose value `path` gives) as reported in that one instance.
+    void markNarrowedAwayReported(TopologicalPath const& path, std::vector<std::string> const& names,
+                                  SymbolTreeNode const& narrowed);
 
     // A tree holds a node per symbol and walks them all in every pass, so a
     // node is kept to two cache lines: what every node of a tree has alike
