@@ -1837,6 +1837,16 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
     growMaxPathsFromMembers(path, members, marks);
 }
 
+namespace {
+
+bool refusedNarrowingAlone(VarAssignment& line) {
+    return line.getOperatorToken().type == TokenType::Becomes && !line.getLhsDeclarations().empty() &&
+           !line.isValueLost() && !line.getValue() &&
+           line.getNestedAssignments().empty() && line.getAnnotations().empty();
+}
+
+}  // namespace
+
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
@@ -1844,7 +1854,12 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         // the document, bound, so that its names are the user's like any
         // other line's), gives the member no value and no second error.
         if (member && (!member->isValid() || member->isValueLost())) {
-            markValueRefused(*member);
+            // A refused narrowing that writes nothing leaves the member the
+            // type the other lines give it, and what that type leaves
+            // without a value is still missing.
+            if (!refusedNarrowingAlone(*member)) {
+                markValueRefused(*member);
+            }
             continue;
         }
         if (!member) {
@@ -1926,6 +1941,13 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     // again as missing a value, nor where a read finds the line itself.
     if (reporter()) {
         reporter()->markValueReported(member.declaringLine());
+        // A copy of a trait's line: reads in the model find the trait's own.
+        ModelDeclPtr owner = member.getOwningModel();
+        if (VarAssignPtr written = owner && owner->isTrait() && member.getLhsDeclarations().empty()
+                                       ? owner->lookupDeclaration(detail::fullPathOf(member))
+                                       : nullptr) {
+            reporter()->markValueReported(written.get());
+        }
     }
     SymbolTreeNode* node = this;
     for (detail::TokenView segment : member.compactSegments()) {
