@@ -400,10 +400,9 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             } else if (!value_type->isAssignableTo(resolved)) {
                 if (value_type->isModelDeclaration() && resolved->isModelDeclaration()) {
                     // An object of another model: the text names both.
-                    reportMismatchText(value->getBeginToken(), node->getFullPathAsString() + " is " +
-                                                                   resolved->toString() +
-                                                                   " but is given a value of type " +
-                                                                   value_type->toString());
+                    reportMismatchText(value->getBeginToken(),
+                                       node->getFullPathAsString() + " is " + resolved->toString() +
+                                           " but is given a value of type " + value_type->toString());
                 } else {
                     reportMismatch(*value, resolved);
                 }

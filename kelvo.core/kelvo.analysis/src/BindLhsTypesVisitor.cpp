@@ -158,6 +158,12 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
     }
 }
 
+// A narrowing refused by this pass declares nothing: a line through its path
+// finds the declaration the member keeps.
+VarAssignPtr unlessRefusedNarrowing(VarAssignPtr found) {
+    return found && !found->isValid() && found->getOperatorToken().type == TokenType::Becomes ? nullptr : found;
+}
+
 // Whether `line` is the trait's own line that `copy` was cloned from.
 bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
     Token const& written = line.getOperatorToken();
@@ -300,17 +306,34 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
+    found = unlessRefusedNarrowing(std::move(found));
     if (!found) {
-        found = findInEnclosingBlocks(at.base, k);
+        found = unlessRefusedNarrowing(findInEnclosingBlocks(at.base, k));
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
     // for any of their types to find a path that long are left out, which
     // keeps a long dotted line linear.
     const std::size_t nearest = i > reach + 1 ? i - reach - 1 : 0;
+    // A narrowing written in the model of an earlier segment, not yet checked
+    // in its own model (it may come later in the text), stands only where it
+    // narrows the declaration found further in: a refused one declares nothing.
+    VarAssignPtr unchecked;
     for (std::size_t q = nearest; !found && q < i; ++q) {
         if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
-            found = type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i);
+            found = unlessRefusedNarrowing(
+                type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
+            if (found && !unchecked && found->getOperatorToken().type == TokenType::Becomes &&
+                found->getLhsDeclarations().empty()) {
+                unchecked = std::exchange(found, nullptr);
+            }
+        }
+    }
+    if (unchecked) {
+        TypePtr narrowed = unchecked->getType();
+        TypePtr further = found ? found->getType() : nullptr;
+        if (!narrowed || !further || narrowed->isAssignableTo(further)) {
+            found = unchecked;
         }
     }
     return found;
@@ -347,17 +370,11 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
 
 void BindLhsTypesVisitor::refuse(VarAssignment& node) {
     node.setValid(false);
-    // A trait's narrowing refused in a model that takes the trait on, of a
-    // member the trait declares itself, is refused in every such model: the
+    // A trait's narrowing refused in a model that takes the trait on: the
     // trait's own line is left out too, so that reads of the member in the
-    // models find the type the member keeps.
+    // models find the type the member keeps rather than the refused one.
     ModelDeclPtr owner = node.getOwningModel();
     if (!owner || !owner->isTrait() || node.getOperatorToken().type != TokenType::Becomes) {
-        return;
-    }
-    TokenVector full;
-    node.collectFullSegments(full);
-    if (full.empty() || !owner->lookupDeclaration(full.front().lexeme)) {
         return;
     }
     VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));

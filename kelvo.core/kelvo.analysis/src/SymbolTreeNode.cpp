@@ -19,6 +19,7 @@
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
 #include <spdlog/spdlog.h>
 
@@ -956,6 +957,9 @@ private:
         auto body = std::make_unique<Body>();
         bodyOf(path, *body);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
+        if (model) {
+            claimTraitLinesBelowMembers(node, path, *model);
+        }
 
         if (model || trait) {
             steps.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
@@ -1632,6 +1636,36 @@ private:
         }
     }
 
+    // A trait's line that reaches below a member of the model taking it on
+    // (`h.w becomes W2`, or `w becomes W2` in a block under `h:`) gives that
+    // member's node its line before the member's own type is grown, as the
+    // same line of the model itself does: the trait's body is grown after
+    // the types of the model's own lines.
+    static void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
+        static const std::vector<AnnotationPtr> no_annotations;
+        std::vector<VarAssignPtr> reaching;
+        for (auto const& trait : model.getTraits()) {
+            VisitedSet<TraitImpl> seen;
+            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
+                reaching.clear();
+                for (NodePtr const& member : at->getMembers()) {
+                    VarAssignPtr line = member && member->isVarAssignment()
+                                            ? std::static_pointer_cast<VarAssignment>(member)
+                                            : nullptr;
+                    const bool below = line && line->isValid() &&
+                                       ((line->hasDeclaredType() && line->compactSegments().size() > 1) ||
+                                        (!line->hasDeclaredType() && !line->getNestedAssignments().empty()));
+                    if (below) {
+                        reaching.push_back(std::move(line));
+                    }
+                }
+                if (!reaching.empty()) {
+                    node.grow_branches_from_members(TopologicalPath::extend(path, at), no_annotations, reaching);
+                }
+            }
+        }
+    }
+
     void inherited(GrowthStep step) {
         if (!step.listed) {
             step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
@@ -1841,8 +1875,8 @@ namespace {
 
 bool refusedNarrowingAlone(VarAssignment& line) {
     return line.getOperatorToken().type == TokenType::Becomes && !line.getLhsDeclarations().empty() &&
-           !line.isValueLost() && !line.getValue() &&
-           line.getNestedAssignments().empty() && line.getAnnotations().empty();
+           !line.isValueLost() && !line.getValue() && line.getNestedAssignments().empty() &&
+           line.getAnnotations().empty();
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ private:
     // False when the line's fault was reported already: a trait's line is
     // bound in every model that takes the trait on.
     bool firstReportOf(VarAssignment& node);
-    // Marks a rejected line invalid, and with a trait's narrowing that every
-    // model taking the trait on rejects alike, the trait's own line.
+    // Marks a rejected line invalid, and with a copy of a trait's narrowing,
+    // the trait's own line.
     void refuse(VarAssignment& node);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
