@@ -166,10 +166,11 @@ VarAssignPtr unlessRefusedNarrowing(VarAssignPtr found) {
 
 // Whether `line` is the trait's own line that `copy` was cloned from.
 bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
-    Token const& written = line.getOperatorToken();
-    Token const& copied = copy.getOperatorToken();
-    return &line != &copy && line.getOwningModel() == copy.getOwningModel() && written.line == copied.line &&
-           written.column == copied.column;
+    detail::SegmentList const& written = line.compactSegments();
+    detail::SegmentList const& copied = copy.compactSegments();
+    return &line != &copy && line.getOwningModel() == copy.getOwningModel() && !written.empty() &&
+           !copied.empty() && written.front().line == copied.front().line &&
+           written.front().column == copied.front().column;
 }
 
 }  // namespace
@@ -390,8 +391,11 @@ bool BindLhsTypesVisitor::firstReportOf(VarAssignment& node) {
     if (!owner || !owner->isTrait()) {
         return true;
     }
-    Token const& op = node.getOperatorToken();
-    return reported_trait_lines.emplace(owner.get(), op.line, op.column).second;
+    detail::SegmentList const& segments = node.compactSegments();
+    if (segments.empty()) {
+        return true;
+    }
+    return reported_trait_lines.emplace(owner.get(), segments.front().line, segments.front().column).second;
 }
 
 namespace {

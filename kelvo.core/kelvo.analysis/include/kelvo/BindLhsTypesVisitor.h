@@ -122,7 +122,7 @@ private:
     std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
     std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
     Analysis::AnalysisContext const* unknown_types = nullptr;
-    // The trait lines reported, by trait and the position of their operator.
+    // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
 };
 
