@@ -168,9 +168,8 @@ VarAssignPtr unlessRefusedNarrowing(VarAssignPtr found) {
 bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
     detail::SegmentList const& written = line.compactSegments();
     detail::SegmentList const& copied = copy.compactSegments();
-    return &line != &copy && line.getOwningModel() == copy.getOwningModel() && !written.empty() &&
-           !copied.empty() && written.front().line == copied.front().line &&
-           written.front().column == copied.front().column;
+    return &line != &copy && line.getOwningModel() == copy.getOwningModel() && !written.empty() && !copied.empty() &&
+           written.front().line == copied.front().line && written.front().column == copied.front().column;
 }
 
 }  // namespace
