@@ -398,7 +398,14 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
                                        " is given a whole value but a base model has lines below it");
                 value->setValid(false);
             } else if (!value_type->isAssignableTo(resolved)) {
-                reportMismatch(*value, resolved);
+                if (value_type->isModelDeclaration() && resolved->isModelDeclaration()) {
+                    // An object of another model: the text names both.
+                    reportMismatchText(value->getBeginToken(),
+                                       node->getFullPathAsString() + " is " + resolved->toString() +
+                                           " but is given a value of type " + value_type->toString());
+                } else {
+                    reportMismatch(*value, resolved);
+                }
                 value->setValid(false);
             }
         }

@@ -158,6 +158,20 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
     }
 }
 
+// A narrowing refused by this pass declares nothing: a line through its path
+// finds the declaration the member keeps.
+VarAssignPtr unlessRefusedNarrowing(VarAssignPtr found) {
+    return found && !found->isValid() && found->getOperatorToken().type == TokenType::Becomes ? nullptr : found;
+}
+
+// Whether `line` is the trait's own line that `copy` was cloned from.
+bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
+    detail::SegmentList const& written = line.compactSegments();
+    detail::SegmentList const& copied = copy.compactSegments();
+    return &line != &copy && line.getOwningModel() == copy.getOwningModel() && !written.empty() && !copied.empty() &&
+           written.front().line == copied.front().line && written.front().column == copied.front().column;
+}
+
 }  // namespace
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
@@ -266,7 +280,7 @@ bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, Model
             if (!namesMemberOfUnknownType(model, at, i, declarations)) {
                 reportNotFound(*node, at, i);
             }
-            node->setValid(false);
+            refuse(*node);
             return false;
         }
         declarations.push_back(found);
@@ -292,17 +306,34 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
+    found = unlessRefusedNarrowing(std::move(found));
     if (!found) {
-        found = findInEnclosingBlocks(at.base, k);
+        found = unlessRefusedNarrowing(findInEnclosingBlocks(at.base, k));
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
     // for any of their types to find a path that long are left out, which
     // keeps a long dotted line linear.
     const std::size_t nearest = i > reach + 1 ? i - reach - 1 : 0;
+    // A narrowing written in the model of an earlier segment, not yet checked
+    // in its own model (it may come later in the text), stands only where it
+    // narrows the declaration found further in: a refused one declares nothing.
+    VarAssignPtr unchecked;
     for (std::size_t q = nearest; !found && q < i; ++q) {
         if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
-            found = type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i);
+            found = unlessRefusedNarrowing(
+                type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
+            if (found && !unchecked && found->getOperatorToken().type == TokenType::Becomes &&
+                found->getLhsDeclarations().empty()) {
+                unchecked = std::exchange(found, nullptr);
+            }
+        }
+    }
+    if (unchecked) {
+        TypePtr narrowed = unchecked->getType();
+        TypePtr further = found ? found->getType() : nullptr;
+        if (!narrowed || !further || narrowed->isAssignableTo(further)) {
+            found = unchecked;
         }
     }
     return found;
@@ -323,6 +354,11 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
             found = trait_model->lookupDeclarationFromSegments(full, first, last);
+            // A trait records its own `becomes` line under the path it
+            // narrows: the copy of that line names what lies below it.
+            if (found && isWrittenLineOf(*found, node)) {
+                found = nullptr;
+            }
         }
     }
     ModelDeclPtr owner = node.getOwningModel();
@@ -330,6 +366,35 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+void BindLhsTypesVisitor::refuse(VarAssignment& node) {
+    node.setValid(false);
+    // A trait's narrowing refused in a model that takes the trait on: the
+    // trait's own line is left out too, so that reads of the member in the
+    // models find the type the member keeps rather than the refused one.
+    ModelDeclPtr owner = node.getOwningModel();
+    if (!owner || !owner->isTrait() || node.getOperatorToken().type != TokenType::Becomes) {
+        return;
+    }
+    VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));
+    if (written && isWrittenLineOf(*written, node)) {
+        written->setValid(false);
+    }
+}
+
+bool BindLhsTypesVisitor::firstReportOf(VarAssignment& node) {
+    // A trait's line is bound once for every model that takes the trait on;
+    // its fault is the line's own and is reported once.
+    ModelDeclPtr owner = node.getOwningModel();
+    if (!owner || !owner->isTrait()) {
+        return true;
+    }
+    detail::SegmentList const& segments = node.compactSegments();
+    if (segments.empty()) {
+        return true;
+    }
+    return reported_trait_lines.emplace(owner.get(), segments.front().line, segments.front().column).second;
 }
 
 namespace {
@@ -444,7 +509,7 @@ void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const
     TokenVector const& full = enclosing_full;
     // A line that only gave values the parser could not read is that error
     // alone: a name it holds that is not found is not reported again.
-    if (reporter && !givesOnlyLostValues(node)) {
+    if (reporter && !givesOnlyLostValues(node) && firstReportOf(node)) {
         Token const& token = full[at.own_first + i];
         reporter->reportError(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
                                                        joinRange(full, at.own_first, at.own_first + i)));
@@ -499,13 +564,13 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     bool reported = false;
     if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
         !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
-        if (reporter && !reported) {
+        if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
                                              node.getFullPathAsString() + " becomes " + typeName(node.getType()) +
                                                  " but a base model gives a value below it"));
         }
-        node.setValid(false);
+        refuse(node);
         return false;
     }
     // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
@@ -517,7 +582,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     }
     if (holder && !node.getSegments().empty() &&
         !narrowingsBelowAgree(node, *holder, node.getSegments().back().lexeme, reported) && reported) {
-        node.setValid(false);
+        refuse(node);
         return false;
     }
     // An inherited declaration without a bound type has nothing to compare
@@ -525,12 +590,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
-        if (reporter) {
+        if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
                 ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
                 node.getFullPathAsString() + " becomes " + own->toString() + ", which is no " + inherited->toString()));
         }
-        node.setValid(false);
+        refuse(node);
     }
     return true;
 }
@@ -588,10 +653,12 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     detail::SegmentList const& type_segments = node.compactTypeSegments();
                     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
                     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-                    reporter->reportError(StringParameterError::create(
-                        ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
-                        path + "." + member + " becomes " + narrowed->toString() + " but " + own->toString() +
-                            " gives it type " + (given ? given->toString() : std::string("none"))));
+                    if (firstReportOf(node)) {
+                        reporter->reportError(StringParameterError::create(
+                            ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                            path + "." + member + " becomes " + narrowed->toString() + " but " + own->toString() +
+                                " gives it type " + (given ? given->toString() : std::string("none"))));
+                    }
                     reported = true;
                 }
                 return false;

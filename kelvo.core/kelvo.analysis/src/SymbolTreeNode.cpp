@@ -19,6 +19,7 @@
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
 #include <spdlog/spdlog.h>
 
@@ -964,6 +965,9 @@ private:
         auto body = std::make_unique<Body>();
         bodyOf(path, *body);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
+        if (model) {
+            claimTraitLinesBelowMembers(node, path, *model);
+        }
 
         if (model || trait) {
             steps.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
@@ -1660,6 +1664,36 @@ private:
         return declaration->hasDeclaredType() && model && !declaration->getLhsDeclarations().empty();
     }
 
+    // A trait's line that reaches below a member of the model taking it on
+    // (`h.w becomes W2`, or `w becomes W2` in a block under `h:`) gives that
+    // member's node its line before the member's own type is grown, as the
+    // same line of the model itself does: the trait's body is grown after
+    // the types of the model's own lines.
+    static void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
+        static const std::vector<AnnotationPtr> no_annotations;
+        std::vector<VarAssignPtr> reaching;
+        for (auto const& trait : model.getTraits()) {
+            VisitedSet<TraitImpl> seen;
+            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
+                reaching.clear();
+                for (NodePtr const& member : at->getMembers()) {
+                    VarAssignPtr line = member && member->isVarAssignment()
+                                            ? std::static_pointer_cast<VarAssignment>(member)
+                                            : nullptr;
+                    const bool below = line && line->isValid() &&
+                                       ((line->hasDeclaredType() && line->compactSegments().size() > 1) ||
+                                        (!line->hasDeclaredType() && !line->getNestedAssignments().empty()));
+                    if (below) {
+                        reaching.push_back(std::move(line));
+                    }
+                }
+                if (!reaching.empty()) {
+                    node.grow_branches_from_members(TopologicalPath::extend(path, at), no_annotations, reaching);
+                }
+            }
+        }
+    }
+
     void inherited(GrowthStep step) {
         if (!step.listed) {
             step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
@@ -1867,6 +1901,16 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
     growMaxPathsFromMembers(path, members, marks);
 }
 
+namespace {
+
+bool refusedNarrowingAlone(VarAssignment& line) {
+    return line.getOperatorToken().type == TokenType::Becomes && !line.getLhsDeclarations().empty() &&
+           !line.isValueLost() && !line.getValue() && line.getNestedAssignments().empty() &&
+           line.getAnnotations().empty();
+}
+
+}  // namespace
+
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
     for (auto const& member : members) {
@@ -1874,7 +1918,12 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
         // the document, bound, so that its names are the user's like any
         // other line's), gives the member no value and no second error.
         if (member && (!member->isValid() || member->isValueLost())) {
-            markValueRefused(*member);
+            // A refused narrowing that writes nothing leaves the member the
+            // type the other lines give it, and what that type leaves
+            // without a value is still missing.
+            if (!refusedNarrowingAlone(*member)) {
+                markValueRefused(*member);
+            }
             continue;
         }
         if (!member) {
@@ -1968,6 +2017,13 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     }
     if (reporter()) {
         reporter()->markValueReported(member.declaringLine());
+        // A copy of a trait's line: reads in the model find the trait's own.
+        ModelDeclPtr owner = member.getOwningModel();
+        if (VarAssignPtr written = owner && owner->isTrait() && member.getLhsDeclarations().empty()
+                                       ? owner->lookupDeclaration(detail::fullPathOf(member))
+                                       : nullptr) {
+            reporter()->markValueReported(written.get());
+        }
     }
     if (node && node != this && !node->max_path) {
         node->value_refused = true;

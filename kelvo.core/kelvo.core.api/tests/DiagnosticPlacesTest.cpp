@@ -1214,14 +1214,14 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
          {{"Car/config.kelvo", car_config}, {"Car/parts.kelvo", overridden}, {"Car/car.kelvo", "E is D:\n    a: s\n"}},
          "Car/car.kelvo",
          "E",
-         {{20005, "Car/car.kelvo", 2, 8, ""}}},
+         {{20005, "Car/car.kelvo", 2, 8, "a is Car.A2 but is given a value of type Car.A"}}},
         {"RefusedOverridingValueOnADottedLineBelowANarrowing",
          {{"Car/config.kelvo", car_config},
           {"Car/parts.kelvo", overridden},
           {"Car/car.kelvo", "E:\n    d is D\n    d.a: s\n"}},
          "Car/car.kelvo",
          "E",
-         {{20005, "Car/car.kelvo", 3, 10, ""}}},
+         {{20005, "Car/car.kelvo", 3, 10, "d.a is Car.A2 but is given a value of type Car.A"}}},
         // A narrowing to a model that holds the narrowing model again is
         // the circle alone, once.
         {"CircleThroughANarrowing",

@@ -175,12 +175,22 @@ TEST(MemberTypeFaults, AWholeValueIsCheckedAgainstTheNarrowedType) {
          "Car",
          {{20005, "Car/car.kelvo", 4, 14, "Car.D3.a is Car.A2 but is given a value of type Car.A"}},
          {{"e.a.y", "8"}, {"e.z", "1"}}},
+        {"AHolderNarrowedOnADottedLineOrInItsBlockGivenAnObjectOfTheWiderType",
+         {{"Car/parts.kelvo", "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nB:\n    a is A\n"},
+          {"Car/car.kelvo",
+           "Car:\n    ax is A\n    b is B\n    b.a becomes A2\n    b.a: ax\n    c is B:\n        a becomes A2\n"
+           "    c:\n        a: ax\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 10, "b.a is Car.A2 but is given a value of type Car.A"},
+          {20005, "Car/car.kelvo", 9, 12, "c.a is Car.A2 but is given a value of type Car.A"}},
+         {{"b.a.y", "2"}, {"c.a.y", "2"}}},
         {"DottedAndInASeparateBlock",
          {{"Car/parts.kelvo", narrowed},
           {"Car/car.kelvo",
            "Car:\n    d is D\n    d.a: s\n    e is D\n    e:\n        a: {5}\n    f is D\n    f.a: s2\n"}},
          "Car",
-         {{20005, "Car/car.kelvo", 3, 10, ""}, {20005, "Car/car.kelvo", 6, 12, "Car.A2 is given no value for y"}},
+         {{20005, "Car/car.kelvo", 3, 10, "d.a is Car.A2 but is given a value of type Car.A"},
+          {20005, "Car/car.kelvo", 6, 12, "Car.A2 is given no value for y"}},
          {{"f.a.y", "8"}}},
     };
     for (const Case& c : cases) {
@@ -196,7 +206,7 @@ TEST(MemberTypeFaults, AValueIsCheckedAgainstATraitsOrAnArraysNarrowedType) {
           {"Car/kept.kelvo", "trait Kept:\n    a is A: {3}\n"},
           {"Car/car.kelvo", "D:\n    with Kept\n    a becomes A2: {3, 4}\nCar:\n    d is D\n    d.a: s\n    e is D\n"}},
          "Car",
-         {{20005, "Car/car.kelvo", 6, 10, ""}},
+         {{20005, "Car/car.kelvo", 6, 10, "d.a is Car.A2 but is given a value of type Car.A"}},
          {{"e.a.y", "4"}}},
         {"AnArrayNarrowedInADerivedModel",
          {{"Car/parts.kelvo",
@@ -422,20 +432,21 @@ TEST(MemberTypeFaults, ARefusedNarrowingDoesNotTypeTheReadsThroughIt) {
            "    g1.k.h.w becomes Z\n    r is Int: g0.k.h.w.g\n"}},
          "M",
          {{20005, "Car/car.kelvo", 3, 19, "k.h.w becomes Car.Z, which is no Car.W"},
+          {20005, "Car/car.kelvo", 7, 22, "g1.k.h.w becomes Car.Z, which is no Car.W"},
           {20004, "Car/car.kelvo", 8, 24, "g"}},
          {}},
         {"AWholeValueInTheReadersModel",
          {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    h0 is H\n    h0.w becomes Z\n    x is Z: h0.w\n"}},
          "M",
          {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"},
-          {20005, "Car/car.kelvo", 4, 13, ""}},
+          {20005, "Car/car.kelvo", 4, 13, "x is Car.Z but is given a value of type Car.W"}},
          {{"h0.w.f1", "1"}}},
         {"AWholeValueThroughAHolder",
          {{"Car/parts.kelvo", parts},
           {"Car/car.kelvo", "GZ:\n    h0 is H\n    h0.w becomes Z\nM:\n    g is GZ\n    x is Z: g.h0.w\n"}},
          "M",
          {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"},
-          {20005, "Car/car.kelvo", 6, 13, ""}},
+          {20005, "Car/car.kelvo", 6, 13, "x is Car.Z but is given a value of type Car.W"}},
          {}},
         {"ABaseOfTheNarrowedTypeInTheReadersModel",
          {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "M:\n    h is H2\n    h.w becomes W\n    r is Int: h.w.g\n"}},
@@ -471,6 +482,201 @@ TEST(MemberTypeFaults, ARefusedNarrowingDoesNotTypeTheReadsThroughIt) {
           {20004, "Car/car.kelvo", 5, 21, "g"},
           {20004, "Car/car.kelvo", 6, 20, "g"}},
          {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A trait's narrowing is refused as the same line written in the model that
+// takes the trait on: to a type that is no narrowing of the member, or of a
+// member its holder does not have. It is one error at the trait's line however
+// many models take the trait on, and the member keeps its declared type.
+TEST(MemberTypeFaults, ATraitsNarrowingIsRefusedAsTheTakersOwnLineIs) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\n    f2 is Int: 1\nW2 is W:\n    g is Int: 7\nZ:\n    g is Int: 3\nH:\n    w is W\n"
+        "    y2 is Int: w.f1\nK:\n    h is H\n";
+    const Case cases[] = {
+        {"AnUnrelatedModelOnADottedLine",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.w becomes Z\nCar:\n    with T\n    r is Int: h0.w.g\n    x is Z: h0.w\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"},
+          {20004, "Car/car.kelvo", 6, 20, "g"},
+          {20005, "Car/car.kelvo", 7, 13, "x is Car.Z but is given a value of type Car.W"}},
+         {{"h0.w.f1", "1"}, {"h0.w.f2", "1"}, {"h0.y2", "1"}}},
+        {"InTheTraitsBlockTakenByTwoModels",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H:\n        w becomes Z\nN:\n    with T\nCar:\n    with T\n    s is Int: h0.y2\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 19, "h0.w becomes Car.Z, which is no Car.W"}},
+         {{"h0.w.f1", "1"}, {"s", "1"}}},
+        {"APrimitiveTwoLevelsDownInAnotherFile",
+         {{"Car/parts.kelvo", parts},
+          {"Car/t.kelvo", "trait T:\n    k is K\n    k.h.w becomes Int\n"},
+          {"Car/car.kelvo", "Car:\n    with T\n    s is Int: k.h.w.f2\n"}},
+         "Car",
+         {{20005, "Car/t.kelvo", 3, 19, "k.h.w becomes Int, which is no Car.W"}},
+         {{"k.h.w.f1", "1"}, {"s", "1"}}},
+        {"ThroughAHolderAndADerivedTaker",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.w becomes Z\nG:\n    with T\nB:\n    with T\nCar is B:\n    g is G\n"
+           "    r is Int: g.h0.w.f1\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 18, "h0.w becomes Car.Z, which is no Car.W"}},
+         {{"h0.w.f2", "1"}, {"g.h0.w.f2", "1"}, {"r", "1"}}},
+        {"OverADependencyBundle",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/parts.kelvo",
+           "W:\n    f1 is Int: 1\nZ:\n    g is Int: 3\nH:\n    w is W\ntrait T:\n    h0 is H\n"
+           "    h0.w becomes Z\n"},
+          {"Car/car.kelvo", "Car:\n    with Lib.T\n    r is Int: h0.w.f1\n"}},
+         "Car",
+         {{20005, "Lib/parts.kelvo", 9, 18, "h0.w becomes Lib.Z, which is no Lib.W"}},
+         {{"r", "1"}}},
+        {"AMemberTheHolderLacksOnADottedLine",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.nope becomes W2\nCar:\n    with T\n    r is Int: h0.nope.g\n"}},
+         "Car",
+         {{20002, "Car/car.kelvo", 3, 8, "h0.nope"}},
+         {{"h0.w.f1", "1"}, {"h0.y2", "1"}}},
+        {"AMemberTheHolderLacksInABlockTwoLevelsDown",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "trait T:\n    k is K:\n        h.nope becomes W2\nN:\n    with T\nCar:\n    with T\n"}},
+         "Car",
+         {{20002, "Car/car.kelvo", 3, 11, "h.nope"}},
+         {{"k.h.w.f1", "1"}, {"k.h.y2", "1"}}},
+        {"AMemberTheHolderLacksInADerivedTaker",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0 is H\n    h0.nope becomes W2\nB:\n    with T\nCar is B:\n    s is Int: h0.w.f2\n"}},
+         "Car",
+         {{20002, "Car/car.kelvo", 3, 8, "h0.nope"}},
+         {{"h0.y2", "1"}, {"s", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A trait's line narrowing a member that the model taking the trait on
+// declares (or its base does) types the member and gives it its values alike:
+// what the narrower type gives is read, and what it leaves without a value is
+// reported missing, on every road to the member.
+TEST(MemberTypeFaults, ATraitsNarrowingOfTheTakersMemberIsEvaluatedAsTyped) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nW3 is W:\n    q is Int\nH:\n    w is W\n"
+        "    y2 is Int: w.f1\nK:\n    h is H\n";
+    const Case cases[] = {
+        {"ADottedLine",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "trait T:\n    h0.w becomes W2\nCar:\n    h0 is H\n    with T\n    r is Int: h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}, {"h0.w.f1", "1"}, {"h0.y2", "1"}}},
+        {"ABlockTwoLevelsDown",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    k:\n        h.w becomes W2\nCar:\n    with T\n    k is K\n    r is Int: k.h.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}, {"k.h.w.f1", "1"}}},
+        {"DeclaredByTheTakersBase",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0.w becomes W2\nB:\n    h0 is H\nCar is B:\n    with T\n    r is Int: h0.w.g\n"}},
+         "Car",
+         {},
+         {{"r", "7"}}},
+        {"LeavingAMemberMissingInATraitInAnotherFileTakenByAHolder",
+         {{"Car/parts.kelvo", parts},
+          {"Car/t.kelvo", "trait T:\n    h0.w becomes W3\n"},
+          {"Car/car.kelvo", "G:\n    h0 is H\n    with T\nCar:\n    g is G\n    r is Int: g.h0.w.f1\n"}},
+         "Car",
+         {{30003, "Car/car.kelvo", 5, 5, "Car.Car.g.h0.w.q"}},
+         {{"r", "1"}}},
+        {"ToATypeThatIsNoNarrowing",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "trait T:\n    h0.w becomes K\nCar:\n    h0 is H\n    with T\n    r is Int: h0.w.f1\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 18, "h0.w becomes Car.K, which is no Car.W"}},
+         {{"r", "1"}}},
+        {"OfAMemberTheHolderLacks",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0.nope becomes W2\nCar:\n    h0 is H\n    with T\n    r is Int: h0.w.f1\n"}},
+         "Car",
+         {{20002, "Car/car.kelvo", 2, 8, "h0.nope"}},
+         {{"r", "1"}}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A narrowing refused further out than an accepted one leaves the member the
+// accepted type: what that type gives no value is still reported missing,
+// on every road the refused line is written.
+TEST(MemberTypeFaults, ARefusedNarrowingDoesNotHideWhatTheAcceptedOneLeavesMissing) {
+    const char* const parts =
+        "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nW3 is W:\n    q is Int\nW4 is W2:\n    g2 is Int: 8\n"
+        "H:\n    w is W\nG0:\n    h0 is H\n    h0.w becomes W3\nX:\n    g is G0\n";
+    const Case cases[] = {
+        {"DottedInTheRoot",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "Car:\n    g1 is G0\n    g1.h0.w becomes W4\n    r is Int: g1.h0.w.q\n    s is Int: g1.h0.w.f1\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 21, "g1.h0.w becomes Car.W4, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.g1.h0.w.q"}},
+         {{"s", "1"}}},
+        {"InABlockUnderTheDeclaration",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g1 is G0:\n        h0.w becomes W4\n    s is Int: g1.h0.w.f1\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 22, "g1.h0.w becomes Car.W4, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.g1.h0.w.q"}},
+         {{"s", "1"}}},
+        {"InASeparateNestedBlock",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "Car:\n    g1 is G0\n    g1:\n        h0:\n            w becomes W2\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 5, 23, "g1.h0.w becomes Car.W2, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.g1.h0.w.q"}},
+         {{"g1.h0.w.f1", "1"}}},
+        {"InADerivedRootTwoLevelsDown",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "B:\n    x is X\nCar is B:\n    x.g.h0.w becomes W4\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 4, 22, "x.g.h0.w becomes Car.W4, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 3, 8, "Car.Car.x.g.h0.w.q"}},
+         {{"x.g.h0.w.f1", "1"}}},
+        {"InATrait",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo", "trait T:\n    g1 is G0\n    g1.h0.w becomes W4\nCar:\n    with T\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 21, "g1.h0.w becomes Car.W4, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 5, 10, "Car.Car.g1.h0.w.q"}},
+         {{"g1.h0.w.f1", "1"}}},
+        {"OverAHoldersRefusedNarrowingWrittenLater",
+         {{"Car/parts.kelvo", "W:\n    f1 is Int: 1\nZ:\n    g is Int: 3\nH:\n    w is W\nK:\n    h is H\n"},
+          {"Car/car.kelvo",
+           "Car:\n    g1 is G0\n    g1.k.h.w becomes Z\n    r is Int: g1.k.h.w.f1\nG0:\n    k is K\n"
+           "    k.h.w becomes Z\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 22, "g1.k.h.w becomes Car.Z, which is no Car.W"},
+          {20005, "Car/car.kelvo", 7, 19, "k.h.w becomes Car.Z, which is no Car.W"}},
+         {{"r", "1"}}},
+        {"ToAPrimitive",
+         {{"Car/parts.kelvo", parts}, {"Car/car.kelvo", "Car:\n    g1 is G0\n    g1.h0.w becomes Int\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 3, 21, "g1.h0.w becomes Int, which is no Car.W3"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.g1.h0.w.q"}},
+         {{"g1.h0.w.f1", "1"}}},
     };
     for (const Case& c : cases) {
         check(c);

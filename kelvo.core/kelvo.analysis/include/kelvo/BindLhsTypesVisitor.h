@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,6 +74,12 @@ private:
     // ModelDeclaration::mostDotsInReach of `model`, kept.
     std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
+    // False when the line's fault was reported already: a trait's line is
+    // bound in every model that takes the trait on.
+    bool firstReportOf(VarAssignment& node);
+    // Marks a rejected line invalid, and with a copy of a trait's narrowing,
+    // the trait's own line.
+    void refuse(VarAssignment& node);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
@@ -114,6 +122,8 @@ private:
     std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
     std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
     Analysis::AnalysisContext const* unknown_types = nullptr;
+    // The trait lines reported, by trait and the position of their first segment.
+    std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
 };
 
 }  // namespace Kelvo
