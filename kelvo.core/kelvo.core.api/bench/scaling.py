@@ -372,6 +372,16 @@ def chain_holding_top(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
+def containment_holding_top(n, _):
+    # Every level of a containment chain holds the chain's top: each level
+    # closes a circle of its own, one error a level, each named by the
+    # bodies at the two ends of a path as deep as the level.
+    text = "C0:\n    t0 is C%d\n    v is Real: 0\n" % (n - 1)
+    text += "".join("C%d:\n    c is C%d\n    t%d is C%d\n    v is Real: %d\n" % (i, i - 1, i, n - 1, i)
+                    for i in range(1, n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
 def containment_circles(n, _):
     # n circles of two models holding each other, each held by the root.
     text = "".join("A%d:\n    b is B%d\nB%d:\n    a is A%d\n" % (i, i, i, i) for i in range(n))
@@ -772,6 +782,7 @@ DIMENSIONS = [
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
+    ("containment-holding-top", containment_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
     ("chain-holders", chain_holders, "analysis"),
     ("chain-holders-base-value", chain_holders_base_value, "analysis"),
