@@ -1817,6 +1817,7 @@ std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited, Top
     // circle from far away, or runs once round a long one) is named by its
     // root and its last steps: each path's text is bounded too.
     std::string text;
+    text.reserve((first.size() + last.size() + 1) * 128);
     auto const add = [&text](std::string const& part) {
         if (!text.empty()) {
             text += ", ";

@@ -1046,6 +1046,7 @@ std::string TopologicalPath::toStringEnding(std::size_t named, NameMemo& names) 
     };
     // The last named elements, from the end back, up to the one before them.
     std::vector<std::string const*> last;
+    last.reserve(std::min(named, size()));
     std::size_t left_out = npos;
     visitBackward([&](std::size_t i, Element const& element) {
         std::string const& name = name_of(element);
