@@ -1575,11 +1575,11 @@ private:
                                                         closes_on, held})
                                     .second;
         if (first_here && node.reporter()) {
-            node.reporter()->reportError(CircularDependency::create(place.token.line, place.token.column,
-                                                                    place.source_id, describe_cycle(visited)));
-        } else {
-            mark_cycle(visited, marked);
+            node.reporter()->reportError(CircularDependency::create(
+                place.token.line, place.token.column, place.source_id, describe_cycle(visited, cycle_names)));
         }
+        // The bodies before `marked` were marked by an earlier circle.
+        mark_cycle(visited, marked);
         // The bodies on the way stay marked while they are entered.
         marked = visited.size();
     }
@@ -1747,6 +1747,8 @@ private:
     bool indexing = false;
     std::unordered_map<Node const*, std::size_t> visited_at;
     std::vector<std::uint64_t> visited_sums;
+    // The names of the models the circles reported so far have named.
+    TopologicalPath::NameMemo cycle_names;
 
     // Whether the path ends in a model held by a member (or is the root), not
     // in a base or trait of the body before.
@@ -1849,33 +1851,52 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
     }
 }
 
-std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited) {
+std::string SymbolTreeNode::describe_cycle(SymbolTreeVisited const& visited, TopologicalPath::NameMemo& names) {
     // Each path names every body before it: a long circle is named by the
     // bodies at its two ends, so that the text grows with the circle's
-    // length, not with its square.
+    // length, not with its square. Only the named ends are looked at: a
+    // circle reported again and again (once per holder) costs its text.
     constexpr std::size_t named_at_each_end = 8;
     constexpr std::size_t named_steps = 24;
-    std::vector<TopologicalPath const*> paths;
-    for (auto const& path : visited) {
-        if (path) {
-            paths.push_back(path.get());
+    std::vector<TopologicalPath const*> first;
+    std::vector<TopologicalPath const*> last;
+    std::size_t front = 0;
+    for (; front < visited.size() && first.size() < named_at_each_end; ++front) {
+        if (visited[front]) {
+            first.push_back(visited[front].get());
         }
     }
-    std::string text;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const bool inner = i >= named_at_each_end && i + named_at_each_end < paths.size();
-        if (inner && i != named_at_each_end) {
-            continue;
+    std::size_t back = visited.size();
+    for (; back > front && last.size() < named_at_each_end + 1; --back) {
+        if (visited[back - 1]) {
+            last.push_back(visited[back - 1].get());
         }
+    }
+    // Past the eight at each end, the paths between are told by "...".
+    const bool inner = last.size() > named_at_each_end;
+    if (inner) {
+        last.pop_back();
+    }
+    // A path deeper than the circle's own steps (one that reached the
+    // circle from far away, or runs once round a long one) is named by its
+    // root and its last steps: each path's text is bounded too.
+    std::string text;
+    text.reserve((first.size() + last.size() + 1) * 128);
+    auto const add = [&text](std::string const& part) {
         if (!text.empty()) {
             text += ", ";
         }
-        // A path deeper than the circle's own steps (one that reached the
-        // circle from far away, or runs once round a long one) is named by
-        // its root and its last steps: each path's text is bounded too.
-        text += inner ? std::string("...") : paths[i]->toStringEnding(named_steps);
+        text += part;
+    };
+    for (TopologicalPath const* path : first) {
+        add(path->toStringEnding(named_steps, names));
     }
-    mark_cycle(visited, 0);
+    if (inner) {
+        add("...");
+    }
+    for (auto it = last.rbegin(); it != last.rend(); ++it) {
+        add((*it)->toStringEnding(named_steps, names));
+    }
     return text;
 }
 

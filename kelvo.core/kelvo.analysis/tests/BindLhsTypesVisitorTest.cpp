@@ -43,9 +43,11 @@ std::string baseCircle(const std::string& on_circle, const std::string& below) {
 // Traits T0 .. T15 whose bases run in a circle (T15 is T0), T2 declaring `a`
 // and `a.extra`, T14 declaring `b`, the lines `on_circle` written in T13
 // (line 36 on); L0 .. L9 lead into the circle at T12, with the
-// lines `lead` in L5; M takes T4 and writes `below`, N takes L9, P takes T0.
-// From T4 or L9 a walk meets T14 before T2; from T0, T2 before T14.
-std::string traitCircle(const std::string& on_circle, const std::string& lead, const std::string& below) {
+// lines `lead` in L5 and `far_lead` in L1; M takes T4 and writes `below`,
+// N takes L9, P takes T0. From T4 or L9 a walk meets T14 before T2; from T0,
+// T2 before T14.
+std::string traitCircle(const std::string& on_circle, const std::string& lead, const std::string& below,
+                        const std::string& far_lead = "") {
     std::string text = kBases;
     for (int i = 0; i < 16; ++i) {
         text += "trait T" + std::to_string(i) + " is T" + std::to_string((i + 1) % 16) + ":\n    pad" +
@@ -54,7 +56,10 @@ std::string traitCircle(const std::string& on_circle, const std::string& lead, c
     }
     for (int j = 0; j < 10; ++j) {
         text += "trait L" + std::to_string(j) + " is " + (j ? "L" + std::to_string(j - 1) : std::string("T12")) +
-                ":\n    lead" + std::to_string(j) + " is Real\n" + (j == 5 ? lead : "");
+                ":\n    lead" + std::to_string(j) + " is Real\n" +
+                (j == 5   ? lead
+                 : j == 1 ? far_lead
+                          : "");
     }
     return text + "M:\n    with T4\n" + below + "N:\n    with L9\nP:\n    with T0\n";
 }
@@ -120,6 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
         LhsCase{"DottedPathDeclaredOnATraitCircle",
                 traitCircle("    a.extra: 1\n    b.w: 2\n", "    a.v: 3\n    b.w: 4\n", "    a.extra: 5\n"),
                 {{30004, 16, 7}, {30004, 32, 7}, {30004, 6, 7}}},
+        // A trait leading into the circle past the first eight of the walk
+        // takes a trait (refused) that declares `a` and `b` with other types:
+        // a trait's lines find its own chain's declarations, not its traits'.
+        LhsCase{"DottedPathThroughALeadTraitTakingATrait",
+                traitCircle("    a.extra: 1\n    b.w: 2\n", "    a.v: 3\n    b.w: 4\n", "    a.extra: 5\n",
+                            "    with W\n") +
+                    "trait W:\n    a is C\n    b is A\n",
+                {{20016, 47, 10}, {30004, 16, 7}, {30004, 32, 7}, {30004, 6, 7}}},
+        LhsCase{"DottedPathOnlyATakenTraitOfALeadTraitDeclares",
+                traitCircle("    a.extra: 1\n    b.w: 2\n", "    a.w: 3\n    b.v: 4\n", "    a.extra: 5\n",
+                            "    with W\n") +
+                    "trait W:\n    a is C\n    b is A\n",
+                {{20016, 47, 10}, {30004, 16, 7}, {30004, 32, 7}, {30004, 6, 7}, {20002, 56, 7}, {20002, 57, 7}}},
         LhsCase{"DottedPathNoTraitOfACircleDeclares",
                 traitCircle("    a.other: 1\n", "    b.v: 3\n    a.extra.x: 4\n", "    b.none: 5\n"),
                 {{30004, 16, 7},

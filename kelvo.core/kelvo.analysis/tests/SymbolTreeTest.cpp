@@ -536,6 +536,44 @@ const std::vector<CircleCase> kCircleCases = {
      "E1 is E2:\n  v is Real: 1\nE2 is E1:\n  w is Real: 2\nX1:\n  n is X2\n  e is E1\nX2:\n  n is X1\nR:\n  a is X1\n",
      "R",
      {{11, 3, "R, R.a.X1, R.a.X1.n.X2"}, {11, 3, "R, R.a.X1, R.a.X1.e.E1, R.a.X1.e.E1.E2"}}},
+    // Every level of a containment chain holds its top: each level closes a
+    // circle of its own, reported by the one growth one after the other.
+    {"EveryLevelHoldingTheTop",
+     "C0:\n  t is C3\nC1:\n  c is C0\n  t is C3\nC2:\n  c is C1\n  t is C3\nC3:\n  c is C2\n  t is C3\n"
+     "R:\n  c is C3\n",
+     "R",
+     {{13, 3, "R, R.c.C3, R.c.C3.c.C2, R.c.C3.c.C2.c.C1, R.c.C3.c.C2.c.C1.c.C0"},
+      {13, 3, "R, R.c.C3, R.c.C3.c.C2, R.c.C3.c.C2.c.C1"},
+      {13, 3, "R, R.c.C3, R.c.C3.c.C2"}}},
+    // Sixteen paths are all named; from seventeen on, those past the eight at
+    // each end are told by "...".
+    {"SixteenPaths",
+     longCircle(15) + "R:\n  a is X0\n",
+     "R",
+     {{32, 3,
+       "R, R.a.X0, R.a.X0.n.X1, R.a.X0.n.X1.n.X2, R.a.X0.n.X1.n.X2.n.X3, R.a.X0.n.X1.n.X2.n.X3.n.X4, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5, R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7, R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11, "
+       "R...n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12, "
+       "R...n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13, "
+       "R...n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14"}}},
+    {"SeventeenPaths",
+     longCircle(16) + "R:\n  a is X0\n",
+     "R",
+     {{34, 3,
+       "R, R.a.X0, R.a.X0.n.X1, R.a.X0.n.X1.n.X2, R.a.X0.n.X1.n.X2.n.X3, R.a.X0.n.X1.n.X2.n.X3.n.X4, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5, R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6, ..., "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10, "
+       "R.a.X0.n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11, "
+       "R...n.X1.n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12, "
+       "R...n.X2.n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13, "
+       "R...n.X3.n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14, "
+       "R...n.X4.n.X5.n.X6.n.X7.n.X8.n.X9.n.X10.n.X11.n.X12.n.X13.n.X14.n.X15"}}},
     // The paths of a long circle are named by their root and their last steps.
     {"LongCircle",
      longCircle(20) + "R:\n  a is X0\n",

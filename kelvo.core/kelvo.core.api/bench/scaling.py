@@ -364,11 +364,35 @@ def trait_tail_into_circle(n, _):
     return Case("R", text=text + "M:\n    with T%d\n    z is Real: 1\nR:\n    m is M\n" % (n - 1))
 
 
+def trait_tail_taking_trait(n, _):
+    # A circle of n traits, each declaring a member the taker gives a value
+    # and writing below a member the circle declares, reached through a tail
+    # of ten traits whose last one takes a trait (refused): every line of the
+    # taker is looked up past the tail.
+    text = "H:\n    v is Real: 0\ntrait W:\n    w is Real: 1\n"
+    text += "".join("trait C%d is C%d:\n    x%d is Real: %d\n%s    a.v: %d\n"
+                    % (i, (i + 1) % n, i, i, "    a is H\n" if i == n - 1 else "", i) for i in range(n))
+    text += "".join("trait L%d is %s:\n    l%d is Real: 1\n%s"
+                    % (j, "L%d" % (j + 1) if j < 9 else "C0", j, "    with W\n" if j == 9 else "") for j in range(10))
+    text += "M:\n    with L0\n" + "".join("    x%d: %d\n" % (i, i + 1) for i in range(n)) + "    r is Real: a.v\n"
+    return Case("R", text=text + "R:\n    m is M\n")
+
+
 def chain_holding_top(n, _):
     # Every level of an extends chain holds the chain's top: the top
     # contains itself through each level, reported once at the root.
     text = "C0:\n    v is Real: 1\n"
     text += "".join("C%d is C%d:\n    c%d is C%d\n" % (i, i - 1, i, n - 1) for i in range(1, n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
+def containment_holding_top(n, _):
+    # Every level of a containment chain holds the chain's top: each level
+    # closes a circle of its own, one error a level, each named by the
+    # bodies at the two ends of a path as deep as the level.
+    text = "C0:\n    t0 is C%d\n    v is Real: 0\n" % (n - 1)
+    text += "".join("C%d:\n    c is C%d\n    t%d is C%d\n    v is Real: %d\n" % (i, i - 1, i, n - 1, i)
+                    for i in range(1, n))
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
@@ -801,7 +825,9 @@ DIMENSIONS = [
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
+    ("trait-tail-taking-trait", trait_tail_taking_trait, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
+    ("containment-holding-top", containment_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),
     ("chain-holders", chain_holders, "analysis"),
     ("chain-holders-base-value", chain_holders_base_value, "analysis"),

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <type_traits>
 
 namespace Kelvo {
 
@@ -540,7 +541,7 @@ public:
     template <typename Answer>
     std::optional<Answer> nearest(
         std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, Answer>>> const& answers,
-        std::string const& key, ModelDeclaration const* model) const {
+        std::string const& key, ModelDeclaration const* model, bool own_only = false) const {
         auto found = answers.find(key);
         if (found == answers.end()) return Answer();
         const std::size_t depth = levels.at(model).depth;
@@ -548,6 +549,9 @@ public:
         Answer answer;
         std::size_t answer_depth = 0;
         for (auto const& [at, declaration] : found->second) {
+            if constexpr (std::is_same_v<Answer, VarAssignPtr>) {
+                if (own_only && from_traits.count({at, declaration.get()})) continue;
+            }
             const std::size_t at_depth = levels.at(at).depth;
             if ((!answer || at_depth > answer_depth) && onChainOf(at, model)) {
                 answer = declaration;
@@ -582,8 +586,8 @@ public:
             // The models before the circle, indexed as a chain ending where
             // the circle starts.
             if (!lead_in) lead_in.reset(new ChainIndex(&on_circle));
-            if (!lead_in->indexChainOf(model) || lead_in->takesTraits(model)) return std::nullopt;
-            std::optional<VarAssignPtr> answer = lead_in->nearest(lead_in->declared, key, model);
+            if (!lead_in->indexChainOf(model)) return std::nullopt;
+            std::optional<VarAssignPtr> answer = lead_in->nearest(lead_in->declared, key, model, true);
             if (!answer || *answer) return answer;
         }
         auto const& [circle, position] = on_circle.at(entry);
@@ -672,6 +676,14 @@ private:
     };
     std::unordered_map<ModelDeclaration const*, Level> levels;
     std::unordered_set<ModelDeclaration const*> circular;
+    // The answers of `declared` that a model's traits give, not the model
+    // itself: a trait answers from its own chain only and passes them by.
+    struct EntryHash {
+        std::size_t operator()(std::pair<ModelDeclaration const*, VarAssignment const*> const& entry) const {
+            return std::hash<void const*>()(entry.first) * 31 + std::hash<void const*>()(entry.second);
+        }
+    };
+    std::unordered_set<std::pair<ModelDeclaration const*, VarAssignment const*>, EntryHash> from_traits;
 
     // A model whose base model is indexed.
     void add(ModelDeclaration* model) {
@@ -695,6 +707,7 @@ private:
             for (auto const& [path, symbol] : from.ownNewSymbols()) {
                 if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
                     declared[path].emplace_back(model, symbol->asVarAssignment());
+                    if (&from != model) from_traits.emplace(model, declared[path].back().second.get());
                 }
             }
         };
@@ -1086,12 +1099,10 @@ ModelDeclaration::LookupMemo::Use::~Use() { active_lookup_memo = outer; }
 
 VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::string const& key) {
     // A trait answers from its own chain's declarations, not its traits':
-    // the index answers for a chain that takes none.
+    // the index answers with the answers its models' traits give passed by.
     ChainIndex& index = chainIndexOf(memo);
     if (index.indexChainOf(this)) {
-        if (!index.takesTraits(this)) {
-            if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
-        }
+        if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this, true)) return *answer;
     } else if (std::optional<VarAssignPtr> answer = index.alongCircle(this, key)) {
         return *answer;
     }

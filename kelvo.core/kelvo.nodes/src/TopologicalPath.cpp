@@ -1029,11 +1029,27 @@ std::string TopologicalPath::toString() const {
 }
 
 std::string TopologicalPath::toStringEnding(std::size_t named) const {
+    NameMemo names;
+    return toStringEnding(named, names);
+}
+
+std::string TopologicalPath::toStringEnding(std::size_t named, NameMemo& names) const {
+    auto const name_of = [&names](Element const& element) -> std::string const& {
+        if (!element.node || !element.node->isModelDeclaration()) {
+            return element.name;
+        }
+        auto found = names.find(element.node.get());
+        if (found == names.end()) {
+            found = names.emplace(element.node.get(), element.getNameWithNamespace()).first;
+        }
+        return found->second;
+    };
     // The last named elements, from the end back, up to the one before them.
-    std::vector<std::string> last;
+    std::vector<std::string const*> last;
+    last.reserve(std::min(named, size()));
     std::size_t left_out = npos;
     visitBackward([&](std::size_t i, Element const& element) {
-        std::string name = element.getNameWithNamespace();
+        std::string const& name = name_of(element);
         if (name.empty()) {
             return true;
         }
@@ -1041,18 +1057,29 @@ std::string TopologicalPath::toStringEnding(std::size_t named) const {
             left_out = i;
             return false;
         }
-        last.push_back(std::move(name));
+        last.push_back(&name);
         return true;
     });
     // The first element (the root, always named) is the only one left out:
     // the whole text is as short.
-    if (left_out == npos || left_out == 0) {
-        return toString();
+    std::string const* root = left_out == npos ? nullptr : &name_of(elementAt(0));
+    std::size_t length = root ? root->size() + 3 : 0;
+    for (std::string const* name : last) {
+        length += name->size() + 1;
     }
-    std::string result = elementAt(0).getNameWithNamespace() + "...";
+    std::string result;
+    result.reserve(length);
+    if (root) {
+        result += *root;
+        if (left_out != 0) {
+            result += "...";
+        }
+    }
     for (auto it = last.rbegin(); it != last.rend(); ++it) {
-        result += it == last.rbegin() ? "" : ".";
-        result += *it;
+        if (left_out == 0 || it != last.rbegin()) {
+            result += '.';
+        }
+        result += **it;
     }
     return result;
 }

@@ -608,8 +608,11 @@ TEST_F(TopologicalPathTest, TextEndingKeepsTheRootAndTheLastNamedSteps) {
         {"trait steps are not counted", route({M, a, trait, T, trait, b}), 2, "ns.M...lib.T.b"},
         {"document-level variable", route({g, T, c, T, b}), 2, "g...lib.T.b"},
     };
+    // The names kept from one text serve the next ones unchanged.
+    TopologicalPath::NameMemo names;
     for (auto const& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(k.path->toStringEnding(k.named), k.expected);
+        EXPECT_EQ(k.path->toStringEnding(k.named, names), k.expected);
     }
 }

@@ -71,9 +71,10 @@ public:
     void collect_types_along(std::vector<TypePtr>& out, TopoPathPtr const& path, std::size_t limit) const;
 
     // The paths in `visited` as text joined with ", " (of a long circle the
-    // first and last ones, with "..." between); marks each path not
-    // evaluable and the node of its last element invalid.
-    static std::string describe_cycle(SymbolTreeVisited const& visited);
+    // first and last ones, with "..." between); the names of the models
+    // met are kept in `names` for the next text.
+    static std::string describe_cycle(SymbolTreeVisited const& visited,
+                                      std::unordered_map<Node const*, std::string>& names);
     // Marks the bodies of `visited` from `from` on as part of a circle:
     // their paths are not evaluated, their last nodes are invalid.
     static void mark_cycle(SymbolTreeVisited const& visited, std::size_t from);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -149,6 +150,10 @@ public:
     // longer one is given by its first named element, "...", and its last
     // `named` ones, read in time that grows with `named`, not the path.
     std::string toStringEnding(std::size_t named) const;
+    // The same, with the names of the models met kept in `names` for the
+    // next call: many texts that name the same models build each name once.
+    using NameMemo = std::unordered_map<Node const*, std::string>;
+    std::string toStringEnding(std::size_t named, NameMemo& names) const;
 #endif
     std::string toMemberPathString() const;
 
