@@ -196,7 +196,8 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
     std::map<std::string, std::size_t> bundle_index;
     const auto enter = [&](const DocumentContext& original, const std::string& text,
                            const std::vector<std::string>& ns) {
-        DocPtr document = Parser::parse(text, original.document->getSourceId(), *world->reporter);
+        const std::string source = original.document ? original.document->getSourceId() : original.path.string();
+        DocPtr document = Parser::parse(text, source, *world->reporter);
         for (const std::string& segment : ns) document->appendToNamespace(segment);
         auto entry = std::make_shared<DocumentContext>(text, original.path, original.bundle, document);
         auto [it, added] = bundle_index.emplace(original.bundle.name, bundles.size());
@@ -898,24 +899,73 @@ DocPtr documentReached(const NodePtr& target) {
 // having no configuration file it is never loaded as a bundle, so only a
 // short name within one document reaches what it holds. A configured bundle
 // with no model file yet is judged by its configuration like any other.
+// Where the loader looks for bundles: the folder holding a bundle's folder,
+// and that of the files outside every bundle.
+std::vector<std::string> searchedPaths(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
+    std::set<std::string> searched;
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        if (entry->bundle.config_file_path.empty()) {
+            if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
+                const std::filesystem::path folder = entry->path.parent_path();
+                searched.insert(folder.empty() ? std::string(".") : folder.string());
+            }
+            continue;
+        }
+        searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+    }
+    return std::vector<std::string>(searched.begin(), searched.end());
+}
+
+// The bundle name a configuration file writes (`name: "..."`), read from its
+// tokens alone: a file the reader cannot take may still say whose it is.
+// Nothing when the file cannot be read or writes no name, or more than one.
+std::optional<std::string> writtenBundleName(const std::filesystem::path& file) {
+    std::string reason;
+    const std::optional<std::string> text = Utils::tryReadFile(file, reason);
+    if (!text) return std::nullopt;
+    ErrorReporter reporter;
+    const TokenVector tokens = Tokenizer::tokenize(text->data(), text->size(), file.string(), reporter);
+    std::optional<std::string> name;
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i - 2].lexeme != "name" || tokens[i - 1].type != TokenType::Colon) continue;
+        const std::string& lexeme = tokens[i].lexeme;
+        if (tokens[i].type != TokenType::String || lexeme.size() < 2 || lexeme.front() != '"' || lexeme.back() != '"' ||
+            name) {
+            return std::nullopt;
+        }
+        name = lexeme.substr(1, lexeme.size() - 2);
+    }
+    if (name && name->empty()) return std::nullopt;
+    return name;
+}
+
+// Where the configuration file writes the bundle's name ("file:line:column");
+// the file's start when it cannot be found.
+std::string bundleNamePlace(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    std::ifstream stream(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    ErrorReporter reporter;
+    const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), path, reporter);
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i].type == TokenType::String && tokens[i - 1].type == TokenType::Colon &&
+            tokens[i - 2].lexeme == "name") {
+            return placeText(path, tokens[i].line, tokens[i].column);
+        }
+    }
+    return placeText(path, 1, 1);
+}
+
 class BundleDependencies {
 public:
-    explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
-        // Where the loader looks for bundles: the folder holding a bundle's
-        // folder, and that of the files outside every bundle.
-        std::set<std::string> searched;
+    // `configurations` are the configuration files on the searched paths.
+    BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                       const std::vector<std::filesystem::path>& configurations) {
         std::set<std::filesystem::path> analysed;
         for (const auto& entry : entries) {
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
-            if (!entry) continue;
-            if (entry->bundle.config_file_path.empty()) {
-                if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
-                    const std::filesystem::path folder = entry->path.parent_path();
-                    searched.insert(folder.empty() ? std::string(".") : folder.string());
-                }
-                continue;
-            }
-            searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+            if (!entry || entry->bundle.config_file_path.empty()) continue;
             analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
             dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
@@ -923,9 +973,9 @@ public:
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
         // Each is read on its own: one the reader cannot take leaves only
-        // its own bundle unknown, whichever that is.
-        const std::vector<std::string> paths(searched.begin(), searched.end());
-        for (const std::filesystem::path& file : Bundle::FindBundle::bundleConfigFiles(paths)) {
+        // its own bundle unknown, whichever that is; one whose name can be
+        // read is that bundle's, and leaves the others known.
+        for (const std::filesystem::path& file : configurations) {
             // What the documents' own bundles depend on is what they were
             // analysed with.
             if (analysed.count(Bundle::pathIdentity(file))) continue;
@@ -934,10 +984,24 @@ public:
                 if (!found || found->name.empty() || direct.count(found->name)) continue;
                 existing.insert(found->name);
                 dependOn(direct[found->name], found->dependencies);
+                configured.emplace(found->name, file);
             } catch (const std::exception& failure) {
-                if (unreadable.empty()) unreadable = unreadableConfiguration(failure.what());
+                const std::string why = unreadableConfiguration(failure.what());
+                if (const std::optional<std::string> name = writtenBundleName(file)) {
+                    existing.insert(*name);
+                    unreadable_named.emplace(*name, why);
+                } else if (unreadable.empty()) {
+                    unreadable = why;
+                }
             }
         }
+    }
+
+    // The configuration file of a bundle no analysed document belongs to,
+    // when one on the searched paths names it; empty when none does.
+    std::filesystem::path configurationOnlyOf(const std::string& name) const {
+        const auto found = configured.find(name);
+        return found == configured.end() ? std::filesystem::path() : found->second;
     }
 
     // Why the answers about the bundle of that name cannot be given, when a
@@ -945,7 +1009,8 @@ public:
     // neither a document nor a readable configuration tells of that bundle
     // (the unread one may be its own); empty when they can.
     std::string unknown(const std::string& name) const {
-        if (unreadable.empty() || name.empty() || direct.count(name)) return std::string();
+        if (name.empty() || direct.count(name)) return std::string();
+        if (const auto named = unreadable_named.find(name); named != unreadable_named.end()) return named->second;
         return unreadable;
     }
 
@@ -1021,9 +1086,68 @@ private:
 
     std::map<std::string, std::set<std::string>> direct;
     std::set<std::string> existing;
+    std::map<std::string, std::filesystem::path> configured;
+    // Why a configuration cannot be read: by the name it writes, and the
+    // first of those that write none.
+    std::map<std::string, std::string> unreadable_named;
     std::string unreadable;
     mutable std::map<std::pair<std::string, std::string>, bool> answers;
 };
+
+// ---------------------------------------------------------------- files on disk
+
+// The model files on the searched paths that the analysis did not read and
+// no configuration file's folder holds: the loader reads each of them in the
+// empty namespace, beside the files outside every bundle it was given. A
+// folder with a configuration file is a bundle's, with all it holds; links
+// to folders are not followed, so every folder is listed once.
+std::vector<std::filesystem::path> unconfiguredFiles(const std::vector<std::string>& searched,
+                                                     const std::vector<std::shared_ptr<DocumentContext>>& entries) {
+    namespace fs = std::filesystem;
+    std::set<fs::path> analysed;
+    for (const auto& entry : entries) {
+        if (entry && entry->path.extension() == ".kelvo") analysed.insert(Bundle::pathIdentity(entry->path));
+    }
+    std::set<fs::path> listed;
+    std::vector<fs::path> found;
+    for (const std::string& root : searched) {
+        std::vector<fs::path> pending{fs::path(root)};
+        while (!pending.empty()) {
+            const fs::path folder = std::move(pending.back());
+            pending.pop_back();
+            std::error_code ec;
+            if (!listed.insert(Bundle::pathIdentity(folder)).second) continue;
+            if (fs::exists(fs::symlink_status(folder / "config.kelvo", ec))) continue;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const fs::path path = it->path();
+                std::error_code kind_ec;
+                if (fs::is_directory(fs::symlink_status(path, kind_ec))) {
+                    pending.push_back(path);
+                } else if (path.extension() == ".kelvo" && fs::is_regular_file(fs::status(path, kind_ec)) &&
+                           !analysed.count(Bundle::pathIdentity(path))) {
+                    found.push_back(path);
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// What the file system tells of the files a check reads from disk: a check
+// made with them holds as long as none of them changed.
+std::string diskState(const std::vector<std::filesystem::path>& files) {
+    std::string state;
+    for (const std::filesystem::path& file : files) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(file, ec);
+        const long long stamp = ec ? -1 : static_cast<long long>(time.time_since_epoch().count());
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        state += file.string() + '\n' + std::to_string(stamp) + ' ' + (ec ? std::string("-") : std::to_string(size)) +
+                 '\n';
+    }
+    return state;
+}
 
 // ---------------------------------------------------------------- errors
 
@@ -1665,8 +1789,22 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
 struct Verdict {
     std::weak_ptr<Analysis::AnalysisContext> analysis;
     std::string edits;
+    std::string disk;  // the files read besides the analysis, as they stood
     std::string reason;
 };
+
+// Whether an edit of the document rewrites the name of one of its
+// declarations (a model or a document-level value).
+bool renamesDeclaration(Document& document, const std::vector<ReplaceOp>& ops) {
+    for (const NodePtr& member : document.getMembers()) {
+        if (!member || !(member->isModelDeclaration() || member->asVarAssignment())) continue;
+        const auto [line, column] = namePlace(member.get());
+        for (const ReplaceOp& op : ops) {
+            if (line != 0 && op.from_line == line && op.from_column == column) return true;
+        }
+    }
+    return false;
+}
 std::mutex verdict_mutex;
 Verdict last_verdict;
 
@@ -1717,21 +1855,17 @@ bool AnalysedWorld::hasBundle(const std::string& name) const {
 std::string AnalysedWorld::configurationOf(const std::string& name) const {
     for (const auto& entry : entries) {
         if (entry->bundle.name != name || entry->bundle.config_file_path.empty()) continue;
-        const std::string path = entry->bundle.config_file_path.string();
-        std::ifstream file(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ErrorReporter reporter;
-        const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), path, reporter);
-        // The text of `name: "..."`; the file's start when it cannot be found.
-        for (std::size_t i = 2; i < tokens.size(); ++i) {
-            if (tokens[i].type == TokenType::String && tokens[i - 1].type == TokenType::Colon &&
-                tokens[i - 2].lexeme == "name") {
-                return placeText(path, tokens[i].line, tokens[i].column);
-            }
-        }
-        return placeText(path, 1, 1);
+        return bundleNamePlace(entry->bundle.config_file_path);
     }
     return std::string();
+}
+
+std::string AnalysedWorld::configurationWithoutDocuments(const std::string& name) const {
+    if (name.empty() || hasBundle(name)) return std::string();
+    const std::vector<std::string> searched = searchedPaths(entries);
+    const BundleDependencies dependencies(entries, Bundle::FindBundle::bundleConfigFiles(searched));
+    const std::filesystem::path file = dependencies.configurationOnlyOf(name);
+    return file.empty() ? std::string() : bundleNamePlace(file);
 }
 
 bool AnalysedWorld::writesMethodInBlock(const ModelDeclPtr& model, const std::string& name) const {
@@ -1813,6 +1947,7 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
 
     std::vector<std::optional<Text>> before(entries.size());
     std::vector<std::optional<Text>> after(entries.size());
+    bool reaches_outside = false;
     OpsBySource ops_by_source;
     OpsOfEntry ops_of_entry;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -1866,10 +2001,31 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
             if (auto ns = relocation.document_namespace(document)) edited.ns = std::move(*ns);
         }
         // Documents that move change what they see and who sees them, edits or not.
-        changes = changes || edited.splits || edited.ns != document->getNamespace();
+        const bool moves = edited.splits || edited.ns != document->getNamespace();
+        changes = changes || moves;
+        // What comes to stand in the empty namespace under a name it did not
+        // have there: a document that moves (into it, or into a folder no
+        // configuration names, which the loader reads there), or a
+        // declaration outside every bundle renamed.
+        reaches_outside = reaches_outside || moves ||
+                          (edited.ns.empty() && found != ops_of.end() && renamesDeclaration(*document, *found->second));
         after[i] = std::move(edited);
     }
     if (!changes) return;
+
+    // The files read from disk: the configurations on the searched paths and,
+    // for what comes to stand in the empty namespace, the model files there
+    // that the analysis did not read.
+    const std::vector<std::string> searched = searchedPaths(entries);
+    const std::vector<std::filesystem::path> configurations = Bundle::FindBundle::bundleConfigFiles(searched);
+    const std::vector<std::filesystem::path> outside = reaches_outside ? unconfiguredFiles(searched, entries)
+                                                                       : std::vector<std::filesystem::path>();
+    std::vector<std::filesystem::path> read = configurations;
+    read.insert(read.end(), outside.begin(), outside.end());
+    for (const auto& entry : entries) {
+        if (entry->path.extension() == ".kelvo") read.push_back(entry->path);
+    }
+    std::string disk = diskState(read);
 
     // The same edits of the same analysis get the same answer.
     std::string edits_key = touched + '\n';
@@ -1887,20 +2043,41 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
     std::string reason;
     {
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key) {
+        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key && last_verdict.disk == disk) {
             reason = last_verdict.reason;
             edits_key.clear();
         }
     }
     if (!edits_key.empty()) {
-        const BundleDependencies dependencies(entries);
-        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry, touched, dependencies);
+        const BundleDependencies dependencies(entries, configurations);
+        // The model files outside every bundle that the analysis did not
+        // read stand in both worlds as they are.
+        std::vector<std::shared_ptr<DocumentContext>> judged = entries;
+        Bundle::BundleConfig outside_bundle;
+        outside_bundle.name = "<outside>";
+        for (const auto& entry : entries) {
+            if (entry->bundle.config_file_path.empty() && entry->document && entry->document->getNamespace().empty()) {
+                outside_bundle = entry->bundle;
+                break;
+            }
+        }
+        for (const std::filesystem::path& file : outside) {
+            std::string why;
+            std::optional<std::string> text = Utils::tryReadFile(file, why);
+            if (!text) continue;
+            if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
+            Text unedited;
+            unedited.text = *text;
+            before.push_back(unedited);
+            after.push_back(unedited);
+            judged.push_back(std::make_shared<DocumentContext>(std::move(*text), file, outside_bundle));
+        }
+        reason = changeOfMeaning(judged, before, after, ops_by_source, ops_of_entry, touched, dependencies);
         if (reason.empty()) {
-            reason = changeOfMeaningAsLoaded(entries, before, after, ops_by_source, ops_of_entry, touched,
-                                             dependencies);
+            reason = changeOfMeaningAsLoaded(judged, before, after, ops_by_source, ops_of_entry, touched, dependencies);
         }
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        last_verdict = Verdict{analysis, std::move(edits_key), reason};
+        last_verdict = Verdict{analysis, std::move(edits_key), std::move(disk), reason};
     }
     if (!reason.empty()) throw std::invalid_argument(what + ": " + reason);
 }
