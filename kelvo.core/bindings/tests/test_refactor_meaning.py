@@ -2362,24 +2362,25 @@ def test_files_no_analysis_read_outside_every_bundle_meet_what_comes_there(tmp_p
 NAMED_BAD_CONFIGURATIONS = [fault for fault, (text, _, _) in BAD_CONFIGURATIONS.items() if 'name: "Bad"' in text]
 
 
-@pytest.mark.parametrize("named,known", [("Bad", True), ("Loose", False)])
+@pytest.mark.parametrize("folder,named,known", [("Bad", "Bad", True), ("Bad", "Loose", False),
+                                                ("Loose", "Loose", False)])
 @pytest.mark.parametrize("operation", INTO_LOOSE)
 @pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
-def test_unreadable_configuration_whose_name_reads_leaves_unknown_only_that_bundle(tmp_path, fault, operation, named,
-                                                                                   known):
+def test_unreadable_configuration_whose_name_reads_leaves_unknown_only_that_bundle(tmp_path, fault, operation, folder,
+                                                                                   named, known):
     text, line, column = BAD_CONFIGURATIONS[fault]
     run, edits = INTO_LOOSE[operation]
     root = tmp_path / "bundles"
     write_tree(root, LOOSE_READER)
     loaded = Analysed(root)
-    (root / "Bad").mkdir()
-    (root / "Bad" / "config.kelvo").write_text(text.replace('"Bad"', f'"{named}"'))
+    (root / folder).mkdir()
+    (root / folder / "config.kelvo").write_text(text.replace('"Bad"', f'"{named}"'))
     if known:
         assert [o.new_content for o in run(loaded.documents)] == edits
         return
     with pytest.raises(RuntimeError, match=(
             r"App/A/n\.kelvo:2:10 would stand in bundle Loose and name the const model Lib\.Y\.A of bundle Lib, and "
-            rf"the configuration file \S*Bad/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
+            rf"the configuration file \S*{folder}/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
         run(loaded.documents)
 
 
@@ -2444,3 +2445,21 @@ def test_path_naming_a_configured_bundle_with_no_model_file_is_refused(tmp_path,
             r"configuration file$")):
         run(loaded.documents, "Empty")
     assert list(run(loaded.documents, "Empty.S")) == []
+
+
+# A bundle whose configuration the reader cannot take, though the name it
+# writes can be read, is there but cannot be loaded: what moves into it is
+# refused, also for a reader outside every bundle, naming that file.
+@pytest.mark.parametrize("operation", ROOT_INTO_EMPTY)
+@pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
+def test_what_moves_into_a_bundle_whose_configuration_cannot_be_read_is_refused(tmp_path, fault, operation):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    run, _ = ROOT_INTO_EMPTY[operation]
+    (tmp_path / "Empty").mkdir()
+    (tmp_path / "Empty" / "config.kelvo").write_text(CONFIG.format(name="Empty", deps=""))
+    context, documents = analysed_with_root_files(tmp_path, ROOT_FILES, [])
+    (tmp_path / "Empty" / "config.kelvo").write_text(text.replace('"Bad"', '"Empty"'))
+    with pytest.raises(RuntimeError, match=(
+            rf"car\.kelvo:2:10 would stand outside every bundle and name the model Empty\.\S+ of bundle Empty, and the "
+            rf"configuration file \S*Empty/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
+        run(documents)

@@ -987,8 +987,9 @@ public:
                 configured.emplace(found->name, file);
             } catch (const std::exception& failure) {
                 const std::string why = unreadableConfiguration(failure.what());
+                // The bundle it names is there but cannot be loaded: what
+                // the edits put there is judged as unknown.
                 if (const std::optional<std::string> name = writtenBundleName(file)) {
-                    existing.insert(*name);
                     unreadable_named.emplace(*name, why);
                 } else if (unreadable.empty()) {
                     unreadable = why;
