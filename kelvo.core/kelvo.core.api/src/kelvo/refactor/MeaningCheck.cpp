@@ -899,20 +899,25 @@ DocPtr documentReached(const NodePtr& target) {
 // having no configuration file it is never loaded as a bundle, so only a
 // short name within one document reaches what it holds. A configured bundle
 // with no model file yet is judged by its configuration like any other.
-// Where the loader looks for bundles: the folder holding a bundle's folder,
-// and that of the files outside every bundle.
-std::vector<std::string> searchedPaths(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
-    std::set<std::string> searched;
+// Where the loader looks for bundles: its search paths, the folder holding a
+// bundle's folder, and that of the files outside every bundle. A folder
+// written relative to the working directory is taken from the search paths,
+// resolved when the analysis was made, whenever the analysis knows them.
+std::vector<std::string> searchedPaths(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                                       const std::vector<std::string>& search_paths) {
+    std::set<std::string> searched(search_paths.begin(), search_paths.end());
+    const auto add = [&](const std::filesystem::path& folder) {
+        if (folder.is_absolute() || search_paths.empty()) searched.insert(folder.empty() ? "." : folder.string());
+    };
     for (const auto& entry : entries) {
         if (!entry) continue;
         if (entry->bundle.config_file_path.empty()) {
             if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
-                const std::filesystem::path folder = entry->path.parent_path();
-                searched.insert(folder.empty() ? std::string(".") : folder.string());
+                add(entry->path.parent_path());
             }
             continue;
         }
-        searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+        add(entry->bundle.config_file_path.parent_path().parent_path());
     }
     return std::vector<std::string>(searched.begin(), searched.end());
 }
@@ -996,6 +1001,13 @@ public:
                 }
             }
         }
+    }
+
+    // Why the bundle of that name cannot be loaded, when a configuration
+    // file names it but cannot be read otherwise; empty when none does.
+    std::string unloadable(const std::string& name) const {
+        const auto named = unreadable_named.find(name);
+        return named == unreadable_named.end() ? std::string() : named->second;
     }
 
     // The configuration file of a bundle no analysed document belongs to,
@@ -1097,13 +1109,15 @@ private:
 
 // ---------------------------------------------------------------- files on disk
 
-// The model files on the searched paths that the analysis did not read and
+// The model files on the search paths that the analysis did not read and
 // no configuration file's folder holds: the loader reads each of them in the
 // empty namespace, beside the files outside every bundle it was given. A
 // folder with a configuration file is a bundle's, with all it holds; links
-// to folders are not followed, so every folder is listed once.
+// to folders are not followed, so every folder is listed once. The folders
+// looked at are added to `folders`.
 std::vector<std::filesystem::path> unconfiguredFiles(const std::vector<std::string>& searched,
-                                                     const std::vector<std::shared_ptr<DocumentContext>>& entries) {
+                                                     const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                                                     std::vector<std::filesystem::path>& folders) {
     namespace fs = std::filesystem;
     std::set<fs::path> analysed;
     for (const auto& entry : entries) {
@@ -1118,6 +1132,7 @@ std::vector<std::filesystem::path> unconfiguredFiles(const std::vector<std::stri
             pending.pop_back();
             std::error_code ec;
             if (!listed.insert(Bundle::pathIdentity(folder)).second) continue;
+            folders.push_back(folder);
             if (fs::exists(fs::symlink_status(folder / "config.kelvo", ec))) continue;
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const fs::path path = it->path();
@@ -1135,19 +1150,35 @@ std::vector<std::filesystem::path> unconfiguredFiles(const std::vector<std::stri
     return found;
 }
 
-// What the file system tells of the files a check reads from disk: a check
-// made with them holds as long as none of them changed.
-std::string diskState(const std::vector<std::filesystem::path>& files) {
-    std::string state;
-    for (const std::filesystem::path& file : files) {
-        std::error_code ec;
-        const auto time = std::filesystem::last_write_time(file, ec);
-        const long long stamp = ec ? -1 : static_cast<long long>(time.time_since_epoch().count());
-        const std::uintmax_t size = std::filesystem::file_size(file, ec);
-        state += file.string() + '\n' + std::to_string(stamp) + ' ' + (ec ? std::string("-") : std::to_string(size)) +
-                 '\n';
+// What the file system tells of a file or folder a check reads: its
+// modification time and, for a file, its size. A folder's time changes when
+// an entry is added to it, removed or renamed, so a check made with the
+// stamps of the folders it listed and the files it read holds, without
+// listing the folders again, as long as none of them changed.
+struct DiskStamp {
+    std::filesystem::path path;
+    long long time = -1;
+    std::uintmax_t size = 0;
+    bool operator==(const DiskStamp& other) const = default;
+};
+
+DiskStamp stampOf(const std::filesystem::path& path, bool folder) {
+    DiskStamp stamp{path};
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (!ec) stamp.time = static_cast<long long>(time.time_since_epoch().count());
+    if (!folder) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        stamp.size = ec ? std::numeric_limits<std::uintmax_t>::max() : size;
     }
-    return state;
+    return stamp;
+}
+
+bool unchanged(const std::vector<DiskStamp>& stamps, std::size_t folders) {
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        if (!(stampOf(stamps[i].path, i < folders) == stamps[i])) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- errors
@@ -1763,6 +1794,22 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
                                     const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
                                     const OpsOfEntry& ops_of_entry, const std::string& touched,
                                     const BundleDependencies& dependencies) {
+    // A bundle whose configuration names it but cannot be read is there,
+    // yet what it would load cannot be told.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!after[i] || entries[i]->path.extension() != ".kelvo") continue;
+        const Text& text = *after[i];
+        const bool moves = text.ns != before[i]->ns && !text.ns.empty();
+        const std::vector<std::string>& ns = moves ? text.ns : text.leaving_ns;
+        if (!moves && (!text.splits || ns.empty())) continue;
+        const std::string why = dependencies.unloadable(ns.front());
+        if (why.empty()) continue;
+        const std::string source = entries[i]->document ? entries[i]->document->getSourceId() : entries[i]->path.string();
+        return "the " + std::string(moves ? "file" : "declaration") + " at " +
+               placeText(source, moves ? 1 : std::max<std::uint64_t>(text.first_line, 1), 1) +
+               " would be loaded in bundle " + writtenName(ns.front()) + ", and " + why +
+               ", so the check cannot tell what it would meet there";
+    }
     std::vector<std::optional<Text>> loaded = after;
     std::string folder;
     const auto unconfigured = [&](std::vector<std::string>& ns) {
@@ -1790,22 +1837,13 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
 struct Verdict {
     std::weak_ptr<Analysis::AnalysisContext> analysis;
     std::string edits;
-    std::string disk;  // the files read besides the analysis, as they stood
+    // The folders listed and the files read besides the analysis, as they
+    // stood; the first `folders` are folders.
+    std::vector<DiskStamp> disk;
+    std::size_t folders = 0;
     std::string reason;
 };
 
-// Whether an edit of the document rewrites the name of one of its
-// declarations (a model or a document-level value).
-bool renamesDeclaration(Document& document, const std::vector<ReplaceOp>& ops) {
-    for (const NodePtr& member : document.getMembers()) {
-        if (!member || !(member->isModelDeclaration() || member->asVarAssignment())) continue;
-        const auto [line, column] = namePlace(member.get());
-        for (const ReplaceOp& op : ops) {
-            if (line != 0 && op.from_line == line && op.from_column == column) return true;
-        }
-    }
-    return false;
-}
 std::mutex verdict_mutex;
 Verdict last_verdict;
 
@@ -1863,7 +1901,7 @@ std::string AnalysedWorld::configurationOf(const std::string& name) const {
 
 std::string AnalysedWorld::configurationWithoutDocuments(const std::string& name) const {
     if (name.empty() || hasBundle(name)) return std::string();
-    const std::vector<std::string> searched = searchedPaths(entries);
+    const std::vector<std::string> searched = searchedPaths(entries, analysis->searchPaths());
     const BundleDependencies dependencies(entries, Bundle::FindBundle::bundleConfigFiles(searched));
     const std::filesystem::path file = dependencies.configurationOnlyOf(name);
     return file.empty() ? std::string() : bundleNamePlace(file);
@@ -1948,7 +1986,6 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
 
     std::vector<std::optional<Text>> before(entries.size());
     std::vector<std::optional<Text>> after(entries.size());
-    bool reaches_outside = false;
     OpsBySource ops_by_source;
     OpsOfEntry ops_of_entry;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -2002,31 +2039,10 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
             if (auto ns = relocation.document_namespace(document)) edited.ns = std::move(*ns);
         }
         // Documents that move change what they see and who sees them, edits or not.
-        const bool moves = edited.splits || edited.ns != document->getNamespace();
-        changes = changes || moves;
-        // What comes to stand in the empty namespace under a name it did not
-        // have there: a document that moves (into it, or into a folder no
-        // configuration names, which the loader reads there), or a
-        // declaration outside every bundle renamed.
-        reaches_outside = reaches_outside || moves ||
-                          (edited.ns.empty() && found != ops_of.end() && renamesDeclaration(*document, *found->second));
+        changes = changes || edited.splits || edited.ns != document->getNamespace();
         after[i] = std::move(edited);
     }
     if (!changes) return;
-
-    // The files read from disk: the configurations on the searched paths and,
-    // for what comes to stand in the empty namespace, the model files there
-    // that the analysis did not read.
-    const std::vector<std::string> searched = searchedPaths(entries);
-    const std::vector<std::filesystem::path> configurations = Bundle::FindBundle::bundleConfigFiles(searched);
-    const std::vector<std::filesystem::path> outside = reaches_outside ? unconfiguredFiles(searched, entries)
-                                                                       : std::vector<std::filesystem::path>();
-    std::vector<std::filesystem::path> read = configurations;
-    read.insert(read.end(), outside.begin(), outside.end());
-    for (const auto& entry : entries) {
-        if (entry->path.extension() == ".kelvo") read.push_back(entry->path);
-    }
-    std::string disk = diskState(read);
 
     // The same edits of the same analysis get the same answer.
     std::string edits_key = touched + '\n';
@@ -2044,12 +2060,34 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
     std::string reason;
     {
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key && last_verdict.disk == disk) {
+        // The stamps are checked without listing a folder again: the
+        // answer holds while no file read changed and no folder listed
+        // gained or lost an entry.
+        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key &&
+            unchanged(last_verdict.disk, last_verdict.folders)) {
             reason = last_verdict.reason;
             edits_key.clear();
         }
     }
     if (!edits_key.empty()) {
+        // The files read from disk: the configurations on the searched paths
+        // and the model files of the folders on the search paths that no
+        // configuration names, which the loader reads in the empty namespace
+        // and whose references any edit may change.
+        const std::vector<std::string> searched = searchedPaths(entries, analysis->searchPaths());
+        const std::vector<std::filesystem::path> configurations = Bundle::FindBundle::bundleConfigFiles(searched);
+        std::vector<std::filesystem::path> folders(searched.begin(), searched.end());
+        for (const std::filesystem::path& file : configurations) folders.push_back(file.parent_path());
+        const std::vector<std::filesystem::path> outside =
+            unconfiguredFiles(analysis->searchPaths(), entries, folders);
+        std::vector<DiskStamp> disk;
+        disk.reserve(folders.size() + configurations.size() + outside.size() + entries.size());
+        for (const std::filesystem::path& folder : folders) disk.push_back(stampOf(folder, true));
+        for (const std::filesystem::path& file : configurations) disk.push_back(stampOf(file, false));
+        for (const std::filesystem::path& file : outside) disk.push_back(stampOf(file, false));
+        for (const auto& entry : entries) {
+            if (entry->path.extension() == ".kelvo") disk.push_back(stampOf(entry->path, false));
+        }
         const BundleDependencies dependencies(entries, configurations);
         // The model files outside every bundle that the analysis did not
         // read stand in both worlds as they are.
@@ -2078,7 +2116,7 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
             reason = changeOfMeaningAsLoaded(judged, before, after, ops_by_source, ops_of_entry, touched, dependencies);
         }
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        last_verdict = Verdict{analysis, std::move(edits_key), std::move(disk), reason};
+        last_verdict = Verdict{analysis, std::move(edits_key), std::move(disk), folders.size(), reason};
     }
     if (!reason.empty()) throw std::invalid_argument(what + ": " + reason);
 }

@@ -439,10 +439,14 @@ std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::
     const AnalysedWorld world(documents, std::move(what));
     // Put where it is under the name it has: nothing to do, whichever
     // declaration of a name declared twice is meant.
+    const std::vector<DocPtr> known = knownDocuments(documents);
     if (new_namespace == namespaceOf(old_name_with_namespace) && new_name == lastName(old_name_with_namespace)) {
+        // A bundle with no model file is not a model put where it is.
+        if (!modelNamed(known, old_name_with_namespace)) {
+            refuseBundleWithoutDocuments(world, old_name_with_namespace, Wanted::Model);
+        }
         return {};
     }
-    const std::vector<DocPtr> known = knownDocuments(documents);
     if (!modelNamed(known, old_name_with_namespace))
         refuseUnlessWanted(world, known, old_name_with_namespace, Wanted::Model);
     refuseModelDeclaredTwice(world, known, old_name_with_namespace);
