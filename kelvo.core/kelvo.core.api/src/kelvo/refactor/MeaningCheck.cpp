@@ -1804,7 +1804,8 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
         if (!moves && (!text.splits || ns.empty())) continue;
         const std::string why = dependencies.unloadable(ns.front());
         if (why.empty()) continue;
-        const std::string source = entries[i]->document ? entries[i]->document->getSourceId() : entries[i]->path.string();
+        const std::string source = entries[i]->document ? entries[i]->document->getSourceId()
+                                                        : entries[i]->path.string();
         return "the " + std::string(moves ? "file" : "declaration") + " at " +
                placeText(source, moves ? 1 : std::max<std::uint64_t>(text.first_line, 1), 1) +
                " would be loaded in bundle " + writtenName(ns.front()) + ", and " + why +
@@ -2078,8 +2079,7 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
         const std::vector<std::filesystem::path> configurations = Bundle::FindBundle::bundleConfigFiles(searched);
         std::vector<std::filesystem::path> folders(searched.begin(), searched.end());
         for (const std::filesystem::path& file : configurations) folders.push_back(file.parent_path());
-        const std::vector<std::filesystem::path> outside =
-            unconfiguredFiles(analysis->searchPaths(), entries, folders);
+        const std::vector<std::filesystem::path> outside = unconfiguredFiles(analysis->searchPaths(), entries, folders);
         std::vector<DiskStamp> disk;
         disk.reserve(folders.size() + configurations.size() + outside.size() + entries.size());
         for (const std::filesystem::path& folder : folders) disk.push_back(stampOf(folder, true));
