@@ -2285,8 +2285,40 @@ def unread_rows():
     return rows
 
 
+# Every rename of what a file no analysis read takes by name: its reference
+# is named whichever kind of declaration, bundle's or outside every bundle's.
+READ_FROM_OUTSIDE = {
+    "model of a bundle": ({"App/o.kelvo": "O:\n    b is Real: 1\n"}, {}, "c is App.O\n    a is Real: c.b",
+                          lambda d: T.renameModel(d, "App.O", "P"), "2:10"),
+    "attribute of a bundle's model": ({"App/o.kelvo": "O:\n    b is Real: 1\n"}, {}, "c is App.O\n    a is Real: c.b",
+                                      lambda d: T.renameAttribute(d, "App.O.b", "bb"), "3:18"),
+    "method of a bundle's model": ({"App/o.kelvo": "O:\n    fn f() -> Real\n"}, {},
+                                   "c is App.O\n    a is Real: c.f()", lambda d: T.renameMethod(d, "App.O.f", "g"),
+                                   "3:18"),
+    "attribute of a bundle's trait": ({"App/o.kelvo": "O:\n    b is Real: 1\n", "App/t.kelvo": "trait T:\n    t is Real: 5\n"},
+                                      {}, "with App.T\n    a is Real: t", lambda d: T.renameAttribute(d, "App.T.t", "tt"),
+                                      "3:16"),
+    "attribute of a model outside every bundle": (UNREAD_APP, {"y.kelvo": "const Y:\n    z is Real: 2\n"},
+                                                  "c is Y\n    a is Real: c.z",
+                                                  lambda d: T.renameAttribute(d, "Y.z", "zz"), "3:18"),
+    "method of a model outside every bundle": (UNREAD_APP, {"y.kelvo": "Y:\n    fn f() -> Real\n"},
+                                               "c is Y\n    a is Real: c.f()", lambda d: T.renameMethod(d, "Y.f", "g"),
+                                               "3:18"),
+}
+
+
+def read_from_outside_rows():
+    rows = {}
+    for road, (files, given, body, run, place) in READ_FROM_OUTSIDE.items():
+        for folder in ("Other", "Other/S"):
+            rows[f"{road} renamed away from its reader in {folder}"] = (
+                files, given, {f"{folder}/w.kelvo": "W:\n    " + body + "\n"}, run, (f"{folder}/w.kelvo:{place}",))
+    return rows
+
+
 UNREAD_OUTSIDE = {
     **unread_rows(),
+    **read_from_outside_rows(),
     "model moved into a folder no configuration names, onto a name of another such folder": (
         dict(UNREAD_APP, **{"App/q.kelvo": "const B:\n    size is Real: 12\n"}), {},
         {"Other/S/b.kelvo": "const B:\n    size is Real: 14\n"}, lambda d: T.moveModel(d, "App.B", "Loose"),
@@ -2425,6 +2457,7 @@ EMPTY_BUNDLE_PATHS = {
     "model moved and renamed": (lambda d, p: T.moveAndRenameModel(d, p, "App", "K"), "model"),
     "attribute renamed": (lambda d, p: T.renameAttribute(d, p, "z"), "attribute of a model"),
     "method renamed": (lambda d, p: T.renameMethod(d, p, "z"), "method"),
+    "model put where it is": (lambda d, p: T.moveModel(d, p, ""), "model"),
     "namespace renamed into a bundle": (lambda d, p: T.renameNamespace(d, p, "App.K"), None),
     "namespace renamed to another bundle": (lambda d, p: T.renameNamespace(d, p, "Zed"), None),
 }
@@ -2463,3 +2496,91 @@ def test_what_moves_into_a_bundle_whose_configuration_cannot_be_read_is_refused(
             rf"car\.kelvo:2:10 would stand outside every bundle and name the model Empty\.\S+ of bundle Empty, and the "
             rf"configuration file \S*Empty/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
         run(documents)
+
+
+# Only the folders the loader reads are searched: every search path, also
+# one that holds no bundle, resolved when the analysis was made; never the
+# folder of a file the host parsed from elsewhere. Each case: the trees
+# (search path or not), the folder made the working directory, the
+# search paths, the root files parsed, the operation and the place its
+# refusal names, or None where it is accepted.
+CLASHING_B = {"Other/b.kelvo": "const B:\n    size is Real: 14\n"}
+SEARCHED_FOLDERS = {
+    "search path holding only a folder no configuration names": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "two": CLASHING_B}, None, ["one", "two"], [],
+        lambda d: T.moveModel(d, "App.B", ""), "two/Other/b.kelvo:1:7"),
+    "sub-folder of a parsed file's folder off the search paths": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"},
+         "scratch": {"y.kelvo": "const Y:\n    z is Real: 1\n", "notes/old/b.kelvo": "const B:\n    size is Real: 99\n"}},
+        None, ["one"], ["scratch/y.kelvo"], lambda d: T.moveModel(d, "App.B", ""), None),
+    "root model renamed beside a parsed file's folder off the search paths": (
+        {"one": {"App/q.kelvo": "const C:\n    size is Real: 12\n"},
+         "scratch": {"y.kelvo": "const Y:\n    z is Real: 1\n", "notes/old/b.kelvo": "const B:\n    size is Real: 99\n"}},
+        None, ["one"], ["scratch/y.kelvo"], lambda d: T.renameModel(d, "Y", "B"), None),
+    "relative search path, working directory changed after the analysis": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "elsewhere": {"m2/Other/b.kelvo": CLASHING_B[
+            "Other/b.kelvo"]}}, "elsewhere", ["."], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    "relative search path, the clash in its own tree": (
+        {"one": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "elsewhere": {}}, "elsewhere",
+        ["."], [], lambda d: T.moveModel(d, "App.B", ""), "Other/b.kelvo:1:7"),
+}
+
+
+@pytest.mark.parametrize("case", SEARCHED_FOLDERS)
+def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, case):
+    trees, later_cwd, paths, parsed, run, refused = SEARCHED_FOLDERS[case]
+    for tree, files in trees.items():
+        (tmp_path / tree).mkdir()
+        for relative, text in files.items():
+            path = tmp_path / tree / relative
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        if (tmp_path / tree / "App").is_dir():
+            (tmp_path / tree / "App" / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
+    # A relative search path is the first tree's.
+    monkeypatch.chdir(tmp_path / "one")
+    context = k.KelvoContext([p if p == "." else str(tmp_path / p) for p in paths])
+    k.parseFromString(kelvo_string="", kelvo_context=context)
+    for relative in parsed:
+        k.parseFromFile(str(tmp_path / relative), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+    if later_cwd:
+        monkeypatch.chdir(tmp_path / later_cwd)
+    if refused:
+        with pytest.raises(RuntimeError, match=rf"[\s/]{re.escape(refused)}\b"):
+            run(documents)
+    else:
+        assert len(run(documents)) == 1
+
+
+# Moves into a bundle whose configuration names it but cannot be read are
+# refused naming that file, not judged as moves outside every bundle.
+INTO_UNLOADABLE = {
+    "model moved into it": lambda d: T.moveModel(d, "App.B", "Bad"),
+    "model moved into a namespace of it": lambda d: T.moveModel(d, "App.B", "Bad.S"),
+    "model moved and renamed into it": lambda d: T.moveAndRenameModel(d, "App.O", "Bad", "B"),
+    "namespace renamed into it": lambda d: T.renameNamespace(d, "App.A", "Bad"),
+}
+
+
+@pytest.mark.parametrize("operation", INTO_UNLOADABLE)
+@pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
+def test_what_moves_into_a_named_bundle_that_cannot_be_loaded_is_refused_naming_its_configuration(tmp_path, fault,
+                                                                                                  operation):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    root = tmp_path / "bundles"
+    write_tree(root, {"App/o.kelvo": "O:\n    b is Real: 1\n", "App/q.kelvo": "const B:\n    size is Real: 12\n",
+                      "App/A/r.kelvo": "const R:\n    z is Real: 2\n"})
+    for folder in ("Other", "Bad"):
+        (root / folder).mkdir()
+    (root / "Other" / "b.kelvo").write_text(CLASHING_B["Other/b.kelvo"])
+    (root / "Bad" / "config.kelvo").write_text(CONFIG.format(name="Bad", deps=""))
+    loaded = Analysed(root)
+    (root / "Bad" / "config.kelvo").write_text(text)
+    with pytest.raises(RuntimeError) as refused:
+        INTO_UNLOADABLE[operation](loaded.documents)
+    assert re.search(rf"would be loaded in bundle Bad, and the configuration file \S*Bad/config\.kelvo:{line}:{column} "
+                     r"cannot be read \([^)]+\)", str(refused.value)), str(refused.value)
+    assert "no configuration file names" not in str(refused.value)
