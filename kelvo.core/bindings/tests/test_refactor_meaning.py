@@ -1691,7 +1691,7 @@ REFUSALS = [
                                                   "Shop/E/e.kelvo": "# nothing here\n"},
      lambda d: T.renameModel(d, "Shop.E", "Z")),
     ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
-     configuration_beside('config is BundleConfig:\n    name: "Bad"\n    dependencies: "A"\n',
+     configuration_beside('config is BundleConfig:\n    name: "Ext"\n    dependencies: "A"\n',
                           lambda d: T.moveModel(d, "App.Q", "Ext"))),
 ]
 PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
@@ -2169,6 +2169,9 @@ def test_configuration_the_reader_cannot_take_is_named_where_the_answer_needs_it
     write_tree(root, BAD_CONFIGURATION_WORLD)
     loaded = Analysed(root)
     assert loaded.errors == []
+    # A configuration whose name can be read is that bundle's alone: here it
+    # names the bundle the operation reaches into.
+    text = text.replace('"Bad"', '"Ext"')
     with pytest.raises(RuntimeError, match=(
             rf"^{what}: the reference at \S*App/{reader}\.kelvo:2:{at} would stand in bundle App and name the const "
             rf"model {will} of bundle Ext, and the configuration file \S*Bad/config\.kelvo:{line}:{column} cannot be "
@@ -2246,3 +2249,338 @@ def test_namespace_whose_documents_declare_nothing_is_refused_with_their_place(t
             rf": the path {re.escape(path)} names the namespace {re.escape(path)}, whose document at "
             rf"\S*Shop/E/F/[eg]\.kelvo:1:1 declares nothing, and no {wanted}: the operation would change nothing$")):
         operation(loaded.documents, path)
+
+
+# The files of folders that no configuration file names, on disk but not
+# given to the analysis: the loader reads each of them in the empty
+# namespace, beside the files outside every bundle, so what an operation puts
+# there, or a declaration there that it renames, meets them. Each row: the
+# bundles' files, the files outside every bundle given to the analysis, the
+# files on disk alone, the operation, and either the two places the refusal
+# names or the editor's file moves with the model, attribute and value read
+# after them.
+UNREAD_APP = {"App/o.kelvo": "O:\n    b is Real: 1\n"}
+UNREAD_KINDS = {"const model": ("const B:\n    size is Real: {}\n", 7), "model": ("B:\n    size is Real: {}\n", 1),
+                "trait": ("trait B:\n    size is Real: {}\n", 7)}
+
+
+def unread_rows():
+    rows = {}
+    for moved, (moved_text, moved_column) in UNREAD_KINDS.items():
+        for kept, (kept_text, kept_column) in UNREAD_KINDS.items():
+            on_disk = {"Other/b.kelvo": kept_text.format(14)}
+            clash = (f"Other/b.kelvo:1:{kept_column}", f"q.kelvo:1:{moved_column}")
+            rows[f"{moved} moved onto a {kept}"] = (
+                dict(UNREAD_APP, **{"App/q.kelvo": moved_text.format(12)}), {}, on_disk,
+                lambda d: T.moveModel(d, "App.B", ""), clash)
+            rows[f"{moved} moved and renamed onto a {kept}"] = (
+                dict(UNREAD_APP, **{"App/q.kelvo": moved_text.format(12).replace("B", "Q", 1)}), {}, on_disk,
+                lambda d: T.moveAndRenameModel(d, "App.Q", "", "B"), clash)
+            rows[f"namespace of a {moved} renamed onto a {kept}"] = (
+                dict(UNREAD_APP, **{"App/A/q.kelvo": moved_text.format(12)}), {}, on_disk,
+                lambda d: T.renameNamespace(d, "App.A", ""), clash)
+            rows[f"{moved} outside every bundle renamed onto a {kept}"] = (
+                UNREAD_APP, {"q.kelvo": moved_text.format(12).replace("B", "Y", 1)}, on_disk,
+                lambda d: T.renameModel(d, "Y", "B"), clash)
+    return rows
+
+
+# Every rename of what a file no analysis read takes by name: its reference
+# is named whichever kind of declaration, bundle's or outside every bundle's.
+READ_FROM_OUTSIDE = {
+    "model of a bundle": ({"App/o.kelvo": "O:\n    b is Real: 1\n"}, {}, "c is App.O\n    a is Real: c.b",
+                          lambda d: T.renameModel(d, "App.O", "P"), "2:10"),
+    "attribute of a bundle's model": ({"App/o.kelvo": "O:\n    b is Real: 1\n"}, {}, "c is App.O\n    a is Real: c.b",
+                                      lambda d: T.renameAttribute(d, "App.O.b", "bb"), "3:18"),
+    "method of a bundle's model": ({"App/o.kelvo": "O:\n    fn f() -> Real\n"}, {},
+                                   "c is App.O\n    a is Real: c.f()", lambda d: T.renameMethod(d, "App.O.f", "g"),
+                                   "3:18"),
+    "attribute of a bundle's trait": ({"App/o.kelvo": "O:\n    b is Real: 1\n", "App/t.kelvo": "trait T:\n    t is Real: 5\n"},
+                                      {}, "with App.T\n    a is Real: t", lambda d: T.renameAttribute(d, "App.T.t", "tt"),
+                                      "3:16"),
+    "attribute of a model outside every bundle": (UNREAD_APP, {"y.kelvo": "const Y:\n    z is Real: 2\n"},
+                                                  "c is Y\n    a is Real: c.z",
+                                                  lambda d: T.renameAttribute(d, "Y.z", "zz"), "3:18"),
+    "method of a model outside every bundle": (UNREAD_APP, {"y.kelvo": "Y:\n    fn f() -> Real\n"},
+                                               "c is Y\n    a is Real: c.f()", lambda d: T.renameMethod(d, "Y.f", "g"),
+                                               "3:18"),
+}
+
+
+def read_from_outside_rows():
+    rows = {}
+    for road, (files, given, body, run, place) in READ_FROM_OUTSIDE.items():
+        for folder in ("Other", "Other/S"):
+            rows[f"{road} renamed away from its reader in {folder}"] = (
+                files, given, {f"{folder}/w.kelvo": "W:\n    " + body + "\n"}, run, (f"{folder}/w.kelvo:{place}",))
+    return rows
+
+
+UNREAD_OUTSIDE = {
+    **unread_rows(),
+    **read_from_outside_rows(),
+    "model moved into a folder no configuration names, onto a name of another such folder": (
+        dict(UNREAD_APP, **{"App/q.kelvo": "const B:\n    size is Real: 12\n"}), {},
+        {"Other/S/b.kelvo": "const B:\n    size is Real: 14\n"}, lambda d: T.moveModel(d, "App.B", "Loose"),
+        ("Other/S/b.kelvo:1:7", "q.kelvo:1:7")),
+    "namespace of a document-level value renamed onto one of its name": (
+        dict(UNREAD_APP, **{"App/A/v.kelvo": "B is Real: 4\n"}), {}, {"Other/b.kelvo": "B is Real: 3\n"},
+        lambda d: T.renameNamespace(d, "App.A", ""), ("Other/b.kelvo:1:1", "v.kelvo:1:1")),
+    "model outside every bundle renamed away from its reader": (
+        UNREAD_APP, {"y.kelvo": "const Y:\n    size is Real: 12\n"},
+        {"Loose/S/w.kelvo": "W:\n    c is Y\n    a is Real: c.size\n"}, lambda d: T.renameModel(d, "Y", "X"),
+        ("Loose/S/w.kelvo:2:10",)),
+    # Accepted where nothing there takes the name.
+    "model moved beside other names": (
+        dict(UNREAD_APP, **{"App/q.kelvo": "const B:\n    size is Real: 12\n"}), {},
+        {"Other/c.kelvo": "const C:\n    size is Real: 14\n", "Other/S/w.kelvo": "W:\n    c is App.O\n    a is Real: c.b\n"},
+        lambda d: T.moveModel(d, "App.B", ""), ({"App/q.kelvo": "q.kelvo"}, "B", "size", 12)),
+    "model moved beside a document-level value of its name": (
+        dict(UNREAD_APP, **{"App/q.kelvo": "const B:\n    size is Real: 12\n"}), {},
+        {"Other/b.kelvo": "B is Real: 3\n"}, lambda d: T.moveModel(d, "App.B", ""),
+        ({"App/q.kelvo": "q.kelvo"}, "B", "size", 12)),
+    "model outside every bundle renamed with its reader given": (
+        UNREAD_APP, {"y.kelvo": "const Y:\n    size is Real: 12\n", "w.kelvo": "W:\n    c is Y\n    a is Real: c.size\n"},
+        {"Other/c.kelvo": "const C:\n    size is Real: 14\n"}, lambda d: T.renameModel(d, "Y", "X"),
+        ({}, "W", "a", 12)),
+}
+
+
+def analysed_beside(root, given):
+    context = k.KelvoContext([str(root)])
+    k.parseFromString(kelvo_string="", kelvo_context=context)
+    for relative in given:
+        k.parseFromFile(str(root / relative), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    return context, analysis, [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+
+
+@pytest.mark.parametrize("case", UNREAD_OUTSIDE)
+def test_files_no_analysis_read_outside_every_bundle_meet_what_comes_there(tmp_path, case):
+    files, given, on_disk, run, expect = UNREAD_OUTSIDE[case]
+    root = tmp_path / "bundles"
+    write_tree(root, files)
+    for relative, text in {**given, **on_disk}.items():
+        (root / relative).parent.mkdir(parents=True, exist_ok=True)
+        (root / relative).write_text(text)
+    context, analysis, documents = analysed_beside(root, given)
+    assert list(context.getErrors()) == []
+    if isinstance(expect[0], str):
+        with pytest.raises(RuntimeError) as refused:
+            run(documents)
+        # Each place the refusal must name, and nothing accepted.
+        for place in expect:
+            assert re.search(rf"[\s/]{re.escape(place)}\b", str(refused.value)), str(refused.value)
+        return
+    moves, model, attribute, read = expect
+    apply_ops(root, run(documents))
+    del documents, analysis, context
+    for old, new in moves.items():
+        (root / new).parent.mkdir(parents=True, exist_ok=True)
+        shutil.move(str(root / old), str(root / new))
+    given = [p.relative_to(root).as_posix() for p in root.glob("*.kelvo")]
+    # Every file on disk loads beside the files outside every bundle with no error.
+    for relative in on_disk:
+        context, _, _ = analysed_beside(root, given + [relative])
+        assert [(e.getErrorCode(), e.getSourceId()) for e in context.getErrors()] == []
+    context, _, _ = analysed_beside(root, given)
+    holder = next(p for p in given if re.search(rf"^(const )?{model}( is [^:]*)?:", (root / p).read_text(), re.M))
+    assert k.loadModelFromFile(str(root / holder), model, context).getDynamic(attribute).asReal() == read
+
+
+# A configuration the reader cannot take, whose name it can read, is that
+# bundle's alone: a folder no configuration names stays outside every bundle
+# beside it, and only the bundle it names is unknown.
+NAMED_BAD_CONFIGURATIONS = [fault for fault, (text, _, _) in BAD_CONFIGURATIONS.items() if 'name: "Bad"' in text]
+
+
+@pytest.mark.parametrize("folder,named,known", [("Bad", "Bad", True), ("Bad", "Loose", False),
+                                                ("Loose", "Loose", False)])
+@pytest.mark.parametrize("operation", INTO_LOOSE)
+@pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
+def test_unreadable_configuration_whose_name_reads_leaves_unknown_only_that_bundle(tmp_path, fault, operation, folder,
+                                                                                   named, known):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    run, edits = INTO_LOOSE[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, LOOSE_READER)
+    loaded = Analysed(root)
+    (root / folder).mkdir()
+    (root / folder / "config.kelvo").write_text(text.replace('"Bad"', f'"{named}"'))
+    if known:
+        assert [o.new_content for o in run(loaded.documents)] == edits
+        return
+    with pytest.raises(RuntimeError, match=(
+            r"App/A/n\.kelvo:2:10 would stand in bundle Loose and name the const model Lib\.Y\.A of bundle Lib, and "
+            rf"the configuration file \S*{folder}/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
+        run(loaded.documents)
+
+
+# The same operation asked again of the same analysis answers for the files
+# as they stand then: a configuration or a file outside every bundle written
+# between the two calls is read again. Each step: the file written (its text,
+# or None to take it away), and whether the call is then accepted.
+ASKED_AGAIN = [
+    (None, None, True),
+    ("Bad/config.kelvo", 'config is BundleConfig:\n    name: "X\n', False),
+    ("Bad/config.kelvo", CONFIG.format(name="Bad", deps=""), True),
+    ("Other/n.kelvo", "N:\n    b is Real: 1\n", False),
+    ("Other/n.kelvo", "M:\n    b is Real: 1\n    c is Real: 2\n", True),
+    ("Other/n.kelvo", None, True),
+]
+
+
+def test_answer_asked_again_follows_the_files_written_in_between(tmp_path):
+    root = tmp_path / "bundles"
+    write_tree(root, LOOSE_READER)
+    loaded = Analysed(root)
+    run, edits = INTO_LOOSE["model moved"]
+    for relative, text, accepted in ASKED_AGAIN:
+        if relative and text is None:
+            (root / relative).unlink()
+        elif relative:
+            (root / relative).parent.mkdir(exist_ok=True)
+            (root / relative).write_text(text)
+        if accepted:
+            assert [o.new_content for o in run(loaded.documents)] == edits, relative
+            continue
+        with pytest.raises(RuntimeError, match=re.escape(relative)):
+            run(loaded.documents)
+
+
+# A path that names a configured bundle holding no model file: nothing there
+# is renamed or moved, and a bundle is renamed in its configuration file.
+# A path below it names nothing and has no edits.
+EMPTY_BUNDLE_PATHS = {
+    "model renamed": (lambda d, p: T.renameModel(d, p, "Zz"), "model"),
+    "model moved": (lambda d, p: T.moveModel(d, p, "App.K"), "model"),
+    "model moved and renamed": (lambda d, p: T.moveAndRenameModel(d, p, "App", "K"), "model"),
+    "attribute renamed": (lambda d, p: T.renameAttribute(d, p, "z"), "attribute of a model"),
+    "method renamed": (lambda d, p: T.renameMethod(d, p, "z"), "method"),
+    "model put where it is": (lambda d, p: T.moveModel(d, p, ""), "model"),
+    "namespace renamed into a bundle": (lambda d, p: T.renameNamespace(d, p, "App.K"), None),
+    "namespace renamed to another bundle": (lambda d, p: T.renameNamespace(d, p, "Zed"), None),
+}
+
+
+@pytest.mark.parametrize("operation", EMPTY_BUNDLE_PATHS)
+def test_path_naming_a_configured_bundle_with_no_model_file_is_refused(tmp_path, operation):
+    run, wanted = EMPTY_BUNDLE_PATHS[operation]
+    root = tmp_path / "bundles"
+    write_tree(root, {"App/o.kelvo": "O:\n    b is Real: 1\n"})
+    (root / "Empty").mkdir()
+    (root / "Empty" / "config.kelvo").write_text(CONFIG.format(name="Empty", deps=""))
+    loaded = Analysed(root)
+    bundle = r"the bundle that \S*Empty/config\.kelvo:2:11 names, which holds no model file"
+    with pytest.raises(RuntimeError, match=(
+            rf": the path Empty names {bundle}, and no {wanted}: the operation would change nothing$" if wanted else
+            rf": the namespace Empty is {bundle}: the edits would change nothing, and a bundle is renamed in its "
+            r"configuration file$")):
+        run(loaded.documents, "Empty")
+    assert list(run(loaded.documents, "Empty.S")) == []
+
+
+# A bundle whose configuration the reader cannot take, though the name it
+# writes can be read, is there but cannot be loaded: what moves into it is
+# refused, also for a reader outside every bundle, naming that file.
+@pytest.mark.parametrize("operation", ROOT_INTO_EMPTY)
+@pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
+def test_what_moves_into_a_bundle_whose_configuration_cannot_be_read_is_refused(tmp_path, fault, operation):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    run, _ = ROOT_INTO_EMPTY[operation]
+    (tmp_path / "Empty").mkdir()
+    (tmp_path / "Empty" / "config.kelvo").write_text(CONFIG.format(name="Empty", deps=""))
+    context, documents = analysed_with_root_files(tmp_path, ROOT_FILES, [])
+    (tmp_path / "Empty" / "config.kelvo").write_text(text.replace('"Bad"', '"Empty"'))
+    with pytest.raises(RuntimeError, match=(
+            rf"car\.kelvo:2:10 would stand outside every bundle and name the model Empty\.\S+ of bundle Empty, and the "
+            rf"configuration file \S*Empty/config\.kelvo:{line}:{column} cannot be read \([^)]+\)")):
+        run(documents)
+
+
+# Only the folders the loader reads are searched: every search path, also
+# one that holds no bundle, resolved when the analysis was made; never the
+# folder of a file the host parsed from elsewhere. Each case: the trees
+# (search path or not), the folder made the working directory, the
+# search paths, the root files parsed, the operation and the place its
+# refusal names, or None where it is accepted.
+CLASHING_B = {"Other/b.kelvo": "const B:\n    size is Real: 14\n"}
+SEARCHED_FOLDERS = {
+    "search path holding only a folder no configuration names": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "two": CLASHING_B}, None, ["one", "two"], [],
+        lambda d: T.moveModel(d, "App.B", ""), "two/Other/b.kelvo:1:7"),
+    "sub-folder of a parsed file's folder off the search paths": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"},
+         "scratch": {"y.kelvo": "const Y:\n    z is Real: 1\n", "notes/old/b.kelvo": "const B:\n    size is Real: 99\n"}},
+        None, ["one"], ["scratch/y.kelvo"], lambda d: T.moveModel(d, "App.B", ""), None),
+    "root model renamed beside a parsed file's folder off the search paths": (
+        {"one": {"App/q.kelvo": "const C:\n    size is Real: 12\n"},
+         "scratch": {"y.kelvo": "const Y:\n    z is Real: 1\n", "notes/old/b.kelvo": "const B:\n    size is Real: 99\n"}},
+        None, ["one"], ["scratch/y.kelvo"], lambda d: T.renameModel(d, "Y", "B"), None),
+    "relative search path, working directory changed after the analysis": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "elsewhere": {"m2/Other/b.kelvo": CLASHING_B[
+            "Other/b.kelvo"]}}, "elsewhere", ["."], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    "relative search path, the clash in its own tree": (
+        {"one": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "elsewhere": {}}, "elsewhere",
+        ["."], [], lambda d: T.moveModel(d, "App.B", ""), "Other/b.kelvo:1:7"),
+}
+
+
+@pytest.mark.parametrize("case", SEARCHED_FOLDERS)
+def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, case):
+    trees, later_cwd, paths, parsed, run, refused = SEARCHED_FOLDERS[case]
+    for tree, files in trees.items():
+        (tmp_path / tree).mkdir()
+        for relative, text in files.items():
+            path = tmp_path / tree / relative
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        if (tmp_path / tree / "App").is_dir():
+            (tmp_path / tree / "App" / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
+    # A relative search path is the first tree's.
+    monkeypatch.chdir(tmp_path / "one")
+    context = k.KelvoContext([p if p == "." else str(tmp_path / p) for p in paths])
+    k.parseFromString(kelvo_string="", kelvo_context=context)
+    for relative in parsed:
+        k.parseFromFile(str(tmp_path / relative), context)
+    analysis = k.analyze(kelvo_context=context, model=None)
+    assert list(context.getErrors()) == []
+    documents = [d for d in analysis.findAllDocuments() if d.getSourceId() != "<no file>"]
+    if later_cwd:
+        monkeypatch.chdir(tmp_path / later_cwd)
+    if refused:
+        with pytest.raises(RuntimeError, match=rf"[\s/]{re.escape(refused)}\b"):
+            run(documents)
+    else:
+        assert len(run(documents)) == 1
+
+
+# Moves into a bundle whose configuration names it but cannot be read are
+# refused naming that file, not judged as moves outside every bundle.
+INTO_UNLOADABLE = {
+    "model moved into it": lambda d: T.moveModel(d, "App.B", "Bad"),
+    "model moved into a namespace of it": lambda d: T.moveModel(d, "App.B", "Bad.S"),
+    "model moved and renamed into it": lambda d: T.moveAndRenameModel(d, "App.O", "Bad", "B"),
+    "namespace renamed into it": lambda d: T.renameNamespace(d, "App.A", "Bad"),
+}
+
+
+@pytest.mark.parametrize("operation", INTO_UNLOADABLE)
+@pytest.mark.parametrize("fault", NAMED_BAD_CONFIGURATIONS)
+def test_what_moves_into_a_named_bundle_that_cannot_be_loaded_is_refused_naming_its_configuration(tmp_path, fault,
+                                                                                                  operation):
+    text, line, column = BAD_CONFIGURATIONS[fault]
+    root = tmp_path / "bundles"
+    write_tree(root, {"App/o.kelvo": "O:\n    b is Real: 1\n", "App/q.kelvo": "const B:\n    size is Real: 12\n",
+                      "App/A/r.kelvo": "const R:\n    z is Real: 2\n"})
+    for folder in ("Other", "Bad"):
+        (root / folder).mkdir()
+    (root / "Other" / "b.kelvo").write_text(CLASHING_B["Other/b.kelvo"])
+    (root / "Bad" / "config.kelvo").write_text(CONFIG.format(name="Bad", deps=""))
+    loaded = Analysed(root)
+    (root / "Bad" / "config.kelvo").write_text(text)
+    with pytest.raises(RuntimeError) as refused:
+        INTO_UNLOADABLE[operation](loaded.documents)
+    assert re.search(rf"would be loaded in bundle Bad, and the configuration file \S*Bad/config\.kelvo:{line}:{column} "
+                     r"cannot be read \([^)]+\)", str(refused.value)), str(refused.value)
+    assert "no configuration file names" not in str(refused.value)

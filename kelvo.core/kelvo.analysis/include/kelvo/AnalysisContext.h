@@ -72,6 +72,10 @@ public:
     // on): a load follows them to find what its bundle reaches.
     void knowBundleConfigs(std::vector<Kelvo::Bundle::BundleConfig> configs);
     const std::vector<Kelvo::Bundle::BundleConfig>& bundleConfigs() const { return bundle_configs; }
+    // The folders the host's loader searches for bundles and model files,
+    // made absolute when the analysis was made.
+    void knowSearchPaths(std::vector<std::string> paths) { search_paths = std::move(paths); }
+    const std::vector<std::string>& searchPaths() const { return search_paths; }
 #endif
     // Empties the bundle list: later searches see no documents. The documents
     // keep what this analysis bound while it lives (the host may still read
@@ -122,6 +126,7 @@ private:
     // What release() let go: unbound at destruction.
     std::vector<BundleLookup> released;
     std::vector<Kelvo::Bundle::BundleConfig> bundle_configs;
+    std::vector<std::string> search_paths;
     std::shared_ptr<Kelvo::ErrorReporter> error_reporter;
     SymTreePtr symbol_tree;
 };

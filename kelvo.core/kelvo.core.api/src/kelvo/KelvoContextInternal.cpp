@@ -837,6 +837,15 @@ void KelvoContextInternal::createAnalysisContext() {
     }
     analysis_context = std::make_shared<Kelvo::Analysis::AnalysisContext>(std::move(bundles), error_reporter);
     analysis_context->knowBundleConfigs(bundle_configs);
+    // Resolved now: a later change of the working directory leaves the
+    // folders the analysis was made from as they were.
+    std::vector<std::string> searched;
+    for (const std::string& path : bundle_paths) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(path, ec);
+        searched.push_back(ec ? path : absolute.lexically_normal().string());
+    }
+    analysis_context->knowSearchPaths(std::move(searched));
 }
 
 void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin) {

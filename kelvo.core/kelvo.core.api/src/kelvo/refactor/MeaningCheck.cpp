@@ -196,7 +196,8 @@ std::unique_ptr<World> analyse(const std::vector<std::shared_ptr<DocumentContext
     std::map<std::string, std::size_t> bundle_index;
     const auto enter = [&](const DocumentContext& original, const std::string& text,
                            const std::vector<std::string>& ns) {
-        DocPtr document = Parser::parse(text, original.document->getSourceId(), *world->reporter);
+        const std::string source = original.document ? original.document->getSourceId() : original.path.string();
+        DocPtr document = Parser::parse(text, source, *world->reporter);
         for (const std::string& segment : ns) document->appendToNamespace(segment);
         auto entry = std::make_shared<DocumentContext>(text, original.path, original.bundle, document);
         auto [it, added] = bundle_index.emplace(original.bundle.name, bundles.size());
@@ -898,24 +899,78 @@ DocPtr documentReached(const NodePtr& target) {
 // having no configuration file it is never loaded as a bundle, so only a
 // short name within one document reaches what it holds. A configured bundle
 // with no model file yet is judged by its configuration like any other.
+// Where the loader looks for bundles: its search paths, the folder holding a
+// bundle's folder, and that of the files outside every bundle. A folder
+// written relative to the working directory is taken from the search paths,
+// resolved when the analysis was made, whenever the analysis knows them.
+std::vector<std::string> searchedPaths(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                                       const std::vector<std::string>& search_paths) {
+    std::set<std::string> searched(search_paths.begin(), search_paths.end());
+    const auto add = [&](const std::filesystem::path& folder) {
+        if (folder.is_absolute() || search_paths.empty()) searched.insert(folder.empty() ? "." : folder.string());
+    };
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        if (entry->bundle.config_file_path.empty()) {
+            if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
+                add(entry->path.parent_path());
+            }
+            continue;
+        }
+        add(entry->bundle.config_file_path.parent_path().parent_path());
+    }
+    return std::vector<std::string>(searched.begin(), searched.end());
+}
+
+// The bundle name a configuration file writes (`name: "..."`), read from its
+// tokens alone: a file the reader cannot take may still say whose it is.
+// Nothing when the file cannot be read or writes no name, or more than one.
+std::optional<std::string> writtenBundleName(const std::filesystem::path& file) {
+    std::string reason;
+    const std::optional<std::string> text = Utils::tryReadFile(file, reason);
+    if (!text) return std::nullopt;
+    ErrorReporter reporter;
+    const TokenVector tokens = Tokenizer::tokenize(text->data(), text->size(), file.string(), reporter);
+    std::optional<std::string> name;
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i - 2].lexeme != "name" || tokens[i - 1].type != TokenType::Colon) continue;
+        const std::string& lexeme = tokens[i].lexeme;
+        if (tokens[i].type != TokenType::String || lexeme.size() < 2 || lexeme.front() != '"' || lexeme.back() != '"' ||
+            name) {
+            return std::nullopt;
+        }
+        name = lexeme.substr(1, lexeme.size() - 2);
+    }
+    if (name && name->empty()) return std::nullopt;
+    return name;
+}
+
+// Where the configuration file writes the bundle's name ("file:line:column");
+// the file's start when it cannot be found.
+std::string bundleNamePlace(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    std::ifstream stream(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    ErrorReporter reporter;
+    const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), path, reporter);
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i].type == TokenType::String && tokens[i - 1].type == TokenType::Colon &&
+            tokens[i - 2].lexeme == "name") {
+            return placeText(path, tokens[i].line, tokens[i].column);
+        }
+    }
+    return placeText(path, 1, 1);
+}
+
 class BundleDependencies {
 public:
-    explicit BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries) {
-        // Where the loader looks for bundles: the folder holding a bundle's
-        // folder, and that of the files outside every bundle.
-        std::set<std::string> searched;
+    // `configurations` are the configuration files on the searched paths.
+    BundleDependencies(const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                       const std::vector<std::filesystem::path>& configurations) {
         std::set<std::filesystem::path> analysed;
         for (const auto& entry : entries) {
             if (entry && entry->document) existing.insert(bundleOf(entry->document));
-            if (!entry) continue;
-            if (entry->bundle.config_file_path.empty()) {
-                if (entry->document && entry->document->getNamespace().empty() && entry->path.extension() == ".kelvo") {
-                    const std::filesystem::path folder = entry->path.parent_path();
-                    searched.insert(folder.empty() ? std::string(".") : folder.string());
-                }
-                continue;
-            }
-            searched.insert(entry->bundle.config_file_path.parent_path().parent_path().string());
+            if (!entry || entry->bundle.config_file_path.empty()) continue;
             analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
             dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
@@ -923,9 +978,9 @@ public:
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
         // Each is read on its own: one the reader cannot take leaves only
-        // its own bundle unknown, whichever that is.
-        const std::vector<std::string> paths(searched.begin(), searched.end());
-        for (const std::filesystem::path& file : Bundle::FindBundle::bundleConfigFiles(paths)) {
+        // its own bundle unknown, whichever that is; one whose name can be
+        // read is that bundle's, and leaves the others known.
+        for (const std::filesystem::path& file : configurations) {
             // What the documents' own bundles depend on is what they were
             // analysed with.
             if (analysed.count(Bundle::pathIdentity(file))) continue;
@@ -934,10 +989,32 @@ public:
                 if (!found || found->name.empty() || direct.count(found->name)) continue;
                 existing.insert(found->name);
                 dependOn(direct[found->name], found->dependencies);
+                configured.emplace(found->name, file);
             } catch (const std::exception& failure) {
-                if (unreadable.empty()) unreadable = unreadableConfiguration(failure.what());
+                const std::string why = unreadableConfiguration(failure.what());
+                // The bundle it names is there but cannot be loaded: what
+                // the edits put there is judged as unknown.
+                if (const std::optional<std::string> name = writtenBundleName(file)) {
+                    unreadable_named.emplace(*name, why);
+                } else if (unreadable.empty()) {
+                    unreadable = why;
+                }
             }
         }
+    }
+
+    // Why the bundle of that name cannot be loaded, when a configuration
+    // file names it but cannot be read otherwise; empty when none does.
+    std::string unloadable(const std::string& name) const {
+        const auto named = unreadable_named.find(name);
+        return named == unreadable_named.end() ? std::string() : named->second;
+    }
+
+    // The configuration file of a bundle no analysed document belongs to,
+    // when one on the searched paths names it; empty when none does.
+    std::filesystem::path configurationOnlyOf(const std::string& name) const {
+        const auto found = configured.find(name);
+        return found == configured.end() ? std::filesystem::path() : found->second;
     }
 
     // Why the answers about the bundle of that name cannot be given, when a
@@ -945,7 +1022,8 @@ public:
     // neither a document nor a readable configuration tells of that bundle
     // (the unread one may be its own); empty when they can.
     std::string unknown(const std::string& name) const {
-        if (unreadable.empty() || name.empty() || direct.count(name)) return std::string();
+        if (name.empty() || direct.count(name)) return std::string();
+        if (const auto named = unreadable_named.find(name); named != unreadable_named.end()) return named->second;
         return unreadable;
     }
 
@@ -1021,9 +1099,87 @@ private:
 
     std::map<std::string, std::set<std::string>> direct;
     std::set<std::string> existing;
+    std::map<std::string, std::filesystem::path> configured;
+    // Why a configuration cannot be read: by the name it writes, and the
+    // first of those that write none.
+    std::map<std::string, std::string> unreadable_named;
     std::string unreadable;
     mutable std::map<std::pair<std::string, std::string>, bool> answers;
 };
+
+// ---------------------------------------------------------------- files on disk
+
+// The model files on the search paths that the analysis did not read and
+// no configuration file's folder holds: the loader reads each of them in the
+// empty namespace, beside the files outside every bundle it was given. A
+// folder with a configuration file is a bundle's, with all it holds; links
+// to folders are not followed, so every folder is listed once. The folders
+// looked at are added to `folders`.
+std::vector<std::filesystem::path> unconfiguredFiles(const std::vector<std::string>& searched,
+                                                     const std::vector<std::shared_ptr<DocumentContext>>& entries,
+                                                     std::vector<std::filesystem::path>& folders) {
+    namespace fs = std::filesystem;
+    std::set<fs::path> analysed;
+    for (const auto& entry : entries) {
+        if (entry && entry->path.extension() == ".kelvo") analysed.insert(Bundle::pathIdentity(entry->path));
+    }
+    std::set<fs::path> listed;
+    std::vector<fs::path> found;
+    for (const std::string& root : searched) {
+        std::vector<fs::path> pending{fs::path(root)};
+        while (!pending.empty()) {
+            const fs::path folder = std::move(pending.back());
+            pending.pop_back();
+            std::error_code ec;
+            if (!listed.insert(Bundle::pathIdentity(folder)).second) continue;
+            folders.push_back(folder);
+            if (fs::exists(fs::symlink_status(folder / "config.kelvo", ec))) continue;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const fs::path path = it->path();
+                std::error_code kind_ec;
+                if (fs::is_directory(fs::symlink_status(path, kind_ec))) {
+                    pending.push_back(path);
+                } else if (path.extension() == ".kelvo" && fs::is_regular_file(fs::status(path, kind_ec)) &&
+                           !analysed.count(Bundle::pathIdentity(path))) {
+                    found.push_back(path);
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// What the file system tells of a file or folder a check reads: its
+// modification time and, for a file, its size. A folder's time changes when
+// an entry is added to it, removed or renamed, so a check made with the
+// stamps of the folders it listed and the files it read holds, without
+// listing the folders again, as long as none of them changed.
+struct DiskStamp {
+    std::filesystem::path path;
+    long long time = -1;
+    std::uintmax_t size = 0;
+    bool operator==(const DiskStamp& other) const = default;
+};
+
+DiskStamp stampOf(const std::filesystem::path& path, bool folder) {
+    DiskStamp stamp{path};
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (!ec) stamp.time = static_cast<long long>(time.time_since_epoch().count());
+    if (!folder) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        stamp.size = ec ? std::numeric_limits<std::uintmax_t>::max() : size;
+    }
+    return stamp;
+}
+
+bool unchanged(const std::vector<DiskStamp>& stamps, std::size_t folders) {
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        if (!(stampOf(stamps[i].path, i < folders) == stamps[i])) return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- errors
 
@@ -1638,6 +1794,23 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
                                     const std::vector<std::optional<Text>>& after, const OpsBySource& ops_by_source,
                                     const OpsOfEntry& ops_of_entry, const std::string& touched,
                                     const BundleDependencies& dependencies) {
+    // A bundle whose configuration names it but cannot be read is there,
+    // yet what it would load cannot be told.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!after[i] || entries[i]->path.extension() != ".kelvo") continue;
+        const Text& text = *after[i];
+        const bool moves = text.ns != before[i]->ns && !text.ns.empty();
+        const std::vector<std::string>& ns = moves ? text.ns : text.leaving_ns;
+        if (!moves && (!text.splits || ns.empty())) continue;
+        const std::string why = dependencies.unloadable(ns.front());
+        if (why.empty()) continue;
+        const std::string source = entries[i]->document ? entries[i]->document->getSourceId()
+                                                        : entries[i]->path.string();
+        return "the " + std::string(moves ? "file" : "declaration") + " at " +
+               placeText(source, moves ? 1 : std::max<std::uint64_t>(text.first_line, 1), 1) +
+               " would be loaded in bundle " + writtenName(ns.front()) + ", and " + why +
+               ", so the check cannot tell what it would meet there";
+    }
     std::vector<std::optional<Text>> loaded = after;
     std::string folder;
     const auto unconfigured = [&](std::vector<std::string>& ns) {
@@ -1665,8 +1838,13 @@ std::string changeOfMeaningAsLoaded(const std::vector<std::shared_ptr<DocumentCo
 struct Verdict {
     std::weak_ptr<Analysis::AnalysisContext> analysis;
     std::string edits;
+    // The folders listed and the files read besides the analysis, as they
+    // stood; the first `folders` are folders.
+    std::vector<DiskStamp> disk;
+    std::size_t folders = 0;
     std::string reason;
 };
+
 std::mutex verdict_mutex;
 Verdict last_verdict;
 
@@ -1717,21 +1895,17 @@ bool AnalysedWorld::hasBundle(const std::string& name) const {
 std::string AnalysedWorld::configurationOf(const std::string& name) const {
     for (const auto& entry : entries) {
         if (entry->bundle.name != name || entry->bundle.config_file_path.empty()) continue;
-        const std::string path = entry->bundle.config_file_path.string();
-        std::ifstream file(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ErrorReporter reporter;
-        const TokenVector tokens = Tokenizer::tokenize(text.data(), text.size(), path, reporter);
-        // The text of `name: "..."`; the file's start when it cannot be found.
-        for (std::size_t i = 2; i < tokens.size(); ++i) {
-            if (tokens[i].type == TokenType::String && tokens[i - 1].type == TokenType::Colon &&
-                tokens[i - 2].lexeme == "name") {
-                return placeText(path, tokens[i].line, tokens[i].column);
-            }
-        }
-        return placeText(path, 1, 1);
+        return bundleNamePlace(entry->bundle.config_file_path);
     }
     return std::string();
+}
+
+std::string AnalysedWorld::configurationWithoutDocuments(const std::string& name) const {
+    if (name.empty() || hasBundle(name)) return std::string();
+    const std::vector<std::string> searched = searchedPaths(entries, analysis->searchPaths());
+    const BundleDependencies dependencies(entries, Bundle::FindBundle::bundleConfigFiles(searched));
+    const std::filesystem::path file = dependencies.configurationOnlyOf(name);
+    return file.empty() ? std::string() : bundleNamePlace(file);
 }
 
 bool AnalysedWorld::writesMethodInBlock(const ModelDeclPtr& model, const std::string& name) const {
@@ -1887,20 +2061,62 @@ void AnalysedWorld::refuseChangeOfMeaning(const std::vector<DocumentEdits>& edit
     std::string reason;
     {
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key) {
+        // The stamps are checked without listing a folder again: the
+        // answer holds while no file read changed and no folder listed
+        // gained or lost an entry.
+        if (last_verdict.analysis.lock() == analysis && last_verdict.edits == edits_key &&
+            unchanged(last_verdict.disk, last_verdict.folders)) {
             reason = last_verdict.reason;
             edits_key.clear();
         }
     }
     if (!edits_key.empty()) {
-        const BundleDependencies dependencies(entries);
-        reason = changeOfMeaning(entries, before, after, ops_by_source, ops_of_entry, touched, dependencies);
+        // The files read from disk: the configurations on the searched paths
+        // and the model files of the folders on the search paths that no
+        // configuration names, which the loader reads in the empty namespace
+        // and whose references any edit may change.
+        const std::vector<std::string> searched = searchedPaths(entries, analysis->searchPaths());
+        const std::vector<std::filesystem::path> configurations = Bundle::FindBundle::bundleConfigFiles(searched);
+        std::vector<std::filesystem::path> folders(searched.begin(), searched.end());
+        for (const std::filesystem::path& file : configurations) folders.push_back(file.parent_path());
+        const std::vector<std::filesystem::path> outside = unconfiguredFiles(analysis->searchPaths(), entries, folders);
+        std::vector<DiskStamp> disk;
+        disk.reserve(folders.size() + configurations.size() + outside.size() + entries.size());
+        for (const std::filesystem::path& folder : folders) disk.push_back(stampOf(folder, true));
+        for (const std::filesystem::path& file : configurations) disk.push_back(stampOf(file, false));
+        for (const std::filesystem::path& file : outside) disk.push_back(stampOf(file, false));
+        for (const auto& entry : entries) {
+            if (entry->path.extension() == ".kelvo") disk.push_back(stampOf(entry->path, false));
+        }
+        const BundleDependencies dependencies(entries, configurations);
+        // The model files outside every bundle that the analysis did not
+        // read stand in both worlds as they are.
+        std::vector<std::shared_ptr<DocumentContext>> judged = entries;
+        Bundle::BundleConfig outside_bundle;
+        outside_bundle.name = "<outside>";
+        for (const auto& entry : entries) {
+            if (entry->bundle.config_file_path.empty() && entry->document && entry->document->getNamespace().empty()) {
+                outside_bundle = entry->bundle;
+                break;
+            }
+        }
+        for (const std::filesystem::path& file : outside) {
+            std::string why;
+            std::optional<std::string> text = Utils::tryReadFile(file, why);
+            if (!text) continue;
+            if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
+            Text unedited;
+            unedited.text = *text;
+            before.push_back(unedited);
+            after.push_back(unedited);
+            judged.push_back(std::make_shared<DocumentContext>(std::move(*text), file, outside_bundle));
+        }
+        reason = changeOfMeaning(judged, before, after, ops_by_source, ops_of_entry, touched, dependencies);
         if (reason.empty()) {
-            reason = changeOfMeaningAsLoaded(entries, before, after, ops_by_source, ops_of_entry, touched,
-                                             dependencies);
+            reason = changeOfMeaningAsLoaded(judged, before, after, ops_by_source, ops_of_entry, touched, dependencies);
         }
         const std::lock_guard<std::mutex> lock(verdict_mutex);
-        last_verdict = Verdict{analysis, std::move(edits_key), reason};
+        last_verdict = Verdict{analysis, std::move(edits_key), std::move(disk), folders.size(), reason};
     }
     if (!reason.empty()) throw std::invalid_argument(what + ": " + reason);
 }

@@ -79,6 +79,11 @@ public:
     // name ("file:line:column"); empty when the bundle has none.
     std::string configurationOf(const std::string& name) const;
 
+    // Where a configuration file on the searched paths writes the name of a
+    // bundle that holds no analysed document ("file:line:column"); empty
+    // when no such configuration names it.
+    std::string configurationWithoutDocuments(const std::string& name) const;
+
     // Where the analysis reported an error told as `text` ("SymbolAlreadyDefined (P)")
     // in one of the files `sources` names ("file:line:column"); empty for none.
     std::string reportedAt(const std::string& text, const std::set<std::string>& sources) const;

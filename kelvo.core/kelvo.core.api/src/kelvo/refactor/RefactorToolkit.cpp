@@ -331,6 +331,23 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
     return nullptr;
 }
 
+// Refuses a path that names a bundle a configuration file configures and no
+// document belongs to: nothing there is renamed or moved, and a bundle is
+// renamed in its configuration file.
+void refuseBundleWithoutDocuments(const AnalysedWorld& world, const std::string& path, Wanted wanted) {
+    if (Utils::split(path, ".").size() != 1) return;
+    const std::string configuration = world.configurationWithoutDocuments(path);
+    if (configuration.empty()) return;
+    const std::string holds = " the bundle that " + configuration + " names, which holds no model file";
+    if (wanted == Wanted::Namespace) {
+        throw std::invalid_argument(world.description() + ": the namespace " + writtenName(path) + " is" + holds +
+                                    ": the edits would change nothing, and a bundle is renamed in its "
+                                    "configuration file");
+    }
+    throw std::invalid_argument(world.description() + ": the path " + writtenName(path) + " names" + holds +
+                                ", and no " + wantedText(wanted) + ": the operation would change nothing");
+}
+
 // Refuses a path that names a member its model takes on from a base or a
 // trait, a method's parameter or a namespace: none of them is what the
 // operation works on there.
@@ -360,7 +377,10 @@ void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>&
     }
     DocPtr found;
     const NodePtr held = namespaceHolds(known, path, found);
-    if (!found) return;
+    if (!found) {
+        refuseBundleWithoutDocuments(world, path, wanted);
+        return;
+    }
     throw std::invalid_argument(
         refused + "the namespace " + writtenName(path) +
         (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
@@ -419,10 +439,14 @@ std::vector<ReplaceOp> moveAndRename(const std::vector<DocPtr>& documents, std::
     const AnalysedWorld world(documents, std::move(what));
     // Put where it is under the name it has: nothing to do, whichever
     // declaration of a name declared twice is meant.
+    const std::vector<DocPtr> known = knownDocuments(documents);
     if (new_namespace == namespaceOf(old_name_with_namespace) && new_name == lastName(old_name_with_namespace)) {
+        // A bundle with no model file is not a model put where it is.
+        if (!modelNamed(known, old_name_with_namespace)) {
+            refuseBundleWithoutDocuments(world, old_name_with_namespace, Wanted::Model);
+        }
         return {};
     }
-    const std::vector<DocPtr> known = knownDocuments(documents);
     if (!modelNamed(known, old_name_with_namespace))
         refuseUnlessWanted(world, known, old_name_with_namespace, Wanted::Model);
     refuseModelDeclaredTwice(world, known, old_name_with_namespace);
