@@ -15,11 +15,15 @@
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/Token.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,6 +43,15 @@ std::string namespaceOf(const std::string& qualified) {
     std::vector<std::string> pieces = Utils::split(qualified, ".");
     pieces.pop_back();  // split always gives at least one piece
     return Utils::join(pieces, ".", 0);
+}
+
+// An attribute line that declares the member its path names: an `is`
+// line. A line that only gives a value to a member the model takes on from a
+// base or a trait (`t: 7`), or narrows one (`t becomes U`), declares nothing:
+// the member is the base's or the trait's.
+VarAssignPtr declaringLine(const NodePtr& member) {
+    const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+    return attribute && attribute->getOperatorToken().type == TokenType::Is ? attribute : nullptr;
 }
 
 // The model named by the longest proper start of a dotted path, with the
@@ -147,7 +160,7 @@ NodePtr memberOfOtherKind(const std::vector<DocPtr>& known, const std::string& p
     for (const NodePtr& member : model->getMembers()) {
         if (!member) continue;
         const MethodDeclPtr method = member->asMethodDeclaration();
-        const VarAssignPtr attribute = member->asVarAssignment();
+        const VarAssignPtr attribute = declaringLine(member);
         if (method && method->getName() == name) {
             if (wants_method) return nullptr;
             other = member;
@@ -166,7 +179,7 @@ bool declaresAttribute(const std::vector<DocPtr>& known, const std::string& path
     if (!model) return false;
     const std::string name = lastName(path);
     return std::any_of(model->getMembers().begin(), model->getMembers().end(), [&](const NodePtr& member) {
-        const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+        const VarAssignPtr attribute = declaringLine(member);
         return attribute && attribute->getFullPathAsString() == name;
     });
 }
@@ -194,12 +207,13 @@ const char* wantedText(Wanted wanted) {
     return "";
 }
 
-// The member of a model of that one name, a method or an attribute.
+// The member of a model of that one name that the model declares, a method
+// or an attribute.
 NodePtr memberNamed(ModelDeclaration& model, const std::string& name) {
     for (const NodePtr& member : model.getMembers()) {
         if (!member) continue;
         const MethodDeclPtr method = member->asMethodDeclaration();
-        const VarAssignPtr attribute = member->asVarAssignment();
+        const VarAssignPtr attribute = declaringLine(member);
         if ((method && method->getName() == name) || (attribute && attribute->getFullPathAsString() == name)) {
             return member;
         }
@@ -295,6 +309,51 @@ NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path
     return nullptr;
 }
 
+// Where the first character of a file that is not blank space stands (after
+// a leading byte-order mark, which the stored text leaves out); line 0 when
+// the file holds none or cannot be read. Read only to word a refusal.
+std::pair<std::uint64_t, std::uint64_t> firstText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++column;
+        } else {
+            return {line, column};
+        }
+    }
+    return {0, 0};
+}
+
+// How a refusal names a document of a namespace whose documents declare
+// nothing: the place of its first text (a comment, say) in a document of the
+// namespace itself before one of a namespace nested in it; a document that
+// holds no text at all has no such place, and is named as empty.
+std::string documentDeclaringNothing(const std::vector<DocPtr>& known, const std::string& path) {
+    const std::vector<std::string> segments = splitNamespace(path);
+    DocPtr empty;
+    for (const bool own : {true, false}) {
+        for (const DocPtr& document : known) {
+            const std::vector<std::string>& ns = document->getNamespace();
+            if ((ns.size() == segments.size()) != own || ns.size() < segments.size() ||
+                !std::equal(segments.begin(), segments.end(), ns.begin())) {
+                continue;
+            }
+            const auto [line, column] = firstText(document->getSourceId());
+            if (line > 0) return "whose document at " + placeText(document->getSourceId(), line, column);
+            if (!empty) empty = document;
+        }
+    }
+    return "whose document " + (empty ? empty->getSourceId() : std::string("<no file>")) + " holds no text and";
+}
+
 // What a path that names nothing the operation works on names instead, of
 // every other kind: a model, a document-level value, a member a model
 // declares, or a member of the model type of an attribute the path goes
@@ -364,7 +423,7 @@ void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>&
     throw std::invalid_argument(
         refused + "the namespace " + writtenName(path) +
         (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
-              : ", whose document at " + placeText(found->getSourceId(), 1, 1) + " declares nothing") +
+              : ", " + documentDeclaringNothing(known, path) + " declares nothing") +
         ", and no " + wantedText(wanted) + ": the operation would change nothing");
 }
 
@@ -575,7 +634,7 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
             }
             const std::string through = pieces[pieces.size() - rest];
             for (const NodePtr& member : model->getMembers()) {
-                const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+                const VarAssignPtr attribute = declaringLine(member);
                 if (attribute && attribute->getFullPathAsString() == through) {
                     throw std::invalid_argument(refused + "the path goes through " +
                                                 describeDeclaration(attribute.get()) + " declared at " +
