@@ -1285,7 +1285,8 @@ NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
                     "    e is E\n    es is E[]\n    f is F\n",
     # Lines that only give a value to a member taken on (`j: 3`) declare nothing.
     "Shop/o.kelvo": "trait TV is T:\n    k: 5\n\nKT:\n    with TV\n\nO is E:\n    j: 3\n    k: 4\n    w: 6\n\n"
-                    "Z:\n    o is O\n    os is O[]\n"})
+                    "Z:\n    o is O\n    os is O[]\n\nW1 is KT:\n    n is Real: 1\n    fn h(c: Real) -> Real\n\n"
+                    "wv is W1: {2}\n"})
 
 NAMED_ELSEWHERE_OPERATIONS = [
     ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
@@ -1335,6 +1336,16 @@ NAMED_ELSEWHERE_PATHS = [
        rf"\S*Shop/o\.kelvo:{at}:5, and no {{wanted}}: a member is renamed by")
       for through, path, member, line, at in [("an attribute", "Shop.Z.o.k", r"Shop\.T\.k", 2, 13),
                                               ("an array-typed attribute", "Shop.Z.os.j", r"Shop\.P\.j", 7, 14)]],
+    # Members of the model type of a document-level value, reached through it.
+    *[(f"{kind} through a document-level value", path, rf"the {member} declared at \S*Shop/{place}, reached "
+       r"through the document-level value Shop\.wv declared at \S*Shop/o\.kelvo:20:1, and no {wanted}: a member is "
+       r"renamed by")
+      for kind, path, member, place in [("attribute", "Shop.wv.n", r"attribute Shop\.W1\.n", r"o\.kelvo:17:5"),
+                                        ("method", "Shop.wv.h", r"method Shop\.W1\.h", r"o\.kelvo:18:8"),
+                                        ("attribute of a trait", "Shop.wv.k", r"attribute Shop\.T\.k", r"s\.kelvo:2:5")]],
+    ("parameter of a method through a document-level value", "Shop.wv.h.c",
+     r"the parameter c of the method Shop\.W1\.h, declared at \S*Shop/o\.kelvo:18:10, and no {wanted}: the "
+     r"operation would change nothing"),
     # What a model takes on, reached through an attribute (plain or array-typed) whose type takes it on.
     *[(f"{kind} through {through}", path, rf"the {member} declared at \S*Shop/{place}, reached through the "
        rf"attribute {re.escape(path.rsplit('.', 1)[0])} declared at \S*Shop/h\.kelvo:{line}:5, and no {{wanted}}: "
@@ -1713,6 +1724,8 @@ REFUSALS = [
      lambda d: T.renameModel(d, "Shop.E", "Z")),
     ("the namespace Shop.E, whose document", {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/e.kelvo": "\n \t\n"},
      lambda d: T.moveModel(d, "Shop.E", "Shop.K")),
+    ("reached through the document-level value Shop.wv", NAMED_ELSEWHERE_FILES,
+     lambda d: T.renameAttribute(d, "Shop.wv.k", "h")),
     ("takes on from the trait Shop.T",
      {"Shop/t.kelvo": "trait T:\n    t is Real: 5\n\nM:\n    with T\n    t: 7\n"},
      lambda d: T.renameAttribute(d, "Shop.M.t", "u")),

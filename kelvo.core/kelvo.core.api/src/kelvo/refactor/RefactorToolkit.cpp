@@ -54,32 +54,45 @@ VarAssignPtr declaringLine(const NodePtr& member) {
     return attribute && attribute->getOperatorToken().type == TokenType::Is ? attribute : nullptr;
 }
 
-// The model named by the longest proper start of a dotted path, with the
-// number of names that follow it. Only starts no longer than the longest
-// model name are looked up, so a long path costs its length once.
-std::pair<ModelDeclPtr, std::size_t> longestModelStart(const std::vector<DocPtr>& known,
-                                                       const std::vector<std::string>& pieces) {
-    std::map<std::string, ModelDeclPtr> models;
+// The declaration that `named` gives for the longest proper start of a
+// dotted path (the first of a name, as the lookups by name find it), with the
+// number of names that follow it. Only starts no longer than the longest name
+// are looked up, so a long path costs its length once.
+template <typename Declaration, typename Named>
+std::pair<Declaration, std::size_t> longestStart(const std::vector<DocPtr>& known,
+                                                 const std::vector<std::string>& pieces, Named named_by) {
+    std::map<std::string, Declaration> declarations;
     std::size_t longest = 0;
     for (const DocPtr& document : known) {
         for (const NodePtr& member : document->getMembers()) {
-            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
-            if (!model) continue;
-            std::string name = qualifiedName(*model);
+            std::string name;
+            Declaration declaration = member ? named_by(member, name) : nullptr;
+            if (!declaration) continue;
             longest = std::max(longest, name.size());
-            models.emplace(std::move(name), model);  // the first declaration, as modelNamed finds it
+            declarations.emplace(std::move(name), std::move(declaration));
         }
     }
-    std::pair<ModelDeclPtr, std::size_t> found{nullptr, 0};
+    std::pair<Declaration, std::size_t> found{nullptr, 0};
     std::string start;
     for (std::size_t size = 1; size < pieces.size(); ++size) {
         if (size > 1) start += ".";
         start += pieces[size - 1];
         if (start.size() > longest) break;
-        const auto named = models.find(start);
-        if (named != models.end()) found = {named->second, pieces.size() - size};
+        const auto named = declarations.find(start);
+        if (named != declarations.end()) found = {named->second, pieces.size() - size};
     }
     return found;
+}
+
+// The model named by the longest proper start of a dotted path, with the
+// number of names that follow it.
+std::pair<ModelDeclPtr, std::size_t> longestModelStart(const std::vector<DocPtr>& known,
+                                                       const std::vector<std::string>& pieces) {
+    return longestStart<ModelDeclPtr>(known, pieces, [](const NodePtr& member, std::string& name) {
+        const ModelDeclPtr model = member->asModelDeclaration();
+        if (model) name = qualifiedName(*model);
+        return model;
+    });
 }
 
 // Whether a model of the documents declares a method of that member path.
@@ -254,6 +267,36 @@ ModelDeclPtr modelOfType(TypePtr type) {
     return nullptr;
 }
 
+// The document-level value of a model type named by the longest proper
+// start of a dotted path, with the number of names that follow it.
+std::pair<VarAssignPtr, std::size_t> longestValueStart(const std::vector<DocPtr>& known,
+                                                       const std::vector<std::string>& pieces) {
+    return longestStart<VarAssignPtr>(known, pieces, [](const NodePtr& member, std::string& name) {
+        VarAssignPtr value = member->asVarAssignment();
+        if (!value || !modelOfType(value->getType())) return VarAssignPtr();
+        name = declarationName(value.get());
+        return value;
+    });
+}
+
+// Where a path through members starts: the model named by its longest
+// proper start, or the model type of a document-level value so named (the
+// value is then what the path goes through first), with the number of
+// names that follow.
+struct PathStart {
+    ModelDeclPtr model;
+    VarAssignPtr value;
+    std::size_t rest = 0;
+};
+
+PathStart pathStart(const std::vector<DocPtr>& known, const std::vector<std::string>& pieces) {
+    const auto [model, rest] = longestModelStart(known, pieces);
+    const auto [value, after] = longestValueStart(known, pieces);
+    // A model and a value of one qualified name are an error the world reports; the model is taken.
+    if (value && (!model || after < rest)) return {modelOfType(value->getType()), value, after};
+    return {model, nullptr, rest};
+}
+
 // A member the model declares, or else one it takes on from a base or trait.
 NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
     if (!model) return nullptr;
@@ -265,8 +308,9 @@ NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
 // through attributes (declared or taken on) from a model.
 ModelDeclPtr modelReached(const std::vector<DocPtr>& known, const std::string& path) {
     if (ModelDeclPtr model = modelNamed(known, path)) return model;
+    if (const VarAssignPtr value = valueNamed(known, path)) return modelOfType(value->getType());
     const std::vector<std::string> pieces = Utils::split(path, ".");
-    const auto [model, rest] = longestModelStart(known, pieces);
+    const auto [model, value, rest] = pathStart(known, pieces);
     ModelDeclPtr current = rest > 0 ? model : nullptr;
     for (std::size_t i = pieces.size() - rest; current && i < pieces.size(); ++i) {
         const NodePtr member = memberOrTakenOn(current, pieces[i]);
@@ -375,8 +419,10 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
     // A member reached through attributes: each attribute's model type
     // declares the next name or takes it on.
     const std::vector<std::string> pieces = Utils::split(path, ".");
-    const auto [model, rest] = longestModelStart(known, pieces);
-    if (!model || rest < 2) return nullptr;
+    const auto [model, value, rest] = pathStart(known, pieces);
+    // A member of the start model itself is no member reached through an attribute.
+    if (!model || rest < (value ? 1 : 2)) return nullptr;
+    if (value) through = value;
     ModelDeclPtr current = model;
     for (std::size_t i = pieces.size() - rest; i < pieces.size(); ++i) {
         const NodePtr member = memberOrTakenOn(current, pieces[i]);
