@@ -45,13 +45,15 @@ std::string namespaceOf(const std::string& qualified) {
     return Utils::join(pieces, ".", 0);
 }
 
-// An attribute line that declares the member its path names: an `is`
-// line. A line that only gives a value to a member the model takes on from a
-// base or a trait (`t: 7`), or narrows one (`t becomes U`), declares nothing:
-// the member is the base's or the trait's.
+// An attribute line that stands for a member of its model: an `is` line, or
+// a `becomes` line (the refusal of its rename tells what it narrows). A
+// line that only gives a value to a member the model takes on from a base or
+// a trait (`t: 7`) declares nothing: the member is the base's or the trait's.
 VarAssignPtr declaringLine(const NodePtr& member) {
     const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
-    return attribute && attribute->getOperatorToken().type == TokenType::Is ? attribute : nullptr;
+    if (!attribute) return nullptr;
+    const TokenType keyword = attribute->getOperatorToken().type;
+    return keyword == TokenType::Is || keyword == TokenType::Becomes ? attribute : nullptr;
 }
 
 // The declaration that `named` gives for the longest proper start of a
