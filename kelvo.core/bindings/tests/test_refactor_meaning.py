@@ -1282,7 +1282,11 @@ NAMES_NOTHING = {
 NAMED_ELSEWHERE_FILES = dict(OTHER_KIND, **{
     "Shop/e.kelvo": "E is P:\n    w is Real: 2\n\nN:\n    arr is P[]\n    fn f(a: Real) -> Real\n",
     "Shop/h.kelvo": "trait V:\n    fn v(b: Real) -> Real\n\nF is E:\n    with V\n\nG is N:\n    x is Real: 1\n\nH:\n"
-                    "    e is E\n    es is E[]\n    f is F\n"})
+                    "    e is E\n    es is E[]\n    f is F\n",
+    # Lines that only give a value to a member taken on (`j: 3`) declare nothing.
+    "Shop/o.kelvo": "trait TV is T:\n    k: 5\n\nKT:\n    with TV\n\nO is E:\n    j: 3\n    k: 4\n    w: 6\n\n"
+                    "Z:\n    o is O\n    os is O[]\n\nW1 is KT:\n    n is Real: 1\n    fn h(c: Real) -> Real\n\n"
+                    "wv is W1: {2}\n"})
 
 NAMED_ELSEWHERE_OPERATIONS = [
     ("model renamed", "model", lambda p: lambda d: T.renameModel(d, p, "Z")),
@@ -1316,6 +1320,32 @@ NAMED_ELSEWHERE_PATHS = [
     ("method through an array-typed attribute", "Shop.N.arr.g",
      r"the method Shop\.P\.g declared at \S*Shop/s\.kelvo:8:8, reached through the attribute Shop\.N\.arr "
      r"declared at \S*Shop/e\.kelvo:5:5, and no {wanted}: a member is renamed by"),
+    # A taken-on member that a line of the model or trait only gives a value,
+    # by the path of that model or trait, or through an attribute of its type.
+    *[(f"{kind} given a value by {taker}", path, rf"the attribute {member} declared at \S*Shop/{place}" +
+       TAKEN_ON.format(taker=taker.replace(".", r"\."), giver=giver.replace(".", r"\.")))
+      for kind, path, member, place, taker, giver in [
+          ("attribute of a base", "Shop.O.j", r"Shop\.P\.j", r"s\.kelvo:7:5", "model Shop.O", "model Shop.P"),
+          ("attribute of a base's base", "Shop.O.w", r"Shop\.E\.w", r"e\.kelvo:2:5", "model Shop.O", "model Shop.E"),
+          ("attribute of a trait of a base", "Shop.O.k", r"Shop\.T\.k", r"s\.kelvo:2:5", "model Shop.O", "trait Shop.T"),
+          ("attribute of a trait", "Shop.TV.k", r"Shop\.T\.k", r"s\.kelvo:2:5", "trait Shop.TV", "trait Shop.T"),
+          ("attribute of a trait's trait", "Shop.KT.k", r"Shop\.T\.k", r"s\.kelvo:2:5", "model Shop.KT",
+           "trait Shop.T")]],
+    *[(f"attribute given a value by the type of {through}", path, rf"the attribute {member} declared at "
+       rf"\S*Shop/s\.kelvo:{line}:5, reached through the attribute {re.escape(path.rsplit('.', 1)[0])} declared at "
+       rf"\S*Shop/o\.kelvo:{at}:5, and no {{wanted}}: a member is renamed by")
+      for through, path, member, line, at in [("an attribute", "Shop.Z.o.k", r"Shop\.T\.k", 2, 13),
+                                              ("an array-typed attribute", "Shop.Z.os.j", r"Shop\.P\.j", 7, 14)]],
+    # Members of the model type of a document-level value, reached through it.
+    *[(f"{kind} through a document-level value", path, rf"the {member} declared at \S*Shop/{place}, reached "
+       r"through the document-level value Shop\.wv declared at \S*Shop/o\.kelvo:20:1, and no {wanted}: a member is "
+       r"renamed by")
+      for kind, path, member, place in [("attribute", "Shop.wv.n", r"attribute Shop\.W1\.n", r"o\.kelvo:17:5"),
+                                        ("method", "Shop.wv.h", r"method Shop\.W1\.h", r"o\.kelvo:18:8"),
+                                        ("attribute of a trait", "Shop.wv.k", r"attribute Shop\.T\.k", r"s\.kelvo:2:5")]],
+    ("parameter of a method through a document-level value", "Shop.wv.h.c",
+     r"the parameter c of the method Shop\.W1\.h, declared at \S*Shop/o\.kelvo:18:10, and no {wanted}: the "
+     r"operation would change nothing"),
     # What a model takes on, reached through an attribute (plain or array-typed) whose type takes it on.
     *[(f"{kind} through {through}", path, rf"the {member} declared at \S*Shop/{place}, reached through the "
        rf"attribute {re.escape(path.rsplit('.', 1)[0])} declared at \S*Shop/h\.kelvo:{line}:5, and no {{wanted}}: "
@@ -1347,7 +1377,7 @@ NAMED_ELSEWHERE_PATHS = [
 THROUGH_FOR_A_METHOD = (r"no model declares the method {path}: the path goes through the attribute {through} "
                         r"declared at \S*Shop/{place}, and a method is renamed by")
 THROUGH = {"Shop.N.arr": r"e\.kelvo:5:5", "Shop.H.e": r"h\.kelvo:11:5", "Shop.H.es": r"h\.kelvo:12:5",
-           "Shop.H.f": r"h\.kelvo:13:5"}
+           "Shop.H.f": r"h\.kelvo:13:5", "Shop.Z.o": r"o\.kelvo:13:5", "Shop.Z.os": r"o\.kelvo:14:5"}
 
 
 def named_elsewhere_reason(wanted, path, reason):
@@ -1678,23 +1708,36 @@ REFUSALS = [
     ("and no namespace", NAMED_ELSEWHERE_FILES, lambda d: T.renameNamespace(d, "Shop.P", "Shop.K")),
     ("the files put there are loaded outside every bundle", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
-    # Two declarations that would clash are both named, a document-level
-    # value of the empty namespace by its plain name.
-    ("where the const model App.A.S.B is declared, which would clash with the const model B declared at", LOOSE_TWICE,
+    # Two declarations that would clash are both named by their present
+    # paths, with the name both would have, a document-level value of the
+    # empty namespace by its plain name.
+    ("where the const model App.A.S.B is declared, which would clash with the const model App.A.B declared at", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
+    ("(with the edits, both would be the const model B)", LOOSE_TWICE, lambda d: T.renameNamespace(d, "App.A", "")),
     ("report SymbolAlreadyDefined (k) at", {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
-    ("which would clash with the document-level value k declared at",
+    ("which would clash with the document-level value App.A.k declared at",
      {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
     ("the namespace Shop.E, whose document at", {"Shop/m.kelvo": "M:\n    v is Real: 1\n",
                                                   "Shop/E/e.kelvo": "# nothing here\n"},
      lambda d: T.renameModel(d, "Shop.E", "Z")),
+    ("the namespace Shop.E, whose document", {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/e.kelvo": "\n \t\n"},
+     lambda d: T.moveModel(d, "Shop.E", "Shop.K")),
+    ("reached through the document-level value Shop.wv", NAMED_ELSEWHERE_FILES,
+     lambda d: T.renameAttribute(d, "Shop.wv.k", "h")),
+    ("declares nothing; it narrows the attribute Shop.M.q",
+     shop("P:\n    y is Real: 2\n\nP2 is P:\n    z is Real: 3\n\nM:\n    q is P\n\nM2 is M:\n    q becomes P2\n"),
+     lambda d: T.renameAttribute(d, "Shop.M2.q", "h")),
+    ("takes on from the trait Shop.T",
+     {"Shop/t.kelvo": "trait T:\n    t is Real: 5\n\nM:\n    with T\n    t: 7\n"},
+     lambda d: T.renameAttribute(d, "Shop.M.t", "u")),
     ("so the check cannot tell whether bundle", {"App/q.kelvo": "Q:\n    z is Real: 1\n", "App/n.kelvo": "N:\n    c is Q\n"},
      configuration_beside('config is BundleConfig:\n    name: "Ext"\n    dependencies: "A"\n',
                           lambda d: T.moveModel(d, "App.Q", "Ext"))),
 ]
 PLACE = re.compile(r"(/[^\s:]+\.kelvo):(\d+):(\d+)")
+BLANK_FILE = re.compile(r"(/[^\s:]+\.kelvo) holds no text")
 KINDS = "model|const model|trait|attribute|method|document-level value|parameter|namespace|type|operator"
 THING = re.compile(rf"\bthe (?:{KINDS}) [^\s,:;]+|\bnothing\b|\bno error\b|\breport [A-Z]\w+(?: \([^)]*\))?|"
                    r"\bbundle \w+")
@@ -1711,7 +1754,11 @@ def test_every_refusal_names_a_place_and_two_different_things(tmp_path, phrase, 
     reason = str(refused.value)
     assert phrase in reason, reason
     places = PLACE.findall(reason)
-    assert places, reason
+    # A file that holds no text has no line and column: it is named alone.
+    empty = BLANK_FILE.findall(reason)
+    assert places or empty, reason
+    for path in empty:
+        assert pathlib.Path(path).read_bytes().strip() == b"", reason
     for path, line, column in places:
         # The place is in a file that holds it: a name starts there.
         lines = pathlib.Path(path).read_bytes().split(b"\n")
@@ -2065,7 +2112,8 @@ LOOSE_APP = {"App/q.kelvo": "const Q:\n    size is Real: 12\n", "App/o.kelvo": "
              "App/A/b.kelvo": "const B:\n    size is Real: 13\n"}
 LOOSE_ROOT = {"b.kelvo": "const B:\n    size is Real: 14\n"}
 LOOSE_CLASH = (r"the edited models would report SymbolAlreadyDefined \(B\) at \S*{at}, where the const model \S+ is "
-               r"declared, which would clash with the const model \S+ declared at \S*/[bq]\.kelvo:1:7, "
+               r"declared, which would clash with the const model \S+ declared at \S*/[bq]\.kelvo:1:7"
+               r"(?: \(with the edits, both would be the const model B\))?, "
                r"and the unedited models report no error; no configuration file names bundle Loose, so the files put "
                r"there are loaded outside every bundle$")
 LOOSE = {
@@ -2228,9 +2276,15 @@ def test_unreadable_configuration_leaves_unknown_only_the_bundle_it_may_name(tmp
 
 
 # A namespace whose documents declare nothing (a comment, a blank line, no
-# text at all) is named with the place of its document by every operation
-# that does not work on namespaces, whichever of its documents comes first.
-DECLARES_NOTHING = {"a comment": "# nothing here\n", "a blank line": "\n", "no text": ""}
+# text at all) is named with the place of the first text of its document by
+# every operation that does not work on namespaces, whichever of its
+# documents comes first; a document with no text at all has no place, and is
+# named as one that holds no text.
+DECLARES_NOTHING = {"a comment": ("# nothing here\n", r" at \S*Shop/E/F/e\.kelvo:1:1"),
+                    "a comment after blank lines": ("\n \t\n  # nothing\n", r" at \S*Shop/E/F/e\.kelvo:3:3"),
+                    "a byte-order mark and a comment": ("\ufeff  # nothing\n", r" at \S*Shop/E/F/e\.kelvo:1:3"),
+                    "a blank line": ("\n", r" \S*Shop/E/F/e\.kelvo holds no text and"),
+                    "no text": ("", r" \S*Shop/E/F/e\.kelvo holds no text and")}
 
 
 @pytest.mark.parametrize("path", ["Shop.E", "Shop.E.F"])
@@ -2241,13 +2295,14 @@ DECLARES_NOTHING = {"a comment": "# nothing here\n", "a blank line": "\n", "no t
 @pytest.mark.parametrize("text", DECLARES_NOTHING)
 def test_namespace_whose_documents_declare_nothing_is_refused_with_their_place(tmp_path, text, operation, wanted,
                                                                                 path):
+    written, place = DECLARES_NOTHING[text]
     root = tmp_path / "bundles"
-    write_tree(root, {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/F/e.kelvo": DECLARES_NOTHING[text],
-                      "Shop/E/F/g.kelvo": DECLARES_NOTHING[text]})
+    write_tree(root, {"Shop/m.kelvo": "M:\n    v is Real: 1\n", "Shop/E/F/e.kelvo": written,
+                      "Shop/E/F/g.kelvo": written})
     loaded = Analysed(root)
     with pytest.raises(RuntimeError, match=(
-            rf": the path {re.escape(path)} names the namespace {re.escape(path)}, whose document at "
-            rf"\S*Shop/E/F/[eg]\.kelvo:1:1 declares nothing, and no {wanted}: the operation would change nothing$")):
+            rf": the path {re.escape(path)} names the namespace {re.escape(path)}, whose document{place} declares "
+            rf"nothing, and no {wanted}: the operation would change nothing$")):
         operation(loaded.documents, path)
 
 
@@ -2584,3 +2639,19 @@ def test_what_moves_into_a_named_bundle_that_cannot_be_loaded_is_refused_naming_
     assert re.search(rf"would be loaded in bundle Bad, and the configuration file \S*Bad/config\.kelvo:{line}:{column} "
                      r"cannot be read \([^)]+\)", str(refused.value)), str(refused.value)
     assert "no configuration file names" not in str(refused.value)
+
+
+# The namespace's own document is named before one of a namespace nested in
+# it, and one that holds text before one that holds none.
+@pytest.mark.parametrize("files, place", [
+    ({"Shop/E/F/e.kelvo": "# nested\n", "Shop/E/e.kelvo": "\n# own\n"}, r" at \S*Shop/E/e\.kelvo:2:1"),
+    ({"Shop/E/F/e.kelvo": "# nested\n", "Shop/E/e.kelvo": ""}, r" at \S*Shop/E/F/e\.kelvo:1:1"),
+    ({"Shop/E/a.kelvo": " \n", "Shop/E/b.kelvo": "# own\n"}, r" at \S*Shop/E/b\.kelvo:1:1"),
+], ids=["own before nested", "text before none", "text after a blank document"])
+def test_namespace_declaring_nothing_is_named_by_its_own_document_with_text(tmp_path, files, place):
+    root = tmp_path / "bundles"
+    write_tree(root, {"Shop/m.kelvo": "M:\n    v is Real: 1\n", **files})
+    loaded = Analysed(root)
+    with pytest.raises(RuntimeError, match=rf": the path Shop\.E names the namespace Shop\.E, whose document{place} "
+                                           r"declares nothing, and no model"):
+        T.renameModel(loaded.documents, "Shop.E", "Z")

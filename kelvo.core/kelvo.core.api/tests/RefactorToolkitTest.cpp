@@ -286,9 +286,15 @@ TEST_F(RefactorToolkitTest, RenameAttributeFollowsBindingsThroughTheBaseModel) {
     EXPECT_EQ(Toolkit::renameAttribute(loaded.documents, "Geo.Shapes.Circle.radius", "r"),
               (std::vector<ReplaceOp>{op("scene", 3, 7, 13, "r"), op("shape", 10, 5, 11, "r"),
                                       op("shape", 11, 11, 17, "r"), op("shape", 11, 20, 26, "r")}));
-    // Circle inherits area but does not own it.
-    EXPECT_EQ(Toolkit::renameAttribute(loaded.documents, "Geo.Shapes.Circle.area", "surface"),
-              std::vector<ReplaceOp>{});
+    // Circle inherits area and only gives it a value: its line declares
+    // nothing, and the path is refused naming Shape's declaration.
+    EXPECT_EQ(refusalOf([&] { Toolkit::renameAttribute(loaded.documents, "Geo.Shapes.Circle.area", "surface"); }),
+              "Cannot rename Geo.Shapes.Circle.area to surface: the path Geo.Shapes.Circle.area names the attribute "
+              "Geo.Shapes.Shape.area declared at " +
+                  idOf("shape") +
+                  ":5:5, which the model Geo.Shapes.Circle takes on from the model Geo.Shapes.Shape, and no "
+                  "attribute of a model declared there: a member is renamed by the path of the model that declares "
+                  "it");
 }
 
 TEST_F(RefactorToolkitTest, RenameMethodRewritesDeclarationAndBoundCalls) {

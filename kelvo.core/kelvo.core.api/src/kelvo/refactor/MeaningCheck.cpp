@@ -1367,26 +1367,48 @@ std::string firstError(const World& world) {
     return std::string();
 }
 
-// Another declaration of the edited models with the name of the one they
-// declare at the error's place (in the edited text): the one it clashes with.
-std::string clashingWith(const World& new_world, const Error& error) {
-    if (error.getErrorCode() != ErrorCodes::SymbolAlreadyDefined) return std::string();
-    const std::string at = placeText(error.getSourceId(), error.getLine(), error.getColumn());
-    std::vector<NodePtr> declarations;
-    for (const World::Piece& piece : new_world.pieces) {
-        for (const NodePtr& member : new_world.membersOf(piece)) {
-            const VarAssignPtr value = member ? member->asVarAssignment() : nullptr;
-            if (member && (member->isModelDeclaration() || value)) declarations.push_back(member);
+// The declarations of a world's documents, by piece, in their order.
+std::vector<std::vector<NodePtr>> declarationsOf(const World& world) {
+    std::vector<std::vector<NodePtr>> declarations;
+    for (const World::Piece& piece : world.pieces) {
+        std::vector<NodePtr>& mine = declarations.emplace_back();
+        for (const NodePtr& member : world.membersOf(piece)) {
+            if (member && (member->isModelDeclaration() || member->asVarAssignment())) mine.push_back(member);
         }
     }
-    const auto here = std::find_if(declarations.begin(), declarations.end(),
-                                   [&](const NodePtr& node) { return declarationPlace(node.get()) == at; });
-    if (here == declarations.end()) return std::string();
+    return declarations;
+}
+
+// Another declaration of the edited models with the name of the one they
+// declare at the error's place (in the edited text): the one it clashes with,
+// told by what it is now and where it stands now, with the name both would
+// have. A declaration the edits move has another name after them.
+std::string clashingWith(const World& old_world, const World& new_world, const Error& error, const Node* declared) {
+    if (error.getErrorCode() != ErrorCodes::SymbolAlreadyDefined) return std::string();
+    const std::string at = placeText(error.getSourceId(), error.getLine(), error.getColumn());
+    const std::vector<std::vector<NodePtr>> declarations = declarationsOf(new_world);
+    const NodePtr* here = nullptr;
+    for (const std::vector<NodePtr>& mine : declarations) {
+        for (const NodePtr& node : mine) {
+            if (!here && declarationPlace(node.get()) == at) here = &node;
+        }
+    }
+    if (!here) return std::string();
     const std::string name = declarationName(here->get());
-    for (const NodePtr& other : declarations) {
-        if (other != *here && declarationName(other.get()) == name) {
-            return ", which would clash with " + describeDeclaration(other.get()) + " declared at " +
-                   declarationPlace(other.get());
+    const std::vector<std::vector<NodePtr>> before = declarationsOf(old_world);
+    for (std::size_t piece = 0; piece < declarations.size(); ++piece) {
+        for (std::size_t i = 0; i < declarations[piece].size(); ++i) {
+            const NodePtr& other = declarations[piece][i];
+            if (other == *here || declarationName(other.get()) != name) continue;
+            // The same declaration in the unedited text: the edits rename, they add and drop none.
+            const bool same = piece < before.size() && before[piece].size() == declarations[piece].size() &&
+                              before[piece][i]->isModelDeclaration() == other->isModelDeclaration();
+            const Node* now = same ? before[piece][i].get() : other.get();
+            const std::string with_edits = describeDeclaration(other.get());
+            const bool renamed = describeDeclaration(now) != with_edits ||
+                                 describeDeclaration(declared) != describeDeclaration(here->get());
+            return ", which would clash with " + describeDeclaration(now) + " declared at " + declarationPlace(now) +
+                   (renamed ? " (with the edits, both would be " + with_edits + ")" : std::string());
         }
     }
     return std::string();
@@ -1414,7 +1436,7 @@ std::string newError(const World& old_world, const World& new_world, const Sites
     for (const Node* declared : sites.declared) {
         if (declarationPlace(declared) == at) {
             return reported + ", where " + describeDeclaration(declared) + " is declared" +
-                   clashingWith(new_world, error) + ", and the unedited models report " + before;
+                   clashingWith(old_world, new_world, error, declared) + ", and the unedited models report " + before;
         }
     }
     return reported + ", where the unedited models report " + before;

@@ -15,11 +15,15 @@
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/Token.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -41,32 +45,56 @@ std::string namespaceOf(const std::string& qualified) {
     return Utils::join(pieces, ".", 0);
 }
 
-// The model named by the longest proper start of a dotted path, with the
-// number of names that follow it. Only starts no longer than the longest
-// model name are looked up, so a long path costs its length once.
-std::pair<ModelDeclPtr, std::size_t> longestModelStart(const std::vector<DocPtr>& known,
-                                                       const std::vector<std::string>& pieces) {
-    std::map<std::string, ModelDeclPtr> models;
+// An attribute line that stands for a member of its model: an `is` line, or
+// a `becomes` line (the refusal of its rename tells what it narrows). A
+// line that only gives a value to a member the model takes on from a base or
+// a trait (`t: 7`) declares nothing: the member is the base's or the trait's.
+VarAssignPtr declaringLine(const NodePtr& member) {
+    const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+    if (!attribute) return nullptr;
+    const TokenType keyword = attribute->getOperatorToken().type;
+    return keyword == TokenType::Is || keyword == TokenType::Becomes ? attribute : nullptr;
+}
+
+// The declaration that `named` gives for the longest proper start of a
+// dotted path (the first of a name, as the lookups by name find it), with the
+// number of names that follow it. Only starts no longer than the longest name
+// are looked up, so a long path costs its length once.
+template <typename Declaration, typename Named>
+std::pair<Declaration, std::size_t> longestStart(const std::vector<DocPtr>& known,
+                                                 const std::vector<std::string>& pieces, Named named_by) {
+    std::map<std::string, Declaration> declarations;
     std::size_t longest = 0;
     for (const DocPtr& document : known) {
         for (const NodePtr& member : document->getMembers()) {
-            const ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
-            if (!model) continue;
-            std::string name = qualifiedName(*model);
+            std::string name;
+            Declaration declaration = member ? named_by(member, name) : nullptr;
+            if (!declaration) continue;
             longest = std::max(longest, name.size());
-            models.emplace(std::move(name), model);  // the first declaration, as modelNamed finds it
+            declarations.emplace(std::move(name), std::move(declaration));
         }
     }
-    std::pair<ModelDeclPtr, std::size_t> found{nullptr, 0};
+    std::pair<Declaration, std::size_t> found{nullptr, 0};
     std::string start;
     for (std::size_t size = 1; size < pieces.size(); ++size) {
         if (size > 1) start += ".";
         start += pieces[size - 1];
         if (start.size() > longest) break;
-        const auto named = models.find(start);
-        if (named != models.end()) found = {named->second, pieces.size() - size};
+        const auto named = declarations.find(start);
+        if (named != declarations.end()) found = {named->second, pieces.size() - size};
     }
     return found;
+}
+
+// The model named by the longest proper start of a dotted path, with the
+// number of names that follow it.
+std::pair<ModelDeclPtr, std::size_t> longestModelStart(const std::vector<DocPtr>& known,
+                                                       const std::vector<std::string>& pieces) {
+    return longestStart<ModelDeclPtr>(known, pieces, [](const NodePtr& member, std::string& name) {
+        const ModelDeclPtr model = member->asModelDeclaration();
+        if (model) name = qualifiedName(*model);
+        return model;
+    });
 }
 
 // Whether a model of the documents declares a method of that member path.
@@ -147,7 +175,7 @@ NodePtr memberOfOtherKind(const std::vector<DocPtr>& known, const std::string& p
     for (const NodePtr& member : model->getMembers()) {
         if (!member) continue;
         const MethodDeclPtr method = member->asMethodDeclaration();
-        const VarAssignPtr attribute = member->asVarAssignment();
+        const VarAssignPtr attribute = declaringLine(member);
         if (method && method->getName() == name) {
             if (wants_method) return nullptr;
             other = member;
@@ -166,7 +194,7 @@ bool declaresAttribute(const std::vector<DocPtr>& known, const std::string& path
     if (!model) return false;
     const std::string name = lastName(path);
     return std::any_of(model->getMembers().begin(), model->getMembers().end(), [&](const NodePtr& member) {
-        const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+        const VarAssignPtr attribute = declaringLine(member);
         return attribute && attribute->getFullPathAsString() == name;
     });
 }
@@ -194,12 +222,13 @@ const char* wantedText(Wanted wanted) {
     return "";
 }
 
-// The member of a model of that one name, a method or an attribute.
+// The member of a model of that one name that the model declares, a method
+// or an attribute.
 NodePtr memberNamed(ModelDeclaration& model, const std::string& name) {
     for (const NodePtr& member : model.getMembers()) {
         if (!member) continue;
         const MethodDeclPtr method = member->asMethodDeclaration();
-        const VarAssignPtr attribute = member->asVarAssignment();
+        const VarAssignPtr attribute = declaringLine(member);
         if ((method && method->getName() == name) || (attribute && attribute->getFullPathAsString() == name)) {
             return member;
         }
@@ -240,6 +269,36 @@ ModelDeclPtr modelOfType(TypePtr type) {
     return nullptr;
 }
 
+// The document-level value of a model type named by the longest proper
+// start of a dotted path, with the number of names that follow it.
+std::pair<VarAssignPtr, std::size_t> longestValueStart(const std::vector<DocPtr>& known,
+                                                       const std::vector<std::string>& pieces) {
+    return longestStart<VarAssignPtr>(known, pieces, [](const NodePtr& member, std::string& name) {
+        VarAssignPtr value = member->asVarAssignment();
+        if (!value || !modelOfType(value->getType())) return VarAssignPtr();
+        name = declarationName(value.get());
+        return value;
+    });
+}
+
+// Where a path through members starts: the model named by its longest
+// proper start, or the model type of a document-level value so named (the
+// value is then what the path goes through first), with the number of
+// names that follow.
+struct PathStart {
+    ModelDeclPtr model;
+    VarAssignPtr value;
+    std::size_t rest = 0;
+};
+
+PathStart pathStart(const std::vector<DocPtr>& known, const std::vector<std::string>& pieces) {
+    const auto [model, rest] = longestModelStart(known, pieces);
+    const auto [value, after] = longestValueStart(known, pieces);
+    // A model and a value of one qualified name are an error the world reports; the model is taken.
+    if (value && (!model || after < rest)) return {modelOfType(value->getType()), value, after};
+    return {model, nullptr, rest};
+}
+
 // A member the model declares, or else one it takes on from a base or trait.
 NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
     if (!model) return nullptr;
@@ -251,8 +310,9 @@ NodePtr memberOrTakenOn(const ModelDeclPtr& model, const std::string& name) {
 // through attributes (declared or taken on) from a model.
 ModelDeclPtr modelReached(const std::vector<DocPtr>& known, const std::string& path) {
     if (ModelDeclPtr model = modelNamed(known, path)) return model;
+    if (const VarAssignPtr value = valueNamed(known, path)) return modelOfType(value->getType());
     const std::vector<std::string> pieces = Utils::split(path, ".");
-    const auto [model, rest] = longestModelStart(known, pieces);
+    const auto [model, value, rest] = pathStart(known, pieces);
     ModelDeclPtr current = rest > 0 ? model : nullptr;
     for (std::size_t i = pieces.size() - rest; current && i < pieces.size(); ++i) {
         const NodePtr member = memberOrTakenOn(current, pieces[i]);
@@ -295,6 +355,51 @@ NodePtr namespaceHolds(const std::vector<DocPtr>& known, const std::string& path
     return nullptr;
 }
 
+// Where the first character of a file that is not blank space stands (after
+// a leading byte-order mark, which the stored text leaves out); line 0 when
+// the file holds none or cannot be read. Read only to word a refusal.
+std::pair<std::uint64_t, std::uint64_t> firstText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++column;
+        } else {
+            return {line, column};
+        }
+    }
+    return {0, 0};
+}
+
+// How a refusal names a document of a namespace whose documents declare
+// nothing: the place of its first text (a comment, say) in a document of the
+// namespace itself before one of a namespace nested in it; a document that
+// holds no text at all has no such place, and is named as empty.
+std::string documentDeclaringNothing(const std::vector<DocPtr>& known, const std::string& path) {
+    const std::vector<std::string> segments = splitNamespace(path);
+    DocPtr empty;
+    for (const bool own : {true, false}) {
+        for (const DocPtr& document : known) {
+            const std::vector<std::string>& ns = document->getNamespace();
+            if ((ns.size() == segments.size()) != own || ns.size() < segments.size() ||
+                !std::equal(segments.begin(), segments.end(), ns.begin())) {
+                continue;
+            }
+            const auto [line, column] = firstText(document->getSourceId());
+            if (line > 0) return "whose document at " + placeText(document->getSourceId(), line, column);
+            if (!empty) empty = document;
+        }
+    }
+    return "whose document " + (empty ? empty->getSourceId() : std::string("<no file>")) + " holds no text and";
+}
+
 // What a path that names nothing the operation works on names instead, of
 // every other kind: a model, a document-level value, a member a model
 // declares, or a member of the model type of an attribute the path goes
@@ -316,8 +421,10 @@ NodePtr otherKindNamed(const std::vector<DocPtr>& known, const std::string& path
     // A member reached through attributes: each attribute's model type
     // declares the next name or takes it on.
     const std::vector<std::string> pieces = Utils::split(path, ".");
-    const auto [model, rest] = longestModelStart(known, pieces);
-    if (!model || rest < 2) return nullptr;
+    const auto [model, value, rest] = pathStart(known, pieces);
+    // A member of the start model itself is no member reached through an attribute.
+    if (!model || rest < (value ? 1 : 2)) return nullptr;
+    if (value) through = value;
     ModelDeclPtr current = model;
     for (std::size_t i = pieces.size() - rest; i < pieces.size(); ++i) {
         const NodePtr member = memberOrTakenOn(current, pieces[i]);
@@ -384,7 +491,7 @@ void refuseNamedElsewhere(const AnalysedWorld& world, const std::vector<DocPtr>&
     throw std::invalid_argument(
         refused + "the namespace " + writtenName(path) +
         (held ? ", which holds " + describeDeclaration(held.get()) + " declared at " + declarationPlace(held.get())
-              : ", whose document at " + placeText(found->getSourceId(), 1, 1) + " declares nothing") +
+              : ", " + documentDeclaringNothing(known, path) + " declares nothing") +
         ", and no " + wantedText(wanted) + ": the operation would change nothing");
 }
 
@@ -599,7 +706,7 @@ std::vector<ReplaceOp> Toolkit::renameMethod(std::vector<Kelvo::DocPtr> document
             }
             const std::string through = pieces[pieces.size() - rest];
             for (const NodePtr& member : model->getMembers()) {
-                const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+                const VarAssignPtr attribute = declaringLine(member);
                 if (attribute && attribute->getFullPathAsString() == through) {
                     throw std::invalid_argument(refused + "the path goes through " +
                                                 describeDeclaration(attribute.get()) + " declared at " +
