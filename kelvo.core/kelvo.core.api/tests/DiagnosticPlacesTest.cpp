@@ -1718,10 +1718,10 @@ TEST(DiagnosticPlaces, ALoadReportsTheFaultsOfConstModelsItsBundleReachesAlone) 
 }
 
 // A member declared with a type that is not found, or declared again with a
-// value, is reported by the load that analyses its file first; every later
-// load of the context, whichever model was loaded before, spares the errors
-// that follow from it as well: a line or read through the member names
-// nothing else, and the refused value is not missing.
+// value, is reported by every load that analyses its file, as by a load in a
+// context of its own; every load of the context, whichever model was loaded
+// before, spares the errors that follow from it: a line or read through the
+// member names nothing else, and the refused value is not missing.
 TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) {
     using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
     struct Load {
@@ -1764,14 +1764,14 @@ TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) 
                                    parameterOf(errors[e]));
             }
             before = errors.size();
-            EXPECT_EQ(added, i == 0 ? faults : Added{});
+            EXPECT_EQ(added, faults);
         }
     }
 }
 
 // A value refused for its type on a dotted line is that error alone, on the
-// first load of a context and on every later one, of the same model or of
-// another that holds the same body: the member is not missing a value.
+// first load of a context and again on every later one, of the same model or
+// of another that holds the same body: the member is not missing a value.
 TEST(DiagnosticPlaces, ARefusedValueIsOneErrorOnEveryLoadOfAContext) {
     using Added = std::vector<std::tuple<error_code_t, line_t, col_t, std::string>>;
     struct Case {
@@ -1814,7 +1814,7 @@ TEST(DiagnosticPlaces, ARefusedValueIsOneErrorOnEveryLoadOfAContext) {
                                        parameterOf(errors[e]));
                 }
                 before = errors.size();
-                EXPECT_EQ(added, i == 0 ? c.first : Added{});
+                EXPECT_EQ(added, c.first);
             }
         }
     }
