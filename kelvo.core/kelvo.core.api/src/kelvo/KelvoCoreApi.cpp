@@ -33,12 +33,6 @@ DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context
     return {std::move(document), documentsOf(kelvo_context)};
 }
 
-std::size_t errorCount(KelvoContext& kelvo_context) { return kelvo_context.getErrorReporter()->getErrorCount(); }
-
-std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluateSince(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
-                                                             std::optional<std::string> modelname,
-                                                             std::size_t errors_before);
-
 }  // namespace
 
 std::shared_ptr<Kelvo::Analysis::AnalysisContext> analyze(KelvoContext& kelvo_context, Kelvo::ModelDeclPtr model) {
@@ -65,23 +59,21 @@ DocDocListPair parseFromString(const std::string& kelvo_string, KelvoContext& ke
 std::shared_ptr<Kelvo::Core::Object> loadModelFromFile(const std::filesystem::path& kelvo_file,
                                                        std::optional<std::string> modelname,
                                                        KelvoContext& kelvo_context) {
-    const std::size_t errors_before = errorCount(kelvo_context);
     Kelvo::DocPtr document = kelvo_context.getInternal().parseFile(kelvo_file);
     if (!document) {
         return nullptr;
     }
-    return analyzeAndEvaluateSince(kelvo_context, document, std::move(modelname), errors_before);
+    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
 }
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelvo_string,
                                                          std::optional<std::string> modelname,
                                                          KelvoContext& kelvo_context) {
-    const std::size_t errors_before = errorCount(kelvo_context);
     Kelvo::DocPtr document = kelvo_context.getInternal().parseString(kelvo_string);
     if (!document) {
         return nullptr;
     }
-    return analyzeAndEvaluateSince(kelvo_context, document, std::move(modelname), errors_before);
+    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
 }
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& document,
@@ -96,19 +88,6 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& 
 
 std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
                                                         std::optional<std::string> modelname) {
-    // The document may have been parsed, with errors, before: any error of
-    // the context counts.
-    return analyzeAndEvaluateSince(kelvo_context, document, std::move(modelname), 0);
-}
-
-namespace {
-
-// A load whose parse began when the context held `errors_before` errors: its
-// objects are initialised where it reported none of its own, whatever an
-// earlier load of the context reported.
-std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluateSince(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
-                                                             std::optional<std::string> modelname,
-                                                             std::size_t errors_before) {
     if (!document) {
         throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
     }
@@ -140,13 +119,11 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluateSince(KelvoContext& kelvo
         root = evaluator.evalModel(model);
     }
 
-    if (root && reporter->getErrorCount() == errors_before) {
+    if (root && reporter->getErrorCount() == 0) {
         kelvo_context.getInternal().getEvaluatorContext()->initialiseRegisteredObjects();
     }
     return root;
 }
-
-}  // namespace
 
 void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context) {
     kelvo_context.getInternal().registerPlugin(std::move(plugin));
