@@ -76,6 +76,8 @@ Outcome load(KelvoContext& context, std::filesystem::path const& dir, Root const
 constexpr const char* car_config = "config is BundleConfig:\n    name: \"Car\"\n    dependencies: [\"Lib\"]\n";
 constexpr const char* lib_config = "config is BundleConfig:\n    name: \"Lib\"\n    dependencies: []\n";
 
+constexpr const char* no_text = "<no parameter>";
+
 struct World {
     const char* name;
     // Files below the search root, beside the two configurations.
@@ -185,6 +187,43 @@ TEST(ContextReload, EveryLoadOfAContextEqualsAFreshLoad) {
            "    z is Real: 1\n"}},
          {{"Lib/lib.kelvo", "LR"}, {"Car/car.kelvo", "R"}, {"Car/car.kelvo", "Q"}},
          {}},
+        // Parse errors are kept with the parsed text: every load that reaches
+        // the text reports them, where a load into an empty context would
+        // (before any fault of the analysis), whichever load parsed it.
+        {"parse error in the root's file",
+         {{"Car/car.kelvo", "R:\n    a is Real: (1 +\n    b is Real: 2\nQ:\n    z is Real: 1 1\n"}},
+         {{"Car/car.kelvo", "R"}, {"Car/car.kelvo", "Q"}},
+         {{10016, "car.kelvo", 3, 6, no_text}, {10016, "car.kelvo", 5, 18, no_text}}},
+        {"parse errors in a dependency and in the depending bundle",
+         {{"Lib/lib.kelvo", "LM:\n    p is Real: 1 1\n    q: b\nLR:\n    m is LM\n"},
+          {"Lib/more.kelvo", "LN:\n    p is Real: )\n"},
+          {"Car/car.kelvo", "R:\n    m is Lib.LM\n    r is Real: )\nQ:\n    z is Real: 1\n"}},
+         {{"Lib/lib.kelvo", "LR"}, {"Car/car.kelvo", "R"}, {"Car/car.kelvo", "Q"}},
+         {{10016, "lib.kelvo", 2, 18, no_text},
+          {10016, "more.kelvo", 2, 16, no_text},
+          {20002, "lib.kelvo", 3, 5, "q"}}},
+        // A bundle nothing depends on, with a parse error, met by a load of
+        // its own root only.
+        {"parse error in a bundle not reached",
+         {{"Lib/lib.kelvo", "LM:\n    p is Real: 1\nLR:\n    m is LM\n"},
+          {"Car/car.kelvo", "R:\n    m is Lib.LM\nQ:\n    z is Real: 1\n"},
+          {"Other/config.kelvo", "config is BundleConfig:\n    name: \"Other\"\n    dependencies: []\n"},
+          {"Other/other.kelvo", "O:\n    v is Real: (\n"}},
+         {{"Other/other.kelvo", "O"}, {"Lib/lib.kelvo", "LR"}, {"Car/car.kelvo", "R"}},
+         {{10016, "other.kelvo", 3, 1, no_text}}},
+        // A file in no bundle is loaded with every bundle of the search
+        // paths: it reports its own parse errors, then theirs.
+        {"parse error in a file outside any bundle",
+         {{"loose.kelvo", "L:\n    v is Real: )\n    m is Lib.LM\n"},
+          {"Lib/lib.kelvo", "LM:\n    p is Real: (\nLR:\n    m is LM\n"}},
+         {{"loose.kelvo", "L"}, {"Lib/lib.kelvo", "LR"}},
+         {{10016, "loose.kelvo", 2, 16, no_text}, {10016, "lib.kelvo", 2, 17, no_text}}},
+        // An import that cannot be found is the importing text's fault.
+        {"import not found",
+         {{"Lib/lib.kelvo", "import \"no_such_file.kelvo\"\nLM:\n    p is Real: 1\nLR:\n    m is LM\n"},
+          {"Car/car.kelvo", "R:\n    m is Lib.LM\nQ:\n    z is Real: 1\n"}},
+         {{"Lib/lib.kelvo", "LR"}, {"Car/car.kelvo", "R"}, {"Car/car.kelvo", "Q"}},
+         {{10023, "lib.kelvo", 1, 8, "no_such_file.kelvo"}}},
     };
     for (World const& world : worlds) {
         SCOPED_TRACE(world.name);
