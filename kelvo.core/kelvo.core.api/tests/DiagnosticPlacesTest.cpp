@@ -1528,7 +1528,8 @@ TEST(DiagnosticPlaces, MisspeltMemberAfterAnUnclosedTextIsItsOwnError) {
 
 // A line whose value could not be read stays in the parsed document: every
 // load of a context, whichever model was loaded before, reports the same
-// errors of the models (the parser's error is reported once, by the parse).
+// errors: the parser's error of the line, kept with the parsed document, then
+// those of the models.
 TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
     struct Case {
         const char* text;
@@ -1538,13 +1539,16 @@ TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
     };
     const char* const dotted = "M:\n    p is P\n    p.x: (1\n    b is P\nN is M:\n    p.x: 2.0\n";
     const Case cases[] = {
-        {dotted, "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {dotted, "N", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {dotted, "M", "N", {{30003, 5, 6, "Car.N.b.x"}}},
-        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "M", {{10016, 3, 12, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "N", "M", {{10016, 3, 12, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "N", {{10016, 3, 12, ""}, {30003, 5, 6, "Car.N.b.x"}}},
+        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{10016, 3, 10, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{10016, 3, 14, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{10011, 3, 10, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n",
+         "M",
+         "M",
+         {{10016, 3, 6, ""}, {30003, 4, 5, "Car.M.b.x"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
