@@ -89,6 +89,10 @@
 
 %shared_ptr(Kelvo::DocumentContext)
 %naturalvar Kelvo::DocumentContext;
+// The errors a parse left with the document are the loader's, replayed by
+// each load into the context's errors, which hosts read.
+%ignore Kelvo::DocumentContext::parse_errors;
+%ignore Kelvo::DocumentContext::import_errors;
 %include <kelvo/DocumentContext.h>
 %template(DocumentContextVector) std::vector<std::shared_ptr<Kelvo::DocumentContext>>;
 

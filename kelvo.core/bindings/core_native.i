@@ -112,6 +112,9 @@ struct ListAccess<const Kelvo::ErrorReporter> {
 %fragment("KelvoReporterIterator");
 %ignore Kelvo::ErrorReporter::begin;
 %ignore Kelvo::ErrorReporter::end;
+// Set by the analysis of a load for the files beyond its reach, and cleared
+// when the load ends: no host's to call.
+%ignore Kelvo::ErrorReporter::muteSources;
 %rename(begin) Kelvo::ErrorReporter::errorsBegin;
 %rename(end) Kelvo::ErrorReporter::errorsEnd;
 %newobject Kelvo::ErrorReporter::errorsBegin;

@@ -182,45 +182,19 @@ std::string dependencyName(std::string_view written) {
     return std::string(written.substr(0, written.find("==")));
 }
 
-// The roots of the chosen model's symbol tree that are const models or
-// document-level values of bundles the bundle of the model's document does
-// not depend on, at any remove: they are in the context because an earlier
-// load read them, and a load reports the faults of what its bundle reaches
-// alone, as a load in a context of its own would. They stay roots: a model
-// that names them (a bundle may name one it does not depend on) reads their
-// values. The default bundle (of a file outside every bundle, or of a model
-// string) depends on every bundle.
-std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysis_context,
-                                                        const Kelvo::ModelDeclPtr& model,
-                                                        const std::vector<Kelvo::NodePtr>& roots) {
-    std::unordered_set<const Kelvo::Node*> quiet;
-    const Kelvo::DocPtr home = model->getOwningDocument();
-    if (!home) {
-        return quiet;
-    }
-    // Each document's bundle, and what each bundle depends on: as its
-    // documents' contexts record it, else (a bundle with no model file) as
-    // its configuration says.
+// The bundles a load of `model` reaches: its document's bundle and what that
+// depends on, at any remove. The context may hold documents of other bundles,
+// read by an earlier load; a load reports the faults of what its bundle
+// reaches alone, as a load in a context of its own would. Nothing is set
+// apart (`all` stays true) for a model outside every bundle, of a model
+// string or of the default bundle, which depends on every bundle.
+struct BundleReach {
+    bool all = true;
     std::unordered_map<const Kelvo::Document*, const std::string*> bundle_of;
-    std::unordered_map<std::string, const Kelvo::Bundle::BundleConfig*> record_of;
-    const std::vector<BundleLookup> bundles = analysis_context.getBundles();
-    for (const BundleLookup& bundle : bundles) {
-        for (const auto& entry : bundle.documents) {
-            if (entry && entry->document) {
-                bundle_of.emplace(entry->document.get(), &bundle.bundle_name);
-                record_of.emplace(bundle.bundle_name, &entry->bundle);
-            }
-        }
-    }
-    for (const Kelvo::Bundle::BundleConfig& config : analysis_context.bundleConfigs()) {
-        record_of.emplace(config.name, &config);
-    }
-    const auto home_bundle = bundle_of.find(home.get());
-    if (home_bundle == bundle_of.end() || record_of.at(*home_bundle->second)->config_file_path.empty()) {
-        return quiet;
-    }
+    std::unordered_set<std::string> reached;
+
     // The bundle of a const model's or a document-level value's document.
-    const auto bundleOf = [&bundle_of](const Kelvo::NodePtr& root) -> const std::string* {
+    const std::string* bundleOfRoot(const Kelvo::NodePtr& root) const {
         Kelvo::DocPtr document;
         if (Kelvo::ModelDeclPtr declaration = root ? root->asModelDeclaration() : nullptr) {
             document = declaration->getOwningDocument();
@@ -229,16 +203,47 @@ std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysi
         }
         const auto found = document ? bundle_of.find(document.get()) : bundle_of.end();
         return found == bundle_of.end() ? nullptr : found->second;
-    };
-    // Most loads have no root of another bundle: nothing to follow.
-    const bool elsewhere = std::any_of(roots.begin(), roots.end(), [&](const Kelvo::NodePtr& root) {
-        const std::string* bundle = bundleOf(root);
-        return bundle && *bundle != *home_bundle->second;
-    });
-    if (!elsewhere) {
-        return quiet;
     }
-    std::unordered_set<std::string> reached{*home_bundle->second};
+    bool reaches(const std::string& bundle) const { return all || reached.count(bundle) != 0; }
+};
+
+BundleReach bundleReach(AnalysisContext& analysis_context, const Kelvo::ModelDeclPtr& model,
+                        const std::vector<BundleLookup>& bundles) {
+    BundleReach reach;
+    // Most contexts hold one bundle: nothing lies beyond it.
+    if (!model || bundles.size() <= 1) {
+        return reach;
+    }
+    // Each document's bundle, and what each bundle depends on: as its
+    // documents' contexts record it, else (a bundle with no model file) as
+    // its configuration says. The model's document is the one that lists it:
+    // the documents are not bound to their models yet.
+    std::unordered_map<std::string, const Kelvo::Bundle::BundleConfig*> record_of;
+    const Kelvo::Document* home = nullptr;
+    for (const BundleLookup& bundle : bundles) {
+        for (const auto& entry : bundle.documents) {
+            if (entry && entry->document) {
+                reach.bundle_of.emplace(entry->document.get(), &bundle.bundle_name);
+                record_of.emplace(bundle.bundle_name, &entry->bundle);
+                const auto& members = entry->document->getMembers();
+                if (!home && std::find(members.begin(), members.end(), model) != members.end()) {
+                    home = entry->document.get();
+                }
+            }
+        }
+    }
+    const auto home_bundle = home ? reach.bundle_of.find(home) : reach.bundle_of.end();
+    if (home_bundle == reach.bundle_of.end()) {
+        return reach;
+    }
+    for (const Kelvo::Bundle::BundleConfig& config : analysis_context.bundleConfigs()) {
+        record_of.emplace(config.name, &config);
+    }
+    if (record_of.at(*home_bundle->second)->config_file_path.empty()) {
+        return reach;
+    }
+    reach.all = false;
+    reach.reached.insert(*home_bundle->second);
     std::vector<std::string> pending{*home_bundle->second};
     while (!pending.empty()) {
         const std::string next = std::move(pending.back());
@@ -247,12 +252,40 @@ std::unordered_set<const Kelvo::Node*> rootsBeyondReach(AnalysisContext& analysi
         if (record == record_of.end()) continue;
         for (const Kelvo::Token& written : record->second->dependencies) {
             std::string dependency = dependencyName(written.lexeme);
-            if (reached.insert(dependency).second) pending.push_back(std::move(dependency));
+            if (reach.reached.insert(dependency).second) pending.push_back(std::move(dependency));
         }
     }
+    return reach;
+}
+
+// The documents of the bundles a load does not reach.
+std::unordered_set<const Kelvo::Document*> documentsBeyondReach(const BundleReach& reach) {
+    std::unordered_set<const Kelvo::Document*> beyond;
+    if (reach.all) {
+        return beyond;
+    }
+    for (const auto& [document, bundle] : reach.bundle_of) {
+        if (!reach.reaches(*bundle)) {
+            beyond.insert(document);
+        }
+    }
+    return beyond;
+}
+
+// The roots of the chosen model's symbol tree that are const models or
+// document-level values of bundles the load does not reach: they are in the
+// context because an earlier load read them. They stay roots: a model that
+// names them (a bundle may name one it does not depend on) reads their
+// values, but their faults are not the load's.
+std::unordered_set<const Kelvo::Node*> rootsBeyondReach(const BundleReach& reach, const Kelvo::ModelDeclPtr& model,
+                                                        const std::vector<Kelvo::NodePtr>& roots) {
+    std::unordered_set<const Kelvo::Node*> quiet;
+    if (reach.all) {
+        return quiet;
+    }
     for (const Kelvo::NodePtr& root : roots) {
-        const std::string* bundle = bundleOf(root);
-        if (bundle && root.get() != model.get() && reached.count(*bundle) == 0) {
+        const std::string* bundle = reach.bundleOfRoot(root);
+        if (bundle && root.get() != model.get() && !reach.reaches(*bundle)) {
             quiet.insert(root.get());
         }
     }
@@ -265,12 +298,23 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
                        const std::vector<Kelvo::DocPtr>& documents, bool nested_declarations_allowed,
                        const Kelvo::ModelDeclPtr& model) {
     const std::shared_ptr<Kelvo::ErrorReporter> reporter = analysis_context->getErrorReporter();
+    // The reach names bundles by the entries of this list: it lives as long.
+    const std::vector<BundleLookup> bundles = analysis_context->getBundles();
+    const BundleReach reach = bundleReach(*analysis_context, model, bundles);
+    std::unordered_set<const Kelvo::Document*> beyond = documentsBeyondReach(reach);
+    if (reporter && !beyond.empty()) {
+        std::unordered_set<std::string> muted;
+        for (const Kelvo::Document* document : beyond) {
+            muted.insert(document->getSourceId());
+        }
+        reporter->muteSources(std::move(muted));
+    }
     analysis_context->cacheNsLookups();
     if (!runDocumentLocalPasses(*analysis_context, documents, nested_declarations_allowed)) {
         return false;
     }
     bindExtendedSymbolsAndValidateTraits(documents, reporter);
-    runPass<Kelvo::BindTraitsVisitor>(documents, reporter);
+    runPass<Kelvo::BindTraitsVisitor>(documents, reporter, std::move(beyond));
     {
         // The duplicate check asks whether types stand in for each other
         // along base chains, which the pass does not change.
@@ -285,7 +329,7 @@ bool runAnalysisPasses(const std::shared_ptr<AnalysisContext>& analysis_context,
             // for every member grown; the growth changes no chain.
             Kelvo::ModelDeclaration::LookupMemo lookups;
             std::vector<Kelvo::NodePtr> roots = analysis_context->findTopoNodesFor(model);
-            std::unordered_set<const Kelvo::Node*> quiet = rootsBeyondReach(*analysis_context, model, roots);
+            std::unordered_set<const Kelvo::Node*> quiet = rootsBeyondReach(reach, model, roots);
             analysis_context->initSymbolTree(roots, std::move(quiet));
         }
         if (SymTreePtr tree = analysis_context->getSymbolTree()) {

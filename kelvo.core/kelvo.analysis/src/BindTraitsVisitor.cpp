@@ -16,9 +16,13 @@ namespace Kelvo {
 
 BindTraitsVisitor::BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
 
+BindTraitsVisitor::BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter, std::unordered_set<Document const*> quiet)
+    : reporter(std::move(reporter)), quiet_documents(std::move(quiet)) {}
+
 BindTraitsVisitor::~BindTraitsVisitor() = default;
 
 void BindTraitsVisitor::visitDocument(DocPtr const& node) {
+    quiet = quiet_documents.count(node.get()) != 0;
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -99,6 +103,9 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
     while (true) {
         ModelDeclPtr trait_model = current->getTraitModel();
         if (on_chain.count(trait_model.get()) != 0) {
+            if (quiet) {
+                break;
+            }
             if (reporter) {
                 const Token name = trait_model->getNameToken();
                 reporter->reportError(CircularDependency::create(

@@ -190,11 +190,12 @@ TEST(AnalyzeTest, SecondAnalysisGivesTheSameResult) {
     EXPECT_NE(test.last->getSymbolTree(), nullptr);
 }
 
-TEST(AnalyzeTest, SecondAnalysisReportsNodeFreeErrorsAgainOnly) {
+TEST(AnalyzeTest, SecondAnalysisReportsTheSameErrors) {
     TestContext test("M is Nope:\n  x is Real: 1\nK:\n  a is Real: 1\nK:\n  b is Real: 1\n");
     EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 5, 1}, {20001, 1, 6}}));
-    // The duplicate is gone; the missing base is reported again.
-    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20001, 1, 6}}));
+    // The duplicate refused by the first analysis is still in the text: the
+    // second refuses it again, and the missing base is reported again.
+    EXPECT_EQ(test.analyze(), (std::vector<ErrorAt>{{20006, 5, 1}, {20001, 1, 6}}));
 }
 
 TEST(AnalyzeTest, StaleAnalysisContextDoesNotUnbindTheNewOne) {

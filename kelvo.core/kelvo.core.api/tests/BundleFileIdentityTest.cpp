@@ -178,8 +178,8 @@ TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
 // the same file, or a file of a bundle that an earlier load listed under
 // another path (a string's load lists every bundle on the search paths, which
 // a file's load extends by its bundle's directory), is the document listed
-// already: nothing is defined twice, and the error in Lib is reported once, at
-// the path under which Lib was listed first.
+// already: nothing is defined twice, and every load reports the error in Lib
+// once, at the path under which Lib was listed first.
 TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
     InDirectory in(dir.root);
     dir.write("loose/M.kelvo", "M:\n    a is App.Main\n");
@@ -210,19 +210,25 @@ TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
         for (const std::string& load : c.loads) {
             SCOPED_TRACE(load);
             std::shared_ptr<Core::Object> root;
+            const std::size_t before = context.getErrors().size();
+            const auto addedErrors = [&] {
+                const auto all = errorsOf(context.getErrors());
+                return std::vector<ErrorAt>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            };
             if (load == string_load) {
                 ASSERT_NO_THROW(root = loadModelFromString("S:\n    a is App.Main\n", std::nullopt, context));
                 EXPECT_TRUE(root);
+                EXPECT_EQ(addedErrors(), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
                 continue;
             }
             ASSERT_NO_THROW(root = loadModelFromFile(load, std::nullopt, context));
             EXPECT_TRUE(root);
+            EXPECT_EQ(addedErrors(), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
             DocPtr document = parseFromFile(load, context).first;
             ASSERT_TRUE(document);
             auto [known, inserted] = document_of.emplace(fs::path(load).filename().string(), document);
             EXPECT_EQ(known->second, document);
         }
-        EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
         EXPECT_EQ(context.getDocuments().size(), c.documents);
     }
 }

@@ -1531,7 +1531,8 @@ TEST(DiagnosticPlaces, MisspeltMemberAfterAnUnclosedTextIsItsOwnError) {
 
 // A line whose value could not be read stays in the parsed document: every
 // load of a context, whichever model was loaded before, reports the same
-// errors of the models (the parser's error is reported once, by the parse).
+// errors: the parser's error of the line, kept with the parsed document, then
+// those of the models.
 TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
     struct Case {
         const char* text;
@@ -1541,13 +1542,16 @@ TEST(DiagnosticPlaces, ALostValueGivesTheSameErrorsOnEveryLoadOfAContext) {
     };
     const char* const dotted = "M:\n    p is P\n    p.x: (1\n    b is P\nN is M:\n    p.x: 2.0\n";
     const Case cases[] = {
-        {dotted, "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {dotted, "N", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {dotted, "M", "N", {{30003, 5, 6, "Car.N.b.x"}}},
-        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
-        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n", "M", "M", {{30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "M", {{10016, 3, 12, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "N", "M", {{10016, 3, 12, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {dotted, "M", "N", {{10016, 3, 12, ""}, {30003, 5, 6, "Car.N.b.x"}}},
+        {"M:\n    p is P\n    p: (1\n    b is P\n", "M", "M", {{10016, 3, 10, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P:\n        x: (1\n    b is P\n", "M", "M", {{10016, 3, 14, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    p is P\n    p.x:\n    b is P\n", "M", "M", {{10011, 3, 10, ""}, {30003, 4, 5, "Car.M.b.x"}}},
+        {"M:\n    x is Real: [1,\n    z is Real: 2.0\n    b is P\n",
+         "M",
+         "M",
+         {{10016, 3, 6, ""}, {30003, 4, 5, "Car.M.b.x"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -1721,10 +1725,10 @@ TEST(DiagnosticPlaces, ALoadReportsTheFaultsOfConstModelsItsBundleReachesAlone) 
 }
 
 // A member declared with a type that is not found, or declared again with a
-// value, is reported by the load that analyses its file first; every later
-// load of the context, whichever model was loaded before, spares the errors
-// that follow from it as well: a line or read through the member names
-// nothing else, and the refused value is not missing.
+// value, is reported by every load that analyses its file, as by a load in a
+// context of its own; every load of the context, whichever model was loaded
+// before, spares the errors that follow from it: a line or read through the
+// member names nothing else, and the refused value is not missing.
 TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) {
     using Added = std::vector<std::tuple<error_code_t, std::string, line_t, col_t, std::string>>;
     struct Load {
@@ -1767,14 +1771,14 @@ TEST(DiagnosticPlaces, AFaultOfAMemberSparesTheSameErrorsOnEveryLoadOfAContext) 
                                    parameterOf(errors[e]));
             }
             before = errors.size();
-            EXPECT_EQ(added, i == 0 ? faults : Added{});
+            EXPECT_EQ(added, faults);
         }
     }
 }
 
 // A value refused for its type on a dotted line is that error alone, on the
-// first load of a context and on every later one, of the same model or of
-// another that holds the same body: the member is not missing a value.
+// first load of a context and again on every later one, of the same model or
+// of another that holds the same body: the member is not missing a value.
 TEST(DiagnosticPlaces, ARefusedValueIsOneErrorOnEveryLoadOfAContext) {
     using Added = std::vector<std::tuple<error_code_t, line_t, col_t, std::string>>;
     struct Case {
@@ -1817,7 +1821,7 @@ TEST(DiagnosticPlaces, ARefusedValueIsOneErrorOnEveryLoadOfAContext) {
                                        parameterOf(errors[e]));
                 }
                 before = errors.size();
-                EXPECT_EQ(added, i == 0 ? c.first : Added{});
+                EXPECT_EQ(added, c.first);
             }
         }
     }

@@ -62,6 +62,7 @@ AnnotationPtr Annotation::create(Token name_token, ExprPtr value) {
 }
 
 void Annotation::unbind() {
+    setValid(true);
     if (value) {
         value->unbind();
     }

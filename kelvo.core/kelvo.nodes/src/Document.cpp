@@ -79,6 +79,7 @@ void Document::unbind() {
     // The expression walks below share one stack.
     detail::ExpressionStackLender expression_stack;
     clearNsCache();
+    restoreRejectedMembers(members, rejected_members);
     unbindEach(members);
     unbindRetiredMembers(removed_members);
     analysed = false;
@@ -90,6 +91,7 @@ void Document::unbindIfAnalysed() {
         return;
     }
     clearNsCache();
+    restoreRejectedMembers(members, rejected_members);
     for (auto const& member : members) {
         if (member && member->isImport()) {
             member->unbind();
@@ -149,7 +151,7 @@ void Document::removeMember(NodePtr const& member) {
 }
 
 void Document::removeInvalidMembers() {
-    retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
+    rejectMembers(members, rejected_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
 NodePtr Document::findFirstMember(std::string const& name) {

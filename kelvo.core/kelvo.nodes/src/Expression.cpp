@@ -18,7 +18,10 @@ Expression::~Expression() = default;
 
 bool Expression::isModelReference() { return false; }
 
-void Expression::unbindOwn() { type.reset(); }
+void Expression::unbindOwn() {
+    type.reset();
+    setValid(true);
+}
 
 void Expression::unbind() {
     unbindOwn();

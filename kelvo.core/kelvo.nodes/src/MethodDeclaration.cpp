@@ -32,6 +32,7 @@ MethodDeclPtr MethodDeclaration::create(Token qualifier_token, Token name_token,
 }
 
 void MethodDeclaration::unbind() {
+    setValid(true);
     owning_model.reset();
     return_type.reset();
     for (auto const& parameter : parameters) {

@@ -202,6 +202,7 @@ void ModelDeclaration::unbind() {
     }
     owning_document.reset();
     extends.reset();
+    restoreRejectedMembers(members, rejected_members);
     unbindEach(annotations);
     unbindEach(members);
     unbindRetiredMembers(removed_members);
@@ -220,10 +221,12 @@ void ModelDeclaration::unbind() {
     extended_symbols.clear();
     // The sorted paths start at this model and would keep it alive.
     topological_sort.clear();
-    if (invalid_for_this_analysis) {
-        invalid_for_this_analysis = false;
-        setValid(true);
-    }
+    // What an analysis found wrong with the members is found anew by the next.
+    members_of_unknown_type.clear();
+    values_refused_on_redeclaration.clear();
+    value_refused_lines.clear();
+    invalid_for_this_analysis = false;
+    setValid(true);
 }
 
 void ModelDeclaration::invalidateForThisAnalysis() {
@@ -392,7 +395,7 @@ void ModelDeclaration::removeMember(NodePtr const& member) {
 }
 
 void ModelDeclaration::removeInvalidMembers() {
-    retireMembers(members, removed_members, [](NodePtr const& m) { return m && !m->isValid(); });
+    rejectMembers(members, rejected_members, [](NodePtr const& m) { return m && !m->isValid(); });
 }
 
 std::vector<ModelDeclaration*> ModelDeclaration::extendsChain() {

@@ -24,6 +24,7 @@ OpOverloadPtr OperatorOverload::create(Token operator_token, std::vector<ParamPt
 }
 
 void OperatorOverload::unbind() {
+    setValid(true);
     owning_document.reset();
     return_type.reset();
     for (auto const& parameter : parameters) {

@@ -20,7 +20,10 @@ ParamPtr Parameter::create(Token name_token, TokenVector const& type_segments) {
         [&](void* memory) { new (memory) Parameter(std::move(name_token), type_segments); });
 }
 
-void Parameter::unbind() { type.reset(); }
+void Parameter::unbind() {
+    type.reset();
+    setValid(true);
+}
 
 std::string Parameter::getName() const { return std::string(name_token.lexeme()); }
 Token Parameter::getNameToken() const { return name_token.get(); }

@@ -38,6 +38,7 @@ void TraitImpl::unbind() {
 }
 
 void TraitImpl::unbindOwn() {
+    setValid(true);
     trait_model.reset();
     for (auto& annotation : annotations) {
         if (annotation) {

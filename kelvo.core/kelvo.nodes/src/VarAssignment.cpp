@@ -48,6 +48,8 @@ VarAssignPtr VarAssignment::create(TokenVector const& segments, Token const& ope
 }
 
 void VarAssignment::unbind() {
+    // Whether the line holds is the next analysis's to find.
+    setValid(true);
     owning_document.reset();
     owning_model.reset();
     outer_assignment.reset();

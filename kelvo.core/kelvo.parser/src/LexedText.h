@@ -66,6 +66,22 @@ public:
             lost_tokens.push_back(place);
         }
     }
+    // A triple-quoted text at `line` and `column` that is never closed: it
+    // takes in the lines up to the next declaration, and is left out. A text
+    // holds one at most.
+    void noteUnclosedText(line_t line, col_t column) {
+        noteLostToken(line, column);
+        unclosed_text = Place{line, column};
+    }
+    // Whether the unclosed text lies after the token `before` and up to the
+    // token `after`.
+    bool unclosedTextBetween(std::size_t before, std::size_t after) const {
+        if (!unclosed_text) {
+            return false;
+        }
+        const Place from{line(before), column(before)};
+        return from < *unclosed_text && !(Place{line(after), column(after)} < *unclosed_text);
+    }
     // Whether a token that begins on `line` was left out.
     bool lostTokenOn(line_t line) const {
         if (lost_tokens.empty()) {
@@ -169,6 +185,7 @@ private:
         }
     };
     std::vector<Place> lost_tokens;  // ascending
+    std::optional<Place> unclosed_text;
 };
 
 // The tokens of a text, as Tokenizer::tokenize finds them and with the same

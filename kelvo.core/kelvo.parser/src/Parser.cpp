@@ -160,8 +160,17 @@ void ParserImpl::reportUnexpectedAfterPrevious() {
     reportErrorAt(ErrorCodes::UnexpectedToken, after.line, after.column);
 }
 
+bool ParserImpl::followsUnclosedText() const {
+    return current != first && !atEnd() && tokens->unclosedTextBetween(current - 1, current);
+}
+
 void ParserImpl::reportBracketLeftOpen() {
-    // The bracket is the fault, whatever token of its last line was left out.
+    // The bracket is the fault, whatever token of its last line was left
+    // out; but a text left unclosed after it took in the rest of its lines,
+    // closing it included, and is reported already.
+    if (followsUnclosedText()) {
+        return;
+    }
     const TokenEnd after = endOf(tokens->view(current - 1));
     reportErrorAlways(ErrorCodes::UnexpectedToken, after.line, after.column);
 }

@@ -273,8 +273,11 @@ ParsedExpr ParserImpl::parseElements(ExprState& state, TokenType opening, TokenT
 
 ParsedExpr ParserImpl::parsePrimary(ExprState& state) {
     // A value cannot begin on the next line outside brackets.
-    // Only a token in the first column can begin a declaration.
-    if (peekLine() != state.line && (state.brackets.empty() || (peekColumn() == 1 && declarationInFirstColumn()))) {
+    // Only a token in the first column can begin a declaration; one right
+    // after a text left unclosed does, whatever it is: the text was cut
+    // before it.
+    if (peekLine() != state.line &&
+        (state.brackets.empty() || (peekColumn() == 1 && (declarationInFirstColumn() || followsUnclosedText())))) {
         if (state.brackets.empty()) {
             reportUnexpectedAfterPrevious();
         } else {

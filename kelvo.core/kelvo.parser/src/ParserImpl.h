@@ -233,8 +233,12 @@ public:
     void reportErrorAtToken(error_code_t code, const TokenView& token);
     void reportUnexpectedAfterPrevious();
     // The same place, for a bracket that runs past its line without being
-    // closed: reported even where a token was left out.
+    // closed: reported even where a token was left out, unless that token is
+    // a text left unclosed, which took in the closing bracket.
     void reportBracketLeftOpen();
+    // Whether a text left unclosed (reported already) lies between the last
+    // token taken and the current one.
+    bool followsUnclosedText() const;
     // A closing bracket missing after the previous token.
     void reportMissingClosing();
     // The line where a token ends: a triple-quoted text runs over lines.

@@ -592,6 +592,19 @@ struct BodyMembers {
     }
 };
 
+// Past a name at `p` that holds bytes of no name of the language (a letter
+// beyond ASCII, "Größe"), or null: the parser reports such a name, and a
+// declaration it heads is one still.
+inline const char* skipNameWithForeignBytes(const char* p, const char* line_end) {
+    const char* start = p;
+    bool foreign = false;
+    while (p < line_end && (identifierByte(p) || byteAt(p) >= 0x80)) {
+        foreign = foreign || byteAt(p) >= 0x80;
+        ++p;
+    }
+    return foreign && p != start ? p : nullptr;
+}
+
 // Whether the first-column line at `p` starts the way the parser reads a
 // declaration (a qualifier, an import or operator, or a name followed by ":"
 // or `is`), sound or not: a fault in it is the parser's to report.
@@ -606,7 +619,8 @@ inline bool startsLikeDeclaration(const char* p, const char* line_end) {
         case TokenType::Invalid: break;
         default: return false;
     }
-    p = skipName(p, line_end);
+    const char* foreign = skipNameWithForeignBytes(p, line_end);
+    p = foreign != nullptr ? foreign : skipName(p, line_end);
     if (p == nullptr) return false;
     p = skipBlanks(p, line_end);
     return (p < line_end && *p == ':') || wordAt(p, line_end, after) == TokenType::Is;
@@ -799,6 +813,55 @@ inline bool beginsDeclaration(const char* p, const char* end, const char* openin
     return depth == 0 && (has_body || head.kind == Kind::Complete) && bodyIsSound();
 }
 
+// The names that first-column lines of the text declare (a model, trait or
+// document-level value), sorted: what a line `X is Y` may name as its base.
+inline std::vector<std::string_view> namesDeclaredIn(const char* text, const char* end) {
+    std::vector<std::string_view> names;
+    LineReader lines(text, end);
+    while (lines.next()) {
+        const char* p = lines.first;
+        if (p != lines.line) continue;
+        const char* after = nullptr;
+        const TokenType word = wordAt(p, lines.line_end, after);
+        if (word == TokenType::Const || word == TokenType::Trait) {
+            p = skipBlanks(after, lines.line_end);
+        } else if (word != TokenType::Identifier && *p != '`') {
+            continue;
+        }
+        const char* name_end = skipName(p, lines.line_end);
+        if (name_end == nullptr) continue;
+        if (*p == '`') {
+            ++p;
+            --name_end;
+        }
+        names.emplace_back(p, std::size_t(name_end - p));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The base named by a line that holds only `X is Y`, Y a plain name, or
+// empty: a sentence of prose ("This is fine", "Status is optional") reads so
+// too, and is taken for a declaration only where Y is a type the text
+// declares or a primitive one.
+inline std::string_view bareBaseOf(const char* p, const char* line_end) {
+    const char* after = nullptr;
+    if (wordAt(p, line_end, after) != TokenType::Identifier) return {};
+    p = skipBlanks(after, line_end);
+    if (wordAt(p, line_end, after) != TokenType::Is) return {};
+    p = skipBlanks(after, line_end);
+    const char* base = p;
+    if (wordAt(p, line_end, after) != TokenType::Identifier) return {};
+    const char* base_end = after;
+    return restIsBlank(skipBlanks(after, line_end), line_end) ? std::string_view(base, std::size_t(base_end - base))
+                                                              : std::string_view();
+}
+
+inline bool namesKnownType(std::string_view base, std::vector<std::string_view> const& declared) {
+    return base == "Real" || base == "Int" || base == "Bool" || base == "String" ||
+           std::binary_search(declared.begin(), declared.end(), base);
+}
+
 // Large token lists are written once, front to back, into fresh memory; on
 // Linux, huge pages cut the cost of faulting that memory in several-fold.
 // Only a hint: nothing changes where the system declines it.
@@ -832,6 +895,7 @@ public:
     // The list keeps no lines, and no note of tokens left out.
     void startLine(const char*) {}
     void noteLostToken(line_t, col_t) {}
+    void noteUnclosedText(line_t, col_t) {}
     // Out of line: building a Token is long code, and inlined it would crowd
     // the scan loop out of registers.
     [[gnu::noinline]] void push(TokenType type, const char*, const char* lexeme, std::size_t size, line_t at_line,
@@ -947,7 +1011,13 @@ template <typename Sink>
 class TextScanner {
 public:
     TextScanner(const char* text, std::size_t length, const std::string& source_id, ErrorReporter& reporter, Sink& sink)
-        : at(text), end(text + length), line_start(text), source_id(source_id), reporter(reporter), sink(sink) {}
+        : at(text),
+          end(text + length),
+          text_begin(text),
+          line_start(text),
+          source_id(source_id),
+          reporter(reporter),
+          sink(sink) {}
 
     // Inlined into its caller, like every step, so that the scanner is a
     // local whose state the compiler keeps in registers.
@@ -1069,7 +1139,7 @@ private:
             // line, or the end of the text.
             skipToDeclarationLine(start);
             reportScanError(reporter, source_id, Unterminated, line, columnOf(at));
-            sink.noteLostToken(opening_line, opening_column);
+            sink.noteUnclosedText(opening_line, opening_column);
             return;
         }
         while (at < closing) {
@@ -1083,6 +1153,8 @@ private:
     // its first column (the line feed stays for the next token), or to the
     // end of the text; `opening` is where the unclosed text opens.
     void skipToDeclarationLine(const char* opening) {
+        // A text holds one unclosed text at most: no three quotes follow it.
+        const std::vector<std::string_view> declared = namesDeclaredIn(text_begin, end);
         for (;;) {
             const void* feed = std::memchr(at, '\n', std::size_t(end - at));
             if (feed == nullptr) {
@@ -1090,7 +1162,11 @@ private:
                 return;
             }
             const char* next_line = static_cast<const char*>(feed) + 1;
-            if (beginsDeclaration(next_line, end, opening, Reading::WithNext)) {
+            const void* next_feed = std::memchr(next_line, '\n', std::size_t(end - next_line));
+            const char* next_end = next_feed != nullptr ? static_cast<const char*>(next_feed) : end;
+            const std::string_view bare_base = bareBaseOf(next_line, next_end);
+            if ((bare_base.empty() || namesKnownType(bare_base, declared)) &&
+                beginsDeclaration(next_line, end, opening, Reading::WithNext)) {
                 at = static_cast<const char*>(feed);
                 return;
             }
@@ -1158,6 +1234,7 @@ private:
 
     const char* at;
     const char* const end;
+    const char* const text_begin;
     line_t line = 1;
     const char* line_start;
     const std::string& source_id;

@@ -312,17 +312,123 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeTheNextDeclaration) {
         {"A:\n  p.x: \"\"\"abc\nB:\n  y is R: 1\n", {{10017, 2, 14}}, {"A", "B"}},
         {"s is String: \"\"\"abc\nM:\n  y is R: 1\n", {{10017, 1, 20}}, {"s", "M"}},
         {"A:\n  p:\n    x: \"\"\"abc\n    more\nconst K:\n  y is R: 1\n", {{10017, 4, 9}}, {"A", "K"}},
-        {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\n", {{10017, 4, 7}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"first\nplain words\n- list\nB is C\nC:\n  y is R: 1\n", {{10017, 4, 7}}, {"A", "B", "C"}},
         {"A:\n  s is String: \"\"\"x\n  y: 1\ntrait T:\n  z: 1\n", {{10017, 3, 7}}, {"A", "T"}},
         {"A:\n  s: \"\"\"x\nimport \"m.kelvo\"\n`B c` is D\n", {{10017, 3, 17}}, {"A", "B c"}},
         {"A:\n  s: \"\"\"abc\n  y: 1\n", {{10017, 4, 1}}, {"A"}},
         {"s is String: \"abc\nM:\n  y is R: 1\n", {{10017, 1, 18}}, {"s", "M"}},
         {"s is String: \xc3\xa4\nM:\n  y is R: 1\n", {{10004, 1, 15}}, {"s", "M"}},
-        // A bracket left open around it is a fault of its own.
-        {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}, {10016, 3, 1}}, {"A"}},
-        {"A:\n  xs: [\"\"\"abc\nB:\n  y is R: 1\n", {{10017, 2, 14}, {10016, 2, 8}}, {"A", "B"}},
+        // A bracket left open around it is closed by the cut, with the text.
+        {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}}, {"A"}},
+        {"A:\n  xs: [\"\"\"abc\nB:\n  y is R: 1\n", {{10017, 2, 14}}, {"A", "B"}},
     };
     expectReadDeclarations(cases);
+}
+
+// Sentences of the shape `X is Y` in an unclosed triple-quoted text, where
+// Y is no type the file declares and no primitive one, stay text, however
+// many stand in a row and wherever the text stands in its holder (first,
+// last, a top-level value, a nested block). Where Y is declared (before or
+// after), the line is a model and ends the text.
+TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsRunsOfIsSentences) {
+    const ReadDeclarations cases[] = {
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nThis is fine\nThat is all\nMode is auto\n    flow is Real: 1.0\n"
+         "Pipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"Pumps fluid.\nThis is fine\nThat is all\nMode is auto\nKind is plain\n"
+         "    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 7, 22}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    flow is Real: 1.0\n    .doc: \"\"\"Pumps fluid.\nStatus is optional\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 19}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    flow is Real: 1.0\n    .doc: \"\"\"Pumps fluid.\nStatus is optional\nDefault is none\nPipe:\n"
+         "    d is Real: 0.1\n",
+         {{10017, 5, 16}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    flow is Real: 1.0\n    .doc: \"\"\"Pumps fluid.\nStatus is optional\nDefault is none\n"
+         "Mode is auto\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 6, 13}},
+         {"Pump", "Pipe"}},
+        {"s is String: \"\"\"x\nStatus is optional\nPipe:\n    d is Real: 0.1\n", {{10017, 2, 19}}, {"s", "Pipe"}},
+        {"Pump:\n    p:\n        q: \"\"\"x\nStatus is optional\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 19}},
+         {"Pump", "Pipe"}},
+        {"Pump:\n    flow is Real: 1.0\n    .doc: \"\"\"Pumps fluid.\nStatus is optional\n", {{10017, 5, 1}}, {"Pump"}},
+        // A base the file declares, before or after, or a primitive type.
+        {"Pipe:\n    d is Real: 0.1\nPump:\n    .doc: \"\"\"x\nValve is Pipe\nTap:\n    k is Real: 1\n",
+         {{10017, 4, 15}},
+         {"Pipe", "Pump", "Valve", "Tap"}},
+        {"Pump:\n    .doc: \"\"\"x\nValve is Pipe\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 15}},
+         {"Pump", "Valve", "Pipe"}},
+        {"Pump:\n    .doc: \"\"\"x\nrate is Real\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 15}},
+         {"Pump", "rate", "Pipe"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A text left unclosed inside a bracket (an array element, a call argument,
+// parentheses, an initializer), in a member, a top-level value or a nested
+// block, is one error: the text took in the closing bracket. The declaration
+// after the cut, an empty model too, is read.
+TEST(ParserRecovery, UnclosedTripleQuotedTextInABracketIsOneError) {
+    const ReadDeclarations cases[] = {
+        {"H:\n    xs is String[]: [\"a\", \"\"\"unclosed\nNote.\n    y is Int: 1\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 16}},
+         {"H", "Pipe"}},
+        {"H:\n    x is Real: f(\"\"\"unclosed\nNote.\n    y is Int: 1\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 16}},
+         {"H", "Pipe"}},
+        {"H:\n    xs is String[]: [\"a\", \"\"\"unclosed\nNote.\n    y is Int: 1\nMarker\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 4, 16}},
+         {"H", "Marker", "Pipe"}},
+        {"H:\n    x is Real: f(1, \"\"\"unclosed\nMarker\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 2, 32}},
+         {"H", "Marker", "Pipe"}},
+        {"H:\n    x is Real: (1 + \"\"\"unclosed\nPipe:\n    d is Real: 0.1\n", {{10017, 2, 32}}, {"H", "Pipe"}},
+        {"H:\n    p is P: {1, \"\"\"unclosed\nPipe:\n    d is Real: 0.1\n", {{10017, 2, 28}}, {"H", "Pipe"}},
+        {"xs is String[]: [\"\"\"unclosed\nMarker\nPipe:\n    d is Real: 0.1\n",
+         {{10017, 1, 29}},
+         {"xs", "Marker", "Pipe"}},
+        {"H:\n    p:\n        q: [\"\"\"unclosed\nPipe:\n    d is Real: 0.1\n", {{10017, 3, 24}}, {"H", "Pipe"}},
+        {"A:\n  s: f(\"\"\"abc\n", {{10017, 3, 1}}, {"A"}},
+        {"A:\n  s: f(\"\"\"abc\r\nB:\r\n  y is R: 1\r\n", {{10017, 2, 15}}, {"A", "B"}},
+    };
+    expectReadDeclarations(cases);
+}
+
+// A model with a name the language does not allow (a letter beyond ASCII)
+// after a sound model in an unclosed text: the sound model ends the text and
+// is read, and the faulty name is the parser's to report (the model under
+// what remains of it is read, as anywhere else).
+TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeAModelWithAForeignName) {
+    const std::string head =
+        "Pump:\n    .doc: \"\"\"Pumps fluid.\nNote.\n    flow is Real: 1.0\nPipe:\n    d is Real: 0.1\n";
+    struct Case {
+        std::string tail;
+        std::vector<Reported> errors;
+        std::vector<std::string> declared;
+    } cases[] = {
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e:\n    k is Real: 1.0\nValve:\n    k is Real: 1.0\n",
+         {{10017, 4, 22}, {10004, 7, 4}, {10004, 7, 6}},
+         {"Pump", "Pipe", "Gr", "Valve"}},
+        {"Stra\xc3\x9f"
+         "e:\n    k is Real: 1.0\n",
+         {{10017, 4, 22}, {10004, 7, 6}},
+         {"Pump", "Pipe", "Stra"}},
+        {"\xc3\x84rger is Pipe:\n    k: 1.0\nValve:\n    k is Real: 1.0\n",
+         {{10017, 4, 22}, {10004, 7, 2}},
+         {"Pump", "Pipe", "Valve"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parseText(head + c.tail);
+        EXPECT_EQ(parsed.errors, c.errors) << c.tail;
+        EXPECT_EQ(topLevelNames(parsed.document), c.declared) << c.tail;
+    }
 }
 
 // Prose in an unclosed triple-quoted text that only starts like a
@@ -346,15 +452,15 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextKeepsProseThatStartsLikeADeclaratio
         {"A:\n  s: \"\"\"x\nNotes:\n\nExample:\n  rate is 2 per second\nTodo:\nfix it\nB:\n  y is R: 1\n",
          {{10017, 8, 7}},
          {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\n", {{10017, 3, 21}}, {"A", "B"}},
-        {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\n", {{10017, 4, 11}}, {"A", "B"}},
+        {"A:\n  s: \"\"\"x\nResult is Real: (1 +\nB is C\nC:\n  y is R: 1\n", {{10017, 3, 21}}, {"A", "B", "C"}},
+        {"A:\n  s: \"\"\"x\nSee is X\n  and more\nB is C\nC:\n  y is R: 1\n", {{10017, 4, 11}}, {"A", "B", "C"}},
         {"A:\n  s: \"\"\"x\nUse is X[]\nB is C[]:\n  y: 1\nC\n", {{10017, 5, 7}}, {"A", "C"}},
         // A sound declaration followed by prose is prose too.
         {"A:\n  s: \"\"\"x\noperator + (a: R) -> R\n`tick`\n  indented: 3\nB:\n  y is R: 1\n",
          {{10017, 5, 14}},
          {"A", "B"}},
         // Nested block and dotted line, line feeds with carriage returns.
-        {"A:\n  p:\n    q.r: \"\"\"x\nThis is prose.\nB is C\n", {{10017, 4, 15}}, {"A", "B"}},
+        {"A:\n  p:\n    q.r: \"\"\"x\nThis is prose.\nB is C\nC:\n  y is R: 1\n", {{10017, 4, 15}}, {"A", "B", "C"}},
         {"A:\r\n  s: \"\"\"x\r\nNote: a\r\nB:\r\n  y is R: 1\r\n", {{10017, 3, 9}}, {"A", "B"}},
         // Sound declarations of every kind still end it.
         {"A:\n  s: \"\"\"x\nx is Real: (1 +\n  2)\n", {{10017, 2, 10}}, {"A", "x"}},
@@ -510,7 +616,7 @@ TEST(ParserRecovery, UnclosedTripleQuotedTextEndsBeforeEveryValidDeclaration) {
          {{10017, 3, 6}},
          {"A", "P", "Marker", "V"}},
         {"A:\n  s: \"\"\"x\nNote.\nP:\n  d is R: 1\ntrait Tag\n", {{10017, 3, 6}}, {"A", "P", "Tag"}},
-        {"A:\n  s: \"\"\"x\nNote.\nP is Q\nMarker\n", {{10017, 3, 6}}, {"A", "P", "Marker"}},
+        {"A:\n  s: \"\"\"x\nNote.\nP is Q\nMarker\nQ:\n  y is R: 1\n", {{10017, 3, 6}}, {"A", "P", "Marker", "Q"}},
         {"A:\n  s: \"\"\"x\nNote.\nMarker\nP:\n  d is R: 1\n", {{10017, 3, 6}}, {"A", "Marker", "P"}},
         {"A:\n  s: \"\"\"x\nNote.\nE2\nE3\nE4\n", {{10017, 3, 6}}, {"A", "E2", "E3", "E4"}},
         {"A:\n  s: \"\"\"x\nNote.\n  end\nE5\n", {{10017, 4, 6}}, {"A", "E5"}},

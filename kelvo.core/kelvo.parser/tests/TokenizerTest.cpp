@@ -275,8 +275,8 @@ TEST(TokenizerTest, MultilineStrings) {
           T(TT::Identifier, "B", 3, 12), End(4, 1)},
          {{10017, 2, 11}}},
         {"unclosed before a name and is",
-         "\"\"\"a\nisle x\nA\tis B\n",
-         {T(TT::Identifier, "A", 3, 1), T(TT::Is, "is", 3, 3), T(TT::Identifier, "B", 3, 6), End(4, 1)},
+         "\"\"\"a\nisle x\nA\tis Real\n",
+         {T(TT::Identifier, "A", 3, 1), T(TT::Is, "is", 3, 3), T(TT::Identifier, "Real", 3, 6), End(4, 1)},
          {{10017, 2, 7}}},
         // A name alone on its line is an empty model where a declaration
         // follows it.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo {
@@ -16,6 +17,11 @@ namespace Kelvo {
 class BindTraitsVisitor : public NodeVisitor {
 public:
     explicit BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter);
+    // Takers in the `quiet` documents (of bundles the loaded model's bundle
+    // does not reach) are expanded without a report and leave the traits they
+    // take valid: what they find is no fault of the load, and must not change
+    // what the takers of the reached bundles see.
+    BindTraitsVisitor(std::shared_ptr<ErrorReporter> reporter, std::unordered_set<Document const*> quiet);
     ~BindTraitsVisitor() override;
 
     void visitDocument(DocPtr const& node) override;
@@ -31,6 +37,8 @@ public:
 
 private:
     std::shared_ptr<ErrorReporter> reporter;
+    std::unordered_set<Document const*> quiet_documents;
+    bool quiet = false;
 };
 
 }  // namespace Kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/BundleConfig.h>
+#include <kelvo/Error.h>
 #include <kelvo/Node.h>
 
 #include <filesystem>
@@ -10,7 +11,8 @@
 namespace Kelvo {
 
 // One loaded text: the bundle it belongs to, where it came from, the text
-// itself and, once parsed, its document.
+// itself and, once parsed, its document with the errors its parse and its
+// imports reported: every load that reaches the document reports them again.
 struct DocumentContext {
     DocumentContext() = default;
     DocumentContext(std::string s, std::filesystem::path p, Kelvo::Bundle::BundleConfig b)
@@ -22,6 +24,8 @@ struct DocumentContext {
     std::filesystem::path path;
     std::string source;
     DocPtr document;
+    Kelvo::Errors parse_errors;
+    Kelvo::Errors import_errors;
 };
 
 }  // namespace Kelvo

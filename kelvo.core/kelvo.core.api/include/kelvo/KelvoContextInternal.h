@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Analysis {
@@ -80,19 +81,25 @@ private:
     Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
     // Reports FileNotFound for the path that cannot be read, and why; empty.
     Kelvo::DocPtr reportUnreadable(const std::filesystem::path& path, const std::string& reason);
-    // Appends a document context unless one of the same bundle name and file
-    // is listed already.
-    void addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a document context, whatever is listed.
     void appendDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry);
     // Appends a document context listed under `key`, its context key.
     void appendListed(std::string key, std::shared_ptr<Kelvo::DocumentContext> entry);
-    // Appends a context for each file of the bundle not yet in the list.
-    void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle);
+    // As the public one, for a load whose own text is `leading` (when not
+    // empty): reports the errors of every text the load reaches, those
+    // parsed by earlier loads too.
+    void parseBundles(const Kelvo::Bundle::BundleConfig& bundle,
+                      const std::shared_ptr<Kelvo::DocumentContext>& leading);
+    // Appends a context for each file of the bundle not yet in the list, and
+    // the context of each of its files to `reached`.
+    void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle,
+                        std::vector<std::shared_ptr<Kelvo::DocumentContext>>& reached);
     std::string contextKey(const Kelvo::Bundle::BundleConfig& bundle, const std::filesystem::path& path);
     void indexDocuments();
     bool isListed(const std::string& key);
-    void parsePending(std::vector<Kelvo::ImportPtr>& imports);
+    // Parses every context without a document, keeping its parse errors with
+    // it; gives each parsed context with the imports of its document.
+    std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> parsePending();
     void loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle);
     std::shared_ptr<Kelvo::DocumentContext> findDocumentContext(const std::string& bundle_name,
                                                                 const std::filesystem::path& path) const;

@@ -525,14 +525,8 @@ void KelvoContextInternal::appendDocumentContext(std::shared_ptr<Kelvo::Document
     appendListed(std::move(key), std::move(entry));
 }
 
-void KelvoContextInternal::addDocumentContext(std::shared_ptr<Kelvo::DocumentContext> entry) {
-    std::string key = contextKey(entry->bundle, entry->path);
-    if (!isListed(key)) {
-        appendListed(std::move(key), std::move(entry));
-    }
-}
-
-void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle) {
+void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle,
+                                          std::vector<std::shared_ptr<Kelvo::DocumentContext>>& reached) {
     // A file already loaded by an earlier call keeps its one context.
     const Kelvo::Bundle::BundleConfig record = contextBundle(bundle);
     if (configured_bundles.insert(record.name).second) {
@@ -541,6 +535,9 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
     for (const fs::path& file : bundle.kelvo_files) {
         std::string key = contextKey(record, file);
         if (isListed(key)) {
+            if (const std::size_t at = context_keys.at(key); at < documents.size()) {
+                reached.push_back(documents[at]);
+            }
             continue;
         }
         // One unreadable file does not stop the bundle, nor every other load.
@@ -551,6 +548,7 @@ void KelvoContextInternal::addBundleFiles(const Kelvo::Bundle::BundleConfig& bun
             continue;
         }
         appendListed(std::move(key), std::make_shared<Kelvo::DocumentContext>(std::move(*text), file, record));
+        reached.push_back(documents.back());
     }
 }
 
@@ -611,6 +609,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     }
 
     Kelvo::Bundle::BundleConfig bundle;
+    std::shared_ptr<Kelvo::DocumentContext> leading;
     std::optional<Kelvo::Bundle::BundleConfig> found;
     try {
         found = Kelvo::Bundle::FindBundle::findBundleFrom(located);
@@ -630,10 +629,16 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
             return reportUnreadable(absolute, reason);
         }
         bundle = makeDefaultBundle(true);
-        addDocumentContext(std::make_shared<Kelvo::DocumentContext>(std::move(*text), absolute, contextBundle(bundle)));
+        leading = std::make_shared<Kelvo::DocumentContext>(std::move(*text), absolute, contextBundle(bundle));
+        std::string key = contextKey(leading->bundle, leading->path);
+        if (!isListed(key)) {
+            appendListed(std::move(key), leading);
+        } else if (const std::size_t at = context_keys.at(key); at < documents.size()) {
+            leading = documents[at];
+        }
     }
 
-    parseBundles(bundle);
+    parseBundles(bundle, leading);
 
     // The file's context, also when an earlier load listed it under another
     // path of the same file.
@@ -687,7 +692,7 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     appendDocumentContext(entry);
 
     bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
-    parseBundles(bundle);
+    parseBundles(bundle, entry);
 
     if (!entry->document) {
         throw std::runtime_error("Unexpected error - could not find parsed document");
@@ -712,20 +717,79 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     return document;
 }
 
-void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) {
-    for (const Kelvo::Bundle::BundleConfig& dependency : bundle.resolved_dependencies) {
-        addBundleFiles(dependency);
-    }
-    addBundleFiles(bundle);
+void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) { parseBundles(bundle, nullptr); }
 
-    std::vector<Kelvo::ImportPtr> imports;
-    parsePending(imports);
-    for (const Kelvo::ImportPtr& import : imports) {
-        loadImport(import, bundle);
+void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle,
+                                        const std::shared_ptr<Kelvo::DocumentContext>& leading) {
+    // The contexts this load reaches, in the order a load into an empty
+    // context lists (and so parses) them: the leading one, the files of each
+    // dependency, then the bundle's own.
+    std::vector<std::shared_ptr<Kelvo::DocumentContext>> reached;
+    if (leading) {
+        reached.push_back(leading);
+    }
+    for (const Kelvo::Bundle::BundleConfig& dependency : bundle.resolved_dependencies) {
+        addBundleFiles(dependency, reached);
+    }
+    addBundleFiles(bundle, reached);
+    std::unordered_set<const Kelvo::DocumentContext*> seen;
+    std::erase_if(reached, [&](const auto& entry) { return !entry || !seen.insert(entry.get()).second; });
+
+    // A document parsed by an earlier load keeps its errors: this load
+    // reports them again, where a load into an empty context would, so that
+    // every load reports the faults of the texts it reaches. Parse errors
+    // come first, then those of the imports, document by document.
+    std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> parsed =
+        parsePending();
+    std::unordered_set<const Kelvo::DocumentContext*> fresh;
+    for (const auto& [entry, imports] : parsed) {
+        fresh.insert(entry.get());
+    }
+    auto report = [&](const Kelvo::Errors& errors) {
+        for (const Kelvo::ErrorPtr& error : errors) {
+            error_reporter->reportError(error);
+        }
+    };
+    for (const auto& entry : reached) {
+        report(entry->parse_errors);
+    }
+    // Contexts listed from outside, which this load does not reach, report
+    // their errors when parsed, after the reached ones.
+    for (const auto& [entry, imports] : parsed) {
+        if (seen.count(entry.get()) == 0) {
+            report(entry->parse_errors);
+        }
+    }
+    auto importAll = [&](const std::shared_ptr<Kelvo::DocumentContext>& entry,
+                         const std::vector<Kelvo::ImportPtr>& imports) {
+        const std::size_t before = error_reporter->getErrorCount();
+        for (const Kelvo::ImportPtr& import : imports) {
+            loadImport(import, bundle);
+        }
+        entry->import_errors.assign(error_reporter->begin() + static_cast<std::ptrdiff_t>(before),
+                                    error_reporter->end());
+    };
+    std::unordered_map<const Kelvo::DocumentContext*, const std::vector<Kelvo::ImportPtr>*> imports_of;
+    for (const auto& [entry, imports] : parsed) {
+        imports_of.emplace(entry.get(), &imports);
+    }
+    for (const auto& entry : reached) {
+        if (auto found = imports_of.find(entry.get()); found != imports_of.end()) {
+            importAll(entry, *found->second);
+        } else {
+            report(entry->import_errors);
+        }
+    }
+    for (const auto& [entry, imports] : parsed) {
+        if (seen.count(entry.get()) == 0) {
+            importAll(entry, imports);
+        }
     }
 }
 
-void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports) {
+std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> KelvoContextInternal::
+    parsePending() {
+    std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> parsed;
     // Only contexts without a document are parsed: those of earlier calls
     // keep the document they have (and the imports already loaded for it).
     const std::size_t count = documents.size();
@@ -736,13 +800,15 @@ void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports) 
         }
         const std::string source_id = entry->path.string();
         SPDLOG_DEBUG("Parsing document {}", source_id);
-        Kelvo::DocPtr document = Kelvo::Parser::parse(entry->source, source_id, *error_reporter);
+        Kelvo::ErrorReporter parse_reporter;
+        Kelvo::DocPtr document = Kelvo::Parser::parse(entry->source, source_id, parse_reporter);
+        entry->parse_errors = parse_reporter.getErrors();
 
+        std::vector<Kelvo::ImportPtr> imports;
         for (const Kelvo::ImportPtr& import : document->findImports()) {
             import->setDocument(document);
             imports.push_back(import);
         }
-
         if (entry->bundle.name != default_bundle_name) {
             document->appendToNamespace(entry->bundle.name);
         }
@@ -758,8 +824,10 @@ void KelvoContextInternal::parsePending(std::vector<Kelvo::ImportPtr>& imports) 
         }
 
         entry->document = document;
+        parsed.emplace_back(entry, std::move(imports));
         SPDLOG_DEBUG("Parsing complete of {}", source_id);
     }
+    return parsed;
 }
 
 void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelvo::Bundle::BundleConfig& bundle) {

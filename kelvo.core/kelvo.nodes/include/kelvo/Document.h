@@ -117,6 +117,9 @@ private:
     // cycles (a model extending itself), which only unbinding breaks, so they
     // are kept until the next unbind.
     std::vector<NodePtr> removed_members;
+    // Members an analysis refused, each with the member it followed: put
+    // back by the next unbind, as the text still holds them.
+    std::vector<std::pair<NodePtr, NodePtr>> rejected_members;
     using NsCache = std::unordered_map<std::string, NodePtr>;
     // Documents of one namespace share one cache; a write to a shared cache
     // copies it first, so a copy costs nothing until it diverges. Single

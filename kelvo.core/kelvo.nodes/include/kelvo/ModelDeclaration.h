@@ -227,6 +227,10 @@ private:
     // Members taken out of the list while bound, kept until the next unbind
     // so that the links they hold can be released.
     std::vector<NodePtr> removed_members;
+    // Members an analysis refused (a name declared twice), each with the
+    // member it followed: the next unbind puts them back, since the text
+    // still holds them and the next analysis must refuse them again.
+    std::vector<std::pair<NodePtr, NodePtr>> rejected_members;
     // The document holds the model among its members: a strong link back
     // would keep the two alive together, whoever set it.
     std::weak_ptr<Document> owning_document;

@@ -22,6 +22,9 @@ public:
     // with the same code, place and text is one fault. An error with no
     // line of its own says nothing of where it was made: it is kept.
     void reportError(std::shared_ptr<Error> error) {
+        if (error && !muted_sources.empty() && muted_sources.count(error->getSourceId()) != 0) {
+            return;
+        }
         if (error && loads != 0 && error->getLine() > 0 && !reported_places.emplace(placeOf(*error)).second) {
             return;
         }
@@ -40,6 +43,7 @@ public:
         ~LoadScope() {
             if (--reporter.loads == 0) {
                 reporter.reported_places.clear();
+                reporter.muted_sources.clear();
             }
         }
         LoadScope(LoadScope const&) = delete;
@@ -48,6 +52,11 @@ public:
     private:
         ErrorReporter& reporter;
     };
+
+    // Files whose faults are none of the load under way (those of bundles the
+    // loaded model's bundle does not reach, read by an earlier load of the
+    // same context): their errors are dropped until the load ends.
+    void muteSources(std::unordered_set<std::string> sources) { muted_sources = std::move(sources); }
 
     Errors::const_iterator begin() const { return errors.begin(); }
     Errors::const_iterator end() const { return errors.end(); }
@@ -103,6 +112,7 @@ private:
     std::size_t loads = 0;
     std::unordered_set<const void*> value_reported;
     std::set<std::pair<const void*, std::string>> instance_value_reported;
+    std::unordered_set<std::string> muted_sources;
 };
 
 }  // namespace Kelvo
