@@ -22,8 +22,8 @@
 
 %{
 namespace kelvo_swig {
-// A DocumentVector, or any sequence of documents in which None stands for an
-// empty entry; false with TypeError otherwise.
+// A DocumentVector (as it is), or any other sequence of documents, which
+// holds no None; false with TypeError otherwise.
 inline bool toDocuments(PyObject* input, std::vector<Kelvo::DocPtr>& out, swig_type_info* vector_type,
                         swig_type_info* document_type) {
     void* pointer = nullptr;
@@ -43,8 +43,9 @@ inline bool toDocuments(PyObject* input, std::vector<Kelvo::DocPtr>& out, swig_t
     for (Py_ssize_t i = 0; i < size; ++i) {
         PyObject* item = PySequence_Fast_GET_ITEM(sequence, i);
         if (item == Py_None) {
-            out.emplace_back();
-            continue;
+            Py_DECREF(sequence);
+            refuseNoneElement();
+            return false;
         }
         void* document = nullptr;
         if (!SWIG_IsOK(SWIG_ConvertPtr(item, &document, document_type, 0))) {
@@ -60,8 +61,8 @@ inline bool toDocuments(PyObject* input, std::vector<Kelvo::DocPtr>& out, swig_t
 }  // namespace kelvo_swig
 %}
 
-// Documents come in as any sequence (None entries are skipped by the
-// toolkit); the results go out as a ReplaceOpVector.
+// Documents come in as any sequence (the empty places of a DocumentVector
+// are skipped by the toolkit); the results go out as a ReplaceOpVector.
 %typemap(in) std::vector<Kelvo::DocPtr> {
     std::vector<Kelvo::DocPtr> documents;
     if (!kelvo_swig::toDocuments($input, documents, $descriptor(std::vector<std::shared_ptr<Kelvo::Document> > *),

@@ -1248,6 +1248,9 @@ inline bool isProxyModuleClass(PyObject* klass) {
     return proxy;
 }
 
+inline bool isIteratorType(const swig_type_info* type);
+inline PyObject* proxyIteratorClass(PyObject* klass);
+
 // Whether the class of `data` may stand for `type`, checked alike in every
 // module: a class whose destructor (if any) is a native function; in place
 // of the class registered first, a subclass of it with the same destructor
@@ -1264,6 +1267,9 @@ inline bool registrable(const swig_type_info* type, const SwigPyClientData* data
     auto& classes = registeredClasses();
     const auto found = classes.find(type);
     if (found == classes.end()) {
+        // The first class of the iterators is the one a proxy module made,
+        // or a host's subclass of it.
+        if (isIteratorType(type) && !proxyIteratorClass(data->klass)) return false;
         Py_INCREF(data->klass);
         classes.emplace(type, RegisteredClass{data->klass, destroy});
         return true;
@@ -1309,13 +1315,11 @@ inline void takeFirstClass(const swig_type_info* type, PyObject* base) {
     registeredClasses().emplace(type, RegisteredClass{base, name});
 }
 
-// The class a proxy module made for the iterators, among the bases of the
-// class that stands for them now (a host's subclass, or that class itself);
-// null when none stands for them yet.
-inline PyObject* standingIteratorClass(const swig_type_info* type) {
-    const auto* data = static_cast<const SwigPyClientData*>(type->clientdata);
-    if (!data || !data->klass || !PyType_Check(data->klass)) return nullptr;
-    PyObject* order = reinterpret_cast<PyTypeObject*>(data->klass)->tp_mro;
+// The class a proxy module made for the iterators among the bases of
+// `klass` (a host's subclass, or that class itself); null when it has none.
+inline PyObject* proxyIteratorClass(PyObject* klass) {
+    if (!klass || !PyType_Check(klass)) return nullptr;
+    PyObject* order = reinterpret_cast<PyTypeObject*>(klass)->tp_mro;
     for (Py_ssize_t i = 0; order && i < PyTuple_GET_SIZE(order); ++i) {
         PyObject* klass = PyTuple_GET_ITEM(order, i);
         if (std::strcmp(reinterpret_cast<PyTypeObject*>(klass)->tp_name, "SwigPyIterator") == 0 &&
@@ -1324,6 +1328,13 @@ inline PyObject* standingIteratorClass(const swig_type_info* type) {
         }
     }
     return nullptr;
+}
+
+// The class a proxy module made for the iterators, among the bases of the
+// class that stands for them now; null when none stands for them yet.
+inline PyObject* standingIteratorClass(const swig_type_info* type) {
+    const auto* data = static_cast<const SwigPyClientData*>(type->clientdata);
+    return data ? proxyIteratorClass(data->klass) : nullptr;
 }
 
 // A module that comes after another one made the iterator class takes that
@@ -1340,6 +1351,10 @@ inline PyObject* takeIteratorClass(PyObject* base) {
     swig_type_info* type = SWIG_TypeQuery("swig::SwigPyIterator *");
     if (!type) {
         PyErr_SetString(PyExc_RuntimeError, "the iterator type is not known");
+        return nullptr;
+    }
+    if (base != Py_None && !proxyIteratorClass(base)) {
+        PyErr_SetString(PyExc_TypeError, "the iterator class is SwigPyIterator or a subclass of it");
         return nullptr;
     }
     takeStandingIteratorClass(type, base);
@@ -1386,6 +1401,10 @@ inline bool registerClass(swig_type_info* type, void* data) {
 // reloaded afterwards.
 %pythoncode %{
 SwigPyIterator = globals()["_" + __name__.rpartition(".")[2]]._kelvo_iterator_class(None)
+if "_SwigNonDynamicMeta" in globals():
+    _SwigNonDynamicMeta.__setattr__.__doc__ = (
+        "Sets an attribute that the class (or a base) already has and that is no property; raises "
+        "AttributeError for any other.")
 %}
 
 // Sets $1, an iterator argument, to the place that its iterator stands for.
@@ -1576,9 +1595,10 @@ std::shared_ptr<T> sharedArgument(const T& value) {
 }
 
 // A list class made from a Python sequence takes None as an element of a
-// list of objects, as its other methods do (the copy constructor's parameter).
+// list of objects, as its other methods do (the copy constructor's parameter;
+// a parameter `other` of any other class or call is left as it is).
 %typemap(arginit, noblock=1, fragment="KelvoNoneElement") SWIGTYPE const & other {
-    const kelvo_swig::ListTakesNone takesNone$argnum;
+    const kelvo_swig::ListTakesNone takesNone$argnum(kelvo_swig::isListCopy("$symname", "$1_type"));
 }
 
 // front, back and pop_back of an empty list raise IndexError instead of reading
@@ -1694,6 +1714,10 @@ inline PyObject* sequenceSnapshot(PyObject* input, const char* message) {
 template <class Seq>
 int readSequence(PyObject* input, Seq** out) {
     using Value = typename Seq::value_type;
+    // Taken first: the Python code that reading runs (an item, a length)
+    // may give other calls lists of its own.
+    const bool takesNone = takeListTakesNone();
+    const ListTakesNone refusesNone(false);
     if (input == Py_None || SWIG_Python_GetSwigThis(input)) {
         Seq* held = nullptr;
         swig_type_info* descriptor = swig::type_info<Seq>();
@@ -1717,7 +1741,7 @@ int readSequence(PyObject* input, Seq** out) {
         Value value{};
         PyObject* item = PySequence_Fast_GET_ITEM(items, i);
         if (read && IsSharedPointer<Value>::value && item == Py_None) {
-            if (listTakesNone > 0) {
+            if (takesNone) {
                 read->insert(read->end(), Value());
                 continue;
             }
@@ -1725,7 +1749,10 @@ int readSequence(PyObject* input, Seq** out) {
             result = SWIG_ERROR;
             break;
         }
-        result = swig::asval(item, read ? &value : static_cast<Value*>(nullptr));
+        {
+            const ListTakesNone takesInner(takesNone && IsList<Value>::value);
+            result = swig::asval(item, read ? &value : static_cast<Value*>(nullptr));
+        }
         if (read && SWIG_IsOK(result)) read->insert(read->end(), std::move(value));
     }
     Py_DECREF(items);

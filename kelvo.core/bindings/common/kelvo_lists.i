@@ -27,15 +27,27 @@
 namespace kelvo_swig {
 template <class T> struct IsSharedPointer : std::false_type {};
 template <class T> struct IsSharedPointer<std::shared_ptr<T> > : std::true_type {};
-// Set while a list class reads a Python sequence as its own elements (a
-// slice stored, the list made from an iterable): None is an element then.
-inline thread_local int listTakesNone = 0;
+template <class T> struct IsList : std::false_type {};
+template <class T, class A> struct IsList<std::vector<T, A> > : std::true_type {};
+// Set by a list class just before it reads a Python sequence as its own
+// elements (a slice stored, the list made from an iterable), and taken by
+// that reading before any Python code runs: None is an element of that one
+// list, never of a list that Python code run meanwhile gives another call.
+inline thread_local bool listTakesNone = false;
+// Gives whether the list read now takes None, and clears it for the rest.
+inline bool takeListTakesNone() { return std::exchange(listTakesNone, false); }
 struct ListTakesNone {
-    ListTakesNone() { ++listTakesNone; }
-    ~ListTakesNone() { --listTakesNone; }
+    explicit ListTakesNone(bool takes = true) : saved(listTakesNone) { listTakesNone = takes; }
+    ~ListTakesNone() { listTakesNone = saved; }
     ListTakesNone(const ListTakesNone&) = delete;
     ListTakesNone& operator=(const ListTakesNone&) = delete;
+    const bool saved;
 };
+// Whether the wrapper `symbol`, with a parameter of the type named `type`,
+// is the constructor of a list class from another list.
+constexpr bool isListCopy(std::string_view symbol, std::string_view type) {
+    return symbol.rfind("new_", 0) == 0 && type.rfind("std::vector<", 0) == 0;
+}
 inline constexpr char noneElementMessage[] = "a list of objects holds no None";
 inline void refuseNoneElement() { PyErr_SetString(PyExc_TypeError, noneElementMessage); }
 // Whether the pending error is that refusal.
@@ -103,7 +115,8 @@ struct ListOpsOf {
     static void* readOne(PyObject* value) {
         typename Seq::value_type element{};
         const bool empty = IsSharedPointer<typename Seq::value_type>::value && value == Py_None;
-        const ListTakesNone takesNone;  // an element that is a list of objects
+        // An element that is itself a list is read as this list's own.
+        const ListTakesNone takesNone(IsList<typename Seq::value_type>::value);
         if (!empty && !SWIG_IsOK(swig::asval(value, &element))) {
             if (!PyErr_Occurred()) {
                 PyErr_Format(PyExc_TypeError, "expected an element of type %s, got %.200s",

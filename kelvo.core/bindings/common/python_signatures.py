@@ -53,6 +53,7 @@ NEEDS_OBJECT = {
     "core_native:analyzeAndEvaluate": ("document",),
     "core_native:loadModelFromDocument": ("document",),
     "core_native:registerPlugin": ("plugin",),
+    "core_native:EvaluatorContext.registerObject": ("object",),
     "core_native:ErrorReporter.reportError": ("error",),
     "testing_native:add_default_field": ("obj",),
     "testing_native:set_owner": ("obj",),

@@ -160,15 +160,19 @@ def test_documents_analysis_and_release(bundles):
 
 def test_none_where_a_native_object_is_required():
     context = k.KelvoContext([])
+    evaluator = k.EvaluatorContext()
     for call in (lambda: k.registerPlugin(plugin=None, kelvo_context=context),
                  lambda: k.loadModelFromDocument(document=None, modelname=None, kelvo_context=context),
                  lambda: k.analyzeAndEvaluate(kelvo_context=context, document=None, modelname=None),
-                 lambda: k.EvaluatorContext().registerFactory("X", None)):
+                 lambda: k.EvaluatorContext().registerFactory("X", None),
+                 lambda: evaluator.registerObject(None),
+                 lambda: evaluator.registerObject(object=None)):
         with pytest.raises(RuntimeError):
             call()
     assert list(k.getRegisteredPlugins(kelvo_context=context)) == []
     assert not context.hasErrors()
     assert len(context.getRegisteredObjects()) == 0
+    assert len(evaluator.getRegisteredObjects()) == 0
 
 
 def test_nested_declarations_setting():

@@ -703,9 +703,78 @@ def test_list_parameters_refuse_none_elements_with_the_same_message():
         lambda: k.Document.create("s", [model, None]),
         lambda: model.extendMembers([None]),
         lambda: k.analyze(k.KelvoContext([]), None).initSymbolTree([document, None]),
+        lambda: k.DocDocListPair(document, [None]),
+        lambda: k.DocDocListPair((document, [None, document])),
+        lambda: k.DocDocListPair([document, (document, None)]),
+    ] + [
+        lambda name=name, arguments=arguments: getattr(k.RefactorToolkit, name)([None, document], *arguments)
+        for name, arguments in [("renameModel", ("M", "N")), ("moveModel", ("M", "P")),
+                                ("moveAndRenameModel", ("M", "P", "N")), ("renameNamespace", ("M", "N")),
+                                ("renameAttribute", ("M.a", "b")), ("renameMethod", ("M.f", "g"))]
     ]
     for call in calls:
         with pytest.raises(TypeError) as error:
             call()
         assert str(error.value) == "a list of objects holds no None"
+    assert len(model.getMembers()) == 1
+
+
+# The calls that a sequence's own methods make while a list reads it: each
+# gives a Python list holding None to a call that takes no None.
+def _inner_calls():
+    document, _ = k.parseFromString("M:\n    a is Real: 1\n", k.KelvoContext([]))
+    model = document.getMembers()[0]
+    return model, {
+        "Document.create": lambda: k.Document.create("s", [model, None]),
+        "extendMembers": lambda: model.extendMembers([None]),
+        "initSymbolTree": lambda: k.analyze(k.KelvoContext([]), None).initSymbolTree([document, None]),
+        "DocDocListPair": lambda: k.DocDocListPair(document, [None]),
+    }
+
+
+# Every road by which a list reads a Python sequence as its own elements
+# (x a list of one element, s the sequence); the sequence's __len__ and
+# __getitem__ each make every inner call.
+SEQUENCE_ROADS = [
+    "x[0:0] = s",
+    "x[::-1] = s",
+    "type(x)(s)",
+    "x[0:1] = s",
+    "k.DocDocListPair((k.Document.create('d', []), s))",
+]
+
+
+@pytest.mark.parametrize("road", SEQUENCE_ROADS)
+def test_none_is_an_element_only_of_the_list_that_reads_it(road):
+    model, calls = _inner_calls()
+    seen = []
+
+    def make_every_call():
+        for name, call in calls.items():
+            try:
+                call()
+                seen.append(name + " took None")
+            except TypeError as error:
+                assert str(error) == "a list of objects holds no None", name
+
+    class Sequence:
+        def __len__(self):
+            make_every_call()
+            return 1
+
+        def __getitem__(self, index):
+            if index > 0:
+                raise IndexError(index)
+            make_every_call()
+            return element
+
+    for cls in (k.NodeVector, k.DocumentVector, k.ObjectVector):
+        element = {k.NodeVector: model, k.DocumentVector: k.Document.create("e", []),
+                   k.ObjectVector: k.Object("o")}[cls]
+        names = {"x": cls([element]), "s": Sequence(), "type": type, "k": k}
+        try:
+            exec(road, names)
+        except TypeError:
+            pass  # the road itself may not take this sequence; the inner calls still run
+    assert seen == []
     assert len(model.getMembers()) == 1

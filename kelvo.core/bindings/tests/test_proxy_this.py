@@ -184,6 +184,44 @@ def test_importing_a_module_keeps_the_iterator_class_a_host_registered(module):
     assert int(result.stdout.split()[-1]) == len(native_modules())
 
 
+# Through a bundle's native module, before the core is imported and after:
+# a class that is not the iterator class nor a subclass of it is refused as
+# the iterator class by registration and by the module's own taking of it;
+# the bundle's module then imports, naming the core's iterator class.
+FIRST_CLASS_CHILD = r'''
+import importlib, sys
+native = importlib.import_module("kelvo._" + sys.argv[1])
+assert "kelvo.core_native" not in sys.modules
+plain = [int, type("X", (), {}), type("SwigPyIterator", (), {}), 1]
+def refused():
+    for klass in plain:
+        for road in (native.SwigPyIterator_swigregister, native._kelvo_iterator_class):
+            try:
+                road(klass)
+            except TypeError:
+                continue
+            raise AssertionError("%s took %r" % (road.__name__, klass))
+refused()
+from kelvo import core_native as k
+module = importlib.import_module("kelvo." + sys.argv[1])
+refused()
+assert module.SwigPyIterator is k.SwigPyIterator
+assert native._kelvo_iterator_class(None) is k.SwigPyIterator
+print("ok")
+'''
+
+
+@pytest.mark.parametrize("module", ["urdf_native", "math_native"])
+def test_only_the_iterator_class_or_a_subclass_stands_for_the_iterators(module):
+    import subprocess
+    import sys
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", FIRST_CLASS_CHILD, module], env=env, capture_output=True,
+                            text=True)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.split()[-1] == "ok"
+
+
 # Registers a subclass of the iterator class, keeps an iterator, then reloads
 # one module (the core included) twice: every module still names the one
 # iterator class, the lists of every module iterate with the subclass, the

@@ -79,10 +79,15 @@ def test_each_operation_gives_the_exact_replace_operations(analysed):
 def test_keyword_arguments_and_documents_as_a_list_with_none(analysed):
     _, documents = analysed
     shape = [d for d in documents if d.getSourceId() == SHAPE]
-    ops = k.RefactorToolkit.renameMethod(documents=[None, *shape, None, *shape],
-                                         old_name_with_path="Geo.Shapes.Shape.make", new_name="build")
-    # A document given twice receives its edits once.
-    assert as_tuples(ops) == [(SHAPE, 6, 15, 6, 19, "build")]
+    # A document given twice receives its edits once; the empty places of a
+    # DocumentVector are skipped, while a Python list holds no None.
+    for given in ([*shape, *shape], k.DocumentVector([None, *shape, None, *shape])):
+        ops = k.RefactorToolkit.renameMethod(documents=given, old_name_with_path="Geo.Shapes.Shape.make",
+                                             new_name="build")
+        assert as_tuples(ops) == [(SHAPE, 6, 15, 6, 19, "build")]
+    with pytest.raises(TypeError, match="^a list of objects holds no None$"):
+        k.RefactorToolkit.renameMethod(documents=[None, *shape], old_name_with_path="Geo.Shapes.Shape.make",
+                                       new_name="build")
     assert len(k.RefactorToolkit.renameModel([], "Geo.Shapes.Shape", "Form")) == 0
     assert len(k.RefactorToolkit.renameModel(documents, "No.Such.Model", "Form")) == 0
     with pytest.raises(TypeError):

@@ -38,8 +38,10 @@ public:
     void registerUnaryOperatorMethod(const char* key, UnaryOperatorMethod unary_op_method) {
         unary_operator_methods[checkedKey(key)] = checkedFunction(unary_op_method);
     }
-    // An object registered already (the same object) is not listed again.
+    // An object registered already (the same object) is not listed again; a
+    // null object is refused.
     void registerObject(ObjectPtr object) {
+        if (!object) throw std::runtime_error("EvaluatorContext: registered object must not be null");
         if (!registered.insert(object.get()).second) return;
         registered_objects.push_back(object);
         awaiting_init.push_back(std::move(object));
