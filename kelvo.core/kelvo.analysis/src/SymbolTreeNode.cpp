@@ -1478,8 +1478,9 @@ private:
             if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
-                if (narrowed && kept && !kept->isAssignableTo(narrowed)) {
-                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node);
+                if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
+                    holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node)) {
+                    continue;
                 }
             }
             for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
@@ -2030,8 +2031,10 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
     }
     // A refused line that gives no value (a narrowing written again, or to a
     // type the member cannot take) takes nothing from a member another line
-    // declares: what the kept line leaves missing is reported as usual.
-    const bool gives_nothing = !member.getValue() && !member.isValueLost() && member.getNestedAssignments().empty();
+    // declares: what the kept line leaves missing is reported as usual,
+    // whatever the refused line's block holds (its lines are refused with
+    // it).
+    const bool gives_nothing = !member.getValue() && !member.isValueLost();
     if (gives_nothing && node && node != this && node->declaration && node->declaration.get() != &member &&
         node->declaration->isValid()) {
         return;
@@ -2474,33 +2477,42 @@ void SymbolTreeNode::markNarrowedAwayReported(TopologicalPath const& path, std::
     }
 }
 
-void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept,
+bool SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, TopologicalPath const& path, Type& kept,
                                               std::vector<std::string> const& names, SymbolTreeNode const& target) {
     SymTreePtr owner = lockTree();
     NodePtr const& value_line = path.lastElement().node;
-    if (!reporter() || !owner || !owner->reported_narrowings.emplace(&latest, value_line.get()).second) {
-        return;
+    if (!reporter() || !owner) {
+        return false;
     }
     // Written below a member that holds a reference (a const model's, or an
     // object another member names), the narrowing would change the object
     // referred to: refused as any line written through it, at the name of
-    // the member on the line, once per place.
+    // the member on the line, once per place. The narrowed type is never
+    // taken there, so nothing its own lines narrow below is checked.
     ExprPtr value = path.getLastValue();
     TypePtr held = declaration ? declaration->getResolvedType() : nullptr;
+    std::optional<std::pair<Token, std::string>> written;
     if (!(value && !value->getType()) && detail::holdsSharedObject(held.get(), value.get()) &&
         !narrowedInMembersType(latest, path)) {
-        if (auto written = segmentAbove(latest, names.size())) {
-            auto& [name, source_id] = *written;
-            if (source_id.empty()) {
-                source_id = "<null>";
-            }
-            if (owner->first_reference_write_at(source_id, name)) {
-                const std::string reference = owner->reference_name(this, [&]() { return path.toMemberPathString(); });
-                reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
-            }
-            markNarrowedAwayReported(path, names, target);
-            return;
+        written = segmentAbove(latest, names.size());
+    }
+    const bool first = owner->reported_narrowings.emplace(&latest, value_line.get()).second;
+    if (written) {
+        auto& [name, source_id] = *written;
+        if (source_id.empty()) {
+            source_id = "<null>";
         }
+        if (first && owner->first_reference_write_at(source_id, name)) {
+            const std::string reference = owner->reference_name(this, [&]() { return path.toMemberPathString(); });
+            reporter()->reportError(ReferencesAreReadOnly::create(name.line, name.column, reference, source_id));
+        }
+        if (first) {
+            markNarrowedAwayReported(path, names, target);
+        }
+        return true;
+    }
+    if (!first) {
+        return false;
     }
     VarAssignment& narrowing = firstRefusingNarrowing(latest, kept);
     TypePtr narrowed = narrowing.getType();
@@ -2509,6 +2521,7 @@ void SymbolTreeNode::reportNarrowedBelowValue(VarAssignment& latest, Topological
         StringParameterError::create(ErrorCodes::TypeMismatch, place.line, place.column, place.source_id,
                                      narrowing.getFullPathAsString() + " becomes " + narrowed->toString() +
                                          " but keeps a value of type " + kept.toString()));
+    return false;
 }
 
 TopoPathPtr SymbolTreeNode::assign_max_path(TopoPathPtr const& path) {

@@ -153,8 +153,8 @@ private:
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take; `names` lead from this symbol down
     // to `narrowed`. Below a reference the narrowing is refused as a write
-    // through it.
-    void reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept,
+    // through it, and true is returned: nothing below `narrowed` is checked.
+    bool reportNarrowedBelowValue(VarAssignment& narrowing, TopologicalPath const& path, Type& kept,
                                   std::vector<std::string> const& names, SymbolTreeNode const& narrowed);
     // Marks the members below `narrowed` (reached by `names` from this
     // symbol, whose value `path` gives) as reported in that one instance.
