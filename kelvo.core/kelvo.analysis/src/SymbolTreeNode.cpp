@@ -801,6 +801,8 @@ struct SymbolTreeNode::GrowthStep {
     // Inherited: the bodies, listed when the step is first taken.
     std::vector<TopoPathPtr> bodies;
     bool listed = false;
+    // Enter: the body is one the holder inherits, reached by its walk.
+    bool inherited = false;
 };
 
 class SymbolTreeNode::Growth {
@@ -895,59 +897,68 @@ private:
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
         // Members and annotations the holder has already (written by outer
         // lines, or its own) are kept: the chain's lines add what is not
-        // there yet, as its walk would.
-        if (model && !step.stop && path->size() >= 2) {
-            if (ChainLines const* chain = plainChainOf(*model)) {
-                std::size_t deepest = 0;
-                std::vector<SymbolTreeNode*> objects_below;
-                for (ChainLines::Line const& line : chain->lines) {
-                    SymbolTreeNode* child = node.childOrCreate(line.name);
-                    if (line.declaration && !child->declaration) {
-                        child->declaration = line.declaration;
-                    }
-                    if (line.grown) {
-                        deepest = std::max(deepest, line.declaration_body);
-                        objects_below.push_back(child);
-                    }
-                }
-                for (ChainLines::Annotation const& annotation : chain->annotations) {
-                    deepest = std::max(deepest, annotation.body);
-                }
-                for (SymbolTreeNode* child : objects_below) {
-                    if (++objects > Limits::max_objects) {
-                        reportObjectLimit(node, *child->declaration);
-                        return;
-                    }
-                }
-                TopoPathPtr through = pathThrough(path, *model, deepest);
-                // The members of a model type are grown one after the other,
-                // in the order of their lines, each from its declaring line
-                // reached through the bases (shared by every holder).
-                for (std::size_t i = chain->lines.size(), o = objects_below.size(); i-- > 0;) {
-                    ChainLines::Line const& line = chain->lines[i];
-                    if (!line.grown) {
-                        continue;
-                    }
-                    SymbolTreeNode* child = objects_below[--o];
-                    TopoPathPtr member_path = TopologicalPath::extend(
-                        bodyPath(through, path->size(), line.declaration_body, deepest), line.declaration);
-                    steps.push_back(enterStep(child, TopologicalPath::extend(member_path, line.grown), nullptr));
-                }
-                for (ChainLines::Annotation const& annotation : chain->annotations) {
-                    AnnotationPaths const& known = node.annotationPaths();
-                    if (!known.empty() && findNamed(known, node.extras ? node.extras->annotations : no_index,
-                                                    annotation.name) != known.size()) {
-                        continue;
-                    }
-                    Extras& made = node.extrasMade();
-                    addNamed(
-                        made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
-                        annotation.name,
-                        TopologicalPath::extend(bodyPath(through, path->size(), annotation.body, deepest),
-                                                annotation.annotation));
-                }
-                return;
+        // there yet, as its walk would; such a holder walks the chain where
+        // that is cheaper than the paths of the lines' bodies.
+        ChainLines const* chain = nullptr;
+        if (!node.children.empty() || !node.annotationPaths().empty()) {
+            // A walk already begun goes on down the bases.
+            if (!step.inherited && model && !step.stop && path->size() >= 2) {
+                chain = plainChainOf(*model);
+                chain = chain && prefixesCheap(*chain, path->size(), false) ? chain : nullptr;
             }
+        } else if (model && !step.stop && path->size() >= 2) {
+            chain = plainChainOf(*model);
+        }
+        if (chain) {
+            std::size_t deepest = 0;
+            std::vector<SymbolTreeNode*> objects_below;
+            for (ChainLines::Line const& line : chain->lines) {
+                SymbolTreeNode* child = node.childOrCreate(line.name);
+                if (line.declaration && !child->declaration) {
+                    child->declaration = line.declaration;
+                }
+                if (line.grown) {
+                    deepest = std::max(deepest, line.declaration_body);
+                    objects_below.push_back(child);
+                }
+            }
+            for (ChainLines::Annotation const& annotation : chain->annotations) {
+                deepest = std::max(deepest, annotation.body);
+            }
+            for (SymbolTreeNode* child : objects_below) {
+                if (++objects > Limits::max_objects) {
+                    reportObjectLimit(node, *child->declaration);
+                    return;
+                }
+            }
+            TopoPathPtr through = pathThrough(path, *model, deepest);
+            // The members of a model type are grown one after the other,
+            // in the order of their lines, each from its declaring line
+            // reached through the bases (shared by every holder).
+            for (std::size_t i = chain->lines.size(), o = objects_below.size(); i-- > 0;) {
+                ChainLines::Line const& line = chain->lines[i];
+                if (!line.grown) {
+                    continue;
+                }
+                SymbolTreeNode* child = objects_below[--o];
+                TopoPathPtr member_path = TopologicalPath::extend(
+                    bodyPath(through, path->size(), line.declaration_body, deepest), line.declaration);
+                steps.push_back(enterStep(child, TopologicalPath::extend(member_path, line.grown), nullptr));
+            }
+            for (ChainLines::Annotation const& annotation : chain->annotations) {
+                AnnotationPaths const& known = node.annotationPaths();
+                if (!known.empty() && findNamed(known, node.extras ? node.extras->annotations : no_index,
+                                                annotation.name) != known.size()) {
+                    continue;
+                }
+                Extras& made = node.extrasMade();
+                addNamed(
+                    made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
+                    annotation.name,
+                    TopologicalPath::extend(bodyPath(through, path->size(), annotation.body, deepest),
+                                            annotation.annotation));
+            }
+            return;
         }
         if (model) {
             // A model body reached again through itself.
@@ -1390,11 +1401,21 @@ private:
         // it: the chain's lines for it are overridden, and, being lines of
         // one name, write nothing below it. A member outer lines wrote below
         // is grown from its type afterwards, with those lines taken first.
+        // Where outer lines touched none of the chain's members, its lines
+        // are taken whatever their bodies; otherwise only where the paths of
+        // their bodies cost no more than the walk the holder would make.
+        const bool cheap = prefixesCheap(*chain, step.path->size(), true);
+        if (!cheap && chain->lines.size() != node.children.size()) {
+            return false;
+        }
         chain_nodes.clear();
         for (ChainLines::Line const& line : chain->lines) {
             SymbolTreeNode* child = node.child(line.name);
             if (!child || (!line.grown && !child->children.empty()) || child->value_refused || child->closes_cycle ||
                 child->closes_circle || child->declaration != line.declaration) {
+                return false;
+            }
+            if (!cheap && (child->max_path || !untouchedBelow(*child))) {
                 return false;
             }
             chain_nodes.push_back(child);
@@ -1417,6 +1438,66 @@ private:
             } else if (line.grown) {
                 TopoPathPtr body = bodyPath(through, step.path->size(), line.declaration_body, deepest);
                 declared.emplace(child, TopologicalPath::extend(body, line.declaration));
+            }
+        }
+        return true;
+    }
+
+    // Whether the members below a member of a flat model type are as the
+    // type's growth would leave them: no outer line wrote there.
+    static bool untouchedBelow(SymbolTreeNode const& child) {
+        for (auto const& below : child.children) {
+            SymbolTreeNode const& at = *below.second;
+            if (!at.children.empty() || at.max_path || at.value_refused || at.closes_cycle || at.closes_circle) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether taking a gathered chain's lines costs a holder no more than
+    // walking the chain's bodies would: the path of each line's body is made
+    // as long as that body is deep (`top` elements for the holder, one per
+    // base above it), except the deepest one, which is shared by every
+    // holder. Where the levels of a long chain each add a line, these
+    // lengths sum to the square of the chain's depth, and a holder the walk
+    // would reach anyway (one written into, or with annotations of its own)
+    // walks instead. `values` counts the lines that give values, else those
+    // that declare objects and the annotations.
+    static bool prefixesCheap(ChainLines const& chain, std::size_t top, bool values) {
+        std::size_t deepest = 0;
+        auto bodyOf = [values](ChainLines::Line const& line) -> std::optional<std::size_t> {
+            if (values) {
+                return line.value ? std::optional(line.body)
+                                  : (line.grown ? std::optional(line.declaration_body) : std::nullopt);
+            }
+            return line.grown ? std::optional(line.declaration_body) : std::nullopt;
+        };
+        for (ChainLines::Line const& line : chain.lines) {
+            deepest = std::max(deepest, bodyOf(line).value_or(0));
+        }
+        if (!values) {
+            for (ChainLines::Annotation const& annotation : chain.annotations) {
+                deepest = std::max(deepest, annotation.body);
+            }
+        }
+        const std::size_t budget = 4 * (top + deepest + chain.lines.size() + chain.annotations.size());
+        std::size_t cost = 0;
+        auto count = [&](std::size_t body) {
+            cost += body == deepest ? 0 : top + body;
+            return cost <= budget;
+        };
+        for (ChainLines::Line const& line : chain.lines) {
+            std::optional<std::size_t> body = bodyOf(line);
+            if (body && !count(*body)) {
+                return false;
+            }
+        }
+        if (!values) {
+            for (ChainLines::Annotation const& annotation : chain.annotations) {
+                if (!count(annotation.body)) {
+                    return false;
+                }
             }
         }
         return true;
@@ -1709,6 +1790,7 @@ private:
         ModelDeclPtr stop = step.stop;
         steps.push_back(std::move(step));
         steps.push_back(enterStep(node, std::move(body), std::move(stop)));
+        steps.back().inherited = true;
     }
 
     void leave(GrowthStep const& step) {

@@ -314,6 +314,44 @@ const char* const kObjects =
     "P:\n  v is Real: 1\n  w is Real\nS is P:\n  t is Real: 3\n  w: 4\nC0:\n  p is P\n  u is Real: 0\nC1 is C0:\n"
     "  .note: 1\nC2 is C1:\n  q is P: {2, 6}\n  s is S\n";
 
+// A chain of `levels` models whose every level adds an annotation and a
+// member of its own, long enough that a holder written into or carrying an
+// annotation of its own walks the chain instead of taking its gathered
+// lines; each holder must see the same symbols either way.
+ChainCase levelsAddingLines(std::size_t levels) {
+    std::string text = "C0:\n  v is Real: 0\n";
+    for (std::size_t i = 1; i < levels; ++i) {
+        text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n  .a" + std::to_string(i) + ": " +
+                std::to_string(i) + "\n  x" + std::to_string(i) + " is Real: " + std::to_string(i) + "\n";
+    }
+    const std::string top = "C" + std::to_string(levels - 1);
+    text += "R:\n  a is " + top + ":\n    .a1: 7\n  b is " + top + "\n  b.v: 3\n  c is " + top + "\n";
+    // The path from holder `h` down to the body of level `bottom`.
+    auto down = [levels](const std::string& h, std::size_t bottom) {
+        std::string path = "R." + h;
+        for (std::size_t i = levels; i-- > bottom;) {
+            path += ".C" + std::to_string(i);
+        }
+        return path;
+    };
+    const std::string last = std::to_string(levels - 1);
+    return {"LevelsAddingLinesBeneathWrittenHolders",
+            text,
+            {},
+            {{"a.@a1", "R.a.a1"},
+             {"a.@a2", down("a", 2) + ".a2"},
+             {"a.@a" + last, down("a", levels - 1) + ".a" + last},
+             {"a.v", down("a", 0) + ".v"},
+             {"a.x1", down("a", 1) + ".x1"},
+             {"b.v", "R.b.v"},
+             {"b.@a1", down("b", 1) + ".a1"},
+             {"b.x2", down("b", 2) + ".x2"},
+             {"b.x" + last, down("b", levels - 1) + ".x" + last},
+             {"c.@a1", down("c", 1) + ".a1"},
+             {"c.v", down("c", 0) + ".v"},
+             {"c.x1", down("c", 1) + ".x1"}}};
+}
+
 const std::vector<ChainCase> kChainCases = {
     {"ValuesFromEveryLevel",
      std::string(kChain) + "R:\n  a is C2\n  b is C2\n  c is C0\n  c.w: 5\n",
@@ -451,6 +489,7 @@ const std::vector<ChainCase> kChainCases = {
       {"b.w", "R.b.w"},
       {"b.v", "R.b.C2.C1.C0.v"},
       {"c.w", "R.c.C2.w"}}},
+    levelsAddingLines(40),
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),

@@ -519,6 +519,37 @@ def chain_holders_own_member(n, scratch):
     return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i, "    d%(j)d is C%(top)d:\n        v: %(j)d\n")
 
 
+def chain_levels_adding(n, _, level, holder):
+    # An extends chain n deep whose every level adds a line of its own
+    # (`level`), held once by `holder`, which writes into it or carries an
+    # annotation of its own: the holder costs the chain's lines, not the sum
+    # of their levels' depths.
+    text = "P:\n    v is Real: 1\nC0:\n    v is Real: 0\n    p is P\n"
+    text += "".join("C%d is C%d:\n%s" % (i, i - 1, level(i)) for i in range(1, n))
+    text += "M:\n" + holder % {"top": n - 1}
+    return Case("M", text=text)
+
+
+HOLDER_ANNOTATED = "    d is C%(top)d:\n        .a1: 7\n"
+HOLDER_WRITTEN = "    d is C%(top)d\n    d.v: 3\n"
+
+
+def chain_annotation_levels_annotated_holder(n, scratch):
+    return chain_levels_adding(n, scratch, lambda i: "    .a%d: %d\n" % (i, i), HOLDER_ANNOTATED)
+
+
+def chain_annotation_levels_written_holder(n, scratch):
+    return chain_levels_adding(n, scratch, lambda i: "    .a%d: %d\n" % (i, i), HOLDER_WRITTEN)
+
+
+def chain_member_levels_written_holder(n, scratch):
+    return chain_levels_adding(n, scratch, lambda i: "    x%d is Real: %d\n" % (i, i), HOLDER_WRITTEN)
+
+
+def chain_object_levels_written_holder(n, scratch):
+    return chain_levels_adding(n, scratch, lambda i: "    o%d is P\n" % i, HOLDER_WRITTEN)
+
+
 def chain_holders_object_value(n, scratch):
     # The same object given a whole value where it is declared.
     return chain_holders_object(n, scratch, "    p is P: {2}\n")
@@ -844,6 +875,10 @@ DIMENSIONS = [
     ("chain-holders-object-written-below", chain_holders_object_written_below, "analysis"),
     ("chain-holders-object-own-annotation", chain_holders_object_own_annotation, "analysis"),
     ("chain-holders-own-member", chain_holders_own_member, "analysis"),
+    ("chain-annotation-levels-annotated-holder", chain_annotation_levels_annotated_holder, "analysis"),
+    ("chain-annotation-levels-written-holder", chain_annotation_levels_written_holder, "analysis"),
+    ("chain-member-levels-written-holder", chain_member_levels_written_holder, "analysis"),
+    ("chain-object-levels-written-holder", chain_object_levels_written_holder, "analysis"),
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
