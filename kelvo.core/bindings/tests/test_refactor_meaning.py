@@ -219,6 +219,13 @@ EXTENDED_ELSEWHERE = {
     "Mid/h.kelvo": "trait H is Base.W:\n    x: 5\n    fn f() -> Real\n",
     "Mid/g.kelvo": "G:\n    with H\n    m is Real: 2\n    fn n() -> Real\n",
 }
+# A trait that only gives a value to the member it takes on, read before
+# the trait that declares it.
+GIVEN_ELSEWHERE = {
+    "Lib/w.kelvo": "trait W:\n    x is Real: 1\n",
+    "App/h.kelvo": "trait H is Lib.W:\n    x: 5\n",
+    "App/g.kelvo": "G:\n    with H\n    m is Real: 2\n",
+}
 # An attribute whose block declares members of its own on top of its type:
 # the block is a model of its own that extends the type.
 ADDED = "P:\n    k is Real: 1\n    fn f() -> Real\n\nM:\n    p is P:\n        a is Real: 7\n"
@@ -1714,6 +1721,18 @@ REFUSALS = [
     ("where the const model App.A.S.B is declared, which would clash with the const model App.A.B declared at", LOOSE_TWICE,
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
     ("(with the edits, both would be the const model B)", LOOSE_TWICE, lambda d: T.renameNamespace(d, "App.A", "")),
+    # Declarations of different kinds keep their own kinds.
+    ("(with the edits, they would be the const model B and the model B)",
+     {"App/A/b.kelvo": "B:\n    size is Real: 13\n", "App/A/S/b.kelvo": "const B:\n    size is Real: 12\n"},
+     lambda d: T.renameNamespace(d, "App.A", "")),
+    ("(with the edits, they would be the model B and the trait B)",
+     {"App/A/b.kelvo": "trait B:\n    size is Real: 13\n", "App/A/S/b.kelvo": "B:\n    size is Real: 12\n"},
+     lambda d: T.renameNamespace(d, "App.A", "")),
+    # A trait that only gives a taken-on member a value is named as giving
+    # it, with the declaration it gives a value to.
+    ("would come to implement or override the attribute Lib.W.x declared at", GIVEN_ELSEWHERE,
+     lambda d: T.renameAttribute(d, "App.G.m", "x")),
+    ("(given a value by the trait App.H at", GIVEN_ELSEWHERE, lambda d: T.renameAttribute(d, "App.G.m", "x")),
     ("report SymbolAlreadyDefined (k) at", {"App/A/k.kelvo": "k is Real: 12\n", "App/A/S/k.kelvo": "k is Real: 14\n"},
      lambda d: T.renameNamespace(d, "App.A", "Loose")),
     ("which would clash with the document-level value App.A.k declared at",

@@ -8,11 +8,13 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Type.h>
 #include <kelvo/Utils.h>
 #include <kelvo/VarAssignment.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::Refactor {
@@ -103,6 +105,55 @@ std::string declarationPlace(const Node* declaration) {
     }
     if (!document || at.line == 0) return std::string();
     return placeText(document->getSourceId(), at.line, at.column);
+}
+
+
+// An attribute line that stands for a member of its model: an `is` line, or
+// a `becomes` line (the refusal of its rename tells what it narrows). A
+// line that only gives a value to a member the model takes on from a base or
+// a trait (`t: 7`) declares nothing: the member is the base's or the trait's.
+VarAssignPtr declaringLine(const NodePtr& member) {
+    const VarAssignPtr attribute = member ? member->asVarAssignment() : nullptr;
+    if (!attribute) return nullptr;
+    const TokenType keyword = attribute->getOperatorToken().type;
+    return keyword == TokenType::Is || keyword == TokenType::Becomes ? attribute : nullptr;
+}
+
+// The member of a model of that one name that the model declares, a method
+// or an attribute.
+NodePtr memberNamed(ModelDeclaration& model, const std::string& name) {
+    for (const NodePtr& member : model.getMembers()) {
+        if (!member) continue;
+        const MethodDeclPtr method = member->asMethodDeclaration();
+        const VarAssignPtr attribute = declaringLine(member);
+        if ((method && method->getName() == name) || (attribute && attribute->getFullPathAsString() == name)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+// A member that a model takes on from its base or its traits, at any
+// remove, without declaring it itself, and the model or trait declaring it.
+std::pair<NodePtr, ModelDeclPtr> takenOnMember(const ModelDeclPtr& model, const std::string& name) {
+    std::vector<ModelDeclPtr> pending{model};
+    std::unordered_set<const void*> seen{model.get()};
+    const auto add = [&](const ModelDeclPtr& next) {
+        if (next && seen.insert(next.get()).second) pending.push_back(next);
+    };
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const ModelDeclPtr current = pending[i];
+        if (i > 0) {
+            if (NodePtr member = memberNamed(*current, name)) return {member, current};
+        }
+        add(current->getExtends());
+        for (const TraitImplPtr& trait : current->getTraits()) {
+            for (TraitImplPtr link = trait; link && seen.insert(link.get()).second; link = link->getExtends()) {
+                add(link->getTraitModel());
+            }
+        }
+    }
+    return {nullptr, nullptr};
 }
 
 }  // namespace Kelvo::Refactor

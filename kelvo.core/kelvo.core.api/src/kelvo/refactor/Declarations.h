@@ -4,10 +4,13 @@
 // name ("the const model A.Unit", "the attribute A.Foo.a"), and a place by
 // its file, line and column.
 
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Node.h>
+#include <kelvo/VarAssignment.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Kelvo::Refactor {
 
@@ -25,5 +28,16 @@ std::string declarationName(const Node* declaration);
 // Where the name of a declaration stands ("file:line:column"); empty for a
 // declaration that stands in no document.
 std::string declarationPlace(const Node* declaration);
+
+// An `is` or `becomes` line of a model body; null for a line that only
+// gives a taken-on member a value (`t: 7`), which declares nothing.
+VarAssignPtr declaringLine(const NodePtr& member);
+
+// The method or attribute of that one name that the model declares itself.
+NodePtr memberNamed(ModelDeclaration& model, const std::string& name);
+
+// A member that a model takes on from its base or its traits, at any
+// remove, without declaring it itself, and the model or trait declaring it.
+std::pair<NodePtr, ModelDeclPtr> takenOnMember(const ModelDeclPtr& model, const std::string& name);
 
 }  // namespace Kelvo::Refactor

@@ -1279,6 +1279,34 @@ private:
 
 namespace {
 
+// How a member comes to share its name with `other` or stops sharing it.
+// A line that declares nothing (one that only gives a taken-on member a
+// value, or a `becomes` line that narrows one) is told as that line, at its
+// place, with the declaration it stands for; when its models do not show
+// that declaration, it is `member`'s.
+std::string changeWith(const Node* member, const Node* other, bool comes) {
+    const std::string change = comes ? " would come to implement or override "
+                                     : " would stop implementing or overriding ";
+    const VarAssignPtr line = other ? const_cast<Node*>(other)->asVarAssignment() : nullptr;
+    const ModelDeclPtr owner = line ? line->getOwningModel() : nullptr;
+    const TokenType keyword = line ? line->getOperatorToken().type : TokenType::Is;
+    if (!owner || keyword == TokenType::Is) return change + describeDeclaration(other);
+    const VarAssignPtr bound = line->getDeclaration();
+    NodePtr taken;
+    const Node* given = bound && bound != line ? bound.get() : nullptr;
+    if (!given && (taken = takenOnMember(owner, line->getFullPathAsString()).first)) given = taken.get();
+    if (!given) given = member;
+    const Token at = line->getSegments().empty() ? Token() : line->getSegments().back();
+    const DocPtr document = owner->getOwningDocument();
+    const std::string by = (keyword == TokenType::Becomes ? "narrowed by " : "given a value by ") +
+                           describeDeclaration(owner.get()) + " at " +
+                           placeText(document ? document->getSourceId() : std::string(), at.line, at.column);
+    if (given == member || describeDeclaration(given) == describeDeclaration(member)) {
+        return comes ? " would come to be " + by : " would stop being " + by;
+    }
+    return change + describeDeclaration(given) + " declared at " + declarationPlace(given) + " (" + by + ")";
+}
+
 // Why the members that share a name differ between the worlds; empty when
 // they do not. `touched` is the member path the caller renames, if any: a
 // change is told at that declaration where it is one of the pair.
@@ -1321,13 +1349,13 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
         if (member >= count || other >= sites.declared.size()) return std::pair<const Node*, const Node*>{};
         return std::pair<const Node*, const Node*>{old_sites.declared[member], sites.declared[other]};
     };
-    const auto reason = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair, const char* change) {
+    const auto reason = [&](const Sites& sites, const std::pair<std::size_t, std::size_t>& pair, bool comes) {
         // Told at the renamed member, as it stands in the unedited text.
         const auto [member, other] = split(sites, pair);
         const Token at = nameTokenOf(member);
         const DocPtr& document = pieces[old_sites.own_members.at(member).entry].document;
         return "at " + placeText(sourceIdOf(document), at.line, at.column) + " " + describeDeclaration(member) +
-               change + describeDeclaration(other) + ", or the other way round, in the models that have both";
+               changeWith(member, other, comes) + ", or the other way round, in the models that have both";
     };
     // The declaration the caller renames, not a line that narrows it.
     const auto isTouched = [&touched](const Node* member) {
@@ -1347,10 +1375,8 @@ std::string changeOfSharedNames(const std::vector<World::Piece>& pieces, const S
         }
         return found;
     };
-    if (const auto* pair = first(new_sites, after, before))
-        return reason(new_sites, *pair, " would come to implement or override ");
-    if (const auto* pair = first(old_sites, before, after))
-        return reason(old_sites, *pair, " would stop implementing or overriding ");
+    if (const auto* pair = first(new_sites, after, before)) return reason(new_sites, *pair, true);
+    if (const auto* pair = first(old_sites, before, after)) return reason(old_sites, *pair, false);
     return std::string();
 }
 
@@ -1405,10 +1431,15 @@ std::string clashingWith(const World& old_world, const World& new_world, const E
                               before[piece][i]->isModelDeclaration() == other->isModelDeclaration();
             const Node* now = same ? before[piece][i].get() : other.get();
             const std::string with_edits = describeDeclaration(other.get());
+            const std::string here_with_edits = describeDeclaration(here->get());
             const bool renamed = describeDeclaration(now) != with_edits ||
-                                 describeDeclaration(declared) != describeDeclaration(here->get());
+                                 describeDeclaration(declared) != here_with_edits;
+            // Each declaration keeps its own kind: only the name is shared.
+            const std::string both = here_with_edits == with_edits
+                                         ? "both would be " + with_edits
+                                         : "they would be " + here_with_edits + " and " + with_edits;
             return ", which would clash with " + describeDeclaration(now) + " declared at " + declarationPlace(now) +
-                   (renamed ? " (with the edits, both would be " + with_edits + ")" : std::string());
+                   (renamed ? " (with the edits, " + both + ")" : std::string());
         }
     }
     return std::string();
