@@ -220,6 +220,9 @@ struct TopologicalPath::Chunk {
     // The first element of the whole chain: the root of every path that
     // holds this chunk, read often, found without walking the chain.
     Element const* first = nullptr;
+    // The second element of the whole chain (null while it has only one):
+    // the root's member, through which every report about a path is placed.
+    Element const* second = nullptr;
     // The number of chunks before this one: two chains meet where they
     // first hold the same chunk, found by stepping the deeper one back.
     std::size_t depth = 0;
@@ -348,6 +351,11 @@ TopologicalPath::ChunkPtr TopologicalPath::chunkAbove(ChunkPtr const& below, std
     chunk->parent_length = below_length;
     chunk->depth = below ? below->depth + 1 : 0;
     chunk->first = chunk->parent_length > 0 ? chunk->parent->first : &chunk->elements.front();
+    if (chunk->parent_length >= 2) {
+        chunk->second = chunk->parent->second;
+    } else if (chunk->elements.size() > 1 - chunk->parent_length) {
+        chunk->second = &chunk->elements[1 - chunk->parent_length];
+    }
     indexKinds(*chunk);
     return chunk;
 }
@@ -618,8 +626,13 @@ TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const 
     if (i >= head_length) {
         return elements[i - head_length];
     }
+    // The root and its member are read for every path; the elements after
+    // them are mostly near the end, in the last chunks.
     if (i == 0) {
         return *head->first;
+    }
+    if (i == 1) {
+        return *head->second;
     }
     Chunk const* chunk = head.get();
     while (i < chunk->parent_length) {

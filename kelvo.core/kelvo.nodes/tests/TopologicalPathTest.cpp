@@ -591,6 +591,44 @@ TEST_F(TopologicalPathTest, StepsHeldByManyPathsAreOneRun) {
     }
 }
 
+TEST_F(TopologicalPathTest, ElementsReadInPlaceWhereverTheChunksSplit) {
+    // The root and its member are read without a walk: they must be the
+    // path's own first two elements however its chunks were laid down.
+    auto joined = TopologicalPath::create(M);
+    joined->append(a);
+    auto two_long = route({M, a, T, b});
+    auto one_long = route({M, a, T});
+    struct Case {
+        const char* name;
+        TopoPathPtr path;
+        Node* second;
+    } cases[] = {
+        {"a chunk per element", route({M, a, T, b}), a.get()},
+        {"root and member in one chunk", TopologicalPath::extend(TopologicalPath::extend(joined, T), b), a.get()},
+        {"run right after the root",
+         TopologicalPath::extend(TopologicalPath::extendBySteps(route({M}), TopologicalPath::makeSteps({T, M})), b),
+         T.get()},
+        {"run after the member",
+         TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, a}), TopologicalPath::makeSteps({T, M})), b),
+         a.get()},
+        {"prefix of two, extended", TopologicalPath::extend(TopologicalPath::prefixOf(two_long, 2), T), a.get()},
+        {"prefix of one, extended",
+         TopologicalPath::extend(TopologicalPath::extend(TopologicalPath::prefixOf(one_long, 1), g), T), g.get()},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<TopologicalPath::Element const*> all;
+        k.path->elementsInto(all);
+        ASSERT_GE(all.size(), 3u);
+        ASSERT_EQ(all.size(), k.path->size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(&k.path->elementAt(i), all[i]) << i;
+        }
+        EXPECT_EQ(k.path->elementAt(1).node.get(), k.second);
+        EXPECT_EQ(nodes(k.path)[1], k.second);
+    }
+}
+
 TEST_F(TopologicalPathTest, TextEndingKeepsTheRootAndTheLastNamedSteps) {
     auto trait = TraitImpl::create(path({"Tr"}));
     auto c = isLine(path({"c"}));
