@@ -102,7 +102,9 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
         if (impl) {
+            current_impl = impl;
             impl->accept(*this);
+            current_impl.reset();
         }
     }
     auto const& members = node->getMembers();
@@ -306,9 +308,9 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
-    found = unlessRefusedNarrowing(std::move(found));
+    found = unlessRefusedNarrowing(seenHere(std::move(found)));
     if (!found) {
-        found = unlessRefusedNarrowing(findInEnclosingBlocks(at.base, k));
+        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
@@ -353,11 +355,15 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             break;
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
-            found = trait_model->lookupDeclarationFromSegments(full, first, last);
+            found = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
+            // A one-segment copy narrows the taking model's own member.
             if (found && isWrittenLineOf(*found, node)) {
-                found = nullptr;
+                found = model->lookupDeclarationFromSegments(full, first, last);
+                if (found.get() == &node || (found && isWrittenLineOf(*found, node))) {
+                    found = nullptr;
+                }
             }
         }
     }
@@ -368,18 +374,23 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     return found;
 }
 
+VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
+    return current_impl ? current_impl->asSeenHere(std::move(line)) : line;
+}
+
 void BindLhsTypesVisitor::refuse(VarAssignment& node) {
     node.setValid(false);
-    // A trait's narrowing refused in a model that takes the trait on: the
-    // trait's own line is left out too, so that reads of the member in the
-    // models find the type the member keeps rather than the refused one.
+    // A copy of a trait's narrowing refused in the model taking the trait on:
+    // that model's lookups find the refused copy in place of the trait's line,
+    // so that its reads find the type the member keeps. The trait's line itself is shared by every
+    // model taking the trait on and by later loads, and stays as written.
     ModelDeclPtr owner = node.getOwningModel();
-    if (!owner || !owner->isTrait() || node.getOperatorToken().type != TokenType::Becomes) {
+    if (!current_impl || !owner || !owner->isTrait() || node.getOperatorToken().type != TokenType::Becomes) {
         return;
     }
     VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));
     if (written && isWrittenLineOf(*written, node)) {
-        written->setValid(false);
+        current_impl->refuseWrittenLine(written.get(), node.shared_from_this());
     }
 }
 

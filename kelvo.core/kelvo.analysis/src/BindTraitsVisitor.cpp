@@ -75,6 +75,7 @@ void copyTraitMembers(TraitImpl& impl, ModelDeclaration& trait_model) {
 void resetTraitImpl(TraitImpl& impl) {
     impl.getMembers().clear();
     impl.getAnnotations().clear();
+    impl.forgetRefusedLines();
     impl.setExtends(nullptr);
 }
 

@@ -613,6 +613,25 @@ TEST(MemberTypeFaults, ATraitsNarrowingOfTheTakersMemberIsEvaluatedAsTyped) {
          "Car",
          {{20002, "Car/car.kelvo", 2, 8, "h0.nope"}},
          {{"r", "1"}}},
+        // Another model taking the trait on refuses the line: only that model's
+        // copy is refused, whichever comes first in the text.
+        {"WhileAnotherTakerRefusesItWrittenBefore",
+         {{"Car/parts.kelvo", parts},
+          {"Car/car.kelvo",
+           "trait T:\n    h0.w becomes W2\nN:\n    with T\n    h0 is K\nCar:\n    h0 is H\n    with T\n"
+           "    r is Int: h0.w.g\n    x is W2: h0.w\n"}},
+         "Car",
+         {{20002, "Car/car.kelvo", 2, 8, "h0.w"}},
+         {{"r", "7"}, {"x.g", "7"}, {"h0.w.f1", "1"}}},
+        {"WhileAnotherTakerRefusesItsTypeWrittenAfter",
+         {{"Car/parts.kelvo", parts},
+          {"Car/more.kelvo", "Z:\n    g is Int: 3\nHZ:\n    w is Z\nW4 is W2:\n    g: 9\n"},
+          {"Car/car.kelvo",
+           "trait T:\n    h0.w becomes W4\nCar:\n    h0 is H\n    with T\n    r is Int: h0.w.g\n"
+           "    x is W4: h0.w\nN:\n    with T\n    h0 is HZ\n    s is Int: h0.w.g\n"}},
+         "Car",
+         {{20005, "Car/car.kelvo", 2, 18, "h0.w becomes Car.W4, which is no Car.Z"}},
+         {{"r", "9"}, {"x.g", "9"}}},
     };
     for (const Case& c : cases) {
         check(c);
@@ -1310,5 +1329,44 @@ TEST(MemberTypeFaults, ANarrowingToAConstModelMeetsTheNarrowingsBelowIt) {
     };
     for (const Case& c : cases) {
         check(c);
+    }
+}
+
+// A trait's line refused in one model that takes the trait on leaves the line
+// as written for the others: loading the models in turn in one context, each
+// gives the same object every time, and the refusal is reported at the
+// trait's line alone.
+TEST(MemberTypeFaults, ARefusalInOneTakerChangesNoOtherLoadOfTheContext) {
+    Kelvo::Testing::ScratchDir dir;
+    dir.write("Car/config.kelvo", car_on_lib);
+    dir.write("Lib/config.kelvo", lib_config);
+    dir.write("Lib/lib.kelvo",
+              "W:\n    f1 is Int: 1\nW2 is W:\n    g is Int: 7\nZ:\n    g is Int: 3\nH:\n    w is W\nHZ:\n"
+              "    w is Z\ntrait T:\n    h0.w becomes W2\nLM:\n    with T\n    h0 is H\n    r is Int: h0.w.g\n");
+    dir.write("Car/car.kelvo", "Car:\n    with Lib.T\n    h0 is Lib.HZ\n    s is Int: h0.w.g\n");
+    Kelvo::Core::Api::KelvoContext context({dir.root.string()});
+    const struct {
+        const char* file;
+        const char* model;
+        const char* path;
+        const char* value;
+    } loads[] = {{"Lib/lib.kelvo", "LM", "r", "7"},
+                 {"Car/car.kelvo", "Car", "s", "3"},
+                 {"Lib/lib.kelvo", "LM", "r", "7"},
+                 {"Lib/lib.kelvo", "LM", "h0.w.g", "7"},
+                 {"Car/car.kelvo", "Car", "s", "3"}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(std::string(load.model) + " " + load.path);
+        const std::size_t before = context.getErrors().size();
+        const auto root = Kelvo::Core::Api::loadModelFromFile((dir.root / load.file).string(), std::string(load.model),
+                                                              context);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(read(root, load.path), load.value);
+        const std::size_t added = context.getErrors().size() - before;
+        for (std::size_t i = before; i < context.getErrors().size(); ++i) {
+            EXPECT_EQ(static_cast<int>(context.getErrors()[i]->getErrorCode()), 20005);
+            EXPECT_EQ(context.getErrors()[i]->getLine(), 12u);
+        }
+        EXPECT_LE(added, 1u);
     }
 }

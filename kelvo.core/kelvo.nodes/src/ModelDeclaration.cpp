@@ -1138,7 +1138,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::
             Visited trait_chain;
             for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait) && !answer;
                  in_trait = in_trait->extends.get()) {
-                answer = in_trait->ownNewSymbolDeclaration(key);
+                answer = trait->asSeenHere(in_trait->ownNewSymbolDeclaration(key));
             }
             if (answer) {
                 break;
@@ -1201,7 +1201,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                     break;
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
-                    return declaration;
+                    return trait->asSeenHere(std::move(declaration));
                 }
             }
             if (memo && in_trait && trait_steps > walked_in_place_under_memo &&

@@ -37,9 +37,24 @@ void TraitImpl::unbind() {
     }
 }
 
+void TraitImpl::refuseWrittenLine(VarAssignment const* line, VarAssignPtr copy) {
+    refused_lines.emplace(line, std::move(copy));
+}
+
+VarAssignPtr TraitImpl::asSeenHere(VarAssignPtr line) const {
+    if (refused_lines.empty() || !line) {
+        return line;
+    }
+    auto refused = refused_lines.find(line.get());
+    return refused == refused_lines.end() ? line : refused->second;
+}
+
+void TraitImpl::forgetRefusedLines() { refused_lines.clear(); }
+
 void TraitImpl::unbindOwn() {
     setValid(true);
     trait_model.reset();
+    refused_lines.clear();
     for (auto& annotation : annotations) {
         if (annotation) {
             annotation->unbind();

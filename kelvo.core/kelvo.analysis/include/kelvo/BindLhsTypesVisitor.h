@@ -80,6 +80,9 @@ private:
     // Marks a rejected line invalid, and with a copy of a trait's narrowing,
     // the trait's own line.
     void refuse(VarAssignment& node);
+    // A trait's line as the model whose copies are bound sees it: the copy
+    // where that model refused it.
+    VarAssignPtr seenHere(VarAssignPtr line) const;
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
@@ -122,6 +125,8 @@ private:
     std::unordered_map<ModelDeclaration const*, std::size_t> reaches;
     std::unordered_map<ModelDeclaration const*, std::size_t> trait_reaches;
     Analysis::AnalysisContext const* unknown_types = nullptr;
+    // The implementation of a trait whose copied lines are being bound.
+    TraitImplPtr current_impl;
     // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Kelvo {
@@ -38,6 +39,13 @@ public:
     void appendToAnnotations(AnnotationPtr annotation);
     void appendToMembers(NodePtr member);
     std::string getSourceIdOrDefault() const;
+    // A line of the trait (or of a trait it extends) whose copy here was
+    // refused: lookups through this implementation find the refused copy,
+    // while the trait's line itself stays as written for every other model.
+    void refuseWrittenLine(VarAssignment const* line, VarAssignPtr copy);
+    // The refused copy of `line`, or `line` itself.
+    VarAssignPtr asSeenHere(VarAssignPtr line) const;
+    void forgetRefusedLines();
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
@@ -50,6 +58,7 @@ private:
     std::vector<AnnotationPtr> annotations;
     std::vector<NodePtr> members;
     std::weak_ptr<ModelDeclaration> owning_model;
+    std::unordered_map<VarAssignment const*, VarAssignPtr> refused_lines;
 };
 
 }  // namespace Kelvo
