@@ -1954,7 +1954,8 @@ std::string AnalysedWorld::configurationOf(const std::string& name) const {
 }
 
 std::string AnalysedWorld::configurationWithoutDocuments(const std::string& name) const {
-    if (name.empty() || hasBundle(name)) return std::string();
+    // No analysis (no documents given): no bundle is known, none is searched.
+    if (name.empty() || !analysis || hasBundle(name)) return std::string();
     const std::vector<std::string> searched = searchedPaths(entries, analysis->searchPaths());
     const BundleDependencies dependencies(entries, Bundle::FindBundle::bundleConfigFiles(searched));
     const std::filesystem::path file = dependencies.configurationOnlyOf(name);
