@@ -660,6 +660,16 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
     }
     Token const member = node->getMemberToken();
     if (VarAssignPtr declaration = findHolderDeclaration(*node)) {
+        // The object's own model may narrow the member again, as a model
+        // narrowing the holder's member does (`h.a becomes S`): its line
+        // agrees with the holder's and, where narrower, gives the type.
+        VarAssignPtr own = model->lookupDeclaration(std::string(member.lexeme));
+        TypePtr own_type = own && own->isValid() ? own->getType() : nullptr;
+        TypePtr holder_type = declaration->getType();
+        if (own_type && holder_type && own_type->isAssignableTo(holder_type) &&
+            !holder_type->isAssignableTo(own_type)) {
+            declaration = std::move(own);
+        }
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
         return;

@@ -1496,6 +1496,69 @@ TEST(DiagnosticPlaces, EachFaultIsReportedOnceAtTheRootsLineWithItsName) {
     }
 }
 
+// A member narrowed on a dotted line of a base (or in its block, or by a
+// trait) and narrowed again, further, through the member that holds it
+// (`a becomes M3`, whose `b` is narrower still): the narrowings agree, and
+// reads and lines below the member see the narrowest type, on every road.
+TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBelow) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* model;
+        // Dotted paths from the loaded object and the value each holds.
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const char* const layered =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
+        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n";
+    const char* const dotted_base = "B:\n    a is M\n    a.b becomes L1\n";
+    const Case cases[] = {
+        {"ReadInTheNarrowingModel",
+         {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M3\n    q is Int: a.b.v\n"}},
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}}},
+        {"ValueBelowInTheNarrowingModel",
+         {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M3\n    a.b.v: 9\n"}},
+         "D",
+         {{"a.b.v", "9"}}},
+        {"ReadInADerivedModelOfANestedNarrowing",
+         {{"Car/base.kelvo", "B:\n    a is M:\n        b becomes L1\nD is B:\n    a becomes M3\n"},
+          {"Car/car.kelvo", "E is D:\n    q is Int: a.b.v\n"}},
+         "E",
+         {{"q", "2"}}},
+        {"ReadThroughAHolderNarrowedOnADottedLine",
+         {{"Car/base.kelvo", dotted_base},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes M3\n    y is Int: bb.a.b.v\n"}},
+         "X",
+         {{"y", "2"}}},
+        {"ReadThroughAHolderNarrowedInItsBlock",
+         {{"Car/base.kelvo", dotted_base},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M3\n    y is Int: bb.a.b.v\n"}},
+         "X",
+         {{"y", "2"}}},
+        {"NarrowingAsFarAsTheBase",
+         {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M2\n    q is Int: a.b.w\n"}},
+         "D",
+         {{"q", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/layered.kelvo", layered);
+        for (const auto& [file, text] : c.files) {
+            dir.write(file, text);
+        }
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
+        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        ASSERT_TRUE(root);
+        for (const auto& [path, value] : c.values) {
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+        }
+    }
+}
+
 // After an unclosed triple-quoted text, a model that sets a member it never
 // declared (plainly, through a nested block or a dotted line, in a model or
 // a const, first after the text or later) is read like the others: the text

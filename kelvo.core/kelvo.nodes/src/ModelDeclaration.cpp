@@ -1189,7 +1189,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             break;
         }
         if (VarAssignPtr declaration = own_declaration(*model)) {
-            return declaration;
+            return dots == 0 || model == this
+                       ? declaration
+                       : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
         }
         for (auto& trait : model->traits) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
@@ -1201,7 +1203,10 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                     break;
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
-                    return trait->asSeenHere(std::move(declaration));
+                    declaration = trait->asSeenHere(std::move(declaration));
+                    return dots == 0
+                               ? declaration
+                               : narrowedFurtherBelow(segments, first_ix, last_ix, model, true, std::move(declaration));
                 }
             }
             if (memo && in_trait && trait_steps > walked_in_place_under_memo &&
@@ -1230,6 +1235,46 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         key = joinSegmentRange(segments, first_ix, last_ix);
     }
     return lookupDeclarationMemoized(*memo, std::move(key));
+}
+
+VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix,
+                                                    std::size_t last_ix, ModelDeclaration const* found_in,
+                                                    bool in_trait, VarAssignPtr found) {
+    // A base (or a trait) narrows `a.b`; a model met before it narrows `a`
+    // to a model whose own `b` was checked to agree: that `b` is the nearer
+    // line, and where it narrows further its type is the one `a.b` has.
+    // Lines met before a model's traits are its own; its traits' come after.
+    TypePtr found_type = found ? found->getType() : nullptr;
+    const std::size_t last = std::min(last_ix, segments.size() - 1);
+    if (!found_type || first_ix >= last) {
+        return found;
+    }
+    Visited visited;
+    for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
+        if (model == found_in && !in_trait) {
+            break;
+        }
+        // The longest narrowed path first: it is the nearest to the member.
+        for (std::size_t end = last; end-- > first_ix;) {
+            if (model->new_symbols.mostDots() < end - first_ix) {
+                continue;
+            }
+            VarAssignPtr prefix = model->ownNewSymbolDeclaration(joinSegmentRange(segments, first_ix, end));
+            ModelDeclaration* type_model = prefix ? asModel(prefix->getType()) : nullptr;
+            if (!type_model || type_model == this) {
+                continue;
+            }
+            VarAssignPtr nearer = type_model->lookupDeclarationFromSegments(segments, end + 1, last);
+            TypePtr nearer_type = nearer ? nearer->getType() : nullptr;
+            if (nearer_type && nearer_type->isAssignableTo(found_type) && !found_type->isAssignableTo(nearer_type)) {
+                return nearer;
+            }
+        }
+        if (model == found_in) {
+            break;
+        }
+    }
+    return found;
 }
 
 ModelDeclaration::LookupMemo::OwnMembers const* ModelDeclaration::indexedOwnMembers() {

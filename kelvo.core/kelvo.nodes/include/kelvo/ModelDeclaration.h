@@ -186,6 +186,12 @@ private:
     // The models of the extends chain, this one first, each once.
     std::vector<ModelDeclaration*> extendsChain();
     VarAssignPtr ownNewSymbolDeclaration(std::string const& symbol_path) const;
+    // `found`, the declaration of a dotted path met in `found_in` (in one of
+    // its traits when `in_trait`), or the nearer declaration of the rest of
+    // the path in the new type of a shorter path that a model met before
+    // narrows again, when that one is narrower still.
+    VarAssignPtr narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix,
+                                      ModelDeclaration const* found_in, bool in_trait, VarAssignPtr found);
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
