@@ -973,7 +973,10 @@ public:
             if (!entry || entry->bundle.config_file_path.empty()) continue;
             analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
-            dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
+            // Every document of a bundle carries the bundle's configuration.
+            if (version_of.emplace(entry->bundle.name, entry->bundle.version).second) {
+                dependOn(entry->bundle.name, entry->bundle.dependencies);
+            }
         }
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
@@ -988,7 +991,8 @@ public:
                 const std::optional<Bundle::BundleConfig> found = Bundle::readBundleConfigIfReadable(file);
                 if (!found || found->name.empty() || direct.count(found->name)) continue;
                 existing.insert(found->name);
-                dependOn(direct[found->name], found->dependencies);
+                version_of.emplace(found->name, found->version);
+                dependOn(found->name, found->dependencies);
                 configured.emplace(found->name, file);
             } catch (const std::exception& failure) {
                 const std::string why = unreadableConfiguration(failure.what());
@@ -1001,6 +1005,30 @@ public:
                 }
             }
         }
+        // A dependency that asks for another version than the bundle of
+        // that name has is not satisfied: the loader leaves that bundle out.
+        for (const auto& [from, name, version] : written) {
+            const auto found = version_of.find(name);
+            if (version.empty() || found == version_of.end() || found->second == version) {
+                direct[from].insert(name);
+            } else {
+                other_version.emplace(std::make_pair(from, name), version);
+            }
+        }
+        for (const auto& [from, name, version] : written) {
+            if (direct[from].count(name)) other_version.erase(std::make_pair(from, name));
+        }
+    }
+
+    // Why bundle `from` does not see what bundle `to` holds.
+    std::string unseen(const std::string& from, const std::string& to) const {
+        if (to.empty()) return "no bundle depends on the empty namespace";
+        const auto asked = other_version.find(std::make_pair(from, to));
+        if (asked == other_version.end()) {
+            return "bundle " + writtenName(from) + " does not depend on bundle " + writtenName(to);
+        }
+        return "bundle " + writtenName(from) + " depends on version " + quoted(asked->second) + " of bundle " +
+               writtenName(to) + ", which is of version " + quoted(version_of.at(to));
     }
 
     // Why the bundle of that name cannot be loaded, when a configuration
@@ -1076,14 +1104,19 @@ private:
         return false;
     }
 
-    // The bundle names a configuration's `dependencies` list.
-    static void dependOn(std::set<std::string>& depends, const TokenVector& dependencies) {
+    // The bundle names a configuration's `dependencies` list, each with the
+    // version it asks for (none when empty).
+    void dependOn(const std::string& from, const TokenVector& dependencies) {
+        direct[from];
         for (const Token& dependency : dependencies) {
-            std::string name = dependency.lexeme;
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-            depends.insert(name.substr(0, name.find("==")));
+            std::string text = dependency.lexeme;
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+            auto [name, version] = Bundle::splitDependency(text);
+            written.emplace_back(from, std::move(name), std::move(version));
         }
     }
+
+    static std::string quoted(const std::string& version) { return "\"" + version + "\""; }
 
     // The reader writes its place first ("file:line:column what"); a
     // failure of another form is told as it is.
@@ -1098,6 +1131,12 @@ private:
     }
 
     std::map<std::string, std::set<std::string>> direct;
+    // The dependencies as written (bundle, name, version asked for), the
+    // version of each configured bundle, and the dependencies that ask for
+    // another version than the bundle has, with the version asked for.
+    std::vector<std::tuple<std::string, std::string, std::string>> written;
+    std::map<std::string, std::string> version_of;
+    std::map<std::pair<std::string, std::string>, std::string> other_version;
     std::set<std::string> existing;
     std::map<std::string, std::filesystem::path> configured;
     // Why a configuration cannot be read: by the name it writes, and the
@@ -1499,13 +1538,10 @@ std::string changedReference(const std::string& at, const Node* was, const Node*
 // A reference at `at` that would name `will` of bundle `to` (instead of
 // `was`) from bundle `from`, which does not see it.
 std::string unseenBundle(const std::string& at, const Node* was, const Node* will, const std::string& from,
-                         const std::string& to) {
+                         const std::string& to, const std::string& why) {
     const std::string now = describeDeclaration(was);
     const std::string then = describeDeclaration(will) +
                              (to.empty() ? " outside every bundle" : " of bundle " + writtenName(to));
-    const std::string why = to.empty()
-                                ? "no bundle depends on the empty namespace"
-                                : "bundle " + writtenName(from) + " does not depend on bundle " + writtenName(to);
     if (now != describeDeclaration(will)) {
         return "the reference at " + at + " would name " + then + " instead of " + now + ": " + why;
     }
@@ -1815,7 +1851,8 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             if (!why.empty()) return unknownBundle(at, will->target.get(), new_from, new_to, why);
         }
         if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
-            return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
+            return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to,
+                                dependencies.unseen(new_from, new_to));
         }
         // What a bundle the edits create holds is reached only by a short
         // name in its own document (a rewritten name is a qualified one;
@@ -2011,18 +2048,57 @@ std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {
     return std::make_shared<const TraitBodies>(analysis);
 }
 
+namespace {
+
+// Refuses edits for a file that no longer holds the text they stand on,
+// naming where it first differs.
+void refuseChangedOnDisk(const std::string& what, const std::string& path, bool read, const std::string& now,
+                         const std::string& analysed) {
+    if (read && now == analysed) return;
+    if (!read) {
+        throw std::invalid_argument(what + ": " + path +
+                                    " cannot be read any more, and the edits stand on the text it was analysed with");
+    }
+    const auto differs = std::mismatch(now.begin(), now.end(), analysed.begin(), analysed.end());
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    for (auto c = now.begin(); c != differs.first; ++c) {
+        if (*c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    throw std::invalid_argument(what + ": " + placeText(path, line, column) +
+                                " differs from the text the file was analysed with, on which the edits stand: "
+                                "the file changed on disk since the analysis; analyse it again");
+}
+
+}  // namespace
+
 std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const {
-    // The stored text leaves a leading byte-order mark out; the file has it.
+    // The edits stand on the analysed texts: a file that holds another text
+    // now, changed on disk since the analysis, would take them in the wrong
+    // places, so it is refused where it first differs. The stored text
+    // leaves a leading byte-order mark out; the file has it.
+    std::unordered_map<std::string, const DocumentContext*> analysed;
+    for (const auto& entry : entries) {
+        if (entry->path.extension() == ".kelvo") analysed.emplace(entry->document->getSourceId(), entry.get());
+    }
     std::map<std::string, bool> marked;
     for (ReplaceOp& op : ops) {
-        if (op.from_line != 1) continue;
         auto [it, added] = marked.emplace(op.source_id, false);
         if (added) {
             std::ifstream file(op.source_id, std::ios::binary);
-            char head[3] = {};
-            it->second = file.read(head, 3) && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+            const bool read = file.is_open();
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            it->second = text.rfind("\xEF\xBB\xBF", 0) == 0;
+            if (it->second) text.erase(0, 3);
+            const auto entry = analysed.find(op.source_id);
+            if (entry != analysed.end()) refuseChangedOnDisk(what, op.source_id, read, text, entry->second->source);
         }
-        if (!it->second) continue;
+        if (op.from_line != 1 || !it->second) continue;
         op.from_column += 3;
         if (op.end_line == 1) op.end_column += 3;
     }
