@@ -974,7 +974,8 @@ public:
             analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
             // Every document of a bundle carries the bundle's configuration.
-            if (version_of.emplace(entry->bundle.name, entry->bundle.version).second) {
+            if (!version_of.count(entry->bundle.name)) {
+                version_of.emplace(entry->bundle.name, entry->bundle.version);
                 dependOn(entry->bundle.name, entry->bundle.dependencies);
             }
         }
@@ -1007,16 +1008,18 @@ public:
         }
         // A dependency that asks for another version than the bundle of
         // that name has is not satisfied: the loader leaves that bundle out.
-        for (const auto& [from, name, version] : written) {
+        for (const auto& [from, name, version] : pinned) {
             const auto found = version_of.find(name);
-            if (version.empty() || found == version_of.end() || found->second == version) {
+            if (found == version_of.end() || found->second == version) {
                 direct[from].insert(name);
             } else {
                 other_version.emplace(std::make_pair(from, name), version);
             }
         }
-        for (const auto& [from, name, version] : written) {
-            if (direct[from].count(name)) other_version.erase(std::make_pair(from, name));
+        if (!other_version.empty()) {
+            for (const auto& [from, name, version] : pinned) {
+                if (direct[from].count(name)) other_version.erase(std::make_pair(from, name));
+            }
         }
     }
 
@@ -1107,12 +1110,17 @@ private:
     // The bundle names a configuration's `dependencies` list, each with the
     // version it asks for (none when empty).
     void dependOn(const std::string& from, const TokenVector& dependencies) {
-        direct[from];
+        std::set<std::string>& depends = direct[from];
         for (const Token& dependency : dependencies) {
             std::string text = dependency.lexeme;
             if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-            auto [name, version] = Bundle::splitDependency(text);
-            written.emplace_back(from, std::move(name), std::move(version));
+            const std::size_t split = text.find("==");
+            if (split == std::string::npos) {
+                depends.insert(std::move(text));
+            } else {
+                // Judged once every configured bundle's version is known.
+                pinned.emplace_back(from, text.substr(0, split), text.substr(split + 2));
+            }
         }
     }
 
@@ -1131,10 +1139,10 @@ private:
     }
 
     std::map<std::string, std::set<std::string>> direct;
-    // The dependencies as written (bundle, name, version asked for), the
+    // The dependencies that ask for a version (bundle, name, version), the
     // version of each configured bundle, and the dependencies that ask for
     // another version than the bundle has, with the version asked for.
-    std::vector<std::tuple<std::string, std::string, std::string>> written;
+    std::vector<std::tuple<std::string, std::string, std::string>> pinned;
     std::map<std::string, std::string> version_of;
     std::map<std::pair<std::string, std::string>, std::string> other_version;
     std::set<std::string> existing;
@@ -2080,25 +2088,37 @@ void refuseChangedOnDisk(const std::string& what, const std::string& path, bool 
 std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const {
     // The edits stand on the analysed texts: a file that holds another text
     // now, changed on disk since the analysis, would take them in the wrong
-    // places, so it is refused where it first differs. The stored text
-    // leaves a leading byte-order mark out; the file has it.
-    std::unordered_map<std::string, const DocumentContext*> analysed;
-    for (const auto& entry : entries) {
-        if (entry->path.extension() == ".kelvo") analysed.emplace(entry->document->getSourceId(), entry.get());
+    // places, so it is refused where it first differs.
+    std::map<std::string, const DocumentContext*> edited;
+    // A document's edits come together: each file is looked up once.
+    const std::string* last = nullptr;
+    for (const ReplaceOp& op : ops) {
+        if (!last || *last != op.source_id) edited.emplace(op.source_id, nullptr);
+        last = &op.source_id;
     }
+    for (const auto& entry : entries) {
+        const auto found = edited.find(entry->path.native());
+        if (found != edited.end() && entry->path.extension() == ".kelvo" && !found->second) {
+            found->second = entry.get();
+        }
+    }
+    for (const auto& [path, entry] : edited) {
+        if (!entry) continue;
+        std::string reason;
+        const std::optional<std::string> text = Utils::tryReadFile(path, reason);
+        refuseChangedOnDisk(what, path, text.has_value(), text ? *text : std::string(), entry->source);
+    }
+    // The stored text leaves a leading byte-order mark out; the file has it.
     std::map<std::string, bool> marked;
     for (ReplaceOp& op : ops) {
+        if (op.from_line != 1) continue;
         auto [it, added] = marked.emplace(op.source_id, false);
         if (added) {
             std::ifstream file(op.source_id, std::ios::binary);
-            const bool read = file.is_open();
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            it->second = text.rfind("\xEF\xBB\xBF", 0) == 0;
-            if (it->second) text.erase(0, 3);
-            const auto entry = analysed.find(op.source_id);
-            if (entry != analysed.end()) refuseChangedOnDisk(what, op.source_id, read, text, entry->second->source);
+            char head[3] = {};
+            it->second = file.read(head, 3) && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
         }
-        if (op.from_line != 1 || !it->second) continue;
+        if (!it->second) continue;
         op.from_column += 3;
         if (op.end_line == 1) op.end_column += 3;
     }
