@@ -624,6 +624,16 @@ CASES = [
     ("model moved and renamed into a bundle of another version than its reader's dependency asks for", PINNED,
      lambda d: T.moveAndRenameModel(d, "Old.A.Q", "Lib", "R"),
      r"car\.kelvo:2:10 would name the model Lib\.R of bundle Lib instead of the model Old\.A\.Q: " + OTHER_VERSION),
+    ("trait moved into a bundle of another version than its reader's dependency asks for",
+     {"Old/car.kelvo": "Car:\n    with A.W\n", "Old/A/w.kelvo": "trait W:\n    z is Real: 1\n", "Lib/l.kelvo": PINNED["Lib/l.kelvo"]},
+     lambda d: T.moveModel(d, "Old.A.W", "Lib"),
+     r"car\.kelvo:2:10 would name the trait Lib\.W of bundle Lib instead of the trait Old\.A\.W: " + OTHER_VERSION),
+    ("const model read in a value renamed into a bundle of another version than its reader's dependency asks for",
+     {"Old/Geo/circle.kelvo": CONST_READ["Shop/Geo/circle.kelvo"], "Old/Units/units.kelvo": CONST_READ["Shop/Units/units.kelvo"],
+      "Lib/l.kelvo": PINNED["Lib/l.kelvo"]},
+     lambda d: T.renameNamespace(d, "Old.Units", "Lib.Units"),
+     r"circle\.kelvo:2:21 would name the const model Lib\.Units\.Unit of bundle Lib instead of the const model "
+     r"Old\.Units\.Unit: " + OTHER_VERSION),
     # The empty namespace is outside every bundle, and no bundle depends on it.
     ("model moved into the empty namespace", CAR, lambda d: T.moveModel(d, "Shop.A.Q", ""),
      r"Cannot move Shop\.A\.Q to the empty namespace: the reference at \S*Shop/car\.kelvo:2:10 would name the "
