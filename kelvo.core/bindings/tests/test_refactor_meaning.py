@@ -1481,13 +1481,17 @@ def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
 # A file changed on disk after the analysis: the edits stand on the analysed
 # text, so they are refused where the file first differs, also after the
 # same operation was answered (and its answer kept) before the change, and
-# also when the change keeps the file's size and modification time.
+# also when the change keeps the file's size and modification time. The file
+# changed is the declaring one, or a reader in another folder that starts
+# with a byte-order mark.
 CHANGED_ON_DISK = {
-    "line put in front": (lambda text: "# note\n" + text, r"shop\.kelvo:1:1 differs from the text the file was analysed"),
-    "digit changed in place": (lambda text: text.replace("size is Real: 2\n", "size is Real: 3\n"),
-                               r"shop\.kelvo:5:19 differs from the text the file was analysed"),
-    "file removed": (None, r"shop\.kelvo cannot be read any more"),
+    "line put in front": (lambda text: "# note\n" + text, {"shop": "1:1", "reader": "1:1"}),
+    "last digit changed in place": (lambda text: text[::-1].replace("\n2", "\n3", 1)[::-1],
+                                    {"shop": "6:28", "reader": "3:25"}),
+    "file removed": (None, None),
 }
+CHANGED_FILES = {"shop": ("Shop/shop.kelvo", CAPTURE),
+                 "reader": ("Shop/Extra/reader.kelvo", BOM + "Reader:\n    p is Shop.Part\n    s is Real: p.size * 2\n")}
 CHANGED_OPERATIONS = {
     "renameAttribute": lambda d: T.renameAttribute(d, "Shop.Part.size", "width"),
     "renameModel": lambda d: T.renameModel(d, "Shop.Part", "Piece"),
@@ -1495,22 +1499,26 @@ CHANGED_OPERATIONS = {
 }
 
 
+@pytest.mark.parametrize("changed", CHANGED_FILES)
 @pytest.mark.parametrize("operation", CHANGED_OPERATIONS)
 @pytest.mark.parametrize("change", CHANGED_ON_DISK)
-def test_file_changed_on_disk_after_the_analysis_is_refused(tmp_path, change, operation):
+def test_file_changed_on_disk_after_the_analysis_is_refused(tmp_path, change, operation, changed):
     root = tmp_path / "bundles"
-    write_tree(root, shop(CAPTURE))
+    write_tree(root, dict(CHANGED_FILES.values()))
     loaded = Analysed(root)
     run = CHANGED_OPERATIONS[operation]
-    assert run(loaded.documents)
-    path = root / "Shop" / "shop.kelvo"
-    edit, refusal = CHANGED_ON_DISK[change]
+    relative, _ = CHANGED_FILES[changed]
+    path = root / relative
+    assert any(op.source_id == str(path) for op in run(loaded.documents))
+    edit, places = CHANGED_ON_DISK[change]
     if edit is None:
         path.unlink()
+        refusal = rf"{re.escape(path.name)} cannot be read any more"
     else:
         stamp = path.stat()
-        path.write_text(edit(path.read_text()))
+        path.write_bytes(edit(path.read_text(encoding="utf-8-sig")).encode("utf-8-sig" if changed == "reader" else "utf-8"))
         os.utime(path, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
+        refusal = rf"{re.escape(path.name)}:{places[changed]} differs from the text the file was analysed with"
     with pytest.raises(RuntimeError, match=refusal):
         run(loaded.documents)
 
