@@ -6,6 +6,7 @@ name would come to mean) or, when it is accepted, the edited bundle must
 reload with no new error and the same values, and the inverse operation must
 give back the original text.
 """
+import os
 import pathlib
 import re
 import shutil
@@ -186,6 +187,10 @@ CONST_READ = {"Shop/Units/units.kelvo": "const Unit:\n    size is Real: 1.5\n",
 VALUE_READ = {"Shop/Units/units.kelvo": "scale is Real: 1.5\n",
               "Shop/Geo/circle.kelvo": "Circle:\n    radius is Real: Units.scale * 2\n"}
 EMPTY_NAMESPACE = r"no bundle depends on the empty namespace"
+# Old depends on version 2.0 of Lib, which is of version 1.0.
+PINNED = {"Old/car.kelvo": "Car:\n    q is A.Q\n    s is Real: q.z\n", "Old/A/q.kelvo": "Q:\n    z is Real: 1\n",
+          "Lib/l.kelvo": "L:\n    k is Real: 1\n"}
+OTHER_VERSION = r'bundle Old depends on version "2\.0" of bundle Lib, which is of version "1\.0"$'
 # A namespace holding a nested one, a file in each: a const model read in a
 # value, or a model given as a type, from the folder above (with the column
 # of the reference).
@@ -608,6 +613,27 @@ CASES = [
      lambda d: T.renameModel(d, "Shop.Unit", "One"),
      r"shop\.kelvo:4:33 would name the const model Shop\.One instead of nothing, "
      r"where the unedited models report TypeNotFound \(One\)"),
+    # A dependency on another version of a bundle than the one there is
+    # not satisfied: the loader leaves that bundle out.
+    ("model moved into a bundle of another version than its reader's dependency asks for", PINNED,
+     lambda d: T.moveModel(d, "Old.A.Q", "Lib"),
+     r"car\.kelvo:2:10 would name the model Lib\.Q of bundle Lib instead of the model Old\.A\.Q: " + OTHER_VERSION),
+    ("namespace renamed into a bundle of another version than its reader's dependency asks for", PINNED,
+     lambda d: T.renameNamespace(d, "Old.A", "Lib.A"),
+     r"car\.kelvo:2:10 would name the model Lib\.A\.Q of bundle Lib instead of the model Old\.A\.Q: " + OTHER_VERSION),
+    ("model moved and renamed into a bundle of another version than its reader's dependency asks for", PINNED,
+     lambda d: T.moveAndRenameModel(d, "Old.A.Q", "Lib", "R"),
+     r"car\.kelvo:2:10 would name the model Lib\.R of bundle Lib instead of the model Old\.A\.Q: " + OTHER_VERSION),
+    ("trait moved into a bundle of another version than its reader's dependency asks for",
+     {"Old/car.kelvo": "Car:\n    with A.W\n", "Old/A/w.kelvo": "trait W:\n    z is Real: 1\n", "Lib/l.kelvo": PINNED["Lib/l.kelvo"]},
+     lambda d: T.moveModel(d, "Old.A.W", "Lib"),
+     r"car\.kelvo:2:10 would name the trait Lib\.W of bundle Lib instead of the trait Old\.A\.W: " + OTHER_VERSION),
+    ("const model read in a value renamed into a bundle of another version than its reader's dependency asks for",
+     {"Old/Geo/circle.kelvo": CONST_READ["Shop/Geo/circle.kelvo"], "Old/Units/units.kelvo": CONST_READ["Shop/Units/units.kelvo"],
+      "Lib/l.kelvo": PINNED["Lib/l.kelvo"]},
+     lambda d: T.renameNamespace(d, "Old.Units", "Lib.Units"),
+     r"circle\.kelvo:2:21 would name the const model Lib\.Units\.Unit of bundle Lib instead of the const model "
+     r"Old\.Units\.Unit: " + OTHER_VERSION),
     # The empty namespace is outside every bundle, and no bundle depends on it.
     ("model moved into the empty namespace", CAR, lambda d: T.moveModel(d, "Shop.A.Q", ""),
      r"Cannot move Shop\.A\.Q to the empty namespace: the reference at \S*Shop/car\.kelvo:2:10 would name the "
@@ -903,13 +929,15 @@ CASES = [
      lambda d: T.renameAttribute(d + d, "Shop.Part.size", "width"), [("Car", "s")],
      lambda d: T.renameAttribute(d, "Shop.Part.width", "size")),
 ]
-DEPENDS = {"App": "Lib", "Mid": "Base"}
+# Each bundle's dependency as its configuration writes it; Old asks for a
+# version of Lib that Lib is not of.
+DEPENDS = {"App": "Lib==1.0", "Mid": "Base==1.0", "Old": "Lib==2.0"}
 
 
 def write_tree(root, files):
     bundles = {relative.split("/")[0] for relative in files}
     for bundle in bundles:
-        deps = f'    dependencies: ["{DEPENDS[bundle]}==1.0"]\n' if bundle in DEPENDS else ""
+        deps = f'    dependencies: ["{DEPENDS[bundle]}"]\n' if bundle in DEPENDS else ""
         (root / bundle).mkdir(parents=True, exist_ok=True)
         (root / bundle / "config.kelvo").write_text(CONFIG.format(name=bundle, deps=deps))
     for relative, text in files.items():
@@ -1450,6 +1478,51 @@ def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
     assert (root / "Shop" / "shop.kelvo").read_bytes().startswith((BOM + "const One:\n").encode())
 
 
+# A file changed on disk after the analysis: the edits stand on the analysed
+# text, so they are refused where the file first differs, also after the
+# same operation was answered (and its answer kept) before the change, and
+# also when the change keeps the file's size and modification time. The file
+# changed is the declaring one, or a reader in another folder that starts
+# with a byte-order mark.
+CHANGED_ON_DISK = {
+    "line put in front": (lambda text: "# note\n" + text, {"shop": "1:1", "reader": "1:1"}),
+    "last digit changed in place": (lambda text: text[::-1].replace("\n2", "\n3", 1)[::-1],
+                                    {"shop": "6:28", "reader": "3:25"}),
+    "file removed": (None, None),
+}
+CHANGED_FILES = {"shop": ("Shop/shop.kelvo", CAPTURE),
+                 "reader": ("Shop/Extra/reader.kelvo", BOM + "Reader:\n    p is Shop.Part\n    s is Real: p.size * 2\n")}
+CHANGED_OPERATIONS = {
+    "renameAttribute": lambda d: T.renameAttribute(d, "Shop.Part.size", "width"),
+    "renameModel": lambda d: T.renameModel(d, "Shop.Part", "Piece"),
+    "moveModel": lambda d: T.moveModel(d, "Shop.Part", "Shop.Sub"),
+}
+
+
+@pytest.mark.parametrize("changed", CHANGED_FILES)
+@pytest.mark.parametrize("operation", CHANGED_OPERATIONS)
+@pytest.mark.parametrize("change", CHANGED_ON_DISK)
+def test_file_changed_on_disk_after_the_analysis_is_refused(tmp_path, change, operation, changed):
+    root = tmp_path / "bundles"
+    write_tree(root, dict(CHANGED_FILES.values()))
+    loaded = Analysed(root)
+    run = CHANGED_OPERATIONS[operation]
+    relative, _ = CHANGED_FILES[changed]
+    path = root / relative
+    assert any(op.source_id == str(path) for op in run(loaded.documents))
+    edit, places = CHANGED_ON_DISK[change]
+    if edit is None:
+        path.unlink()
+        refusal = rf"{re.escape(path.name)} cannot be read any more"
+    else:
+        stamp = path.stat()
+        path.write_bytes(edit(path.read_text(encoding="utf-8-sig")).encode("utf-8-sig" if changed == "reader" else "utf-8"))
+        os.utime(path, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
+        refusal = rf"{re.escape(path.name)}:{places[changed]} differs from the text the file was analysed with"
+    with pytest.raises(RuntimeError, match=refusal):
+        run(loaded.documents)
+
+
 def test_delete_line_follows_the_rename(tmp_path):
     root = tmp_path / "bundles"
     write_tree(root, shop(DELETE))
@@ -1705,6 +1778,7 @@ REFUSALS = [
     ("reached through the attribute", OTHER_KIND, lambda d: T.renameAttribute(d, "Shop.A.U.q.z", "h")),
     ("and no method: the operation would change nothing", OTHER_KIND, lambda d: T.renameMethod(d, "Shop.P", "h")),
     ("outside every bundle", CAR, lambda d: T.moveModel(d, "Shop.A.Q", "")),
+    ("which is of version", PINNED, lambda d: T.moveModel(d, "Old.A.Q", "Lib")),
     ("which no configuration file names", NESTED_NAMESPACE["model"][0], lambda d: T.renameNamespace(d, "App.A.B", "")),
     ("and no model: the operation would change nothing", OTHER_KIND, lambda d: T.renameModel(d, "Shop.R.Y", "Z")),
     ("the path goes through the attribute", OTHER_KIND, lambda d: T.renameMethod(d, "Shop.M.p.g", "h")),
@@ -2573,11 +2647,12 @@ def test_what_moves_into_a_bundle_whose_configuration_cannot_be_read_is_refused(
 
 
 # Only the folders the loader reads are searched: every search path, also
-# one that holds no bundle, resolved when the analysis was made; never the
+# one that holds no bundle, resolved when the context was made; never the
 # folder of a file the host parsed from elsewhere. Each case: the trees
-# (search path or not), the folder made the working directory, the
-# search paths, the root files parsed, the operation and the place its
-# refusal names, or None where it is accepted.
+# (search path or not), the folder made the working directory after the
+# analysis (or, as ("before the load", folder), between the context's
+# making and the load), the search paths, the root files parsed, the
+# operation and the place its refusal names, or None where it is accepted.
 CLASHING_B = {"Other/b.kelvo": "const B:\n    size is Real: 14\n"}
 SEARCHED_FOLDERS = {
     "search path holding only a folder no configuration names": (
@@ -2597,6 +2672,12 @@ SEARCHED_FOLDERS = {
     "relative search path, the clash in its own tree": (
         {"one": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "elsewhere": {}}, "elsewhere",
         ["."], [], lambda d: T.moveModel(d, "App.B", ""), "Other/b.kelvo:1:7"),
+    "relative search path, working directory changed before the load, the clash in its own tree": (
+        {"one": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "elsewhere": {}},
+        ("before the load", "elsewhere"), ["."], [], lambda d: T.moveModel(d, "App.B", ""), "one/Other/b.kelvo:1:7"),
+    "relative search path, working directory changed before the load, a clash in the new one": (
+        {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "elsewhere": CLASHING_B},
+        ("before the load", "elsewhere"), ["."], [], lambda d: T.moveModel(d, "App.B", ""), None),
 }
 
 
@@ -2614,6 +2695,9 @@ def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, c
     # A relative search path is the first tree's.
     monkeypatch.chdir(tmp_path / "one")
     context = k.KelvoContext([p if p == "." else str(tmp_path / p) for p in paths])
+    if isinstance(later_cwd, tuple):
+        monkeypatch.chdir(tmp_path / later_cwd[1])
+        later_cwd = None
     k.parseFromString(kelvo_string="", kelvo_context=context)
     for relative in parsed:
         k.parseFromFile(str(tmp_path / relative), context)

@@ -141,7 +141,8 @@ protected:
 
 // The search paths of one context that name one directory, however written,
 // load each of its bundles once: every model is defined once and the error in
-// Lib is reported once, at the path of the search path that came first.
+// Lib is reported once, at the path of the search path that came first, made
+// absolute against the working directory when the context was made.
 TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
     InDirectory in(dir.root);
     struct Case {
@@ -149,16 +150,17 @@ TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
         std::vector<std::string> paths;
         std::string bad;  // the error's source: the first search path's form
     };
+    const std::string bad = lib() + "/Lib/Parts/Bad.kelvo";
     const std::vector<Case> cases = {
-        {"RelativeAndAbsolute", {"lib", lib()}, "lib/Lib/Parts/Bad.kelvo"},
-        {"AbsoluteAndRelative", {lib(), "lib"}, lib() + "/Lib/Parts/Bad.kelvo"},
-        {"DotSegment", {"lib", "./lib"}, "lib/Lib/Parts/Bad.kelvo"},
-        {"TrailingDot", {lib(), lib() + "/."}, lib() + "/Lib/Parts/Bad.kelvo"},
-        {"TrailingSeparator", {lib(), lib() + "/"}, lib() + "/Lib/Parts/Bad.kelvo"},
-        {"DotDotSegments", {"lib", "lib/App/../../lib"}, "lib/Lib/Parts/Bad.kelvo"},
-        {"DotDotBack", {lib() + "/Lib/..", "lib"}, lib() + "/Lib/../Lib/Parts/Bad.kelvo"},
-        {"BundleDirectoryAndItsParent", {"lib/Lib", "lib"}, "lib/Lib/Parts/Bad.kelvo"},
-        {"ThroughALink", {"lib", "linked"}, "lib/Lib/Parts/Bad.kelvo"},
+        {"RelativeAndAbsolute", {"lib", lib()}, bad},
+        {"AbsoluteAndRelative", {lib(), "lib"}, bad},
+        {"DotSegment", {"lib", "./lib"}, bad},
+        {"TrailingDot", {lib(), lib() + "/."}, bad},
+        {"TrailingSeparator", {lib(), lib() + "/"}, bad},
+        {"DotDotSegments", {"lib", "lib/App/../../lib"}, bad},
+        {"DotDotBack", {lib() + "/Lib/..", "lib"}, bad},
+        {"BundleDirectoryAndItsParent", {"lib/Lib", "lib"}, bad},
+        {"ThroughALink", {"lib", "linked"}, bad},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +192,9 @@ TEST_F(TwoBundles, ReusedContextLoadsAFileOnceHoweverItsPathIsWritten) {
         std::string bad;
         std::size_t documents;
     };
-    const std::string by_search = "lib/Lib/Parts/Bad.kelvo";
-    const std::string by_file = lib() + "/Lib/Parts/Bad.kelvo";
+    // The search path "lib" is made absolute when the context is made.
+    const std::string by_search = lib() + "/Lib/Parts/Bad.kelvo";
+    const std::string by_file = by_search;
     const std::vector<Case> cases = {
         {"SamePathTwice", {"lib/App/Main.kelvo", "lib/App/Main.kelvo"}, by_search, 3},
         {"RelativeThenAbsolute", {"lib/App/Main.kelvo", lib() + "/App/Main.kelvo"}, by_search, 3},

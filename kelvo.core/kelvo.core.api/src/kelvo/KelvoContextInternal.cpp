@@ -158,8 +158,24 @@ bool importedFileExists(const std::string& written, std::string& reason) {
 
 }  // namespace
 
+namespace {
+
+// A search path as the working directory makes it now: a later change of
+// the working directory leaves the folders the context reads as they were.
+// A path the file system cannot make absolute (the empty one) stays as given.
+std::vector<std::string> resolvedSearchPaths(std::vector<std::string> paths) {
+    for (std::string& path : paths) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(path, ec);
+        if (!ec && !path.empty()) path = absolute.lexically_normal().string();
+    }
+    return paths;
+}
+
+}  // namespace
+
 KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths)
-    : bundle_paths(std::move(bundle_paths)),
+    : bundle_paths(resolvedSearchPaths(std::move(bundle_paths))),
       error_reporter(std::make_shared<Kelvo::ErrorReporter>()),
       evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>()) {}
 
@@ -905,15 +921,8 @@ void KelvoContextInternal::createAnalysisContext() {
     }
     analysis_context = std::make_shared<Kelvo::Analysis::AnalysisContext>(std::move(bundles), error_reporter);
     analysis_context->knowBundleConfigs(bundle_configs);
-    // Resolved now: a later change of the working directory leaves the
-    // folders the analysis was made from as they were.
-    std::vector<std::string> searched;
-    for (const std::string& path : bundle_paths) {
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(path, ec);
-        searched.push_back(ec ? path : absolute.lexically_normal().string());
-    }
-    analysis_context->knowSearchPaths(std::move(searched));
+    // Resolved when the context was made, as the loader reads them.
+    analysis_context->knowSearchPaths(bundle_paths);
 }
 
 void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin) {

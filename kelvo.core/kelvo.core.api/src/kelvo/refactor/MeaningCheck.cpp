@@ -973,7 +973,11 @@ public:
             if (!entry || entry->bundle.config_file_path.empty()) continue;
             analysed.insert(Bundle::pathIdentity(entry->bundle.config_file_path));
             existing.insert(entry->bundle.name);
-            dependOn(direct[entry->bundle.name], entry->bundle.dependencies);
+            // Every document of a bundle carries the bundle's configuration.
+            if (!version_of.count(entry->bundle.name)) {
+                version_of.emplace(entry->bundle.name, entry->bundle.version);
+                dependOn(entry->bundle.name, entry->bundle.dependencies);
+            }
         }
         // The configured bundles beside them, with or without model files:
         // a configuration is what says what such a bundle sees.
@@ -988,7 +992,8 @@ public:
                 const std::optional<Bundle::BundleConfig> found = Bundle::readBundleConfigIfReadable(file);
                 if (!found || found->name.empty() || direct.count(found->name)) continue;
                 existing.insert(found->name);
-                dependOn(direct[found->name], found->dependencies);
+                version_of.emplace(found->name, found->version);
+                dependOn(found->name, found->dependencies);
                 configured.emplace(found->name, file);
             } catch (const std::exception& failure) {
                 const std::string why = unreadableConfiguration(failure.what());
@@ -1001,6 +1006,32 @@ public:
                 }
             }
         }
+        // A dependency that asks for another version than the bundle of
+        // that name has is not satisfied: the loader leaves that bundle out.
+        for (const auto& [from, name, version] : pinned) {
+            const auto found = version_of.find(name);
+            if (found == version_of.end() || found->second == version) {
+                direct[from].insert(name);
+            } else {
+                other_version.emplace(std::make_pair(from, name), version);
+            }
+        }
+        if (!other_version.empty()) {
+            for (const auto& [from, name, version] : pinned) {
+                if (direct[from].count(name)) other_version.erase(std::make_pair(from, name));
+            }
+        }
+    }
+
+    // Why bundle `from` does not see what bundle `to` holds.
+    std::string unseen(const std::string& from, const std::string& to) const {
+        if (to.empty()) return "no bundle depends on the empty namespace";
+        const auto asked = other_version.find(std::make_pair(from, to));
+        if (asked == other_version.end()) {
+            return "bundle " + writtenName(from) + " does not depend on bundle " + writtenName(to);
+        }
+        return "bundle " + writtenName(from) + " depends on version " + quoted(asked->second) + " of bundle " +
+               writtenName(to) + ", which is of version " + quoted(version_of.at(to));
     }
 
     // Why the bundle of that name cannot be loaded, when a configuration
@@ -1076,14 +1107,24 @@ private:
         return false;
     }
 
-    // The bundle names a configuration's `dependencies` list.
-    static void dependOn(std::set<std::string>& depends, const TokenVector& dependencies) {
+    // The bundle names a configuration's `dependencies` list, each with the
+    // version it asks for (none when empty).
+    void dependOn(const std::string& from, const TokenVector& dependencies) {
+        std::set<std::string>& depends = direct[from];
         for (const Token& dependency : dependencies) {
-            std::string name = dependency.lexeme;
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-            depends.insert(name.substr(0, name.find("==")));
+            std::string text = dependency.lexeme;
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+            const std::size_t split = text.find("==");
+            if (split == std::string::npos) {
+                depends.insert(std::move(text));
+            } else {
+                // Judged once every configured bundle's version is known.
+                pinned.emplace_back(from, text.substr(0, split), text.substr(split + 2));
+            }
         }
     }
+
+    static std::string quoted(const std::string& version) { return "\"" + version + "\""; }
 
     // The reader writes its place first ("file:line:column what"); a
     // failure of another form is told as it is.
@@ -1098,6 +1139,12 @@ private:
     }
 
     std::map<std::string, std::set<std::string>> direct;
+    // The dependencies that ask for a version (bundle, name, version), the
+    // version of each configured bundle, and the dependencies that ask for
+    // another version than the bundle has, with the version asked for.
+    std::vector<std::tuple<std::string, std::string, std::string>> pinned;
+    std::map<std::string, std::string> version_of;
+    std::map<std::pair<std::string, std::string>, std::string> other_version;
     std::set<std::string> existing;
     std::map<std::string, std::filesystem::path> configured;
     // Why a configuration cannot be read: by the name it writes, and the
@@ -1499,13 +1546,10 @@ std::string changedReference(const std::string& at, const Node* was, const Node*
 // A reference at `at` that would name `will` of bundle `to` (instead of
 // `was`) from bundle `from`, which does not see it.
 std::string unseenBundle(const std::string& at, const Node* was, const Node* will, const std::string& from,
-                         const std::string& to) {
+                         const std::string& to, const std::string& why) {
     const std::string now = describeDeclaration(was);
     const std::string then = describeDeclaration(will) +
                              (to.empty() ? " outside every bundle" : " of bundle " + writtenName(to));
-    const std::string why = to.empty()
-                                ? "no bundle depends on the empty namespace"
-                                : "bundle " + writtenName(from) + " does not depend on bundle " + writtenName(to);
     if (now != describeDeclaration(will)) {
         return "the reference at " + at + " would name " + then + " instead of " + now + ": " + why;
     }
@@ -1815,7 +1859,8 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             if (!why.empty()) return unknownBundle(at, will->target.get(), new_from, new_to, why);
         }
         if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
-            return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to);
+            return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to,
+                                dependencies.unseen(new_from, new_to));
         }
         // What a bundle the edits create holds is reached only by a short
         // name in its own document (a rewritten name is a qualified one;
@@ -2011,7 +2056,58 @@ std::shared_ptr<const TraitBodies> AnalysedWorld::traitBodies() const {
     return std::make_shared<const TraitBodies>(analysis);
 }
 
+namespace {
+
+// Refuses edits for a file that no longer holds the text they stand on,
+// naming where it first differs.
+void refuseChangedOnDisk(const std::string& what, const std::string& path, bool read, const std::string& now,
+                         const std::string& analysed) {
+    if (read && now == analysed) return;
+    if (!read) {
+        throw std::invalid_argument(what + ": " + path +
+                                    " cannot be read any more, and the edits stand on the text it was analysed with");
+    }
+    const auto differs = std::mismatch(now.begin(), now.end(), analysed.begin(), analysed.end());
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    for (auto c = now.begin(); c != differs.first; ++c) {
+        if (*c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    throw std::invalid_argument(what + ": " + placeText(path, line, column) +
+                                " differs from the text the file was analysed with, on which the edits stand: "
+                                "the file changed on disk since the analysis; analyse it again");
+}
+
+}  // namespace
+
 std::vector<ReplaceOp> AnalysedWorld::asStored(std::vector<ReplaceOp> ops) const {
+    // The edits stand on the analysed texts: a file that holds another text
+    // now, changed on disk since the analysis, would take them in the wrong
+    // places, so it is refused where it first differs.
+    std::map<std::string, const DocumentContext*> edited;
+    // A document's edits come together: each file is looked up once.
+    const std::string* last = nullptr;
+    for (const ReplaceOp& op : ops) {
+        if (!last || *last != op.source_id) edited.emplace(op.source_id, nullptr);
+        last = &op.source_id;
+    }
+    for (const auto& entry : entries) {
+        const auto found = edited.find(entry->path.native());
+        if (found != edited.end() && entry->path.extension() == ".kelvo" && !found->second) {
+            found->second = entry.get();
+        }
+    }
+    for (const auto& [path, entry] : edited) {
+        if (!entry) continue;
+        std::string reason;
+        const std::optional<std::string> text = Utils::tryReadFile(path, reason);
+        refuseChangedOnDisk(what, path, text.has_value(), text ? *text : std::string(), entry->source);
+    }
     // The stored text leaves a leading byte-order mark out; the file has it.
     std::map<std::string, bool> marked;
     for (ReplaceOp& op : ops) {

@@ -62,7 +62,9 @@ public:
     void refuseChangeOfMeaning(const std::vector<DocumentEdits>& edits, const Relocation& relocation) const;
 
     // The operations positioned on the files as stored: a file that starts
-    // with a byte-order mark has it in front of its first line.
+    // with a byte-order mark has it in front of its first line. Throws
+    // std::invalid_argument when a file to edit no longer holds the text it
+    // was analysed with.
     std::vector<ReplaceOp> asStored(std::vector<ReplaceOp> ops) const;
 
     const std::string& description() const { return what; }
