@@ -2694,6 +2694,22 @@ SEARCHED_FOLDERS = {
     "relative search path, working directory changed before the load, a clash in the new one": (
         {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "elsewhere": CLASHING_B},
         ("before the load", "elsewhere"), ["."], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    # ".." after a link leaves the folder the link leads to (a tree written as
+    # a string is a link to that folder), whatever folder the text names.
+    "search path with '..' after a link, the clash where the link leads": (
+        {"one": {}, "real": dict({"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""},
+                                 **{"b/" + name: text for name, text in CLASHING_B.items()}),
+         "b": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "link": "real/deep"},
+        None, ["link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), "link/../b/Other/b.kelvo:1:7"),
+    "search path with '..' after a link, the clash beside the link": (
+        {"one": {}, "real": {"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""},
+         "b": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "link": "real/deep"},
+        None, ["link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    "relative search path with '..' after a link": (
+        {"one": dict({"b/App/q.kelvo": "const B:\n    size is Real: 12\n"},
+                     **{"b/" + name: text for name, text in CLASHING_B.items()}),
+         "real": {"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""}, "one/link": "real/deep"},
+        None, ["./link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), None),
 }
 
 
@@ -2701,16 +2717,20 @@ SEARCHED_FOLDERS = {
 def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, case):
     trees, later_cwd, paths, parsed, run, refused = SEARCHED_FOLDERS[case]
     for tree, files in trees.items():
-        (tmp_path / tree).mkdir()
+        if isinstance(files, str):
+            (tmp_path / tree).symlink_to(tmp_path / files, target_is_directory=True)
+            continue
+        (tmp_path / tree).mkdir(exist_ok=True)
         for relative, text in files.items():
             path = tmp_path / tree / relative
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
-        if (tmp_path / tree / "App").is_dir():
-            (tmp_path / tree / "App" / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
+        for app in [tmp_path / tree / "App", tmp_path / tree / "b" / "App"]:
+            if app.is_dir():
+                (app / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
     # A relative search path is the first tree's.
     monkeypatch.chdir(tmp_path / "one")
-    context = k.KelvoContext([p if p == "." else str(tmp_path / p) for p in paths])
+    context = k.KelvoContext([p if p.startswith(".") else str(tmp_path / p) for p in paths])
     if isinstance(later_cwd, tuple):
         monkeypatch.chdir(tmp_path / later_cwd[1])
         later_cwd = None
