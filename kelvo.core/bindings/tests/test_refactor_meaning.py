@@ -1479,19 +1479,30 @@ def test_byte_order_mark_is_in_front_of_the_first_line(tmp_path):
 
 
 # A file changed on disk after the analysis: the edits stand on the analysed
-# text, so they are refused where the file first differs, also after the
-# same operation was answered (and its answer kept) before the change, and
-# also when the change keeps the file's size and modification time. The file
+# text, so they are refused where the file first differs (a character of
+# many bytes changed in its last byte at the column where it starts), also
+# after the same operation was answered (and its answer kept) before the
+# change, and also when the change keeps the file's size and modification
+# time; the file analysed again in a new context is accepted. The file
 # changed is the declaring one, or a reader in another folder that starts
-# with a byte-order mark.
+# with a byte-order mark. Each ends with a comment of characters of two,
+# three and four bytes.
+WIDE_COMMENT = "# \u00e9 \u20ac \U0001d11e\n"
 CHANGED_ON_DISK = {
     "line put in front": (lambda text: "# note\n" + text, {"shop": "1:1", "reader": "1:1"}),
     "last digit changed in place": (lambda text: text[::-1].replace("\n2", "\n3", 1)[::-1],
                                     {"shop": "6:28", "reader": "3:25"}),
+    "character of two bytes changed in its last byte": (lambda text: text.replace("\u00e9", "\u00e8"),
+                                                        {"shop": "12:3", "reader": "4:3"}),
+    "character of three bytes changed in its last byte": (lambda text: text.replace("\u20ac", "\u20ad"),
+                                                          {"shop": "12:6", "reader": "4:6"}),
+    "character of four bytes changed in its last byte": (lambda text: text.replace("\U0001d11e", "\U0001d11f"),
+                                                         {"shop": "12:10", "reader": "4:10"}),
     "file removed": (None, None),
 }
-CHANGED_FILES = {"shop": ("Shop/shop.kelvo", CAPTURE),
-                 "reader": ("Shop/Extra/reader.kelvo", BOM + "Reader:\n    p is Shop.Part\n    s is Real: p.size * 2\n")}
+CHANGED_FILES = {"shop": ("Shop/shop.kelvo", CAPTURE + WIDE_COMMENT),
+                 "reader": ("Shop/Extra/reader.kelvo",
+                            BOM + "Reader:\n    p is Shop.Part\n    s is Real: p.size * 2\n" + WIDE_COMMENT)}
 CHANGED_OPERATIONS = {
     "renameAttribute": lambda d: T.renameAttribute(d, "Shop.Part.size", "width"),
     "renameModel": lambda d: T.renameModel(d, "Shop.Part", "Piece"),
@@ -1518,9 +1529,14 @@ def test_file_changed_on_disk_after_the_analysis_is_refused(tmp_path, change, op
         stamp = path.stat()
         path.write_bytes(edit(path.read_text(encoding="utf-8-sig")).encode("utf-8-sig" if changed == "reader" else "utf-8"))
         os.utime(path, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
-        refusal = rf"{re.escape(path.name)}:{places[changed]} differs from the text the file was analysed with"
+        refusal = (rf"{re.escape(path.name)}:{places[changed]} differs from the text the file was analysed with, "
+                   r"on which the edits stand: the file changed on disk since the analysis; analyse it again in a new "
+                   r"context$")
     with pytest.raises(RuntimeError, match=refusal):
         run(loaded.documents)
+    if edit is not None:
+        again = Analysed(root)
+        assert any(op.source_id == str(path) for op in run(again.documents))
 
 
 def test_delete_line_follows_the_rename(tmp_path):
@@ -2678,6 +2694,22 @@ SEARCHED_FOLDERS = {
     "relative search path, working directory changed before the load, a clash in the new one": (
         {"one": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "elsewhere": CLASHING_B},
         ("before the load", "elsewhere"), ["."], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    # ".." after a link leaves the folder the link leads to (a tree written as
+    # a string is a link to that folder), whatever folder the text names.
+    "search path with '..' after a link, the clash where the link leads": (
+        {"one": {}, "real": dict({"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""},
+                                 **{"b/" + name: text for name, text in CLASHING_B.items()}),
+         "b": {"App/q.kelvo": "const B:\n    size is Real: 12\n"}, "link": "real/deep"},
+        None, ["link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), "link/../b/Other/b.kelvo:1:7"),
+    "search path with '..' after a link, the clash beside the link": (
+        {"one": {}, "real": {"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""},
+         "b": dict({"App/q.kelvo": "const B:\n    size is Real: 12\n"}, **CLASHING_B), "link": "real/deep"},
+        None, ["link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), None),
+    "relative search path with '..' after a link": (
+        {"one": dict({"b/App/q.kelvo": "const B:\n    size is Real: 12\n"},
+                     **{"b/" + name: text for name, text in CLASHING_B.items()}),
+         "real": {"b/App/q.kelvo": "const B:\n    size is Real: 12\n", "deep/keep": ""}, "one/link": "real/deep"},
+        None, ["./link/../b"], [], lambda d: T.moveModel(d, "App.B", ""), None),
 }
 
 
@@ -2685,16 +2717,20 @@ SEARCHED_FOLDERS = {
 def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, case):
     trees, later_cwd, paths, parsed, run, refused = SEARCHED_FOLDERS[case]
     for tree, files in trees.items():
-        (tmp_path / tree).mkdir()
+        if isinstance(files, str):
+            (tmp_path / tree).symlink_to(tmp_path / files, target_is_directory=True)
+            continue
+        (tmp_path / tree).mkdir(exist_ok=True)
         for relative, text in files.items():
             path = tmp_path / tree / relative
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
-        if (tmp_path / tree / "App").is_dir():
-            (tmp_path / tree / "App" / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
+        for app in [tmp_path / tree / "App", tmp_path / tree / "b" / "App"]:
+            if app.is_dir():
+                (app / "config.kelvo").write_text(CONFIG.format(name="App", deps=""))
     # A relative search path is the first tree's.
     monkeypatch.chdir(tmp_path / "one")
-    context = k.KelvoContext([p if p == "." else str(tmp_path / p) for p in paths])
+    context = k.KelvoContext([p if p.startswith(".") else str(tmp_path / p) for p in paths])
     if isinstance(later_cwd, tuple):
         monkeypatch.chdir(tmp_path / later_cwd[1])
         later_cwd = None
@@ -2711,6 +2747,60 @@ def test_only_the_folders_the_loader_reads_are_searched(tmp_path, monkeypatch, c
             run(documents)
     else:
         assert len(run(documents)) == 1
+
+
+# A dependency that asks for no version, written with nothing after "=="
+# (as a plain or a multi-line string), takes the bundle of that name
+# whatever its version, directly or through a bundle between, as the loader
+# takes it; so does one asking for the version the bundle has. Each case:
+# each bundle's written dependencies, the files, the operation.
+ANY_VERSION_FILES = {"Old/car.kelvo": PINNED["Old/car.kelvo"], "Old/A/q.kelvo": PINNED["Old/A/q.kelvo"]}
+ANY_VERSION = {
+    "model moved": ({"Old": ['"Lib=="'], "Lib": []}, dict(ANY_VERSION_FILES, **{"Lib/l.kelvo": PINNED["Lib/l.kelvo"]}),
+                    lambda d: T.moveModel(d, "Old.A.Q", "Lib")),
+    "namespace renamed": ({"Old": ['"Lib=="'], "Lib": []}, ANY_VERSION_FILES,
+                          lambda d: T.renameNamespace(d, "Old.A", "Lib.A")),
+    "model moved and renamed": ({"Old": ['"Lib=="'], "Lib": []}, ANY_VERSION_FILES,
+                                lambda d: T.moveAndRenameModel(d, "Old.A.Q", "Lib", "R")),
+    "trait moved": ({"Old": ['"Lib=="'], "Lib": []},
+                    {"Old/car.kelvo": "Car:\n    with A.W\n", "Old/A/w.kelvo": "trait W:\n    z is Real: 1\n"},
+                    lambda d: T.moveModel(d, "Old.A.W", "Lib")),
+    "const model read in a value, namespace renamed": (
+        {"Old": ['"Lib=="'], "Lib": []},
+        {"Old/Geo/circle.kelvo": CONST_READ["Shop/Geo/circle.kelvo"],
+         "Old/Units/units.kelvo": CONST_READ["Shop/Units/units.kelvo"]},
+        lambda d: T.renameNamespace(d, "Old.Units", "Lib.Units")),
+    "through a bundle between": ({"Old": ['"Mid"'], "Mid": ['"Lib=="'], "Lib": []},
+                                 dict(ANY_VERSION_FILES, **{"Mid/m.kelvo": "M:\n    k is Real: 1\n"}),
+                                 lambda d: T.moveModel(d, "Old.A.Q", "Lib")),
+    "as a multi-line string": ({"Old": ['"""Lib=="""'], "Lib": []}, ANY_VERSION_FILES,
+                               lambda d: T.moveModel(d, "Old.A.Q", "Lib")),
+    "the version the bundle has, as a multi-line string": ({"Old": ['"""Lib==1.0"""'], "Lib": []}, ANY_VERSION_FILES,
+                                                           lambda d: T.moveModel(d, "Old.A.Q", "Lib")),
+}
+
+
+@pytest.mark.parametrize("case", ANY_VERSION)
+def test_dependency_asking_for_no_version_takes_any(tmp_path, case):
+    dependencies, files, run = ANY_VERSION[case]
+    root = tmp_path / "bundles"
+    for bundle, written in dependencies.items():
+        deps = f"    dependencies: [{', '.join(written)}]\n" if written else ""
+        (root / bundle).mkdir(parents=True)
+        (root / bundle / "config.kelvo").write_text(CONFIG.format(name=bundle, deps=deps))
+    for relative, text in files.items():
+        (root / relative).parent.mkdir(parents=True, exist_ok=True)
+        (root / relative).write_text(text)
+    # The loader takes the dependency: a file of Old reading Lib loads.
+    (root / "Lib" / "l.kelvo").write_text(PINNED["Lib/l.kelvo"])
+    reader = root / "Old" / "reader.kelvo"
+    reader.write_text("Reader:\n    l is Lib.L\n    k is Real: l.k\n")
+    context = k.KelvoContext([str(root)])
+    assert k.loadModelFromFile(str(reader), "Reader", context) is not None
+    assert list(context.getErrors()) == []
+    loaded = Analysed(root)
+    assert loaded.errors == []
+    assert any("Lib." in op.new_content for op in run(loaded.documents))
 
 
 # Moves into a bundle whose configuration names it but cannot be read are

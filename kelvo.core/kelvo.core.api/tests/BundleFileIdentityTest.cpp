@@ -158,7 +158,7 @@ TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
         {"TrailingDot", {lib(), lib() + "/."}, bad},
         {"TrailingSeparator", {lib(), lib() + "/"}, bad},
         {"DotDotSegments", {"lib", "lib/App/../../lib"}, bad},
-        {"DotDotBack", {lib() + "/Lib/..", "lib"}, bad},
+        {"DotDotBack", {lib() + "/Lib/..", "lib"}, lib() + "/Lib/../Lib/Parts/Bad.kelvo"},
         {"BundleDirectoryAndItsParent", {"lib/Lib", "lib"}, bad},
         {"ThroughALink", {"lib", "linked"}, bad},
     };
@@ -173,6 +173,47 @@ TEST_F(TwoBundles, SearchPathsThatNameOneDirectoryLoadEachBundleOnce) {
         EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, c.bad}}));
         // The string and the three model files.
         EXPECT_EQ(context.getDocuments().size(), 4u);
+    }
+}
+
+// A search path with ".." after a link names the folder above where the link
+// leads, and one with ".." after a name that is no folder names none, as the
+// file system resolves them, written relative or absolute: never the folder
+// the text would name with "x/.." struck out.
+TEST_F(TwoBundles, SearchPathWithDotDotIsResolvedByTheFileSystem) {
+    InDirectory in(dir.root);
+    // "hop" leads into lib: "hop/.." is lib; struck out as text it would be
+    // the scratch directory, which holds no bundle.
+    fs::create_directory_symlink(dir.root / "lib" / "App", dir.root / "hop");
+    // "decoy" holds a sound Lib: struck out as text, "gone/../decoy" and
+    // "afile/../decoy" would name it.
+    dir.write("decoy/Lib/config.kelvo", lib_config);
+    dir.write("decoy/Lib/T.kelvo", "T:\n    x is Real: 1.0\n");
+    dir.write("afile", "");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool loads;  // the Lib of lib, else none
+    };
+    const std::vector<Case> cases = {
+        {"LinkRelative", "hop/..", true},
+        {"LinkAbsolute", (dir.root / "hop/..").string(), true},
+        {"LinkWithDotSegments", "./hop/./../.", true},
+        {"MissingRelative", "gone/../decoy", false},
+        {"MissingAbsolute", (dir.root / "gone/../decoy").string(), false},
+        {"FileRelative", "afile/../decoy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelvoContext context({c.path});
+        ASSERT_NO_THROW(loadModelFromString("M:\n    t is Lib.T\n", std::nullopt, context));
+        if (c.loads) {
+            const std::string bad = (dir.root / "hop/../Lib/Parts/Bad.kelvo").string();
+            EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, bad}}));
+        } else {
+            EXPECT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20001, 2, 10, "<no file>"}}));
+            EXPECT_EQ(context.getDocuments().size(), 1u);
+        }
     }
 }
 

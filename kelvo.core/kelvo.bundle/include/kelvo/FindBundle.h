@@ -28,6 +28,14 @@ std::filesystem::path pathIdentity(const std::filesystem::path& path);
 // Splits "Name==Version" at the first "=="; the version is empty without one.
 std::pair<std::string, std::string> splitDependency(const std::string& dependency);
 
+// The text a `dependencies` entry writes: a string literal's content, else empty.
+std::string dependencyText(const Kelvo::Token& token);
+
+// Whether a dependency asking for version `wanted` is satisfied by a bundle
+// of version `version`: an empty wanted version (none written, or nothing
+// after "==") accepts any version.
+bool acceptsVersion(const std::string& wanted, const std::string& version);
+
 // Bundle discovery on search paths (each a bundle directory, or a directory
 // whose immediate subdirectories are bundle directories) and resolution of
 // declared dependencies.

@@ -18,9 +18,6 @@ namespace {
 
 const char* const config_file_name = "config.kelvo";
 
-// The text of a dependency token: a string literal's content, else empty.
-std::string dependencyText(const Kelvo::Token& token) { return Kelvo::Constant::create(token)->asString(); }
-
 // The entries of a search path, sorted by name for a deterministic order. A
 // search path that cannot be listed (an ordinary file, no permission), or not
 // to its end, gives what was listed, with a warning naming it.
@@ -225,6 +222,12 @@ std::pair<std::string, std::string> splitDependency(const std::string& dependenc
     return {dependency.substr(0, at), dependency.substr(at + 2)};
 }
 
+std::string dependencyText(const Kelvo::Token& token) { return Kelvo::Constant::create(token)->asString(); }
+
+bool acceptsVersion(const std::string& wanted, const std::string& version) {
+    return wanted.empty() || wanted == version;
+}
+
 std::optional<BundleConfig> FindBundle::findBundle(std::string bundle_name,
                                                    const std::vector<std::string>& search_paths) {
     std::optional<BundleConfig> found;
@@ -323,7 +326,7 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
 
             if (auto known = resolved_versions.find(wanted_name); known != resolved_versions.end()) {
                 for (const std::string& version : known->second) {
-                    if (!wanted_version.empty() && wanted_version != version) {
+                    if (!acceptsVersion(wanted_version, version)) {
                         SPDLOG_ERROR("Mismatch in version for {}, both {} and {} found", wanted_name, version,
                                      wanted_version);
                         report(token, dependency, current);
@@ -338,7 +341,7 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
                 report(token, dependency, current);
                 continue;
             }
-            if (!wanted_version.empty() && wanted_version != found->version) {
+            if (!acceptsVersion(wanted_version, found->version)) {
                 SPDLOG_ERROR("Bundle {} depends on {} of version {} but found version {}", current.name, wanted_name,
                              wanted_version, found->version);
                 report(token, dependency, current);

@@ -162,12 +162,21 @@ namespace {
 
 // A search path as the working directory makes it now: a later change of
 // the working directory leaves the folders the context reads as they were.
-// A path the file system cannot make absolute (the empty one) stays as given.
+// Only the working directory is put in front and "." segments and repeated
+// separators left out: ".." after a link, or after a name that is no folder,
+// is left for the file system to resolve, so the path names the folder it
+// named as written. A path the file system cannot make absolute (the empty
+// one) stays as given.
 std::vector<std::string> resolvedSearchPaths(std::vector<std::string> paths) {
     for (std::string& path : paths) {
         std::error_code ec;
         const fs::path absolute = fs::absolute(path, ec);
-        if (!ec && !path.empty()) path = absolute.lexically_normal().string();
+        if (ec || path.empty()) continue;
+        fs::path resolved;
+        for (const fs::path& segment : absolute) {
+            if (segment != "." && !segment.empty()) resolved /= segment;
+        }
+        path = resolved.string();
     }
     return paths;
 }

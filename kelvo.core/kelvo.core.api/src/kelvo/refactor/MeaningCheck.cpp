@@ -1008,16 +1008,16 @@ public:
         }
         // A dependency that asks for another version than the bundle of
         // that name has is not satisfied: the loader leaves that bundle out.
-        for (const auto& [from, name, version] : pinned) {
+        for (const auto& [from, name, version] : wanted) {
             const auto found = version_of.find(name);
-            if (found == version_of.end() || found->second == version) {
+            if (found == version_of.end() || Bundle::acceptsVersion(version, found->second)) {
                 direct[from].insert(name);
             } else {
                 other_version.emplace(std::make_pair(from, name), version);
             }
         }
         if (!other_version.empty()) {
-            for (const auto& [from, name, version] : pinned) {
+            for (const auto& [from, name, version] : wanted) {
                 if (direct[from].count(name)) other_version.erase(std::make_pair(from, name));
             }
         }
@@ -1108,19 +1108,13 @@ private:
     }
 
     // The bundle names a configuration's `dependencies` list, each with the
-    // version it asks for (none when empty).
+    // version it asks for (empty for any), read as the loader reads them.
     void dependOn(const std::string& from, const TokenVector& dependencies) {
-        std::set<std::string>& depends = direct[from];
+        direct[from];
         for (const Token& dependency : dependencies) {
-            std::string text = dependency.lexeme;
-            if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-            const std::size_t split = text.find("==");
-            if (split == std::string::npos) {
-                depends.insert(std::move(text));
-            } else {
-                // Judged once every configured bundle's version is known.
-                pinned.emplace_back(from, text.substr(0, split), text.substr(split + 2));
-            }
+            auto [name, version] = Bundle::splitDependency(Bundle::dependencyText(dependency));
+            // Judged once every configured bundle's version is known.
+            wanted.emplace_back(from, std::move(name), std::move(version));
         }
     }
 
@@ -1139,10 +1133,10 @@ private:
     }
 
     std::map<std::string, std::set<std::string>> direct;
-    // The dependencies that ask for a version (bundle, name, version), the
+    // The dependencies written (bundle, name, version asked for), the
     // version of each configured bundle, and the dependencies that ask for
     // another version than the bundle has, with the version asked for.
-    std::vector<std::tuple<std::string, std::string, std::string>> pinned;
+    std::vector<std::tuple<std::string, std::string, std::string>> wanted;
     std::map<std::string, std::string> version_of;
     std::map<std::pair<std::string, std::string>, std::string> other_version;
     std::set<std::string> existing;
@@ -2067,10 +2061,23 @@ void refuseChangedOnDisk(const std::string& what, const std::string& path, bool 
         throw std::invalid_argument(what + ": " + path +
                                     " cannot be read any more, and the edits stand on the text it was analysed with");
     }
-    const auto differs = std::mismatch(now.begin(), now.end(), analysed.begin(), analysed.end());
+    std::size_t at = std::size_t(std::mismatch(now.begin(), now.end(), analysed.begin(), analysed.end()).first -
+                                 now.begin());
+    // A character of many bytes differs from its first byte on: the place
+    // named is where the character starts, the bytes before it being alike
+    // in both texts.
+    const auto continues = [&](std::size_t i) {
+        return (i < now.size() && (static_cast<unsigned char>(now[i]) & 0xC0) == 0x80) ||
+               (i < analysed.size() && (static_cast<unsigned char>(analysed[i]) & 0xC0) == 0x80);
+    };
+    if (continues(at)) {
+        std::size_t start = at;
+        while (start > 0 && at - start < 2 && (static_cast<unsigned char>(now[start - 1]) & 0xC0) == 0x80) --start;
+        if (start > 0 && (static_cast<unsigned char>(now[start - 1]) & 0xC0) == 0xC0) at = start - 1;
+    }
     std::uint64_t line = 1;
     std::uint64_t column = 1;
-    for (auto c = now.begin(); c != differs.first; ++c) {
+    for (auto c = now.begin(); c != now.begin() + std::ptrdiff_t(at); ++c) {
         if (*c == '\n') {
             ++line;
             column = 1;
@@ -2080,7 +2087,7 @@ void refuseChangedOnDisk(const std::string& what, const std::string& path, bool 
     }
     throw std::invalid_argument(what + ": " + placeText(path, line, column) +
                                 " differs from the text the file was analysed with, on which the edits stand: "
-                                "the file changed on disk since the analysis; analyse it again");
+                                "the file changed on disk since the analysis; analyse it again in a new context");
 }
 
 }  // namespace
