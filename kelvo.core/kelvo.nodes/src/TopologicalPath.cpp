@@ -193,6 +193,10 @@ struct TopologicalPath::Steps {
     // elements, and the list only where there is one: a load makes chunks by
     // the hundred thousand.
     std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
+    // In a long run as well, the number of member elements up to and with
+    // each element: a prefix that ends within the run counts its members
+    // without walking back over it.
+    std::unique_ptr<std::uint32_t[]> members_through;
     // The number of member elements, counted once for a run that many paths
     // hold (not kept for a chunk's own elements).
     std::size_t members = 0;
@@ -214,6 +218,7 @@ struct TopologicalPath::Chunk {
     StepsPtr held;
     std::vector<Element> const& elements;
     std::array<std::uint32_t, 2> const* last_kinds;
+    std::uint32_t const* members_through;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -230,10 +235,20 @@ struct TopologicalPath::Chunk {
     // last type step before this chunk (npos: none).
     std::uint32_t member_before = ~std::uint32_t(0);
     std::uint32_t type_step_before = ~std::uint32_t(0);
+    // The number of member elements before this chunk's (in the first
+    // `parent_length` elements of the chain).
+    std::size_t members_before = 0;
 
     explicit Chunk(std::vector<Element>&& list)
-        : own(std::move(list)), elements(own.elements), last_kinds(own.last_kinds.get()) {}
-    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->elements), last_kinds(held->last_kinds.get()) {}
+        : own(std::move(list)),
+          elements(own.elements),
+          last_kinds(own.last_kinds.get()),
+          members_through(own.members_through.get()) {}
+    explicit Chunk(StepsPtr run)
+        : held(std::move(run)),
+          elements(held->elements),
+          last_kinds(held->last_kinds.get()),
+          members_through(held->members_through.get()) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -293,6 +308,22 @@ std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool membe
     return wide(member ? chunk.member_before : chunk.type_step_before);
 }
 
+// The number of member elements of the chain up to and with `position`,
+// which `chunk` holds: read from the chunk's count before it and, within the
+// chunk, from the list of a long run or by a walk over a short one.
+template <typename ChunkType>
+std::size_t membersThroughInChunk(ChunkType const& chunk, std::size_t position) {
+    const std::size_t k = position - chunk.parent_length;
+    if (chunk.members_through) {
+        return chunk.members_before + chunk.members_through[k];
+    }
+    std::size_t members = chunk.members_before;
+    for (std::size_t i = 0; i <= k; ++i) {
+        members += chunk.elements[i].isMember() ? 1 : 0;
+    }
+    return members;
+}
+
 std::uint32_t narrow(std::size_t position) {
     return position == npos ? ~std::uint32_t(0) : static_cast<std::uint32_t>(position);
 }
@@ -312,10 +343,15 @@ TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(
     }
     std::uint32_t member = ~std::uint32_t(0);
     std::uint32_t type_step = ~std::uint32_t(0);
+    std::uint32_t members = 0;
     last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(elements.size());
+    members_through = std::make_unique<std::uint32_t[]>(elements.size());
     for (std::size_t k = 0; k < elements.size(); ++k) {
-        (elements[k].isMember() ? member : type_step) = static_cast<std::uint32_t>(k);
+        const bool is_member = elements[k].isMember();
+        (is_member ? member : type_step) = static_cast<std::uint32_t>(k);
         last_kinds[k] = {member, type_step};
+        members += is_member ? 1 : 0;
+        members_through[k] = members;
     }
 }
 
@@ -326,6 +362,7 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
         Chunk const* below = chunkHolding(chunk.parent.get(), chunk.parent_length - 1);
         member = lastInChunk(*below, chunk.parent_length - 1, true);
         type_step = lastInChunk(*below, chunk.parent_length - 1, false);
+        chunk.members_before = membersThroughInChunk(*below, chunk.parent_length - 1);
     }
     chunk.member_before = narrow(member);
     chunk.type_step_before = narrow(type_step);
@@ -448,13 +485,9 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     if (count == path.size()) {
         result->member_count = path.member_count;
     } else {
-        // Counted in place: no list of the kept elements is made.
-        std::size_t members = 0;
-        result->visitBackward([&members](std::size_t, Element const& element) {
-            members += element.isMember() ? 1 : 0;
-            return true;
-        });
-        result->member_count = members;
+        // Read from the counts the chunk holding the last kept element
+        // keeps: no walk back over the kept elements.
+        result->member_count = membersThroughInChunk(*result->head, count - 1);
     }
     return result;
 }

@@ -629,6 +629,53 @@ TEST_F(TopologicalPathTest, ElementsReadInPlaceWhereverTheChunksSplit) {
     }
 }
 
+// A prefix counts its member elements from what its chunks keep: every
+// prefix of paths whose chunks split anywhere, with long and short runs
+// mixing members and type steps, counts as its elements do.
+TEST_F(TopologicalPathTest, EveryPrefixCountsItsMembers) {
+    auto c = isLine(path({"c", "d"}));
+    std::vector<NodePtr> mixed;
+    for (int i = 0; i < 40; ++i) mixed.push_back(i % 3 == 0 ? NodePtr(b) : i % 3 == 1 ? NodePtr(T) : NodePtr(c));
+    auto long_run = TopologicalPath::makeSteps(mixed);
+    auto short_run = TopologicalPath::makeSteps({c, T, b});
+    auto models_only = TopologicalPath::makeSteps(std::vector<NodePtr>(30, T));
+    auto two_long = route({M, a, T, b});
+    struct Case {
+        const char* name;
+        TopoPathPtr path;
+    } cases[] = {
+        {"a chunk per element", route({M, a, T, c, T, b})},
+        {"long run after the member",
+         TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, a}), long_run), c)},
+        {"short run, extended", TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, a}), short_run), b)},
+        {"run of models, then runs",
+         TopologicalPath::extendBySteps(TopologicalPath::extendBySteps(route({M, a}), models_only), long_run)},
+        {"prefix of a run, extended",
+         TopologicalPath::extend(
+             TopologicalPath::fromElements(TopologicalPath::extendBySteps(route({M, a}), long_run), 23), c)},
+        {"prefix of two, extended", TopologicalPath::extend(TopologicalPath::prefixOf(two_long, 2), c)},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<TopologicalPath::Element const*> all;
+        k.path->elementsInto(all);
+        std::size_t members = 0;
+        for (std::size_t count = 1; count <= all.size(); ++count) {
+            members += all[count - 1]->isMember() ? 1 : 0;
+            auto prefix = TopologicalPath::fromElements(k.path, count);
+            ASSERT_EQ(prefix->size(), count);
+            EXPECT_EQ(prefix->getMemberCount(), members) << count;
+            // A prefix of the prefix counts alike.
+            if (count > 1) {
+                EXPECT_EQ(TopologicalPath::fromElements(prefix, count - 1)->getMemberCount(),
+                          members - (all[count - 1]->isMember() ? 1 : 0))
+                    << count;
+            }
+        }
+        EXPECT_EQ(k.path->getMemberCount(), members);
+    }
+}
+
 TEST_F(TopologicalPathTest, TextEndingKeepsTheRootAndTheLastNamedSteps) {
     auto trait = TraitImpl::create(path({"Tr"}));
     auto c = isLine(path({"c"}));
