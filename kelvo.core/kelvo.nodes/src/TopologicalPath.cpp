@@ -998,10 +998,22 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
     }
     // The meeting chunk and those below it type as they do for `previous`
     // when this path uses no more of them than `previous` does, and no more
-    // than the elements known to agree.
-    if (!mine || mine != theirs || my_end > their_end || my_end > known) {
+    // than the elements known to agree; or when what it uses beyond those
+    // holds no member element, as a run of bases holds type steps alone:
+    // type steps keep their own types in every typing.
+    if (!mine || mine != theirs) {
         setOuterTypes(types);
         return;
+    }
+    const std::size_t agreed = std::min(their_end, known);
+    if (my_end > agreed) {
+        auto members_through = [mine](std::size_t position) {
+            return membersThroughInChunk(*chunkHolding(mine, position), position);
+        };
+        if (members_through(my_end - 1) != (agreed > 0 ? members_through(agreed - 1) : 0)) {
+            setOuterTypes(types);
+            return;
+        }
     }
     // The outer types of the elements past the meeting chunk's used part, by
     // position from my_end on: members take theirs from the list, counted
