@@ -192,11 +192,10 @@ struct TopologicalPath::Steps {
     // list. Positions are held in 32 bits, as no path comes near that many
     // elements, and the list only where there is one: a load makes chunks by
     // the hundred thousand.
-    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
-    // In a long run as well, the number of member elements up to and with
-    // each element: a prefix that ends within the run counts its members
-    // without walking back over it.
-    std::unique_ptr<std::uint32_t[]> members_through;
+    // The third entry of each is the number of member elements up to and
+    // with the element: a prefix that ends within a long run counts its
+    // members without walking back over it.
+    std::unique_ptr<std::array<std::uint32_t, 3>[]> last_kinds;
     // The number of member elements, counted once for a run that many paths
     // hold (not kept for a chunk's own elements).
     std::size_t members = 0;
@@ -217,8 +216,7 @@ struct TopologicalPath::Chunk {
     Steps own;
     StepsPtr held;
     std::vector<Element> const& elements;
-    std::array<std::uint32_t, 2> const* last_kinds;
-    std::uint32_t const* members_through;
+    std::array<std::uint32_t, 3> const* last_kinds;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -230,25 +228,18 @@ struct TopologicalPath::Chunk {
     Element const* second = nullptr;
     // The number of chunks before this one: two chains meet where they
     // first hold the same chunk, found by stepping the deeper one back.
-    std::size_t depth = 0;
+    std::uint32_t depth = 0;
     // The position in the whole chain of the last member element and of the
     // last type step before this chunk (npos: none).
     std::uint32_t member_before = ~std::uint32_t(0);
     std::uint32_t type_step_before = ~std::uint32_t(0);
     // The number of member elements before this chunk's (in the first
     // `parent_length` elements of the chain).
-    std::size_t members_before = 0;
+    std::uint32_t members_before = 0;
 
     explicit Chunk(std::vector<Element>&& list)
-        : own(std::move(list)),
-          elements(own.elements),
-          last_kinds(own.last_kinds.get()),
-          members_through(own.members_through.get()) {}
-    explicit Chunk(StepsPtr run)
-        : held(std::move(run)),
-          elements(held->elements),
-          last_kinds(held->last_kinds.get()),
-          members_through(held->members_through.get()) {}
+        : own(std::move(list)), elements(own.elements), last_kinds(own.last_kinds.get()) {}
+    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->elements), last_kinds(held->last_kinds.get()) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -314,8 +305,8 @@ std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool membe
 template <typename ChunkType>
 std::size_t membersThroughInChunk(ChunkType const& chunk, std::size_t position) {
     const std::size_t k = position - chunk.parent_length;
-    if (chunk.members_through) {
-        return chunk.members_before + chunk.members_through[k];
+    if (chunk.last_kinds) {
+        return chunk.members_before + chunk.last_kinds[k][2];
     }
     std::size_t members = chunk.members_before;
     for (std::size_t i = 0; i <= k; ++i) {
@@ -344,14 +335,12 @@ TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(
     std::uint32_t member = ~std::uint32_t(0);
     std::uint32_t type_step = ~std::uint32_t(0);
     std::uint32_t members = 0;
-    last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(elements.size());
-    members_through = std::make_unique<std::uint32_t[]>(elements.size());
+    last_kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(elements.size());
     for (std::size_t k = 0; k < elements.size(); ++k) {
         const bool is_member = elements[k].isMember();
         (is_member ? member : type_step) = static_cast<std::uint32_t>(k);
-        last_kinds[k] = {member, type_step};
         members += is_member ? 1 : 0;
-        members_through[k] = members;
+        last_kinds[k] = {member, type_step, members};
     }
 }
 
@@ -362,7 +351,7 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
         Chunk const* below = chunkHolding(chunk.parent.get(), chunk.parent_length - 1);
         member = lastInChunk(*below, chunk.parent_length - 1, true);
         type_step = lastInChunk(*below, chunk.parent_length - 1, false);
-        chunk.members_before = membersThroughInChunk(*below, chunk.parent_length - 1);
+        chunk.members_before = static_cast<std::uint32_t>(membersThroughInChunk(*below, chunk.parent_length - 1));
     }
     chunk.member_before = narrow(member);
     chunk.type_step_before = narrow(type_step);
