@@ -381,6 +381,13 @@ SHADOWED_NESTED = {
                           "    r is Shop.Lib.P\n    t is Real: p.v + q.v * 10 + u.v * 100 + r.v * 1000\n",
 }
 SHADOWED_VALUES = [("Ra", "t"), ("Rb", "t"), ("Rc", "t")]
+# A namespace named like its bundle inside it: a name written from the
+# bundle's first segment on reaches both models, and the inner one shares more
+# of the reader's namespace.
+BUNDLE_NAMED_INSIDE = {
+    "Shop/p.kelvo": "P:\n    v is Real: 1\n",
+    "Shop/Shop/p.kelvo": "P:\n    v is Real: 2\nX:\n    p is Shop.P\n    q is Shop.Shop.P\n    t is Real: p.v * 10 + q.v\n",
+}
 
 CASES = [
     *[(f"shadowing nested namespaces: {what}", SHADOWED_NESTED, forward, SHADOWED_VALUES, inverse)
@@ -393,6 +400,13 @@ CASES = [
            lambda d: T.renameModel(d, "Shop.A.B.C.Q", "P")),
           ("outer model renamed", lambda d: T.renameModel(d, "Shop.A.P", "Q"),
            lambda d: T.renameModel(d, "Shop.A.Q", "P")),
+      ]],
+    *[(f"namespace named like its bundle: {what}", BUNDLE_NAMED_INSIDE, forward, [("X", "t")], inverse)
+      for what, forward, inverse in [
+          ("inner model renamed", lambda d: T.renameModel(d, "Shop.Shop.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.Shop.Q", "P")),
+          ("outer model renamed", lambda d: T.renameModel(d, "Shop.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.Q", "P")),
       ]],
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
