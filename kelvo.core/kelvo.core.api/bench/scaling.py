@@ -287,7 +287,8 @@ def chain_trait_calls(n, _):
     text += "C0:\n    with T\n    v is Real: 0\n    static fn st(a: Real) -> Real\n    fn f0(a: Real) -> Real\n"
     text += "".join("C%d is C%d:\n    with T\n    s%d is Real: C%d.st(%d)\n    g%d is Real: f0(%d)\n"
                     % (i, i - 1, i, i, i, i, i) for i in range(1, n))
-    return Case("C%d" % (n - 1), text=text)
+    # The methods have no implementation: the loaded model reads none.
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
 
 
 def chain_whole_values(n, _):
