@@ -386,7 +386,8 @@ SHADOWED_VALUES = [("Ra", "t"), ("Rb", "t"), ("Rc", "t")]
 # of the reader's namespace.
 BUNDLE_NAMED_INSIDE = {
     "Shop/p.kelvo": "P:\n    v is Real: 1\n",
-    "Shop/Shop/p.kelvo": "P:\n    v is Real: 2\nX:\n    p is Shop.P\n    q is Shop.Shop.P\n    t is Real: p.v * 10 + q.v\n",
+    "Shop/Shop/p.kelvo": ("P:\n    v is Real: 2\nX:\n    p is Shop.P\n    q is Shop.Shop.P\n"
+                          "    t is Real: p.v * 10 + q.v\n"),
 }
 
 CASES = [
