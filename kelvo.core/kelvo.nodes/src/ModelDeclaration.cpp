@@ -43,12 +43,12 @@ std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, M
 // (`in_trait`), then its base model; a model whose search is kept in `kept`
 // under `key` answers for the rest of the chain. A search that walked at
 // least `kept_after_walking` models, its inner searches included, keeps its
-// answer for `start` and for every `kept_after_walking`-th model of its own
-// walk after it: at most one entry per that many models walked, and a chain
-// searched from each of its levels, in any order, is walked a bounded
-// stretch per search. A search that starts at a trait always keeps its
-// answer: a trait taken at many levels of a chain is searched once per name,
-// and meeting it again answers from the memo, not as a model met twice.
+// answer for `start` alone: one entry per long search, and a chain searched
+// from each of its levels in turn is walked a bounded stretch per search.
+// A search that starts at a trait always keeps its answer: a trait taken at
+// many levels of a chain is searched once per name, and meeting it again
+// answers from the memo, not as a model met twice (which would send every
+// search of such a chain back to the plain walk).
 // A model met twice (`visited`) sets `cyclic`, and then nothing is kept.
 constexpr std::size_t kept_after_walking = 8;
 
@@ -57,24 +57,7 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
                        VisitedSet<ModelDeclaration>& visited, bool& cyclic, std::size_t& walked) {
     const std::size_t walked_before = walked;
     Answer answer{};
-    // The models of this walk that keep its answer, in a list per depth of
-    // the inner searches, reused from one search to the next.
-    thread_local std::vector<std::vector<ModelDeclaration*>> keepers_by_depth;
-    thread_local std::size_t depth = 0;
-    struct Nested {
-        std::size_t at;
-        explicit Nested(std::size_t& level) : at(level++) {
-            if (keepers_by_depth.size() <= at) {
-                keepers_by_depth.resize(at + 1);
-            }
-            keepers_by_depth[at].clear();
-        }
-        ~Nested() { --depth; }
-        Nested(Nested const&) = delete;
-        Nested& operator=(Nested const&) = delete;
-    } nested(depth);
-    std::size_t position = 0;
-    for (ModelDeclaration* model = start; model; model = model->getExtends().get(), ++position) {
+    for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
         if (auto of_model = kept.empty() ? kept.end() : kept.find(model); of_model != kept.end()) {
             if (auto known = of_model->second.find(key); known != of_model->second.end()) {
                 answer = known->second;
@@ -86,9 +69,6 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
             break;
         }
         ++walked;
-        if (position % kept_after_walking == 0) {
-            keepers_by_depth[nested.at].push_back(model);
-        }
         answer = own(*model);
         for (auto at = model->getTraits().begin(); !answer && !cyclic && at != model->getTraits().end(); ++at) {
             if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
@@ -102,9 +82,7 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
         }
     }
     if (!cyclic && (walked - walked_before >= kept_after_walking || start->isTrait())) {
-        for (ModelDeclaration* model : keepers_by_depth[nested.at]) {
-            kept[model].emplace(key, answer);
-        }
+        kept[start].emplace(key, answer);
     }
     return answer;
 }
