@@ -372,7 +372,48 @@ UNBOUND_TRAIT = {"S/Y/t.kelvo": "trait T:\n    d is Real: 3.0\n    a is Real: 1.
 SHARED_PATH = {"Shop/m.kelvo": "M:\n    v is Real: 1\n    fn f() -> Real\n",
                "Shop/M/v.kelvo": "v is Real: 5\n\nf is Real: 6\n",
                "Shop/n.kelvo": "N:\n    c is M\n    k is Real: c.v + M.v + M.f\n"}
+# Namespaces nested in one another, each declaring a model named like the
+# shared Shop.Lib.P and reading P by its short name, by a partly written
+# name and by the shared one's name: every form is looked up through the
+# namespaces it can reach from deep ones.
+SHADOWED_NESTED = {
+    "Shop/Lib/p.kelvo": "P:\n    v is Real: 100\n",
+    "Shop/A/p.kelvo": "P:\n    v is Real: 1\nRa:\n    p is P\n    q is B.P\n    r is Lib.P\n"
+                      "    t is Real: p.v + q.v * 10 + r.v * 1000\n",
+    "Shop/A/B/p.kelvo": "P:\n    v is Real: 2\nRb:\n    p is P\n    q is C.P\n    u is A.P\n    r is Lib.P\n"
+                        "    t is Real: p.v + q.v * 10 + u.v * 100 + r.v * 1000\n",
+    "Shop/A/B/C/p.kelvo": "P:\n    v is Real: 3\nRc:\n    p is P\n    q is B.P\n    u is A.B.C.P\n"
+                          "    r is Shop.Lib.P\n    t is Real: p.v + q.v * 10 + u.v * 100 + r.v * 1000\n",
+}
+SHADOWED_VALUES = [("Ra", "t"), ("Rb", "t"), ("Rc", "t")]
+# A namespace named like its bundle inside it: a name written from the
+# bundle's first segment on reaches both models, and the inner one shares more
+# of the reader's namespace.
+BUNDLE_NAMED_INSIDE = {
+    "Shop/p.kelvo": "P:\n    v is Real: 1\n",
+    "Shop/Shop/p.kelvo": ("P:\n    v is Real: 2\nX:\n    p is Shop.P\n    q is Shop.Shop.P\n"
+                          "    t is Real: p.v * 10 + q.v\n"),
+}
+
 CASES = [
+    *[(f"shadowing nested namespaces: {what}", SHADOWED_NESTED, forward, SHADOWED_VALUES, inverse)
+      for what, forward, inverse in [
+          ("shared model renamed", lambda d: T.renameModel(d, "Shop.Lib.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.Lib.Q", "P")),
+          ("middle model renamed", lambda d: T.renameModel(d, "Shop.A.B.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.A.B.Q", "P")),
+          ("deepest model renamed", lambda d: T.renameModel(d, "Shop.A.B.C.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.A.B.C.Q", "P")),
+          ("outer model renamed", lambda d: T.renameModel(d, "Shop.A.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.A.Q", "P")),
+      ]],
+    *[(f"namespace named like its bundle: {what}", BUNDLE_NAMED_INSIDE, forward, [("X", "t")], inverse)
+      for what, forward, inverse in [
+          ("inner model renamed", lambda d: T.renameModel(d, "Shop.Shop.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.Shop.Q", "P")),
+          ("outer model renamed", lambda d: T.renameModel(d, "Shop.P", "Q"),
+           lambda d: T.renameModel(d, "Shop.Q", "P")),
+      ]],
     ("trait member renamed where declared", shop(TRAIT),
      lambda d: T.renameAttribute(d, "Shop.Weighed.mass", "heft"),
      [("Scene", "t"), ("Scene", "load")], lambda d: T.renameAttribute(d, "Shop.Weighed.heft", "mass")),

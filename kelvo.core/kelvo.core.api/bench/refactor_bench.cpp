@@ -172,6 +172,43 @@ void BM_RenameAttributeAllDocuments(benchmark::State& state) {
     perThousandLines(state, *set);
 }
 
+// Documents each one namespace deeper than the one before (Lib.N, Lib.N.N,
+// ...), each declaring a model named like the shared Lib.Shared.P and
+// reading P by its short name and the shared one by its full name: the
+// shared P moved. The namespaces grow as the square of their count, and
+// so should the move, no faster.
+std::unique_ptr<DocumentSet> makeNestedShadows(std::size_t count) {
+    auto set = std::make_unique<DocumentSet>();
+    for (std::size_t i = 0; i <= count; ++i) {
+        auto entry = std::make_shared<Kelvo::DocumentContext>();
+        entry->source = i == 0 ? std::string("P:\n  v is Real: 0\n")
+                               : fmt::format(
+                                     "P:\n  v is Real: {0}\nX{0}:\n  p is P\n  s is Lib.Shared.P\n"
+                                     "  t is Real: p.v + s.v\n",
+                                     i);
+        for (char c : entry->source) set->lines += c == '\n';
+        entry->path = fmt::format("n{}.kelvo", i);
+        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
+        entry->document->appendToNamespace("Lib");
+        if (i == 0) entry->document->appendToNamespace("Shared");
+        for (std::size_t k = 0; k < i; ++k) entry->document->appendToNamespace("N");
+        entry->bundle.name = "Lib";
+        set->context.getDocuments().push_back(entry);
+        set->documents.push_back(entry->document);
+    }
+    return set;
+}
+
+void BM_MoveSharedModelPastNestedShadows(benchmark::State& state) {
+    auto set = makeNestedShadows(static_cast<std::size_t>(state.range(0)));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    renameInTurns(
+        state,
+        [&](const char* name) { return Kelvo::Refactor::Toolkit::moveModel(set->documents, "Lib.Shared.P", name); },
+        "Lib.Moved", "Lib.Other");
+    perThousandLines(state, *set);
+}
+
 // One document of generated text with no namespace, analysed.
 std::unique_ptr<DocumentSet> makeText(const std::string& text) {
     auto set = std::make_unique<DocumentSet>();
@@ -528,6 +565,7 @@ BENCHMARK(BM_RefuseRenameDeclaredTwiceOnCircle)->Arg(512)->Arg(2048)->Arg(8192)-
 BENCHMARK(BM_RefuseRenameOnCircleWithNeighbours)
     ->ArgsProduct({{512, 2048, 8192}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSharedModelPastNestedShadows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

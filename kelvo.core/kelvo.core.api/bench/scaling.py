@@ -278,6 +278,28 @@ def member_reads(n, _):
     return Case("M", text=text)
 
 
+def chain_trait_calls(n, _):
+    # Every level of an extends chain takes the same trait and calls the
+    # first level's static method by its own name and another method bare:
+    # each call searches the chain down to the first level, past the trait
+    # at every level.
+    text = "trait T:\n    t is Real: 1\n"
+    text += "C0:\n    with T\n    v is Real: 0\n    static fn st(a: Real) -> Real\n    fn f0(a: Real) -> Real\n"
+    text += "".join("C%d is C%d:\n    with T\n    s%d is Real: C%d.st(%d)\n    g%d is Real: f0(%d)\n"
+                    % (i, i - 1, i, i, i, i, i) for i in range(1, n))
+    # The methods have no implementation: the loaded model reads none.
+    return Case("M", text=text + "M:\n    x is Real: 1\n")
+
+
+def chain_whole_values(n, _):
+    # Every level of an extends chain gives a member of its own a whole
+    # value; the root holds the last level: the path of each level's value
+    # is a prefix of one path through all the bases.
+    text = "K:\n    a is Real\n    b is Real\nC0:\n    k0 is K: {0, 2}\n"
+    text += "".join("C%d is C%d:\n    k%d is K: {%d, 2}\n" % (i, i - 1, i, i) for i in range(1, n))
+    return Case("R", text=text + "R:\n    l is C%d\n" % (n - 1))
+
+
 def chain_holding(n, head, line):
     # The text `head`, then a containment chain whose every level holds the
     # member `line` beside the level below.
@@ -857,6 +879,8 @@ DIMENSIONS = [
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
     ("trait-tail-taking-trait", trait_tail_taking_trait, "analysis"),
+    ("chain-trait-calls", chain_trait_calls, "analysis"),
+    ("chain-whole-values", chain_whole_values, "analysis"),
     ("chain-holding-top", chain_holding_top, "analysis"),
     ("containment-holding-top", containment_holding_top, "analysis"),
     ("containment-circles", containment_circles, "analysis"),

@@ -45,6 +45,10 @@ std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, M
 // least `kept_after_walking` models, its inner searches included, keeps its
 // answer for `start` alone: one entry per long search, and a chain searched
 // from each of its levels in turn is walked a bounded stretch per search.
+// A search that starts at a trait always keeps its answer: a trait taken at
+// many levels of a chain is searched once per name, and meeting it again
+// answers from the memo, not as a model met twice (which would send every
+// search of such a chain back to the plain walk).
 // A model met twice (`visited`) sets `cyclic`, and then nothing is kept.
 constexpr std::size_t kept_after_walking = 8;
 
@@ -77,7 +81,7 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
             break;
         }
     }
-    if (!cyclic && walked - walked_before >= kept_after_walking) {
+    if (!cyclic && (walked - walked_before >= kept_after_walking || start->isTrait())) {
         kept[start].emplace(key, answer);
     }
     return answer;

@@ -192,7 +192,10 @@ struct TopologicalPath::Steps {
     // list. Positions are held in 32 bits, as no path comes near that many
     // elements, and the list only where there is one: a load makes chunks by
     // the hundred thousand.
-    std::unique_ptr<std::array<std::uint32_t, 2>[]> last_kinds;
+    // The third entry of each is the number of member elements up to and
+    // with the element: a prefix that ends within a long run counts its
+    // members without walking back over it.
+    std::unique_ptr<std::array<std::uint32_t, 3>[]> last_kinds;
     // The number of member elements, counted once for a run that many paths
     // hold (not kept for a chunk's own elements).
     std::size_t members = 0;
@@ -213,7 +216,7 @@ struct TopologicalPath::Chunk {
     Steps own;
     StepsPtr held;
     std::vector<Element> const& elements;
-    std::array<std::uint32_t, 2> const* last_kinds;
+    std::array<std::uint32_t, 3> const* last_kinds;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -225,11 +228,14 @@ struct TopologicalPath::Chunk {
     Element const* second = nullptr;
     // The number of chunks before this one: two chains meet where they
     // first hold the same chunk, found by stepping the deeper one back.
-    std::size_t depth = 0;
+    std::uint32_t depth = 0;
     // The position in the whole chain of the last member element and of the
     // last type step before this chunk (npos: none).
     std::uint32_t member_before = ~std::uint32_t(0);
     std::uint32_t type_step_before = ~std::uint32_t(0);
+    // The number of member elements before this chunk's (in the first
+    // `parent_length` elements of the chain).
+    std::uint32_t members_before = 0;
 
     explicit Chunk(std::vector<Element>&& list)
         : own(std::move(list)), elements(own.elements), last_kinds(own.last_kinds.get()) {}
@@ -293,6 +299,22 @@ std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool membe
     return wide(member ? chunk.member_before : chunk.type_step_before);
 }
 
+// The number of member elements of the chain up to and with `position`,
+// which `chunk` holds: read from the chunk's count before it and, within the
+// chunk, from the list of a long run or by a walk over a short one.
+template <typename ChunkType>
+std::size_t membersThroughInChunk(ChunkType const& chunk, std::size_t position) {
+    const std::size_t k = position - chunk.parent_length;
+    if (chunk.last_kinds) {
+        return chunk.members_before + chunk.last_kinds[k][2];
+    }
+    std::size_t members = chunk.members_before;
+    for (std::size_t i = 0; i <= k; ++i) {
+        members += chunk.elements[i].isMember() ? 1 : 0;
+    }
+    return members;
+}
+
 std::uint32_t narrow(std::size_t position) {
     return position == npos ? ~std::uint32_t(0) : static_cast<std::uint32_t>(position);
 }
@@ -312,10 +334,13 @@ TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(
     }
     std::uint32_t member = ~std::uint32_t(0);
     std::uint32_t type_step = ~std::uint32_t(0);
-    last_kinds = std::make_unique<std::array<std::uint32_t, 2>[]>(elements.size());
+    std::uint32_t members = 0;
+    last_kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(elements.size());
     for (std::size_t k = 0; k < elements.size(); ++k) {
-        (elements[k].isMember() ? member : type_step) = static_cast<std::uint32_t>(k);
-        last_kinds[k] = {member, type_step};
+        const bool is_member = elements[k].isMember();
+        (is_member ? member : type_step) = static_cast<std::uint32_t>(k);
+        members += is_member ? 1 : 0;
+        last_kinds[k] = {member, type_step, members};
     }
 }
 
@@ -326,6 +351,7 @@ void TopologicalPath::indexKinds(Chunk& chunk) {
         Chunk const* below = chunkHolding(chunk.parent.get(), chunk.parent_length - 1);
         member = lastInChunk(*below, chunk.parent_length - 1, true);
         type_step = lastInChunk(*below, chunk.parent_length - 1, false);
+        chunk.members_before = static_cast<std::uint32_t>(membersThroughInChunk(*below, chunk.parent_length - 1));
     }
     chunk.member_before = narrow(member);
     chunk.type_step_before = narrow(type_step);
@@ -448,13 +474,9 @@ TopoPathPtr TopologicalPath::makePrefix(TopologicalPath const& path, std::size_t
     if (count == path.size()) {
         result->member_count = path.member_count;
     } else {
-        // Counted in place: no list of the kept elements is made.
-        std::size_t members = 0;
-        result->visitBackward([&members](std::size_t, Element const& element) {
-            members += element.isMember() ? 1 : 0;
-            return true;
-        });
-        result->member_count = members;
+        // Read from the counts the chunk holding the last kept element
+        // keeps: no walk back over the kept elements.
+        result->member_count = membersThroughInChunk(*result->head, count - 1);
     }
     return result;
 }
@@ -965,10 +987,22 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
     }
     // The meeting chunk and those below it type as they do for `previous`
     // when this path uses no more of them than `previous` does, and no more
-    // than the elements known to agree.
-    if (!mine || mine != theirs || my_end > their_end || my_end > known) {
+    // than the elements known to agree; or when what it uses beyond those
+    // holds no member element, as a run of bases holds type steps alone:
+    // type steps keep their own types in every typing.
+    if (!mine || mine != theirs) {
         setOuterTypes(types);
         return;
+    }
+    const std::size_t agreed = std::min(their_end, known);
+    if (my_end > agreed) {
+        auto members_through = [mine](std::size_t position) {
+            return membersThroughInChunk(*chunkHolding(mine, position), position);
+        };
+        if (members_through(my_end - 1) != (agreed > 0 ? members_through(agreed - 1) : 0)) {
+            setOuterTypes(types);
+            return;
+        }
     }
     // The outer types of the elements past the meeting chunk's used part, by
     // position from my_end on: members take theirs from the list, counted

@@ -272,6 +272,56 @@ TEST_F(ModelDeclarationTest, AssignabilityAndMethodsAlongChainsAnswerAlikeWithTh
     }
 }
 
+// A trait taken at every level of a chain (and one taken at every other
+// level, with a base trait of its own) is met again and again by one search:
+// under the memo every level, searched in any order, answers as the plain
+// search does, for methods found above, in and below the traits, and for
+// missing ones.
+TEST_F(ModelDeclarationTest, TraitsTakenAtEveryLevelAnswerAlikeWithTheMemo) {
+    constexpr int depth = 40;
+    auto every = model("Every", {method("e")}, TokenType::Trait);
+    auto under = model("Under", {method("u")}, TokenType::Trait);
+    auto other = model("Other", {}, TokenType::Trait);
+    other->setExtends(under);
+    auto unrelated = model("Unrelated");
+    std::vector<ModelDeclPtr> chain;
+    for (int i = 0; i < depth; ++i) {
+        std::vector<NodePtr> members{method("m" + std::to_string(i))};
+        if (i == 0 || i == 17) members.push_back(method("st"));
+        chain.push_back(model("C" + std::to_string(i), members));
+        if (i > 0) chain.back()->setExtends(chain[i - 1]);
+        implement(chain.back(), every);
+        if (i % 2 == 1) implement(chain.back(), other);
+    }
+    auto e = every->getMembers()[0];
+    auto u = under->getMembers()[0];
+    auto st0 = chain[0]->getMembers()[1];
+    auto st17 = chain[17]->getMembers()[1];
+    for (bool with_memo : {false, true}) {
+        SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        for (bool downwards : {true, false}) {
+            for (int k = 0; k < depth; ++k) {
+                const int i = downwards ? depth - 1 - k : k;
+                SCOPED_TRACE("level " + std::to_string(i));
+                ModelDeclPtr level = chain[i];
+                EXPECT_EQ(level->findFirstMemberOfType("st", NodeType::MethodDeclaration), i >= 17 ? st17 : st0);
+                EXPECT_EQ(level->findFirstMemberOfType("e", NodeType::MethodDeclaration), e);
+                EXPECT_EQ(level->findFirstMemberOfType("u", NodeType::MethodDeclaration), i >= 1 ? u : nullptr);
+                EXPECT_EQ(level->findFirstMemberOfType("m0", NodeType::MethodDeclaration), chain[0]->getMembers()[0]);
+                EXPECT_EQ(level->findFirstMemberOfType("none", NodeType::MethodDeclaration), nullptr);
+                EXPECT_TRUE(level->isAssignableTo(every));
+                EXPECT_EQ(level->isAssignableTo(under), i >= 1);
+                EXPECT_EQ(level->isAssignableTo(chain[depth / 2]), i >= depth / 2);
+                EXPECT_FALSE(level->isAssignableTo(unrelated));
+            }
+        }
+    }
+}
+
 // Under a memo, a long chain on which no model takes a trait is searched
 // through an index of its levels; a chain with a trait above some level is
 // searched as before from there. Every level's answers, for every name and

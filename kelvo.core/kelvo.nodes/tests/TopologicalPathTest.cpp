@@ -629,6 +629,113 @@ TEST_F(TopologicalPathTest, ElementsReadInPlaceWhereverTheChunksSplit) {
     }
 }
 
+// A prefix counts its member elements from what its chunks keep: every
+// prefix of paths whose chunks split anywhere, with long and short runs
+// mixing members and type steps, counts as its elements do.
+TEST_F(TopologicalPathTest, EveryPrefixCountsItsMembers) {
+    auto c = isLine(path({"c", "d"}));
+    std::vector<NodePtr> mixed;
+    for (int i = 0; i < 40; ++i) mixed.push_back(i % 3 == 0 ? NodePtr(b) : i % 3 == 1 ? NodePtr(T) : NodePtr(c));
+    auto long_run = TopologicalPath::makeSteps(mixed);
+    auto short_run = TopologicalPath::makeSteps({c, T, b});
+    auto models_only = TopologicalPath::makeSteps(std::vector<NodePtr>(30, T));
+    auto two_long = route({M, a, T, b});
+    struct Case {
+        const char* name;
+        TopoPathPtr path;
+    } cases[] = {
+        {"a chunk per element", route({M, a, T, c, T, b})},
+        {"long run after the member",
+         TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, a}), long_run), c)},
+        {"short run, extended", TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, a}), short_run), b)},
+        {"run of models, then runs",
+         TopologicalPath::extendBySteps(TopologicalPath::extendBySteps(route({M, a}), models_only), long_run)},
+        {"prefix of a run, extended",
+         TopologicalPath::extend(
+             TopologicalPath::fromElements(TopologicalPath::extendBySteps(route({M, a}), long_run), 23), c)},
+        {"prefix of two, extended", TopologicalPath::extend(TopologicalPath::prefixOf(two_long, 2), c)},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<TopologicalPath::Element const*> all;
+        k.path->elementsInto(all);
+        std::size_t members = 0;
+        for (std::size_t count = 1; count <= all.size(); ++count) {
+            members += all[count - 1]->isMember() ? 1 : 0;
+            auto prefix = TopologicalPath::fromElements(k.path, count);
+            ASSERT_EQ(prefix->size(), count);
+            EXPECT_EQ(prefix->getMemberCount(), members) << count;
+            // A prefix of the prefix counts alike.
+            if (count > 1) {
+                EXPECT_EQ(TopologicalPath::fromElements(prefix, count - 1)->getMemberCount(),
+                          members - (all[count - 1]->isMember() ? 1 : 0))
+                    << count;
+            }
+        }
+        EXPECT_EQ(k.path->getMemberCount(), members);
+    }
+}
+
+// Paths through prefixes of one run of bases, each typed after the one
+// before with what both hold in common: a path that uses more of the run
+// than the one before takes the types it is given wherever the run holds
+// members, and its own elsewhere, in whichever order the paths come.
+TEST_F(TopologicalPathTest, PathsThroughPrefixesOfARunTypeAfterOneAnother) {
+    auto U = model("U");
+    auto c = isLine(path({"c"}));
+    auto integer = PrimitiveType::create(PrimitiveType::Int);
+    std::vector<NodePtr> models_only(30, U);
+    std::vector<NodePtr> with_members(30, U);
+    with_members[20] = c;
+    struct Case {
+        const char* name;
+        std::vector<NodePtr> run;
+        std::vector<std::size_t> cuts;
+    } cases[] = {
+        {"bases growing", models_only, {3, 10, 29, 30}},
+        {"bases shrinking", models_only, {30, 12, 4, 1}},
+        {"bases up and down", models_only, {7, 25, 2, 30, 18}},
+        {"a member past the path before", with_members, {5, 22, 10, 30, 21}},
+        {"a short run", {U, U, U}, {1, 3, 2}},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto through = TopologicalPath::extendBySteps(route({M, a}), TopologicalPath::makeSteps(k.run));
+        TopoPathPtr previous;
+        std::size_t previous_cut = 0;
+        for (std::size_t n = 0; n < k.cuts.size(); ++n) {
+            const std::size_t cut = k.cuts[n];
+            SCOPED_TRACE("cut " + std::to_string(cut));
+            auto p = TopologicalPath::extend(TopologicalPath::fromElements(through, 2 + cut), b);
+            // The member of the root is typed alike on every path, the run's
+            // member by its place, the last member by the path.
+            std::vector<TypePtr> types{T};
+            for (std::size_t i = 0; i < cut; ++i) {
+                if (k.run[i]->isVarAssignment()) types.push_back(integer);
+            }
+            types.push_back(n % 2 ? TypePtr(real) : TypePtr(integer));
+            ASSERT_EQ(p->getMemberCount(), types.size());
+            if (previous) {
+                p->setOuterTypes(types, previous.get(), 2 + std::min(cut, previous_cut));
+            } else {
+                p->setOuterTypes(types);
+            }
+            std::vector<TopologicalPath::Element const*> all;
+            p->elementsInto(all);
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(p->outerTypeAt(i), all[i]->isMember() ? types[next++] : nullptr) << i;
+            }
+            previous = p;
+            previous_cut = cut;
+        }
+        // The run itself is left as it was made.
+        for (std::size_t i = 2; i < 2 + k.run.size(); ++i) {
+            EXPECT_FALSE(through->outerTypeAt(i)) << i;
+        }
+    }
+}
+
 TEST_F(TopologicalPathTest, TextEndingKeepsTheRootAndTheLastNamedSteps) {
     auto trait = TraitImpl::create(path({"Tr"}));
     auto c = isLine(path({"c"}));

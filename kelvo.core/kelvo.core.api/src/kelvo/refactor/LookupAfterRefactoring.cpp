@@ -31,18 +31,6 @@ std::string offeredName(const NodePtr& member) {
 
 std::string joined(const std::vector<std::string>& segments) { return Utils::join(segments, ".", 0); }
 
-// A namespace as a key: its segments apart, whatever they hold.
-std::string namespaceKey(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end) {
-    std::string key;
-    for (auto it = begin; it != end; ++it) {
-        key += *it;
-        key += '\n';
-    }
-    return key;
-}
-
-std::string namespaceKey(const std::vector<std::string>& ns) { return namespaceKey(ns.begin(), ns.end()); }
-
 // Whether a member of namespace `ns` is offered to `from_ns` under `form`:
 // the namespace part written must be `ns` less some of the leading segments
 // it shares with `from_ns`.
@@ -99,7 +87,7 @@ LookupAfterRefactoring::LookupAfterRefactoring(const std::vector<DocPtr>& docume
     }
     for (const auto& [name, list] : offers) {
         auto& by_namespace = offered_from[name];
-        for (std::size_t i = 0; i < list.size(); ++i) by_namespace[namespaceKey(*list[i].ns)].push_back(i);
+        for (std::size_t i = 0; i < list.size(); ++i) by_namespace[numberNamespace(*list[i].ns)].push_back(i);
     }
     refuseClashes(changed);
 }
@@ -117,6 +105,26 @@ void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Nod
                 declarationPlace(offer.member) + " has it");
         }
     }
+}
+
+namespace {
+
+std::string partKey(std::size_t part, const std::string& segment) { return std::to_string(part) + '\n' + segment; }
+
+}  // namespace
+
+std::size_t LookupAfterRefactoring::numberNamespace(const std::vector<std::string>& ns) {
+    std::size_t part = 0;
+    for (const std::string& segment : ns) {
+        part = namespace_parts.try_emplace(partKey(part, segment), namespace_parts.size() + 1).first->second;
+    }
+    return part;
+}
+
+std::optional<std::size_t> LookupAfterRefactoring::partAfter(std::size_t part, const std::string& segment) const {
+    const auto found = namespace_parts.find(partKey(part, segment));
+    if (found == namespace_parts.end()) return std::nullopt;
+    return found->second;
 }
 
 bool LookupAfterRefactoring::isGiven(const NodePtr& member) const {
@@ -150,21 +158,31 @@ LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const st
         // A form reaches the members of the namespaces made of some leading
         // segments of `from_ns` and the namespace part written.
         const auto& by_namespace = offered_from.at(form.back());
-        const std::string written = namespaceKey(form.begin(), form.end() - 1);
-        std::vector<std::size_t> found;
-        std::string leading;
-        for (std::size_t kept = 0; kept <= from_ns.size(); ++kept) {
-            if (kept > 0)
-                leading += namespaceKey(from_ns.begin() + static_cast<std::ptrdiff_t>(kept - 1),
-                                        from_ns.begin() + static_cast<std::ptrdiff_t>(kept));
-            const auto group = by_namespace.find(leading + written);
-            if (group != by_namespace.end()) found.insert(found.end(), group->second.begin(), group->second.end());
+        // Each offer found, with the number of leading segments its
+        // namespace shares with `from_ns`: the `kept` ones, then those the
+        // written part shares with what follows them.
+        std::vector<std::pair<std::size_t, std::size_t>> found;
+        std::optional<std::size_t> leading = 0;
+        for (std::size_t kept = 0; kept <= from_ns.size() && leading; ++kept) {
+            if (kept > 0) leading = partAfter(*leading, from_ns[kept - 1]);
+            std::optional<std::size_t> reached_part = leading;
+            for (auto segment = form.begin(); reached_part && segment + 1 != form.end(); ++segment) {
+                reached_part = partAfter(*reached_part, *segment);
+            }
+            const auto group = reached_part ? by_namespace.find(*reached_part) : by_namespace.end();
+            if (group == by_namespace.end()) continue;
+            std::size_t shared = kept;
+            while (shared < from_ns.size() && shared - kept + 1 < form.size() &&
+                   form[shared - kept] == from_ns[shared]) {
+                ++shared;
+            }
+            for (const std::size_t i : group->second) found.emplace_back(i, shared);
         }
         std::sort(found.begin(), found.end());
-        for (const std::size_t i : found) {
+        for (const auto& [i, shared] : found) {
             const Offer& offer = it->second[i];
             reached.push_back(&offer);
-            if (Utils::commonLeadingCount(*offer.ns, from_ns) > shared_by_form) closer.push_back(&offer);
+            if (shared > shared_by_form) closer.push_back(&offer);
         }
     }
     const bool from_closer = !closer.empty();

@@ -90,10 +90,19 @@ private:
 
     // The offers by name, in document order, then member order.
     std::unordered_map<std::string, std::vector<Offer>> offers;
-    // The positions in `offers` of each name's offers, by the namespace they
-    // are offered from: a form is looked up in the few namespaces it can
-    // reach, not among every member of its name.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::size_t>>> offered_from;
+    // The positions in `offers` of each name's offers, by the number of the
+    // namespace they are offered from: a form is looked up in the few
+    // namespaces it can reach, not among every member of its name.
+    std::unordered_map<std::string, std::unordered_map<std::size_t, std::vector<std::size_t>>> offered_from;
+    // Every leading part of an offered namespace, numbered (the empty one is
+    // 0): the number of a part followed by a segment is found under the
+    // part's number and the segment, so that the namespaces a form reaches
+    // from a deep one are found a segment at a time, not each spelt whole.
+    std::unordered_map<std::string, std::size_t> namespace_parts;
+    // The number of the part `part` followed by `segment`; nullopt when no
+    // offered namespace begins so.
+    std::optional<std::size_t> partAfter(std::size_t part, const std::string& segment) const;
+    std::size_t numberNamespace(const std::vector<std::string>& ns);
     // The members the refactoring renames or moves (node-based, so offers may point into it).
     std::unordered_map<const Node*, Placed> places;
     std::unordered_set<const Node*> given_documents;
