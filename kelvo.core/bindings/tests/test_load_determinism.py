@@ -89,7 +89,7 @@ ROADS = [
      [CAR_LOAD, [OTHER]]),
     ("file outside any bundle in steps", [("parse file", LOOSE), ("load document", 0)], [LOOSE_LOAD, []]),
     ("parsed document evaluated", [("parse string", STRING), ("evaluate document", 0)], [STRING_LOAD, []]),
-    ("file in steps after a load of it", [("load file", CAR), ("parse file", CAR), ("load document", 1)],
+    ("file in steps after a load of it", [("load file", CAR), ("parse file", CAR), ("load document", 0)],
      [CAR_LOAD, CAR_LOAD, [OTHER]]),
     ("string in steps after a string load",
      [("load string", OTHER_STRING), ("parse string", STRING), ("load document", 0)],
@@ -133,3 +133,35 @@ def test_a_parse_in_another_context_is_no_parse_of_this_one(world):
     before = len(loading.getErrors())
     k.loadModelFromDocument(document, None, loading)
     assert [e.getErrorCode() for e in loading.getErrors()[before:]] == [10016, 10016, 10016, 10023]
+
+
+# Two bundles that depend on each other, with document-level values naming
+# each other in a circle: the files are listed in another order by each
+# bundle's load, and by a string's load.
+CIRCLE = {
+    "A/config.kelvo": CONFIG.format(name="A", deps='"B"'),
+    "A/a.kelvo": "x is Real: B.y\nMA:\n    v is Real: x\n",
+    "B/config.kelvo": CONFIG.format(name="B", deps='"A"'),
+    "B/b.kelvo": "y is Real: A.x\nMB:\n    w is Real: y\n",
+}
+
+
+@pytest.mark.parametrize("first", [None, "A/a.kelvo", "B/b.kelvo", "string"])
+def test_a_circle_is_reported_alike_after_any_earlier_load(tmp_path, first):
+    for name, text in CIRCLE.items():
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text(text)
+    context = k.KelvoContext([str(tmp_path)])
+    if first == "string":
+        k.loadModelFromString("S:\n    s is Real: 1\n", None, context)
+    elif first:
+        k.loadModelFromFile(str(tmp_path / first), None, context)
+    reported = {}
+    for file, model in (("A/a.kelvo", "MA"), ("B/b.kelvo", "MB")):
+        before = len(context.getErrors())
+        k.loadModelFromFile(str(tmp_path / file), model, context)
+        reported[model] = [(e.getErrorCode(), pathlib.Path(e.getSourceId()).name, e.getLine(), e.getColumn(),
+                            e.getCyclicNodesAsString()) for e in context.getErrors()[before:]]
+    # The circle is named from the first file by name, wherever it was met.
+    assert reported == {"MA": [(20008, "a.kelvo", 1, 1, "x, A.MA.v, y")],
+                        "MB": [(20008, "a.kelvo", 1, 1, "x, y, B.MB.w")]}
