@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -681,7 +682,9 @@ std::vector<TopoPathPtr> sortAlongEdges(std::vector<TopoPathPtr> const& paths, P
 // Appends the listed paths left on a cycle, marked not evaluable, and reports
 // the cycle on the model. Paths from a root whose faults the load does not
 // report are left out of the report (and a cycle of theirs alone is not
-// reported).
+// reported). The report names the paths by the file and place of their
+// roots, those of one root in their order: the roots come in the order the
+// context lists its files, which earlier loads of the context decide.
 void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers,
                        std::vector<bool> const& emitted, std::vector<TopoPathPtr>& sorted,
                        Kelvo::ModelDeclaration const& model, SymbolTree const& tree,
@@ -689,7 +692,7 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
     const auto quiet = [&tree](TopologicalPath const& path) {
         return path.size() != 0 && tree.is_quiet_root(path.elementAt(0).node.get());
     };
-    std::string cyclic;
+    std::vector<std::size_t> reported;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (emitted[numbers.numberAt(i)]) {
             continue;
@@ -697,24 +700,41 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
         auto const& path = paths[i];
         path->setEvaluable(false);
         sorted.push_back(path);
-        if (quiet(*path)) {
-            continue;
+        if (!quiet(*path)) {
+            reported.push_back(i);
         }
+    }
+    if (reported.empty()) {
+        return;
+    }
+    using Place = std::tuple<std::string, Kelvo::line_t, Kelvo::col_t>;
+    std::unordered_map<Kelvo::Node const*, Place> root_places;
+    const auto rootPlace = [&](std::size_t i) -> Place const& {
+        TopologicalPath const& path = *paths[i];
+        Kelvo::Node const* root = path.size() != 0 ? path.elementAt(0).node.get() : nullptr;
+        auto [known, added] = root_places.try_emplace(root);
+        if (added && root) {
+            const Kelvo::Token token = path.elementAt(0).getToken();
+            known->second = Place{path.elementAt(0).getSourceId(), token.line, token.column};
+        }
+        return known->second;
+    };
+    std::stable_sort(reported.begin(), reported.end(),
+                     [&](std::size_t a, std::size_t b) { return rootPlace(a) < rootPlace(b); });
+    std::string cyclic;
+    for (std::size_t i : reported) {
         if (!cyclic.empty()) {
             cyclic += ", ";
         }
-        cyclic += path->toMemberPathString();
-    }
-    if (cyclic.empty()) {
-        return;
+        cyclic += paths[i]->toMemberPathString();
     }
     // A circle among document-level values lies outside the model: it is
     // reported at the first of those values, in its own file.
     Kelvo::Token name = model.getNameToken();
     std::string source_id = model.getSourceIdOrDefault();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i : reported) {
         auto const& path = paths[i];
-        if (emitted[numbers.numberAt(i)] || path->size() != 1 || !path->elementAt(0).isMember() || quiet(*path)) {
+        if (path->size() != 1 || !path->elementAt(0).isMember()) {
             continue;
         }
         name = path->elementAt(0).getToken();

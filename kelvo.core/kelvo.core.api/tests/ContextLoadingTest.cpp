@@ -273,3 +273,48 @@ TEST(KelvoContext, AddDocumentDoesNotLoadItsImports) {
     EXPECT_THROW(loadModelFromDocument(nullptr, std::nullopt, context), std::runtime_error);
     EXPECT_EQ(context.getDocuments().size(), 5u);
 }
+
+// A file parsed and then loaded from its document is loaded in two calls: the
+// load reports what the parse did not (the texts of bundles beyond the file's
+// reach), never again what the parse reported. A later load of the document
+// reports all it reaches again.
+TEST(KelvoContext, LoadInStepsReportsEachErrorOnce) {
+    ScratchDir dir;
+    dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    dependencies: []\n");
+    const std::string lib =
+        dir.write("Lib/lib.kelvo", "import \"no_such_file.kelvo\"\nLM:\n    p is Real: 1 1\n").string();
+    const std::string config =
+        dir.write("Car/config.kelvo",
+                  "config is BundleConfig:\n    name: \"Car\"\n    dependencies: [\"Lib\", \"Gone\"]\n")
+            .string();
+    const std::string car = dir.write("Car/car.kelvo", "R:\n    m is Lib.LM\n    r is Real: )\n").string();
+    dir.write("Other/config.kelvo", "config is BundleConfig:\n    name: \"Other\"\n    dependencies: []\n");
+    const std::string other = dir.write("Other/other.kelvo", "O:\n    v is Real: )\n").string();
+
+    const std::vector<ErrorAt> whole{
+        {30011, 3, 27, config}, {10016, 3, 18, lib}, {10016, 3, 16, car}, {10023, 1, 8, lib}};
+    {
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(car, "R", context);
+        EXPECT_EQ(errorsOf(context.getErrors()), whole);
+    }
+    KelvoContext context({dir.root.string()});
+    auto [document, all] = parseFromFile(car, context);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(errorsOf(context.getErrors()), whole);
+    loadModelFromDocument(document, "R", context);
+    std::vector<ErrorAt> expected = whole;
+    expected.push_back({10016, 2, 16, other});
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    // Loaded again, the document reports everything it reaches, its bundle's
+    // unsatisfied dependency first, then every bundle on the search path.
+    loadModelFromDocument(document, "R", context);
+    for (const ErrorAt& again : std::vector<ErrorAt>{{30011, 3, 27, config},
+                                                     {10016, 3, 16, car},
+                                                     {10016, 3, 18, lib},
+                                                     {10016, 2, 16, other},
+                                                     {10023, 1, 8, lib}}) {
+        expected.push_back(again);
+    }
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+}

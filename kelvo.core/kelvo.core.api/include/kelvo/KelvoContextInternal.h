@@ -6,6 +6,7 @@
 #include <kelvo/Node.h>
 #include <kelvo/Plugin.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // The document of this text, loaded with every bundle on the search paths.
     Kelvo::DocPtr parseString(const std::string& text);
     // Loads the bundles of the search paths and enters `document` as it is.
+    // Reports the errors of every text this reaches, the document's own
+    // among them, except where the load continues the parse that gave the
+    // document, called last on this context: that parse reported the errors
+    // of the texts it reached already.
     Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
     // Adds, parses and namespaces the model files of the bundle and its
     // resolved dependencies, then loads the files their documents import.
@@ -88,8 +93,16 @@ private:
     // As the public one, for a load whose own text is `leading` (when not
     // empty): reports the errors of every text the load reaches, those
     // parsed by earlier loads too.
-    void parseBundles(const Kelvo::Bundle::BundleConfig& bundle,
-                      const std::shared_ptr<Kelvo::DocumentContext>& leading);
+    // Contexts in `reported` have had their parse and import errors
+    // reported by the parse this load continues: they are not again. Gives
+    // the contexts whose errors this load reported or left as reported.
+    std::unordered_set<const Kelvo::DocumentContext*> parseBundles(
+        const Kelvo::Bundle::BundleConfig& bundle, const std::shared_ptr<Kelvo::DocumentContext>& leading,
+        const std::unordered_set<const Kelvo::DocumentContext*>& reported = {});
+    // Numbers the call under way: each call of the context's loading and
+    // analysis gets a number no other call in the process has, so that a
+    // parse is known to be the last call of its context.
+    void beginCall();
     // Appends a context for each file of the bundle not yet in the list, and
     // the context of each of its files to `reached`.
     void addBundleFiles(const Kelvo::Bundle::BundleConfig& bundle,
@@ -123,6 +136,19 @@ private:
     // each with the position of the first context listed under it.
     std::unordered_map<std::string, std::size_t> context_keys;
     std::size_t indexed_count = 0;
+    // The number of the latest call, and what the latest parse left for a
+    // load that continues it: the document it gave, the number of its call
+    // and the contexts whose errors it reported.
+    std::uint64_t last_call = 0;
+    struct LastParse {
+        Kelvo::DocPtr document;
+        std::uint64_t call = 0;
+        std::unordered_set<const Kelvo::DocumentContext*> reported;
+    };
+    LastParse last_parse;
+    // The dependency errors of each bundle whose file was loaded, by bundle
+    // name, as its latest load reported them.
+    std::unordered_map<std::string, Kelvo::Errors> dependency_errors;
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;

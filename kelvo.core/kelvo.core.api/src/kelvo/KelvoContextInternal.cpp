@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -608,7 +609,16 @@ std::optional<std::pair<fs::path, std::string>> unlistedDirectory(const fs::path
 
 }  // namespace
 
+void KelvoContextInternal::beginCall() {
+    // Numbers are never reused in the process: a parse of another context
+    // (or of this one, before it was moved into another state) never passes
+    // for the last call of this one.
+    static std::atomic<std::uint64_t> calls{0};
+    last_call = ++calls;
+}
+
 Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
+    beginCall();
     // What the file system says of a directory holds for one load.
     root_identities.clear();
     const fs::path absolute = fs::absolute(file);
@@ -644,7 +654,10 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         return reportUnreadable(unreadable.configFile(), unreadable.reason());
     }
     if (found) {
+        const std::size_t before = error_reporter->getErrorCount();
         Kelvo::Bundle::FindBundle::resolveDependencies(*found, bundle_paths, error_reporter);
+        dependency_errors[found->name].assign(error_reporter->begin() + static_cast<std::ptrdiff_t>(before),
+                                              error_reporter->end());
         bundle_paths.push_back(found->config_file_path.parent_path().string());
         bundle = std::move(*found);
     } else {
@@ -663,7 +676,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         }
     }
 
-    parseBundles(bundle, leading);
+    std::unordered_set<const Kelvo::DocumentContext*> reported = parseBundles(bundle, leading);
+    auto remember = [&](Kelvo::DocPtr document) {
+        last_parse = LastParse{document, last_call, std::move(reported)};
+        return document;
+    };
 
     // The file's context, also when an earlier load listed it under another
     // path of the same file.
@@ -676,11 +693,11 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
     indexDocuments();
     if (auto listed = context_keys.find(key);
         listed != context_keys.end() && listed->second < documents.size() && matches(documents[listed->second])) {
-        return documents[listed->second]->document;
+        return remember(documents[listed->second]->document);
     }
     for (const auto& entry : documents) {
         if (matches(entry)) {
-            return entry->document;
+            return remember(entry->document);
         }
     }
     // A model file that the bundle's walk skipped, one that cannot be read
@@ -710,6 +727,7 @@ Kelvo::DocPtr KelvoContextInternal::reportUnreadable(const fs::path& path, const
 }
 
 Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
+    beginCall();
     root_identities.clear();
     // Every string gets a context of its own, also one equal to an earlier one.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
@@ -717,35 +735,64 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     appendDocumentContext(entry);
 
     bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
-    parseBundles(bundle, entry);
+    std::unordered_set<const Kelvo::DocumentContext*> reported = parseBundles(bundle, entry);
 
     if (!entry->document) {
         throw std::runtime_error("Unexpected error - could not find parsed document");
     }
+    last_parse = LastParse{entry->document, last_call, std::move(reported)};
     return entry->document;
 }
 
 Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
-    root_identities.clear();
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
+    // A load that continues the parse called last on this context, of this
+    // document, leaves the errors that parse reported as they are.
+    const bool continues = last_parse.document == document && last_parse.call == last_call;
+    LastParse continued = std::move(last_parse);
+    last_parse = LastParse{};
+    if (!continues) {
+        continued.reported.clear();
+    }
+    beginCall();
+    root_identities.clear();
+    // A document entered before stays entered once. A text of no bundle
+    // (a string, a file outside every bundle) reports its own errors first,
+    // as the load that read it did; a file of a bundle reports its bundle's
+    // unsatisfied dependencies first, and its own errors among its bundle's.
+    const auto known = std::find_if(documents.begin(), documents.end(),
+                                    [&](const auto& entry) { return entry && entry->document == document; });
+    const bool entered = known != documents.end();
+    std::shared_ptr<Kelvo::DocumentContext> leading;
+    if (entered) {
+        if ((*known)->bundle.config_file_path.empty()) {
+            leading = *known;
+        } else if (auto found = dependency_errors.find((*known)->bundle.name);
+                   !continues && found != dependency_errors.end()) {
+            for (const Kelvo::ErrorPtr& error : found->second) {
+                error_reporter->reportError(error);
+            }
+        }
+    }
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(true);
-    parseBundles(bundle);
-    // A document entered before stays entered once.
-    const bool known = std::any_of(documents.begin(), documents.end(),
-                                   [&](const auto& entry) { return entry && entry->document == document; });
-    if (!known) {
+    parseBundles(bundle, leading, continued.reported);
+    if (!entered) {
         appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
                                                                        contextBundle(bundle), document));
     }
     return document;
 }
 
-void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) { parseBundles(bundle, nullptr); }
+void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) {
+    beginCall();
+    parseBundles(bundle, nullptr);
+}
 
-void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle,
-                                        const std::shared_ptr<Kelvo::DocumentContext>& leading) {
+std::unordered_set<const Kelvo::DocumentContext*> KelvoContextInternal::parseBundles(
+    const Kelvo::Bundle::BundleConfig& bundle, const std::shared_ptr<Kelvo::DocumentContext>& leading,
+    const std::unordered_set<const Kelvo::DocumentContext*>& reported) {
     // The contexts this load reaches, in the order a load into an empty
     // context lists (and so parses) them: the leading one, the files of each
     // dependency, then the bundle's own.
@@ -762,21 +809,24 @@ void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundl
 
     // A document parsed by an earlier load keeps its errors: this load
     // reports them again, where a load into an empty context would, so that
-    // every load reports the faults of the texts it reaches. Parse errors
+    // every load reports the faults of the texts it reaches; only a load
+    // that continues a parse leaves what that parse reported. Parse errors
     // come first, then those of the imports, document by document.
     std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> parsed =
         parsePending();
-    std::unordered_set<const Kelvo::DocumentContext*> fresh;
-    for (const auto& [entry, imports] : parsed) {
-        fresh.insert(entry.get());
-    }
     auto report = [&](const Kelvo::Errors& errors) {
         for (const Kelvo::ErrorPtr& error : errors) {
             error_reporter->reportError(error);
         }
     };
+    // A context parsed now is in no earlier parse's list.
+    auto unreported = [&](const std::shared_ptr<Kelvo::DocumentContext>& entry) {
+        return reported.count(entry.get()) == 0;
+    };
     for (const auto& entry : reached) {
-        report(entry->parse_errors);
+        if (unreported(entry)) {
+            report(entry->parse_errors);
+        }
     }
     // Contexts listed from outside, which this load does not reach, report
     // their errors when parsed, after the reached ones.
@@ -801,15 +851,17 @@ void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundl
     for (const auto& entry : reached) {
         if (auto found = imports_of.find(entry.get()); found != imports_of.end()) {
             importAll(entry, *found->second);
-        } else {
+        } else if (unreported(entry)) {
             report(entry->import_errors);
         }
     }
     for (const auto& [entry, imports] : parsed) {
         if (seen.count(entry.get()) == 0) {
             importAll(entry, imports);
+            seen.insert(entry.get());
         }
     }
+    return seen;
 }
 
 std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo::ImportPtr>>> KelvoContextInternal::
@@ -913,6 +965,7 @@ void KelvoContextInternal::loadImport(const Kelvo::ImportPtr& import, const Kelv
 }
 
 void KelvoContextInternal::createAnalysisContext() {
+    beginCall();
     // A previous analysis context may still be held by the host. Empty it, so
     // that its eventual destruction leaves the documents alone, and unbind the
     // documents here instead: the new analysis starts from unbound documents.
@@ -935,6 +988,7 @@ void KelvoContextInternal::createAnalysisContext() {
 }
 
 void KelvoContextInternal::registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin) {
+    beginCall();
     if (!plugin) {
         throw std::runtime_error("registerPlugin: the plugin must not be None");
     }

@@ -1,0 +1,167 @@
+"""Which errors each load reports, on every road of loading: a string, a file of a
+bundle or outside any, a document parsed first and loaded after, twice, or after
+other calls on the context. A load that continues the parse called last on the
+context, of the same document, reports what that parse reported once; every
+other load reports the faults of every text it reaches, in a fixed order."""
+import pathlib
+
+import pytest
+
+from kelvo import core_native as k
+
+CONFIG = 'config is BundleConfig:\n    name: "{name}"\n    dependencies: [{deps}]\n'
+
+# Car depends on Lib and on a bundle nowhere on the search path; Other is on
+# the search path but nothing depends on it. Every text has a parse error; Lib
+# also imports a file that is not there.
+FILES = {
+    "search/Lib/config.kelvo": CONFIG.format(name="Lib", deps=""),
+    "search/Lib/lib.kelvo": 'import "no_such_file.kelvo"\nLM:\n    p is Real: 1 1\nLR:\n    m is LM\n',
+    "search/Car/config.kelvo": CONFIG.format(name="Car", deps='"Lib", "Gone"'),
+    "search/Car/car.kelvo": "R:\n    m is Lib.LM\n    r is Real: )\nQ:\n    z is Real: 1\n",
+    "search/Other/config.kelvo": CONFIG.format(name="Other", deps=""),
+    "search/Other/other.kelvo": "O:\n    v is Real: )\n",
+    "loose.kelvo": "L:\n    v is Real: )\n    m is Lib.LM\n",
+}
+STRING = "S:\n    s is Real: 1 1\n    m is Lib.LM\n"
+OTHER_STRING = "T:\n    t is Real: 2 2\n"
+
+CAR = "search/Car/car.kelvo"
+LOOSE = "loose.kelvo"
+
+# The errors of the texts, as a load that reaches them reports them.
+DEPENDENCY = (30011, "config.kelvo", 3, 27)
+LIB = (10016, "lib.kelvo", 3, 18)
+LIB_IMPORT = (10023, "lib.kelvo", 1, 8)
+CAR_PARSE = (10016, "car.kelvo", 3, 16)
+OTHER = (10016, "other.kelvo", 2, 16)
+LOOSE_PARSE = (10016, "loose.kelvo", 2, 16)
+STRING_PARSE = (10016, "<no file>", 2, 18)
+OTHER_STRING_PARSE = (10016, "<no file>", 2, 18)
+
+# What a load of a file of Car reaches: its unsatisfied dependency, the
+# texts of Lib, then its own, then the imports.
+CAR_LOAD = [DEPENDENCY, LIB, CAR_PARSE, LIB_IMPORT]
+# What a string reaches: itself, then every bundle on the search path in the
+# order they are found, then the imports.
+BUNDLES = [CAR_PARSE, LIB, OTHER]
+STRING_LOAD = [STRING_PARSE, *BUNDLES, LIB_IMPORT]
+LOOSE_LOAD = [LOOSE_PARSE, *BUNDLES, LIB_IMPORT]
+
+
+def run(root, steps):
+    """The errors each step adds to one context, as (code, file name, line, column)."""
+    context = k.KelvoContext([str(root / "search")])
+    documents = []
+    added = []
+    for step, argument in steps:
+        before = len(context.getErrors())
+        if step == "load string":
+            k.loadModelFromString(argument, None, context)
+        elif step == "load file":
+            k.loadModelFromFile(str(root / argument), None, context)
+        elif step == "parse string":
+            documents.append(k.parseFromString(argument, context)[0])
+        elif step == "parse file":
+            documents.append(k.parseFromFile(str(root / argument), context)[0])
+        elif step == "load document":
+            k.loadModelFromDocument(documents[argument], None, context)
+        elif step == "evaluate document":
+            k.analyzeAndEvaluate(context, documents[argument], None)
+        elif step == "analyze":
+            k.analyze(context, None)
+        else:
+            raise AssertionError(step)
+        added.append([(e.getErrorCode(), pathlib.Path(e.getSourceId()).name if e.getSourceId() != "<no file>"
+                       else "<no file>", e.getLine(), e.getColumn()) for e in context.getErrors()[before:]])
+    return added
+
+
+ROADS = [
+    # Whole loads, fresh and again.
+    ("string", [("load string", STRING)], [STRING_LOAD]),
+    ("file of a bundle", [("load file", CAR)], [CAR_LOAD]),
+    ("file outside any bundle", [("load file", LOOSE)], [LOOSE_LOAD]),
+    ("file twice", [("load file", CAR)] * 2, [CAR_LOAD] * 2),
+    # In steps: the load continues the parse and adds nothing it reported.
+    ("string in steps", [("parse string", STRING), ("load document", 0)], [STRING_LOAD, []]),
+    ("file of a bundle in steps", [("parse file", CAR), ("load document", 0)],
+     [CAR_LOAD, [OTHER]]),
+    ("file outside any bundle in steps", [("parse file", LOOSE), ("load document", 0)], [LOOSE_LOAD, []]),
+    ("parsed document evaluated", [("parse string", STRING), ("evaluate document", 0)], [STRING_LOAD, []]),
+    ("file in steps after a load of it", [("load file", CAR), ("parse file", CAR), ("load document", 0)],
+     [CAR_LOAD, CAR_LOAD, [OTHER]]),
+    ("string in steps after a string load",
+     [("load string", OTHER_STRING), ("parse string", STRING), ("load document", 0)],
+     [[OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD, []]),
+    # Every other load reports all it reaches, the document's own errors too.
+    ("parsed string loaded twice", [("parse string", STRING), ("load document", 0), ("load document", 0)],
+     [STRING_LOAD, [], STRING_LOAD]),
+    ("parsed file loaded twice", [("parse file", CAR), ("load document", 0), ("load document", 0)],
+     [CAR_LOAD, [OTHER], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
+    ("parsed loose file loaded twice", [("parse file", LOOSE), ("load document", 0), ("load document", 0)],
+     [LOOSE_LOAD, [], LOOSE_LOAD]),
+    ("load after an analysis", [("parse string", STRING), ("analyze", None), ("load document", 0)],
+     [STRING_LOAD, [], STRING_LOAD]),
+    ("load of an earlier parse's document",
+     [("parse string", STRING), ("parse string", OTHER_STRING), ("load document", 0)],
+     [STRING_LOAD, [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD]),
+]
+
+
+@pytest.fixture
+def world(tmp_path):
+    for name, text in FILES.items():
+        path = tmp_path / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+    return tmp_path
+
+
+@pytest.mark.parametrize("steps, expected", [row[1:] for row in ROADS], ids=[row[0] for row in ROADS])
+def test_each_load_reports_each_error_once(world, steps, expected):
+    assert run(world, steps) == expected
+
+
+def test_a_parse_in_another_context_is_no_parse_of_this_one(world):
+    # The same numbers of calls in two contexts never make a load of one
+    # continue a parse of the other.
+    parsing = k.KelvoContext([str(world / "search")])
+    document, _ = k.parseFromString(STRING, parsing)
+    loading = k.KelvoContext([str(world / "search")])
+    k.parseFromString(OTHER_STRING, loading)
+    before = len(loading.getErrors())
+    k.loadModelFromDocument(document, None, loading)
+    assert [e.getErrorCode() for e in loading.getErrors()[before:]] == [10016, 10016, 10016, 10023]
+
+
+# Two bundles that depend on each other, with document-level values naming
+# each other in a circle: the files are listed in another order by each
+# bundle's load, and by a string's load.
+CIRCLE = {
+    "A/config.kelvo": CONFIG.format(name="A", deps='"B"'),
+    "A/a.kelvo": "x is Real: B.y\nMA:\n    v is Real: x\n",
+    "B/config.kelvo": CONFIG.format(name="B", deps='"A"'),
+    "B/b.kelvo": "y is Real: A.x\nMB:\n    w is Real: y\n",
+}
+
+
+@pytest.mark.parametrize("first", [None, "A/a.kelvo", "B/b.kelvo", "string"])
+def test_a_circle_is_reported_alike_after_any_earlier_load(tmp_path, first):
+    for name, text in CIRCLE.items():
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text(text)
+    context = k.KelvoContext([str(tmp_path)])
+    if first == "string":
+        k.loadModelFromString("S:\n    s is Real: 1\n", None, context)
+    elif first:
+        k.loadModelFromFile(str(tmp_path / first), None, context)
+    reported = {}
+    for file, model in (("A/a.kelvo", "MA"), ("B/b.kelvo", "MB")):
+        before = len(context.getErrors())
+        k.loadModelFromFile(str(tmp_path / file), model, context)
+        reported[model] = [(e.getErrorCode(), pathlib.Path(e.getSourceId()).name, e.getLine(), e.getColumn(),
+                            e.getCyclicNodesAsString()) for e in context.getErrors()[before:]]
+    # The circle is named from the first file by name, wherever it was met.
+    assert reported == {"MA": [(20008, "a.kelvo", 1, 1, "x, A.MA.v, y")],
+                        "MB": [(20008, "a.kelvo", 1, 1, "x, y, B.MB.w")]}
