@@ -159,6 +159,15 @@ def trait_chain_takers(n, _):
     return Case("M0", text=text)
 
 
+def chain_taking_based_traits(n, _):
+    # An extends chain of n models, each taking a trait with a base of its
+    # own: every level's trait is checked against all those up its chain.
+    text = "".join("trait B%d:\n    b%d is Real: 0\ntrait T%d is B%d:\n    t%d is Real: 1\n" % (i, i, i, i, i)
+                   for i in range(n))
+    text += "M0:\n    with T0\n" + "".join("M%d is M%d:\n    with T%d\n" % (i, i - 1, i) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
 def const_chain(n, _):
     # A chain of n const models, each extending the one before, whose last
     # one n members of the root read.
@@ -824,6 +833,7 @@ DIMENSIONS = [
     ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
+    ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("const-chain", const_chain, "analysis"),
     ("const-held-chain", const_held_chain, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
