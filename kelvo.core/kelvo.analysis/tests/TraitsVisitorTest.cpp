@@ -355,6 +355,26 @@ TEST(ValidateTraitsVisitor, ConflictsAlongChainsAcrossDocuments) {
                                                 {"S2 is S1:\n    with T0\n", "fourth.kelvo"}});
     ASSERT_EQ(context.parseErrors(), Errors{});
     EXPECT_EQ(context.analyze(), (Errors{{20017, 10, 10}, {20017, 2, 10}}));
+
+    // The check alone, on the bound documents, names every sharing once per
+    // other implementation: with the documents given up front, and document
+    // by document without them.
+    std::vector<Kelvo::DocPtr> documents;
+    for (std::size_t i = 0; i < 4; ++i) {
+        documents.push_back(context.document(i));
+    }
+    for (const bool given : {true, false}) {
+        auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+        Kelvo::ValidateTraitsVisitor check(reporter);
+        if (given) {
+            check.considerDocuments(documents);
+        }
+        for (const auto& document : documents) {
+            document->accept(check);
+        }
+        EXPECT_EQ(Kelvo::Testing::errorsOf(*reporter), (Errors{{20017, 10, 10}, {20017, 10, 10}, {20017, 2, 10}}))
+            << (given ? "documents given" : "document by document");
+    }
 }
 
 TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {
