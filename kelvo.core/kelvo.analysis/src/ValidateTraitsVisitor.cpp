@@ -109,6 +109,10 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         }
         return;
     }
+    // A model without a base has only its own implementations to count,
+    // once the first with a base asks; the others are counted along chains.
+    const bool alone = !node->getExtends();
+    std::unique_ptr<ConflictTable> own;
     for (std::size_t k = 0; k < traits.size(); ++k) {
         TraitImplPtr const& impl = traits[k];
         if (!impl) {
@@ -122,7 +126,24 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();
             if (trait_base && trait_base != trait_model) {
-                reportSharing(*node, *impl, sharingOf(node.get(), k));
+                if (!alone) {
+                    reportSharing(*node, *impl, sharingOf(node.get(), k));
+                    continue;
+                }
+                if (!own) {
+                    own = std::make_unique<ConflictTable>();
+                    for (TraitImplPtr const& other : traits) {
+                        if (other) {
+                            ++own->listed[other.get()];
+                            if (ModelDeclPtr trait = other->getTraitModel()) {
+                                ++own->by_terminal[terminalOf(trait.get(), terminals->map)];
+                            }
+                        }
+                    }
+                }
+                const std::size_t alike = own->by_terminal[terminalOf(trait_model.get(), terminals->map)];
+                const std::size_t self = own->listed[impl.get()];
+                reportSharing(*node, *impl, alike > self ? alike - self : 0);
             }
         } else {
             if (reporter) {
@@ -148,9 +169,16 @@ std::size_t ValidateTraitsVisitor::sharingOf(ModelDeclaration* model, std::size_
         }
         std::vector<ModelDeclaration*> seeds;
         for (DocPtr const& document : scope) {
-            for (NodePtr const& member : document ? document->getMembers() : std::vector<NodePtr>{}) {
-                if (ModelDeclPtr declared = member ? member->asModelDeclaration() : nullptr) {
-                    seeds.push_back(declared.get());
+            if (!document) {
+                continue;
+            }
+            for (NodePtr const& member : document->getMembers()) {
+                // Models with a base: a model without one is counted alone.
+                ModelDeclaration* declared = member && member->isModelDeclaration()
+                                                 ? static_cast<ModelDeclaration*>(member.get())
+                                                 : nullptr;
+                if (declared && declared->getExtends()) {
+                    seeds.push_back(declared);
                 }
             }
         }
