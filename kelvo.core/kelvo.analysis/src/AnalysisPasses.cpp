@@ -140,6 +140,7 @@ void bindExtendedSymbolsAndValidateTraits(const std::vector<Kelvo::DocPtr>& docu
     Kelvo::BindExtendedSymbolsVisitor extended;
     Kelvo::BindImplicitRhsVisitor implicit;
     Kelvo::ValidateTraitsVisitor traits(reporter);
+    traits.considerDocuments(documents);
     walkDocuments(documents.begin(), documents.end(), {&extended, &implicit, &traits});
 }
 

@@ -1153,7 +1153,7 @@ private:
     // nested lines, annotations or `becomes`, and of no model type but a
     // flat one.
     bool plainBody(ModelDeclaration& model) {
-        return noLineIs(model, [this](VarAssignment& line) {
+        return noLineIs(model, true, [this](VarAssignment& line) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
             return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
@@ -1162,11 +1162,12 @@ private:
         });
     }
 
-    // Whether a model that takes no trait (nor is one) has no line for
-    // which `refused` holds.
+    // Whether a model that takes no trait (nor is one, unless `trait_too`)
+    // has no line for which `refused` holds. A trait's own body, grown as a
+    // member's type, is a body like a model's.
     template <typename Refused>
-    static bool noLineIs(ModelDeclaration& model, Refused&& refused) {
-        if (model.isTrait() || !model.getTraits().empty()) {
+    static bool noLineIs(ModelDeclaration& model, bool trait_too, Refused&& refused) {
+        if ((model.isTrait() && !trait_too) || !model.getTraits().empty()) {
             return false;
         }
         for (auto const& member : model.getMembers()) {
@@ -1212,7 +1213,7 @@ private:
     }
 
     static bool ownFlat(ModelDeclaration& model) {
-        return noLineIs(model, [](VarAssignment& line) {
+        return noLineIs(model, false, [](VarAssignment& line) {
             TypePtr type = line.getType();
             return !line.getNestedAssignments().empty() || (type && type->asModelDeclaration());
         });

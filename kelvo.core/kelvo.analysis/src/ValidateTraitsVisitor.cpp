@@ -17,14 +17,14 @@ namespace Kelvo {
 
 namespace {
 
-using Terminals = std::unordered_map<ModelDeclaration const*, ModelDeclaration const*>;
+using TerminalMap = std::unordered_map<ModelDeclaration const*, ModelDeclaration const*>;
 
 // Where the extends chain from `model` (itself included) ends: its last
 // model, or, for a chain that runs into a circle, the one model of the circle
 // that stands for all of it. Chains are single lines: two chains that meet
 // end alike, so a trait shares a base with another exactly where the chains
 // of the two end alike (and the first has a base other than itself).
-ModelDeclaration const* terminalOf(ModelDeclaration* model, Terminals& terminals) {
+ModelDeclaration const* terminalOf(ModelDeclaration* model, TerminalMap& terminals) {
     std::vector<ModelDeclaration const*> walked;
     std::unordered_map<ModelDeclaration const*, std::size_t> position;
     ModelDeclaration const* terminal = nullptr;
@@ -55,19 +55,27 @@ ModelDeclaration const* terminalOf(ModelDeclaration* model, Terminals& terminals
 
 }  // namespace
 
+struct ValidateTraitsVisitor::Terminals {
+    TerminalMap map;
+};
+
 struct ValidateTraitsVisitor::ConflictTable {
-    Terminals terminals;
+    TerminalMap terminals;
     // Implementations with a trait, by the end of the trait's chain.
     std::unordered_map<ModelDeclaration const*, std::size_t> by_terminal;
     // How often each implementation is listed.
     std::unordered_map<TraitImpl const*, std::size_t> listed;
 };
 
-ValidateTraitsVisitor::ValidateTraitsVisitor(std::shared_ptr<ErrorReporter> reporter) : reporter(std::move(reporter)) {}
+ValidateTraitsVisitor::ValidateTraitsVisitor(std::shared_ptr<ErrorReporter> reporter)
+    : reporter(std::move(reporter)), terminals(std::make_unique<Terminals>()) {}
 
 ValidateTraitsVisitor::~ValidateTraitsVisitor() = default;
 
+void ValidateTraitsVisitor::considerDocuments(std::vector<DocPtr> const& walked) { documents = walked; }
+
 void ValidateTraitsVisitor::visitDocument(DocPtr const& node) {
+    visited_document = node;
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -101,9 +109,12 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         }
         return;
     }
-    // Made once the first implementation with a base asks for it.
-    std::unique_ptr<ConflictTable> table;
-    for (auto const& impl : traits) {
+    // A model without a base has only its own implementations to count,
+    // once the first with a base asks; the others are counted along chains.
+    const bool alone = !node->getExtends();
+    std::unique_ptr<ConflictTable> own;
+    for (std::size_t k = 0; k < traits.size(); ++k) {
+        TraitImplPtr const& impl = traits[k];
         if (!impl) {
             continue;
         }
@@ -112,18 +123,203 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             continue;
         }
         if (trait_model->isTrait()) {
+            // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();
-            if (trait_base && trait_base != trait_model && !table) {
-                table = std::make_unique<ConflictTable>(conflictTableOf(node));
-            }
-            if (table) {
-                validateTraitConflicts(node, impl, *table);
+            if (trait_base && trait_base != trait_model) {
+                if (!alone) {
+                    reportSharing(*node, *impl, sharingOf(node.get(), k));
+                    continue;
+                }
+                if (!own) {
+                    own = std::make_unique<ConflictTable>();
+                    for (TraitImplPtr const& other : traits) {
+                        if (other) {
+                            ++own->listed[other.get()];
+                            if (ModelDeclPtr trait = other->getTraitModel()) {
+                                ++own->by_terminal[terminalOf(trait.get(), terminals->map)];
+                            }
+                        }
+                    }
+                }
+                const std::size_t alike = own->by_terminal[terminalOf(trait_model.get(), terminals->map)];
+                const std::size_t self = own->listed[impl.get()];
+                reportSharing(*node, *impl, alike > self ? alike - self : 0);
             }
         } else {
             if (reporter) {
                 reporter->reportError(ExpectedTrait::create(impl->getSegments(), node->getSourceIdOrDefault()));
             }
             impl->setValid(false);
+        }
+    }
+}
+
+std::size_t ValidateTraitsVisitor::sharingOf(ModelDeclaration* model, std::size_t k) {
+    auto counted = sharing.find(model);
+    // Counted first over every document of the walk, then, for a model
+    // outside them, over the visited document, then over the model alone.
+    for (int attempt = 0; counted == sharing.end() && attempt < 3; ++attempt) {
+        std::vector<DocPtr> scope;
+        if (attempt == 0 && !documents_counted) {
+            documents_counted = true;
+            scope = documents;
+        } else if (attempt == 1 && visited_document && counted_document != visited_document.get()) {
+            counted_document = visited_document.get();
+            scope.push_back(visited_document);
+        }
+        std::vector<ModelDeclaration*> seeds;
+        for (DocPtr const& document : scope) {
+            if (!document) {
+                continue;
+            }
+            for (NodePtr const& member : document->getMembers()) {
+                // Models with a base: a model without one is counted alone.
+                ModelDeclaration* declared = member && member->isModelDeclaration()
+                                                 ? static_cast<ModelDeclaration*>(member.get())
+                                                 : nullptr;
+                if (declared && declared->getExtends()) {
+                    seeds.push_back(declared);
+                }
+            }
+        }
+        if (attempt == 2) {
+            seeds.push_back(model);
+        }
+        if (!seeds.empty()) {
+            countConflicts(seeds);
+        }
+        counted = sharing.find(model);
+    }
+    return counted != sharing.end() && k < counted->second.size() ? counted->second[k] : 0;
+}
+
+void ValidateTraitsVisitor::countConflicts(std::vector<ModelDeclaration*> const& seeds) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    // Every model up the chains of the seeds, once, with its base.
+    std::vector<ModelDeclaration*> models;
+    std::unordered_map<ModelDeclaration const*, std::size_t> index;
+    for (ModelDeclaration* seed : seeds) {
+        for (ModelDeclaration* current = seed; current && index.count(current) == 0;) {
+            index.emplace(current, models.size());
+            models.push_back(current);
+            ModelDeclPtr next = current->getExtends();
+            current = next.get();
+        }
+    }
+    std::vector<std::size_t> base(models.size(), none);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (ModelDeclPtr next = models[i]->getExtends()) {
+            base[i] = index.at(next.get());
+        }
+    }
+    // The circles of the chains: every model of a circle has all of the
+    // circle on its chain.
+    std::vector<std::vector<std::size_t>> circles;
+    std::vector<bool> on_circle(models.size(), false);
+    {
+        std::vector<unsigned char> state(models.size(), 0);  // unseen, on the walk, done
+        std::vector<std::size_t> position(models.size(), 0);
+        std::vector<std::size_t> walk;
+        for (std::size_t start = 0; start < models.size(); ++start) {
+            walk.clear();
+            std::size_t at = start;
+            for (; at != none && state[at] == 0; at = base[at]) {
+                state[at] = 1;
+                position[at] = walk.size();
+                walk.push_back(at);
+            }
+            if (at != none && state[at] == 1) {
+                circles.emplace_back(walk.begin() + static_cast<std::ptrdiff_t>(position[at]), walk.end());
+                for (std::size_t member : circles.back()) {
+                    on_circle[member] = true;
+                }
+            }
+            for (std::size_t walked : walk) {
+                state[walked] = 2;
+            }
+        }
+    }
+    std::vector<std::vector<std::size_t>> extenders(models.size());
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (!on_circle[i] && base[i] != none) {
+            extenders[base[i]].push_back(i);
+        }
+    }
+    // The implementations on the chain walked so far, counted by where the
+    // base chain of their trait ends, and by how often each is listed.
+    std::unordered_map<ModelDeclaration const*, std::size_t> by_terminal;
+    std::unordered_map<TraitImpl const*, std::size_t> listed;
+    const auto count = [&](std::size_t i, bool add) {
+        for (TraitImplPtr const& impl : models[i]->getTraits()) {
+            if (!impl) {
+                continue;
+            }
+            std::size_t& times = listed[impl.get()];
+            times = add ? times + 1 : times - 1;
+            if (ModelDeclPtr trait = impl->getTraitModel()) {
+                std::size_t& alike = by_terminal[terminalOf(trait.get(), terminals->map)];
+                alike = add ? alike + 1 : alike - 1;
+            }
+        }
+    };
+    // Every other implementation whose chain ends where one's does shares a
+    // base trait with it; the implementation counts once per listing.
+    const auto answer = [&](std::size_t i) {
+        auto const& traits = models[i]->getTraits();
+        if (traits.empty()) {
+            return;
+        }
+        std::vector<std::size_t> counted(traits.size(), 0);
+        for (std::size_t k = 0; k < traits.size(); ++k) {
+            ModelDeclPtr trait = traits[k] ? traits[k]->getTraitModel() : nullptr;
+            ModelDeclPtr trait_base = trait ? trait->getExtends() : nullptr;
+            if (!trait_base || trait_base == trait) {
+                continue;
+            }
+            const std::size_t alike = by_terminal[terminalOf(trait.get(), terminals->map)];
+            const std::size_t self = listed[traits[k].get()];
+            counted[k] = alike > self ? alike - self : 0;
+        }
+        sharing[models[i]] = std::move(counted);
+    };
+    // Down every chain from its top, a model counted while its extenders are
+    // walked; a loop, not recursion, so that a long chain cannot exhaust the stack.
+    std::vector<std::pair<std::size_t, bool>> pending;
+    const auto descend = [&]() {
+        while (!pending.empty()) {
+            const auto [i, leaving] = pending.back();
+            pending.pop_back();
+            if (leaving) {
+                count(i, false);
+                continue;
+            }
+            count(i, true);
+            answer(i);
+            pending.emplace_back(i, true);
+            for (std::size_t extender : extenders[i]) {
+                pending.emplace_back(extender, false);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (base[i] == none) {
+            pending.emplace_back(i, false);
+            descend();
+        }
+    }
+    for (auto const& circle : circles) {
+        for (std::size_t member : circle) {
+            count(member, true);
+        }
+        for (std::size_t member : circle) {
+            answer(member);
+            for (std::size_t extender : extenders[member]) {
+                pending.emplace_back(extender, false);
+            }
+        }
+        descend();
+        for (std::size_t member : circle) {
+            count(member, false);
         }
     }
 }
@@ -165,18 +361,21 @@ void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, Tr
     // shares a base trait with it; this one counts once per listing.
     const std::size_t alike = table.by_terminal[terminalOf(trait_model.get(), table.terminals)];
     const std::size_t self = table.listed[impl.get()];
-    const std::size_t sharing = alike > self ? alike - self : 0;
-    for (std::size_t k = 0; k < sharing; ++k) {
+    reportSharing(*model, *impl, alike > self ? alike - self : 0);
+}
+
+void ValidateTraitsVisitor::reportSharing(ModelDeclaration& model, TraitImpl& impl, std::size_t times) {
+    for (std::size_t k = 0; k < times; ++k) {
         if (reporter) {
-            TokenVector& path = impl->getSegments();
+            TokenVector& path = impl.getSegments();
             const line_t line = path.empty() ? 0 : path.front().line;
             const col_t column = path.empty() ? 0 : path.front().column;
             reporter->reportError(
-                Error::create(ErrorCodes::SharedBaseTrait, line, column, model->getSourceIdOrDefault()));
+                Error::create(ErrorCodes::SharedBaseTrait, line, column, model.getSourceIdOrDefault()));
         }
     }
-    if (sharing > 0) {
-        impl->setValid(false);
+    if (times > 0) {
+        impl.setValid(false);
     }
 }
 

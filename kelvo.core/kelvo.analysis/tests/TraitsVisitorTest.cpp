@@ -74,6 +74,41 @@ INSTANTIATE_TEST_SUITE_P(
                   "trait T3 is T0:\n    d is Real\nM:\n    with T1\n    with T2\n    with T3\n",
                   {{20017, 10, 10}, {20017, 11, 10}, {20017, 12, 10}}},
         TraitCase{"ImplementationNamesNothing", "M:\n    with Missing\n", {{20001, 2, 10}}},
+        // Along extends chains: a model sees the implementations of every
+        // model up its chain, never those of a sibling or of an extender.
+        TraitCase{"SiblingModelsKeepTheirTraitsApart",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "B:\n    x is Real\nD1 is B:\n    with T1\nD2 is B:\n    with T2\n",
+                  {}},
+        TraitCase{"BaseFarUpTheChain",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "B0:\n    with T1\nB1 is B0:\n    x is Real\nB2 is B1:\n    with T2\n",
+                  {{20017, 12, 10}}},
+        TraitCase{"EveryLevelOfAChain",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "B0:\n    with T1\nB1 is B0:\n    with T2\nB2 is B1:\n    with T2\nB3 is B2:\n    with T2\n",
+                  {{20017, 10, 10}, {20017, 12, 10}, {20017, 14, 10}}},
+        TraitCase{"ModelsInACircle",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "A is B:\n    with T1\nB is A:\n    with T2\nD is A:\n    with T1\n",
+                  {{20017, 8, 10}, {20017, 10, 10}, {20017, 12, 10}}},
+        TraitCase{"ModelExtendingItself",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "A is A:\n    with T1\n    with T2\nD is A:\n    with T2\n",
+                  {{20017, 8, 10}, {20017, 9, 10}, {20017, 11, 10}}},
+        TraitCase{"BranchesIntoACircle",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "A is B:\n    x is Real\nB is A:\n    with T1\nD is A:\n    with T2\nE is D:\n    with T1\n"
+                  "F is A:\n    with T0\n",
+                  {{20017, 12, 10}, {20017, 14, 10}}},
+        TraitCase{"BaseNamesNothing",
+                  "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+                  "D is Missing:\n    with T1\n    with T2\n",
+                  {{20001, 7, 6}, {20017, 8, 10}, {20017, 9, 10}}},
+        TraitCase{"TraitsInACircle",
+                  "trait U0 is U1:\n    a is Real\ntrait U1 is U0:\n    b is Real\nM:\n    with U0\n    with U1\n"
+                  "N is M:\n    with U1\n",
+                  {{20017, 6, 10}, {20017, 7, 10}, {20017, 9, 10}}},
         // Values are typed through the implementation chain, the deepest base first.
         TraitCase{"ChainValuesTypedFromTheDeepestBase",
                   "trait T0:\n    a is Real: true\ntrait T1 is T0:\n    b is Real: \"x\"\n"
@@ -305,6 +340,40 @@ TEST(TypedTraitBody, OneTyperForManyTraitsBindsWhatEachBodyTypedAloneBinds) {
             together.push_back(bindings(member));
         }
         EXPECT_EQ(together, alone[i]) << "T" << i;
+    }
+}
+
+// Chains that cross documents: an extender met before its base, and siblings
+// in documents of their own.
+TEST(ValidateTraitsVisitor, ConflictsAlongChainsAcrossDocuments) {
+    const std::string traits =
+        "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n";
+    TestContext context(
+        std::vector<Kelvo::Testing::SourceText>{{traits + "B0:\n    with T1\nE is D:\n    with T1\n", "first.kelvo"},
+                                                {"D is B0:\n    with T2\n", "second.kelvo"},
+                                                {"S1 is B0:\n    x is Real\n", "third.kelvo"},
+                                                {"S2 is S1:\n    with T0\n", "fourth.kelvo"}});
+    ASSERT_EQ(context.parseErrors(), Errors{});
+    EXPECT_EQ(context.analyze(), (Errors{{20017, 10, 10}, {20017, 2, 10}}));
+
+    // The check alone, on the bound documents, names every sharing once per
+    // other implementation: with the documents given up front, and document
+    // by document without them.
+    std::vector<Kelvo::DocPtr> documents;
+    for (std::size_t i = 0; i < 4; ++i) {
+        documents.push_back(context.document(i));
+    }
+    for (const bool given : {true, false}) {
+        auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+        Kelvo::ValidateTraitsVisitor check(reporter);
+        if (given) {
+            check.considerDocuments(documents);
+        }
+        for (const auto& document : documents) {
+            document->accept(check);
+        }
+        EXPECT_EQ(Kelvo::Testing::errorsOf(*reporter), (Errors{{20017, 10, 10}, {20017, 10, 10}, {20017, 2, 10}}))
+            << (given ? "documents given" : "document by document");
     }
 }
 

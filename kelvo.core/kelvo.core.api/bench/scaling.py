@@ -159,6 +159,23 @@ def trait_chain_takers(n, _):
     return Case("M0", text=text)
 
 
+def chain_taking_based_traits(n, _):
+    # An extends chain of n models, each taking a trait with a base of its
+    # own: every level's trait is checked against all those up its chain.
+    text = "".join("trait B%d:\n    b%d is Real: 0\ntrait T%d is B%d:\n    t%d is Real: 1\n" % (i, i, i, i, i)
+                   for i in range(n))
+    text += "M0:\n    with T0\n" + "".join("M%d is M%d:\n    with T%d\n" % (i, i - 1, i) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
+def trait_chain_member_types(n, _):
+    # A chain of n traits, each giving the bottom trait's member a value of
+    # its own, and a model holding a member of every trait's type.
+    text = "trait T0:\n    t0 is Real: 0\n" + "".join("trait T%d is T%d:\n    t0: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    m%d is T%d\n" % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
 def const_chain(n, _):
     # A chain of n const models, each extending the one before, whose last
     # one n members of the root read.
@@ -846,6 +863,8 @@ DIMENSIONS = [
     ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
+    ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
+    ("trait-chain-member-types", trait_chain_member_types, "analysis"),
     ("const-chain", const_chain, "analysis"),
     ("const-held-chain", const_held_chain, "analysis"),
     ("containment-depth", containment_depth, "analysis"),

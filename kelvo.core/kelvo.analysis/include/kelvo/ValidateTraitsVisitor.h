@@ -3,7 +3,10 @@
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Node.h>
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace Kelvo {
 
@@ -14,6 +17,11 @@ class ValidateTraitsVisitor : public NodeVisitor {
 public:
     explicit ValidateTraitsVisitor(std::shared_ptr<ErrorReporter> reporter);
     ~ValidateTraitsVisitor() override;
+
+    // The documents the walk visits: the conflicts of all their models are
+    // then counted in one pass over every extends chain, shared where chains
+    // meet. Without them each visited document is counted on its own.
+    void considerDocuments(std::vector<DocPtr> const& documents);
 
     void visitDocument(DocPtr const& node) override;
     void visitModelDeclaration(ModelDeclPtr const& node) override;
@@ -31,8 +39,24 @@ private:
     struct ConflictTable;
     static ConflictTable conflictTableOf(ModelDeclPtr const& model);
     void validateTraitConflicts(ModelDeclPtr const& model, TraitImplPtr const& impl, ConflictTable& table);
+    // Reports SharedBaseTrait `times` times on `impl` of `model`.
+    void reportSharing(ModelDeclaration& model, TraitImpl& impl, std::size_t times);
+    // Counts, for every model reached from `seeds` up their extends chains,
+    // how many other implementations each of its own shares a base with.
+    void countConflicts(std::vector<ModelDeclaration*> const& seeds);
+    // How many others the k-th implementation of `model` shares a base with.
+    std::size_t sharingOf(ModelDeclaration* model, std::size_t k);
 
     std::shared_ptr<ErrorReporter> reporter;
+    std::vector<DocPtr> documents;
+    DocPtr visited_document;
+    bool documents_counted = false;
+    Document const* counted_document = nullptr;
+    // Where each trait's base chain ends, for the whole walk.
+    struct Terminals;
+    std::unique_ptr<Terminals> terminals;
+    // Per model, aligned with its implementations: how many others each shares a base with.
+    std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> sharing;
 };
 
 }  // namespace Kelvo
