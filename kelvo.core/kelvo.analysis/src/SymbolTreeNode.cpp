@@ -369,7 +369,7 @@ ModelDeclPtr grownModelOf(VarAssignment& declaration) {
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
-    if (member->getOperatorToken().type != TokenType::Becomes) {
+    if (member->operatorType() != TokenType::Becomes) {
         return nullptr;
     }
     auto& declarations = member->getLhsDeclarations();
@@ -1158,7 +1158,7 @@ private:
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
             return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                   line.getOperatorToken().type == TokenType::Becomes || (held && !flatModel(*held));
+                   line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
         });
     }
 
@@ -1556,7 +1556,7 @@ private:
             VarAssignPtr const& declaration = at.node->declaration;
             // A narrowing that gives its own value replaces what the value
             // kept there.
-            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
+            if (declaration && declaration->operatorType() == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
@@ -2008,9 +2008,8 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 namespace {
 
 bool refusedNarrowingAlone(VarAssignment& line) {
-    return line.getOperatorToken().type == TokenType::Becomes && !line.getLhsDeclarations().empty() &&
-           !line.isValueLost() && !line.getValue() && line.getNestedAssignments().empty() &&
-           line.getAnnotations().empty();
+    return line.operatorType() == TokenType::Becomes && !line.getLhsDeclarations().empty() && !line.isValueLost() &&
+           !line.getValue() && line.getNestedAssignments().empty() && line.getAnnotations().empty();
 }
 
 }  // namespace
@@ -2180,7 +2179,7 @@ VarAssignment& firstRefusingNarrowing(VarAssignment& latest, Type& given) {
     VarAssignment* chosen = &latest;
     std::unordered_set<VarAssignment const*> seen;
     for (VarAssignment* line = &latest;
-         line && line->getOperatorToken().type == TokenType::Becomes && seen.insert(line).second;) {
+         line && line->operatorType() == TokenType::Becomes && seen.insert(line).second;) {
         TypePtr narrowed = line->getType();
         if (narrowed && !given.isAssignableTo(narrowed)) {
             chosen = line;
@@ -2237,8 +2236,7 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     // only because a model derived from that body narrowed the symbol's
     // type. That is the narrowing line's error, reported once for each
     // value it refuses, however often the model is grown.
-    if (!reporter() || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
-        !refusesValueOf(path)) {
+    if (!reporter() || !declaration || declaration->operatorType() != TokenType::Becomes || !refusesValueOf(path)) {
         return;
     }
     SymTreePtr owner = lockTree();
@@ -2292,7 +2290,7 @@ bool writesIntoObject(std::vector<VarAssignPtr> const& lines) {
         if (!line) {
             continue;
         }
-        if (line->getValue() || (line->hasDeclaredType() && line->getOperatorToken().type != TokenType::Becomes)) {
+        if (line->getValue() || (line->hasDeclaredType() && line->operatorType() != TokenType::Becomes)) {
             return true;
         }
         for (VarAssignPtr const& nested : line->getNestedAssignments()) {
@@ -2422,7 +2420,7 @@ void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
     // value, at its segment that names the member holding it.
     for (auto const& [name, child] : children) {
         VarAssignPtr const& line = child->declaration;
-        if (!line || child->max_path || line->getOperatorToken().type == TokenType::Becomes) {
+        if (!line || child->max_path || line->operatorType() == TokenType::Becomes) {
             continue;
         }
         // Annotations of a line declaring no object were refused at them
@@ -2499,7 +2497,7 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
         Pending at = std::move(pending.back());
         pending.pop_back();
         VarAssignPtr const& line = at.node->declaration;
-        auto written = line && !at.node->max_path && line->getOperatorToken().type != TokenType::Becomes
+        auto written = line && !at.node->max_path && line->operatorType() != TokenType::Becomes
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
@@ -2908,8 +2906,7 @@ bool detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
         if (names[i] == "this") {
             continue;
         }
-        // The tree owns its nodes: a plain pointer outlives the handle.
-        at = at->get_child(names[i]).get();
+        at = at->childNode(names[i]);
         if (!at) {
             return false;
         }

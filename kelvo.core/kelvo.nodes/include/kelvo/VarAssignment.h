@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -40,6 +41,10 @@ public:
     detail::SegmentList const& compactTypeSegments() const { return type_segments; }
 #endif
     Token getOperatorToken() const;
+#ifndef SWIG
+    // The operator's kind alone, read in place without building its token.
+    TokenType operatorType() const { return operator_token.type(); }
+#endif
     std::vector<AnnotationPtr>& getAnnotations();
     std::vector<VarAssignPtr>& getNestedAssignments();
     ExprPtr getValue() const;
@@ -59,6 +64,12 @@ public:
 
     std::vector<VarAssignPtr>& getLhsDeclarations();
     void setLhsDeclarations(std::vector<VarAssignPtr> const& lhs_declarations);
+#ifndef SWIG
+    // The same, taking over a list the caller is done with.
+    void setLhsDeclarations(std::vector<VarAssignPtr>&& lhs_declarations) {
+        this->lhs_declarations = std::move(lhs_declarations);
+    }
+#endif
     TypePtr getType() const;
     void setType(TypePtr type);
     DocPtr getOwningDocument() const;
