@@ -386,7 +386,7 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (ExprPtr value = node->getValue()) {
         value->accept(*this);
         TypePtr resolved = node->getResolvedType();
-        TypePtr value_type = value->getType();
+        TypePtr const& value_type = value->typeRef();
         if (resolved && value->isValid() && value_type) {
             // A "becomes" line naming a const model gives the member that
             // model's one instance: whether it agrees with what a base

@@ -2157,7 +2157,10 @@ bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
         return false;
     }
     ExprPtr value = path.getLastValue();
-    TypePtr value_type = value ? value->getType() : nullptr;
+    if (!value) {
+        return false;
+    }
+    TypePtr const& value_type = value->typeRef();
     // The path was grown down to this node, so the declared type is this
     // node's; a path of one element is a root and has its own type.
     TypePtr declared;

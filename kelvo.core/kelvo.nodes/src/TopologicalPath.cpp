@@ -837,8 +837,10 @@ void TopologicalPath::trimTrailingRepeats() {
     if (size() == 0) {
         return;
     }
-    const NodePtr last = lastElement().node;
-    while (size() > 0 && lastElement().node == last) {
+    // Compared by address: the nodes are the document's, and none is made
+    // while the repeats are dropped.
+    Node const* const last = lastElement().node.get();
+    while (size() > 0 && lastElement().node.get() == last) {
         if (lastElement().isMember()) {
             --member_count;
         }
