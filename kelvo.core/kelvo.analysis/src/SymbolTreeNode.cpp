@@ -26,9 +26,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -599,7 +601,13 @@ namespace {
 // linear.
 constexpr std::size_t scan_limit = 8;
 
-using NameIndex = std::unique_ptr<std::unordered_map<std::string, std::size_t>>;
+// Looked up by the name as read, without a string made for each lookup.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+using NameIndex = std::unique_ptr<NameMap>;
 
 template <typename T>
 std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, NameIndex const& index,
@@ -612,7 +620,7 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, Nam
         }
         return entries.size();
     }
-    auto it = index->find(std::string(name));
+    auto it = index->find(name);
     return it == index->end() ? entries.size() : it->second;
 }
 
@@ -626,7 +634,7 @@ void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex const& 
         index->emplace(entries.back().first, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
         NameIndex& made = slot();
-        made = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        made = std::make_unique<NameMap>();
         made->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             made->emplace(entries[i].first, i);
@@ -665,16 +673,18 @@ SymbolTreeNode::AnnotationPaths const& SymbolTreeNode::annotationPaths() const {
 // the models contain each other: its nodes are released in a loop, not by
 // nested destructors. A node that someone else still holds keeps its children.
 SymbolTreeNode::~SymbolTreeNode() {
+    // Only children still held are listed: a node released by this loop
+    // has given its children up already, and its own release lists none.
     std::vector<SymTreeNodePtr> pending;
     for (auto& entry : children) {
-        pending.push_back(std::move(entry.second));
+        if (entry.second) pending.push_back(std::move(entry.second));
     }
     while (!pending.empty()) {
         SymTreeNodePtr node = std::move(pending.back());
         pending.pop_back();
-        if (node && node.use_count() == 1) {
+        if (node.use_count() == 1) {
             for (auto& entry : node->children) {
-                pending.push_back(std::move(entry.second));
+                if (entry.second) pending.push_back(std::move(entry.second));
             }
         }
     }
