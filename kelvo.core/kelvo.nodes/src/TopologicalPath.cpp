@@ -86,11 +86,12 @@ TypePtr TopologicalPath::Element::getType() const {
         case NodeType::ModelDeclaration: return node->asModelDeclaration();
         case NodeType::TraitImpl: return node->asTraitImpl()->getTraitModel();
         case NodeType::VarAssignment: {
-            VarAssignPtr assignment = node->asVarAssignment();
-            if (TypePtr type = assignment->getType()) {
+            // The kind says what the node is: no shared handle is needed to read it.
+            auto& assignment = static_cast<VarAssignment&>(*node);
+            if (TypePtr type = assignment.getType()) {
                 return type;
             }
-            auto& declarations = assignment->getLhsDeclarations();
+            auto& declarations = assignment.getLhsDeclarations();
             if (index < declarations.size() && declarations[index]) {
                 return declarations[index]->getType();
             }
@@ -105,8 +106,8 @@ TypePtr TopologicalPath::Element::getType() const {
 }
 
 ExprPtr TopologicalPath::Element::getValue() const {
-    if (node && node->isVarAssignment()) {
-        return node->asVarAssignment()->getValue();
+    if (node && node->getNodeType() == NodeType::VarAssignment) {
+        return static_cast<VarAssignment const&>(*node).getValue();
     }
     return nullptr;
 }
