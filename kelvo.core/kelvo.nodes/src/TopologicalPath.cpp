@@ -54,15 +54,20 @@ DocPtr TopologicalPath::Element::getOwningDocument() const {
                 return owner->getOwningDocument();
             }
             return nullptr;
-        case NodeType::VarAssignment:
+        case NodeType::VarAssignment: {
             // A nested line of a document-level value has no link of its own:
             // it lies in the file of the line around it.
-            for (VarAssignPtr line = node->asVarAssignment(); line; line = line->getOuterAssignment()) {
+            auto const& own = static_cast<VarAssignment const&>(*node);
+            if (DocPtr document = own.getOwningDocument()) {
+                return document;
+            }
+            for (VarAssignPtr line = own.getOuterAssignment(); line; line = line->getOuterAssignment()) {
                 if (DocPtr document = line->getOwningDocument()) {
                     return document;
                 }
             }
             return nullptr;
+        }
         case NodeType::Annotation: return node->asAnnotation()->getOwningDocument();
         default: return nullptr;
     }
@@ -893,7 +898,7 @@ bool TopologicalPath::lastHasDeclaredType() const {
         return false;
     }
     NodePtr const& node = lastElement().node;
-    return node && node->isVarAssignment() && node->asVarAssignment()->hasDeclaredType();
+    return node && node->isVarAssignment() && static_cast<VarAssignment const&>(*node).hasDeclaredType();
 }
 
 void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {
