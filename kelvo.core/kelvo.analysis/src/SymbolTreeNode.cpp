@@ -843,9 +843,9 @@ public:
             GrowthStep step = std::move(steps.back());
             steps.pop_back();
             switch (step.kind) {
-                case GrowthStep::Kind::Enter: enter(std::move(step)); break;
-                case GrowthStep::Kind::Types: types(std::move(step)); break;
-                case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Enter: enter(step); break;
+                case GrowthStep::Kind::Types: types(step); break;
+                case GrowthStep::Kind::Inherited: inherited(step); break;
                 case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
                 case GrowthStep::Kind::Leave: leave(step); break;
             }
@@ -885,7 +885,7 @@ private:
         }
     }
 
-    void enter(GrowthStep step) {
+    void enter(GrowthStep& step) {
         TopoPathPtr const& path = step.path;
         SymbolTreeNode& node = *step.node;
         if (!path || path->size() == 0) {
@@ -901,7 +901,7 @@ private:
             return;
         }
         if (max_paths) {
-            enterValues(std::move(step));
+            enterValues(step);
             return;
         }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
@@ -1019,7 +1019,7 @@ private:
     // from its parent, so the growth ends with the tree of the first phase;
     // a member where that phase met a model again through itself is left
     // out, and a model met again in one node's own chain is not entered.
-    void enterValues(GrowthStep step) {
+    void enterValues(GrowthStep& step) {
         SymbolTreeNode& node = *step.node;
         struct Open {
             TopoPathPtr path;
@@ -1684,7 +1684,7 @@ private:
     // its narrower model gives the members below it before the holder's type
     // is grown, as a line in the holder's nested block does, so the declared
     // type of each member below is the one an outer line gives.
-    void types(GrowthStep step) {
+    void types(GrowthStep& step) {
         SymbolTreeNode& node = *step.node;
         std::vector<VarAssignPtr> const& members = *step.members;
         while (step.next < members.size() || (!max_paths && step.dotted)) {
@@ -1786,7 +1786,7 @@ private:
         }
     }
 
-    void inherited(GrowthStep step) {
+    void inherited(GrowthStep& step) {
         if (!step.listed) {
             step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
                                           [this](Node const& base) { return holds(traits_on_path, &base); });
