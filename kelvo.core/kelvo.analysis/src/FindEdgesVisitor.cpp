@@ -46,7 +46,7 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path, std::function<Symbol
     if (!path || !tree) {
         return;
     }
-    ExprPtr value = path->getLastValue();
+    ExprPtr const& value = path->lastValueRef();
     if (!value) {
         return;
     }

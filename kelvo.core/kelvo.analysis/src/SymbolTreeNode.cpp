@@ -2058,7 +2058,7 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             member_path = TopologicalPath::extend(path, member);
             declared->emplace(node, member_path);
         }
-        ExprPtr value = member->getValue();
+        ExprPtr const& value = member->valueRef();
         // Lines below a member that holds a reference (a const model's,
         // written or not, or an object another value names) would write
         // into the object referred to: they are refused, not dropped.
@@ -2166,7 +2166,7 @@ bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
     if (treeGone()) {
         return false;
     }
-    ExprPtr value = path.getLastValue();
+    ExprPtr const& value = path.lastValueRef();
     if (!value) {
         return false;
     }

@@ -894,6 +894,16 @@ TypePtr TopologicalPath::getLastType() const { return size() == 0 ? nullptr : la
 
 ExprPtr TopologicalPath::getLastValue() const { return size() == 0 ? nullptr : lastElement().getValue(); }
 
+ExprPtr const& TopologicalPath::lastValueRef() const {
+    static ExprPtr const none;
+    if (size() == 0) {
+        return none;
+    }
+    NodePtr const& node = lastElement().node;
+    return node && node->getNodeType() == NodeType::VarAssignment ? static_cast<VarAssignment const&>(*node).valueRef()
+                                                                  : none;
+}
+
 bool TopologicalPath::lastHasDeclaredType() const {
     if (size() == 0) {
         return false;

@@ -48,6 +48,10 @@ public:
     std::vector<AnnotationPtr>& getAnnotations();
     std::vector<VarAssignPtr>& getNestedAssignments();
     ExprPtr getValue() const;
+#ifndef SWIG
+    // The value read in place, for checks that do not keep it.
+    ExprPtr const& valueRef() const { return value; }
+#endif
     void setValue(ExprPtr value);
 #ifndef SWIG
     // A line whose value the parser could not read (its error is reported):
