@@ -2337,9 +2337,9 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
     // refused where it was written names no object: that error is the one
     // of the fault.
     auto refers = [](SymbolTreeNode const& node) {
-        ExprPtr value = node.max_path ? node.max_path->getLastValue() : nullptr;
-        TypePtr type = node.declaration ? node.declaration->getResolvedType() : nullptr;
-        return node.max_path && !(value && !value->getType()) && detail::holdsSharedObject(type.get(), value.get());
+        Expression* value = node.max_path ? node.max_path->lastValueRef().get() : nullptr;
+        Type const* type = node.declaration ? node.declaration->resolvedTypeRef().get() : nullptr;
+        return node.max_path && !(value && !value->typeRef()) && detail::holdsSharedObject(type, value);
     };
     // With the bodies of the line (`own`): the first member along the line
     // that another body gave a value, where the line is overridden. A value
@@ -2698,7 +2698,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 }
                 return false;
             }
-            TypePtr resolved = node.declaration->getResolvedType();
+            TypePtr const& resolved = node.declaration->resolvedTypeRef();
             // Below a value, or a const model's one instance, nothing is
             // missing: members declared there are refused as written into it.
             if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
@@ -2881,7 +2881,7 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
             // The root of a document-level variable is already the path's first element.
             const bool ends_at_declaration = lastNode(path) == declaration;
             const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
-            TypePtr resolved = declaration->getResolvedType();
+            TypePtr const& resolved = declaration->resolvedTypeRef();
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
             const bool empty_model = model && empty_models.isEmpty(*model);
             // A leaf of a non-empty type adds nothing: the path is left as it is

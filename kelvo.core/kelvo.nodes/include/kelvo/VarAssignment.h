@@ -98,6 +98,10 @@ public:
     VarAssignment const* declaringLine();
     // The bound type, else the type of the last left-hand declaration.
     TypePtr getResolvedType() const;
+#ifndef SWIG
+    // The same, read in place.
+    TypePtr const& resolvedTypeRef() const;
+#endif
 
     // Segments and left-hand declarations of the enclosing lines first, outermost first.
     void collectFullSegments(TokenVector& out) const;
