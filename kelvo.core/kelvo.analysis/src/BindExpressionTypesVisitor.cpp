@@ -386,12 +386,12 @@ void BindExpressionTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (ExprPtr value = node->getValue()) {
         value->accept(*this);
         TypePtr resolved = node->getResolvedType();
-        TypePtr value_type = value->getType();
+        TypePtr const& value_type = value->typeRef();
         if (resolved && value->isValid() && value_type) {
             // A "becomes" line naming a const model gives the member that
             // model's one instance: whether it agrees with what a base
             // writes below the member was checked with the line's type.
-            const bool becomes_const = node->getOperatorToken().type == TokenType::Becomes;
+            const bool becomes_const = node->operatorType() == TokenType::Becomes;
             if (!becomes_const && redefinesInherited(*node)) {
                 reportMismatchText(value->getBeginToken(),
                                    node->getFullPathAsString() +
@@ -445,10 +445,10 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
     if (!node || !node->isValid()) {
         return;
     }
-    Token const token = node->getToken();
-    switch (token.type) {
+    // Only a name needs the token itself; literals are typed by its kind.
+    switch (node->tokenType()) {
         case TokenType::Number:
-            if (token.lexeme.find_first_of(".eE") != std::string::npos) {
+            if (node->lexeme().find_first_of(".eE") != std::string_view::npos) {
                 node->setType(real_type);
             } else {
                 node->setType(int_type);
@@ -462,6 +462,7 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         default: return;
     }
 
+    Token const token = node->getToken();
     if (token.lexeme == "this") {
         NodePtr owner_node;
         if (TypePtr type = ownerType(&owner_node)) {
@@ -961,7 +962,7 @@ void BindExpressionTypesVisitor::visitUnary(UnaryPtr const& node) {
         node->setType(type);
         return;
     }
-    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, type, nullptr);
+    OpOverloadPtr overload = findOverload(node->operatorType(), type, nullptr);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);
@@ -1007,7 +1008,7 @@ void BindExpressionTypesVisitor::bindOperation(BinaryOpPtr const& node) {
     if (left_primitive && right_primitive) {
         const auto kl = left_primitive->getKind();
         const auto kr = right_primitive->getKind();
-        if (node->getOperatorToken().type == TokenType::Slash) {
+        if (node->operatorType() == TokenType::Slash) {
             node->setType(analysis_context ? TypePtr(analysis_context->primitive_type_real()) : TypePtr(real_type));
         } else if (kl == kr) {
             node->setType(left);
@@ -1021,7 +1022,7 @@ void BindExpressionTypesVisitor::bindOperation(BinaryOpPtr const& node) {
         }
         return;
     }
-    OpOverloadPtr overload = findOverload(node->getOperatorToken().type, left, right);
+    OpOverloadPtr overload = findOverload(node->operatorType(), left, right);
     if (!bindOverload(node, overload)) {
         reportErrorAtToken(ErrorCodes::TypeMismatch, node->getBeginToken());
         node->setValid(false);

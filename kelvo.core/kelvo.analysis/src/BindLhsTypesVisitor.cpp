@@ -59,7 +59,7 @@ private:
             pending.pop_back();
             if (line->isValid() && line->isMemberAssignment()) {
                 Below& below = lines[line->getFullPathAsStringSkipLast()];
-                if (line->getOperatorToken().type == TokenType::Becomes) {
+                if (line->operatorType() == TokenType::Becomes) {
                     below.narrowings.push_back(line);
                 } else {
                     below.assigned = true;
@@ -163,7 +163,7 @@ void appendTokens(TokenVector& out, detail::SegmentList const& segments) {
 // A narrowing refused by this pass declares nothing: a line through its path
 // finds the declaration the member keeps.
 VarAssignPtr unlessRefusedNarrowing(VarAssignPtr found) {
-    return found && !found->isValid() && found->getOperatorToken().type == TokenType::Becomes ? nullptr : found;
+    return found && !found->isValid() && found->operatorType() == TokenType::Becomes ? nullptr : found;
 }
 
 // Whether `line` is the trait's own line that `copy` was cloned from.
@@ -258,16 +258,17 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
     if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
         return false;
     }
-    node->setLhsDeclarations(declarations);
-    if (node->getOperatorToken().type != TokenType::Becomes) {
+    if (node->operatorType() != TokenType::Becomes) {
+        node->setLhsDeclarations(std::move(declarations));
         return true;
     }
+    node->setLhsDeclarations(declarations);
     return checkBecomesType(*node, declarations);
 }
 
 bool BindLhsTypesVisitor::resolveLhsDeclarations(VarAssignPtr const& node, ModelDeclPtr const& model,
                                                  LhsPlacement const& at, std::vector<VarAssignPtr>& declarations) {
-    const TokenType op = node->getOperatorToken().type;
+    const TokenType op = node->operatorType();
     ModelDeclPtr scope = model;
     std::size_t reach = 0;
     for (std::size_t i = 0; i < at.count; ++i) {
@@ -300,7 +301,7 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     TokenVector const& full = enclosing_full;
     const std::size_t k = at.outer + i;
     VarAssignPtr found;
-    if (i + 1 == at.count && node->getOperatorToken().type == TokenType::Becomes) {
+    if (i + 1 == at.count && node->operatorType() == TokenType::Becomes) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
     } else {
         // Along a long chain of base models, the pass's lookup memo indexes
@@ -325,7 +326,7 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
             found = unlessRefusedNarrowing(
                 type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
-            if (found && !unchecked && found->getOperatorToken().type == TokenType::Becomes &&
+            if (found && !unchecked && found->operatorType() == TokenType::Becomes &&
                 found->getLhsDeclarations().empty()) {
                 unchecked = std::exchange(found, nullptr);
             }
@@ -385,7 +386,7 @@ void BindLhsTypesVisitor::refuse(VarAssignment& node) {
     // so that its reads find the type the member keeps. The trait's line itself is shared by every
     // model taking the trait on and by later loads, and stays as written.
     ModelDeclPtr owner = node.getOwningModel();
-    if (!current_impl || !owner || !owner->isTrait() || node.getOperatorToken().type != TokenType::Becomes) {
+    if (!current_impl || !owner || !owner->isTrait() || node.operatorType() != TokenType::Becomes) {
         return;
     }
     VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));

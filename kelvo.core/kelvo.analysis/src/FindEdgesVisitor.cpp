@@ -46,7 +46,7 @@ void FindEdgesVisitor::findEdgesOf(TopoPathPtr const& path, std::function<Symbol
     if (!path || !tree) {
         return;
     }
-    ExprPtr value = path->getLastValue();
+    ExprPtr const& value = path->lastValueRef();
     if (!value) {
         return;
     }
@@ -138,11 +138,11 @@ void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     if (!node) {
         return;
     }
-    // The token is built on each request: ask for it once.
-    const Token token = node->getToken();
-    if (token.type != TokenType::Identifier) {
+    // The token is built on each request: only a name needs it, once.
+    if (node->tokenType() != TokenType::Identifier) {
         return;
     }
+    const Token token = node->getToken();
     Document* scope = document();
     NodePtr found = scope ? scope->nsLookupConstOrVar(token.lexeme) : nullptr;
     found_paths.clear();
@@ -153,7 +153,7 @@ void FindEdgesVisitor::visitConstant(ConstantPtr const& node) {
     } else if (found) {
         found_paths = tree->find_max_paths_under(TopologicalPath::create(found));
     } else if (SymbolTreeNode* owner = ownerNode()) {
-        if (SymTreeNodePtr child = owner->get_child(token.lexeme)) {
+        if (SymbolTreeNode* child = owner->childNode(token.lexeme)) {
             child->collect_max_paths(found_paths);
         }
     }

@@ -96,7 +96,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
-    if (assignment->getOperatorToken().type == TokenType::Is) {
+    if (assignment->operatorType() == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);

@@ -127,7 +127,7 @@ std::vector<TopoPathPtr> SymbolTree::find_max_paths_under(TopoPathPtr const& pat
 std::vector<TopoPathPtr> SymbolTree::find_member_max_paths(TopoPathPtr const& owner_path, Token const& token) const {
     std::vector<TopoPathPtr> out;
     if (SymTreeNodePtr node = locate(owner_path)) {
-        if (SymTreeNodePtr child = node->get_child(token.lexeme)) {
+        if (SymbolTreeNode* child = node->childNode(token.lexeme)) {
             child->collect_max_paths(out);
         }
     }

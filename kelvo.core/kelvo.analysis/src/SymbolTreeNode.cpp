@@ -26,9 +26,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -369,7 +371,7 @@ ModelDeclPtr grownModelOf(VarAssignment& declaration) {
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
-    if (member->getOperatorToken().type != TokenType::Becomes) {
+    if (member->operatorType() != TokenType::Becomes) {
         return nullptr;
     }
     auto& declarations = member->getLhsDeclarations();
@@ -599,7 +601,13 @@ namespace {
 // linear.
 constexpr std::size_t scan_limit = 8;
 
-using NameIndex = std::unique_ptr<std::unordered_map<std::string, std::size_t>>;
+// Looked up by the name as read, without a string made for each lookup.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+using NameIndex = std::unique_ptr<NameMap>;
 
 template <typename T>
 std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, NameIndex const& index,
@@ -612,7 +620,7 @@ std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, Nam
         }
         return entries.size();
     }
-    auto it = index->find(std::string(name));
+    auto it = index->find(name);
     return it == index->end() ? entries.size() : it->second;
 }
 
@@ -626,7 +634,7 @@ void addNamed(std::vector<std::pair<std::string, T>>& entries, NameIndex const& 
         index->emplace(entries.back().first, entries.size() - 1);
     } else if (entries.size() > scan_limit) {
         NameIndex& made = slot();
-        made = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        made = std::make_unique<NameMap>();
         made->reserve(entries.size() * 2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             made->emplace(entries[i].first, i);
@@ -665,16 +673,18 @@ SymbolTreeNode::AnnotationPaths const& SymbolTreeNode::annotationPaths() const {
 // the models contain each other: its nodes are released in a loop, not by
 // nested destructors. A node that someone else still holds keeps its children.
 SymbolTreeNode::~SymbolTreeNode() {
+    // Only children still held are listed: a node released by this loop
+    // has given its children up already, and its own release lists none.
     std::vector<SymTreeNodePtr> pending;
     for (auto& entry : children) {
-        pending.push_back(std::move(entry.second));
+        if (entry.second) pending.push_back(std::move(entry.second));
     }
     while (!pending.empty()) {
         SymTreeNodePtr node = std::move(pending.back());
         pending.pop_back();
-        if (node && node.use_count() == 1) {
+        if (node.use_count() == 1) {
             for (auto& entry : node->children) {
-                pending.push_back(std::move(entry.second));
+                if (entry.second) pending.push_back(std::move(entry.second));
             }
         }
     }
@@ -833,9 +843,9 @@ public:
             GrowthStep step = std::move(steps.back());
             steps.pop_back();
             switch (step.kind) {
-                case GrowthStep::Kind::Enter: enter(std::move(step)); break;
-                case GrowthStep::Kind::Types: types(std::move(step)); break;
-                case GrowthStep::Kind::Inherited: inherited(std::move(step)); break;
+                case GrowthStep::Kind::Enter: enter(step); break;
+                case GrowthStep::Kind::Types: types(step); break;
+                case GrowthStep::Kind::Inherited: inherited(step); break;
                 case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
                 case GrowthStep::Kind::Leave: leave(step); break;
             }
@@ -875,7 +885,7 @@ private:
         }
     }
 
-    void enter(GrowthStep step) {
+    void enter(GrowthStep& step) {
         TopoPathPtr const& path = step.path;
         SymbolTreeNode& node = *step.node;
         if (!path || path->size() == 0) {
@@ -891,7 +901,7 @@ private:
             return;
         }
         if (max_paths) {
-            enterValues(std::move(step));
+            enterValues(step);
             return;
         }
         ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
@@ -1009,7 +1019,7 @@ private:
     // from its parent, so the growth ends with the tree of the first phase;
     // a member where that phase met a model again through itself is left
     // out, and a model met again in one node's own chain is not entered.
-    void enterValues(GrowthStep step) {
+    void enterValues(GrowthStep& step) {
         SymbolTreeNode& node = *step.node;
         struct Open {
             TopoPathPtr path;
@@ -1158,7 +1168,7 @@ private:
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
             return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                   line.getOperatorToken().type == TokenType::Becomes || (held && !flatModel(*held));
+                   line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
         });
     }
 
@@ -1557,7 +1567,7 @@ private:
             VarAssignPtr const& declaration = at.node->declaration;
             // A narrowing that gives its own value replaces what the value
             // kept there.
-            if (declaration && declaration->getOperatorToken().type == TokenType::Becomes && !at.node->max_path) {
+            if (declaration && declaration->operatorType() == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
                 TypePtr kept = typeAlong(value_type, names);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
@@ -1675,7 +1685,7 @@ private:
     // its narrower model gives the members below it before the holder's type
     // is grown, as a line in the holder's nested block does, so the declared
     // type of each member below is the one an outer line gives.
-    void types(GrowthStep step) {
+    void types(GrowthStep& step) {
         SymbolTreeNode& node = *step.node;
         std::vector<VarAssignPtr> const& members = *step.members;
         while (step.next < members.size() || (!max_paths && step.dotted)) {
@@ -1777,7 +1787,7 @@ private:
         }
     }
 
-    void inherited(GrowthStep step) {
+    void inherited(GrowthStep& step) {
         if (!step.listed) {
             step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
                                           [this](Node const& base) { return holds(traits_on_path, &base); });
@@ -2009,9 +2019,8 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
 namespace {
 
 bool refusedNarrowingAlone(VarAssignment& line) {
-    return line.getOperatorToken().type == TokenType::Becomes && !line.getLhsDeclarations().empty() &&
-           !line.isValueLost() && !line.getValue() && line.getNestedAssignments().empty() &&
-           line.getAnnotations().empty();
+    return line.operatorType() == TokenType::Becomes && !line.getLhsDeclarations().empty() && !line.isValueLost() &&
+           !line.getValue() && line.getNestedAssignments().empty() && line.getAnnotations().empty();
 }
 
 }  // namespace
@@ -2050,7 +2059,7 @@ void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vecto
             member_path = TopologicalPath::extend(path, member);
             declared->emplace(node, member_path);
         }
-        ExprPtr value = member->getValue();
+        ExprPtr const& value = member->valueRef();
         // Lines below a member that holds a reference (a const model's,
         // written or not, or an object another value names) would write
         // into the object referred to: they are refused, not dropped.
@@ -2158,8 +2167,11 @@ bool SymbolTreeNode::refusesValueOf(TopologicalPath const& path) const {
     if (treeGone()) {
         return false;
     }
-    ExprPtr value = path.getLastValue();
-    TypePtr value_type = value ? value->getType() : nullptr;
+    ExprPtr const& value = path.lastValueRef();
+    if (!value) {
+        return false;
+    }
+    TypePtr const& value_type = value->typeRef();
     // The path was grown down to this node, so the declared type is this
     // node's; a path of one element is a root and has its own type.
     TypePtr declared;
@@ -2181,7 +2193,7 @@ VarAssignment& firstRefusingNarrowing(VarAssignment& latest, Type& given) {
     VarAssignment* chosen = &latest;
     std::unordered_set<VarAssignment const*> seen;
     for (VarAssignment* line = &latest;
-         line && line->getOperatorToken().type == TokenType::Becomes && seen.insert(line).second;) {
+         line && line->operatorType() == TokenType::Becomes && seen.insert(line).second;) {
         TypePtr narrowed = line->getType();
         if (narrowed && !given.isAssignableTo(narrowed)) {
             chosen = line;
@@ -2238,8 +2250,7 @@ void SymbolTreeNode::reportValueNarrowedAway(VarAssignment const& member, Topolo
     // only because a model derived from that body narrowed the symbol's
     // type. That is the narrowing line's error, reported once for each
     // value it refuses, however often the model is grown.
-    if (!reporter() || !declaration || declaration->getOperatorToken().type != TokenType::Becomes ||
-        !refusesValueOf(path)) {
+    if (!reporter() || !declaration || declaration->operatorType() != TokenType::Becomes || !refusesValueOf(path)) {
         return;
     }
     SymTreePtr owner = lockTree();
@@ -2293,7 +2304,7 @@ bool writesIntoObject(std::vector<VarAssignPtr> const& lines) {
         if (!line) {
             continue;
         }
-        if (line->getValue() || (line->hasDeclaredType() && line->getOperatorToken().type != TokenType::Becomes)) {
+        if (line->getValue() || (line->hasDeclaredType() && line->operatorType() != TokenType::Becomes)) {
             return true;
         }
         for (VarAssignPtr const& nested : line->getNestedAssignments()) {
@@ -2327,9 +2338,9 @@ void SymbolTreeNode::reportWriteBelowReferenceGivenElsewhere(TopoPathPtr const& 
     // refused where it was written names no object: that error is the one
     // of the fault.
     auto refers = [](SymbolTreeNode const& node) {
-        ExprPtr value = node.max_path ? node.max_path->getLastValue() : nullptr;
-        TypePtr type = node.declaration ? node.declaration->getResolvedType() : nullptr;
-        return node.max_path && !(value && !value->getType()) && detail::holdsSharedObject(type.get(), value.get());
+        Expression* value = node.max_path ? node.max_path->lastValueRef().get() : nullptr;
+        Type const* type = node.declaration ? node.declaration->resolvedTypeRef().get() : nullptr;
+        return node.max_path && !(value && !value->typeRef()) && detail::holdsSharedObject(type, value);
     };
     // With the bodies of the line (`own`): the first member along the line
     // that another body gave a value, where the line is overridden. A value
@@ -2423,7 +2434,7 @@ void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
     // value, at its segment that names the member holding it.
     for (auto const& [name, child] : children) {
         VarAssignPtr const& line = child->declaration;
-        if (!line || child->max_path || line->getOperatorToken().type == TokenType::Becomes) {
+        if (!line || child->max_path || line->operatorType() == TokenType::Becomes) {
             continue;
         }
         // Annotations of a line declaring no object were refused at them
@@ -2500,7 +2511,7 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
         Pending at = std::move(pending.back());
         pending.pop_back();
         VarAssignPtr const& line = at.node->declaration;
-        auto written = line && !at.node->max_path && line->getOperatorToken().type != TokenType::Becomes
+        auto written = line && !at.node->max_path && line->operatorType() != TokenType::Becomes
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
@@ -2688,7 +2699,7 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
                 }
                 return false;
             }
-            TypePtr resolved = node.declaration->getResolvedType();
+            TypePtr const& resolved = node.declaration->resolvedTypeRef();
             // Below a value, or a const model's one instance, nothing is
             // missing: members declared there are refused as written into it.
             if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
@@ -2871,7 +2882,7 @@ void SymbolTreeNode::collect_empty_model_paths(std::vector<TopoPathPtr>& out, To
             // The root of a document-level variable is already the path's first element.
             const bool ends_at_declaration = lastNode(path) == declaration;
             const bool is_root_variable = ends_at_declaration && path->elementAt(0).node == NodePtr(declaration);
-            TypePtr resolved = declaration->getResolvedType();
+            TypePtr const& resolved = declaration->resolvedTypeRef();
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;
             const bool empty_model = model && empty_models.isEmpty(*model);
             // A leaf of a non-empty type adds nothing: the path is left as it is
@@ -2909,8 +2920,7 @@ bool detail::collectMaxPathsAlong(SymbolTreeNode const& node, std::vector<std::s
         if (names[i] == "this") {
             continue;
         }
-        // The tree owns its nodes: a plain pointer outlives the handle.
-        at = at->get_child(names[i]).get();
+        at = at->childNode(names[i]);
         if (!at) {
             return false;
         }

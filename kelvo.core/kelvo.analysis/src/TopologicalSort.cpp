@@ -173,8 +173,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
             for (; located <= i; ++located) {
                 SymbolTreeNode* before = located == 0 ? root : known[located - 1].tree_node;
                 auto const& element = *current[located];
-                known[located].tree_node = before && element.isMember() ? before->get_child(element.name).get()
-                                                                        : before;
+                known[located].tree_node = before && element.isMember() ? before->childNode(element.name) : before;
             }
             return known[i].tree_node;
         };
@@ -419,10 +418,7 @@ private:
         }
     }
 
-    static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) {
-        // The tree owns its nodes: a plain pointer outlives the handle.
-        return node.get_child(name).get();
-    }
+    static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) { return node.childNode(name); }
 
     SymbolTree const& tree;
     ElementList elements;  // of the path being walked

@@ -83,7 +83,7 @@ bool MemberAccess::isIdentifierPath() const {
         current = static_cast<MemberAccess const*>(current)->object.get();
     }
     return current != nullptr && current->isConstant() &&
-           static_cast<Constant const*>(current)->getToken().type == TokenType::Identifier;
+           static_cast<Constant const*>(current)->tokenType() == TokenType::Identifier;
 }
 
 bool MemberAccess::isIdentifierPathWithin(std::size_t most_dots) const {
@@ -95,7 +95,7 @@ bool MemberAccess::isIdentifierPathWithin(std::size_t most_dots) const {
         current = static_cast<MemberAccess const*>(current)->object.get();
     }
     return most_dots > 0 && current != nullptr && current->isConstant() &&
-           static_cast<Constant const*>(current)->getToken().type == TokenType::Identifier;
+           static_cast<Constant const*>(current)->tokenType() == TokenType::Identifier;
 }
 
 void MemberAccess::getSegments(TokenVector& out, bool skip_this) const {

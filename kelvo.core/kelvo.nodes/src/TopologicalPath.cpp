@@ -54,15 +54,20 @@ DocPtr TopologicalPath::Element::getOwningDocument() const {
                 return owner->getOwningDocument();
             }
             return nullptr;
-        case NodeType::VarAssignment:
+        case NodeType::VarAssignment: {
             // A nested line of a document-level value has no link of its own:
             // it lies in the file of the line around it.
-            for (VarAssignPtr line = node->asVarAssignment(); line; line = line->getOuterAssignment()) {
+            auto const& own = static_cast<VarAssignment const&>(*node);
+            if (DocPtr document = own.getOwningDocument()) {
+                return document;
+            }
+            for (VarAssignPtr line = own.getOuterAssignment(); line; line = line->getOuterAssignment()) {
                 if (DocPtr document = line->getOwningDocument()) {
                     return document;
                 }
             }
             return nullptr;
+        }
         case NodeType::Annotation: return node->asAnnotation()->getOwningDocument();
         default: return nullptr;
     }
@@ -86,11 +91,12 @@ TypePtr TopologicalPath::Element::getType() const {
         case NodeType::ModelDeclaration: return node->asModelDeclaration();
         case NodeType::TraitImpl: return node->asTraitImpl()->getTraitModel();
         case NodeType::VarAssignment: {
-            VarAssignPtr assignment = node->asVarAssignment();
-            if (TypePtr type = assignment->getType()) {
+            // The kind says what the node is: no shared handle is needed to read it.
+            auto& assignment = static_cast<VarAssignment&>(*node);
+            if (TypePtr type = assignment.getType()) {
                 return type;
             }
-            auto& declarations = assignment->getLhsDeclarations();
+            auto& declarations = assignment.getLhsDeclarations();
             if (index < declarations.size() && declarations[index]) {
                 return declarations[index]->getType();
             }
@@ -105,8 +111,8 @@ TypePtr TopologicalPath::Element::getType() const {
 }
 
 ExprPtr TopologicalPath::Element::getValue() const {
-    if (node && node->isVarAssignment()) {
-        return node->asVarAssignment()->getValue();
+    if (node && node->getNodeType() == NodeType::VarAssignment) {
+        return static_cast<VarAssignment const&>(*node).getValue();
     }
     return nullptr;
 }
@@ -152,12 +158,13 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
             // The kind says what the node is: no shared handle is needed to read it.
             detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
             for (std::size_t i = 0; i < segments.size(); ++i) {
-                elements.push_back(Element{node, nullptr, std::string(segments[i].lexeme), i});
+                // Made in place: no element is built to be moved in.
+                elements.emplace_back(node, nullptr, std::string(segments[i].lexeme), i);
             }
             return segments.size();
         }
         case NodeType::ModelDeclaration:
-        case NodeType::TraitImpl: elements.push_back(Element{node, nullptr, std::string(), 0}); return 0;
+        case NodeType::TraitImpl: elements.emplace_back(node, nullptr, std::string(), 0); return 0;
         case NodeType::Annotation:
             elements.push_back(Element{node, nullptr, node->asAnnotation()->getNameToken().lexeme, 1});
             return 1;
@@ -859,8 +866,10 @@ void TopologicalPath::trimTrailingRepeats() {
     if (size() == 0) {
         return;
     }
-    const NodePtr last = lastElement().node;
-    while (size() > 0 && lastElement().node == last) {
+    // Compared by address: the nodes are the document's, and none is made
+    // while the repeats are dropped.
+    Node const* const last = lastElement().node.get();
+    while (size() > 0 && lastElement().node.get() == last) {
         if (lastElement().isMember()) {
             --member_count;
         }
@@ -907,12 +916,22 @@ TypePtr TopologicalPath::getLastType() const { return size() == 0 ? nullptr : la
 
 ExprPtr TopologicalPath::getLastValue() const { return size() == 0 ? nullptr : lastElement().getValue(); }
 
+ExprPtr const& TopologicalPath::lastValueRef() const {
+    static ExprPtr const none;
+    if (size() == 0) {
+        return none;
+    }
+    NodePtr const& node = lastElement().node;
+    return node && node->getNodeType() == NodeType::VarAssignment ? static_cast<VarAssignment const&>(*node).valueRef()
+                                                                  : none;
+}
+
 bool TopologicalPath::lastHasDeclaredType() const {
     if (size() == 0) {
         return false;
     }
     NodePtr const& node = lastElement().node;
-    return node && node->isVarAssignment() && node->asVarAssignment()->hasDeclaredType();
+    return node && node->isVarAssignment() && static_cast<VarAssignment const&>(*node).hasDeclaredType();
 }
 
 void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types) {

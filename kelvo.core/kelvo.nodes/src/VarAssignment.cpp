@@ -231,14 +231,17 @@ VarAssignment const* VarAssignment::declaringLine() {
     return found;
 }
 
-TypePtr VarAssignment::getResolvedType() const {
+TypePtr VarAssignment::getResolvedType() const { return resolvedTypeRef(); }
+
+TypePtr const& VarAssignment::resolvedTypeRef() const {
+    static TypePtr const none;
     if (type) {
         return type;
     }
     if (!lhs_declarations.empty() && lhs_declarations.back()) {
-        return lhs_declarations.back()->getType();
+        return lhs_declarations.back()->type;
     }
-    return nullptr;
+    return none;
 }
 
 std::vector<VarAssignment const*> VarAssignment::outerChain() const {

@@ -83,6 +83,11 @@ public:
     VarAssignPtr get_declaration() const;
     TopoPathPtr get_max_path() const;
     SymTreeNodePtr get_child(std::string const& name) const;
+#ifndef SWIG
+    // The child called `name`, or null, as a plain pointer: the tree owns
+    // its nodes, so walks that hold no node past the tree take no handle.
+    SymbolTreeNode* childNode(std::string_view name) const { return child(name); }
+#endif
     // Child names in the order in which the children were created.
     std::vector<std::string> get_child_names() const;
     std::size_t get_child_count() const;

@@ -148,7 +148,7 @@ private:
     // declared type as expected type and no object for `this`; refuses one
     // already being evaluated (values that refer to each other).
     void evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr& assignment, const Kelvo::Token& use_token);
-    void visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token);
+    void visitNumber(const Kelvo::ConstantPtr& node);
     static void applyReturnType(const Any& value, const Kelvo::TypePtr& type);
     // The steps of a binary operation: built-in arithmetic on two primitive
     // operands, or the operator overload that analysis resolved, applied to

@@ -186,7 +186,7 @@ void Evaluator::assignMember(Kelvo::TopologicalPath& path, const ObjectPtr& targ
 }
 
 Any Evaluator::evalAssignedValue(Kelvo::TopologicalPath& path, const ObjectPtr& target) {
-    if (const Kelvo::ExprPtr expression = path.getLastValue()) {
+    if (const Kelvo::ExprPtr& expression = path.lastValueRef()) {
         Kelvo::TypePtr expected = path.lastElement().getType();
         // An initializer written for a symbol that a derived or outer body
         // narrowed (`becomes`) was kept because it fits the narrower type:

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
@@ -77,10 +78,12 @@ public:
     }
 
     void visitConstant(Kelvo::ConstantPtr const& node) override {
+        if (node->tokenType() != Kelvo::TokenType::Identifier) {
+            return;
+        }
         const Kelvo::Token token = node->getToken();
-        const Kelvo::TypePtr type = node->getType();
-        if (token.type != Kelvo::TokenType::Identifier || token.lexeme == "this" ||
-            (type && type->isMethodDeclaration())) {
+        const Kelvo::TypePtr& type = node->typeRef();
+        if (token.lexeme == "this" || (type && type->isMethodDeclaration())) {
             return;
         }
         found(document.nsLookupConstOrVar(token.lexeme));
@@ -697,22 +700,25 @@ void ExpressionEvaluator::evaluateDocumentValueInPlace(const Kelvo::VarAssignPtr
     current_document = std::move(saved_document);
 }
 
-void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelvo::Token& token) {
-    const Kelvo::TypePtr type = node->getType();
+void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node) {
+    const Kelvo::TypePtr& type = node->typeRef();
     if (!isPrimitive(type)) {
-        reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, token);
+        reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, node->getToken());
         return;
     }
-    const char* begin = token.lexeme.data();
-    const char* end = begin + token.lexeme.size();
+    // The number is read from the text in place; its token is built only
+    // for an error.
+    const std::string_view lexeme = node->lexeme();
+    const char* begin = lexeme.data();
+    const char* end = begin + lexeme.size();
     switch (primitiveKind(type)) {
         case Kelvo::PrimitiveType::Int: {
             std::int64_t value = 0;
             const auto [ptr, ec] = std::from_chars(begin, end, value);
             if (ec == std::errc::result_out_of_range) {
-                reportError(NumberOutOfRange, token);
+                reportError(NumberOutOfRange, node->getToken());
             } else if (ec != std::errc() || ptr != end) {
-                reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
+                reportError(Kelvo::ErrorCodes::UnexpectedToken, node->getToken());
             } else {
                 value_stack.emplace_back(value);
             }
@@ -724,9 +730,9 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
             // A trailing dot without fraction ("1.") still is the whole number.
             const bool whole = ptr == end || (ptr + 1 == end && *ptr == '.');
             if (ec == std::errc::result_out_of_range) {
-                reportError(NumberOutOfRange, token);
+                reportError(NumberOutOfRange, node->getToken());
             } else if (ec != std::errc() || !whole) {
-                reportError(Kelvo::ErrorCodes::UnexpectedToken, token);
+                reportError(Kelvo::ErrorCodes::UnexpectedToken, node->getToken());
             } else {
                 value_stack.emplace_back(value);
             }
@@ -734,7 +740,7 @@ void ExpressionEvaluator::visitNumber(const Kelvo::ConstantPtr& node, const Kelv
         }
         default:
             // A number bound as Bool or String: analysis never binds it so.
-            reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, token);
+            reportSilentFailure(Kelvo::ErrorCodes::UntypedValue, node->getToken());
             return;
     }
 }
@@ -744,19 +750,21 @@ void ExpressionEvaluator::visitConstant(Kelvo::ConstantPtr const& node) {
     // The first name of a dotted name is what the start read at the whole
     // name says it is: a declaration only when the start is that name alone.
     const PathPart part = std::exchange(path_part, PathPart::None);
-    const Kelvo::Token token = node->getToken();
-    switch (token.type) {
-        case Kelvo::TokenType::Number: visitNumber(node, token); return;
+    // Literals are read in place; the token is built for a name only.
+    const Kelvo::TokenType kind = node->tokenType();
+    switch (kind) {
+        case Kelvo::TokenType::Number: visitNumber(node); return;
         case Kelvo::TokenType::String:
         case Kelvo::TokenType::MultilineString: value_stack.emplace_back(node->asString()); return;
         case Kelvo::TokenType::True:
-        case Kelvo::TokenType::False: value_stack.emplace_back(token.type == Kelvo::TokenType::True); return;
+        case Kelvo::TokenType::False: value_stack.emplace_back(kind == Kelvo::TokenType::True); return;
         case Kelvo::TokenType::Identifier: break;
         default:
             SPDLOG_ERROR("Corrupt constant node");
-            reportSilentFailure(NoValue, token);
+            reportSilentFailure(NoValue, node->getToken());
             return;
     }
+    const Kelvo::Token token = node->getToken();
 
     const Kelvo::TypePtr type = node->getType();
     if (token.lexeme == "this" || (type && type->isMethodDeclaration())) {
@@ -1080,7 +1088,7 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
     // A missing operand or overload fails the whole chain before any operand
     // is computed, the topmost first.
     for (const Kelvo::BinaryOpPtr& operation : spine) {
-        if (!operation->getLhs() || !operation->getRhs()) {
+        if (!operation->lhsRef() || !operation->rhsRef()) {
             failed = true;
             return;
         }
@@ -1093,12 +1101,12 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
         }
     }
     const Kelvo::BinaryOp& bottom = *spine.back();
-    if (!acceptWith(bottom.getLhs(), operandType(bottom, 0))) {
+    if (!acceptWith(bottom.lhsRef(), operandType(bottom, 0))) {
         return;
     }
     for (auto at = spine.rbegin(); at != spine.rend(); ++at) {
         const Kelvo::BinaryOp& operation = **at;
-        const Kelvo::ExprPtr rhs = operation.getRhs();
+        const Kelvo::ExprPtr& rhs = operation.rhsRef();
         if (!acceptWith(rhs, operandType(operation, 1))) {
             value_stack.pop_back();
             return;
@@ -1117,14 +1125,14 @@ void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
 }
 
 bool ExpressionEvaluator::isBuiltIn(const Kelvo::BinaryOp& node) {
-    const Kelvo::ExprPtr lhs = node.getLhs();
-    const Kelvo::ExprPtr rhs = node.getRhs();
-    return lhs && rhs && isPrimitive(lhs->getType()) && isPrimitive(rhs->getType());
+    const Kelvo::ExprPtr& lhs = node.lhsRef();
+    const Kelvo::ExprPtr& rhs = node.rhsRef();
+    return lhs && rhs && isPrimitive(lhs->typeRef()) && isPrimitive(rhs->typeRef());
 }
 
 Kelvo::TypePtr ExpressionEvaluator::operandType(const Kelvo::BinaryOp& node, std::size_t operand) {
     if (isBuiltIn(node)) {
-        return operand == 0 ? node.getLhs()->getType() : node.getRhs()->getType();
+        return operand == 0 ? node.lhsRef()->typeRef() : node.rhsRef()->typeRef();
     }
     const ParamPtr& parameter = node.getOverload()->getParameters()[operand];
     return parameter ? parameter->getType() : nullptr;
@@ -1155,8 +1163,8 @@ void ExpressionEvaluator::applyPrimitiveBinaryOp(const Kelvo::BinaryOp& node, An
         reportError(NoResult, node.getOperatorToken());
         return;
     }
-    const Kelvo::TypePtr lhs_type = node.getLhs()->getType();
-    const Kelvo::TypePtr rhs_type = node.getRhs()->getType();
+    const Kelvo::TypePtr& lhs_type = node.lhsRef()->typeRef();
+    const Kelvo::TypePtr& rhs_type = node.rhsRef()->typeRef();
     const std::string op = node.getOperator();
     if (op == "/") {
         const double divisor = right.asReal();

@@ -21,6 +21,13 @@ public:
     ExprPtr getLhs() const;
     ExprPtr getRhs() const;
     Token getOperatorToken() const;
+#ifndef SWIG
+    // The operands and the operator's kind read in place, for walks that
+    // neither keep the operands nor need the operator's text.
+    ExprPtr const& lhsRef() const { return lhs; }
+    ExprPtr const& rhsRef() const { return rhs; }
+    TokenType operatorType() const { return operator_token.type(); }
+#endif
     // The operator's spelling.
     std::string getOperator() const;
 

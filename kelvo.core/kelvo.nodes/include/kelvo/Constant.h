@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Kelvo {
 
@@ -19,6 +20,11 @@ public:
     bool isModelReference() override;
 
     Token getToken() const;
+#ifndef SWIG
+    // The token's kind and text read in place, without building the token.
+    TokenType tokenType() const { return tokenRef().type(); }
+    std::string_view lexeme() const { return tokenRef().lexeme(); }
+#endif
     // The text of a string literal without its delimiters; empty for any
     // other kind of token.
     std::string asString() const;

@@ -30,6 +30,10 @@ public:
     void unbind() override;
 
     TypePtr getType() const;
+#ifndef SWIG
+    // The bound type read in place, for checks that do not keep it.
+    TypePtr const& typeRef() const { return type; }
+#endif
     void setType(TypePtr type);
 
     Token getBeginToken() const;

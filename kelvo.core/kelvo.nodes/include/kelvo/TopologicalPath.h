@@ -132,6 +132,10 @@ public:
     bool hasLoop() const;
     TypePtr getLastType() const;
     ExprPtr getLastValue() const;
+#ifndef SWIG
+    // The same, read in place: held by the last element's line.
+    ExprPtr const& lastValueRef() const;
+#endif
     bool lastHasDeclaredType() const;
     // One outer type per member element, in order; a list of another length
     // is logged and ignored.

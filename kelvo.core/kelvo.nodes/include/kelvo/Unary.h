@@ -19,6 +19,10 @@ public:
 
     ExprPtr getOperand() const;
     Token getOperatorToken() const;
+#ifndef SWIG
+    // The operator's kind alone, read in place without building its token.
+    TokenType operatorType() const { return operator_token.type(); }
+#endif
     std::string getOperator() const;
 
     OpOverloadPtr getOverload() const;

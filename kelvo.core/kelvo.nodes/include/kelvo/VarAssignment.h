@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -40,9 +41,17 @@ public:
     detail::SegmentList const& compactTypeSegments() const { return type_segments; }
 #endif
     Token getOperatorToken() const;
+#ifndef SWIG
+    // The operator's kind alone, read in place without building its token.
+    TokenType operatorType() const { return operator_token.type(); }
+#endif
     std::vector<AnnotationPtr>& getAnnotations();
     std::vector<VarAssignPtr>& getNestedAssignments();
     ExprPtr getValue() const;
+#ifndef SWIG
+    // The value read in place, for checks that do not keep it.
+    ExprPtr const& valueRef() const { return value; }
+#endif
     void setValue(ExprPtr value);
 #ifndef SWIG
     // A line whose value the parser could not read (its error is reported):
@@ -59,6 +68,12 @@ public:
 
     std::vector<VarAssignPtr>& getLhsDeclarations();
     void setLhsDeclarations(std::vector<VarAssignPtr> const& lhs_declarations);
+#ifndef SWIG
+    // The same, taking over a list the caller is done with.
+    void setLhsDeclarations(std::vector<VarAssignPtr>&& lhs_declarations) {
+        this->lhs_declarations = std::move(lhs_declarations);
+    }
+#endif
     TypePtr getType() const;
     void setType(TypePtr type);
     DocPtr getOwningDocument() const;
@@ -83,6 +98,10 @@ public:
     VarAssignment const* declaringLine();
     // The bound type, else the type of the last left-hand declaration.
     TypePtr getResolvedType() const;
+#ifndef SWIG
+    // The same, read in place.
+    TypePtr const& resolvedTypeRef() const;
+#endif
 
     // Segments and left-hand declarations of the enclosing lines first, outermost first.
     void collectFullSegments(TokenVector& out) const;
