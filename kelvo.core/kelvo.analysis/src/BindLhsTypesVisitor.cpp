@@ -600,14 +600,8 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
     TypePtr own = node.getType();
-    // A trait's line taken on by a model that narrows the member further in
-    // its own body asks for no more than the model gives: the model's line
-    // stands, as it would over a base's, and the trait's copy is set aside
-    // without an error.
-    const bool narrowed_further_by_taker = current_impl && owner && owner->isTrait() && own && inherited &&
-                                           inherited->isAssignableTo(own);
     if (own && inherited && !own->isAssignableTo(inherited)) {
-        if (reporter && !narrowed_further_by_taker && firstReportOf(node)) {
+        if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
                 ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
                 node.getFullPathAsString() + " becomes " + own->toString() + ", which is no " + inherited->toString()));

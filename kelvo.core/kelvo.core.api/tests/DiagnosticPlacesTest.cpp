@@ -1536,17 +1536,6 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
           {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M3\n    y is Int: bb.a.b.v\n"}},
          "X",
          {{"y", "2"}}},
-        {"ReadBelowATraitsNarrowing",
-         {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n"},
-          {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n    q is Int: a.b.v\n"}},
-         "D",
-         {{"q", "2"}, {"a.b.w", "1"}}},
-        {"ReadBelowATraitsNarrowingTakenOnByTwoModels",
-         {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\nP:\n    with T\n"},
-          {"Car/car.kelvo",
-           "D:\n    with T\n    a becomes M3\n    q is Int: a.b.v\n    p is P\n    r is Int: p.a.b.w\n"}},
-         "D",
-         {{"q", "2"}, {"r", "1"}, {"p.a.b.v", "undefined"}}},
         {"ReadBelowANarrowingOfATraitOfTheBase",
          {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n"},
           {"Car/car.kelvo", "D is B:\n    a becomes M3\n    q is Int: a.b.v\n"}},
@@ -1573,17 +1562,6 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
         }
     }
-    // A narrowing that does not agree (a sibling type of the trait's) is
-    // still one error.
-    ScratchDir dir;
-    dir.write("Car/config.kelvo", car_config);
-    dir.write("Car/layered.kelvo", std::string(layered) + "Ls is L0:\n    u is Int: 3\nMs is M:\n    b becomes Ls\n");
-    dir.write("Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n");
-    dir.write("Car/car.kelvo", "D:\n    with T\n    a becomes Ms\n");
-    KelvoContext context({dir.root.string()});
-    loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("D"), context);
-    ASSERT_EQ(context.getErrors().size(), 1u);
-    EXPECT_EQ(context.getErrors()[0]->getErrorCode(), ErrorCodes::TypeMismatch);
 }
 
 // After an unclosed triple-quoted text, a model that sets a member it never
