@@ -359,7 +359,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
+            // The taker's narrowing of a shorter path does not stand in for
+            // that copy: the line is checked as the trait wrote it.
             if (found && isWrittenLineOf(*found, node)) {
+                ModelDeclaration::FirstLineOnly first_line;
                 found = model->lookupDeclarationFromSegments(full, first, last);
                 if (found.get() == &node || (found && isWrittenLineOf(*found, node))) {
                     found = nullptr;
