@@ -1621,6 +1621,14 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          "D",
          {},
          {{20005, 4, 17, "Car/trait.kelvo"}}},
+        // A taker's narrowing that does not agree with the trait's is one error.
+        {"TraitsNarrowingUnderADisagreeingNarrowing",
+         {{"Car/sibling.kelvo", "Ls is L0:\n    u is Int: 3\nMs is M:\n    b becomes Ls\n"},
+          {"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes Ms\n"}},
+         "D",
+         {},
+         {{20005, 3, 17, "Car/trait.kelvo"}}},
         // Values written below a trait's nested narrowing keep their values
         // when the taker narrows the holder further.
         {"ValuesBelowATraitsNestedNarrowingUnderAFurtherNarrowing",
