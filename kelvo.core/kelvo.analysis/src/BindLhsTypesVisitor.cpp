@@ -220,13 +220,22 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
     return {begin, enclosing_full.size()};
 }
 
+namespace {
+// Whether `nearer`, a line met nearer the member, narrows `further` further.
+bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
+    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
+    TypePtr further_type = further ? further->getType() : nullptr;
+    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+           !further_type->isAssignableTo(nearer_type);
+}
+}  // namespace
+
 VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
+    // The first block whose type records the path gives its line; a block
+    // nearer the member that narrows the path further gives its own.
     VarAssignPtr found;
     std::size_t j = 0;
     for (auto const& enclosing : enclosing_assignments) {
-        if (found) {
-            break;
-        }
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
             VarAssignPtr const& declaration = declarations[ix];
@@ -235,7 +244,11 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
                                ? enclosing->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
-                found = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1, base + k);
+                VarAssignPtr in_type = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1,
+                                                                                 base + k);
+                if (!found || narrowsFurther(in_type, found)) {
+                    found = std::move(in_type);
+                }
             }
             ++j;
         }
@@ -310,8 +323,10 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = unlessRefusedNarrowing(seenHere(std::move(found)));
+    bool found_in_blocks = false;
     if (!found) {
         found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        found_in_blocks = found != nullptr;
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
@@ -321,15 +336,26 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     // A narrowing written in the model of an earlier segment, not yet checked
     // in its own model (it may come later in the text), stands only where it
     // narrows the declaration found further in: a refused one declares nothing.
+    // Once found there, a later segment's type, narrowed again nearer the
+    // member (`h.a becomes S` below a base's `a.b becomes T`), gives its
+    // own line where it narrows further, as a read through it finds.
+    const bool found_in_place = found != nullptr && !found_in_blocks;
     VarAssignPtr unchecked;
-    for (std::size_t q = nearest; !found && q < i; ++q) {
-        if (ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr)) {
-            found = unlessRefusedNarrowing(
-                type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
+    for (std::size_t q = nearest; !found_in_place && q < i; ++q) {
+        ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
+        if (!type_model) {
+            continue;
+        }
+        VarAssignPtr in_type = unlessRefusedNarrowing(
+            type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
+        if (!found) {
+            found = std::move(in_type);
             if (found && !unchecked && found->operatorType() == TokenType::Becomes &&
                 found->getLhsDeclarations().empty()) {
                 unchecked = std::exchange(found, nullptr);
             }
+        } else if (narrowsFurther(in_type, found)) {
+            found = std::move(in_type);
         }
     }
     if (unchecked) {
@@ -360,7 +386,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
+            // The taker's narrowing of a shorter path does not stand in for
+            // that copy: the line is checked as the trait wrote it.
             if (found && isWrittenLineOf(*found, node)) {
+                ModelDeclaration::FirstLineOnly first_line;
                 found = model->lookupDeclarationFromSegments(full, first, last);
                 if (found.get() == &node || (found && isWrittenLineOf(*found, node))) {
                     found = nullptr;
@@ -601,14 +630,8 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
     TypePtr own = node.getType();
-    // A trait's line taken on by a model that narrows the member further in
-    // its own body asks for no more than the model gives: the model's line
-    // stands, as it would over a base's, and the trait's copy is set aside
-    // without an error.
-    const bool narrowed_further_by_taker = current_impl && owner && owner->isTrait() && own && inherited &&
-                                           inherited->isAssignableTo(own);
     if (own && inherited && !own->isAssignableTo(inherited)) {
-        if (reporter && !narrowed_further_by_taker && firstReportOf(node)) {
+        if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
                 ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
                 node.getFullPathAsString() + " becomes " + own->toString() + ", which is no " + inherited->toString()));

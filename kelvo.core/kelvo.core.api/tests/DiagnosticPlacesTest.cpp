@@ -1507,55 +1507,154 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
         const char* model;
         // Dotted paths from the loaded object and the value each holds.
         std::vector<std::pair<const char*, const char*>> values;
+        // The errors expected, each with the file it is in.
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
     };
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
         "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n";
     const char* const dotted_base = "B:\n    a is M\n    a.b becomes L1\n";
+    // G<j> holds G<j+1> as `s` and narrows the path down to G<depth>'s `v`;
+    // H<j> is G<j> narrowing `s` and `s.s` to the H models below.
+    const int depth = 40;
+    std::string deep_narrowings;
+    auto dots = [](int n) {
+        std::string path;
+        for (int i = 0; i < n; ++i) path += i ? ".s" : "s";
+        return path;
+    };
+    for (int j = 0; j <= depth; ++j) {
+        deep_narrowings += "G" + std::to_string(j) + ":\n";
+        deep_narrowings += j < depth
+                               ? "    s is G" + std::to_string(j + 1) + "\n    " + dots(depth - j) + ".v becomes Int\n"
+                               : std::string("    v is Int: 1\n");
+    }
+    for (int j = 0; j <= depth; ++j) {
+        deep_narrowings += "H" + std::to_string(j) + " is G" + std::to_string(j) + ":\n";
+        for (int e = 1; e <= std::min(2, depth - j); ++e) {
+            deep_narrowings += "    " + dots(e) + " becomes H" + std::to_string(j + e) + "\n";
+        }
+        if (j == depth) deep_narrowings += "    w is Int: 0\n";
+    }
+    deep_narrowings += "X:\n    h is H0\n    q is Int: h." + dots(depth) + ".v\n";
     const Case cases[] = {
         {"ReadInTheNarrowingModel",
          {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M3\n    q is Int: a.b.v\n"}},
          "D",
-         {{"q", "2"}, {"a.b.w", "1"}}},
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
         {"ValueBelowInTheNarrowingModel",
          {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M3\n    a.b.v: 9\n"}},
          "D",
-         {{"a.b.v", "9"}}},
+         {{"a.b.v", "9"}},
+         {}},
         {"ReadInADerivedModelOfANestedNarrowing",
          {{"Car/base.kelvo", "B:\n    a is M:\n        b becomes L1\nD is B:\n    a becomes M3\n"},
           {"Car/car.kelvo", "E is D:\n    q is Int: a.b.v\n"}},
          "E",
-         {{"q", "2"}}},
+         {{"q", "2"}},
+         {}},
         {"ReadThroughAHolderNarrowedOnADottedLine",
          {{"Car/base.kelvo", dotted_base},
           {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes M3\n    y is Int: bb.a.b.v\n"}},
          "X",
-         {{"y", "2"}}},
+         {{"y", "2"}},
+         {}},
         {"ReadThroughAHolderNarrowedInItsBlock",
          {{"Car/base.kelvo", dotted_base},
           {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M3\n    y is Int: bb.a.b.v\n"}},
          "X",
-         {{"y", "2"}}},
-        {"ReadBelowATraitsNarrowing",
-         {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n"},
-          {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n    q is Int: a.b.v\n"}},
-         "D",
-         {{"q", "2"}, {"a.b.w", "1"}}},
-        {"ReadBelowATraitsNarrowingTakenOnByTwoModels",
-         {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\nP:\n    with T\n"},
-          {"Car/car.kelvo",
-           "D:\n    with T\n    a becomes M3\n    q is Int: a.b.v\n    p is P\n    r is Int: p.a.b.w\n"}},
-         "D",
-         {{"q", "2"}, {"r", "1"}, {"p.a.b.v", "undefined"}}},
+         {{"y", "2"}},
+         {}},
         {"ReadBelowANarrowingOfATraitOfTheBase",
          {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n"},
           {"Car/car.kelvo", "D is B:\n    a becomes M3\n    q is Int: a.b.v\n"}},
          "D",
-         {{"q", "2"}, {"a.b.v", "2"}}},
+         {{"q", "2"}, {"a.b.v", "2"}},
+         {}},
         {"NarrowingAsFarAsTheBase",
          {{"Car/base.kelvo", dotted_base}, {"Car/car.kelvo", "D is B:\n    a becomes M2\n    q is Int: a.b.w\n"}},
          "D",
-         {{"q", "1"}}},
+         {{"q", "1"}},
+         {}},
+        {"ValueBelowAHoldersNarrowingOnADottedLine",
+         {{"Car/base.kelvo", dotted_base},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes M3\n    bb.a.b.v: 6\n    y is Int: bb.a.b.v\n"}},
+         "X",
+         {{"y", "6"}, {"bb.a.b.v", "6"}},
+         {}},
+        {"ValueBelowAHoldersNarrowingInItsBlock",
+         {{"Car/base.kelvo", dotted_base},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M3\n        a.b.v: 6\n"}},
+         "X",
+         {{"bb.a.b.v", "6"}},
+         {}},
+        {"ValueInTheBlockOfAHoldersNarrowing",
+         {{"Car/base.kelvo", dotted_base},
+          {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes M3:\n            b.v: 6\n"}},
+         "X",
+         {{"bb.a.b.v", "6"}},
+         {}},
+        // A trait's own line that widens a member is an error wherever the
+        // narrower type comes from: its own lines, the taker's base, another
+        // trait.
+        {"TraitWideningItsOwnMember",
+         {{"Car/trait.kelvo", "trait T:\n    a is M3\n    a.b becomes L1\n"}, {"Car/car.kelvo", "D:\n    with T\n"}},
+         "D",
+         {},
+         {{20005, 3, 17, "Car/trait.kelvo"}}},
+        {"TraitWideningAMemberOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    x becomes L1\n"},
+          {"Car/car.kelvo", "B:\n    x is L2\nD is B:\n    with T\n    q is Int: x.v\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/trait.kelvo"}, {20004, 5, 17, "Car/car.kelvo"}}},
+        {"TraitWideningADottedNarrowingOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    a.b becomes L1\n"},
+          {"Car/car.kelvo", "B:\n    a is M\n    a.b becomes L2\nD is B:\n    with T\n    q is Int: a.b.v\n"}},
+         "D",
+         {},
+         {{20005, 2, 17, "Car/trait.kelvo"}, {20004, 6, 19, "Car/car.kelvo"}}},
+        {"TraitWideningAnotherTraitsMember",
+         {{"Car/trait.kelvo", "trait T0:\n    a is M3\ntrait T1:\n    a.b becomes L1\n"},
+          {"Car/car.kelvo", "D:\n    with T0\n    with T1\n"}},
+         "D",
+         {},
+         {{20005, 4, 17, "Car/trait.kelvo"}}},
+        // A taker's narrowing that does not agree with the trait's is one error.
+        {"TraitsNarrowingUnderADisagreeingNarrowing",
+         {{"Car/sibling.kelvo", "Ls is L0:\n    u is Int: 3\nMs is M:\n    b becomes Ls\n"},
+          {"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes Ms\n"}},
+         "D",
+         {},
+         {{20005, 3, 17, "Car/trait.kelvo"}}},
+        // Values written below a trait's nested narrowing keep their values
+        // when the taker narrows the holder further.
+        {"ValuesBelowATraitsNestedNarrowingUnderAFurtherNarrowing",
+         {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1:\n            w: 5\n            z: 7\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n    q is Int: a.b.w\n"}},
+         "D",
+         {{"q", "5"}, {"a.b.w", "5"}, {"a.b.z", "7"}},
+         {}},
+        // A trait's dotted narrowing that widens the taker's member stays an
+        // error, on the dotted line or the nested one.
+        {"TraitsDottedNarrowingWithValuesUnderAFurtherNarrowing",
+         {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1:\n        w: 5\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n"}},
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, 3, 17, "Car/trait.kelvo"}}},
+        {"TraitsNestedNarrowingWithValuesUnderADottedFurtherNarrowing",
+         {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1:\n            w: 5\n"},
+          {"Car/car.kelvo", "D:\n    with T\n    a.b becomes L2\n"}},
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, 3, 19, "Car/trait.kelvo"}}},
+        // A deep path whose every level has a base with a dotted line over
+        // the rest of the path and a derived type narrowing the next two
+        // levels: each level's lookup meets the narrowings below it again.
+        {"ReadBelowDeeplyNestedNarrowings", {{"Car/car.kelvo", deep_narrowings.c_str()}}, "X", {{"q", "1"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1567,23 +1666,16 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
         }
         KelvoContext context({dir.root.string()});
         auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
-        EXPECT_EQ(errorsOf(context.getErrors()), std::vector<ErrorAt>{});
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column, file] : c.errors) {
+            expected.push_back({code, line, column, (dir.root / file).string()});
+        }
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
         ASSERT_TRUE(root);
         for (const auto& [path, value] : c.values) {
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
         }
     }
-    // A narrowing that does not agree (a sibling type of the trait's) is
-    // still one error.
-    ScratchDir dir;
-    dir.write("Car/config.kelvo", car_config);
-    dir.write("Car/layered.kelvo", std::string(layered) + "Ls is L0:\n    u is Int: 3\nMs is M:\n    b becomes Ls\n");
-    dir.write("Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n");
-    dir.write("Car/car.kelvo", "D:\n    with T\n    a becomes Ms\n");
-    KelvoContext context({dir.root.string()});
-    loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("D"), context);
-    ASSERT_EQ(context.getErrors().size(), 1u);
-    EXPECT_EQ(context.getErrors()[0]->getErrorCode(), ErrorCodes::TypeMismatch);
 }
 
 // After an unclosed triple-quoted text, a model that sets a member it never

@@ -14,6 +14,7 @@
 #include "SegmentText.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -1089,6 +1090,14 @@ VarAssignPtr ModelDeclaration::lookupDeclaration(std::string const& symbol_path)
 }
 
 
+namespace {
+thread_local bool first_line_only = false;
+}  // namespace
+
+ModelDeclaration::FirstLineOnly::FirstLineOnly() : outer(first_line_only) { first_line_only = true; }
+
+ModelDeclaration::FirstLineOnly::~FirstLineOnly() { first_line_only = outer; }
+
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
 ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
@@ -1193,7 +1202,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             break;
         }
         if (VarAssignPtr declaration = own_declaration(*model)) {
-            return dots == 0 || model == this
+            return dots == 0 || model == this || first_line_only
                        ? declaration
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
         }
@@ -1208,7 +1217,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
                     declaration = trait->asSeenHere(std::move(declaration));
-                    return dots == 0
+                    return dots == 0 || first_line_only
                                ? declaration
                                : narrowedFurtherBelow(segments, first_ix, last_ix, model, true, std::move(declaration));
                 }
@@ -1241,6 +1250,39 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
     return lookupDeclarationMemoized(*memo, std::move(key));
 }
 
+namespace {
+// The answers of the lookups below narrowed prefixes made within the
+// outermost narrowedFurtherBelow on this thread, by model and rest of path.
+struct BelowMemo {
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> found;
+    // Puts a memo in place for the outermost call and takes it away after.
+    class Scope {
+    public:
+        explicit Scope(std::optional<BelowMemo>& storage);
+        ~Scope();
+        Scope(Scope const&) = delete;
+        Scope& operator=(Scope const&) = delete;
+
+    private:
+        bool owner = false;
+    };
+};
+thread_local BelowMemo* below_memo = nullptr;
+
+BelowMemo::Scope::Scope(std::optional<BelowMemo>& storage) {
+    if (!below_memo) {
+        below_memo = &storage.emplace();
+        owner = true;
+    }
+}
+
+BelowMemo::Scope::~Scope() {
+    if (owner) {
+        below_memo = nullptr;
+    }
+}
+}  // namespace
+
 VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix,
                                                     std::size_t last_ix, ModelDeclaration const* found_in,
                                                     bool in_trait, VarAssignPtr found) {
@@ -1253,6 +1295,13 @@ VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments,
     if (!found_type || first_ix >= last) {
         return found;
     }
+    // The lookup of the rest of the path below a narrowed prefix meets the
+    // same narrowings again, one level down, and again below them: within
+    // one lookup each model answers each rest of the path once, so the work
+    // grows with the path's depth, not with the number of its narrowed
+    // prefixes' combinations.
+    std::optional<BelowMemo> outermost;
+    BelowMemo::Scope scope(outermost);
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
         if (model == found_in && !in_trait) {
@@ -1268,7 +1317,12 @@ VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments,
             if (!type_model || type_model == this) {
                 continue;
             }
-            VarAssignPtr nearer = type_model->lookupDeclarationFromSegments(segments, end + 1, last);
+            auto [known,
+                  fresh] = below_memo->found.try_emplace({type_model, joinSegmentRange(segments, end + 1, last)});
+            if (fresh) {
+                known->second = type_model->lookupDeclarationFromSegments(segments, end + 1, last);
+            }
+            VarAssignPtr nearer = known->second;
             TypePtr nearer_type = nearer ? nearer->getType() : nullptr;
             if (nearer_type && nearer_type->isAssignableTo(found_type) && !found_type->isAssignableTo(nearer_type)) {
                 return nearer;

@@ -159,6 +159,20 @@ public:
         LookupMemo* outer = nullptr;
         bool in_use_from_birth = true;
     };
+    // While one lives on a thread, lookupDeclarationFromSegments answers with
+    // the line it meets first, never with the narrower type a model met
+    // before gives the rest of the path: for checking a line against what it
+    // takes over, not for reading.
+    class FirstLineOnly {
+    public:
+        FirstLineOnly();
+        ~FirstLineOnly();
+        FirstLineOnly(FirstLineOnly const&) = delete;
+        FirstLineOnly& operator=(FirstLineOnly const&) = delete;
+
+    private:
+        bool outer;
+    };
     // The paths recorded in this model alone, for passes that index them.
     detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
     detail::SymbolPaths<bool> const& ownExtendedSymbols() const { return extended_symbols; }
