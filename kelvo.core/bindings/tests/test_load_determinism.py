@@ -53,17 +53,23 @@ def run(root, steps):
     """The errors each step adds to one context, as (code, file name, line, column)."""
     context = k.KelvoContext([str(root / "search")])
     documents = []
+    listed = []
     added = []
     for step, argument in steps:
         before = len(context.getErrors())
-        if step == "load string":
+        if step == "take":
+            # A document of the texts the latest parse loaded, by file name.
+            documents += [d for d in listed if pathlib.Path(d.getSourceId()).name == argument]
+        elif step == "load string":
             k.loadModelFromString(argument, None, context)
         elif step == "load file":
             k.loadModelFromFile(str(root / argument), None, context)
         elif step == "parse string":
-            documents.append(k.parseFromString(argument, context)[0])
+            document, listed = k.parseFromString(argument, context)
+            documents.append(document)
         elif step == "parse file":
-            documents.append(k.parseFromFile(str(root / argument), context)[0])
+            document, listed = k.parseFromFile(str(root / argument), context)
+            documents.append(document)
         elif step == "load document":
             k.loadModelFromDocument(documents[argument], None, context)
         elif step == "evaluate document":
@@ -106,6 +112,13 @@ ROADS = [
     ("load of an earlier parse's document",
      [("parse string", STRING), ("parse string", OTHER_STRING), ("load document", 0)],
      [STRING_LOAD, [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD]),
+    # A file's document taken from a parse's list: its bundle's unsatisfied
+    # dependency comes first, whether or not a parse of that file came before.
+    ("document of a string's parse list", [("parse string", STRING), ("take", "car.kelvo"), ("load document", 1)],
+     [STRING_LOAD, [], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
+    ("document of a string's parse list after a parse of the file",
+     [("parse file", CAR), ("parse string", STRING), ("take", "car.kelvo"), ("load document", 2)],
+     [CAR_LOAD, STRING_LOAD, [], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
 ]
 
 
@@ -165,3 +178,74 @@ def test_a_circle_is_reported_alike_after_any_earlier_load(tmp_path, first):
     # The circle is named from the first file by name, wherever it was met.
     assert reported == {"MA": [(20008, "a.kelvo", 1, 1, "x, A.MA.v, y")],
                         "MB": [(20008, "a.kelvo", 1, 1, "x, y, B.MB.w")]}
+
+
+# Bundles with unsatisfied dependencies: Lib lacks "Gone2" and Car, which
+# needs Lib, lacks "Gone"; out/Car is a second bundle named Car, off the
+# search path, lacking "Gone", while search/Car lacks nothing.
+CHAIN = {
+    "search/Lib/config.kelvo": CONFIG.format(name="Lib", deps='"Gone2"'),
+    "search/Lib/lib.kelvo": "LM:\n    p is Real: 1\n",
+    "search/Car/config.kelvo": CONFIG.format(name="Car", deps='"Lib", "Gone"'),
+    "search/Car/car.kelvo": "R:\n    m is Lib.LM\n",
+}
+TWINS = {
+    "search/Car/config.kelvo": CONFIG.format(name="Car", deps=""),
+    "search/Car/car.kelvo": "R:\n    r is Real: 1\n",
+    "out/Car/config.kelvo": CONFIG.format(name="Car", deps='"Gone"'),
+    "out/Car/twin.kelvo": "R2:\n    r is Real: 1\n",
+}
+LIB_MISSING = (30011, "search/Lib/config.kelvo", 3, 20)
+CAR_MISSING = (30011, "search/Car/config.kelvo", 3, 27)
+TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
+
+
+@pytest.mark.parametrize("files, steps, expected", [
+    (CHAIN, [("load file", "search/Lib/lib.kelvo")], [LIB_MISSING]),
+    (CHAIN, [("load file", "search/Car/car.kelvo")], [CAR_MISSING, LIB_MISSING]),
+    # Lib's document, loaded after a parse of Car or of Lib, reports what a
+    # load of Lib's file reports.
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("analyze", None),
+             ("load document", 1)], [LIB_MISSING]),
+    (CHAIN, [("parse file", "search/Lib/lib.kelvo"), ("analyze", None), ("load document", 0)], [LIB_MISSING]),
+    # Each of two bundles of one name reports its own dependencies alone.
+    (TWINS, [("parse file", "search/Car/car.kelvo"), ("parse file", "out/Car/twin.kelvo"), ("analyze", None),
+             ("load document", 0)], []),
+    (TWINS, [("parse file", "out/Car/twin.kelvo"), ("parse file", "search/Car/car.kelvo"), ("analyze", None),
+             ("load document", 0)], [TWIN_MISSING]),
+    (TWINS, [("parse file", "out/Car/twin.kelvo"), ("analyze", None), ("load document", 0)], [TWIN_MISSING]),
+], ids=["lib", "car", "lib document after car", "lib document after lib", "twin not blamed",
+        "twin after the other", "twin alone"])
+def test_a_load_reports_the_unsatisfied_dependencies_of_its_bundle(tmp_path, files, steps, expected):
+    for name, text in files.items():
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text(text)
+    context = k.KelvoContext([str(tmp_path / "search")])
+    documents, listed = [], []
+    for step, argument in steps:
+        before = len(context.getErrors())
+        if step == "load file":
+            k.loadModelFromFile(str(tmp_path / argument), None, context)
+        elif step == "parse file":
+            document, listed = k.parseFromFile(str(tmp_path / argument), context)
+            documents.append(document)
+        elif step == "take":
+            documents += [d for d in listed if pathlib.Path(d.getSourceId()).name == argument]
+        elif step == "analyze":
+            k.analyze(context, None)
+        else:
+            k.loadModelFromDocument(documents[argument], None, context)
+    assert [(e.getErrorCode(), pathlib.Path(e.getSourceId()).relative_to(tmp_path).as_posix(), e.getLine(),
+             e.getColumn()) for e in context.getErrors()[before:] if e.getErrorCode() == 30011] == expected
+
+
+@pytest.mark.parametrize("order", [(0, 1), (1, 0)])
+def test_circles_of_two_strings_are_named_apart_in_any_order(order):
+    # Strings share one file name: the circles of each stay together, and
+    # come in the same order whichever string was loaded first.
+    texts = ["a is Real: b\nb is Real: a\nS1:\n    v is Real: 1\n",
+             "c is Real: d\nd is Real: c\nS2:\n    v is Real: 1\n"]
+    context = k.KelvoContext([])
+    for i in order:
+        k.loadModelFromString(texts[i], None, context)
+    assert [e.getCyclicNodesAsString() for e in context.getErrors()][-1] == "a, b, c, d"

@@ -680,8 +680,11 @@ std::vector<TopoPathPtr> sortAlongEdges(std::vector<TopoPathPtr> const& paths, P
 // report are left out of the report (and a cycle of theirs alone is not
 // reported). The report names the paths by the file and place of their
 // roots, those of one root in their order: the roots come in the order the
-// context lists its files, which earlier loads of the context decide.
-void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers,
+// context lists its files, which earlier loads of the context decide. Paths
+// joined by edges stay together, so that separate circles (of texts with no
+// file, which share one name) do not mix; the groups come by their first
+// root's place and name.
+void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const& numbers, DependencyGraph const& graph,
                        std::vector<bool> const& emitted, std::vector<TopoPathPtr>& sorted,
                        Kelvo::ModelDeclaration const& model, SymbolTree const& tree,
                        std::shared_ptr<Kelvo::ErrorReporter> const& reporter) {
@@ -703,7 +706,7 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
     if (reported.empty()) {
         return;
     }
-    using Place = std::tuple<std::string, Kelvo::line_t, Kelvo::col_t>;
+    using Place = std::tuple<std::string, Kelvo::line_t, Kelvo::col_t, std::string>;
     std::unordered_map<Kelvo::Node const*, Place> root_places;
     const auto rootPlace = [&](std::size_t i) -> Place const& {
         TopologicalPath const& path = *paths[i];
@@ -711,12 +714,52 @@ void appendCyclicPaths(std::vector<TopoPathPtr> const& paths, PathNumbers const&
         auto [known, added] = root_places.try_emplace(root);
         if (added && root) {
             const Kelvo::Token token = path.elementAt(0).getToken();
-            known->second = Place{path.elementAt(0).getSourceId(), token.line, token.column};
+            known->second = Place{path.elementAt(0).getSourceId(), token.line, token.column, std::string(token.lexeme)};
         }
         return known->second;
     };
-    std::stable_sort(reported.begin(), reported.end(),
-                     [&](std::size_t a, std::size_t b) { return rootPlace(a) < rootPlace(b); });
+    // The groups of paths left over that edges join, by number.
+    std::unordered_map<std::uint32_t, std::uint32_t> parent;
+    for (std::size_t i : reported) {
+        parent.try_emplace(numbers.numberAt(i), numbers.numberAt(i));
+    }
+    const auto group = [&parent](std::uint32_t id) {
+        std::uint32_t top = id;
+        while (parent.at(top) != top) {
+            top = parent.at(top);
+        }
+        while (parent.at(id) != top) {
+            id = std::exchange(parent.at(id), top);
+        }
+        return top;
+    };
+    for (auto const& [id, unused] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>(parent.begin(), parent.end())) {
+        for (std::uint32_t e = graph.first_edge[id]; e < graph.first_edge[id + 1]; ++e) {
+            if (parent.count(graph.edges[e].second) != 0) {
+                const std::uint32_t a = group(id);
+                const std::uint32_t b = group(graph.edges[e].second);
+                if (a != b) {
+                    parent.at(std::max(a, b)) = std::min(a, b);
+                }
+            }
+        }
+    }
+    std::unordered_map<std::uint32_t, Place> group_places;
+    for (std::size_t i : reported) {
+        auto [known, added] = group_places.try_emplace(group(numbers.numberAt(i)), rootPlace(i));
+        if (!added && rootPlace(i) < known->second) {
+            known->second = rootPlace(i);
+        }
+    }
+    std::stable_sort(reported.begin(), reported.end(), [&](std::size_t a, std::size_t b) {
+        Place const& group_a = group_places.at(group(numbers.numberAt(a)));
+        Place const& group_b = group_places.at(group(numbers.numberAt(b)));
+        if (group_a != group_b) {
+            return group_a < group_b;
+        }
+        return rootPlace(a) < rootPlace(b);
+    });
     std::string cyclic;
     for (std::size_t i : reported) {
         if (!cyclic.empty()) {
@@ -795,7 +838,7 @@ void topologicalSort(Kelvo::ModelDeclPtr model, SymTreePtr tree, std::shared_ptr
     std::vector<bool> emitted;
     std::vector<TopoPathPtr> sorted = sortAlongEdges(paths, numbers, graph, emitted);
     if (sorted.size() < paths.size()) {
-        appendCyclicPaths(paths, numbers, emitted, sorted, *model, *tree, reporter);
+        appendCyclicPaths(paths, numbers, graph, emitted, sorted, *model, *tree, reporter);
     }
     result.insert(result.end(), sorted.begin(), sorted.end());
     result.insert(result.end(), annotations.begin(), annotations.end());

@@ -146,9 +146,6 @@ private:
         std::unordered_set<const Kelvo::DocumentContext*> reported;
     };
     LastParse last_parse;
-    // The dependency errors of each bundle whose file was loaded, by bundle
-    // name, as its latest load reported them.
-    std::unordered_map<std::string, Kelvo::Errors> dependency_errors;
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;

@@ -654,10 +654,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
         return reportUnreadable(unreadable.configFile(), unreadable.reason());
     }
     if (found) {
-        const std::size_t before = error_reporter->getErrorCount();
         Kelvo::Bundle::FindBundle::resolveDependencies(*found, bundle_paths, error_reporter);
-        dependency_errors[found->name].assign(error_reporter->begin() + static_cast<std::ptrdiff_t>(before),
-                                              error_reporter->end());
         bundle_paths.push_back(found->config_file_path.parent_path().string());
         bundle = std::move(*found);
     } else {
@@ -769,11 +766,12 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     if (entered) {
         if ((*known)->bundle.config_file_path.empty()) {
             leading = *known;
-        } else if (auto found = dependency_errors.find((*known)->bundle.name);
-                   !continues && found != dependency_errors.end()) {
-            for (const Kelvo::ErrorPtr& error : found->second) {
-                error_reporter->reportError(error);
-            }
+        } else if (!continues) {
+            // Resolved now, from the bundle's own configuration, so that the
+            // report rests on nothing an earlier call left behind.
+            Kelvo::Bundle::BundleConfig own = (*known)->bundle;
+            own.resolved_dependencies.clear();
+            Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
         }
     }
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(true);
