@@ -14,11 +14,11 @@ PARSED = "ctx=kc.KelvoContext(); d=kc.parseFromString('A:\\n    x is Real: 1.0\\
 
 # Each runs in a child process: (what it does, the exception it ends with).
 CRASHED_BEFORE = [
-    ("import kelvo.math_native as km; km.Functions.min(%s)" % RAISING, "TypeError"),
+    ("import kelvo.math_native as km; km.Functions.min(%s)" % RAISING, "ZeroDivisionError"),
     ("import kelvo.math_native as km; km.Matrix3x3.from_rows(kc.DoubleVector.__new__(kc.DoubleVector))", "TypeError"),
     ("kc.DoubleVector(kc.DoubleVector.__new__(kc.DoubleVector))", "TypeError"),
-    ("kc.StringVector(%s)" % RAISING, "TypeError"),
-    ("kc.KelvoContext(%s)" % RAISING, "TypeError"),
+    ("kc.StringVector(%s)" % RAISING, "ZeroDivisionError"),
+    ("kc.KelvoContext(%s)" % RAISING, "ZeroDivisionError"),
     ("o=kc.EntryVector(); o.append(kc.Entry.__new__(kc.Entry))", "TypeError"),
     ("kc.Entry(kc.Entry.__new__(kc.Entry))", "TypeError"),
     # A slice assignment reads the value as Python's list does: its error comes through.
