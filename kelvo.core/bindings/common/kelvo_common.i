@@ -1248,21 +1248,20 @@ inline PyObject* loadedModule(const std::string& name) {
     return found;
 }
 
-// Whether `module`, which sys.modules holds under `name` (`<package>.<last>`,
-// `<last>` ending in `_native`), is a proxy module of the package: it holds
-// as `_<last>` the extension module that sys.modules holds as
+// Whether `module`, which sys.modules holds under `name` (`<package>.<last>`
+// or `<last>`, `<last>` ending in `_native`), is a proxy module: it holds as
+// `_<last>` the extension module that sys.modules holds as
 // `<package>._<last>`, one made from a native definition of that name. A
 // module or object that Python code made and put there is none.
 inline bool isProxyModule(PyObject* module, const std::string& name) {
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string last = "_" + name.substr(dot + 1);
-    PyObject* native = loadedModule(name.substr(0, dot + 1) + last);
+    const std::string package = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+    const std::string last = "_" + name.substr(package.size());
+    PyObject* native = loadedModule(package + last);
     const PyModuleDef* definition = native ? PyModule_GetDef(native) : nullptr;
     PyErr_Clear();
     bool proxy = false;
-    if (definition && definition->m_name &&
-        (last == definition->m_name || name.substr(0, dot + 1) + last == definition->m_name)) {
+    if (definition && definition->m_name && (last == definition->m_name || package + last == definition->m_name)) {
         PyObject* key = PyUnicode_FromStringAndSize(last.data(), static_cast<Py_ssize_t>(last.size()));
         PyObject* held = key ? heldItem(PyModule_GetDict(module), key) : nullptr;
         proxy = held == native;
