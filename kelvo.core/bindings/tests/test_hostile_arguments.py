@@ -24,6 +24,12 @@ CRASHED_BEFORE = [
     # A slice assignment reads the value as Python's list does: its error comes through.
     ("o=kc.IntVector([1]); o[0:1] = %s" % RAISING, "ZeroDivisionError"),
     ("o=kc.Entry(); o.second = None", "TypeError"),
+    # A list field given a plain sequence: an element of another type raises
+    # TypeError, an error of the sequence's own code reaches the caller.
+    ("o=kc.BundleConfig(); o.kelvo_files = ['a', 5]", "TypeError"),
+    ("o=kc.BundleConfig(); o.kelvo_files = %s" % RAISING, "ZeroDivisionError"),
+    ("o=kc.BundleConfig(); o.dependencies = %s" % RAISING, "ZeroDivisionError"),
+    ("o=kc.BundleConfig(); o.resolved_dependencies = [kc.BundleConfig(), None]", "TypeError"),
     ("o=kc.DocDocListPair(); o.second = None", "TypeError"),
     ("o=kc.BundleConfig(); o.dependencies = None", "TypeError"),
     ("o=kc.BundleConfig(); o.resolved_dependencies = None", "TypeError"),
