@@ -1225,25 +1225,82 @@ inline std::unordered_map<const swig_type_info*, RegisteredClass>& registeredCla
     return *classes;
 }
 
-// Whether klass is a proxy class as a proxy module defines it: the class
-// that a module of the package named `*_native` holds under its name.
-inline bool isProxyModuleClass(PyObject* klass) {
-    PyObject* moduleName = PyObject_GetAttrString(klass, "__module__");
-    PyObject* className = PyObject_GetAttrString(klass, "__name__");
+// The value of `key` in `dict` (a reference), or null without an error set.
+// Comparing with a key of another type may run Python code, which may change
+// the dict: the value is held before anything else runs.
+inline PyObject* heldItem(PyObject* dict, PyObject* key) {
+    Py_INCREF(dict);
+    PyObject* found = PyDict_GetItemWithError(dict, key);
+    Py_XINCREF(found);
+    Py_DECREF(dict);
+    PyErr_Clear();
+    return found;
+}
+
+// The module that sys.modules holds under `name` (a reference) when it is a
+// plain module object, or null.
+inline PyObject* loadedModule(const std::string& name) {
+    PyObject* key = PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+    PyObject* found = key ? heldItem(PyImport_GetModuleDict(), key) : nullptr;
+    Py_XDECREF(key);
+    PyErr_Clear();
+    if (found && !PyModule_CheckExact(found)) Py_CLEAR(found);
+    return found;
+}
+
+// Whether `module`, which sys.modules holds under `name` (`<package>.<last>`
+// or `<last>`, `<last>` ending in `_native`), is a proxy module: it holds as
+// `_<last>` the extension module that sys.modules holds as
+// `<package>._<last>`, one made from a native definition of that name. A
+// module or object that Python code made and put there is none.
+inline bool isProxyModule(PyObject* module, const std::string& name) {
+    const auto dot = name.rfind('.');
+    const std::string package = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+    const std::string last = "_" + name.substr(package.size());
+    PyObject* native = loadedModule(package + last);
+    const PyModuleDef* definition = native ? PyModule_GetDef(native) : nullptr;
+    PyErr_Clear();
     bool proxy = false;
-    if (moduleName && className && PyUnicode_Check(moduleName) && PyUnicode_Check(className)) {
-        const char* text = PyUnicode_AsUTF8(moduleName);
-        const std::string_view module = text ? text : "";
+    if (definition && definition->m_name && (last == definition->m_name || package + last == definition->m_name)) {
+        PyObject* key = PyUnicode_FromStringAndSize(last.data(), static_cast<Py_ssize_t>(last.size()));
+        PyObject* held = key ? heldItem(PyModule_GetDict(module), key) : nullptr;
+        proxy = held == native;
+        Py_XDECREF(held);
+        Py_XDECREF(key);
+    }
+    Py_XDECREF(native);
+    PyErr_Clear();
+    return proxy;
+}
+
+// Whether klass is a proxy class as a proxy module defines it: the class
+// that a proxy module of the package (a module named `*_native` beside its
+// extension module) holds under its name. The names are plain strings (a
+// subclass of str could tell one name and compare as another); klass and
+// what is read from it are held while the lookups run Python code.
+inline bool isProxyModuleClass(PyObject* klass) {
+    Py_INCREF(klass);
+    PyObject* moduleName = PyObject_GetAttrString(klass, "__module__");
+    PyObject* className = moduleName ? PyObject_GetAttrString(klass, "__name__") : nullptr;
+    bool proxy = false;
+    if (moduleName && className && PyUnicode_CheckExact(moduleName) && PyUnicode_CheckExact(className)) {
+        Py_ssize_t length = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(moduleName, &length);
+        const std::string module = text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
         constexpr std::string_view suffix = "_native";
-        PyObject* found = module.size() > suffix.size() && module.substr(module.size() - suffix.size()) == suffix
-                              ? PyDict_GetItemWithError(PyImport_GetModuleDict(), moduleName)
-                              : nullptr;
-        PyObject* named = found ? PyObject_GetAttr(found, className) : nullptr;
-        proxy = named == klass;
-        Py_XDECREF(named);
+        const bool named = module.size() > suffix.size() && module.compare(module.size() - suffix.size(),
+                                                                           suffix.size(), suffix) == 0;
+        PyObject* found = named ? loadedModule(module) : nullptr;
+        if (found && isProxyModule(found, module)) {
+            PyObject* held = heldItem(PyModule_GetDict(found), className);
+            proxy = held == klass;
+            Py_XDECREF(held);
+        }
+        Py_XDECREF(found);
     }
     Py_XDECREF(moduleName);
     Py_XDECREF(className);
+    Py_DECREF(klass);
     PyErr_Clear();
     return proxy;
 }
@@ -1260,16 +1317,24 @@ inline PyObject* proxyIteratorClass(PyObject* klass);
 // every module takes as its own; the class of a module loaded again).
 // Anything else would make objects of another class, or lose the
 // destructor of the objects.
+//
+// What needs Python code (which may register again, and so change the
+// registered classes and the class's own fields) is found first; the
+// registered record is read only after it.
 inline bool registrable(const swig_type_info* type, const SwigPyClientData* data) {
     if (!data || !PyType_Check(data->klass) || (data->destroy && !nativeFunctionName(data->destroy))) return false;
     const char* destroyName = nativeFunctionName(data->destroy);
     const std::string destroy = destroyName ? destroyName : "";
+    // The first class of the iterators is the one a proxy module made, or a
+    // host's subclass of it.
+    PyObject* iteratorClass = isIteratorType(type) ? proxyIteratorClass(data->klass) : nullptr;
+    const bool madeByIteratorModule = iteratorClass != nullptr;
+    Py_XDECREF(iteratorClass);
+    const bool proxyModuleClass = isProxyModuleClass(data->klass);
     auto& classes = registeredClasses();
     const auto found = classes.find(type);
     if (found == classes.end()) {
-        // The first class of the iterators is the one a proxy module made,
-        // or a host's subclass of it.
-        if (isIteratorType(type) && !proxyIteratorClass(data->klass)) return false;
+        if (isIteratorType(type) && !madeByIteratorModule) return false;
         Py_INCREF(data->klass);
         classes.emplace(type, RegisteredClass{data->klass, destroy});
         return true;
@@ -1279,7 +1344,7 @@ inline bool registrable(const swig_type_info* type, const SwigPyClientData* data
     auto* firstClass = reinterpret_cast<PyTypeObject*>(first.klass);
     if (destroy != first.destroy) return false;
     if (PyType_IsSubtype(klass, firstClass)) return true;
-    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0 || !isProxyModuleClass(data->klass)) return false;
+    if (std::strcmp(klass->tp_name, firstClass->tp_name) != 0 || !proxyModuleClass) return false;
     Py_INCREF(data->klass);
     Py_SETREF(first.klass, data->klass);
     return true;
@@ -1296,42 +1361,56 @@ inline bool isIteratorType(const swig_type_info* type) {
 // that class nor a subclass of it. Registering it changes nothing.
 inline bool isImportedIteratorClass(const swig_type_info* type, const SwigPyClientData* data) {
     if (!isIteratorType(type) || !data || !PyType_Check(data->klass)) return false;
+    if (!isProxyModuleClass(data->klass)) return false;
     const auto found = registeredClasses().find(type);
     if (found == registeredClasses().end()) return false;
     auto* klass = reinterpret_cast<PyTypeObject*>(data->klass);
     auto* first = reinterpret_cast<PyTypeObject*>(found->second.klass);
-    return klass != first && !PyType_IsSubtype(klass, first) && std::strcmp(klass->tp_name, first->tp_name) == 0 &&
-           isProxyModuleClass(data->klass);
+    return klass != first && !PyType_IsSubtype(klass, first) && std::strcmp(klass->tp_name, first->tp_name) == 0;
 }
 
-// Records `base` as the first class this module registered for `type`.
+// Records `base` as the first class this module registered for `type`,
+// unless reading its destructor (Python code) registered one meanwhile.
 inline void takeFirstClass(const swig_type_info* type, PyObject* base) {
+    Py_INCREF(base);
     PyObject* destroy = PyObject_GetAttrString(base, "__swig_destroy__");
     const char* destroyName = nativeFunctionName(destroy);
     const std::string name = destroyName ? destroyName : "";
     Py_XDECREF(destroy);
     PyErr_Clear();
-    Py_INCREF(base);
-    registeredClasses().emplace(type, RegisteredClass{base, name});
+    if (!registeredClasses().emplace(type, RegisteredClass{base, name}).second) Py_DECREF(base);
 }
 
 // The class a proxy module made for the iterators among the bases of
-// `klass` (a host's subclass, or that class itself); null when it has none.
+// `klass` (a host's subclass, or that class itself), as a reference; null
+// when it has none. Checking a base runs Python code, which may give klass
+// other bases (freeing the order walked) or drop klass: klass, its order and
+// the base checked are held meanwhile.
 inline PyObject* proxyIteratorClass(PyObject* klass) {
     if (!klass || !PyType_Check(klass)) return nullptr;
+    Py_INCREF(klass);
     PyObject* order = reinterpret_cast<PyTypeObject*>(klass)->tp_mro;
-    for (Py_ssize_t i = 0; order && i < PyTuple_GET_SIZE(order); ++i) {
-        PyObject* klass = PyTuple_GET_ITEM(order, i);
-        if (std::strcmp(reinterpret_cast<PyTypeObject*>(klass)->tp_name, "SwigPyIterator") == 0 &&
-            isProxyModuleClass(klass)) {
-            return klass;
+    Py_XINCREF(order);
+    PyObject* found = nullptr;
+    for (Py_ssize_t i = 0; order && PyTuple_Check(order) && i < PyTuple_GET_SIZE(order) && !found; ++i) {
+        PyObject* base = PyTuple_GET_ITEM(order, i);
+        Py_INCREF(base);
+        if (PyType_Check(base) &&
+            std::strcmp(reinterpret_cast<PyTypeObject*>(base)->tp_name, "SwigPyIterator") == 0 &&
+            isProxyModuleClass(base)) {
+            found = base;
+        } else {
+            Py_DECREF(base);
         }
     }
-    return nullptr;
+    Py_XDECREF(order);
+    Py_DECREF(klass);
+    return found;
 }
 
 // The class a proxy module made for the iterators, among the bases of the
-// class that stands for them now; null when none stands for them yet.
+// class that stands for them now (a reference); null when none stands for
+// them yet.
 inline PyObject* standingIteratorClass(const swig_type_info* type) {
     const auto* data = static_cast<const SwigPyClientData*>(type->clientdata);
     return data ? proxyIteratorClass(data->klass) : nullptr;
@@ -1343,8 +1422,12 @@ inline PyObject* standingIteratorClass(const swig_type_info* type) {
 inline void takeStandingIteratorClass(const swig_type_info* type, PyObject* base) {
     if (!isIteratorType(type) || registeredClasses().count(type)) return;
     PyObject* standing = standingIteratorClass(type);
-    if (!standing) standing = base;
+    if (!standing && base) {
+        standing = base;
+        Py_INCREF(standing);
+    }
     if (standing && standing != Py_None && PyType_Check(standing)) takeFirstClass(type, standing);
+    Py_XDECREF(standing);
 }
 
 inline PyObject* takeIteratorClass(PyObject* base) {
@@ -1353,10 +1436,12 @@ inline PyObject* takeIteratorClass(PyObject* base) {
         PyErr_SetString(PyExc_RuntimeError, "the iterator type is not known");
         return nullptr;
     }
-    if (base != Py_None && !proxyIteratorClass(base)) {
+    PyObject* proxy = base != Py_None ? proxyIteratorClass(base) : nullptr;
+    if (base != Py_None && !proxy) {
         PyErr_SetString(PyExc_TypeError, "the iterator class is SwigPyIterator or a subclass of it");
         return nullptr;
     }
+    Py_XDECREF(proxy);
     takeStandingIteratorClass(type, base);
     const auto found = registeredClasses().find(type);
     PyObject* klass = found == registeredClasses().end() ? Py_None : found->second.klass;
@@ -1367,7 +1452,6 @@ inline PyObject* takeIteratorClass(PyObject* base) {
 // False, with TypeError, when the class cannot stand for the type.
 inline bool registerClass(swig_type_info* type, void* data) {
     auto* client = static_cast<SwigPyClientData*>(data);
-    void* old = type->owndata ? type->clientdata : nullptr;
     if (isIteratorType(type)) takeStandingIteratorClass(type, nullptr);
     if (isImportedIteratorClass(type, client)) {
         SwigPyClientData_Del(client);
@@ -1379,6 +1463,9 @@ inline bool registerClass(swig_type_info* type, void* data) {
         return false;
     }
     guardAttributes(client->klass);
+    // Read only now: the checks above run Python code, which may have
+    // registered (and freed) another class's data meanwhile.
+    void* old = type->owndata ? type->clientdata : nullptr;
     if (old && old != data) {
         replaceClientData(type, old, data);
         SwigPyClientData_Del(static_cast<SwigPyClientData*>(old));
@@ -1698,6 +1785,18 @@ inline bool isReadableSequence(PyObject* input, bool report) {
     return PySequence_Check(input);
 }
 
+// Whether the error left by checking an argument (which may run its Python
+// code: `__len__`, `__getitem__`, `__iter__`) is its own, not the reading's
+// TypeError; clears it. The check then passes the argument, so that reading
+// it raises that error again rather than a call saying that no overload
+// takes the argument.
+inline bool raisedByArgument() {
+    if (!PyErr_Occurred()) return false;
+    const bool own = !PyErr_ExceptionMatches(PyExc_TypeError);
+    PyErr_Clear();
+    return own;
+}
+
 // The items of a sequence as a tuple or a list of their own (new reference),
 // or null with TypeError `message`. A list is copied: converting an item may
 // run Python code that changes the list given.
@@ -1730,10 +1829,7 @@ int readSequence(PyObject* input, Seq** out) {
     if (!out && PyUnicode_Check(input)) return SWIG_OK;
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
     PyObject* items = sequenceSnapshot(input, "Expected a sequence");
-    if (!items) {
-        if (!out) PyErr_Clear();
-        return SWIG_ERROR;
-    }
+    if (!items) return !out && raisedByArgument() ? SWIG_OK : SWIG_ERROR;
     const Py_ssize_t size = PySequence_Fast_GET_SIZE(items);
     std::unique_ptr<Seq> read(out ? new Seq() : nullptr);
     int result = SWIG_OK;
@@ -1758,7 +1854,7 @@ int readSequence(PyObject* input, Seq** out) {
     Py_DECREF(items);
     if (!SWIG_IsOK(result)) {
         if (!out) {
-            PyErr_Clear();
+            return raisedByArgument() ? SWIG_OK : SWIG_ERROR;
         } else if (!PyErr_Occurred()) {
             PyErr_Format(PyExc_TypeError, "Expected a list of %s", swig::type_name<Value>());
         }
@@ -1781,10 +1877,7 @@ int readPair(PyObject* input, Pair** out) {
     }
     if (!isReadableSequence(input, out != nullptr)) return SWIG_ERROR;
     PyObject* items = sequenceSnapshot(input, "Expected a pair");
-    if (!items) {
-        if (!out) PyErr_Clear();
-        return SWIG_ERROR;
-    }
+    if (!items) return !out && raisedByArgument() ? SWIG_OK : SWIG_ERROR;
     std::unique_ptr<Pair> read(out ? new Pair() : nullptr);
     int result = PySequence_Fast_GET_SIZE(items) == 2 ? SWIG_OK : SWIG_ERROR;
     if (SWIG_IsOK(result)) {
@@ -1794,10 +1887,7 @@ int readPair(PyObject* input, Pair** out) {
         result = swig::asval(PySequence_Fast_GET_ITEM(items, 1), read ? &read->second : static_cast<typename Pair::second_type*>(nullptr));
     }
     Py_DECREF(items);
-    if (!SWIG_IsOK(result)) {
-        if (!out) PyErr_Clear();
-        return SWIG_ERROR;
-    }
+    if (!SWIG_IsOK(result)) return !out && raisedByArgument() ? SWIG_OK : SWIG_ERROR;
     if (!out) return SWIG_OK;
     *out = read.release();
     return SWIG_NEWOBJ;

@@ -66,9 +66,11 @@ inline bool noneElementRefused() {
 }
 %fragment("KelvoNoneElement");
 %{
-// An argument that fails once its list refused a None keeps that refusal.
-// (A global function: SWIG's own code calls it as ::SWIG_Error.)
+// An argument that fails once its list refused a None keeps that refusal,
+// and one whose own Python code raised (its `__len__`, an item, ...) keeps
+// that error. (A global function: SWIG's own code calls it as ::SWIG_Error.)
 inline void kelvoSetError(int code, const char* message) {
+    if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_TypeError)) return;
     if (!kelvo_swig::noneElementRefused()) SWIG_Python_SetErrorMsg(SWIG_ErrorType(code), message);
 }
 #undef SWIG_Error

@@ -215,6 +215,40 @@ def changing_iterable(elements, run):
     yield from elements
 
 
+# ---- what raises while it is read -------------------------------------------------
+
+
+class Raised(Exception):
+    """What an argument's own Python code raises."""
+
+
+class RaisingSequence:
+    """A sequence of two elements whose `__len__` or `__getitem__` raises."""
+
+    def __init__(self, element, raising):
+        self.element, self.raising = element, raising
+
+    def __len__(self):
+        if self.raising == "__len__":
+            raise Raised()
+        return 2
+
+    def __getitem__(self, index):
+        if self.raising == "__getitem__" or index not in (0, 1):
+            raise Raised()
+        return self.element
+
+
+class RaisingIndex:
+    def __index__(self):
+        raise Raised()
+
+
+def raising_generator(element):
+    yield element
+    raise Raised()
+
+
 # ---- the operations -------------------------------------------------------------
 
 # Read by both: (label, statement); `i` changes the list when read.
@@ -260,6 +294,41 @@ ITERABLE_OPERATIONS = [
 ]
 
 
+# Arguments whose own Python code raises: (label, statement). Each raises
+# that exception, as Python's list does, and leaves the list as it was; none
+# is swallowed or said as a TypeError of the conversion. `pair` is a pair
+# element whose reading raises (for lists of pairs only).
+RAISING_OPERATIONS = [
+    ("made from a sequence whose __len__ raises", "r = type(x)(RaisingSequence(e, '__len__'))"),
+    ("made from a sequence whose item raises", "r = type(x)(RaisingSequence(e, '__getitem__'))"),
+    ("a slice set from a generator that raises", "x[1:2] = raising_generator(e)"),
+    ("a slice set from a sequence whose __len__ raises", "x[0:1] = RaisingSequence(e, '__len__')"),
+    ("a slice set from a sequence whose item raises", "x[0:1] = RaisingSequence(e, '__getitem__')"),
+    ("an index whose __index__ raises", "r = x[RaisingIndex()]"),
+    ("set at an index whose __index__ raises", "x[RaisingIndex()] = e"),
+    ("delete at an index whose __index__ raises", "del x[RaisingIndex()]"),
+    ("a slice bound whose __index__ raises", "r = x[RaisingIndex():]"),
+    ("a pair appended whose __len__ raises", "x.append(pair('__len__'))"),
+    ("a pair appended whose item raises", "x.append(pair('__getitem__'))"),
+    ("made from pairs one of which raises", "r = type(x)([e, pair('__getitem__')])"),
+]
+
+
+def raising_cases(cls, element, name):
+    failures = []
+    for label, statement in RAISING_OPERATIONS:
+        if "pair(" in statement and not isinstance(element, tuple):
+            continue
+        scope = {"x": cls([element] * 3), "e": element, "RaisingSequence": RaisingSequence,
+                 "RaisingIndex": RaisingIndex, "raising_generator": raising_generator,
+                 "pair": lambda raising: RaisingSequence(element[0], raising)}
+        got = outcome(statement, scope)[:2]
+        read_whole(scope["x"])
+        if got != ("Raised", 3):
+            failures.append("%s %s: %s in place of %s" % (name, label, got, ("Raised", 3)))
+    return failures
+
+
 def executed(statement, scope):
     """(exception name or "ok", length of the result `r` if any)."""
     try:
@@ -284,8 +353,8 @@ def read_whole(target):
 
 def run_class(cls, element):
     """Every operation on the list class; the failures as text."""
-    failures = []
     name = "%s.%s" % (cls.__module__.rpartition(".")[2], cls.__name__)
+    failures = raising_cases(cls, element, name)
     for change_name, change in CHANGES.items():
         for label, statement in INDEX_OPERATIONS:
             outcomes = []

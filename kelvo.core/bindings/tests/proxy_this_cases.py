@@ -917,6 +917,124 @@ def function_pointer_cases():
     return failures
 
 
+
+# ---- registering a class while Python code changes what registration reads ----
+
+
+class Str(str):
+    """A name that compares and hashes as the text it holds."""
+
+
+class Meta(type):
+    """Runs `hook` (once) when the class's `__module__` is read: the lookups
+    that registration makes on a class then run Python code."""
+
+    def __getattribute__(cls, name):
+        hook = type.__getattribute__(cls, "__dict__").get("_hook")
+        if name == "__module__" and hook and hook[0]:
+            hook.pop()()
+        return type.__getattribute__(cls, name)
+
+
+def look_alike(cls, module_name=None, metaclass=type, hook=None, bases=()):
+    """A class named like cls with its destructor, in `module_name`."""
+    namespace = {"__swig_destroy__": vars(cls)["__swig_destroy__"],
+                 "__module__": module_name or cls.__module__, "_hook": [hook] if hook else []}
+    return metaclass(cls.__name__, bases, namespace)
+
+
+def registration_cases():
+    """Registering, in place of a class (a list class and the iterator class
+    of every module), one that only looks like its proxy class is refused:
+    one held by a module made in Python under a `*_native` name (also one
+    holding the real extension module), by a plain object put in
+    sys.modules, or named by a subclass of str. A class whose lookups run
+    Python code that registers the class again (freeing what registration
+    had read) and makes it the module's class, or that gives a class other
+    bases (freeing the order walked), registers without reading freed
+    memory. Afterwards the class registers again and its lists work."""
+    import sys
+    import types
+    from kelvo import core_native as k
+    failures = []
+    targets = [(cls, native_module_of(cls)) for cls in lists.list_classes()
+               if "__swig_destroy__" in vars(cls)]
+    targets = [next(found for found in targets if found[0].__module__ == module.__name__)
+               for module in native_modules() if any(found[0].__module__ == module.__name__ for found in targets)]
+    targets += [(k.SwigPyIterator, native) for _, native in targets]
+    for cls, native in targets:
+        module = sys.modules[cls.__module__]
+        roads = [getattr(native, cls.__name__ + "_swigregister")]
+        if cls is k.SwigPyIterator:
+            roads.append(native._kelvo_iterator_class)
+        forged = types.ModuleType("kelvo.forged_native")
+        forged_native = "kelvo._forged_native"
+
+        def in_forged(holder, extension=None):
+            klass = look_alike(cls, "kelvo.forged_native")
+            setattr(holder, cls.__name__, klass)
+            sys.modules["kelvo.forged_native"] = holder
+            if extension is not None:
+                holder._forged_native = extension
+                sys.modules[forged_native] = extension
+            return klass
+
+        def module_holding(klass):
+            setattr(module, cls.__name__, klass)
+            return klass
+
+        def str_named():
+            klass = module_holding(look_alike(cls, Str(cls.__module__)))
+            return klass
+
+        def str_class_name():
+            klass = module_holding(look_alike(cls))
+            klass.__name__ = Str(cls.__name__)
+            return klass
+
+        def registering_again():
+            def hook():
+                getattr(native, cls.__name__ + "_swigregister")(cls)
+                module_holding(klass)
+                churn()
+            klass = look_alike(cls, metaclass=Meta, hook=hook)
+            return klass
+
+        def rebasing():
+            def hook():
+                for _ in range(3):
+                    klass.__bases__ = (cls, type("Mixin", (), {}))
+                churn()
+            klass = look_alike(cls, metaclass=Meta, hook=hook, bases=(cls, type("Mixin", (), {})))
+            return klass
+
+        refused = [("a class of a module made in Python", lambda: in_forged(forged)),
+                   ("a class of a module holding the real extension", lambda: in_forged(forged, native)),
+                   ("a class of a plain object in sys.modules", lambda: in_forged(types.SimpleNamespace())),
+                   ("a module name that is a subclass of str", str_named),
+                   ("a class name that is a subclass of str", str_class_name)]
+        taken = [("a class registering the class again", registering_again),
+                 ("a class given other bases while checked", rebasing)]
+        for road in roads:
+            label = "%s.%s" % (native.__name__, road.__name__)
+            for (what, make), expected in [(case, "TypeError") for case in refused] + [(case, "ok") for case in taken]:
+                if road is not roads[0] and what == "a class registering the class again":
+                    continue
+                try:
+                    got = outcome(lambda: road(make()))[0]
+                finally:
+                    setattr(module, cls.__name__, cls)
+                    sys.modules.pop("kelvo.forged_native", None)
+                    sys.modules.pop(forged_native, None)
+                    roads[0](cls)
+                if got != expected:
+                    failures.append("%s with %s gave %s, not %s" % (label, what, got, expected))
+                churn()
+                standing = [type(iter(k.DoubleVector([1.0]))), type(cls()[0:0]) if cls is not k.SwigPyIterator else None]
+                if standing != [k.SwigPyIterator, None if cls is k.SwigPyIterator else cls]:
+                    failures.append("%s with %s left %s standing" % (label, what, standing))
+    return failures
+
 def run_all():
     sweep = Sweep()
     failures = []
@@ -936,7 +1054,7 @@ def run_all():
         if element is not None:
             failures += deleting_while_read_cases(cls, lambda: cls([element] * 3))
     return (failures + view_cases() + owner_chain_cases() + visitor_cases() + function_pointer_cases()
-            + deleting_while_called_cases())
+            + deleting_while_called_cases() + registration_cases())
 
 
 if __name__ == "__main__":

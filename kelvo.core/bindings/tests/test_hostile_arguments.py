@@ -14,16 +14,22 @@ PARSED = "ctx=kc.KelvoContext(); d=kc.parseFromString('A:\\n    x is Real: 1.0\\
 
 # Each runs in a child process: (what it does, the exception it ends with).
 CRASHED_BEFORE = [
-    ("import kelvo.math_native as km; km.Functions.min(%s)" % RAISING, "TypeError"),
+    ("import kelvo.math_native as km; km.Functions.min(%s)" % RAISING, "ZeroDivisionError"),
     ("import kelvo.math_native as km; km.Matrix3x3.from_rows(kc.DoubleVector.__new__(kc.DoubleVector))", "TypeError"),
     ("kc.DoubleVector(kc.DoubleVector.__new__(kc.DoubleVector))", "TypeError"),
-    ("kc.StringVector(%s)" % RAISING, "TypeError"),
-    ("kc.KelvoContext(%s)" % RAISING, "TypeError"),
+    ("kc.StringVector(%s)" % RAISING, "ZeroDivisionError"),
+    ("kc.KelvoContext(%s)" % RAISING, "ZeroDivisionError"),
     ("o=kc.EntryVector(); o.append(kc.Entry.__new__(kc.Entry))", "TypeError"),
     ("kc.Entry(kc.Entry.__new__(kc.Entry))", "TypeError"),
     # A slice assignment reads the value as Python's list does: its error comes through.
     ("o=kc.IntVector([1]); o[0:1] = %s" % RAISING, "ZeroDivisionError"),
     ("o=kc.Entry(); o.second = None", "TypeError"),
+    # A list field given a plain sequence: an element of another type raises
+    # TypeError, an error of the sequence's own code reaches the caller.
+    ("o=kc.BundleConfig(); o.kelvo_files = ['a', 5]", "TypeError"),
+    ("o=kc.BundleConfig(); o.kelvo_files = %s" % RAISING, "ZeroDivisionError"),
+    ("o=kc.BundleConfig(); o.dependencies = %s" % RAISING, "ZeroDivisionError"),
+    ("o=kc.BundleConfig(); o.resolved_dependencies = [kc.BundleConfig(), None]", "TypeError"),
     ("o=kc.DocDocListPair(); o.second = None", "TypeError"),
     ("o=kc.BundleConfig(); o.dependencies = None", "TypeError"),
     ("o=kc.BundleConfig(); o.resolved_dependencies = None", "TypeError"),

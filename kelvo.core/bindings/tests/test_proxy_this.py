@@ -93,6 +93,9 @@ def test_deleting_an_owner_read_by_its_view_or_iterator():
         doubles.size()
 
 
+def test_registration_refuses_look_alikes_and_survives_python_code_run_while_checking():
+    assert proxy_this_cases.registration_cases() == []
+
 def test_a_subclass_registered_for_a_class_can_be_undone():
     from kelvo import core_native as k
     from kelvo import _core_native as native
