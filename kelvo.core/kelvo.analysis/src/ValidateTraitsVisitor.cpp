@@ -365,13 +365,20 @@ void ValidateTraitsVisitor::validateTraitConflicts(ModelDeclPtr const& model, Tr
 }
 
 void ValidateTraitsVisitor::reportSharing(ModelDeclaration& model, TraitImpl& impl, std::size_t times) {
-    for (std::size_t k = 0; k < times; ++k) {
-        if (reporter) {
-            TokenVector& path = impl.getSegments();
-            const line_t line = path.empty() ? 0 : path.front().line;
-            const col_t column = path.empty() ? 0 : path.front().column;
+    if (reporter && times > 0) {
+        TokenVector& path = impl.getSegments();
+        const line_t line = path.empty() ? 0 : path.front().line;
+        const col_t column = path.empty() ? 0 : path.front().column;
+        // Once per other implementation, until the reporter drops a copy:
+        // it then drops every further one (the same fault again), and a long
+        // chain of sharers must not cost the square of its length.
+        for (std::size_t k = 0; k < times; ++k) {
+            const std::size_t before = reporter->getErrorCount();
             reporter->reportError(
                 Error::create(ErrorCodes::SharedBaseTrait, line, column, model.getSourceIdOrDefault()));
+            if (k > 0 && reporter->getErrorCount() == before) {
+                break;
+            }
         }
     }
     if (times > 0) {

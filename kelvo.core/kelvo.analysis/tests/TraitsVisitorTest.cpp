@@ -377,6 +377,23 @@ TEST(ValidateTraitsVisitor, ConflictsAlongChainsAcrossDocuments) {
     }
 }
 
+// A chain whose every level shares a base with all those above: the check
+// alone names each sharing once per other implementation, a load once per
+// implementation.
+TEST(ValidateTraitsVisitor, EachSharingOfALongChainIsNamedOncePerOtherOrOncePerLoad) {
+    TestContext context(
+        "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T0:\n    c is Real\n"
+        "M0:\n    with T1\nM1 is M0:\n    with T2\nM2 is M1:\n    with T1\nM3 is M2:\n    with T2\n");
+    ASSERT_EQ(context.parseErrors(), Errors{});
+    EXPECT_EQ(context.analyze(), (Errors{{20017, 10, 10}, {20017, 12, 10}, {20017, 14, 10}}));
+    auto reporter = std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::ValidateTraitsVisitor check(reporter);
+    context.document(0)->accept(check);
+    EXPECT_EQ(
+        Kelvo::Testing::errorsOf(*reporter),
+        (Errors{{20017, 10, 10}, {20017, 12, 10}, {20017, 12, 10}, {20017, 14, 10}, {20017, 14, 10}, {20017, 14, 10}}));
+}
+
 TEST(ValidateTraitsVisitor, SharesBaseTraitLooksAtStrictAncestorsOnly) {
     TestContext context(
         "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\n"

@@ -176,6 +176,23 @@ def trait_chain_member_types(n, _):
     return Case("M", text=text)
 
 
+def chain_sharing_a_base_trait(n, _):
+    # An extends chain of n models taking in turn two traits with one base:
+    # every level's implementation shares the base with all those above it.
+    text = "trait T0:\n    a is Real: 1\ntrait T1 is T0:\n    b is Real: 2\ntrait T2 is T0:\n    c is Real: 3\n"
+    text += "M0:\n    with T1\n" + "".join("M%d is M%d:\n    with T%d\n" % (i, i - 1, 1 + i % 2) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
+def circle_sharing_a_base_trait(n, _):
+    # A circle of n models with one extender each, every one taking a trait
+    # with a base: each shares it with the whole circle.
+    text = "trait T0:\n    a is Real: 1\ntrait T1 is T0:\n    b is Real: 2\n"
+    text += "M0 is M%d:\n    with T1\n" % (n - 1) + "".join("M%d is M%d:\n    with T1\n" % (i, i - 1) for i in range(1, n))
+    text += "".join("S%d is M%d:\n    with T1\n" % (i, i) for i in range(n))
+    return Case("R", text=text + "R:\n    z is Real: 1\n")
+
+
 def const_chain(n, _):
     # A chain of n const models, each extending the one before, whose last
     # one n members of the root read.
@@ -865,6 +882,8 @@ DIMENSIONS = [
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),
+    ("chain-sharing-a-base-trait", chain_sharing_a_base_trait, "analysis"),
+    ("circle-sharing-a-base-trait", circle_sharing_a_base_trait, "analysis"),
     ("const-chain", const_chain, "analysis"),
     ("const-held-chain", const_held_chain, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
