@@ -158,13 +158,12 @@ std::size_t TopologicalPath::expandNode(std::vector<Element>& elements, NodePtr 
             // The kind says what the node is: no shared handle is needed to read it.
             detail::SegmentList const& segments = static_cast<VarAssignment&>(*node).compactSegments();
             for (std::size_t i = 0; i < segments.size(); ++i) {
-                // Made in place: no element is built to be moved in.
-                elements.emplace_back(node, nullptr, std::string(segments[i].lexeme), i);
+                elements.push_back(Element{node, nullptr, std::string(segments[i].lexeme), i});
             }
             return segments.size();
         }
         case NodeType::ModelDeclaration:
-        case NodeType::TraitImpl: elements.emplace_back(node, nullptr, std::string(), 0); return 0;
+        case NodeType::TraitImpl: elements.push_back(Element{node, nullptr, std::string(), 0}); return 0;
         case NodeType::Annotation:
             elements.push_back(Element{node, nullptr, node->asAnnotation()->getNameToken().lexeme, 1});
             return 1;
