@@ -1475,10 +1475,38 @@ inline bool registerClass(swig_type_info* type, void* data) {
     type->owndata = 1;
     return true;
 }
+
+// The client data of a class given to swigregister, as SWIG makes it, except
+// that only a native function counts as the destructor whose calling
+// convention is read: SWIG reads the flags of whatever the class names, which
+// reads outside any other object. Anything else is kept as given, for
+// registerClass to refuse.
+inline SwigPyClientData* newClientData(PyObject* klass) {
+    if (!klass) return nullptr;
+    auto* data = static_cast<SwigPyClientData*>(std::malloc(sizeof(SwigPyClientData)));
+    if (!data) {
+        PyErr_NoMemory();
+        return nullptr;
+    }
+    Py_INCREF(klass);
+    data->klass = klass;
+    data->newraw = nullptr;
+    Py_INCREF(klass);
+    data->newargs = klass;
+    data->destroy = PyObject_GetAttrString(klass, "__swig_destroy__");
+    if (!data->destroy) PyErr_Clear();
+    data->delargs = data->destroy && PyCFunction_Check(data->destroy) ? !(PyCFunction_GET_FLAGS(data->destroy) & METH_O)
+                                                                      : 0;
+    data->implicitconv = 0;
+    data->pytype = nullptr;
+    return data;
+}
 }  // namespace kelvo_swig
 // Used only as a statement of a class's swigregister.
 #define SWIG_TypeNewClientData(type, data) \
     if (!kelvo_swig::registerClass(type, data)) return nullptr
+#undef SWIG_NewClientData
+#define SWIG_NewClientData(obj) kelvo_swig::newClientData(obj)
 %}
 
 // Every module wraps the one iterator type, and one class proxies it: the

@@ -948,7 +948,8 @@ def registration_cases():
     of every module), one that only looks like its proxy class is refused:
     one held by a module made in Python under a `*_native` name (also one
     holding the real extension module), by a plain object put in
-    sys.modules, or named by a subclass of str. A class whose lookups run
+    sys.modules, or named by a subclass of str, or whose destructor is no
+    native function. A class whose lookups run
     Python code that registers the class again (freeing what registration
     had read) and makes it the module's class, or that gives a class other
     bases (freeing the order walked), registers without reading freed
@@ -992,6 +993,11 @@ def registration_cases():
             klass.__name__ = Str(cls.__name__)
             return klass
 
+        def destroying_with(destroy):
+            klass = module_holding(look_alike(cls))
+            klass.__swig_destroy__ = destroy
+            return klass
+
         def registering_again():
             def hook():
                 getattr(native, cls.__name__ + "_swigregister")(cls)
@@ -1012,7 +1018,10 @@ def registration_cases():
                    ("a class of a module holding the real extension", lambda: in_forged(forged, native)),
                    ("a class of a plain object in sys.modules", lambda: in_forged(types.SimpleNamespace())),
                    ("a module name that is a subclass of str", str_named),
-                   ("a class name that is a subclass of str", str_class_name)]
+                   ("a class name that is a subclass of str", str_class_name),
+                   ("a destructor that is None", lambda: destroying_with(None)),
+                   ("a destructor that is a number", lambda: destroying_with(3)),
+                   ("a destructor that is a text", lambda: destroying_with("delete_" + cls.__name__))]
         taken = [("a class registering the class again", registering_again),
                  ("a class given other bases while checked", rebasing)]
         for road in roads:
@@ -1020,6 +1029,10 @@ def registration_cases():
             for (what, make), expected in [(case, "TypeError") for case in refused] + [(case, "ok") for case in taken]:
                 if road is not roads[0] and what == "a class registering the class again":
                     continue
+                if cls is k.SwigPyIterator and what.startswith("a destructor"):
+                    # A module's own iterator class, as a reload makes it,
+                    # changes nothing: the class standing stays.
+                    expected = "ok"
                 try:
                     got = outcome(lambda: road(make()))[0]
                 finally:
