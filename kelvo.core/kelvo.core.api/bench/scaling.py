@@ -89,7 +89,7 @@ class Case:
     or a model file loaded by path; `repeat` loads it that many times in one
     context."""
 
-    def __init__(self, model, text=None, file=None, search_paths=(), repeat=1, array_depth=0):
+    def __init__(self, model, text=None, file=None, search_paths=(), repeat=1, array_depth=0, steps=()):
         self.model = model
         self.text = text
         self.file = file
@@ -99,6 +99,9 @@ class Case:
         # text is timed.
         self.array_depth = array_depth
         self.holder = None
+        # Texts parsed one by one into one context, each loaded after its
+        # parse: the whole is timed as a load.
+        self.steps = list(steps)
 
 
 # ---- Dimensions ---------------------------------------------------------------
@@ -190,6 +193,34 @@ def circle_sharing_a_base_trait(n, _):
     text = "trait T0:\n    a is Real: 1\ntrait T1 is T0:\n    b is Real: 2\n"
     text += "M0 is M%d:\n    with T1\n" % (n - 1) + "".join("M%d is M%d:\n    with T1\n" % (i, i - 1) for i in range(1, n))
     text += "".join("S%d is M%d:\n    with T1\n" % (i, i) for i in range(n))
+    return Case("R", text=text + "R:\n    z is Real: 1\n")
+
+
+def chain_alternating_base_and_based_trait(n, _):
+    # An extends chain of n models taking in turn a trait without a base and
+    # one based on it: every based level shares the base with all the
+    # levels above that take either.
+    text = "trait T:\n    a is Real: 1\ntrait U is T:\n    b is Real: 2\n"
+    text += "M0:\n    with T\n" + "".join("M%d is M%d:\n    with %s\n" % (i, i - 1, "TU"[i % 2]) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
+def chain_taking_a_based_trait_twice_first(n, _):
+    # The first level takes the based trait twice, the n levels below it in
+    # turn the trait without a base and the based one.
+    text = "trait T:\n    a is Real: 1\ntrait U is T:\n    b is Real: 2\n"
+    text += "M0:\n    with U\n    with U\n"
+    text += "".join("M%d is M%d:\n    with %s\n" % (i, i - 1, "UT"[i % 2]) for i in range(1, n))
+    return Case("M%d" % (n - 1), text=text)
+
+
+def circle_alternating_base_and_based_trait(n, _):
+    # A circle of n models taking in turn a trait without a base and one
+    # based on it, each with an extender taking the based one.
+    text = "trait T:\n    a is Real: 1\ntrait U is T:\n    b is Real: 2\n"
+    text += "M0 is M%d:\n    with T\n" % (n - 1)
+    text += "".join("M%d is M%d:\n    with %s\n" % (i, i - 1, "TU"[i % 2]) for i in range(1, n))
+    text += "".join("S%d is M%d:\n    with U\n" % (i, i) for i in range(n))
     return Case("R", text=text + "R:\n    z is Real: 1\n")
 
 
@@ -859,6 +890,12 @@ def overload_pair_per_sibling(n, _):
     return Case("M", text=text + "M:\n    x is Real: 1\n")
 
 
+def documents_in_steps(n, _):
+    # n documents parsed one by one into one context, each loaded (its own
+    # model) right after its parse.
+    return Case(None, steps=["M%d:\n    v is Real: %d\n    w is Real: v * 2\n" % (i, i) for i in range(n)])
+
+
 def repeated_loads(n, scratch):
     root = os.path.join(scratch, "B")
     bundle(root, "B", {"main.kelvo": "P:\n    v is Real: 1\nM:\n    p is P\n"})
@@ -866,8 +903,9 @@ def repeated_loads(n, scratch):
 
 
 # name, generator, whose work the dimension measures (the issue's table, the
-# dimensions found linear, deep types that carry values through evaluation, or
-# the JSON writer), default sizes, quick sizes.
+# dimensions found linear, deep types that carry values through evaluation,
+# the JSON writer, or loads one after another in one context), default sizes,
+# quick sizes.
 DIMENSIONS = [
     ("dotted-path", dotted_path, "analysis"),
     ("folder-depth", folder_depth, "bundles"),
@@ -884,6 +922,9 @@ DIMENSIONS = [
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),
     ("chain-sharing-a-base-trait", chain_sharing_a_base_trait, "analysis"),
     ("circle-sharing-a-base-trait", circle_sharing_a_base_trait, "analysis"),
+    ("chain-alternating-base-and-based-trait", chain_alternating_base_and_based_trait, "analysis"),
+    ("chain-taking-a-based-trait-twice-first", chain_taking_a_based_trait_twice_first, "analysis"),
+    ("circle-alternating-base-and-based-trait", circle_alternating_base_and_based_trait, "analysis"),
     ("const-chain", const_chain, "analysis"),
     ("const-held-chain", const_held_chain, "analysis"),
     ("containment-depth", containment_depth, "analysis"),
@@ -956,6 +997,7 @@ DIMENSIONS = [
     ("files", files, "linear"),
     ("namespaces", namespaces, "linear"),
     ("repeated-loads", repeated_loads, "linear"),
+    ("documents-in-steps", documents_in_steps, "context"),
     ("shadowed-models", shadowed_models, "analysis"),
     ("nested-folder-reads", nested_folder_reads, "eval"),
     ("overload-per-sibling", overload_per_sibling, "analysis"),
@@ -1008,6 +1050,12 @@ def run_once(k, case):
         return time.perf_counter() - start, 0.0, 0.0, 0 if text.count("[") == case.array_depth + 1 else 1, True
     context = k.KelvoContext(case.search_paths)
     root = None
+    if case.steps:
+        start = time.perf_counter()
+        for text in case.steps:
+            document, _ = k.parseFromString(text, context)
+            root = k.loadModelFromDocument(document, None, context)
+        return time.perf_counter() - start, 0.0, 0.0, len(context.getErrors()), root is not None
     if case.repeat > 1:
         start = time.perf_counter()
         for _ in range(case.repeat):
@@ -1059,7 +1107,7 @@ def child(name, n, runs):
         "errors": samples[-1][3],
         "root": samples[-1][4],
     }
-    if case.repeat > 1 or case.array_depth:
+    if case.repeat > 1 or case.array_depth or case.steps:
         result = {"load": parse, "errors": samples[-1][3], "root": samples[-1][4]}
     # In kilobytes; at least one, so that a growth is always defined.
     result["memory"] = max(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before, 1)
