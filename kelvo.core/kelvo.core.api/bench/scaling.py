@@ -411,6 +411,14 @@ def trait_circle_dotted_lines(n, _):
     return Case("R", text=text + "M:\n    with T0\n    z is Real: 1\nR:\n    m is M\n")
 
 
+def trait_circle_takers(n, _):
+    # A circle of n traits, each declaring a member, taken on by n models:
+    # the circle is one fault, found and reported once, not once per taker.
+    text = "".join("trait T%d is T%d:\n    t%d is Real: %d\n" % (i, (i + 1) % n, i, i) for i in range(n))
+    text += "".join("M%d:\n    with T0\n    m is Real: 1\n" % j for j in range(n))
+    return Case("M0", text=text)
+
+
 def trait_tail_into_circle(n, _):
     # A chain of n traits leading into a circle of two, each writing below a
     # member the circle declares, taken on from the chain's far end.
@@ -915,6 +923,7 @@ DIMENSIONS = [
     ("inheritance-circle", inheritance_circle, "analysis"),
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
+    ("trait-circle-takers", trait_circle_takers, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
     ("trait-tail-taking-trait", trait_tail_taking_trait, "analysis"),
     ("chain-trait-calls", chain_trait_calls, "analysis"),
