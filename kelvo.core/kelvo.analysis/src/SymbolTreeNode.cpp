@@ -1633,29 +1633,36 @@ private:
         if (trait == ChainLines::no_trait) {
             return bodyPath(through, top, body, deepest);
         }
-        if (trait_paths.size() < chain.traits.size()) {
-            trait_paths.resize(chain.traits.size());
+        if (!trait_paths) {
+            trait_paths = std::make_unique<TraitPaths>();
         }
-        std::vector<std::size_t>& pending = trait_pending;
+        std::vector<TopoPathPtr>& paths = trait_paths->paths;
+        if (paths.size() < chain.traits.size()) {
+            paths.resize(chain.traits.size());
+        }
+        std::vector<std::size_t>& pending = trait_paths->pending;
         pending.clear();
-        for (std::size_t at = trait; at != ChainLines::no_trait && !trait_paths[at]; at = chain.traits[at].parent) {
+        for (std::size_t at = trait; at != ChainLines::no_trait && !paths[at]; at = chain.traits[at].parent) {
             pending.push_back(at);
         }
         for (std::size_t i = pending.size(); i-- > 0;) {
-            ChainLines::TraitBody const& next = chain.traits[pending[i]];
-            TopoPathPtr from = next.parent == ChainLines::no_trait ? bodyPath(through, top, next.body, deepest)
-                                                                   : trait_paths[next.parent];
-            trait_paths[pending[i]] = TopologicalPath::extend(from, next.impl);
-            trait_paths_made.push_back(pending[i]);
+            ChainLines::TraitBody const& made = chain.traits[pending[i]];
+            TopoPathPtr from = made.parent == ChainLines::no_trait ? bodyPath(through, top, made.body, deepest)
+                                                                   : paths[made.parent];
+            paths[pending[i]] = TopologicalPath::extend(from, made.impl);
+            trait_paths->made.push_back(pending[i]);
         }
-        return trait_paths[trait];
+        return paths[trait];
     }
 
     void forgetTraitPaths() {
-        for (std::size_t at : trait_paths_made) {
-            trait_paths[at] = nullptr;
+        if (!trait_paths) {
+            return;
         }
-        trait_paths_made.clear();
+        for (std::size_t at : trait_paths->made) {
+            trait_paths->paths[at] = nullptr;
+        }
+        trait_paths->made.clear();
     }
 
     // A whole value kept by a member whose symbols below are narrowed by an
@@ -2008,10 +2015,15 @@ private:
     // The nodes of a gathered chain's lines in one holder, reused.
     std::vector<SymbolTreeNode*> chain_nodes;
     // The paths of a gathered chain's trait bodies in one holder, by trait
-    // body, and the ones made (to be emptied again).
-    std::vector<TopoPathPtr> trait_paths;
-    std::vector<std::size_t> trait_paths_made;
-    std::vector<std::size_t> trait_pending;
+    // body, and the ones made (emptied again by forgetTraitPaths()). Made
+    // when first needed: a growth is made for every member grown, and few of
+    // them reach a trait body.
+    struct TraitPaths {
+        std::vector<TopoPathPtr> paths;
+        std::vector<std::size_t> made;
+        std::vector<std::size_t> pending;
+    };
+    std::unique_ptr<TraitPaths> trait_paths;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
 };
