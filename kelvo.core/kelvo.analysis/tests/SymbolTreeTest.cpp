@@ -394,6 +394,16 @@ const std::vector<ChainCase> kChainCases = {
      "trait T:\n  t is Real: 3\nC0:\n  v is Real: 0\nC1 is C0:\n  with T\nR:\n  a is C1\n  b is C1\n",
      {},
      {{"a.t", "R.a.C1.t"}, {"a.v", "R.a.C1.C0.v"}, {"b.t", "R.b.C1.t"}}},
+    {"TraitLineWithoutAValueDeepInTheChain",
+     "trait T:\n  t is Real\n  w is Real: 1\nC0:\n  with T\n  v is Real: 0\nC1 is C0:\n  fn f(a: Real) -> Real\nC2 is "
+     "C1:\n  w: 2\nR:\n  a is C2\n  b is C2\n  b.t: 3\n",
+     {{30003, 12, 3}},
+     {{"a.t", "-"}, {"a.w", "R.a.C2.w"}, {"a.v", "R.a.C2.C1.C0.v"}, {"b.t", "R.b.t"}, {"b.w", "R.b.C2.w"}}},
+    {"TraitValueRefusedAboveTheTaker",
+     "trait T:\n  t is Real: 1\nC0:\n  with T\n  v is Real: 0\nC1 is C0:\n  t: \"s\"\nC2 is C1:\n  fn f(a: Real) -> "
+     "Real\nR:\n  a is C2\n  b is C2\n",
+     {{20005, 7, 6}},
+     {{"a.t", "R.a.C2.C1.C0.t"}, {"b.t", "R.b.C2.C1.C0.t"}, {"b.v", "R.b.C2.C1.C0.v"}}},
     {"AnnotatedLevelOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  .note: 1\n  u is Real: 1\nR:\n  a is C1\n  b is C1\n",
      {},
