@@ -970,7 +970,6 @@ private:
                         linePath(*chain, through, path->size(), annotation.body, annotation.trait, deepest),
                         annotation.annotation));
             }
-            forgetTraitPaths();
             return;
         }
         if (model) {
@@ -1102,12 +1101,14 @@ private:
     // order of the walk; every other chain is walked as before.
     struct ChainLines {
         static constexpr std::size_t no_trait = static_cast<std::size_t>(-1);
-        // A trait implementation's body: taken by the model of body `body`
-        // (`parent` is no_trait) or extended by the trait body `parent`.
+        // A trait implementation's body: the `depth`-th of the chain of
+        // implementations (the one taken, then those it extends) that the
+        // model of body `body` takes. The chain's steps are made once and
+        // held by every holder's path through it.
         struct TraitBody {
             std::size_t body = 0;
-            std::size_t parent = no_trait;
-            TraitImplPtr impl;
+            std::size_t depth = 0;
+            TopologicalPath::StepsPtr impls;
         };
         struct Line {
             std::string name;
@@ -1135,6 +1136,7 @@ private:
         bool plain = false;
         std::vector<Line> lines;
         std::vector<Annotation> annotations;
+        // The trait bodies the lines and annotations are in, and no other.
         std::vector<TraitBody> traits;
     };
 
@@ -1344,11 +1346,16 @@ private:
                 if (!trait || !trait->isValid()) {
                     continue;
                 }
-                std::size_t parent = ChainLines::no_trait;
+                std::vector<NodePtr> impls;
                 for (TraitImplPtr impl = trait; impl; impl = impl->getExtends()) {
-                    chain->traits.push_back(ChainLines::TraitBody{k, parent, impl});
-                    parent = chain->traits.size() - 1;
-                    gathered_bodies.push_back(Gathered{k, parent, &impl->getAnnotations(), &impl->getMembers()});
+                    impls.push_back(impl);
+                }
+                TopologicalPath::StepsPtr steps = TopologicalPath::makeSteps(impls);
+                for (std::size_t depth = 0; depth < impls.size(); ++depth) {
+                    chain->traits.push_back(ChainLines::TraitBody{k, depth, steps});
+                    TraitImpl& impl = static_cast<TraitImpl&>(*impls[depth]);
+                    gathered_bodies.push_back(
+                        Gathered{k, chain->traits.size() - 1, &impl.getAnnotations(), &impl.getMembers()});
                 }
             }
         }
@@ -1411,8 +1418,7 @@ private:
                 return trait == ChainLines::no_trait ? trait : trait + first_trait;
             };
             for (ChainLines::TraitBody const& trait : below->traits) {
-                chain->traits.push_back(
-                    ChainLines::TraitBody{trait.body + bodies.size(), shifted(trait.parent), trait.impl});
+                chain->traits.push_back(ChainLines::TraitBody{trait.body + bodies.size(), trait.depth, trait.impls});
             }
             for (ChainLines::Annotation const& annotation : below->annotations) {
                 if (annotated.insert(annotation.name).second) {
@@ -1450,8 +1456,37 @@ private:
                 return chain;
             }
         }
+        keepUsedTraitBodies(*chain);
         chain->plain = true;
         return chain;
+    }
+
+    // Drops the trait bodies no line or annotation of the chain is in, so
+    // that a model gathered from its base's lines takes over only those:
+    // bodies of traits that give nothing (a method, a line given again
+    // above) are not carried up the chain.
+    static void keepUsedTraitBodies(ChainLines& chain) {
+        constexpr std::size_t unused = ChainLines::no_trait;
+        std::vector<std::size_t> kept(chain.traits.size(), unused);
+        std::vector<ChainLines::TraitBody> used;
+        auto keep = [&](std::size_t& trait) {
+            if (trait == ChainLines::no_trait) {
+                return;
+            }
+            if (kept[trait] == unused) {
+                kept[trait] = used.size();
+                used.push_back(chain.traits[trait]);
+            }
+            trait = kept[trait];
+        };
+        for (ChainLines::Line& line : chain.lines) {
+            keep(line.value_trait);
+            keep(line.declaration_trait);
+        }
+        for (ChainLines::Annotation& annotation : chain.annotations) {
+            keep(annotation.trait);
+        }
+        chain.traits = std::move(used);
     }
 
     // Whether a model of the chain is one the growth is inside already (a
@@ -1535,7 +1570,6 @@ private:
                 declared.emplace(child, TopologicalPath::extend(body, line.declaration));
             }
         }
-        forgetTraitPaths();
         return true;
     }
 
@@ -1625,44 +1659,18 @@ private:
     }
 
     // The path of the body of model `body`, or of trait body `trait` when
-    // there is one: the model's path extended by the trait implementations
-    // down to it, as the walk enters them. The paths of a holder's trait
-    // bodies are made once each, until forgetTraitPaths().
-    TopoPathPtr linePath(ChainLines const& chain, TopoPathPtr const& through, std::size_t top, std::size_t body,
-                         std::size_t trait, std::size_t deepest) {
+    // there is one: the model's path continued through the trait
+    // implementations down to it, as the walk enters them, held in common
+    // with every other holder.
+    static TopoPathPtr linePath(ChainLines const& chain, TopoPathPtr const& through, std::size_t top, std::size_t body,
+                                std::size_t trait, std::size_t deepest) {
         if (trait == ChainLines::no_trait) {
             return bodyPath(through, top, body, deepest);
         }
-        if (!trait_paths) {
-            trait_paths = std::make_unique<TraitPaths>();
-        }
-        std::vector<TopoPathPtr>& paths = trait_paths->paths;
-        if (paths.size() < chain.traits.size()) {
-            paths.resize(chain.traits.size());
-        }
-        std::vector<std::size_t>& pending = trait_paths->pending;
-        pending.clear();
-        for (std::size_t at = trait; at != ChainLines::no_trait && !paths[at]; at = chain.traits[at].parent) {
-            pending.push_back(at);
-        }
-        for (std::size_t i = pending.size(); i-- > 0;) {
-            ChainLines::TraitBody const& made = chain.traits[pending[i]];
-            TopoPathPtr from = made.parent == ChainLines::no_trait ? bodyPath(through, top, made.body, deepest)
-                                                                   : paths[made.parent];
-            paths[pending[i]] = TopologicalPath::extend(from, made.impl);
-            trait_paths->made.push_back(pending[i]);
-        }
-        return paths[trait];
-    }
-
-    void forgetTraitPaths() {
-        if (!trait_paths) {
-            return;
-        }
-        for (std::size_t at : trait_paths->made) {
-            trait_paths->paths[at] = nullptr;
-        }
-        trait_paths->made.clear();
+        ChainLines::TraitBody const& at = chain.traits[trait];
+        TopoPathPtr run = TopologicalPath::extendBySteps(bodyPath(through, top, at.body, deepest), at.impls);
+        const std::size_t length = top + at.body + at.depth + 1;
+        return run->size() == length ? run : TopologicalPath::fromElements(run, length);
     }
 
     // A whole value kept by a member whose symbols below are narrowed by an
@@ -2014,16 +2022,6 @@ private:
     std::vector<GrowthStep> steps;
     // The nodes of a gathered chain's lines in one holder, reused.
     std::vector<SymbolTreeNode*> chain_nodes;
-    // The paths of a gathered chain's trait bodies in one holder, by trait
-    // body, and the ones made (emptied again by forgetTraitPaths()). Made
-    // when first needed: a growth is made for every member grown, and few of
-    // them reach a trait body.
-    struct TraitPaths {
-        std::vector<TopoPathPtr> paths;
-        std::vector<std::size_t> made;
-        std::vector<std::size_t> pending;
-    };
-    std::unique_ptr<TraitPaths> trait_paths;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
 };

@@ -769,6 +769,14 @@ TEST(SymbolTree, HoldersOfAChainTakeTheLinesOfItsTraitsThroughTheirBodies) {
         EXPECT_EQ(path->toString(), c.path) << c.dotted;
         EXPECT_EQ(traitsAlong(path), c.traits) << c.dotted;
     }
+    // The trait implementations are one run held by every holder's path,
+    // not a copy per holder.
+    auto first = nodeAt(test, "R", {"a", "s"})->get_max_path();
+    auto second = nodeAt(test, "R", {"b", "s"})->get_max_path();
+    ASSERT_EQ(first->size(), second->size());
+    for (std::size_t back = 2; back <= 3; ++back) {
+        EXPECT_EQ(&first->elementAt(first->size() - back), &second->elementAt(second->size() - back)) << back;
+    }
 }
 
 TEST(SymbolTree, HoldersOfAChainShareTheBasesOnTheirValuePaths) {
