@@ -544,6 +544,16 @@ def chain_holders_trait(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_trait_chain(n, _):
+    # The value comes from the far end of a chain of n traits taken at the
+    # base of a short chain of models, held n times.
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    fn g%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "C0:\n    with T%d\nC1 is C0:\n    v is Real: 1\nC2 is C1:\n    w is Real: 2\n" % (n - 1)
+    text += "M:\n" + "".join("    d%d is C2\n" % j for j in range(n))
+    return Case("M", text=text)
+
+
 def chain_holders_object(n, _, kept="    p is P\n", before="", holder="    d%(j)d is C%(top)d\n"):
     # The chain's base keeps an object (a member of a model type); each level
     # above it writes only an annotation.
@@ -936,6 +946,7 @@ DIMENSIONS = [
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
+    ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),
     ("chain-holders-object", chain_holders_object, "analysis"),
     ("chain-holders-object-value", chain_holders_object_value, "analysis"),
     ("chain-holders-object-read", chain_holders_object_read, "analysis"),
