@@ -952,7 +952,8 @@ private:
                 }
                 SymbolTreeNode* child = objects_below[--o];
                 TopoPathPtr member_path = TopologicalPath::extend(
-                    bodyPath(through, path->size(), line.declaration_body, deepest), line.declaration);
+                    linePath(*chain, through, path->size(), line.declaration_body, line.declaration_trait, deepest),
+                    line.declaration);
                 steps.push_back(enterStep(child, TopologicalPath::extend(member_path, line.grown), nullptr));
             }
             for (ChainLines::Annotation const& annotation : chain->annotations) {
@@ -965,8 +966,9 @@ private:
                 addNamed(
                     made.annotation_paths, made.annotations, [&made]() -> NameIndex& { return made.annotations; },
                     annotation.name,
-                    TopologicalPath::extend(bodyPath(through, path->size(), annotation.body, deepest),
-                                            annotation.annotation));
+                    TopologicalPath::extend(
+                        linePath(*chain, through, path->size(), annotation.body, annotation.trait, deepest),
+                        annotation.annotation));
             }
             return;
         }
@@ -1087,14 +1089,27 @@ private:
     // model rather than walked down its chain of bases again for every
     // member of that type (a chain as deep as the text and as many members
     // as the text would cost their product). Only chains whose lines are
-    // plain are gathered: no traits, and lines of one name each, without
-    // nested lines or annotations, of no model type, valid and with no value
-    // the member's declared type refuses. For such lines the growth does
-    // nothing but make a node per name, give it the first line that declares
-    // its type and the path of the first line that gives it a value, and the
-    // path of each model annotation name's first, in the order of the walk;
-    // every other chain is walked as before.
+    // plain are gathered: lines of one name each, without nested lines or
+    // annotations, of no model type, valid and with no value the member's
+    // declared type refuses. The bodies of the traits a model of
+    // the chain takes are gathered with it, in the order of the walk (the
+    // model, each trait before the traits it extends, then the base); their
+    // lines are shared by every holder the same way. For such lines the
+    // growth does nothing but make a node per name, give it the first line
+    // that declares its type and the path of the first line that gives it a
+    // value, and the path of each model annotation name's first, in the
+    // order of the walk; every other chain is walked as before.
     struct ChainLines {
+        static constexpr std::size_t no_trait = static_cast<std::size_t>(-1);
+        // A trait implementation's body: the `depth`-th of the chain of
+        // implementations (the one taken, then those it extends) that the
+        // model of body `body` takes. The chain's steps are made once and
+        // held by every holder's path through it.
+        struct TraitBody {
+            std::size_t body = 0;
+            std::size_t depth = 0;
+            TopologicalPath::StepsPtr impls;
+        };
         struct Line {
             std::string name;
             VarAssignPtr declaration;
@@ -1106,16 +1121,23 @@ private:
             // The model the member's values grow from, for a line of a model
             // type (null for a number, a text or an array).
             ModelDeclPtr grown;
+            // The trait bodies `value` and `declaration` are lines of
+            // (no_trait for the model of their body).
+            std::size_t value_trait = no_trait;
+            std::size_t declaration_trait = no_trait;
         };
         // The model annotations, each name's first.
         struct Annotation {
             std::string name;
             AnnotationPtr annotation;
             std::size_t body = 0;
+            std::size_t trait = no_trait;
         };
         bool plain = false;
         std::vector<Line> lines;
         std::vector<Annotation> annotations;
+        // The trait bodies the lines and annotations are in, and no other.
+        std::vector<TraitBody> traits;
     };
 
     // Where a model sits in its chain of bases: the base-most model and the
@@ -1161,15 +1183,39 @@ private:
 
     // Whether the lines of a body are plain: one name each, valid, without
     // nested lines, annotations or `becomes`, and of no model type but a
-    // flat one.
+    // flat one. The bodies of the traits it takes (and of those they
+    // extend) are asked the same, and each must be valid.
     bool plainBody(ModelDeclaration& model) {
-        return noLineIs(model, true, [this](VarAssignment& line) {
+        auto refused = [this](VarAssignment& line) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
             return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
                    line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
-        });
+        };
+        auto plainMembers = [&refused](std::vector<NodePtr> const& members) {
+            for (auto const& member : members) {
+                if (member && member->isVarAssignment() && refused(static_cast<VarAssignment&>(*member))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!plainMembers(model.getMembers())) {
+            return false;
+        }
+        for (auto const& trait : model.getTraits()) {
+            if (!trait || !trait->isValid()) {
+                continue;  // not walked
+            }
+            VisitedSet<TraitImpl> seen;
+            for (TraitImplPtr at = trait; at; at = at->getExtends()) {
+                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(at->getMembers())) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // Whether a model that takes no trait (nor is one, unless `trait_too`)
@@ -1285,20 +1331,50 @@ private:
             }
             return chain->lines[at->second];
         };
+        // Each model's body, then those of its traits, in the order of the walk.
+        struct Gathered {
+            std::size_t body;
+            std::size_t trait;
+            std::vector<AnnotationPtr> const* annotations;
+            std::vector<NodePtr> const* members;
+        };
+        std::vector<Gathered> gathered_bodies;
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            ModelDeclaration& at = *bodies[k];
+            gathered_bodies.push_back(Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers()});
+            for (auto const& trait : at.getTraits()) {
+                if (!trait || !trait->isValid()) {
+                    continue;
+                }
+                std::vector<NodePtr> impls;
+                for (TraitImplPtr impl = trait; impl; impl = impl->getExtends()) {
+                    impls.push_back(impl);
+                }
+                TopologicalPath::StepsPtr steps = TopologicalPath::makeSteps(impls);
+                for (std::size_t depth = 0; depth < impls.size(); ++depth) {
+                    chain->traits.push_back(ChainLines::TraitBody{k, depth, steps});
+                    TraitImpl& impl = static_cast<TraitImpl&>(*impls[depth]);
+                    gathered_bodies.push_back(
+                        Gathered{k, chain->traits.size() - 1, &impl.getAnnotations(), &impl.getMembers()});
+                }
+            }
+        }
         std::unordered_set<std::string_view> valued_here;
         std::unordered_set<std::string> annotated;
-        for (std::size_t k = 0; k < bodies.size(); ++k) {
+        for (Gathered const& gathered_body : gathered_bodies) {
+            const std::size_t k = gathered_body.body;
+            const std::size_t trait = gathered_body.trait;
             valued_here.clear();
-            for (auto const& annotation : bodies[k]->getAnnotations()) {
+            for (auto const& annotation : *gathered_body.annotations) {
                 if (!annotation || !annotation->isValid()) {
                     continue;
                 }
                 std::string name = annotation->getNameToken().lexeme;
                 if (name != "doc" && annotated.insert(name).second) {
-                    chain->annotations.push_back(ChainLines::Annotation{std::move(name), annotation, k});
+                    chain->annotations.push_back(ChainLines::Annotation{std::move(name), annotation, k, trait});
                 }
             }
-            for (auto const& member : bodies[k]->getMembers()) {
+            for (auto const& member : *gathered_body.members) {
                 if (!member || !member->isVarAssignment()) {
                     continue;
                 }
@@ -1316,6 +1392,7 @@ private:
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
                     gathered.declaration_body = k;
+                    gathered.declaration_trait = trait;
                     gathered.grown = grownModelOf(*line);
                 }
                 if (object && !gathered.grown) {
@@ -1329,15 +1406,25 @@ private:
                     if (!gathered.value) {
                         gathered.value = line;
                         gathered.body = k;
+                        gathered.value_trait = trait;
                     }
                 }
             }
         }
         if (below) {
+            // The trait bodies of the base's chain, one level further down.
+            const std::size_t first_trait = chain->traits.size();
+            auto shifted = [first_trait](std::size_t trait) {
+                return trait == ChainLines::no_trait ? trait : trait + first_trait;
+            };
+            for (ChainLines::TraitBody const& trait : below->traits) {
+                chain->traits.push_back(ChainLines::TraitBody{trait.body + bodies.size(), trait.depth, trait.impls});
+            }
             for (ChainLines::Annotation const& annotation : below->annotations) {
                 if (annotated.insert(annotation.name).second) {
                     chain->annotations.push_back(ChainLines::Annotation{annotation.name, annotation.annotation,
-                                                                        annotation.body + bodies.size()});
+                                                                        annotation.body + bodies.size(),
+                                                                        shifted(annotation.trait)});
                 }
             }
             for (ChainLines::Line const& line : below->lines) {
@@ -1349,11 +1436,13 @@ private:
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
                     gathered.declaration_body = line.declaration_body + bodies.size();
+                    gathered.declaration_trait = shifted(line.declaration_trait);
                     gathered.grown = line.grown;
                 }
                 if (!gathered.value && line.value) {
                     gathered.value = line.value;
                     gathered.body = line.body + bodies.size();
+                    gathered.value_trait = shifted(line.value_trait);
                 }
             }
         }
@@ -1367,8 +1456,37 @@ private:
                 return chain;
             }
         }
+        keepUsedTraitBodies(*chain);
         chain->plain = true;
         return chain;
+    }
+
+    // Drops the trait bodies no line or annotation of the chain is in, so
+    // that a model gathered from its base's lines takes over only those:
+    // bodies of traits that give nothing (a method, a line given again
+    // above) are not carried up the chain.
+    static void keepUsedTraitBodies(ChainLines& chain) {
+        constexpr std::size_t unused = ChainLines::no_trait;
+        std::vector<std::size_t> kept(chain.traits.size(), unused);
+        std::vector<ChainLines::TraitBody> used;
+        auto keep = [&](std::size_t& trait) {
+            if (trait == ChainLines::no_trait) {
+                return;
+            }
+            if (kept[trait] == unused) {
+                kept[trait] = used.size();
+                used.push_back(chain.traits[trait]);
+            }
+            trait = kept[trait];
+        };
+        for (ChainLines::Line& line : chain.lines) {
+            keep(line.value_trait);
+            keep(line.declaration_trait);
+        }
+        for (ChainLines::Annotation& annotation : chain.annotations) {
+            keep(annotation.trait);
+        }
+        chain.traits = std::move(used);
     }
 
     // Whether a model of the chain is one the growth is inside already (a
@@ -1444,10 +1562,11 @@ private:
                 continue;
             }
             if (line.value) {
-                TopoPathPtr body = bodyPath(through, step.path->size(), line.body, deepest);
+                TopoPathPtr body = linePath(*chain, through, step.path->size(), line.body, line.value_trait, deepest);
                 child->assign_max_path(TopologicalPath::extend(body, line.value));
             } else if (line.grown) {
-                TopoPathPtr body = bodyPath(through, step.path->size(), line.declaration_body, deepest);
+                TopoPathPtr body = linePath(*chain, through, step.path->size(), line.declaration_body,
+                                            line.declaration_trait, deepest);
                 declared.emplace(child, TopologicalPath::extend(body, line.declaration));
             }
         }
@@ -1537,6 +1656,21 @@ private:
 
     static TopoPathPtr bodyPath(TopoPathPtr const& through, std::size_t top, std::size_t body, std::size_t deepest) {
         return body == deepest ? through : TopologicalPath::fromElements(through, top + body);
+    }
+
+    // The path of the body of model `body`, or of trait body `trait` when
+    // there is one: the model's path continued through the trait
+    // implementations down to it, as the walk enters them, held in common
+    // with every other holder.
+    static TopoPathPtr linePath(ChainLines const& chain, TopoPathPtr const& through, std::size_t top, std::size_t body,
+                                std::size_t trait, std::size_t deepest) {
+        if (trait == ChainLines::no_trait) {
+            return bodyPath(through, top, body, deepest);
+        }
+        ChainLines::TraitBody const& at = chain.traits[trait];
+        TopoPathPtr run = TopologicalPath::extendBySteps(bodyPath(through, top, at.body, deepest), at.impls);
+        const std::size_t length = top + at.body + at.depth + 1;
+        return run->size() == length ? run : TopologicalPath::fromElements(run, length);
     }
 
     // A whole value kept by a member whose symbols below are narrowed by an

@@ -3,9 +3,11 @@
 #include <kelvo/Annotation.h>
 #include <kelvo/Constant.h>
 #include <kelvo/Expression.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/SymbolTree.h>
 #include <kelvo/SymbolTreeNode.h>
 #include <kelvo/TopologicalPath.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
 #include <gtest/gtest.h>
@@ -392,6 +394,16 @@ const std::vector<ChainCase> kChainCases = {
      "trait T:\n  t is Real: 3\nC0:\n  v is Real: 0\nC1 is C0:\n  with T\nR:\n  a is C1\n  b is C1\n",
      {},
      {{"a.t", "R.a.C1.t"}, {"a.v", "R.a.C1.C0.v"}, {"b.t", "R.b.C1.t"}}},
+    {"TraitLineWithoutAValueDeepInTheChain",
+     "trait T:\n  t is Real\n  w is Real: 1\nC0:\n  with T\n  v is Real: 0\nC1 is C0:\n  fn f(a: Real) -> Real\nC2 is "
+     "C1:\n  w: 2\nR:\n  a is C2\n  b is C2\n  b.t: 3\n",
+     {{30003, 12, 3}},
+     {{"a.t", "-"}, {"a.w", "R.a.C2.w"}, {"a.v", "R.a.C2.C1.C0.v"}, {"b.t", "R.b.t"}, {"b.w", "R.b.C2.w"}}},
+    {"TraitValueRefusedAboveTheTaker",
+     "trait T:\n  t is Real: 1\nC0:\n  with T\n  v is Real: 0\nC1 is C0:\n  t: \"s\"\nC2 is C1:\n  fn f(a: Real) -> "
+     "Real\nR:\n  a is C2\n  b is C2\n",
+     {{20005, 7, 6}},
+     {{"a.t", "R.a.C2.C1.C0.t"}, {"b.t", "R.b.C2.C1.C0.t"}, {"b.v", "R.b.C2.C1.C0.v"}}},
     {"AnnotatedLevelOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  .note: 1\n  u is Real: 1\nR:\n  a is C1\n  b is C1\n",
      {},
@@ -689,6 +701,83 @@ TEST(CircleReports, EachPathOfALongCircleIsNamedInBoundedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The traits whose bodies a path passes through, in its order.
+std::string traitsAlong(const TopoPathPtr& path) {
+    std::string names;
+    for (std::size_t i = 0; path && i < path->size(); ++i) {
+        const NodePtr& node = path->elementAt(i).node;
+        if (node && node->getNodeType() == NodeType::TraitImpl) {
+            names += (names.empty() ? "" : ",") + node->asTraitImpl()->getTraitModel()->getName();
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+// Holders of a chain whose models take traits (one with a base of its own,
+// one declaring an object): each symbol takes the first line of the walk
+// (the model, its traits, each before its base, then the model's base), and
+// its path passes through the bodies of the traits that line is in, whether
+// the holder is written into or not.
+TEST(SymbolTree, HoldersOfAChainTakeTheLinesOfItsTraitsThroughTheirBodies) {
+    TestContext test(
+        "trait B:\n  b is Real: 1\n  s is Real: 8\n  .tag: 0\n  .base: 0\ntrait T is B:\n  t is Real: 2\n  b: 3\n"
+        "  .tag: 1\ntrait U:\n  u is Real: 5\nP:\n  v is Real: 1\ntrait O:\n  o is P\nC0:\n  with T\n  v is Real: 0\n"
+        "C1 is C0:\n  with O\n  fn f(a: Real) -> Real\nC2 is C1:\n  with U\n  u: 4\nC3 is C2:\n  .note: 3\nR:\n"
+        "  a is C3\n  b is C3\n  b.t: 6\n  c is C3:\n    .tag: 7\n  d is C2\n");
+    ASSERT_TRUE(test.analyze("R").empty());
+    struct Expected {
+        const char* dotted;
+        const char* path;
+        const char* traits;
+    };
+    const Expected cases[] = {
+        {"a.t", "R.a.C3.C2.C1.C0.t", "T"},
+        {"a.b", "R.a.C3.C2.C1.C0.b", "T"},
+        {"a.s", "R.a.C3.C2.C1.C0.s", "T,B"},
+        {"a.u", "R.a.C3.C2.u", ""},
+        {"a.v", "R.a.C3.C2.C1.C0.v", ""},
+        {"a.o.v", "R.a.C3.C2.C1.o.P.v", "O"},
+        {"a.@tag", "R.a.C3.C2.C1.C0.tag", "T"},
+        {"a.@base", "R.a.C3.C2.C1.C0.base", "T,B"},
+        {"a.@note", "R.a.C3.note", ""},
+        {"b.t", "R.b.t", ""},
+        {"b.s", "R.b.C3.C2.C1.C0.s", "T,B"},
+        {"b.o.v", "R.b.C3.C2.C1.o.P.v", "O"},
+        {"c.@tag", "R.c.tag", ""},
+        {"c.@base", "R.c.C3.C2.C1.C0.base", "T,B"},
+        {"c.b", "R.c.C3.C2.C1.C0.b", "T"},
+        {"d.s", "R.d.C2.C1.C0.s", "T,B"},
+        {"d.o.v", "R.d.C2.C1.o.P.v", "O"},
+        {"d.@tag", "R.d.C2.C1.C0.tag", "T"},
+    };
+    for (const Expected& c : cases) {
+        auto names = dottedNames(c.dotted);
+        std::string annotation;
+        if (names.back().front() == '@') {
+            annotation = names.back().substr(1);
+            names.pop_back();
+        }
+        auto node = nodeAt(test, "R", names);
+        ASSERT_TRUE(node) << c.dotted;
+        auto path = annotation.empty() ? node->get_max_path() : node->get_annotation_path(annotation);
+        ASSERT_TRUE(path) << c.dotted;
+        EXPECT_EQ(path->toString(), c.path) << c.dotted;
+        EXPECT_EQ(traitsAlong(path), c.traits) << c.dotted;
+    }
+    // The trait implementations are one run held by every holder's path,
+    // not a copy per holder.
+    auto first = nodeAt(test, "R", {"a", "s"})->get_max_path();
+    auto second = nodeAt(test, "R", {"b", "s"})->get_max_path();
+    ASSERT_EQ(first->size(), second->size());
+    for (std::size_t back = 2; back <= 3; ++back) {
+        EXPECT_EQ(&first->elementAt(first->size() - back), &second->elementAt(second->size() - back)) << back;
+    }
+}
 
 TEST(SymbolTree, HoldersOfAChainShareTheBasesOnTheirValuePaths) {
     // The value is given at the base only; every level above writes a line

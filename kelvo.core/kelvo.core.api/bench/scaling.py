@@ -442,6 +442,14 @@ def trait_circle_dotted_lines(n, _):
     return Case("R", text=text + "M:\n    with T0\n    z is Real: 1\nR:\n    m is M\n")
 
 
+def trait_circle_takers(n, _):
+    # A circle of n traits, each declaring a member, taken on by n models:
+    # the circle is one fault, found and reported once, not once per taker.
+    text = "".join("trait T%d is T%d:\n    t%d is Real: %d\n" % (i, (i + 1) % n, i, i) for i in range(n))
+    text += "".join("M%d:\n    with T0\n    m is Real: 1\n" % j for j in range(n))
+    return Case("M0", text=text)
+
+
 def trait_tail_into_circle(n, _):
     # A chain of n traits leading into a circle of two, each writing below a
     # member the circle declares, taken on from the chain's far end.
@@ -564,6 +572,16 @@ def chain_holders_trait(n, _):
     text = "trait T:\n    t is Real: 1\nC0:\n    with T\n"
     text += "".join("C%d is C%d:\n    fn f%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
     text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_trait_chain(n, _):
+    # The value comes from the far end of a chain of n traits taken at the
+    # base of a short chain of models, held n times.
+    text = "trait T0:\n    t0 is Real: 0\n"
+    text += "".join("trait T%d is T%d:\n    fn g%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "C0:\n    with T%d\nC1 is C0:\n    v is Real: 1\nC2 is C1:\n    w is Real: 2\n" % (n - 1)
+    text += "M:\n" + "".join("    d%d is C2\n" % j for j in range(n))
     return Case("M", text=text)
 
 
@@ -956,6 +974,7 @@ DIMENSIONS = [
     ("inheritance-circle", inheritance_circle, "analysis"),
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
+    ("trait-circle-takers", trait_circle_takers, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),
     ("trait-tail-taking-trait", trait_tail_taking_trait, "analysis"),
     ("chain-trait-calls", chain_trait_calls, "analysis"),
@@ -968,6 +987,7 @@ DIMENSIONS = [
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
+    ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),
     ("chain-holders-object", chain_holders_object, "analysis"),
     ("chain-holders-object-value", chain_holders_object_value, "analysis"),
     ("chain-holders-object-read", chain_holders_object_read, "analysis"),
