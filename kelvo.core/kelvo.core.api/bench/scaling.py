@@ -424,6 +424,22 @@ def inheritance_circle(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
+def inheritance_circle_calls(n, _, call):
+    # A circle of n models, the first declaring a static method, every other
+    # level calling `call` of its own model: each call searches the circle.
+    text = "C0 is C%d:\n    static fn st(a: Real) -> Real\n" % (n - 1)
+    text += "".join("C%d is C%d:\n    r%d is Real: %s(%d)\n" % (i, i - 1, i, call % {"i": i}, i) for i in range(1, n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
+def inheritance_circle_static_calls(n, scratch):
+    return inheritance_circle_calls(n, scratch, "C%(i)d.st")
+
+
+def inheritance_circle_missing_calls(n, scratch):
+    return inheritance_circle_calls(n, scratch, "nope")
+
+
 def inheritance_circle_dotted_lines(n, _):
     # The same circle, each level writing below a member the first level
     # declares: every line is looked up along the whole circle.
@@ -972,6 +988,8 @@ DIMENSIONS = [
     ("reference-writes-chain", reference_writes_chain, "analysis"),
     ("reference-writes-chain-same-body", reference_writes_chain_same_body, "analysis"),
     ("inheritance-circle", inheritance_circle, "analysis"),
+    ("inheritance-circle-static-calls", inheritance_circle_static_calls, "analysis"),
+    ("inheritance-circle-missing-calls", inheritance_circle_missing_calls, "analysis"),
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
     ("trait-circle-takers", trait_circle_takers, "analysis"),

@@ -44,8 +44,8 @@ std::optional<NodePtr> indexedMethod(ModelDeclaration::LookupMemo const& memo, M
 // (`in_trait`), then its base model; a model whose search is kept in `kept`
 // under `key` answers for the rest of the chain. A search that walked at
 // least `kept_after_walking` models, its inner searches included, keeps its
-// answer for `start` alone: one entry per long search, and a chain searched
-// from each of its levels in turn is walked a bounded stretch per search.
+// answer for every model of the chain it passed: a chain searched from each
+// of its levels, in whatever order, is walked once per name.
 // A search that starts at a trait always keeps its answer: a trait taken at
 // many levels of a chain is searched once per name, and meeting it again
 // answers from the memo, not as a model met twice (which would send every
@@ -58,7 +58,8 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
                        VisitedSet<ModelDeclaration>& visited, bool& cyclic, std::size_t& walked) {
     const std::size_t walked_before = walked;
     Answer answer{};
-    for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
+    std::size_t steps = 0;
+    for (ModelDeclaration* model = start; model; model = model->getExtends().get(), ++steps) {
         if (auto of_model = kept.empty() ? kept.end() : kept.find(model); of_model != kept.end()) {
             if (auto known = of_model->second.find(key); known != of_model->second.end()) {
                 answer = known->second;
@@ -83,9 +84,26 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
         }
     }
     if (!cyclic && (walked - walked_before >= kept_after_walking || start->isTrait())) {
-        kept[start].emplace(key, answer);
+        // Every model the walk passed answers as the one it started from:
+        // the walk met none twice, so it searched each as a search from
+        // that model would. Searches from each level of a chain in any
+        // order then walk it once between them.
+        ModelDeclaration* model = start;
+        for (std::size_t step = 0; model && step < steps; ++step, model = model->getExtends().get()) {
+            kept[model].emplace(key, answer);
+        }
     }
     return answer;
+}
+
+// A plain search that found nothing walked every model it can reach from
+// where it started, and each of those reaches no more: the miss is their
+// answer too. Kept for all of them, a run of searches from each model of a
+// circle walks the circle once, not once per search.
+template <typename Kept, typename Key, typename Answer>
+void keepMissForAllVisited(Kept& kept, VisitedSet<ModelDeclaration> const& visited, Key const& key,
+                           Answer const& miss) {
+    visited.forEach([&](ModelDeclaration const* model) { kept[model].emplace(key, miss); });
 }
 
 ModelDeclaration* asModel(Node* node) {
@@ -260,6 +278,11 @@ bool ModelDeclaration::isAssignableTo(TypePtr const& other) {
             return answer;
         }
         visited = Visited();
+        if (isAssignableToIn(target, visited)) {
+            return true;
+        }
+        keepMissForAllVisited(memo->assignable, visited, target, false);
+        return false;
     }
     return isAssignableToIn(target, visited);
 }
@@ -451,6 +474,11 @@ NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeTyp
             return found;
         }
         visited = Visited();
+        if (NodePtr found_walking = findFirstMemberOfTypeIn(name, type, visited)) {
+            return found_walking;
+        }
+        keepMissForAllVisited(memo->methods, visited, name, NodePtr());
+        return nullptr;
     }
     return findFirstMemberOfTypeIn(name, type, visited);
 }

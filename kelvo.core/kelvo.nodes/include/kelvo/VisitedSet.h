@@ -57,6 +57,18 @@ public:
         }
     }
 
+    // Calls `visit` with each entry, in no particular order.
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        if (spilled) {
+            for (T const* entry : large) {
+                visit(entry);
+            }
+            return;
+        }
+        std::for_each(inline_entries.begin(), end(), visit);
+    }
+
 private:
     static constexpr std::size_t inline_capacity = 16;
 
