@@ -57,24 +57,45 @@ std::string documentText(std::size_t index, std::size_t& lines) {
     return text;
 }
 
+// Documents of generated text, each also stored in a file of its own: a
+// refactoring refuses edits for a file that no longer holds the text they
+// stand on, so the texts must be on disk as a host's would be.
 struct DocumentSet {
     Kelvo::Core::Api::KelvoContext context{std::vector<std::string>{}};
     std::vector<Kelvo::DocPtr> documents;
     std::size_t lines = 0;
+    std::filesystem::path folder;
+    ~DocumentSet() {
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
 };
+
+// Stores `text` as the file `name` of the set, parses it and adds it to the
+// set's context and documents; the caller places it in its namespace.
+Kelvo::DocumentContext& addDocument(DocumentSet& set, const std::string& name, std::string text) {
+    static std::size_t sets = 0;
+    if (set.folder.empty()) {
+        set.folder = std::filesystem::temp_directory_path() /
+                     fmt::format("kelvo-refactor-bench-{}-set{}", getpid(), ++sets);
+        std::filesystem::create_directories(set.folder);
+    }
+    auto entry = std::make_shared<Kelvo::DocumentContext>();
+    entry->source = std::move(text);
+    entry->path = set.folder / name;
+    std::ofstream(entry->path, std::ios::binary) << entry->source;
+    entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set.context.getErrorReporter());
+    set.context.getDocuments().push_back(entry);
+    set.documents.push_back(entry->document);
+    return *entry;
+}
 
 std::unique_ptr<DocumentSet> makeSet(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < count; ++i) {
-        auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->source = documentText(i, set->lines);
-        entry->path = fmt::format("d{}.kelvo", i);
-        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
-        entry->document->appendToNamespace("Lib");
-        entry->document->appendToNamespace(fmt::format("G{}", i % 8));
-        entry->bundle.name = "Lib";
-        set->context.getDocuments().push_back(entry);
-        set->documents.push_back(entry->document);
+        Kelvo::DocumentContext& entry = addDocument(*set, fmt::format("d{}.kelvo", i), documentText(i, set->lines));
+        entry.document->appendToNamespace("Lib");
+        entry.document->appendToNamespace(fmt::format("G{}", i % 8));
+        entry.bundle.name = "Lib";
     }
     return set;
 }
@@ -137,15 +158,10 @@ std::string chainText(std::size_t index, std::size_t& lines) {
 std::unique_ptr<DocumentSet> makeChain(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i < count; ++i) {
-        auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->source = chainText(i, set->lines);
-        entry->path = fmt::format("c{}.kelvo", i);
-        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
-        entry->document->appendToNamespace("Lib");
-        entry->document->appendToNamespace(fmt::format("F{}", i % 10));
-        entry->bundle.name = "Lib";
-        set->context.getDocuments().push_back(entry);
-        set->documents.push_back(entry->document);
+        Kelvo::DocumentContext& entry = addDocument(*set, fmt::format("c{}.kelvo", i), chainText(i, set->lines));
+        entry.document->appendToNamespace("Lib");
+        entry.document->appendToNamespace(fmt::format("F{}", i % 10));
+        entry.bundle.name = "Lib";
     }
     return set;
 }
@@ -180,21 +196,17 @@ void BM_RenameAttributeAllDocuments(benchmark::State& state) {
 std::unique_ptr<DocumentSet> makeNestedShadows(std::size_t count) {
     auto set = std::make_unique<DocumentSet>();
     for (std::size_t i = 0; i <= count; ++i) {
-        auto entry = std::make_shared<Kelvo::DocumentContext>();
-        entry->source = i == 0 ? std::string("P:\n  v is Real: 0\n")
-                               : fmt::format(
-                                     "P:\n  v is Real: {0}\nX{0}:\n  p is P\n  s is Lib.Shared.P\n"
-                                     "  t is Real: p.v + s.v\n",
-                                     i);
-        for (char c : entry->source) set->lines += c == '\n';
-        entry->path = fmt::format("n{}.kelvo", i);
-        entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
-        entry->document->appendToNamespace("Lib");
-        if (i == 0) entry->document->appendToNamespace("Shared");
-        for (std::size_t k = 0; k < i; ++k) entry->document->appendToNamespace("N");
-        entry->bundle.name = "Lib";
-        set->context.getDocuments().push_back(entry);
-        set->documents.push_back(entry->document);
+        std::string text = i == 0 ? std::string("P:\n  v is Real: 0\n")
+                                  : fmt::format(
+                                        "P:\n  v is Real: {0}\nX{0}:\n  p is P\n  s is Lib.Shared.P\n"
+                                        "  t is Real: p.v + s.v\n",
+                                        i);
+        for (char c : text) set->lines += c == '\n';
+        Kelvo::DocumentContext& entry = addDocument(*set, fmt::format("n{}.kelvo", i), std::move(text));
+        entry.document->appendToNamespace("Lib");
+        if (i == 0) entry.document->appendToNamespace("Shared");
+        for (std::size_t k = 0; k < i; ++k) entry.document->appendToNamespace("N");
+        entry.bundle.name = "Lib";
     }
     return set;
 }
@@ -212,12 +224,7 @@ void BM_MoveSharedModelPastNestedShadows(benchmark::State& state) {
 // One document of generated text with no namespace, analysed.
 std::unique_ptr<DocumentSet> makeText(const std::string& text) {
     auto set = std::make_unique<DocumentSet>();
-    auto entry = std::make_shared<Kelvo::DocumentContext>();
-    entry->source = text;
-    entry->path = "shape.kelvo";
-    entry->document = Kelvo::Parser::parse(entry->source, entry->path.string(), *set->context.getErrorReporter());
-    set->context.getDocuments().push_back(entry);
-    set->documents.push_back(entry->document);
+    addDocument(*set, "shape.kelvo", text);
     for (char c : text) set->lines += c == '\n';
     return set;
 }
