@@ -1512,8 +1512,14 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
     };
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
-        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n";
+        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n"
+        // Holders two and three levels above the L models; Lx is an L0 beside L1.
+        "N:\n    c is L0\nN1 is N:\n    c becomes L1\nN2 is N:\n    c becomes L2\nP:\n    b is N\n"
+        "P1 is P:\n    b becomes N1\nP2 is P:\n    b becomes N2\nQ:\n    a is P\nQ2 is Q:\n    a becomes P2\n"
+        "Lx is L0:\n    u is Int: 3\nMx is M:\n    b becomes Lx\n";
     const char* const dotted_base = "B:\n    a is M\n    a.b becomes L1\n";
+    const char* const deep_base = "B:\n    a is P\n    a.b.c becomes L1\n";
+    const char* const trait_base = "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n";
     // G<j> holds G<j+1> as `s` and narrows the path down to G<depth>'s `v`;
     // H<j> is G<j> narrowing `s` and `s.s` to the H models below.
     const int depth = 40;
@@ -1655,6 +1661,97 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
         // the rest of the path and a derived type narrowing the next two
         // levels: each level's lookup meets the narrowings below it again.
         {"ReadBelowDeeplyNestedNarrowings", {{"Car/car.kelvo", deep_narrowings.c_str()}}, "X", {{"q", "1"}}, {}},
+        // A holder narrowed over a base's narrowing two levels further down
+        // gives the narrower type there: a value line finds what a read finds.
+        {"ValueTwoLevelsBelowANarrowedHolder",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n    r is Int: a.b.c.v\n"}},
+         "D",
+         {{"a.b.c.v", "6"}, {"r", "6"}},
+         {}},
+        {"ValueThreeLevelsBelowANarrowedHolder",
+         {{"Car/base.kelvo", "C:\n    q is Q\n    q.a.b.c becomes L1\n"},
+          {"Car/car.kelvo", "D is C:\n    q becomes Q2\n    q.a.b.c.v: 6\n    r is Int: q.a.b.c.v\n"}},
+         "D",
+         {{"q.a.b.c.v", "6"}, {"r", "6"}},
+         {}},
+        {"ValueInTheBlockOfANarrowingThreeLevelsAbove",
+         {{"Car/base.kelvo", "C:\n    q is Q\n    q.a.b.c becomes L1\n"},
+          {"Car/car.kelvo", "D is C:\n    q becomes Q2:\n        a.b.c.v: 6\n"}},
+         "D",
+         {{"q.a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowInADerivedModel",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L1\nD is B:\n    a becomes P2\n"},
+          {"Car/car.kelvo", "E is D:\n    a.b.c.v: 6\n"}},
+         "E",
+         {{"a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowATraitsNarrowingOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    a is P\n    a.b.c becomes L1\nB:\n    with T\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n"}},
+         "D",
+         {{"a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowAHolderNarrowedOnADottedLine",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes P2\n    bb.a.b.c.v: 6\n"}},
+         "X",
+         {{"bb.a.b.c.v", "6"}},
+         {}},
+        {"NarrowingTheSameTypeTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L2\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n"}},
+         "D",
+         {{"a.b.c.v", "6"}},
+         {}},
+        // A narrowing whose type disagrees with a narrowing further below it,
+        // however deep, written by a base, its trait or the holder's type, is
+        // one error at the narrowing written later; the member keeps its type.
+        {"DisagreementTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"WiderTypeTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L2\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P1\n    q is Int: a.b.c.v\n"}},
+         "D",
+         {{"q", "2"}},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementWithATraitOfTheBase",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "D is B:\n    a becomes Mx\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementWithATraitsNestedNarrowingOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1\nB:\n    with T\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes Mx\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementOfAConstModelHeldByAnother",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "const D is B:\n    a becomes Mx\nX:\n    d is D\n"}},
+         "X",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"HolderNarrowingDisagreeingWithATrait",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes Mx\n"}},
+         "X",
+         {},
+         {{20005, 3, 18, "Car/car.kelvo"}}},
+        {"HolderBlockNarrowingDisagreeingWithATrait",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes Mx\n"}},
+         "X",
+         {},
+         {{20005, 3, 19, "Car/car.kelvo"}}},
+        {"HolderNarrowingDisagreeingTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes P2\n"}},
+         "X",
+         {},
+         {{20005, 3, 18, "Car/car.kelvo"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
