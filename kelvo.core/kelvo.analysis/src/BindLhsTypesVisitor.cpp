@@ -125,7 +125,8 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     current_model = node;
     auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
-        if (impl) {
+        // A trait a base takes already is bound there.
+        if (impl && !impl->isTakenByABase()) {
             current_impl = impl;
             impl->accept(*this);
             current_impl.reset();
