@@ -636,7 +636,8 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     bool reported = false;
     // Lines below the path, however deep, in the base models and their
     // traits must agree with the narrower type.
-    if (base && !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
+    if (base && chain_records->writesWithin(*base, detail::fullPathOf(node)) &&
+        !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),

@@ -14,10 +14,13 @@
 // while the index is in use: a pass that only reads them.
 
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VisitedSet.h>
 
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::detail {
@@ -33,6 +36,52 @@ public:
     bool isExtendedSymbol(ModelDeclaration& model, std::string const& path) {
         return recordsAlongChain(model, path, extended_recorders,
                                  [](ModelDeclaration& m, std::string const& p) { return m.isExtendedSymbol(p); });
+    }
+
+    // Whether a model of the chain from `model`, or a trait one of them takes
+    // on, writes a line below `path` (at any depth): a line whose path starts
+    // with the first name of `path`, which every such line's does.
+    bool writesWithin(ModelDeclaration& model, std::string const& path) {
+        const std::string first = path.substr(0, path.find('.'));
+        return recordsAlongChain(model, first, within_recorders, [this](ModelDeclaration& at, std::string const& p) {
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* m = &at; m && seen.insert(m); m = m->getExtends().get()) {
+                auto names = first_names.find(m);
+                if (names != first_names.end() && names->second.count(p)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    // Whether a base model of `model` (not `model` itself) takes on `trait`.
+    bool baseTakesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
+        ModelDeclaration* base = model.getExtends().get();
+        if (!base || base == &model) {
+            return false;
+        }
+        Entry const& entry = entryOf(base);
+        auto found = takers.find(&trait);
+        if (found == takers.end()) {
+            return false;
+        }
+        if (found->second.size() > entry.length) {
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* m = base; m && seen.insert(m); m = m->getExtends().get()) {
+                for (auto const& impl : m->getTraits()) {
+                    if (impl && impl->getTraitModel().get() == &trait) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        for (ModelDeclaration* taker : found->second) {
+            if (entries.count(taker) && isOnChain(taker, base, entry)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Whether the chain of base models from `model` runs into a circle.
@@ -162,11 +211,39 @@ private:
         for (auto const& recorded : model.ownExtendedSymbols()) {
             extended_recorders[recorded.first].push_back(&model);
         }
+        // The first names written below, the model's and its traits'.
+        std::unordered_set<std::string>& names = first_names[&model];
+        auto add_names = [&](ModelDeclaration const& from) {
+            for (auto const& recorded : from.ownExtendedSymbols()) {
+                std::string_view const path = recorded.first;
+                std::string first(path.substr(0, path.find('.')));
+                if (names.insert(first).second) {
+                    within_recorders[first].push_back(&model);
+                }
+            }
+        };
+        add_names(model);
+        for (auto const& impl : model.getTraits()) {
+            ModelDeclPtr const trait = impl ? impl->getTraitModel() : nullptr;
+            if (trait) {
+                takers[trait.get()].push_back(&model);
+            }
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* in_trait = trait.get(); in_trait && seen.insert(in_trait);
+                 in_trait = in_trait->getExtends().get()) {
+                add_names(*in_trait);
+            }
+        }
     }
 
     std::unordered_map<ModelDeclaration*, Entry> entries;
     Recorders new_recorders;
     Recorders extended_recorders;
+    // By first name, the models whose chain link writes below it.
+    Recorders within_recorders;
+    std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> first_names;
+    // By trait, the models that take it on.
+    std::unordered_map<ModelDeclaration const*, std::vector<ModelDeclaration*>> takers;
 };
 
 }  // namespace Kelvo::detail

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <kelvo/ModelDeclaration.h>
 #include <kelvo/Node.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VisitedSet.h>
@@ -8,26 +7,6 @@
 #include <vector>
 
 namespace Kelvo::detail {
-
-// Whether a base model of `model` (along its chain of bases) already takes
-// the trait `impl` names on. A trait taken again lower down is the same trait:
-// its lines stand once, where the chain first takes it.
-inline bool takenByABase(ModelDeclaration& model, TraitImpl& impl) {
-    ModelDeclaration const* trait = impl.getTraitModel().get();
-    if (!trait) {
-        return false;
-    }
-    VisitedSet<ModelDeclaration> seen{&model};
-    for (ModelDeclaration* base = model.getExtends().get(); base && seen.insert(base);
-         base = base->getExtends().get()) {
-        for (auto const& taken : base->getTraits()) {
-            if (taken && taken->getTraitModel().get() == trait) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 // Takes `visitor` into the members of a trait implementation and of its base
 // implementations, the deepest base first. The chain is collected before any

@@ -1,6 +1,6 @@
 #include <kelvo/ValidateTraitsVisitor.h>
 
-#include "TraitChain.h"
+#include "ChainRecords.h"
 
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -125,7 +125,10 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             continue;
         }
         // The base's taking stands for this one: its lines stand once.
-        impl->setTakenByABase(!alone && trait_model->isTrait() && detail::takenByABase(*node, *impl));
+        if (!alone && !chain_records) {
+            chain_records = std::make_unique<detail::ChainRecords>();
+        }
+        impl->setTakenByABase(!alone && trait_model->isTrait() && chain_records->baseTakesTrait(*node, *trait_model));
         if (trait_model->isTrait()) {
             // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();
