@@ -636,8 +636,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     bool reported = false;
     // Lines below the path, however deep, in the base models and their
     // traits must agree with the narrower type.
-    if (base && chain_records->writesWithin(*base, detail::fullPathOf(node)) &&
-        !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
+    if (base && !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
@@ -770,20 +769,20 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                                         }
                                     });
     };
-    for (ModelDeclaration* model = &base; model && !refused && !assigned; model = model->getExtends().get()) {
+    // Only the models that write below the path are met, from the index of
+    // the chain: a long chain is not walked for each narrowing.
+    for (ModelDeclaration* model : chain_records->writersWithin(base, path)) {
+        if (refused || assigned) {
+            break;
+        }
         check(*model);
-        bool declared = model->ownNewSymbols().find(path) != nullptr;
         for (auto const& impl : model->getTraits()) {
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr;
                  trait && !refused && !assigned && trait_chain.insert(trait).second;
                  trait = trait->getExtends().get()) {
                 check(*trait);
-                declared = declared || trait->ownNewSymbols().find(path) != nullptr;
             }
-        }
-        if (declared) {
-            break;
         }
     }
     if (assigned) {

@@ -17,6 +17,7 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VisitedSet.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -38,22 +39,58 @@ public:
                                  [](ModelDeclaration& m, std::string const& p) { return m.isExtendedSymbol(p); });
     }
 
-    // Whether a model of the chain from `model`, or a trait one of them takes
-    // on, writes a line below `path` (at any depth): a line whose path starts
-    // with the first name of `path`, which every such line's does.
-    bool writesWithin(ModelDeclaration& model, std::string const& path) {
+    // The models of the chain from `model` (`model` included, the nearest
+    // first) whose own lines or whose traits' lines stand below `path`, up to
+    // the nearest one that declares or narrows `path` itself. The chain must
+    // not run into a circle.
+    std::vector<ModelDeclaration*> writersWithin(ModelDeclaration& model, std::string const& path) {
+        std::vector<ModelDeclaration*> writers;
+        Entry const& entry = entryOf(&model);
         const std::string first = path.substr(0, path.find('.'));
-        return recordsAlongChain(model, first, within_recorders, [this](ModelDeclaration& at, std::string const& p) {
+        auto found = within_recorders.find(first);
+        if (found == within_recorders.end()) {
+            return writers;
+        }
+        auto declaring = declaring_recorders.find(path);
+        const std::size_t asked = found->second.size() +
+                                  (declaring == declaring_recorders.end() ? 0 : declaring->second.size());
+        std::size_t log_depth = 1;
+        while ((std::size_t{1} << log_depth) <= entry.depth) {
+            ++log_depth;
+        }
+        if (asked * log_depth > entry.length) {
             VisitedSet<ModelDeclaration> seen;
-            for (ModelDeclaration* m = &at; m && seen.insert(m); m = m->getExtends().get()) {
-                auto names = first_names.find(m);
-                if (names != first_names.end() && names->second.count(p)) {
-                    return true;
+            for (ModelDeclaration* m = &model; m && seen.insert(m); m = m->getExtends().get()) {
+                if (first_names[m].count(first)) {
+                    writers.push_back(m);
+                }
+                auto declared = declared_paths.find(m);
+                if (declared != declared_paths.end() && declared->second.count(path)) {
+                    break;
                 }
             }
-            return false;
+            return writers;
+        }
+        // Only the writers at or below the nearest declaring model count.
+        std::size_t lowest = 0;
+        if (declaring != declaring_recorders.end()) {
+            for (ModelDeclaration* recorder : declaring->second) {
+                if (isOnChain(recorder, &model, entry)) {
+                    lowest = std::max(lowest, entries.at(recorder).depth);
+                }
+            }
+        }
+        for (ModelDeclaration* recorder : found->second) {
+            if (entries.at(recorder).depth >= lowest && isOnChain(recorder, &model, entry)) {
+                writers.push_back(recorder);
+            }
+        }
+        std::sort(writers.begin(), writers.end(), [this](ModelDeclaration* a, ModelDeclaration* b) {
+            return entries.at(a).depth > entries.at(b).depth;
         });
+        return writers;
     }
+
     // Whether a base model of `model` (not `model` itself) takes on `trait`.
     bool baseTakesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
         ModelDeclaration* base = model.getExtends().get();
@@ -222,7 +259,17 @@ private:
                 }
             }
         };
+        // The paths the model or its traits declare or narrow.
+        std::unordered_set<std::string>& declared = declared_paths[&model];
+        auto add_declared = [&](ModelDeclaration const& from) {
+            for (auto const& recorded : from.ownNewSymbols()) {
+                if (declared.insert(recorded.first).second) {
+                    declaring_recorders[recorded.first].push_back(&model);
+                }
+            }
+        };
         add_names(model);
+        add_declared(model);
         for (auto const& impl : model.getTraits()) {
             ModelDeclPtr const trait = impl ? impl->getTraitModel() : nullptr;
             if (trait) {
@@ -232,6 +279,7 @@ private:
             for (ModelDeclaration* in_trait = trait.get(); in_trait && seen.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
                 add_names(*in_trait);
+                add_declared(*in_trait);
             }
         }
     }
@@ -242,6 +290,9 @@ private:
     // By first name, the models whose chain link writes below it.
     Recorders within_recorders;
     std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> first_names;
+    // By path, the models whose own lines or traits' lines declare or narrow it.
+    Recorders declaring_recorders;
+    std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> declared_paths;
     // By trait, the models that take it on.
     std::unordered_map<ModelDeclaration const*, std::vector<ModelDeclaration*>> takers;
 };
