@@ -370,9 +370,14 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     // through the path finds that type, and the line must find the same. The
     // member a narrowing names is compared with the line found in place; its
     // holder's narrower type was checked against it when that was narrowed.
+    // Only a narrowed earlier segment can narrow further what was found in place.
+    bool narrowed_before = false;
+    for (std::size_t q = nearest; found && found_in_model && !narrowed_before && q < i; ++q) {
+        narrowed_before = declarations[q] && declarations[q]->operatorType() == TokenType::Becomes;
+    }
     const bool found_in_place = found != nullptr && found_in_model;
     VarAssignPtr unchecked;
-    for (std::size_t q = nearest; !(found_in_place && narrowed_here) && q < i; ++q) {
+    for (std::size_t q = nearest; !(found_in_place && (narrowed_here || !narrowed_before)) && q < i; ++q) {
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
         if (!type_model) {
             continue;

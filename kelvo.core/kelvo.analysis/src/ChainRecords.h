@@ -46,6 +46,7 @@ public:
     std::vector<ModelDeclaration*> writersWithin(ModelDeclaration& model, std::string const& path) {
         std::vector<ModelDeclaration*> writers;
         Entry const& entry = entryOf(&model);
+        indexWithin(&model);
         const std::string first = path.substr(0, path.find('.'));
         auto found = within_recorders.find(first);
         if (found == within_recorders.end()) {
@@ -98,6 +99,7 @@ public:
             return false;
         }
         Entry const& entry = entryOf(base);
+        indexWithin(base);
         auto found = takers.find(&trait);
         if (found == takers.end()) {
             return false;
@@ -248,6 +250,17 @@ private:
         for (auto const& recorded : model.ownExtendedSymbols()) {
             extended_recorders[recorded.first].push_back(&model);
         }
+    }
+
+    // The lines below paths and the traits of the models of the chain from
+    // `model`, read when first asked: most passes ask nothing of them.
+    void indexWithin(ModelDeclaration* model) {
+        for (ModelDeclaration* m = model; m && within_indexed.insert(m).second; m = m->getExtends().get()) {
+            recordWithin(*m);
+        }
+    }
+
+    void recordWithin(ModelDeclaration& model) {
         // The first names written below, the model's and its traits'.
         std::unordered_set<std::string>& names = first_names[&model];
         auto add_names = [&](ModelDeclaration const& from) {
@@ -287,6 +300,7 @@ private:
     std::unordered_map<ModelDeclaration*, Entry> entries;
     Recorders new_recorders;
     Recorders extended_recorders;
+    std::unordered_set<ModelDeclaration const*> within_indexed;
     // By first name, the models whose chain link writes below it.
     Recorders within_recorders;
     std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> first_names;
