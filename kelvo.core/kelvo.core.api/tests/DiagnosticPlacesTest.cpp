@@ -1800,6 +1800,50 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
     }
 }
 
+// A narrowing that disagrees with one written below it, however deep and by
+// whichever base or trait, names the path below, the type written there and
+// the type the narrower model gives it, at the narrowing the user fixes.
+TEST(DiagnosticPlaces, DisagreeingNarrowingNamesThePathBelowAndBothTypes) {
+    const char* const models =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
+        "M:\n    b is L0\nMx is M:\n    b becomes Lx\nN:\n    c is L0\nN1 is N:\n    c becomes L1\n"
+        "N2 is N:\n    c becomes L2\nP:\n    b is N\nP1 is P:\n    b becomes N1\nP2 is P:\n    b becomes N2\n";
+    const char* const trait = "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n";
+    struct Case {
+        const char* base;
+        const char* car;
+        const char* model;
+        line_t line;
+        col_t column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"B:\n    a is P\n    a.b.c becomes Lx\n", "D is B:\n    a becomes P2\n", "D", 2, 15,
+         "a.b.c becomes Car.Lx but Car.P2 gives it type Car.L2"},
+        {"B:\n    a is P\n    a.b.c becomes L2\n", "D is B:\n    a becomes P1\n", "D", 2, 15,
+         "a.b.c becomes Car.L2 but Car.P1 gives it type Car.L1"},
+        {trait, "D is B:\n    a becomes Mx\n", "D", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "D is B:\n    with T\n    a becomes Mx\n", "D", 3, 15,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "const D is B:\n    a becomes Mx\nX:\n    d is D\n", "X", 2, 15,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "X:\n    bb is B\n    bb.a becomes Mx\n", "X", 3, 18,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.car);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/models.kelvo", models);
+        dir.write("Car/base.kelvo", c.base);
+        const auto car = dir.write("Car/car.kelvo", c.car);
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(car.string(), std::string(c.model), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20005, c.line, c.column, car.string()}}));
+        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.text);
+    }
+}
+
 // After an unclosed triple-quoted text, a model that sets a member it never
 // declared (plainly, through a nested block or a dotted line, in a model or
 // a const, first after the text or later) is read like the others: the text
