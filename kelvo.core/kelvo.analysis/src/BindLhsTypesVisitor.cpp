@@ -635,13 +635,19 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     ModelDeclPtr owner = node.getOwningModel();
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
-    if (base && !chain_records) {
+    // A trait's line copied into a model taking the trait on narrows that
+    // model's member: it meets the narrowings of the model's bases too.
+    ModelDeclPtr taker = current_impl && owner && owner->isTrait() ? current_impl->getOwningModel() : nullptr;
+    ModelDeclPtr taker_base = taker ? taker->getExtends() : nullptr;
+    if ((base || taker_base) && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
     bool reported = false;
     // Lines below the path, however deep, in the base models and their
     // traits must agree with the narrower type.
-    if (base && !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
+    const std::string path = detail::fullPathOf(node);
+    if ((base && !narrowingsBelowAgree(node, *base, path, reported)) ||
+        (taker_base && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
