@@ -14,6 +14,7 @@
 #include <kelvo/VarAssignment.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,8 +35,35 @@ public:
         // Whether any other line gives a member below the path a value.
         bool assigned = false;
     };
+    // The paths a model's lines stand below, in order: the paths below one
+    // path follow it.
+    using Lines = std::map<std::string, Below>;
 
     Below const* below(ModelDeclaration& model, std::string const& path) {
+        Lines const& lines = linesOf(model);
+        auto found = lines.find(path);
+        return found == lines.end() ? nullptr : &found->second;
+    }
+
+    // The lines standing directly below `path` and those further below it.
+    template <typename Visit>
+    void eachWithin(ModelDeclaration& model, std::string const& path, Visit visit) {
+        Lines const& lines = linesOf(model);
+        for (auto it = lines.lower_bound(path); it != lines.end(); ++it) {
+            std::string const& key = it->first;
+            if (key.compare(0, path.size(), path) != 0) {
+                break;
+            }
+            if (key.size() == path.size()) {
+                visit(std::string(), it->second);
+            } else if (key[path.size()] == '.') {
+                visit(key.substr(path.size() + 1), it->second);
+            }
+        }
+    }
+
+private:
+    Lines const& linesOf(ModelDeclaration& model) {
         auto [at, fresh] = models.try_emplace(&model);
         if (fresh) {
             for (NodePtr const& member : model.getMembers()) {
@@ -44,12 +72,8 @@ public:
                 }
             }
         }
-        auto found = at->second.find(path);
-        return found == at->second.end() ? nullptr : &found->second;
+        return at->second;
     }
-
-private:
-    using Lines = std::unordered_map<std::string, Below>;
 
     static void collect(VarAssignment& top, Lines& lines) {
         // Nested blocks are walked with a list: their depth is the text's.
@@ -101,7 +125,8 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     current_model = node;
     auto const& traits = node->getTraits();
     for (auto const& impl : traits) {
-        if (impl) {
+        // A trait a base takes already is bound there.
+        if (impl && !impl->isTakenByABase()) {
             current_impl = impl;
             impl->accept(*this);
             current_impl.reset();
@@ -314,7 +339,8 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     TokenVector const& full = enclosing_full;
     const std::size_t k = at.outer + i;
     VarAssignPtr found;
-    if (i + 1 == at.count && node->operatorType() == TokenType::Becomes) {
+    const bool narrowed_here = i + 1 == at.count && node->operatorType() == TokenType::Becomes;
+    if (narrowed_here) {
         found = findInheritedDeclaration(*node, model, at.base, at.base + k);
     } else {
         // Along a long chain of base models, the pass's lookup memo indexes
@@ -323,10 +349,9 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = unlessRefusedNarrowing(seenHere(std::move(found)));
-    bool found_in_blocks = false;
+    const bool found_in_model = found != nullptr;
     if (!found) {
         found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
-        found_in_blocks = found != nullptr;
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
@@ -339,9 +364,20 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     // Once found there, a later segment's type, narrowed again nearer the
     // member (`h.a becomes S` below a base's `a.b becomes T`), gives its
     // own line where it narrows further, as a read through it finds.
-    const bool found_in_place = found != nullptr && !found_in_blocks;
+    // A segment found in place on the way to the member is still narrowed
+    // further by the type an earlier segment has here (`a becomes P2` over a
+    // base's `a.b.c becomes L1`, where P2's `b` holds a narrower `c`): a read
+    // through the path finds that type, and the line must find the same. The
+    // member a narrowing names is compared with the line found in place; its
+    // holder's narrower type was checked against it when that was narrowed.
+    // Only a narrowed earlier segment can narrow further what was found in place.
+    bool narrowed_before = false;
+    for (std::size_t q = nearest; found && found_in_model && !narrowed_before && q < i; ++q) {
+        narrowed_before = declarations[q] && declarations[q]->operatorType() == TokenType::Becomes;
+    }
+    const bool found_in_place = found != nullptr && found_in_model;
     VarAssignPtr unchecked;
-    for (std::size_t q = nearest; !found_in_place && q < i; ++q) {
+    for (std::size_t q = nearest; !(found_in_place && (narrowed_here || !narrowed_before)) && q < i; ++q) {
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
         if (!type_model) {
             continue;
@@ -599,12 +635,19 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
     ModelDeclPtr owner = node.getOwningModel();
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
-    if (base && !chain_records) {
+    // A trait's line copied into a model taking the trait on narrows that
+    // model's member: it meets the narrowings of the model's bases too.
+    ModelDeclPtr taker = current_impl && owner && owner->isTrait() ? current_impl->getOwningModel() : nullptr;
+    ModelDeclPtr taker_base = taker ? taker->getExtends() : nullptr;
+    if ((base || taker_base) && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
     bool reported = false;
-    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
-        !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
+    // Lines below the path, however deep, in the base models and their
+    // traits must agree with the narrower type.
+    const std::string path = detail::fullPathOf(node);
+    if ((base && !narrowingsBelowAgree(node, *base, path, reported)) ||
+        (taker_base && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
@@ -660,56 +703,118 @@ ModelDeclPtr BindLhsTypesVisitor::holderModelOf(VarAssignment& node, std::vector
     return asModel(holder ? holder->getType() : nullptr);
 }
 
+namespace {
+
+// The type a model gives the member at `rest` (names joined with "."), read
+// as a read through it is: each step in the type of the one before, where a
+// line of the model itself naming the whole path narrows further.
+TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
+    TypePtr type;
+    ModelDeclaration* model = &own;
+    std::size_t from = 0;
+    while (model) {
+        const std::size_t dot = rest.find('.', from);
+        VarAssignPtr step = model->lookupDeclaration(rest.substr(from, dot == std::string::npos ? dot : dot - from));
+        type = step ? step->getType() : nullptr;
+        if (dot == std::string::npos || !type) {
+            break;
+        }
+        from = dot + 1;
+        ModelDeclPtr next = asModel(type);
+        model = next.get();
+        type = nullptr;
+    }
+    if (rest.find('.') != std::string::npos) {
+        VarAssignPtr written = own.lookupDeclaration(rest);
+        TypePtr written_type = written ? written->getType() : nullptr;
+        if (written_type && (!type || written_type->isAssignableTo(type))) {
+            type = written_type;
+        }
+    }
+    return type;
+}
+
+}  // namespace
+
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported) {
+    // Along a chain that runs in a circle, or to no model type, only a base
+    // that gives lines below the path itself refuses the narrowing.
     ModelDeclPtr own = asModel(node.getType());
     if (!own || chain_records->leadsIntoCircle(base)) {
-        return false;
+        return !chain_records->isExtendedSymbol(base, path);
     }
     if (!narrowing_index) {
         narrowing_index = std::make_unique<detail::NarrowingIndex>();
     }
-    // From the nearest base up, the nearest narrowing of each member stands;
-    // the walk ends at the model that declares or narrows the path itself:
-    // the narrowings further up were checked against that line.
+    // From the nearest base up, the nearest narrowing of each path below
+    // stands, however deep; a model's own lines come before those of its
+    // traits. The walk ends at the model that declares or narrows the path
+    // itself: the narrowings further up were checked against that line.
     std::unordered_set<std::string> seen;
-    for (ModelDeclaration* model = &base; model; model = model->getExtends().get()) {
-        if (detail::NarrowingIndex::Below const* below = narrowing_index->below(*model, path)) {
-            if (below->assigned) {
-                return false;
-            }
-            for (auto it = below->narrowings.rbegin(); it != below->narrowings.rend(); ++it) {
-                VarAssignment& narrowing = **it;
-                std::string const& member = narrowing.getSegments().back().lexeme;
-                TypePtr narrowed = narrowing.getType();
-                if (!seen.insert(member).second || !narrowed) {
-                    continue;
-                }
-                VarAssignPtr declared = own->lookupDeclaration(member);
-                TypePtr given = declared ? declared->getType() : nullptr;
-                if (given && given->isAssignableTo(narrowed)) {
-                    continue;
-                }
-                if (reporter) {
-                    detail::SegmentList const& type_segments = node.compactTypeSegments();
-                    const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
-                    const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
-                    if (firstReportOf(node)) {
-                        reporter->reportError(StringParameterError::create(
-                            ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
-                            path + "." + member + " becomes " + narrowed->toString() + " but " + own->toString() +
-                                " gives it type " + (given ? given->toString() : std::string("none"))));
-                    }
-                    reported = true;
-                }
-                return false;
-            }
-        }
-        if (model->ownNewSymbols().find(path)) {
+    bool assigned = false;
+    VarAssignment* refused = nullptr;
+    std::string refused_path;
+    TypePtr refused_given;
+    auto check = [&](ModelDeclaration& model) {
+        narrowing_index->eachWithin(model, path,
+                                    [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
+                                        if (below_path.empty() && below.assigned) {
+                                            assigned = true;
+                                        }
+                                        for (auto it = below.narrowings.rbegin();
+                                             it != below.narrowings.rend() && !refused && !assigned; ++it) {
+                                            VarAssignment& narrowing = **it;
+                                            std::string const& member = narrowing.getSegments().back().lexeme;
+                                            std::string rest = below_path.empty() ? member : below_path + "." + member;
+                                            TypePtr narrowed = narrowing.getType();
+                                            if (!narrowed || !seen.insert(rest).second) {
+                                                continue;
+                                            }
+                                            TypePtr given = typeGivenBelow(*own, rest);
+                                            if (!given || !given->isAssignableTo(narrowed)) {
+                                                refused = &narrowing;
+                                                refused_path = std::move(rest);
+                                                refused_given = std::move(given);
+                                            }
+                                        }
+                                    });
+    };
+    // Only the models that write below the path are met, from the index of
+    // the chain: a long chain is not walked for each narrowing.
+    for (ModelDeclaration* model : chain_records->writersWithin(base, path)) {
+        if (refused || assigned) {
             break;
         }
+        check(*model);
+        for (auto const& impl : model->getTraits()) {
+            std::unordered_set<ModelDeclaration const*> trait_chain;
+            for (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr;
+                 trait && !refused && !assigned && trait_chain.insert(trait).second;
+                 trait = trait->getExtends().get()) {
+                check(*trait);
+            }
+        }
     }
-    return true;
+    if (assigned) {
+        return false;
+    }
+    if (!refused) {
+        return true;
+    }
+    if (reporter) {
+        detail::SegmentList const& type_segments = node.compactTypeSegments();
+        const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
+        const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
+        if (firstReportOf(node)) {
+            reporter->reportError(StringParameterError::create(
+                ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                path + "." + refused_path + " becomes " + refused->getType()->toString() + " but " + own->toString() +
+                    " gives it type " + (refused_given ? refused_given->toString() : std::string("none"))));
+        }
+        reported = true;
+    }
+    return false;
 }
 
 }  // namespace Kelvo

@@ -14,10 +14,14 @@
 // while the index is in use: a pass that only reads them.
 
 #include <kelvo/ModelDeclaration.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VisitedSet.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo::detail {
@@ -33,6 +37,90 @@ public:
     bool isExtendedSymbol(ModelDeclaration& model, std::string const& path) {
         return recordsAlongChain(model, path, extended_recorders,
                                  [](ModelDeclaration& m, std::string const& p) { return m.isExtendedSymbol(p); });
+    }
+
+    // The models of the chain from `model` (`model` included, the nearest
+    // first) whose own lines or whose traits' lines stand below `path`, up to
+    // the nearest one that declares or narrows `path` itself. The chain must
+    // not run into a circle.
+    std::vector<ModelDeclaration*> writersWithin(ModelDeclaration& model, std::string const& path) {
+        std::vector<ModelDeclaration*> writers;
+        Entry const& entry = entryOf(&model);
+        indexWithin(&model);
+        const std::string first = path.substr(0, path.find('.'));
+        auto found = within_recorders.find(first);
+        if (found == within_recorders.end()) {
+            return writers;
+        }
+        auto declaring = declaring_recorders.find(path);
+        const std::size_t asked = found->second.size() +
+                                  (declaring == declaring_recorders.end() ? 0 : declaring->second.size());
+        std::size_t log_depth = 1;
+        while ((std::size_t{1} << log_depth) <= entry.depth) {
+            ++log_depth;
+        }
+        if (asked * log_depth > entry.length) {
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* m = &model; m && seen.insert(m); m = m->getExtends().get()) {
+                if (first_names[m].count(first)) {
+                    writers.push_back(m);
+                }
+                auto declared = declared_paths.find(m);
+                if (declared != declared_paths.end() && declared->second.count(path)) {
+                    break;
+                }
+            }
+            return writers;
+        }
+        // Only the writers at or below the nearest declaring model count.
+        std::size_t lowest = 0;
+        if (declaring != declaring_recorders.end()) {
+            for (ModelDeclaration* recorder : declaring->second) {
+                if (isOnChain(recorder, &model, entry)) {
+                    lowest = std::max(lowest, entries.at(recorder).depth);
+                }
+            }
+        }
+        for (ModelDeclaration* recorder : found->second) {
+            if (entries.at(recorder).depth >= lowest && isOnChain(recorder, &model, entry)) {
+                writers.push_back(recorder);
+            }
+        }
+        std::sort(writers.begin(), writers.end(), [this](ModelDeclaration* a, ModelDeclaration* b) {
+            return entries.at(a).depth > entries.at(b).depth;
+        });
+        return writers;
+    }
+
+    // Whether a base model of `model` (not `model` itself) takes on `trait`.
+    bool baseTakesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
+        ModelDeclaration* base = model.getExtends().get();
+        if (!base || base == &model) {
+            return false;
+        }
+        Entry const& entry = entryOf(base);
+        indexWithin(base);
+        auto found = takers.find(&trait);
+        if (found == takers.end()) {
+            return false;
+        }
+        if (found->second.size() > entry.length) {
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* m = base; m && seen.insert(m); m = m->getExtends().get()) {
+                for (auto const& impl : m->getTraits()) {
+                    if (impl && impl->getTraitModel().get() == &trait) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        for (ModelDeclaration* taker : found->second) {
+            if (entries.count(taker) && isOnChain(taker, base, entry)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Whether the chain of base models from `model` runs into a circle.
@@ -164,9 +252,63 @@ private:
         }
     }
 
+    // The lines below paths and the traits of the models of the chain from
+    // `model`, read when first asked: most passes ask nothing of them.
+    void indexWithin(ModelDeclaration* model) {
+        for (ModelDeclaration* m = model; m && within_indexed.insert(m).second; m = m->getExtends().get()) {
+            recordWithin(*m);
+        }
+    }
+
+    void recordWithin(ModelDeclaration& model) {
+        // The first names written below, the model's and its traits'.
+        std::unordered_set<std::string>& names = first_names[&model];
+        auto add_names = [&](ModelDeclaration const& from) {
+            for (auto const& recorded : from.ownExtendedSymbols()) {
+                std::string_view const path = recorded.first;
+                std::string first(path.substr(0, path.find('.')));
+                if (names.insert(first).second) {
+                    within_recorders[first].push_back(&model);
+                }
+            }
+        };
+        // The paths the model or its traits declare or narrow.
+        std::unordered_set<std::string>& declared = declared_paths[&model];
+        auto add_declared = [&](ModelDeclaration const& from) {
+            for (auto const& recorded : from.ownNewSymbols()) {
+                if (declared.insert(recorded.first).second) {
+                    declaring_recorders[recorded.first].push_back(&model);
+                }
+            }
+        };
+        add_names(model);
+        add_declared(model);
+        for (auto const& impl : model.getTraits()) {
+            ModelDeclPtr const trait = impl ? impl->getTraitModel() : nullptr;
+            if (trait) {
+                takers[trait.get()].push_back(&model);
+            }
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* in_trait = trait.get(); in_trait && seen.insert(in_trait);
+                 in_trait = in_trait->getExtends().get()) {
+                add_names(*in_trait);
+                add_declared(*in_trait);
+            }
+        }
+    }
+
     std::unordered_map<ModelDeclaration*, Entry> entries;
     Recorders new_recorders;
     Recorders extended_recorders;
+    std::unordered_set<ModelDeclaration const*> within_indexed;
+    // By first name, the models whose chain link writes below it.
+    Recorders within_recorders;
+    std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> first_names;
+    // By path, the models whose own lines or traits' lines declare or narrow it.
+    Recorders declaring_recorders;
+    std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> declared_paths;
+    // By trait, the models that take it on.
+    std::unordered_map<ModelDeclaration const*, std::vector<ModelDeclaration*>> takers;
 };
 
 }  // namespace Kelvo::detail

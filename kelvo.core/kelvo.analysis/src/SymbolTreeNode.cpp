@@ -276,7 +276,7 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
-            if (trait && trait->isValid()) {
+            if (trait && trait->isValid() && !trait->isTakenByABase()) {
                 bodies.push_back(TopologicalPath::extend(path, trait));
             }
         }
@@ -302,7 +302,9 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
     while (model && seen.insert(model.get()).second) {
         bodies.push_back(&model->getMembers());
         for (auto const& trait : model->getTraits()) {
-            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()).second; at = at->getExtends()) {
+            for (TraitImplPtr at = trait;
+                 at && at->isValid() && !trait->isTakenByABase() && seen.insert(at.get()).second;
+                 at = at->getExtends()) {
                 bodies.push_back(&at->getMembers());
             }
         }
@@ -1901,7 +1903,8 @@ private:
         std::vector<VarAssignPtr> reaching;
         for (auto const& trait : model.getTraits()) {
             VisitedSet<TraitImpl> seen;
-            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
+            for (TraitImplPtr at = trait; at && at->isValid() && !trait->isTakenByABase() && seen.insert(at.get());
+                 at = at->getExtends()) {
                 reaching.clear();
                 for (NodePtr const& member : at->getMembers()) {
                     VarAssignPtr line = member && member->isVarAssignment()

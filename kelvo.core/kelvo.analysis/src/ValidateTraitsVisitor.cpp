@@ -1,5 +1,7 @@
 #include <kelvo/ValidateTraitsVisitor.h>
 
+#include "ChainRecords.h"
+
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ModelDeclaration.h>
@@ -122,6 +124,11 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         if (!trait_model) {
             continue;
         }
+        // The base's taking stands for this one: its lines stand once.
+        if (!alone && !chain_records) {
+            chain_records = std::make_unique<detail::ChainRecords>();
+        }
+        impl->setTakenByABase(!alone && trait_model->isTrait() && chain_records->baseTakesTrait(*node, *trait_model));
         if (trait_model->isTrait()) {
             // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();

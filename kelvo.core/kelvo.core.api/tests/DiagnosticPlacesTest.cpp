@@ -1512,8 +1512,14 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
     };
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nM:\n    b is L0\n"
-        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n";
+        "M2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\n"
+        // Holders two and three levels above the L models; Lx is an L0 beside L1.
+        "N:\n    c is L0\nN1 is N:\n    c becomes L1\nN2 is N:\n    c becomes L2\nP:\n    b is N\n"
+        "P1 is P:\n    b becomes N1\nP2 is P:\n    b becomes N2\nQ:\n    a is P\nQ2 is Q:\n    a becomes P2\n"
+        "Lx is L0:\n    u is Int: 3\nMx is M:\n    b becomes Lx\n";
     const char* const dotted_base = "B:\n    a is M\n    a.b becomes L1\n";
+    const char* const deep_base = "B:\n    a is P\n    a.b.c becomes L1\n";
+    const char* const trait_base = "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n";
     // G<j> holds G<j+1> as `s` and narrows the path down to G<depth>'s `v`;
     // H<j> is G<j> narrowing `s` and `s.s` to the H models below.
     const int depth = 40;
@@ -1655,6 +1661,158 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
         // the rest of the path and a derived type narrowing the next two
         // levels: each level's lookup meets the narrowings below it again.
         {"ReadBelowDeeplyNestedNarrowings", {{"Car/car.kelvo", deep_narrowings.c_str()}}, "X", {{"q", "1"}}, {}},
+        // A holder narrowed over a base's narrowing two levels further down
+        // gives the narrower type there: a value line finds what a read finds.
+        {"ValueTwoLevelsBelowANarrowedHolder",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n    r is Int: a.b.c.v\n"}},
+         "D",
+         {{"a.b.c.v", "6"}, {"r", "6"}},
+         {}},
+        {"ValueThreeLevelsBelowANarrowedHolder",
+         {{"Car/base.kelvo", "C:\n    q is Q\n    q.a.b.c becomes L1\n"},
+          {"Car/car.kelvo", "D is C:\n    q becomes Q2\n    q.a.b.c.v: 6\n    r is Int: q.a.b.c.v\n"}},
+         "D",
+         {{"q.a.b.c.v", "6"}, {"r", "6"}},
+         {}},
+        {"ValueInTheBlockOfANarrowingThreeLevelsAbove",
+         {{"Car/base.kelvo", "C:\n    q is Q\n    q.a.b.c becomes L1\n"},
+          {"Car/car.kelvo", "D is C:\n    q becomes Q2:\n        a.b.c.v: 6\n"}},
+         "D",
+         {{"q.a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowInADerivedModel",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L1\nD is B:\n    a becomes P2\n"},
+          {"Car/car.kelvo", "E is D:\n    a.b.c.v: 6\n"}},
+         "E",
+         {{"a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowATraitsNarrowingOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    a is P\n    a.b.c becomes L1\nB:\n    with T\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n"}},
+         "D",
+         {{"a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowAHolderNarrowedOnADottedLine",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes P2\n    bb.a.b.c.v: 6\n"}},
+         "X",
+         {{"bb.a.b.c.v", "6"}},
+         {}},
+        {"ValueTwoLevelsBelowInAConstModelHeldInAnArray",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo",
+           "const E is B:\n    a becomes P2\n    a.b.c.v: 6\nX:\n    es is B[]: [E, E]\n    r is Int: E.a.b.c.v\n"}},
+         "X",
+         {{"r", "6"}, {"es.1.a.b.c.v", "6"}},
+         {}},
+        {"NarrowingTheSameTypeTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L2\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b.c.v: 6\n"}},
+         "D",
+         {{"a.b.c.v", "6"}},
+         {}},
+        // A narrowing whose type disagrees with a narrowing further below it,
+        // however deep, written by a base, its trait or the holder's type, is
+        // one error at the narrowing written later; the member keeps its type.
+        {"DisagreementTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"WiderTypeTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes L2\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes P1\n    q is Int: a.b.c.v\n"}},
+         "D",
+         {{"q", "2"}},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementTwoLevelsBelowInAConstModelHeldInAnArray",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/car.kelvo", "const E is B:\n    a becomes P2\nX:\n    es is B[]: [E, E]\n"}},
+         "X",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementWithATraitOfTheBase",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "D is B:\n    a becomes Mx\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementWithATraitsNestedNarrowingOfTheBase",
+         {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1\nB:\n    with T\n"},
+          {"Car/car.kelvo", "D is B:\n    a becomes Mx\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"DisagreementOfAConstModelHeldByAnother",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "const D is B:\n    a becomes Mx\nX:\n    d is D\n"}},
+         "X",
+         {},
+         {{20005, 2, 15, "Car/car.kelvo"}}},
+        {"HolderNarrowingDisagreeingWithATrait",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes Mx\n"}},
+         "X",
+         {},
+         {{20005, 3, 18, "Car/car.kelvo"}}},
+        {"HolderBlockNarrowingDisagreeingWithATrait",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "X:\n    bb is B:\n        a becomes Mx\n"}},
+         "X",
+         {},
+         {{20005, 3, 19, "Car/car.kelvo"}}},
+        // A trait a base takes on and the derived model takes on again is
+        // the same trait: its narrowing stands once, under the derived
+        // model's narrower type, and disagreeing with it is one error.
+        {"TraitTakenByTheBaseAndAgain",
+         {{"Car/trait.kelvo", trait_base},
+          {"Car/car.kelvo", "D is B:\n    with T\n    a becomes M3\n    q is Int: a.b.v\n"}},
+         "D",
+         {{"q", "2"}, {"a.b.v", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"TraitTakenAgainBelowANarrowingOfAnIntermediateBase",
+         {{"Car/trait.kelvo", trait_base},
+          {"Car/car.kelvo", "B2 is B:\n    a becomes M3\nD is B2:\n    with T\n    q is Int: a.b.v\n"}},
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"TraitTakenAgainWithoutANarrowing",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "D is B:\n    with T\n    a.b.w: 4\n"}},
+         "D",
+         {{"a.b.w", "4"}, {"a.b.z", "0"}},
+         {}},
+        {"TraitTakenAgainWithADisagreeingNarrowing",
+         {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "D is B:\n    with T\n    a becomes Mx\n"}},
+         "D",
+         {},
+         {{20005, 3, 15, "Car/car.kelvo"}}},
+        // A trait taken by a derived model narrows that model's member: it
+        // meets the narrowings of the model's bases, the error at its line.
+        {"DerivedModelsTraitDisagreeingWithATraitOfTheBase",
+         {{"Car/trait.kelvo", trait_base},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"},
+          {"Car/car.kelvo", "D is B:\n    with U\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/u.kelvo"}}},
+        {"DerivedModelsTraitDisagreeingTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes P2\n"},
+          {"Car/car.kelvo", "D is B:\n    with U\n"}},
+         "D",
+         {},
+         {{20005, 2, 15, "Car/u.kelvo"}}},
+        {"DerivedModelsTraitAgreeingTwoLevelsBelow",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/u.kelvo", "trait U:\n    a becomes P2\n"},
+          {"Car/car.kelvo", "D is B:\n    with U\n    a.b.c.v: 6\n    q is Int: a.b.c.w\n"}},
+         "D",
+         {{"a.b.c.v", "6"}, {"q", "1"}},
+         {}},
+        {"HolderNarrowingDisagreeingTwoLevelsBelow",
+         {{"Car/base.kelvo", "B:\n    a is P\n    a.b.c becomes Lx\n"},
+          {"Car/car.kelvo", "X:\n    bb is B\n    bb.a becomes P2\n"}},
+         "X",
+         {},
+         {{20005, 3, 18, "Car/car.kelvo"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1675,6 +1833,50 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
         for (const auto& [path, value] : c.values) {
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
         }
+    }
+}
+
+// A narrowing that disagrees with one written below it, however deep and by
+// whichever base or trait, names the path below, the type written there and
+// the type the narrower model gives it, at the narrowing the user fixes.
+TEST(DiagnosticPlaces, DisagreeingNarrowingNamesThePathBelowAndBothTypes) {
+    const char* const models =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
+        "M:\n    b is L0\nMx is M:\n    b becomes Lx\nN:\n    c is L0\nN1 is N:\n    c becomes L1\n"
+        "N2 is N:\n    c becomes L2\nP:\n    b is N\nP1 is P:\n    b becomes N1\nP2 is P:\n    b becomes N2\n";
+    const char* const trait = "trait T:\n    a is M\n    a.b becomes L1\nB:\n    with T\n";
+    struct Case {
+        const char* base;
+        const char* car;
+        const char* model;
+        line_t line;
+        col_t column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"B:\n    a is P\n    a.b.c becomes Lx\n", "D is B:\n    a becomes P2\n", "D", 2, 15,
+         "a.b.c becomes Car.Lx but Car.P2 gives it type Car.L2"},
+        {"B:\n    a is P\n    a.b.c becomes L2\n", "D is B:\n    a becomes P1\n", "D", 2, 15,
+         "a.b.c becomes Car.L2 but Car.P1 gives it type Car.L1"},
+        {trait, "D is B:\n    a becomes Mx\n", "D", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "D is B:\n    with T\n    a becomes Mx\n", "D", 3, 15,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "const D is B:\n    a becomes Mx\nX:\n    d is D\n", "X", 2, 15,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+        {trait, "X:\n    bb is B\n    bb.a becomes Mx\n", "X", 3, 18,
+         "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.car);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/models.kelvo", models);
+        dir.write("Car/base.kelvo", c.base);
+        const auto car = dir.write("Car/car.kelvo", c.car);
+        KelvoContext context({dir.root.string()});
+        loadModelFromFile(car.string(), std::string(c.model), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), (std::vector<ErrorAt>{{20005, c.line, c.column, car.string()}}));
+        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.text);
     }
 }
 

@@ -73,7 +73,7 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
         ++walked;
         answer = own(*model);
         for (auto at = model->getTraits().begin(); !answer && !cyclic && at != model->getTraits().end(); ++at) {
-            if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
+            if (ModelDeclPtr trait_model = *at && !(*at)->isTakenByABase() ? (*at)->getTraitModel() : nullptr) {
                 answer = in_trait(*trait_model);
             }
         }
@@ -749,7 +749,7 @@ private:
         };
         declare(*model);
         for (auto& trait : model->getTraits()) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             VisitedSet<ModelDeclaration> trait_chain;
             for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
@@ -1175,7 +1175,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::
             break;
         }
         for (auto& trait : model->traits) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
             for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait) && !answer;
                  in_trait = in_trait->extends.get()) {
@@ -1235,7 +1235,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
         }
         for (auto& trait : model->traits) {
-            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
             std::size_t trait_steps = 0;
             ModelDeclaration* in_trait = trait_model.get();

@@ -10,6 +10,10 @@
 
 namespace Kelvo {
 
+namespace detail {
+class ChainRecords;
+}
+
 // Checks the trait rules: a trait extends only a trait and implements none, a
 // model implements only traits, and no two implementations on a model and its
 // base models share a base trait.
@@ -55,6 +59,8 @@ private:
     // Where each trait's base chain ends, for the whole walk.
     struct Terminals;
     std::unique_ptr<Terminals> terminals;
+    // The traits taken along chains of base models, indexed when first asked.
+    std::unique_ptr<detail::ChainRecords> chain_records;
     // Per model, aligned with its implementations: how many others each shares a base with.
     std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> sharing;
 };

@@ -46,6 +46,11 @@ public:
     // The refused copy of `line`, or `line` itself.
     VarAssignPtr asSeenHere(VarAssignPtr line) const;
     void forgetRefusedLines();
+    // Whether a base model of the implementing model takes the same trait on:
+    // the trait's lines then stand once, where the chain first takes it, and
+    // this implementation adds none.
+    bool isTakenByABase() const { return taken_by_a_base; }
+    void setTakenByABase(bool taken) { taken_by_a_base = taken; }
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
@@ -59,6 +64,7 @@ private:
     std::vector<NodePtr> members;
     std::weak_ptr<ModelDeclaration> owning_model;
     std::unordered_map<VarAssignment const*, VarAssignPtr> refused_lines;
+    bool taken_by_a_base = false;
 };
 
 }  // namespace Kelvo
