@@ -1286,11 +1286,14 @@ struct BaseRuns::Runs {
             return;
         }
         auto store = std::make_shared<Store>();
-        store->capacity = 2 * (size + front + back) + 16;
+        store->capacity = 2 * (size + front + back);
         store->slots = std::make_unique<Element[]>(store->capacity);
-        store->kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(store->capacity);
-        for (std::size_t k = 0; k < store->capacity; ++k) {
-            store->kinds[k] = {~std::uint32_t(0), static_cast<std::uint32_t>(k), 0};
+        // A short run is walked back over, as a short chunk is.
+        if (store->capacity > short_chunk) {
+            store->kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(store->capacity);
+            for (std::size_t k = 0; k < store->capacity; ++k) {
+                store->kinds[k] = {~std::uint32_t(0), static_cast<std::uint32_t>(k), 0};
+            }
         }
         const std::size_t spare = store->capacity - size - front - back;
         const std::ptrdiff_t new_first = static_cast<std::ptrdiff_t>(front + spare / 2);
@@ -1367,16 +1370,29 @@ struct BaseRuns::Runs {
         const std::size_t length = std::min(count, static_cast<std::size_t>(chain->end - at));
         auto steps = std::make_shared<TopologicalPath::Steps>();
         steps->view = std::span<Element const>(&chain->at(at), length);
-        steps->kinds = chain->store->kinds.get();
+        steps->kinds = length > short_chunk ? chain->store->kinds.get() : nullptr;
         steps->store = chain->store;
         return steps;
     }
 };
 
-BaseRuns::BaseRuns() : runs(std::make_unique<Runs>()) {}
+BaseRuns::BaseRuns() = default;
 BaseRuns::~BaseRuns() = default;
 
 TopologicalPath::StepsPtr BaseRuns::below(ModelDeclaration const& model, std::size_t count) {
+    if (count <= short_chunk) {
+        // A short run costs no more to list than to find in a chain: most
+        // models have few bases, and keep no store.
+        std::vector<NodePtr> nodes;
+        ModelDeclPtr at = model.getExtends();
+        for (std::size_t k = 0; k < count && at; ++k, at = at->getExtends()) {
+            nodes.push_back(at);
+        }
+        return TopologicalPath::makeSteps(nodes);
+    }
+    if (!runs) {
+        runs = std::make_unique<Runs>();
+    }
     return runs->below(model, count);
 }
 
