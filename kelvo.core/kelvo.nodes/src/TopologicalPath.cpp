@@ -298,7 +298,7 @@ constexpr std::size_t short_chunk = 16;
 // element is a member (or a type step); npos when none. (A template only
 // because the chunk's type is private to the path.)
 template <typename ChunkType>
-std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
+[[gnu::always_inline]] inline std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
     auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
     const std::size_t k = position - chunk.parent_length;
     if (chunk.last_kinds) {
