@@ -1257,7 +1257,8 @@ struct BaseRuns::Runs {
     struct Store {
         std::unique_ptr<Element[]> slots;
         // Every element is a type step: the place of the last type step up
-        // to and with element k of a run is k, and there is no member.
+        // to and with element k of a run is k, and there is no member (none
+        // listed for a store too short to hold a long run).
         std::unique_ptr<std::array<std::uint32_t, 3>[]> kinds;
         std::size_t capacity = 0;
     };
