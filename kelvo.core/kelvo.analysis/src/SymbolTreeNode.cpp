@@ -9,6 +9,7 @@
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
+#include <kelvo/BaseRuns.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
@@ -1639,19 +1640,16 @@ private:
     // `deepest`-th, made once; the path of each body is a prefix of it. The
     // bases are the same steps for every holder of the model: they are made
     // once and held by each holder's path, not copied into it, so that n
-    // holders of an n-deep chain keep n steps, not n times n.
+    // holders of an n-deep chain keep n steps, not n times n; and the run of
+    // each model of a chain is a view of the same steps, so that holders of
+    // every level of an n-deep chain keep n steps as well.
     TopoPathPtr pathThrough(TopoPathPtr const& path, ModelDeclaration const& model, std::size_t deepest) {
         if (deepest == 0) {
             return path;
         }
         TopologicalPath::StepsPtr& bases = bases_steps[{&model, deepest}];
         if (!bases) {
-            std::vector<NodePtr> nodes;
-            ModelDeclPtr at = model.getExtends();
-            for (std::size_t k = 0; k < deepest; ++k, at = at->getExtends()) {
-                nodes.push_back(at);
-            }
-            bases = TopologicalPath::makeSteps(nodes);
+            bases = base_runs.below(model, deepest);
         }
         return TopologicalPath::extendBySteps(path, bases);
     }
@@ -2022,6 +2020,8 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
+    // The runs of bases of every model, held in common along each chain.
+    BaseRuns base_runs;
     std::vector<GrowthStep> steps;
     // The nodes of a gathered chain's lines in one holder, reused.
     std::vector<SymbolTreeNode*> chain_nodes;

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 using namespace Kelvo;
 using namespace Kelvo::Testing;
 
@@ -776,6 +780,98 @@ TEST(SymbolTree, HoldersOfAChainTakeTheLinesOfItsTraitsThroughTheirBodies) {
     ASSERT_EQ(first->size(), second->size());
     for (std::size_t back = 2; back <= 3; ++back) {
         EXPECT_EQ(&first->elementAt(first->size() - back), &second->elementAt(second->size() - back)) << back;
+    }
+}
+
+namespace {
+
+// ".C<from>.C<from - 1>...C<to>": the bases a path passes through, top first.
+std::string basesText(int from, int to) {
+    std::string text;
+    for (int i = from; i >= to; --i) {
+        text += ".C" + std::to_string(i);
+    }
+    return text;
+}
+
+// An extends chain C0 .. C<depth - 1> whose base gives `v` and `w`; every
+// level above writes an annotation, and C10 gives `w` again.
+std::string annotatedChain(int depth) {
+    std::string text = "C0:\n  v is Real: 7\n  w is Real: 1\n";
+    for (int i = 1; i < depth; ++i) {
+        text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n  .note: " + std::to_string(i) + "\n";
+        if (i == 10) text += "  w: 2\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(SymbolTree, HoldersOfEveryLevelOfALongChainTakeTheirPathsThroughEveryBase) {
+    // One holder per level, found from the deepest level up and from the top
+    // down: each level's run of bases is one step more than the run of the
+    // level below it.
+    const int depth = 40;
+    for (bool top_first : {false, true}) {
+        SCOPED_TRACE(top_first ? "top first" : "base first");
+        std::string text = annotatedChain(depth) + "M:\n";
+        for (int k = 0; k < depth; ++k) {
+            const std::string j = std::to_string(top_first ? depth - 1 - k : k);
+            text += "  d" + j + " is C" + j + "\n";
+        }
+        TestContext test(text);
+        ASSERT_TRUE(test.analyze("M").empty());
+        for (int j = 0; j < depth; ++j) {
+            const std::string holder = "d" + std::to_string(j);
+            auto v = nodeAt(test, "M", {holder, "v"});
+            auto w = nodeAt(test, "M", {holder, "w"});
+            ASSERT_TRUE(v && w && v->get_max_path() && w->get_max_path()) << holder;
+            EXPECT_EQ(valueText(v), "7") << holder;
+            EXPECT_EQ(valueText(w), j >= 10 ? "2" : "1") << holder;
+            EXPECT_EQ(v->get_max_path()->toString(), "M." + holder + basesText(j, 0) + ".v");
+            EXPECT_EQ(w->get_max_path()->toString(), "M." + holder + basesText(j, j >= 10 ? 10 : 0) + ".w");
+            EXPECT_EQ(v->get_max_path()->getOwnerPath()->toString(), "M." + holder);
+        }
+    }
+}
+
+TEST(SymbolTree, RunsOfBasesKeepTheirModelsWhereLongChainsBranchAndJoin) {
+    // Holders of models above a 30-deep chain whose runs of bases start,
+    // end and join it at different levels, each in both orders.
+    const std::string chain = annotatedChain(30);
+    // D gives `v` itself and reaches down to C10 only; E, above the same
+    // top, reaches down to the base; G joins the chain halfway down through
+    // a model of its own; S and T are siblings on the top.
+    const std::vector<std::string> models = {"D is C29:\n  v: 5\n", "E is C29:\n  .note: 0\n",
+                                             "G0 is C20:\n  .note: 0\nG is G0:\n  .note: 0\n",
+                                             "S is C29:\n  .note: 0\n", "T is C29:\n  .note: 0\n"};
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
+        {"d", "5", "M.d.D.v", "M.d.D" + basesText(29, 10) + ".w"},
+        {"e", "7", "M.e.E" + basesText(29, 0) + ".v", "M.e.E" + basesText(29, 10) + ".w"},
+        {"g", "7", "M.g.G.G0" + basesText(20, 0) + ".v", "M.g.G.G0" + basesText(20, 10) + ".w"},
+        {"s", "7", "M.s.S" + basesText(29, 0) + ".v", "M.s.S" + basesText(29, 10) + ".w"},
+        {"t", "7", "M.t.T" + basesText(29, 0) + ".v", "M.t.T" + basesText(29, 10) + ".w"}};
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "holders last first" : "holders in order");
+        std::string holders = "M:\n";
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const std::string& name = std::get<0>(expected[reversed ? expected.size() - 1 - k : k]);
+            std::string type = name == "g" ? "G" : std::string(1, static_cast<char>(name[0] - 'a' + 'A'));
+            holders += "  " + name + " is " + type + "\n";
+        }
+        std::string text = chain;
+        for (const auto& model : models) text += model;
+        TestContext test(text + holders);
+        ASSERT_TRUE(test.analyze("M").empty());
+        for (const auto& [holder, v_value, v_path, w_path] : expected) {
+            auto v = nodeAt(test, "M", {holder, "v"});
+            auto w = nodeAt(test, "M", {holder, "w"});
+            ASSERT_TRUE(v && w && v->get_max_path() && w->get_max_path()) << holder;
+            EXPECT_EQ(valueText(v), v_value) << holder;
+            EXPECT_EQ(valueText(w), "2") << holder;
+            EXPECT_EQ(v->get_max_path()->toString(), v_path);
+            EXPECT_EQ(w->get_max_path()->toString(), w_path);
+        }
     }
 }
 

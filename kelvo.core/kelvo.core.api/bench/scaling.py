@@ -578,6 +578,15 @@ def chain_holders_per_level(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_per_level_base_value(n, _):
+    # One member of each level's type, the value given only at the chain's
+    # base: each level's path to it runs through every base below.
+    text = "C0:\n    v is Real: 0\n"
+    text += "".join("C%d is C%d:\n    fn f%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
 def chain_holders_annotation(n, scratch):
     # The same, each level above the base writing only an annotation.
     return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i)
@@ -1003,6 +1012,7 @@ DIMENSIONS = [
     ("chain-holders", chain_holders, "analysis"),
     ("chain-holders-base-value", chain_holders_base_value, "analysis"),
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
+    ("chain-holders-per-level-base-value", chain_holders_per_level_base_value, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
     ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),

@@ -1,5 +1,7 @@
 #include <kelvo/TopologicalPath.h>
 
+#include <kelvo/BaseRuns.h>
+
 #include "NodeAllocation.h"
 
 #include <kelvo/Annotation.h>
@@ -16,7 +18,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Kelvo {
 
@@ -205,6 +212,11 @@ struct TopologicalPath::Steps {
     // The number of member elements, counted once for a run that many paths
     // hold (not kept for a chunk's own elements).
     std::size_t members = 0;
+    // The elements as chunks read them: the list above, or a stretch of a
+    // store that runs along a chain of bases share (kept alive by `store`).
+    std::span<Element const> view;
+    std::array<std::uint32_t, 3> const* kinds = nullptr;
+    std::shared_ptr<void const> store;
 
     Steps() = default;
     explicit Steps(std::vector<Element>&& list);
@@ -221,7 +233,7 @@ struct TopologicalPath::Chunk {
     // are), or a run held with other chunks.
     Steps own;
     StepsPtr held;
-    std::vector<Element> const& elements;
+    std::span<Element const> elements;
     std::array<std::uint32_t, 3> const* last_kinds;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
@@ -243,9 +255,8 @@ struct TopologicalPath::Chunk {
     // `parent_length` elements of the chain).
     std::uint32_t members_before = 0;
 
-    explicit Chunk(std::vector<Element>&& list)
-        : own(std::move(list)), elements(own.elements), last_kinds(own.last_kinds.get()) {}
-    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->elements), last_kinds(held->last_kinds.get()) {}
+    explicit Chunk(std::vector<Element>&& list) : own(std::move(list)), elements(own.view), last_kinds(own.kinds) {}
+    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->view), last_kinds(held->kinds) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -287,7 +298,7 @@ constexpr std::size_t short_chunk = 16;
 // element is a member (or a type step); npos when none. (A template only
 // because the chunk's type is private to the path.)
 template <typename ChunkType>
-std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
+[[gnu::always_inline]] inline std::size_t lastInChunk(ChunkType const& chunk, std::size_t position, bool member) {
     auto wide = [](std::uint32_t at) { return at == ~std::uint32_t(0) ? npos : std::size_t(at); };
     const std::size_t k = position - chunk.parent_length;
     if (chunk.last_kinds) {
@@ -334,7 +345,7 @@ TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, 
     return chunk;
 }
 
-TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)) {
+TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)), view(elements) {
     if (elements.size() <= short_chunk) {
         return;
     }
@@ -348,6 +359,7 @@ TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(
         members += is_member ? 1 : 0;
         last_kinds[k] = {member, type_step, members};
     }
+    kinds = last_kinds.get();
 }
 
 void TopologicalPath::indexKinds(Chunk& chunk) {
@@ -440,7 +452,7 @@ TopoPathPtr TopologicalPath::extendBySteps(TopoPathPtr const& path, StepsPtr con
     // run lies above them, held and not copied.
     result->head = result->share();
     result->head = chunkAbove(result->head, result->head_length, steps);
-    result->head_length += steps->elements.size();
+    result->head_length += steps->view.size();
     result->member_count += steps->members;
     if (result->head_types) {
         // The run's elements carry their own outer types: a typing that
@@ -1234,5 +1246,155 @@ void TopologicalPath::addToInDegree(std::int64_t delta) { in_degree += delta; }
 
 bool TopologicalPath::isEvaluable() const { return evaluable; }
 void TopologicalPath::setEvaluable(bool value) { evaluable = value; }
+
+// ---- runs of bases -----------------------------------------------------------
+
+// A chain of bases laid out in one store, top first: the run below a model is
+// a stretch of it. Places are counted from the chain's first element, so that
+// they stay when the store grows at either end.
+struct BaseRuns::Runs {
+    using Element = TopologicalPath::Element;
+    struct Store {
+        std::unique_ptr<Element[]> slots;
+        // Every element is a type step: the place of the last type step up
+        // to and with element k of a run is k, and there is no member (none
+        // listed for a store too short to hold a long run).
+        std::unique_ptr<std::array<std::uint32_t, 3>[]> kinds;
+        std::size_t capacity = 0;
+    };
+    struct Chain {
+        std::shared_ptr<Store> store;
+        // The slot of place p is p + offset; places [begin, end) are used.
+        std::ptrdiff_t offset = 0;
+        std::ptrdiff_t begin = 0;
+        std::ptrdiff_t end = 0;
+
+        Element& at(std::ptrdiff_t place) const { return store->slots[static_cast<std::size_t>(place + offset)]; }
+    };
+    std::vector<std::unique_ptr<Chain>> chains;
+    // The chain and place of each model laid out (the first one met).
+    std::unordered_map<Node const*, std::pair<Chain*, std::ptrdiff_t>> places;
+
+    // Room for `front` more places before the chain and `back` after it; a
+    // store that lacks it is replaced by one twice as large, so that a chain
+    // grown one model at a time is copied a bounded number of times per
+    // element. Runs made before keep the store they view.
+    static void makeRoom(Chain& chain, std::size_t front, std::size_t back) {
+        const std::size_t size = static_cast<std::size_t>(chain.end - chain.begin);
+        const std::ptrdiff_t first_slot = chain.begin + chain.offset;
+        if (chain.store && first_slot >= static_cast<std::ptrdiff_t>(front) &&
+            static_cast<std::size_t>(chain.end + chain.offset) + back <= chain.store->capacity) {
+            return;
+        }
+        auto store = std::make_shared<Store>();
+        store->capacity = 2 * (size + front + back);
+        store->slots = std::make_unique<Element[]>(store->capacity);
+        // A short run is walked back over, as a short chunk is.
+        if (store->capacity > short_chunk) {
+            store->kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(store->capacity);
+            for (std::size_t k = 0; k < store->capacity; ++k) {
+                store->kinds[k] = {~std::uint32_t(0), static_cast<std::uint32_t>(k), 0};
+            }
+        }
+        const std::size_t spare = store->capacity - size - front - back;
+        const std::ptrdiff_t new_first = static_cast<std::ptrdiff_t>(front + spare / 2);
+        for (std::size_t k = 0; k < size; ++k) {
+            store->slots[static_cast<std::size_t>(new_first) + k] = chain.at(chain.begin +
+                                                                             static_cast<std::ptrdiff_t>(k));
+        }
+        chain.store = std::move(store);
+        chain.offset = new_first - chain.begin;
+    }
+
+    void place(Chain& chain, std::ptrdiff_t at, ModelDeclPtr const& model) {
+        chain.at(at) = Element{model, nullptr, std::string(), 0};
+        places.emplace(model.get(), std::make_pair(&chain, at));
+    }
+
+    // Lays out `model` and the bases below it that are not laid out yet, up
+    // to `count` models: above the chain that holds the first base met when
+    // that base is the chain's top, in a chain of their own otherwise.
+    void layOut(ModelDeclPtr const& model, std::size_t count) {
+        std::vector<ModelDeclPtr> fresh;
+        Chain* joined = nullptr;
+        std::ptrdiff_t joined_at = 0;
+        for (ModelDeclPtr at = model; at && fresh.size() < count; at = at->getExtends()) {
+            if (auto found = places.find(at.get()); found != places.end()) {
+                std::tie(joined, joined_at) = found->second;
+                break;
+            }
+            fresh.push_back(at);
+        }
+        if (joined && joined_at == joined->begin) {
+            makeRoom(*joined, fresh.size(), 0);
+            for (std::size_t i = fresh.size(); i-- > 0;) {
+                place(*joined, --joined->begin, fresh[i]);
+            }
+            return;
+        }
+        chains.push_back(std::make_unique<Chain>());
+        Chain& chain = *chains.back();
+        makeRoom(chain, 0, fresh.size());
+        for (ModelDeclPtr const& at : fresh) {
+            place(chain, chain.end++, at);
+        }
+    }
+
+    TopologicalPath::StepsPtr below(ModelDeclaration const& model, std::size_t count) {
+        ModelDeclPtr first = model.getExtends();
+        if (count == 0 || !first) {
+            return nullptr;
+        }
+        auto found = places.find(first.get());
+        if (found == places.end()) {
+            layOut(first, count);
+            found = places.find(first.get());
+        }
+        auto [chain, at] = found->second;
+        // The chain is continued down to the last base the run takes.
+        std::size_t missing = at + static_cast<std::ptrdiff_t>(count) > chain->end
+                                  ? static_cast<std::size_t>(at + static_cast<std::ptrdiff_t>(count) - chain->end)
+                                  : 0;
+        if (missing > 0) {
+            makeRoom(*chain, 0, missing);
+            for (; missing > 0; --missing) {
+                NodePtr const& last = chain->at(chain->end - 1).node;
+                ModelDeclPtr next = last->asModelDeclaration()->getExtends();
+                if (!next) {
+                    break;
+                }
+                chain->at(chain->end) = Element{next, nullptr, std::string(), 0};
+                places.emplace(next.get(), std::make_pair(chain, chain->end));
+                ++chain->end;
+            }
+        }
+        const std::size_t length = std::min(count, static_cast<std::size_t>(chain->end - at));
+        auto steps = std::make_shared<TopologicalPath::Steps>();
+        steps->view = std::span<Element const>(&chain->at(at), length);
+        steps->kinds = length > short_chunk ? chain->store->kinds.get() : nullptr;
+        steps->store = chain->store;
+        return steps;
+    }
+};
+
+BaseRuns::BaseRuns() = default;
+BaseRuns::~BaseRuns() = default;
+
+TopologicalPath::StepsPtr BaseRuns::below(ModelDeclaration const& model, std::size_t count) {
+    if (count <= short_chunk) {
+        // A short run costs no more to list than to find in a chain: most
+        // models have few bases, and keep no store.
+        std::vector<NodePtr> nodes;
+        ModelDeclPtr at = model.getExtends();
+        for (std::size_t k = 0; k < count && at; ++k, at = at->getExtends()) {
+            nodes.push_back(at);
+        }
+        return TopologicalPath::makeSteps(nodes);
+    }
+    if (!runs) {
+        runs = std::make_unique<Runs>();
+    }
+    return runs->below(model, count);
+}
 
 }  // namespace Kelvo
