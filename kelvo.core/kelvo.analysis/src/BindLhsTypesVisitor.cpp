@@ -602,8 +602,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if (base && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
+    // A model whose bases run in a circle has no base before it: the lines
+    // of the circle would each be held against another, all for the one
+    // fault of the circle, which is reported on its own.
+    const bool circular = base && chain_records->leadsIntoCircle(*owner);
     bool reported = false;
-    if (base && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
+    if (base && !circular && chain_records->isExtendedSymbol(*base, detail::fullPathOf(node)) &&
         !narrowingsBelowAgree(node, *base, detail::fullPathOf(node), reported)) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
@@ -629,6 +633,10 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
+    if (circular && inherited && declarations.size() == 1 &&
+        declarations.back()->getOwningModel().get() != owner.get()) {
+        inherited = nullptr;
+    }
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
