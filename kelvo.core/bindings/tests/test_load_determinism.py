@@ -344,24 +344,30 @@ def test_a_text_given_again_is_the_same_document():
 
 # Models whose bases run in a circle, with narrowings on the circle: the
 # circle is the one fault, reported once where the load's model names its
-# base; no narrowing is held against another line of the circle.
+# base; no narrowing is held against another line of the circle. A chain of
+# bases without a circle still holds each narrowing against its base's.
 BASES = "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nM2 is A2:\n    z is Int: 3\n"
 CIRCLES = [
     ("two models", "B is D:\n    a becomes M2\nD is B:\n    a becomes A2\n",
-     {"B": (7, 6, "B, B.D"), "D": (9, 6, "D, D.B")}),
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 9, 6, "D, D.B")]}),
     ("two members", "B is D:\n    a becomes M2\n    b becomes M2\nD is B:\n    a becomes A2\n    b becomes A2\n",
-     {"B": (7, 6, "B, B.D"), "D": (10, 6, "D, D.B")}),
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 10, 6, "D, D.B")]}),
     ("three models", "B is D:\n    a becomes M2\nD is E:\n    a becomes A2\nE is B:\n    a becomes A\n",
-     {"B": (7, 6, "B, B.D, B.D.E"), "D": (9, 6, "D, D.E, D.E.B")}),
-    ("declared outside", "C:\n    a is A\nB is D:\n    a becomes M2\nD is B:\n    a becomes A2\n",
-     {"B": (9, 6, "B, B.D"), "D": (11, 6, "D, D.B")}),
+     {"B": [(30004, 7, 6, "B, B.D, B.D.E")], "D": [(30004, 9, 6, "D, D.E, D.E.B")]}),
+    ("declared on the circle", "B is D:\n    a is A2\nD is B:\n    a becomes M2\n    a.y: 4\n",
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 9, 6, "D, D.B")]}),
+    ("a model leading into the circle",
+     "B is D:\n    a becomes M2\nD is B:\n    a becomes A2\nE is B:\n    a becomes A\n",
+     {"E": [(30004, 11, 6, "E, E.B, E.B.D")], "B": [(30004, 7, 6, "B, B.D")]}),
+    ("no circle", "C:\n    a is A\nB is C:\n    a becomes M2\nD is B:\n    a becomes A2\n",
+     {"D": [(20005, 12, 15, "a becomes A2, which is no M2")], "B": [(20005, 12, 15, "a becomes A2, which is no M2")]}),
 ]
 
 
 @pytest.mark.parametrize("road", ["string", "file"])
 @pytest.mark.parametrize("text, expected", [row[1:] for row in CIRCLES], ids=[row[0] for row in CIRCLES])
 def test_a_circle_of_bases_with_narrowings_is_one_error(tmp_path, road, text, expected):
-    for model, (line, column, names) in expected.items():
+    for model, errors in expected.items():
         context = k.KelvoContext([])
         if road == "string":
             k.loadModelFromString(BASES + text, model, context)
@@ -370,5 +376,7 @@ def test_a_circle_of_bases_with_narrowings_is_one_error(tmp_path, road, text, ex
             source = str(tmp_path / "circle.kelvo")
             pathlib.Path(source).write_text(BASES + text)
             k.loadModelFromFile(source, model, context)
-        assert [(e.getErrorCode(), e.getSourceId(), e.getLine(), e.getColumn(), e.getCycleAsString())
-                for e in context.getErrors()] == [(30004, source, line, column, names)]
+        assert [(e.getErrorCode(), e.getSourceId(), e.getLine(), e.getColumn(),
+                 e.getCycleAsString() if e.getErrorCode() == 30004 else str(e).split("TypeMismatch: ")[-1])
+                for e in context.getErrors()] == [(code, source, line, column, text)
+                                                  for code, line, column, text in errors]
