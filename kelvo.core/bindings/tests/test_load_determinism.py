@@ -106,7 +106,8 @@ ROADS = [
     ("parsed file loaded twice", [("parse file", CAR), ("load document", 0), ("load document", 0)],
      [CAR_LOAD, [], CAR_LOAD]),
     ("parsed file of a bundle without dependencies loaded twice",
-     [("parse file", LIB_FILE), ("load document", 0), ("load document", 0)], [[LIB, LIB_IMPORT], [], [LIB, LIB_IMPORT]]),
+     [("parse file", LIB_FILE), ("load document", 0), ("load document", 0)],
+     [[LIB, LIB_IMPORT], [], [LIB, LIB_IMPORT]]),
     ("parsed loose file loaded twice", [("parse file", LOOSE), ("load document", 0), ("load document", 0)],
      [LOOSE_LOAD, [], LOOSE_LOAD]),
     ("load after an analysis", [("parse string", STRING), ("analyze", None), ("load document", 0)],
@@ -288,7 +289,8 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
     # The same, evaluated without a load of it.
     (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("analyze", None),
              ("evaluate document", 1)], [LIB_MISSING]),
-    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("analyze", None), ("evaluate document", 0)], [CAR_MISSING, LIB_MISSING]),
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("analyze", None), ("evaluate document", 0)],
+     [CAR_MISSING, LIB_MISSING]),
     # Each of two bundles of one name reports its own dependencies alone.
     (TWINS, [("parse file", "search/Car/car.kelvo"), ("parse file", "out/Car/twin.kelvo"), ("analyze", None),
              ("load document", 0)], []),
@@ -360,7 +362,7 @@ CIRCLES = [
      "B is D:\n    a becomes M2\nD is B:\n    a becomes A2\nE is B:\n    a becomes A\n",
      {"E": [(30004, 11, 6, "E, E.B, E.B.D")], "B": [(30004, 7, 6, "B, B.D")]}),
     ("no circle", "C:\n    a is A\nB is C:\n    a becomes M2\nD is B:\n    a becomes A2\n",
-     {"D": [(20005, 12, 15, "a becomes A2, which is no M2")], "B": [(20005, 12, 15, "a becomes A2, which is no M2")]}),
+     {model: [(20005, 12, 15, "a becomes A2, which is no M2")] for model in ("D", "B")}),
 ]
 
 
