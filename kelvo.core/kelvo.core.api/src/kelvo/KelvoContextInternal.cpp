@@ -916,7 +916,11 @@ void KelvoContextInternal::reportBundleDependencies(const Kelvo::DocPtr& documen
     const auto known = std::find_if(documents.begin(), documents.end(),
                                     [&](const auto& entry) { return entry && entry->document == document; });
     if (known != documents.end() && !(*known)->bundle.config_file_path.empty()) {
-        ownBundle(**known, true);
+        // The record the file was loaded with names the dependencies: no
+        // need to list the bundle's files again.
+        Kelvo::Bundle::BundleConfig own = (*known)->bundle;
+        own.resolved_dependencies.clear();
+        Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
     }
 }
 
