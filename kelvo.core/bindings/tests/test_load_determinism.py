@@ -27,6 +27,7 @@ STRING = "S:\n    s is Real: 1 1\n    m is Lib.LM\n"
 OTHER_STRING = "T:\n    t is Real: 2 2\n"
 
 CAR = "search/Car/car.kelvo"
+LIB_FILE = "search/Lib/lib.kelvo"
 LOOSE = "loose.kelvo"
 
 # The errors of the texts, as a load that reaches them reports them.
@@ -91,12 +92,11 @@ ROADS = [
     ("file twice", [("load file", CAR)] * 2, [CAR_LOAD] * 2),
     # In steps: the load continues the parse and adds nothing it reported.
     ("string in steps", [("parse string", STRING), ("load document", 0)], [STRING_LOAD, []]),
-    ("file of a bundle in steps", [("parse file", CAR), ("load document", 0)],
-     [CAR_LOAD, [OTHER]]),
+    ("file of a bundle in steps", [("parse file", CAR), ("load document", 0)], [CAR_LOAD, []]),
     ("file outside any bundle in steps", [("parse file", LOOSE), ("load document", 0)], [LOOSE_LOAD, []]),
     ("parsed document evaluated", [("parse string", STRING), ("evaluate document", 0)], [STRING_LOAD, []]),
     ("file in steps after a load of it", [("load file", CAR), ("parse file", CAR), ("load document", 0)],
-     [CAR_LOAD, CAR_LOAD, [OTHER]]),
+     [CAR_LOAD, CAR_LOAD, []]),
     ("string in steps after a string load",
      [("load string", OTHER_STRING), ("parse string", STRING), ("load document", 0)],
      [[OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD, []]),
@@ -104,7 +104,10 @@ ROADS = [
     ("parsed string loaded twice", [("parse string", STRING), ("load document", 0), ("load document", 0)],
      [STRING_LOAD, [], STRING_LOAD]),
     ("parsed file loaded twice", [("parse file", CAR), ("load document", 0), ("load document", 0)],
-     [CAR_LOAD, [OTHER], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
+     [CAR_LOAD, [], CAR_LOAD]),
+    ("parsed file of a bundle without dependencies loaded twice",
+     [("parse file", LIB_FILE), ("load document", 0), ("load document", 0)],
+     [[LIB, LIB_IMPORT], [], [LIB, LIB_IMPORT]]),
     ("parsed loose file loaded twice", [("parse file", LOOSE), ("load document", 0), ("load document", 0)],
      [LOOSE_LOAD, [], LOOSE_LOAD]),
     ("load after an analysis", [("parse string", STRING), ("analyze", None), ("load document", 0)],
@@ -112,13 +115,34 @@ ROADS = [
     ("load of an earlier parse's document",
      [("parse string", STRING), ("parse string", OTHER_STRING), ("load document", 0)],
      [STRING_LOAD, [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD]),
-    # A file's document taken from a parse's list: its bundle's unsatisfied
-    # dependency comes first, whether or not a parse of that file came before.
+    # A file's document taken from a parse's list reaches what a load of the
+    # file reaches (its bundle and the bundle's dependencies, not Other),
+    # whether or not a parse of that file came before.
     ("document of a string's parse list", [("parse string", STRING), ("take", "car.kelvo"), ("load document", 1)],
-     [STRING_LOAD, [], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
+     [STRING_LOAD, [], CAR_LOAD]),
     ("document of a string's parse list after a parse of the file",
      [("parse file", CAR), ("parse string", STRING), ("take", "car.kelvo"), ("load document", 2)],
-     [CAR_LOAD, STRING_LOAD, [], [DEPENDENCY, *BUNDLES, LIB_IMPORT]]),
+     [CAR_LOAD, STRING_LOAD, [], CAR_LOAD]),
+    # A document evaluated without a load of it: the unsatisfied dependency
+    # of its bundle is reported unless the parse that gave it was the last
+    # call, as a load of the document reports it.
+    ("parsed file evaluated", [("parse file", CAR), ("evaluate document", 0)], [CAR_LOAD, []]),
+    ("parsed file evaluated after an analysis", [("parse file", CAR), ("analyze", None), ("evaluate document", 0)],
+     [CAR_LOAD, [], [DEPENDENCY]]),
+    ("document of a string's parse list evaluated",
+     [("parse string", STRING), ("take", "car.kelvo"), ("evaluate document", 1), ("evaluate document", 1)],
+     [STRING_LOAD, [], [DEPENDENCY], [DEPENDENCY]]),
+    ("parsed string evaluated after an analysis",
+     [("parse string", STRING), ("analyze", None), ("evaluate document", 0)], [STRING_LOAD, [], []]),
+    # A text given again is the document it was: loaded again, as a file is,
+    # it reports what its first load reported and redefines nothing.
+    ("string twice", [("load string", STRING)] * 2, [STRING_LOAD] * 2),
+    ("string twice after another", [("load string", STRING), ("load string", OTHER_STRING), ("load string", STRING)],
+     [STRING_LOAD, [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD]),
+    ("string parsed again and loaded", [("load string", STRING), ("parse string", STRING), ("load document", 0)],
+     [STRING_LOAD, STRING_LOAD, []]),
+    ("string loaded after its parse", [("parse string", STRING), ("analyze", None), ("load string", STRING)],
+     [STRING_LOAD, [], STRING_LOAD]),
 ]
 
 
@@ -138,14 +162,68 @@ def test_each_load_reports_each_error_once(world, steps, expected):
 
 def test_a_parse_in_another_context_is_no_parse_of_this_one(world):
     # The same numbers of calls in two contexts never make a load of one
-    # continue a parse of the other.
+    # continue a parse of the other: the load reports all it reaches, the
+    # document's own parse errors first.
     parsing = k.KelvoContext([str(world / "search")])
     document, _ = k.parseFromString(STRING, parsing)
     loading = k.KelvoContext([str(world / "search")])
     k.parseFromString(OTHER_STRING, loading)
     before = len(loading.getErrors())
     k.loadModelFromDocument(document, None, loading)
-    assert [e.getErrorCode() for e in loading.getErrors()[before:]] == [10016, 10016, 10016, 10023]
+    assert [e.getErrorCode() for e in loading.getErrors()[before:]] == [10016, 10016, 10016, 10016, 10023]
+
+
+# A document parsed in one context and loaded into another reports there what
+# a load of its text reports: a string's or a loose file's its parse errors
+# first, a bundle file's its bundle's unsatisfied dependency and the texts of
+# the bundle and its dependencies, the file standing for itself among them.
+@pytest.mark.parametrize("parse, before, expected", [
+    (("parse string", STRING), None, [STRING_LOAD]),
+    (("parse file", LOOSE), None, [LOOSE_LOAD]),
+    (("parse file", CAR), None, [CAR_LOAD]),
+    (("parse file", CAR), ("load file", LIB_FILE), [[LIB, LIB_IMPORT], CAR_LOAD]),
+    (("parse string", STRING), ("load string", OTHER_STRING),
+     [[OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], STRING_LOAD]),
+], ids=["string", "loose file", "file of a bundle", "file of a bundle after its dependency", "string after another"])
+def test_a_document_of_another_context_loads_as_its_text(world, parse, before, expected):
+    parsing = k.KelvoContext([str(world / "search")])
+    step, argument = parse
+    if step == "parse string":
+        document, _ = k.parseFromString(argument, parsing)
+    else:
+        document, _ = k.parseFromFile(str(world / argument), parsing)
+    loading = k.KelvoContext([str(world / "search")])
+    reported = []
+    for load in ([before] if before else []) + [("document", document)]:
+        start = len(loading.getErrors())
+        if load[0] == "load file":
+            k.loadModelFromFile(str(world / load[1]), None, loading)
+        elif load[0] == "load string":
+            k.loadModelFromString(load[1], None, loading)
+        else:
+            k.loadModelFromDocument(load[1], None, loading)
+        reported.append([(e.getErrorCode(), pathlib.Path(e.getSourceId()).name if e.getSourceId() != "<no file>"
+                          else "<no file>", e.getLine(), e.getColumn()) for e in loading.getErrors()[start:]])
+    assert reported == expected
+    # Loaded again, it is the document entered there.
+    start = len(loading.getErrors())
+    k.loadModelFromDocument(document, None, loading)
+    assert [e.getErrorCode() for e in loading.getErrors()[start:]] == [code for code, *_ in expected[-1]]
+
+
+@pytest.mark.parametrize("first", [("load file", CAR), ("load string", OTHER_STRING)])
+def test_a_file_document_of_another_context_is_refused_where_that_file_is_loaded(world, first):
+    parsing = k.KelvoContext([str(world / "search")])
+    document, _ = k.parseFromFile(str(world / CAR), parsing)
+    loading = k.KelvoContext([str(world / "search")])
+    if first[0] == "load file":
+        k.loadModelFromFile(str(world / first[1]), None, loading)
+    else:
+        k.loadModelFromString(first[1], None, loading)
+    count = len(loading.getErrors())
+    with pytest.raises(RuntimeError, match="car.kelvo was parsed by another context, and this context holds its own"):
+        k.loadModelFromDocument(document, None, loading)
+    assert len(loading.getErrors()) == count
 
 
 # Two bundles that depend on each other, with document-level values naming
@@ -208,13 +286,19 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
     (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("analyze", None),
              ("load document", 1)], [LIB_MISSING]),
     (CHAIN, [("parse file", "search/Lib/lib.kelvo"), ("analyze", None), ("load document", 0)], [LIB_MISSING]),
+    # The same, evaluated without a load of it.
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("analyze", None),
+             ("evaluate document", 1)], [LIB_MISSING]),
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("analyze", None), ("evaluate document", 0)],
+     [CAR_MISSING, LIB_MISSING]),
     # Each of two bundles of one name reports its own dependencies alone.
     (TWINS, [("parse file", "search/Car/car.kelvo"), ("parse file", "out/Car/twin.kelvo"), ("analyze", None),
              ("load document", 0)], []),
     (TWINS, [("parse file", "out/Car/twin.kelvo"), ("parse file", "search/Car/car.kelvo"), ("analyze", None),
              ("load document", 0)], [TWIN_MISSING]),
     (TWINS, [("parse file", "out/Car/twin.kelvo"), ("analyze", None), ("load document", 0)], [TWIN_MISSING]),
-], ids=["lib", "car", "lib document after car", "lib document after lib", "twin not blamed",
+], ids=["lib", "car", "lib document after car", "lib document after lib", "lib document evaluated",
+        "car document evaluated", "twin not blamed",
         "twin after the other", "twin alone"])
 def test_a_load_reports_the_unsatisfied_dependencies_of_its_bundle(tmp_path, files, steps, expected):
     for name, text in files.items():
@@ -233,6 +317,8 @@ def test_a_load_reports_the_unsatisfied_dependencies_of_its_bundle(tmp_path, fil
             documents += [d for d in listed if pathlib.Path(d.getSourceId()).name == argument]
         elif step == "analyze":
             k.analyze(context, None)
+        elif step == "evaluate document":
+            k.analyzeAndEvaluate(context, documents[argument], None)
         else:
             k.loadModelFromDocument(documents[argument], None, context)
     assert [(e.getErrorCode(), pathlib.Path(e.getSourceId()).relative_to(tmp_path).as_posix(), e.getLine(),
@@ -249,3 +335,50 @@ def test_circles_of_two_strings_are_named_apart_in_any_order(order):
     for i in order:
         k.loadModelFromString(texts[i], None, context)
     assert [e.getCyclicNodesAsString() for e in context.getErrors()][-1] == "a, b, c, d"
+
+
+def test_a_text_given_again_is_the_same_document():
+    # Parsed again, a text adds no document to the context; another text does.
+    context = k.KelvoContext([])
+    sizes = [len(k.parseFromString(text, context)[1]) for text in (STRING, STRING, STRING + "\n", STRING)]
+    assert sizes == [1, 1, 2, 2]
+
+
+# Models whose bases run in a circle, with narrowings on the circle: the
+# circle is the one fault, reported once where the load's model names its
+# base; no narrowing is held against another line of the circle. A chain of
+# bases without a circle still holds each narrowing against its base's.
+BASES = "A:\n    x is Int: 1\nA2 is A:\n    y is Int: 2\nM2 is A2:\n    z is Int: 3\n"
+CIRCLES = [
+    ("two models", "B is D:\n    a becomes M2\nD is B:\n    a becomes A2\n",
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 9, 6, "D, D.B")]}),
+    ("two members", "B is D:\n    a becomes M2\n    b becomes M2\nD is B:\n    a becomes A2\n    b becomes A2\n",
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 10, 6, "D, D.B")]}),
+    ("three models", "B is D:\n    a becomes M2\nD is E:\n    a becomes A2\nE is B:\n    a becomes A\n",
+     {"B": [(30004, 7, 6, "B, B.D, B.D.E")], "D": [(30004, 9, 6, "D, D.E, D.E.B")]}),
+    ("declared on the circle", "B is D:\n    a is A2\nD is B:\n    a becomes M2\n    a.y: 4\n",
+     {"B": [(30004, 7, 6, "B, B.D")], "D": [(30004, 9, 6, "D, D.B")]}),
+    ("a model leading into the circle",
+     "B is D:\n    a becomes M2\nD is B:\n    a becomes A2\nE is B:\n    a becomes A\n",
+     {"E": [(30004, 11, 6, "E, E.B, E.B.D")], "B": [(30004, 7, 6, "B, B.D")]}),
+    ("no circle", "C:\n    a is A\nB is C:\n    a becomes M2\nD is B:\n    a becomes A2\n",
+     {model: [(20005, 12, 15, "a becomes A2, which is no M2")] for model in ("D", "B")}),
+]
+
+
+@pytest.mark.parametrize("road", ["string", "file"])
+@pytest.mark.parametrize("text, expected", [row[1:] for row in CIRCLES], ids=[row[0] for row in CIRCLES])
+def test_a_circle_of_bases_with_narrowings_is_one_error(tmp_path, road, text, expected):
+    for model, errors in expected.items():
+        context = k.KelvoContext([])
+        if road == "string":
+            k.loadModelFromString(BASES + text, model, context)
+            source = "<no file>"
+        else:
+            source = str(tmp_path / "circle.kelvo")
+            pathlib.Path(source).write_text(BASES + text)
+            k.loadModelFromFile(source, model, context)
+        assert [(e.getErrorCode(), e.getSourceId(), e.getLine(), e.getColumn(),
+                 e.getCycleAsString() if e.getErrorCode() == 30004 else str(e).split("TypeMismatch: ")[-1])
+                for e in context.getErrors()] == [(code, source, line, column, text)
+                                                  for code, line, column, text in errors]

@@ -642,12 +642,17 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if ((base || taker_base) && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
+    // A model whose bases run in a circle has no base before it: the lines
+    // of the circle would each be held against another, all for the one
+    // fault of the circle, which is reported on its own.
+    const bool circular = base && chain_records->leadsIntoCircle(*owner);
     bool reported = false;
     // Lines below the path, however deep, in the base models and their
     // traits must agree with the narrower type.
+    const bool taker_circular = taker_base && chain_records->leadsIntoCircle(*taker);
     const std::string path = detail::fullPathOf(node);
-    if ((base && !narrowingsBelowAgree(node, *base, path, reported)) ||
-        (taker_base && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
+    if ((base && !circular && !narrowingsBelowAgree(node, *base, path, reported)) ||
+        (taker_base && !taker_circular && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
                 StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
@@ -672,6 +677,10 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
+    if (circular && inherited && declarations.size() == 1 &&
+        declarations.back()->getOwningModel().get() != owner.get()) {
+        inherited = nullptr;
+    }
     TypePtr own = node.getType();
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {

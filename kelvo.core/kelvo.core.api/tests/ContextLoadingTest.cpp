@@ -275,9 +275,10 @@ TEST(KelvoContext, AddDocumentDoesNotLoadItsImports) {
 }
 
 // A file parsed and then loaded from its document is loaded in two calls: the
-// load reports what the parse did not (the texts of bundles beyond the file's
-// reach), never again what the parse reported. A later load of the document
-// reports all it reaches again.
+// load reaches what a load of the file reaches (its bundle and the bundle's
+// dependencies, not a bundle nothing of it depends on) and reports nothing
+// the parse reported. A later load of the document reports all it reaches
+// again, as a load of the file does.
 TEST(KelvoContext, LoadInStepsReportsEachErrorOnce) {
     ScratchDir dir;
     dir.write("Lib/config.kelvo", "config is BundleConfig:\n    name: \"Lib\"\n    dependencies: []\n");
@@ -289,7 +290,7 @@ TEST(KelvoContext, LoadInStepsReportsEachErrorOnce) {
             .string();
     const std::string car = dir.write("Car/car.kelvo", "R:\n    m is Lib.LM\n    r is Real: )\n").string();
     dir.write("Other/config.kelvo", "config is BundleConfig:\n    name: \"Other\"\n    dependencies: []\n");
-    const std::string other = dir.write("Other/other.kelvo", "O:\n    v is Real: )\n").string();
+    dir.write("Other/other.kelvo", "O:\n    v is Real: )\n");
 
     const std::vector<ErrorAt> whole{
         {30011, 3, 27, config}, {10016, 3, 18, lib}, {10016, 3, 16, car}, {10023, 1, 8, lib}};
@@ -304,17 +305,14 @@ TEST(KelvoContext, LoadInStepsReportsEachErrorOnce) {
     EXPECT_EQ(errorsOf(context.getErrors()), whole);
     loadModelFromDocument(document, "R", context);
     std::vector<ErrorAt> expected = whole;
-    expected.push_back({10016, 2, 16, other});
     EXPECT_EQ(errorsOf(context.getErrors()), expected);
-    // Loaded again, the document reports everything it reaches, its bundle's
-    // unsatisfied dependency first, then every bundle on the search path.
     loadModelFromDocument(document, "R", context);
-    for (const ErrorAt& again : std::vector<ErrorAt>{{30011, 3, 27, config},
-                                                     {10016, 3, 16, car},
-                                                     {10016, 3, 18, lib},
-                                                     {10016, 2, 16, other},
-                                                     {10023, 1, 8, lib}}) {
-        expected.push_back(again);
-    }
+    expected.insert(expected.end(), whole.begin(), whole.end());
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    // Evaluated after another call, the document reports its bundle's
+    // unsatisfied dependency, which its evaluation lacks.
+    analyze(context, nullptr);
+    analyzeAndEvaluate(context, document, "R");
+    expected.push_back({30011, 3, 27, config});
     EXPECT_EQ(errorsOf(context.getErrors()), expected);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,6 +55,11 @@ public:
     // document, called last on this context: that parse reported the errors
     // of the texts it reached already.
     Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
+    // Reports the unsatisfied dependencies of the bundle of `document` when
+    // it is the document of a bundle's file in this context, unless the call
+    // continues the parse called last on this context, of this document,
+    // which reported them.
+    void reportBundleDependencies(const Kelvo::DocPtr& document);
     // Adds, parses and namespaces the model files of the bundle and its
     // resolved dependencies, then loads the files their documents import.
     void parseBundles(const Kelvo::Bundle::BundleConfig& bundle);
@@ -84,6 +90,10 @@ private:
     // Empties the current analysis context and unbinds every document.
     void releaseAnalysis();
     Kelvo::Bundle::BundleConfig makeDefaultBundle(bool with_dependencies) const;
+    // The bundle of the file of `entry`, as its configuration reads now,
+    // with its dependencies resolved; those not satisfied are reported when
+    // `report` is true.
+    std::optional<Kelvo::Bundle::BundleConfig> ownBundle(const Kelvo::DocumentContext& entry, bool report);
     // Reports FileNotFound for the path that cannot be read, and why; empty.
     Kelvo::DocPtr reportUnreadable(const std::filesystem::path& path, const std::string& reason);
     // Appends a document context, whatever is listed.
@@ -146,6 +156,11 @@ private:
         std::unordered_set<const Kelvo::DocumentContext*> reported;
     };
     LastParse last_parse;
+    // Tells this context from every other of the process.
+    std::uint64_t identity = 0;
+    // The position in the list of the context of each string parsed, by
+    // the hash of its text.
+    std::unordered_multimap<std::size_t, std::size_t> string_contexts;
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;

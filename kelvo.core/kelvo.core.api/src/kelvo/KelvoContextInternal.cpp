@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -184,10 +185,67 @@ std::vector<std::string> resolvedSearchPaths(std::vector<std::string> paths) {
 
 }  // namespace
 
+namespace {
+
+// The document context each document was parsed in, by document, across
+// every context of the process: a document parsed in one context and loaded
+// into another stands there for the text it was parsed from, with that text's
+// file, bundle and parse errors. Entries whose document is gone are swept
+// once the records have doubled since the last sweep, so they cost what the
+// parses made.
+class ParseOrigins {
+public:
+    static ParseOrigins& instance() {
+        static ParseOrigins origins;
+        return origins;
+    }
+
+    void add(const Kelvo::DocPtr& document, const std::shared_ptr<Kelvo::DocumentContext>& entry,
+             std::uint64_t context) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (records.size() >= sweep_at) {
+            std::erase_if(records, [](const auto& record) { return record.second.document.expired(); });
+            sweep_at = std::max<std::size_t>(minimum_sweep, 2 * records.size());
+        }
+        records.insert_or_assign(document.get(), Record{document, entry, context});
+    }
+
+    // The context of another context than `context` that parsed `document`,
+    // while that context's record of it lives.
+    std::shared_ptr<Kelvo::DocumentContext> foreignOrigin(const Kelvo::DocPtr& document, std::uint64_t context) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = records.find(document.get());
+        if (found == records.end() || found->second.context == context || found->second.document.lock() != document) {
+            return nullptr;
+        }
+        std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
+        return entry && entry->document == document ? entry : nullptr;
+    }
+
+private:
+    struct Record {
+        std::weak_ptr<Kelvo::Document> document;
+        std::weak_ptr<Kelvo::DocumentContext> entry;
+        std::uint64_t context = 0;
+    };
+    static constexpr std::size_t minimum_sweep = 64;
+    std::mutex mutex;
+    std::unordered_map<const Kelvo::Document*, Record> records;
+    std::size_t sweep_at = minimum_sweep;
+};
+
+std::uint64_t newContextIdentity() {
+    static std::atomic<std::uint64_t> made{0};
+    return ++made;
+}
+
+}  // namespace
+
 KelvoContextInternal::KelvoContextInternal(std::vector<std::string> bundle_paths)
     : bundle_paths(resolvedSearchPaths(std::move(bundle_paths))),
       error_reporter(std::make_shared<Kelvo::ErrorReporter>()),
-      evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>()) {}
+      evaluator_context(std::make_shared<Kelvo::Core::EvaluatorContext>()),
+      identity(newContextIdentity()) {}
 
 namespace {
 
@@ -726,10 +784,25 @@ Kelvo::DocPtr KelvoContextInternal::reportUnreadable(const fs::path& path, const
 Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     beginCall();
     root_identities.clear();
-    // Every string gets a context of its own, also one equal to an earlier one.
+    // A string is the document of its text: a text given again is the same
+    // document, loaded again as a file is, not a second copy redefining all
+    // the first declares. Every other string gets a context of its own.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
-    auto entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
-    appendDocumentContext(entry);
+    std::shared_ptr<Kelvo::DocumentContext> entry;
+    const std::size_t text_hash = std::hash<std::string>{}(text);
+    for (auto [at, end] = string_contexts.equal_range(text_hash); at != end && !entry; ++at) {
+        const std::shared_ptr<Kelvo::DocumentContext> known = at->second < documents.size() ? documents[at->second]
+                                                                                            : nullptr;
+        if (known && known->document && known->path == no_file_path && known->bundle.name == bundle.name &&
+            known->bundle.config_file_path.empty() && known->source == text) {
+            entry = known;
+        }
+    }
+    if (!entry) {
+        entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
+        string_contexts.emplace(text_hash, documents.size());
+        appendDocumentContext(entry);
+    }
 
     bundle.resolved_dependencies = Kelvo::Bundle::FindBundle::resolveBundleConfigFromPaths(bundle_paths);
     std::unordered_set<const Kelvo::DocumentContext*> reported = parseBundles(bundle, entry);
@@ -763,24 +836,92 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
                                     [&](const auto& entry) { return entry && entry->document == document; });
     const bool entered = known != documents.end();
     std::shared_ptr<Kelvo::DocumentContext> leading;
+    std::optional<Kelvo::Bundle::BundleConfig> own;
+    // A document parsed in another context is loaded as its text would be
+    // here: a text of no bundle reports its parse errors first, a file of a
+    // bundle stands for that file among its bundle's.
+    std::shared_ptr<Kelvo::DocumentContext> foreign = entered
+                                                          ? nullptr
+                                                          : ParseOrigins::instance().foreignOrigin(document, identity);
     if (entered) {
         if ((*known)->bundle.config_file_path.empty()) {
             leading = *known;
-        } else if (!continues) {
-            // Resolved now, from the bundle's own configuration, so that the
-            // report rests on nothing an earlier call left behind.
-            Kelvo::Bundle::BundleConfig own = (*known)->bundle;
-            own.resolved_dependencies.clear();
-            Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
+        } else {
+            own = ownBundle(**known, !continues);
         }
+    } else if (foreign && foreign->bundle.config_file_path.empty()) {
+        leading = std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
+                                                           makeDefaultBundle(false), document);
+        leading->parse_errors = foreign->parse_errors;
+    } else if (foreign) {
+        std::string key = contextKey(foreign->bundle, foreign->path);
+        if (isListed(key)) {
+            throw std::runtime_error(
+                fmt::format("loadModelFromDocument: the document of {} was parsed by another context, and this context "
+                            "holds its own document of that file",
+                            foreign->path.string()));
+        }
+        auto entry = std::make_shared<Kelvo::DocumentContext>(foreign->source, foreign->path,
+                                                              contextBundle(foreign->bundle), document);
+        entry->parse_errors = foreign->parse_errors;
+        appendListed(std::move(key), entry);
+        own = ownBundle(*entry, true);
     }
-    Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(true);
+    // A file of a bundle reaches what a load of that file reaches: its
+    // bundle and the bundle's dependencies, not every bundle on the search
+    // paths.
+    Kelvo::Bundle::BundleConfig bundle = own ? std::move(*own) : makeDefaultBundle(true);
     parseBundles(bundle, leading, continued.reported);
-    if (!entered) {
+    if (!entered && leading) {
+        appendDocumentContext(leading);
+    } else if (!entered && !foreign) {
         appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
                                                                        contextBundle(bundle), document));
     }
     return document;
+}
+
+std::optional<Kelvo::Bundle::BundleConfig> KelvoContextInternal::ownBundle(const Kelvo::DocumentContext& entry,
+                                                                           bool report) {
+    // Resolved now, from the bundle's own configuration, so that the report
+    // rests on nothing an earlier call left behind.
+    std::optional<Kelvo::Bundle::BundleConfig> own;
+    try {
+        own = Kelvo::Bundle::readBundleConfigIfReadable(entry.bundle.config_file_path);
+    } catch (const std::exception& unreadable) {
+        SPDLOG_WARN("Bundle {} cannot be read again: {}", entry.bundle.name, unreadable.what());
+    }
+    if (!own || own->name != entry.bundle.name) {
+        // The configuration is gone or changed: the record the file was
+        // loaded with still names its dependencies.
+        own = entry.bundle;
+        own->resolved_dependencies.clear();
+    }
+    // Its own dependencies alone: a later bundle of the same name elsewhere
+    // is not blamed for them.
+    std::shared_ptr<Kelvo::ErrorReporter> reporter = report ? error_reporter : std::make_shared<Kelvo::ErrorReporter>();
+    Kelvo::Bundle::FindBundle::resolveDependencies(*own, bundle_paths, reporter);
+    return own;
+}
+
+void KelvoContextInternal::reportBundleDependencies(const Kelvo::DocPtr& document) {
+    if (!document) {
+        return;
+    }
+    // The load that continues the parse which gave the document has had
+    // them reported by that parse.
+    if (last_parse.document == document && last_parse.call == last_call) {
+        return;
+    }
+    const auto known = std::find_if(documents.begin(), documents.end(),
+                                    [&](const auto& entry) { return entry && entry->document == document; });
+    if (known != documents.end() && !(*known)->bundle.config_file_path.empty()) {
+        // The record the file was loaded with names the dependencies: no
+        // need to list the bundle's files again.
+        Kelvo::Bundle::BundleConfig own = (*known)->bundle;
+        own.resolved_dependencies.clear();
+        Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
+    }
 }
 
 void KelvoContextInternal::parseBundles(const Kelvo::Bundle::BundleConfig& bundle) {
@@ -899,6 +1040,7 @@ std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo
         }
 
         entry->document = document;
+        ParseOrigins::instance().add(document, entry, identity);
         parsed.emplace_back(entry, std::move(imports));
         SPDLOG_DEBUG("Parsing complete of {}", source_id);
     }

@@ -29,6 +29,9 @@ std::vector<Kelvo::DocPtr> documentsOf(KelvoContext& kelvo_context) {
     return all;
 }
 
+std::shared_ptr<Kelvo::Core::Object> evaluateDocument(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
+                                                      std::optional<std::string> modelname);
+
 DocDocListPair withDocuments(Kelvo::DocPtr document, KelvoContext& kelvo_context) {
     return {std::move(document), documentsOf(kelvo_context)};
 }
@@ -63,7 +66,7 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromFile(const std::filesystem::pa
     if (!document) {
         return nullptr;
     }
-    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+    return evaluateDocument(kelvo_context, document, std::move(modelname));
 }
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelvo_string,
@@ -73,7 +76,7 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelv
     if (!document) {
         return nullptr;
     }
-    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+    return evaluateDocument(kelvo_context, document, std::move(modelname));
 }
 
 std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& document,
@@ -83,15 +86,15 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& 
         throw std::runtime_error("loadModelFromDocument: the document must not be None");
     }
     kelvo_context.getInternal().addDocument(document);
-    return analyzeAndEvaluate(kelvo_context, document, std::move(modelname));
+    return evaluateDocument(kelvo_context, document, std::move(modelname));
 }
 
-std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
-                                                        std::optional<std::string> modelname) {
-    if (!document) {
-        throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
-    }
+namespace {
 
+// Analyses the context for the model of the document and evaluates it; the
+// loads that lead here have reported what loading the document reaches.
+std::shared_ptr<Kelvo::Core::Object> evaluateDocument(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
+                                                      std::optional<std::string> modelname) {
     Kelvo::NodePtr found = modelname ? document->findFirstMemberOfType(*modelname, Kelvo::NodeType::ModelDeclaration)
                                      : document->findLastMemberOfType(Kelvo::NodeType::ModelDeclaration);
     Kelvo::ModelDeclPtr model = found ? found->asModelDeclaration() : nullptr;
@@ -123,6 +126,19 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
         kelvo_context.getInternal().getEvaluatorContext()->initialiseRegisteredObjects();
     }
     return root;
+}
+
+}  // namespace
+
+std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
+                                                        std::optional<std::string> modelname) {
+    if (!document) {
+        throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
+    }
+    // A document of a bundle's file needs that bundle's dependencies, as its
+    // loads do.
+    kelvo_context.getInternal().reportBundleDependencies(document);
+    return evaluateDocument(kelvo_context, document, std::move(modelname));
 }
 
 void registerPlugin(std::shared_ptr<Kelvo::Plugin> plugin, KelvoContext& kelvo_context) {
