@@ -21,7 +21,11 @@
 # report that one cold iteration, so that whichever side ran first in a round
 # looked several times slower. Every run therefore first iterates unmeasured
 # for --warmup seconds, then measures --repetitions times for at least
-# --min-time seconds each; a round's time is the median of its repetitions. --no-build runs the working tree's benchmarks as
+# --min-time seconds each. A round's time is the fastest of its repetitions:
+# the other work of a shared machine (caches, memory bandwidth, the host of a
+# virtual machine) only ever adds time, so the fastest repetition is the one
+# it disturbed least, where a median still swings with the load of the
+# moment. --no-build runs the working tree's benchmarks as
 # they are built (while another build uses its build directory).
 set -euo pipefail
 
@@ -34,9 +38,9 @@ BENCHES=(kelvo_parser_bench kelvo_analysis_bench kelvo_eval_bench)
 # document set, the tokenizer and the parser.
 FILTER='^BM_LoadBundleEndToEnd/(12500|200000)$|^BM_AnalyzeDocumentSet/|^BM_(Tokenize|TokensToTree|Parse)/10$'
 ROUNDS=5
-REPETITIONS=3
+REPETITIONS=5
 WARMUP=0.5
-MIN_TIME=0.5
+MIN_TIME=0.2
 CPU="$(($(nproc) - 1))"
 BUILD_CURRENT=1
 
@@ -188,18 +192,18 @@ for path in sorted(results.glob("*.json")):
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run.get("time_unit", "ns")]
         runs[name][side].setdefault(round_, []).append((run["cpu_time"] * scale, run.get("peak/source")))
 
-# A round's time: the median of its repetitions; its peak: the largest.
+# A round's time: the fastest of its repetitions; its peak: the largest.
 for sides in runs.values():
     for side, by_round in sides.items():
         for round_, measured in by_round.items():
             peaks = [peak for _, peak in measured if peak is not None]
-            by_round[round_] = (statistics.median(seconds for seconds, _ in measured), max(peaks) if peaks else None)
+            by_round[round_] = (min(seconds for seconds, _ in measured), max(peaks) if peaks else None)
 
 def time(seconds):
     return f"{seconds * 1e3:9.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:9.2f} us"
 
 print(f"\nspeed ratio current/base (above 1.00 is faster now), {rounds} rounds, CPU time per iteration"
-      f" (median of {repetitions} repetitions after {warmup} s of warm-up)")
+      f" (fastest of {repetitions} repetitions after {warmup} s of warm-up)")
 width = max((len(name) for name in order), default=10)
 head = f"{'benchmark':<{width}}  " + " ".join(f"{'r' + str(r):>5}" for r in range(1, rounds + 1))
 print(head + f"  {'median':>6} {'min':>5} {'max':>5}  {'base':>12} {'current':>12}  peak/source")
