@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Side-by-side speed of the benchmarks of a base commit and of the working tree.
 #
-#   bench/compare.sh [--rounds N] [--cpu CORE] [--filter REGEX] [--no-build] BASE
+#   bench/compare.sh [--rounds N] [--cpu CORE] [--filter REGEX] [--repetitions N]
+#                    [--warmup SECONDS] [--min-time SECONDS] [--no-build] BASE
 #
 # The base's benchmarks are built once (Release, the wheel's compiler, as ./dev
 # builds) from an export of BASE kept in ~/.cache/kelvo/compare/<sha> (or
@@ -11,7 +12,20 @@
 # both sides alike. The table gives per benchmark the ratio of each round
 # (current speed / base speed: above 1 is faster now) with their median and
 # spread, the median CPU times, and where a benchmark reports it the peak
-# memory per byte of source. --no-build runs the working tree's benchmarks as
+# memory per byte of source.
+#
+# A process's first iterations are not its speed: its memory comes fresh
+# from the system (page faults, and far slower still right after another
+# process gave a large heap back), its caches are cold. A benchmark whose
+# first iteration takes longer than the minimum time would stop there and
+# report that one cold iteration, so that whichever side ran first in a round
+# looked several times slower. Every run therefore first iterates unmeasured
+# for --warmup seconds, then measures --repetitions times for at least
+# --min-time seconds each. A round's time is the fastest of its repetitions:
+# the other work of a shared machine (caches, memory bandwidth, the host of a
+# virtual machine) only ever adds time, so the fastest repetition is the one
+# it disturbed least, where a median still swings with the load of the
+# moment. --no-build runs the working tree's benchmarks as
 # they are built (while another build uses its build directory).
 set -euo pipefail
 
@@ -24,11 +38,15 @@ BENCHES=(kelvo_parser_bench kelvo_analysis_bench kelvo_eval_bench)
 # document set, the tokenizer and the parser.
 FILTER='^BM_LoadBundleEndToEnd/(12500|200000)$|^BM_AnalyzeDocumentSet/|^BM_(Tokenize|TokensToTree|Parse)/10$'
 ROUNDS=5
+REPETITIONS=5
+WARMUP=0.5
+MIN_TIME=0.2
 CPU="$(($(nproc) - 1))"
 BUILD_CURRENT=1
 
 usage() {
-    echo "usage: $0 [--rounds N] [--cpu CORE] [--filter REGEX] [--no-build] BASE-COMMIT" >&2
+    echo "usage: $0 [--rounds N] [--cpu CORE] [--filter REGEX] [--repetitions N] [--warmup SECONDS]" \
+        "[--min-time SECONDS] [--no-build] BASE-COMMIT" >&2
     exit 2
 }
 
@@ -38,6 +56,9 @@ while [ $# -gt 0 ]; do
         --rounds) ROUNDS="${2:-}"; shift 2 ;;
         --cpu) CPU="${2:-}"; shift 2 ;;
         --filter) FILTER="${2:-}"; shift 2 ;;
+        --repetitions) REPETITIONS="${2:-}"; shift 2 ;;
+        --warmup) WARMUP="${2:-}"; shift 2 ;;
+        --min-time) MIN_TIME="${2:-}"; shift 2 ;;
         --no-build) BUILD_CURRENT=0; shift ;;
         -h|--help) usage ;;
         -*) usage ;;
@@ -47,6 +68,11 @@ done
 [ -n "$base" ] || usage
 [[ "$ROUNDS" =~ ^[1-9][0-9]*$ ]] || { echo "--rounds takes a positive count" >&2; exit 2; }
 [[ "$CPU" =~ ^[0-9]+$ ]] || { echo "--cpu takes a core number" >&2; exit 2; }
+[[ "$REPETITIONS" =~ ^[1-9][0-9]*$ ]] || { echo "--repetitions takes a positive count" >&2; exit 2; }
+for seconds in "$WARMUP" "$MIN_TIME"; do
+    # Plain seconds: the benchmark library of older bases takes no unit.
+    [[ "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "--warmup and --min-time take seconds" >&2; exit 2; }
+done
 
 log() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
 
@@ -133,17 +159,20 @@ for ((round = 1; round <= ROUNDS; ++round)); do
             [ -n "$exe" ] || { echo "no $bench built for the $side" >&2; exit 1; }
             printf '   round %d: %s %s\n' "$round" "$side" "$bench" >&2
             taskset -c "$CPU" "$exe" --benchmark_filter="$FILTER" \
+                --benchmark_min_warmup_time="$WARMUP" --benchmark_min_time="$MIN_TIME" \
+                --benchmark_repetitions="$REPETITIONS" \
                 --benchmark_out="$results/$side.$bench.$round.json" --benchmark_out_format=json \
                 >/dev/null 2>"$results/$side.$bench.log" || { cat "$results/$side.$bench.log" >&2; exit 1; }
         done
     done
 done
 
-"$PYTHON" - "$results" "$ROUNDS" <<'PY'
+"$PYTHON" - "$results" "$ROUNDS" "$REPETITIONS" "$WARMUP" <<'PY'
 import json, pathlib, statistics, sys
 
 results, rounds = pathlib.Path(sys.argv[1]), int(sys.argv[2])
-# (benchmark name) -> side -> [per round: (cpu seconds per iteration, peak per source byte)]
+repetitions, warmup = int(sys.argv[3]), sys.argv[4]
+# (benchmark name) -> side -> {round: [per repetition: (cpu seconds per iteration, peak per source byte)]}
 runs = {}
 order = []
 for path in sorted(results.glob("*.json")):
@@ -155,18 +184,26 @@ for path in sorted(results.glob("*.json")):
     for run in report.get("benchmarks", []):
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
-        name = run["name"]
+        name = run.get("run_name", run["name"])
         if name not in runs:
             runs[name] = {"base": {}, "current": {}}
             order.append(name)
         round_ = int(path.stem.rsplit(".", 1)[1])
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run.get("time_unit", "ns")]
-        runs[name][side][round_] = (run["cpu_time"] * scale, run.get("peak/source"))
+        runs[name][side].setdefault(round_, []).append((run["cpu_time"] * scale, run.get("peak/source")))
+
+# A round's time: the fastest of its repetitions; its peak: the largest.
+for sides in runs.values():
+    for side, by_round in sides.items():
+        for round_, measured in by_round.items():
+            peaks = [peak for _, peak in measured if peak is not None]
+            by_round[round_] = (min(seconds for seconds, _ in measured), max(peaks) if peaks else None)
 
 def time(seconds):
     return f"{seconds * 1e3:9.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:9.2f} us"
 
-print(f"\nspeed ratio current/base (above 1.00 is faster now), {rounds} rounds, CPU time per iteration")
+print(f"\nspeed ratio current/base (above 1.00 is faster now), {rounds} rounds, CPU time per iteration"
+      f" (fastest of {repetitions} repetitions after {warmup} s of warm-up)")
 width = max((len(name) for name in order), default=10)
 head = f"{'benchmark':<{width}}  " + " ".join(f"{'r' + str(r):>5}" for r in range(1, rounds + 1))
 print(head + f"  {'median':>6} {'min':>5} {'max':>5}  {'base':>12} {'current':>12}  peak/source")

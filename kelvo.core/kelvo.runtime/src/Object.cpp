@@ -47,9 +47,7 @@ void DynamicFields::insert_or_assign(const std::string& key, Any value) {
 void DynamicFields::reserveOneMore() {
     const std::size_t size = entries.size();
     if (size < entries.capacity()) return;
-    // Past the small sizes the entries grow geometrically, so that filling
-    // a large object stays linear.
-    entries.reserve(size < exact_capacity_up_to ? size + 1 : size * 2);
+    entries.reserve(size < first_capacity ? first_capacity : size * 2);
 }
 
 void DynamicFields::takeObjectsInto(ObjectVector& out) {

@@ -98,9 +98,10 @@ TEST(Object, DynamicFieldsKeepTheOrderOfFirstSetting) {
 }
 
 // Small objects look names up by scanning, large ones through an index built
-// on the way: lookups, replacements and order must hold across that change.
+// on the way; the entries move to larger room as they grow: lookups,
+// replacements and order must hold across each of these steps.
 TEST(Object, DynamicFieldsOfManyNamesStayFindableAndOrdered) {
-    for (const std::size_t count : {1u, 11u, 12u, 13u, 200u}) {
+    for (const std::size_t count : {1u, 3u, 4u, 5u, 8u, 9u, 11u, 12u, 13u, 17u, 200u}) {
         SCOPED_TRACE(count);
         Object o("o");
         for (std::size_t i = 0; i < count; ++i) {

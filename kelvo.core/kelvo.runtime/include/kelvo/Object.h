@@ -56,9 +56,10 @@ private:
     // name faster than a hash map and costs no memory. The index by name is
     // built only once an object grows past `indexed_from` fields.
     static constexpr std::size_t indexed_from = 12;
-    // Up to this many fields the entries take exactly the room they fill:
-    // objects are many and small, and their fields are set once each.
-    static constexpr std::size_t exact_capacity_up_to = 8;
+    // The room the first field makes: most objects hold a few fields, set
+    // one after another, and grow past it by doubling, so that filling one
+    // takes a few allocations, not one per field.
+    static constexpr std::size_t first_capacity = 4;
     std::size_t position(const std::string& key) const;
     void reserveOneMore();
 
