@@ -64,6 +64,29 @@ std::string traitCircle(const std::string& on_circle, const std::string& lead, c
     return text + "M:\n    with T4\n" + below + "N:\n    with L9\nP:\n    with T0\n";
 }
 
+// Models Q0 .. Q11 whose bases run in a circle (Q0 is Q11), Q2 declaring
+// `a` as an A and Q5 as a C (lines 6-7 a trait V declaring `c`, two more
+// lines a model); L0 .. L9 lead into the circle at Q8, L1 taking V. The
+// lines `on_circle` are written in Q1 (line 12 on, past the first eight
+// models of a walk from there), `near` in Q3 and `lead` in L9: from Q1 or L9
+// a walk meets Q5 before Q2, and from L9 it meets V past its first eight.
+std::string modelCircleAndLeadIn(const std::string& on_circle, const std::string& near, const std::string& lead) {
+    std::string text = kBases + "trait V:\n    c is A\n";
+    for (int i = 0; i < 12; ++i) {
+        text += "Q" + std::to_string(i) + " is Q" + std::to_string((i + 11) % 12) + ":\n    pad" + std::to_string(i) +
+                " is Real\n";
+        text += i == 2 ? "    a is A\n" : i == 5 ? "    a is C\n" : i == 1 ? on_circle : i == 3 ? near : "";
+    }
+    for (int j = 0; j < 10; ++j) {
+        text += "L" + std::to_string(j) + " is " + (j ? "L" + std::to_string(j - 1) : std::string("Q8")) +
+                ":\n    lead" + std::to_string(j) + " is Real\n" +
+                (j == 1   ? "    with V\n"
+                 : j == 9 ? lead
+                          : "");
+    }
+    return text;
+}
+
 struct LhsCase {
     const char* name;
     std::string text;
@@ -120,6 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
         LhsCase{"DottedPathNoModelOfABaseCircleDeclares",
                 baseCircle("    a.other: 1\n", "    a.extra.x: 2\n    a.none: 3\n"),
                 {{20002, 22, 7}, {20002, 34, 13}, {20002, 35, 7}}},
+        // A circle of models, and models leading into it taking a trait:
+        // each line and read finds what a walk from its model meets first,
+        // a nearer base's declaration before a further one's, and a name no
+        // model declares is missed around the whole circle.
+        LhsCase{"DottedPathOnAModelCircleAndItsLeadIn",
+                modelCircleAndLeadIn("    a.w: 1\n", "    a.v: 2\n", "    a.w: 3\n    c.v: 4\n"),
+                {}},
+        LhsCase{"DottedPathNoModelOfAModelCircleOrItsLeadInDeclares",
+                modelCircleAndLeadIn("    a.v: 1\n    none.v: 2\n    r is Real: nowhere + 1\n", "    a.w: 2\n",
+                                     "    a.v: 3\n    c.w: 4\n    none.v: 5\n    r9 is Real: nowhere9 + lead0\n"),
+                {{20002, 12, 7},
+                 {20002, 13, 5},
+                 {20002, 20, 7},
+                 {20002, 59, 7},
+                 {20002, 60, 7},
+                 {20002, 61, 5},
+                 {20002, 14, 16},
+                 {20002, 62, 17}}},
         // The same on a circle of traits and on traits leading into it: each
         // line finds the declaration a walk from the taken trait meets first.
         LhsCase{"DottedPathDeclaredOnATraitCircle",

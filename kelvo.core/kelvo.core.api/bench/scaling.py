@@ -449,6 +449,25 @@ def inheritance_circle_dotted_lines(n, _):
     return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
 
 
+def inheritance_circle_errors(n, _):
+    # The same circle, each level declaring a member of an unknown type and
+    # reading a name no level declares: every name is missed along the
+    # whole circle.
+    text = "".join("C%d is C%d:\n    e%d is Missing%d\n    bad%d is Real: nothere%d + 1\n"
+                   % (i, (i - 1) % n, i, i, i, i) for i in range(n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
+def chain_into_circle_dotted_lines(n, _):
+    # An extends chain leading into a circle of two, each level declaring a
+    # holder and writing below the one of the level half-way up the chain:
+    # each line is looked up a long way along the chain.
+    text = "P:\n    v is Real: 1\nCY0 is CY1:\n    v is Real: 0\nCY1 is CY0:\n    w is Real: 1\n"
+    text += "".join("C%d is %s:\n    ct%d is Real: v + %d\n    hl%d is P\n    hl%d.v: %d\n"
+                    % (i, "C%d" % (i - 1) if i else "CY0", i, i, i, i // 2, i) for i in range(n))
+    return Case("R", text=text + "R:\n    c is C%d\n" % (n - 1))
+
+
 def trait_circle_dotted_lines(n, _):
     # A circle of n traits, each writing below a member it declares itself,
     # taken on by one model: every line is looked up along the circle.
@@ -1000,6 +1019,8 @@ DIMENSIONS = [
     ("inheritance-circle-static-calls", inheritance_circle_static_calls, "analysis"),
     ("inheritance-circle-missing-calls", inheritance_circle_missing_calls, "analysis"),
     ("inheritance-circle-dotted-lines", inheritance_circle_dotted_lines, "analysis"),
+    ("inheritance-circle-errors", inheritance_circle_errors, "analysis"),
+    ("chain-into-circle-dotted-lines", chain_into_circle_dotted_lines, "analysis"),
     ("trait-circle-dotted-lines", trait_circle_dotted_lines, "analysis"),
     ("trait-circle-takers", trait_circle_takers, "analysis"),
     ("trait-tail-into-circle", trait_tail_into_circle, "analysis"),

@@ -578,19 +578,29 @@ public:
     std::optional<Answer> nearest(
         std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, Answer>>> const& answers,
         std::string const& key, ModelDeclaration const* model, bool own_only = false) const {
+        auto entry = nearestEntry(answers, key, model, own_only);
+        if (!entry) return std::nullopt;
+        return entry->second;
+    }
+
+    // The same with the model that answers: null with no answer.
+    template <typename Answer>
+    std::optional<std::pair<ModelDeclaration const*, Answer>> nearestEntry(
+        std::unordered_map<std::string, std::vector<std::pair<ModelDeclaration const*, Answer>>> const& answers,
+        std::string const& key, ModelDeclaration const* model, bool own_only = false) const {
+        std::pair<ModelDeclaration const*, Answer> answer{nullptr, Answer()};
         auto found = answers.find(key);
-        if (found == answers.end()) return Answer();
+        if (found == answers.end()) return answer;
         const std::size_t depth = levels.at(model).depth;
         if (found->second.size() > depth + 1) return std::nullopt;
-        Answer answer;
         std::size_t answer_depth = 0;
         for (auto const& [at, declaration] : found->second) {
             if constexpr (std::is_same_v<Answer, VarAssignPtr>) {
                 if (own_only && from_traits.count({at, declaration.get()})) continue;
             }
             const std::size_t at_depth = levels.at(at).depth;
-            if ((!answer || at_depth > answer_depth) && onChainOf(at, model)) {
-                answer = declaration;
+            if ((!answer.second || at_depth > answer_depth) && onChainOf(at, model)) {
+                answer = {at, declaration};
                 answer_depth = at_depth;
             }
         }
@@ -635,6 +645,31 @@ public:
         return next == at.end() ? at.front().second : next->second;
     }
 
+    // For a model whose chain runs into a circle: the model whose own
+    // declarations or traits first answer `key` along that chain, as the
+    // walk of a model's lookup meets them; null when none does, nullopt where
+    // the index cannot answer. The circle's models are indexed once with
+    // their traits' chains, so that a name looked up from every model of a
+    // long circle, or of a long chain into one, is not looked up along the
+    // whole of it each time.
+    std::optional<ModelDeclaration const*> answeringAlongCircle(ModelDeclaration* model, std::string const& key) {
+        ModelDeclaration* entry = circleEntryOf(model);
+        if (!entry) return std::nullopt;
+        if (entry != model) {
+            if (!lead_in) lead_in.reset(new ChainIndex(&on_circle));
+            if (!lead_in->indexChainOf(model)) return std::nullopt;
+            auto answer = lead_in->nearestEntry(lead_in->declared, key, model);
+            if (!answer || answer->first) return answer ? std::optional(answer->first) : std::nullopt;
+        }
+        auto const& [circle, position] = on_circle.at(entry);
+        Circle::Reached const& reached = circle->reachedOf();
+        auto found = reached.find(key);
+        if (found == reached.end()) return nullptr;
+        auto const& at = found->second;
+        auto next = std::lower_bound(at.begin(), at.end(), position);
+        return circle->models[next == at.end() ? at.front() : *next];
+    }
+
     ChainIndex() = default;
 
 private:
@@ -642,6 +677,39 @@ private:
         // Its own declarations by path, each with the positions along the
         // circle of the models that declare it, in order.
         std::unordered_map<std::string, std::vector<std::pair<std::size_t, VarAssignPtr>>> declared;
+        // Its models in order along the circle.
+        std::vector<ModelDeclaration*> models;
+
+        // By path, the positions of the models that answer it themselves or
+        // through a trait's chain, in order; made when first asked for.
+        using Reached = std::unordered_map<std::string, std::vector<std::size_t>>;
+        Reached const& reachedOf() {
+            if (reached) return *reached;
+            reached.emplace();
+            for (std::size_t position = 0; position < models.size(); ++position) {
+                std::unordered_set<std::string_view> answered;
+                auto declare = [&](ModelDeclaration const& from) {
+                    for (auto const& [path, symbol] : from.ownNewSymbols()) {
+                        if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
+                            (*reached)[path].push_back(position);
+                        }
+                    }
+                };
+                declare(*models[position]);
+                for (auto& trait : models[position]->getTraits()) {
+                    ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
+                    VisitedSet<ModelDeclaration> trait_chain;
+                    for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
+                         in_trait = in_trait->getExtends().get()) {
+                        declare(*in_trait);
+                    }
+                }
+            }
+            return *reached;
+        }
+
+    private:
+        std::optional<Reached> reached;
     };
     using CirclePositions = std::unordered_map<ModelDeclaration const*, std::pair<Circle*, std::size_t>>;
 
@@ -689,6 +757,7 @@ private:
         ModelDeclaration* model = first;
         do {
             on_circle.emplace(model, std::make_pair(circle, position));
+            circle->models.push_back(model);
             for (auto const& [path, symbol] : model->ownNewSymbols()) {
                 if (symbol && symbol->isVarAssignment()) {
                     circle->declared[path].emplace_back(position, symbol->asVarAssignment());
@@ -1153,10 +1222,33 @@ VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::s
     return lookupDeclaration(key);
 }
 
+VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
+    if (VarAssignPtr answer = ownNewSymbolDeclaration(key)) {
+        return answer;
+    }
+    for (auto& trait : traits) {
+        ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
+        Visited trait_chain;
+        for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
+             in_trait = in_trait->extends.get()) {
+            if (VarAssignPtr answer = trait->asSeenHere(in_trait->ownNewSymbolDeclaration(key))) {
+                return answer;
+            }
+        }
+    }
+    return nullptr;
+}
+
 VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::string key) {
     ChainIndex& index = chainIndexOf(memo);
     if (index.indexChainOf(this)) {
         if (std::optional<VarAssignPtr> answer = index.nearest(index.declared, key, this)) return *answer;
+    } else if (std::optional<ModelDeclaration const*> answering = index.answeringAlongCircle(this, key)) {
+        if (!*answering) return nullptr;
+        // The index keeps the models it reads as constant; the answer is the
+        // one the walk below takes from that model. A trait's line refused
+        // here may let the walk go on past it: the walk answers then.
+        if (VarAssignPtr answer = const_cast<ModelDeclaration*>(*answering)->ownOrTraitDeclaration(key)) return answer;
     }
     // The models walked before the answer share it: each either records
     // nothing of the key or is the one that answers.
@@ -1171,21 +1263,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationMemoized(LookupMemo& memo, std::
             break;
         }
         walked.push_back(model);
-        if ((answer = model->ownNewSymbolDeclaration(key))) {
-            break;
-        }
-        for (auto& trait : model->traits) {
-            ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
-            Visited trait_chain;
-            for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait) && !answer;
-                 in_trait = in_trait->extends.get()) {
-                answer = trait->asSeenHere(in_trait->ownNewSymbolDeclaration(key));
-            }
-            if (answer) {
-                break;
-            }
-        }
-        if (answer) {
+        if ((answer = model->ownOrTraitDeclaration(key))) {
             break;
         }
     }

@@ -209,6 +209,10 @@ private:
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
+    // This model's own declaration of `key`, else the first of its traits'
+    // chains (as the trait shows it here): what one step of a lookup along
+    // the chain reads.
+    VarAssignPtr ownOrTraitDeclaration(std::string const& key);
     // lookupDeclaration of a trait model, with the memo's answers.
     VarAssignPtr lookupTraitChainMemoized(LookupMemo& memo, std::string const& key);
     // The most dots in a path that lookupDeclarationFromSegments can find from
