@@ -1309,6 +1309,16 @@ private:
         }
         std::vector<ModelDeclaration*> bodies;
         ChainLines const* below = nullptr;
+        // The chain is not plain for a reason found in body `last` and those
+        // below it: every base walked down to that body holds it too, and
+        // is remembered as not plain, so that a holder of each level of a
+        // long chain does not walk the same bodies again.
+        auto notPlainDownTo = [&](std::size_t last) {
+            for (std::size_t k = 1; k <= last && k < bodies.size(); ++k) {
+                chain_lines.try_emplace(bodies[k], std::make_unique<ChainLines>());
+            }
+            return std::move(chain);
+        };
         for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
             if (at != &model) {
                 if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
@@ -1316,21 +1326,24 @@ private:
                     break;
                 }
             }
-            if (!plainBody(*at)) {
-                return chain;
-            }
             bodies.push_back(at);
+            if (!plainBody(*at)) {
+                return notPlainDownTo(bodies.size() - 1);
+            }
         }
         if (below && !below->plain) {
-            return chain;
+            return notPlainDownTo(bodies.size() - 1);
         }
         std::unordered_map<std::string_view, std::size_t> index;
-        auto lineOf = [&](std::string_view name) -> ChainLines::Line& {
+        // The body each gathered line's name is first met in.
+        std::vector<std::size_t> first_met;
+        auto lineOf = [&](std::string_view name, std::size_t body) -> ChainLines::Line& {
             // Keyed by the text of a model's line or of a gathered base's
             // name, both kept as they are while the chain is gathered.
             auto [at, added] = index.emplace(name, chain->lines.size());
             if (added) {
                 chain->lines.push_back(ChainLines::Line{std::string(name), nullptr, nullptr, 0, 0, nullptr});
+                first_met.push_back(body);
             }
             return chain->lines[at->second];
         };
@@ -1384,13 +1397,13 @@ private:
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
                 const bool again = index.count(name) != 0;
-                ChainLines::Line& gathered = lineOf(name);
+                ChainLines::Line& gathered = lineOf(name, k);
                 TypePtr type = line->getType();
                 const bool object = type && type->asModelDeclaration();
                 // A member of a model type is gathered only where one line
                 // of the chain names it: its type is grown from that line.
                 if (again && (object || gathered.grown)) {
-                    return chain;
+                    return notPlainDownTo(first_met[index.at(name)]);
                 }
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
@@ -1399,12 +1412,12 @@ private:
                     gathered.grown = grownModelOf(*line);
                 }
                 if (object && !gathered.grown) {
-                    return chain;
+                    return notPlainDownTo(k);
                 }
                 if (line->getValue()) {
                     // A body that assigns a member twice reports it: walked.
                     if (!valued_here.insert(name).second) {
-                        return chain;
+                        return notPlainDownTo(k);
                     }
                     if (!gathered.value) {
                         gathered.value = line;
@@ -1432,9 +1445,9 @@ private:
             }
             for (ChainLines::Line const& line : below->lines) {
                 const bool again = index.count(line.name) != 0;
-                ChainLines::Line& gathered = lineOf(line.name);
+                ChainLines::Line& gathered = lineOf(line.name, bodies.size());
                 if (again && (line.grown || gathered.grown)) {
-                    return chain;
+                    return notPlainDownTo(first_met[index.at(line.name)]);
                 }
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
@@ -1456,7 +1469,7 @@ private:
             TypePtr value_type = value ? value->getType() : nullptr;
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
             if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
-                return chain;
+                return notPlainDownTo(std::min(line.body, line.declaration_body));
             }
         }
         keepUsedTraitBodies(*chain);

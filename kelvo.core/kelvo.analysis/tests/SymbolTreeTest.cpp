@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -832,6 +833,71 @@ TEST(SymbolTree, HoldersOfEveryLevelOfALongChainTakeTheirPathsThroughEveryBase) 
             EXPECT_EQ(w->get_max_path()->toString(), "M." + holder + basesText(j, j >= 10 ? 10 : 0) + ".w");
             EXPECT_EQ(v->get_max_path()->getOwnerPath()->toString(), "M." + holder);
         }
+    }
+}
+
+namespace {
+
+// A level of a long chain whose lines cannot be shared by the holders of the
+// levels above it, and what a holder of such a level reads.
+struct UnsharedLevel {
+    const char* name;
+    std::string lines;
+    std::string v;
+    std::string p;
+    std::vector<error_code_t> errors;
+};
+
+}  // namespace
+
+TEST(SymbolTree, HoldersOfEveryLevelAboveALevelThatIsNotSharedTakeItsLines) {
+    // Levels above C10 take its lines through it: a nested line, an object
+    // declared again, a value given twice or refused, a `becomes`. Levels
+    // alternate a trait and an annotation; one holder per level, top first
+    // and base first, each finds the same values and the same errors.
+    const std::vector<UnsharedLevel> levels = {
+        {"NestedLine", "  ob:\n    p: 3\n", "7", "3", {}},   {"DottedLine", "  ob.p: 4\n", "7", "4", {}},
+        {"ObjectAgain", "  ob is P\n", "7", "1", {20006}},   {"ValueTwice", "  v: 8\n  v: 9\n", "8", "1", {20007}},
+        {"RefusedValue", "  v: \"s\"\n", "7", "1", {20005}}, {"Becomes", "  v becomes Real: 6\n", "6", "1", {}},
+    };
+    const int depth = 30;
+    const int unshared = 10;
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.name);
+        std::string text = "P:\n  p is Real: 1\ntrait T:\n  t is Real: 5\nC0:\n  v is Real: 7\n  ob is P\n";
+        for (int i = 1; i < depth; ++i) {
+            text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n";
+            text += i % 2 ? "  with T\n" : "  .note: " + std::to_string(i) + "\n";
+            if (i == unshared) text += level.lines;
+        }
+        std::vector<std::vector<error_code_t>> codes;
+        for (bool top_first : {true, false}) {
+            SCOPED_TRACE(top_first ? "top first" : "base first");
+            std::string holders = "M:\n";
+            for (int k = 0; k < depth; ++k) {
+                const std::string j = std::to_string(top_first ? depth - 1 - k : k);
+                holders += "  d" + j + " is C" + j + "\n";
+            }
+            TestContext test(text + holders);
+            ASSERT_TRUE(test.parseErrors().empty());
+            codes.emplace_back();
+            for (const auto& error : test.analyze("M")) codes.back().push_back(error.code);
+            std::sort(codes.back().begin(), codes.back().end());
+            for (int j = 0; j < depth; ++j) {
+                const std::string holder = "d" + std::to_string(j);
+                const bool above = j >= unshared;
+                auto v = nodeAt(test, "M", {holder, "v"});
+                ASSERT_TRUE(v && v->get_max_path()) << holder;
+                EXPECT_EQ(valueText(v), above ? level.v : "7") << holder;
+                EXPECT_EQ(v->get_max_path()->getOwnerPath()->toString(), "M." + holder);
+                EXPECT_EQ(valueText(nodeAt(test, "M", {holder, "ob", "p"})), above ? level.p : "1") << holder;
+                auto t = nodeAt(test, "M", {holder, "t"});
+                EXPECT_EQ(t ? valueText(t) : "<none>", j >= 1 ? "5" : "<none>") << holder;
+            }
+        }
+        // A fault of the level is told once, however many holders reach it.
+        EXPECT_EQ(codes[0], level.errors);
+        EXPECT_EQ(codes[1], level.errors);
     }
 }
 

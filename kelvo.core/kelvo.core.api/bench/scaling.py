@@ -606,6 +606,31 @@ def chain_holders_per_level_base_value(n, _):
     return Case("M", text=text)
 
 
+def chain_holders_per_level_trait(n, _):
+    # One member of each level's type, the value given by a trait taken at
+    # the chain's base.
+    text = "trait T:\n    t is Real: 1\nC0:\n    with T\n    v is Real: 0\n"
+    text += "".join("C%d is C%d:\n    fn f%d(a: Real) -> Real\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_per_level_nested_base(n, _, level=lambda i: "    fn f%d(a: Real) -> Real\n" % i):
+    # One member of each level's type, the top level first, over a base
+    # whose object member is written by a nested line: no level's lines can
+    # be gathered, and each holder walks its chain.
+    text = "P:\n    p is Real: 1\nC0:\n    o is P:\n        p: 2\n"
+    text += "".join("C%d is C%d:\n%s" % (i, i - 1, level(i)) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1 - j) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_holders_per_level_nested_base_trait(n, scratch):
+    # The same, each level above the base taking a trait with a value.
+    text = chain_holders_per_level_nested_base(n, scratch, lambda i: "    with T\n").text
+    return Case("M", text="trait T:\n    t is Real: 1\n" + text)
+
+
 def chain_holders_annotation(n, scratch):
     # The same, each level above the base writing only an annotation.
     return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i)
@@ -1034,6 +1059,9 @@ DIMENSIONS = [
     ("chain-holders-base-value", chain_holders_base_value, "analysis"),
     ("chain-holders-per-level", chain_holders_per_level, "analysis"),
     ("chain-holders-per-level-base-value", chain_holders_per_level_base_value, "analysis"),
+    ("chain-holders-per-level-trait", chain_holders_per_level_trait, "analysis"),
+    ("chain-holders-per-level-nested-base", chain_holders_per_level_nested_base, "analysis"),
+    ("chain-holders-per-level-nested-base-trait", chain_holders_per_level_nested_base_trait, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
     ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),
