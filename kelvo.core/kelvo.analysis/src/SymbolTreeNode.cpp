@@ -2623,34 +2623,50 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     // and narrowings only check the type the object has.
     // Each is named by its path from the loaded model, as the objects of
     // an evaluation are named: the line is refused in this instance only.
-    TopologicalPath::Element const& top = root.elementAt(0);
-    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
-    std::string instance = !top_model             ? top.name
-                           : top_model->isConst() ? top.getNameWithNamespace()
-                                                  : top_model->getName();
-    for (std::string const* name : names) {
-        instance += '.';
-        instance += *name;
-    }
+    // The name is made for such a line alone: made for every reference of
+    // a deep path, it would cost the square of its depth.
+    std::string instance;
+    auto instance_above = [&]() -> std::string const& {
+        if (instance.empty()) {
+            TopologicalPath::Element const& top = root.elementAt(0);
+            ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
+            instance = !top_model ? top.name : top_model->isConst() ? top.getNameWithNamespace() : top_model->getName();
+            for (std::string const* name : names) {
+                instance += '.';
+                instance += *name;
+            }
+        }
+        return instance;
+    };
+    // The walk below goes depth first and keeps the names down to the node
+    // it is at, each node's own last.
     struct Pending {
         SymbolTreeNode const* node;
+        std::string const* name;
         std::size_t levels;
-        std::string instance;
     };
     std::vector<Pending> pending;
+    std::vector<std::string const*> below;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        pending.push_back({it->second.get(), 0, instance + '.' + it->first});
+        pending.push_back({it->second.get(), &it->first, 0});
     }
     while (!pending.empty()) {
-        Pending at = std::move(pending.back());
+        Pending at = pending.back();
         pending.pop_back();
+        below.resize(at.levels);
+        below.push_back(at.name);
         VarAssignPtr const& line = at.node->declaration;
         auto written = line && !at.node->max_path && line->operatorType() != TokenType::Becomes
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
             // Refused here: a read of the member in this instance adds no error.
-            reporter()->markValueReportedIn(line->declaringLine(), at.instance);
+            std::string here = instance_above();
+            for (std::string const* name : below) {
+                here += '.';
+                here += *name;
+            }
+            reporter()->markValueReportedIn(line->declaringLine(), std::move(here));
             auto& [name, source_id] = *written;
             if (source_id.empty()) {
                 source_id = "<null>";
@@ -2660,7 +2676,7 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
             }
         }
         for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
-            pending.push_back({it->second.get(), at.levels + 1, at.instance + '.' + it->first});
+            pending.push_back({it->second.get(), &it->first, at.levels + 1});
         }
     }
 }
