@@ -2576,6 +2576,14 @@ std::optional<std::pair<Token, std::string>> segmentAbove(VarAssignment& line, s
     return std::nullopt;
 }
 
+// The name of the loaded model an instance's path starts at, as the objects
+// of an evaluation are named: a const model's one instance by its name with
+// its namespace.
+std::string instanceRootName(TopologicalPath::Element const& top) {
+    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
+    return !top_model ? top.name : top_model->isConst() ? top.getNameWithNamespace() : top_model->getName();
+}
+
 }  // namespace
 
 void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
@@ -2607,7 +2615,8 @@ void SymbolTreeNode::reportDeclarationsBelowValue(SymbolTree& owner) {
 }
 
 void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& root,
-                                                      std::vector<std::string const*> const& names) {
+                                                      std::vector<std::string const*> const& names,
+                                                      std::function<std::size_t()> const& instance) {
     SymTreePtr owner = lockTree();
     if (children.empty() || !reporter() || !owner || !declaration || root.size() == 0) {
         return;
@@ -2639,34 +2648,35 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
     // and narrowings only check the type the object has.
     // Each is named by its path from the loaded model, as the objects of
     // an evaluation are named: the line is refused in this instance only.
-    TopologicalPath::Element const& top = root.elementAt(0);
-    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
-    std::string instance = !top_model             ? top.name
-                           : top_model->isConst() ? top.getNameWithNamespace()
-                                                  : top_model->getName();
-    for (std::string const* name : names) {
-        instance += '.';
-        instance += *name;
-    }
+    // The reference's instance is asked for such a line alone.
+    // The walk below goes depth first and keeps the names down to the node
+    // it is at, each node's own last.
     struct Pending {
         SymbolTreeNode const* node;
+        std::string const* name;
         std::size_t levels;
-        std::string instance;
     };
     std::vector<Pending> pending;
+    std::vector<std::string const*> below;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        pending.push_back({it->second.get(), 0, instance + '.' + it->first});
+        pending.push_back({it->second.get(), &it->first, 0});
     }
     while (!pending.empty()) {
-        Pending at = std::move(pending.back());
+        Pending at = pending.back();
         pending.pop_back();
+        below.resize(at.levels);
+        below.push_back(at.name);
         VarAssignPtr const& line = at.node->declaration;
         auto written = line && !at.node->max_path && line->operatorType() != TokenType::Becomes
                            ? segmentAbove(*line, at.levels + 1)
                            : std::nullopt;
         if (written) {
             // Refused here: a read of the member in this instance adds no error.
-            reporter()->markValueReportedIn(line->declaringLine(), at.instance);
+            ErrorReporter::Instance here = instance();
+            for (std::string const* name : below) {
+                here = reporter()->instanceBelow(here, *name);
+            }
+            reporter()->markValueReportedIn(line->declaringLine(), here);
             auto& [name, source_id] = *written;
             if (source_id.empty()) {
                 source_id = "<null>";
@@ -2676,7 +2686,7 @@ void SymbolTreeNode::reportDeclarationsBelowReference(TopologicalPath const& roo
             }
         }
         for (auto it = at.node->children.rbegin(); it != at.node->children.rend(); ++it) {
-            pending.push_back({it->second.get(), at.levels + 1, at.instance + '.' + it->first});
+            pending.push_back({it->second.get(), &it->first, at.levels + 1});
         }
     }
 }
@@ -2692,11 +2702,7 @@ void SymbolTreeNode::markNarrowedAwayReported(TopologicalPath const& path, std::
     if (elements.empty()) {
         return;
     }
-    TopologicalPath::Element const& top = *elements.front();
-    ModelDeclPtr top_model = top.node ? top.node->asModelDeclaration() : nullptr;
-    std::string instance = !top_model             ? top.name
-                           : top_model->isConst() ? top.getNameWithNamespace()
-                                                  : top_model->getName();
+    std::string instance = instanceRootName(*elements.front());
     for (std::size_t i = 1; i < elements.size(); ++i) {
         if (elements[i]->isMember()) {
             instance += '.';
@@ -2817,10 +2823,25 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
         }
         marked = std::max<std::size_t>(marked, path->size());
     };
+    // The instances the reporter names by the root and the first names, one
+    // per level from the root's alone, made when a line below a reference is
+    // refused: those of the levels above the node entered are still the same.
+    std::vector<ErrorReporter::Instance> instances;
+    auto instance_at = [&path, &names, &instances](ErrorReporter& reporter, std::size_t depth) {
+        if (instances.empty()) {
+            instances.push_back(
+                reporter.instanceBelow(ErrorReporter::no_instance, instanceRootName(path->elementAt(0))));
+        }
+        while (instances.size() <= depth) {
+            instances.push_back(reporter.instanceBelow(instances.back(), *names[instances.size() - 1]));
+        }
+        return instances[depth];
+    };
     walkWithPath(
         this, *path, [](SymbolTreeNode const& node) -> auto const& { return node.children; },
         [&](SymbolTreeNode& node, std::size_t& before, std::size_t depth, std::string const* name) {
             marked = std::min(marked, std::max<std::size_t>(path->size(), 1));
+            instances.resize(std::min(instances.size(), depth));
             names.resize(depth);
             if (depth != 0) {
                 names[depth - 1] = name;
@@ -2853,7 +2874,8 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // Below a value, or a const model's one instance, nothing is
             // missing: members declared there are refused as written into it.
             if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
-                node.reportDeclarationsBelowReference(*path, names);
+                node.reportDeclarationsBelowReference(*path, names,
+                                                      [&]() { return instance_at(*node.reporter(), depth); });
                 return false;
             }
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;

@@ -378,6 +378,25 @@ def document_object_per_level(n, _):
     return chain_holding(n, "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\n", "p is P: X")
 
 
+def document_object_copy_per_level(n, _):
+    # A document-level value that holds another, given to a member at every
+    # level.
+    head = "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\nY is P: X\n"
+    return chain_holding(n, head, "p is P: Y")
+
+
+def nested_document_object_per_level(n, _):
+    # A document-level value whose object holds one of its own, given to a
+    # member at every level.
+    head = "Q:\n    r is Real\nP:\n    a is Real\n    q is Q\nX is P: {3, {4}}\n"
+    return chain_holding(n, head, "p is P: X")
+
+
+def const_object_per_level(n, _):
+    # A const model's one instance given to a member at every level.
+    return chain_holding(n, "const K:\n    a is Real: 1\n    b is Real: 2\n", "p is K: K")
+
+
 def document_object_chain(n, _):
     # Document-level object values, each reading the one above twice (two
     # members); the model keeps the last whole and reads a member of it.
@@ -1028,6 +1047,9 @@ DIMENSIONS = [
     ("containment-and-inheritance", containment_and_inheritance, "eval"),
     ("member-reads", member_reads, "analysis"),
     ("document-object-per-level", document_object_per_level, "eval"),
+    ("document-object-copy-per-level", document_object_copy_per_level, "eval"),
+    ("nested-document-object-per-level", nested_document_object_per_level, "eval"),
+    ("const-object-per-level", const_object_per_level, "eval"),
     ("document-object-chain", document_object_chain, "eval"),
     ("document-object-chain-whole", document_object_chain_whole, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),

@@ -682,6 +682,20 @@ TEST(ReferenceWrites, AReadOfAMemberRefusedBelowAReferenceIsNotReportedAgain) {
          "Car",
          {{20019, "Car/holder.kelvo", 4, 5, "Car.Car.a.r"}, {30002, "Car/car.kelvo", 6, 20, "b.r.z"}},
          {{"qa", "undefined"}, {"qb", "undefined"}}},
+        // A document-level value held two levels down, with lines two levels
+        // below it: each holder's instance is silent, named by its own path,
+        // and the holder whose object is its own reports its read.
+        {"DeepHoldersOfADocumentLevelValue",
+         {{"Car/parts.kelvo", "C:\n    x is Int: 1\n    y is Int: 2\nD is C: {5, 6}\n"},
+          {"Car/holder.kelvo",
+           "G:\n    r is C: D\n    r.n is C\n    r.n.z is Int\n    q is Int: r.n.z\nH:\n    g is G\n"},
+          {"Car/car.kelvo",
+           "Car:\n    a is H\n    b is H\n    e is H:\n        g.r: {2, 3}\n    k is Int: a.g.r.n.z\n"}},
+         "Car",
+         {{20019, "Car/holder.kelvo", 3, 5, "Car.Car.a.g.r"},
+          {20019, "Car/holder.kelvo", 4, 5, "Car.Car.a.g.r"},
+          {30002, "Car/holder.kelvo", 5, 17, "r.n"}},
+         {{"k", "undefined"}, {"a.g.q", "undefined"}, {"b.g.q", "undefined"}, {"a.g.r.x", "5"}, {"e.g.r.x", "2"}}},
     };
     for (const Case& c : cases) {
         check(c);

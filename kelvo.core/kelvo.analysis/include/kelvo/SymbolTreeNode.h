@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -153,7 +154,10 @@ private:
     // holds a value that is no object (a number, text, truth value or
     // array): nothing can hold them.
     void reportDeclarationsBelowValue(SymbolTree& owner);
-    void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names);
+    // `instance` gives the reference's instance, as the reporter names it,
+    // for a line refused below it.
+    void reportDeclarationsBelowReference(TopologicalPath const& root, std::vector<std::string const*> const& names,
+                                          std::function<std::size_t()> const& instance);
     // Reports a symbol below this one, narrowed by `narrowing`, that the
     // whole value this symbol keeps (its max path) holds as `kept`, a type
     // the narrower one does not take; `names` lead from this symbol down

@@ -2,9 +2,12 @@
 
 #include <kelvo/Error.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -74,24 +77,62 @@ public:
     bool isValueReported(const void* member) const { return member && value_reported.count(member) != 0; }
     // The same for one instance of the member alone, named by its path from
     // the loaded model: another instance declared by the same line may lack
-    // its value for a fault of its own.
-    void markValueReportedIn(const void* member, std::string instance) {
-        if (member) {
-            instance_value_reported.emplace(member, std::move(instance));
+    // its value for a fault of its own. The paths are kept as a tree of
+    // their dotted segments, each instance as the number of its last, so
+    // that the instances of a deep path cost no more than its segments.
+    using Instance = std::size_t;
+    static constexpr Instance no_instance = 0;
+    // The instance named by `name` (one segment or a dotted run of them)
+    // below `within`, added when it is new.
+    Instance instanceBelow(Instance within, std::string_view name) {
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::min(name.find('.', start), name.size());
+            auto [at, fresh] = instance_segments.try_emplace({within, std::string(name.substr(start, end - start))},
+                                                             instance_segments.size() + 1);
+            within = at->second;
+            if (end == name.size()) {
+                return within;
+            }
+            start = end + 1;
         }
     }
+    void markValueReportedIn(const void* member, Instance instance) {
+        if (member && instance != no_instance) {
+            instance_value_reported.emplace(member, instance);
+        }
+    }
+    void markValueReportedIn(const void* member, std::string const& instance) {
+        markValueReportedIn(member, instanceBelow(no_instance, instance));
+    }
     bool isValueReportedIn(const void* member, std::string const& instance) const {
-        return member && instance_value_reported.count({member, instance}) != 0;
+        if (!member) {
+            return false;
+        }
+        Instance within = no_instance;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::min(instance.find('.', start), instance.size());
+            auto found = instance_segments.find({within, instance.substr(start, end - start)});
+            if (found == instance_segments.end()) {
+                return false;
+            }
+            within = found->second;
+            if (end == instance.size()) {
+                break;
+            }
+            start = end + 1;
+        }
+        return instance_value_reported.count({member, within}) != 0;
     }
     // Whether some instance of the member is marked, for a read whose
     // instance is not known.
     bool isValueReportedInSome(const void* member) const {
-        auto found = instance_value_reported.lower_bound({member, std::string()});
+        auto found = instance_value_reported.lower_bound({member, no_instance});
         return member && found != instance_value_reported.end() && found->first == member;
     }
     void forgetReportedValues() {
         value_reported.clear();
         instance_value_reported.clear();
+        instance_segments.clear();
         reported_places.clear();
     }
 
@@ -111,7 +152,8 @@ private:
     std::set<Place> reported_places;
     std::size_t loads = 0;
     std::unordered_set<const void*> value_reported;
-    std::set<std::pair<const void*, std::string>> instance_value_reported;
+    std::set<std::pair<const void*, Instance>> instance_value_reported;
+    std::map<std::pair<Instance, std::string>, Instance> instance_segments;
     std::unordered_set<std::string> muted_sources;
 };
 
