@@ -810,13 +810,12 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     }
 }
 
-std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
-                                               std::vector<Element const*>& out) const {
+std::size_t TopologicalPath::commonChunksWith(TopologicalPath const* previous) const {
     // The two chains are stepped back to the first chunk both hold: the
     // steps are as many as the chunks that differ. Up to where both use that
     // chunk, the entries are the same elements.
     std::size_t common = 0;
-    if (previous && previous->head && head && previous->head_length <= out.size()) {
+    if (previous && previous->head && head) {
         Chunk const* mine = head.get();
         std::size_t my_end = head_length;
         Chunk const* theirs = previous->head.get();
@@ -834,6 +833,13 @@ std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
             common = std::min(my_end, their_end);
         }
     }
+    return common;
+}
+
+std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
+                                               std::vector<Element const*>& out) const {
+    const std::size_t common = previous && previous->head_length <= out.size() ? commonChunksWith(previous)
+                                                                               : std::size_t(0);
     out.resize(size());
     std::size_t end = head_length;
     for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
@@ -845,6 +851,37 @@ std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
     for (std::size_t i = 0; i < elements.size(); ++i) {
         out[head_length + i] = &elements[i];
     }
+    return common;
+}
+
+std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out) const {
+    const std::size_t common = previous ? commonChunksWith(previous) : std::size_t(0);
+    while (!out.empty() && out.back().position >= common) {
+        out.pop_back();
+    }
+    const std::size_t kept = out.size();
+    // Listed from the last element back, then turned around.
+    for (std::size_t i = elements.size(); i-- > 0 && head_length + i >= common;) {
+        if (elements[i].isMember()) {
+            out.push_back(MemberAt{head_length + i, &elements[i]});
+        }
+    }
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
+        const std::size_t begin = std::max(chunk->parent_length, common);
+        if (!(chunk->held && chunk->held->members == 0)) {
+            for (std::size_t at = end; at > begin;) {
+                const std::size_t member = lastInChunk(*chunk, at - 1, true);
+                if (member == npos || member < begin) {
+                    break;
+                }
+                out.push_back(MemberAt{member, &chunk->elements[member - chunk->parent_length]});
+                at = member;
+            }
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
     return common;
 }
 
@@ -1034,34 +1071,78 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
             return;
         }
     }
-    // The outer types of the elements past the meeting chunk's used part, by
-    // position from my_end on: members take theirs from the list, counted
-    // back from its end.
-    thread_local std::vector<TypePtr> past;
-    past.assign(size() - my_end, nullptr);
+    // The outer types of the members past the meeting chunk's used part,
+    // from the last one back: members take theirs from the list, counted
+    // back from its end (every other element keeps its own). A run of type
+    // steps held in common (the bases of a model) holds none and is passed
+    // over unread, so that a path costs what differs from `previous`.
+    thread_local std::vector<std::pair<std::size_t, TypePtr const*>> past_members;
+    past_members.clear();
     std::size_t next = types.size();
-    visitBackward([&](std::size_t i, Element const& element) {
-        if (i < my_end) {
-            return false;
+    for (std::size_t k = elements.size(); k-- > 0 && head_length + k >= my_end && next > 0;) {
+        if (elements[k].isMember()) {
+            past_members.emplace_back(head_length + k, &types[--next]);
         }
-        past[i - my_end] = element.isMember() && next > 0 ? types[--next] : element.outer_type;
-        return true;
-    });
+    }
+    {
+        std::size_t end = head_length;
+        for (Chunk const* chunk = head.get(); chunk && end > my_end && next > 0; chunk = chunk->parent.get()) {
+            if (!(chunk->held && chunk->held->members == 0)) {
+                for (std::size_t i = end; i-- > std::max(chunk->parent_length, my_end) && next > 0;) {
+                    if (chunk->elements[i - chunk->parent_length].isMember()) {
+                        past_members.emplace_back(i, &types[--next]);
+                    }
+                }
+            }
+            end = std::min(end, chunk->parent_length);
+        }
+    }
+    // The types of the first `used` elements of a chunk from `begin` on.
+    thread_local std::vector<TypePtr const*> local;
+    auto pastOf = [&](Chunk const& chunk, std::size_t used) {
+        local.resize(used);
+        for (std::size_t k = 0; k < used; ++k) {
+            local[k] = &chunk.elements[k].outer_type;
+        }
+        const std::size_t begin = chunk.parent_length;
+        // The list runs from the last position back.
+        auto it = std::lower_bound(past_members.begin(), past_members.end(), begin + used,
+                                   [](auto const& entry, std::size_t at) { return entry.first >= at; });
+        for (; it != past_members.end() && it->first >= begin; ++it) {
+            local[it->first - begin] = it->second;
+        }
+    };
     // Types of the chunks above, from the lowest up, as typingOf makes them.
     TypingPtr typing = mine ? *their_typing : nullptr;
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
         Chunk const& chunk = *it->first;
         const std::size_t begin = chunk.parent_length;
         const std::size_t used = std::max(begin, it->second) - begin;
+        TypingPtr const& last = chunk.last_typing;
+        if (chunk.held && chunk.held->members == 0) {
+            // Type steps alone: each keeps its own type.
+            if (last && last->parent == typing && last->types.empty()) {
+                typing = last;
+                continue;
+            }
+            if (!typing) {
+                continue;
+            }
+            auto made = std::make_shared<Typing>();
+            made->parent = typing;
+            chunk.last_typing = made;
+            typing = std::move(made);
+            continue;
+        }
+        pastOf(chunk, used);
         auto agrees = [&](auto own) {
             for (std::size_t k = 0; k < used; ++k) {
-                if (past[begin + k - my_end] != own(k)) {
+                if (*local[k] != own(k)) {
                     return false;
                 }
             }
             return true;
         };
-        TypingPtr const& last = chunk.last_typing;
         if (last && last->parent == typing &&
             agrees([&](std::size_t k) -> TypePtr const& { return last->at(k, chunk); })) {
             typing = last;
@@ -1074,17 +1155,22 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
         auto made = std::make_shared<Typing>();
         made->parent = typing;
         for (std::size_t k = 0; !own && k < chunk.elements.size(); ++k) {
-            made->types.push_back(k < used ? past[begin + k - my_end] : chunk.elements[k].outer_type);
+            made->types.push_back(k < used ? *local[k] : chunk.elements[k].outer_type);
         }
         chunk.last_typing = made;
         typing = std::move(made);
     }
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-        elements[k].outer_type = past[head_length + k - my_end];
+    // The own elements past the members listed keep their own types.
+    for (auto const& [position, type] : past_members) {
+        if (position < head_length) {
+            break;
+        }
+        elements[position - head_length].outer_type = *type;
     }
     head_types = std::move(typing);
-    // The list holds types: it must not keep them past the call.
-    past.clear();
+    // The lists hold types: they must not keep them past the call.
+    past_members.clear();
+    local.clear();
 }
 
 std::string TopologicalPath::toString() const {
