@@ -217,6 +217,9 @@ struct TopologicalPath::Steps {
     std::span<Element const> view;
     std::array<std::uint32_t, 3> const* kinds = nullptr;
     std::shared_ptr<void const> store;
+    // In a short run, bit k is set when element k is a member: the members
+    // are listed without a look at each element.
+    std::uint32_t member_bits = 0;
 
     Steps() = default;
     explicit Steps(std::vector<Element>&& list);
@@ -235,6 +238,8 @@ struct TopologicalPath::Chunk {
     StepsPtr held;
     std::span<Element const> elements;
     std::array<std::uint32_t, 3> const* last_kinds;
+    // Of a short chunk, which elements are members, as its run gives them.
+    std::uint32_t member_bits;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -255,8 +260,10 @@ struct TopologicalPath::Chunk {
     // `parent_length` elements of the chain).
     std::uint32_t members_before = 0;
 
-    explicit Chunk(std::vector<Element>&& list) : own(std::move(list)), elements(own.view), last_kinds(own.kinds) {}
-    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->view), last_kinds(held->kinds) {}
+    explicit Chunk(std::vector<Element>&& list)
+        : own(std::move(list)), elements(own.view), last_kinds(own.kinds), member_bits(own.member_bits) {}
+    explicit Chunk(StepsPtr run)
+        : held(std::move(run)), elements(held->view), last_kinds(held->kinds), member_bits(held->member_bits) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -293,6 +300,7 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // Chunks up to this length are walked back over when a position's last
 // member or type step is asked for; longer ones keep a list by element.
 constexpr std::size_t short_chunk = 16;
+static_assert(short_chunk < 32, "a short run marks its members in 32 bits");
 
 // The last position up to and with `position`, which `chunk` holds, whose
 // element is a member (or a type step); npos when none. (A template only
@@ -347,6 +355,9 @@ TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, 
 
 TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)), view(elements) {
     if (elements.size() <= short_chunk) {
+        for (std::size_t k = 0; k < elements.size(); ++k) {
+            member_bits |= elements[k].isMember() ? std::uint32_t(1) << k : 0;
+        }
         return;
     }
     std::uint32_t member = ~std::uint32_t(0);
@@ -810,7 +821,7 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     }
 }
 
-std::size_t TopologicalPath::commonChunksWith(TopologicalPath const* previous) const {
+inline std::size_t TopologicalPath::commonChunksWith(TopologicalPath const* previous) const {
     // The two chains are stepped back to the first chunk both hold: the
     // steps are as many as the chunks that differ. Up to where both use that
     // chunk, the entries are the same elements.
@@ -859,29 +870,49 @@ std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, s
     while (!out.empty() && out.back().position >= common) {
         out.pop_back();
     }
-    const std::size_t kept = out.size();
-    // Listed from the last element back, then turned around.
-    for (std::size_t i = elements.size(); i-- > 0 && head_length + i >= common;) {
-        if (elements[i].isMember()) {
-            out.push_back(MemberAt{head_length + i, &elements[i]});
-        }
-    }
+    // The chunks past the common part, stepped from the bottom up, are
+    // listed from the first one down.
+    thread_local std::vector<std::pair<Chunk const*, std::size_t>> past;
+    past.clear();
     std::size_t end = head_length;
     for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
-        const std::size_t begin = std::max(chunk->parent_length, common);
         if (!(chunk->held && chunk->held->members == 0)) {
-            for (std::size_t at = end; at > begin;) {
-                const std::size_t member = lastInChunk(*chunk, at - 1, true);
-                if (member == npos || member < begin) {
-                    break;
-                }
-                out.push_back(MemberAt{member, &chunk->elements[member - chunk->parent_length]});
-                at = member;
-            }
+            past.emplace_back(chunk, end);
         }
         end = std::min(end, chunk->parent_length);
     }
-    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+    for (auto it = past.rbegin(); it != past.rend(); ++it) {
+        Chunk const& chunk = *it->first;
+        const std::size_t begin = std::max(chunk.parent_length, common);
+        if (chunk.last_kinds) {
+            // A long run: its members are found back from the end by its list.
+            const std::size_t first = out.size();
+            for (std::size_t at = it->second; at > begin;) {
+                const std::size_t member = lastInChunk(chunk, at - 1, true);
+                if (member == npos || member < begin) {
+                    break;
+                }
+                out.push_back(MemberAt{member, &chunk.elements[member - chunk.parent_length]});
+                at = member;
+            }
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+            continue;
+        }
+        // A short run: its members by their bits, those from `begin` to the end used.
+        const std::size_t from = begin - chunk.parent_length;
+        const std::size_t used = it->second - chunk.parent_length;
+        std::uint32_t bits = (chunk.member_bits & ((std::uint32_t(1) << used) - 1)) >> from;
+        for (std::size_t k = from; bits != 0; ++k, bits >>= 1) {
+            if (bits & 1) {
+                out.push_back(MemberAt{chunk.parent_length + k, &chunk.elements[k]});
+            }
+        }
+    }
+    for (std::size_t k = common > head_length ? common - head_length : 0; k < elements.size(); ++k) {
+        if (elements[k].isMember()) {
+            out.push_back(MemberAt{head_length + k, &elements[k]});
+        }
+    }
     return common;
 }
 

@@ -364,6 +364,10 @@ std::size_t Evaluator::listWalkElements(Kelvo::TopologicalPath& path) {
 }
 
 std::size_t Evaluator::walkMembersBefore(std::size_t position) const {
+    // Mostly asked past the last member.
+    if (walk_members.empty() || walk_members.back().position < position) {
+        return walk_members.size();
+    }
     return static_cast<std::size_t>(std::lower_bound(walk_members.begin(), walk_members.end(), position,
                                                      [](Kelvo::TopologicalPath::MemberAt const& member,
                                                         std::size_t at) { return member.position < at; }) -
@@ -372,7 +376,10 @@ std::size_t Evaluator::walkMembersBefore(std::size_t position) const {
 
 ObjectPtr const& Evaluator::walkedObjectAfter(std::size_t position) const {
     // The object after the last member up to `position`: type steps reach
-    // the object they start from.
+    // the object they start from. Mostly asked past the last one.
+    if (walked_objects.empty() || walked_objects.back().first <= position) {
+        return walked_objects.empty() ? walked_from_object : walked_objects.back().second;
+    }
     auto after = std::upper_bound(walked_objects.begin(), walked_objects.end(), position,
                                   [](std::size_t at, auto const& entry) { return at < entry.first; });
     return after == walked_objects.begin() ? walked_from_object : std::prev(after)->second;
@@ -499,13 +506,17 @@ void Evaluator::keepWalkNames(const ObjectPtr& root, std::size_t same) {
         walk_name_end = 0;
         return;
     }
-    walk_name_end = std::min(walk_name_end, same);
-    walk_members_named = namedMembersBefore(walk_name_end);
+    // The count of the members named stands while their elements do.
+    if (same < walk_name_end) {
+        walk_name_end = same;
+        walk_members_named = namedMembersBefore(walk_name_end);
+    }
 }
 
 std::size_t Evaluator::namedMembersBefore(std::size_t end) const {
     // The root element is never named.
-    return end <= 1 ? 0 : walkMembersBefore(end) - walkMembersBefore(1);
+    const std::size_t root_members = !walk_members.empty() && walk_members.front().position == 0 ? 1 : 0;
+    return end <= 1 ? 0 : walkMembersBefore(end) - root_members;
 }
 
 ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
