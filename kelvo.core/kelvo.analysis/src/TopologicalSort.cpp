@@ -142,7 +142,8 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
         // The members held in common with the last path stay listed; past
         // them, the elements agree while node and position do.
         const std::size_t last_size = last_path ? last_path->size() : 0;
-        std::size_t shared = std::min(path->membersFollowing(last_path, members), last_size);
+        std::size_t kept = 0;
+        std::size_t shared = std::min(path->membersFollowing(last_path, members, &kept), last_size);
         const std::size_t n = path->size();
         while (shared < std::min(n, last_size)) {
             auto const& mine = path->elementAt(shared);
@@ -153,7 +154,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
             ++shared;
         }
         last_path = path.get();
-        std::size_t kept = 0;
+        kept = std::min(kept, known.size());
         while (kept < std::min(known.size(), members.size()) && members[kept].position < shared) {
             ++kept;
         }
@@ -303,7 +304,8 @@ public:
         // The members this path holds in common with the last one stay
         // listed, and the steps over them are not compared again. Only
         // member elements move the walk: type steps are not looked at.
-        const std::size_t same = path.membersFollowing(last_path, members);
+        std::size_t kept = 0;
+        const std::size_t same = path.membersFollowing(last_path, members, &kept);
         previous_path = last_path;
         agreeing = 0;
         last_path = &path;
@@ -315,7 +317,7 @@ public:
         }
         const std::size_t root_elements = rootVariableMembersOf(members);
         const bool same_root = root_elements == walk_root_elements && !steps.empty();
-        const std::size_t shared = same_root ? stepsSharedWithLastWalk(same) : 0;
+        const std::size_t shared = same_root ? stepsSharedWithLastWalk(kept) : 0;
         agreeing = root_elements == walk_root_elements && root_kept ? same : 0;
         steps.resize(shared);
         walk_root_elements = root_elements;
@@ -411,14 +413,11 @@ private:
     }
 
     // How many leading steps of the last walk the path shares: those of the
-    // members held through the same chunks, then those of the members that
-    // stand at the same places for the same nodes.
-    std::size_t stepsSharedWithLastWalk(std::size_t same) const {
+    // `kept` members held through the same chunks, then those of the members
+    // that stand at the same places for the same nodes.
+    std::size_t stepsSharedWithLastWalk(std::size_t kept) const {
         const std::size_t limit = std::min(steps.size(), members.size());
-        std::size_t shared = 0;
-        while (shared < limit && members[shared].position < same) {
-            ++shared;
-        }
+        std::size_t shared = std::min(kept, limit);
         while (shared < limit && steps[shared].node && steps[shared].position == members[shared].position &&
                steps[shared].node == members[shared].element->node.get() &&
                steps[shared].index == members[shared].element->index) {

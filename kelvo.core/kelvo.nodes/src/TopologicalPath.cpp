@@ -865,10 +865,14 @@ std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
     return common;
 }
 
-std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out) const {
+std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out,
+                                              std::size_t* kept) const {
     const std::size_t common = previous ? commonChunksWith(previous) : std::size_t(0);
     while (!out.empty() && out.back().position >= common) {
         out.pop_back();
+    }
+    if (kept) {
+        *kept = out.size();
     }
     // The chunks past the common part, stepped from the bottom up, are
     // listed from the first one down.

@@ -107,9 +107,11 @@ public:
     // place, and a run of type steps held in common with other paths (the
     // bases of a model) is passed over without a look at its elements.
     // Returns how many leading elements both paths hold through the same
-    // chunks, as elementsFollowing does; the cost follows the members listed
-    // and the chunks that differ, not the path.
-    std::size_t membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out) const;
+    // chunks, as elementsFollowing does, and sets `kept` (when given) to the
+    // number of leading entries left in place; the cost follows the members
+    // listed and the chunks that differ, not the path.
+    std::size_t membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out,
+                                 std::size_t* kept = nullptr) const;
     // Whether the last element is the path's only member element: every
     // element before it is a type step (or the root model).
     bool onlyLastIsMember() const;
