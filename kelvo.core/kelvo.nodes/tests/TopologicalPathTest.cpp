@@ -713,8 +713,12 @@ TEST_F(TopologicalPathTest, MembersAreListedAfterAnyPath) {
                 before->elementsInto(elements);
             }
             TopologicalPath const& now = *paths[second];
-            const std::size_t common = now.membersFollowing(before, members);
+            std::size_t kept = 0;
+            const std::size_t common = now.membersFollowing(before, members, &kept);
             EXPECT_EQ(common, now.elementsFollowing(before, elements));
+            std::size_t before_common = 0;
+            while (before_common < members.size() && members[before_common].position < common) ++before_common;
+            EXPECT_EQ(kept, before_common);
             std::vector<std::pair<std::size_t, TopologicalPath::Element const*>> expected, listed;
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 if (elements[i]->isMember()) expected.emplace_back(i, elements[i]);
