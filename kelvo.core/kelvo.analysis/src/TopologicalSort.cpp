@@ -29,7 +29,23 @@ void report(std::shared_ptr<Kelvo::ErrorReporter> const& reporter, std::shared_p
     }
 }
 
-using ElementList = std::vector<Kelvo::TopologicalPath::Element const*>;
+using MemberList = std::vector<Kelvo::TopologicalPath::MemberAt>;
+
+// The number of leading members that stand for a document-level variable at
+// the root of a path (its tree node stands for all of them): the elements of
+// its line, the first ones of the path.
+std::size_t rootVariableMembersOf(MemberList const& members) {
+    if (members.empty() || members.front().position != 0 || !members.front().element->node ||
+        !members.front().element->node->isVarAssignment()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (count < members.size() && members[count].position == count &&
+           members[count].element->node == members.front().element->node) {
+        ++count;
+    }
+    return count;
+}
 
 // What an element of a path is written through, for the checks below.
 enum class Through : signed char { Unknown, Nothing, AssignedModel, ConstModel, TraitModel };
@@ -53,19 +69,6 @@ Through throughOf(Kelvo::TopologicalPath::Element const& element, Kelvo::TypePtr
         return Through::TraitModel;
     }
     return model->isConst() ? Through::ConstModel : Through::Nothing;
-}
-
-// The number of leading elements that stand for a document-level variable at
-// the root of a path: its tree node stands for all of them.
-std::size_t rootVariableElementsOf(ElementList const& elements) {
-    if (elements.empty() || !elements.front()->node || !elements.front()->node->isVarAssignment()) {
-        return 0;
-    }
-    std::size_t count = 0;
-    while (count < elements.size() && elements[count]->node == elements.front()->node) {
-        ++count;
-    }
-    return count;
 }
 
 // The references given no value that only refused paths would make, by the
@@ -113,75 +116,93 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
                      std::shared_ptr<Kelvo::ErrorReporter> const& reporter, Writes writes, ReferencesToMake& made_by) {
     // Paths come in tree order, so neighbours share their leading elements:
     // what an element is written through, and whether the prefix ending at
-    // it is a reference, is worked out once per shared element.
+    // it is a reference, is worked out once per shared element. Only member
+    // elements are written through; the type steps between them (a run of
+    // bases held by every holder of a model) are passed over unlisted.
     enum : signed char { Unknown = -1, No = 0, Yes = 1 };
     struct Known {
-        Kelvo::Node* node = nullptr;
-        std::size_t index = 0;
         Through through = Through::Unknown;
         signed char reference = Unknown;
-        // The tree node of the first elements up to and with this one, as
-        // SymbolTreeNode::find_node finds it (null: off the tree); set for
-        // the first `located` elements.
+        // The tree node of the first elements up to and with this member,
+        // as SymbolTreeNode::find_node finds it (null: off the tree); set
+        // for the first `located` members.
         SymbolTreeNode* tree_node = nullptr;
     };
-    std::vector<Known> known;  // by element of the last path
-    // known[1 .. worked_out) has been worked out, and these of them report.
+    using MemberAt = Kelvo::TopologicalPath::MemberAt;
+    MemberList members;        // of the last path
+    std::vector<Known> known;  // by member of the last path
+    // The elements before position `worked_out` have been worked out, and
+    // these members of them report.
     std::size_t worked_out = 0;
     std::size_t located = 0;
     std::vector<std::size_t> reporting;
-    ElementList current;
+    SymbolTreeNode* root = nullptr;
     Kelvo::TopologicalPath const* last_path = nullptr;
     for (auto const& path : paths) {
-        // The elements held in common with the last path stay listed; past
+        // The members held in common with the last path stay listed; past
         // them, the elements agree while node and position do.
-        std::size_t shared = std::min(path->elementsFollowing(last_path, current), known.size());
-        last_path = path.get();
-        const std::size_t n = current.size();
-        while (shared < std::min(n, known.size()) && known[shared].node == current[shared]->node.get() &&
-               known[shared].index == current[shared]->index) {
+        const std::size_t last_size = last_path ? last_path->size() : 0;
+        std::size_t kept = 0;
+        std::size_t shared = std::min(path->membersFollowing(last_path, members, &kept), last_size);
+        const std::size_t n = path->size();
+        while (shared < std::min(n, last_size)) {
+            auto const& mine = path->elementAt(shared);
+            auto const& theirs = last_path->elementAt(shared);
+            if (mine.node != theirs.node || mine.index != theirs.index) {
+                break;
+            }
             ++shared;
         }
-        known.resize(shared);
-        known.resize(n);
-        for (std::size_t i = shared; i < n; ++i) {
-            known[i].node = current[i]->node.get();
-            known[i].index = current[i]->index;
+        last_path = path.get();
+        kept = std::min(kept, known.size());
+        while (kept < std::min(known.size(), members.size()) && members[kept].position < shared) {
+            ++kept;
         }
+        known.resize(kept);
+        known.resize(members.size());
         worked_out = std::min(worked_out, shared);
-        located = std::min(located, shared);
-        while (!reporting.empty() && reporting.back() >= worked_out) {
+        located = std::min(located, kept);
+        if (shared == 0) {
+            root = nullptr;
+            located = 0;
+        }
+        // Members past those kept stood at or past `shared` in the last path.
+        while (!reporting.empty() && (reporting.back() >= kept || members[reporting.back()].position >= worked_out)) {
             reporting.pop_back();
         }
         if (n < 3) {
             continue;
         }
-        // The tree node of the first i + 1 elements, as SymbolTreeNode::find_node
-        // finds it, followed down the path as i grows rather than from the root
-        // for each i, and kept for the elements the next paths share: a path
-        // is as long as the models contain each other.
-        auto nodeAt = [&](std::size_t i) -> SymbolTreeNode* {
-            SymbolTreeNode* root = nullptr;
-            if (located == 0) {
-                // The elements of a root variable stand for the root itself.
-                root = tree.get_root(current.front()->node).get();
-                const std::size_t root_elements = std::min(rootVariableElementsOf(current), n);
-                for (; located < root_elements; ++located) {
-                    known[located].tree_node = root;
-                }
+        // The elements of a root variable stand for the root itself.
+        const std::size_t root_elements = rootVariableMembersOf(members);
+        // The tree node of the first elements up to and with member k, as
+        // SymbolTreeNode::find_node finds it, followed down the path as k
+        // grows rather than from the root for each k, and kept for the
+        // members the next paths share: a path is as long as the models
+        // contain each other.
+        auto nodeAt = [&](std::size_t k) -> SymbolTreeNode* {
+            if (!root) {
+                root = tree.get_root(path->elementAt(0).node).get();
             }
-            for (; located <= i; ++located) {
+            for (; located <= k; ++located) {
+                MemberAt const& member = members[located];
                 SymbolTreeNode* before = located == 0 ? root : known[located - 1].tree_node;
-                auto const& element = *current[located];
-                known[located].tree_node = before && element.isMember() ? before->childNode(element.name) : before;
+                known[located].tree_node = member.position < root_elements ? root
+                                           : before                        ? before->childNode(member.element->name)
+                                                                           : nullptr;
             }
-            return known[i].tree_node;
+            return known[k].tree_node;
         };
-        for (std::size_t i = std::max<std::size_t>(1, worked_out); i + 1 < n; ++i) {
-            auto const& element = *current[i];
-            Known& at = known[i];
+        const std::size_t first = std::max<std::size_t>(1, worked_out);
+        std::size_t k = static_cast<std::size_t>(
+            std::lower_bound(members.begin(), members.end(), first,
+                             [](MemberAt const& member, std::size_t at) { return member.position < at; }) -
+            members.begin());
+        for (; k < members.size() && members[k].position + 1 < n; ++k) {
+            auto const& element = *members[k].element;
+            Known& at = known[k];
             if (at.through == Through::Unknown) {
-                SymbolTreeNode* node = element.isMember() ? nodeAt(i) : nullptr;
+                SymbolTreeNode* node = nodeAt(k);
                 VarAssignPtr declaration = node ? node->get_declaration() : nullptr;
                 at.through = throughOf(element, declaration ? declaration->getResolvedType() : nullptr);
             }
@@ -189,7 +210,7 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
                 // As SymbolTree::is_reference_at asks it of the path made
                 // of the first i + 1 elements, without making that path,
                 // and for every value that names an object.
-                SymbolTreeNode* node = nodeAt(i);
+                SymbolTreeNode* node = nodeAt(k);
                 TopoPathPtr assigned = node ? node->get_max_path() : nullptr;
                 Kelvo::ExprPtr value = assigned ? assigned->getLastValue() : nullptr;
                 VarAssignPtr declaration = node ? node->get_declaration() : nullptr;
@@ -198,32 +219,35 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
             }
             // Members grown from the reference's own type, past a type step,
             // are its model's own values: only lines written below it write.
-            if ((at.through == Through::AssignedModel && at.reference == Yes && current[i + 1]->isMember()) ||
+            const bool member_follows = k + 1 < members.size() && members[k + 1].position == members[k].position + 1;
+            if ((at.through == Through::AssignedModel && at.reference == Yes && member_follows) ||
                 at.through == Through::ConstModel || at.through == Through::TraitModel) {
-                reporting.push_back(i);
+                reporting.push_back(k);
             }
         }
         worked_out = std::max(worked_out, n - 1);
         // The first element along the path that reports: one fault, one error.
-        if (reporting.empty() || reporting.front() + 1 >= n) {
+        if (reporting.empty() || members[reporting.front()].position + 1 >= n) {
             continue;
         }
-        const std::size_t i = reporting.front();
-        auto const& element = *current[i];
-        auto const& last = *current.back();
-        if (known[i].through == Through::AssignedModel) {
+        const std::size_t reporter_member = reporting.front();
+        const std::size_t i = members[reporter_member].position;
+        auto const& element = *members[reporter_member].element;
+        auto const& last = path->lastElement();
+        if (known[reporter_member].through == Through::AssignedModel) {
             path->setEvaluable(false);
-            SymbolTreeNode* reference = nodeAt(i);
+            SymbolTreeNode* reference = nodeAt(reporter_member);
             VarAssignPtr declared = reference ? reference->get_declaration() : nullptr;
             if (declared && !reference->get_max_path() && made_by.made.insert(reference).second) {
                 // The path up to the member, ending at its declaration: the
                 // line this path was made of may give a value below it. The
                 // elements of the declaration's own segments are replaced.
                 std::size_t segments = declared->compactSegments().size();
+                // The member `segments` back from this one, if it lies past the root.
                 std::size_t cut = i + 1;
-                while (cut > 1 && segments > 0) {
-                    --cut;
-                    segments -= current[cut]->isMember() ? 1 : 0;
+                if (segments > 0 && segments <= reporter_member + 1) {
+                    cut = members[reporter_member + 1 - segments].position;
+                    segments = cut >= 1 ? 0 : segments;
                 }
                 if (segments == 0) {
                     TopoPathPtr made = Kelvo::TopologicalPath::fromElements(path, cut);
@@ -250,15 +274,16 @@ void checkReferences(std::vector<TopoPathPtr> const& paths, SymbolTree& tree,
             Kelvo::Token token = element.getToken();
             std::string source_id = element.getSourceId();
             if (tree.first_reference_write_at(source_id, token)) {
-                const std::string reference = tree.reference_name(nodeAt(i), [&]() {
+                const std::string reference = tree.reference_name(nodeAt(reporter_member), [&]() {
                     return Kelvo::TopologicalPath::fromElements(path, i + 1)->toMemberPathString();
                 });
                 report(reporter, Kelvo::ReferencesAreReadOnly::create(token.line, token.column, reference, source_id));
             }
         } else {
             Kelvo::Token token = last.getToken();
-            const auto code = known[i].through == Through::TraitModel ? ErrorCodes::AnnotationThroughTrait
-                                                                      : ErrorCodes::AnnotationThroughConst;
+            const auto code = known[reporter_member].through == Through::TraitModel
+                                  ? ErrorCodes::AnnotationThroughTrait
+                                  : ErrorCodes::AnnotationThroughConst;
             report(reporter, Kelvo::Error::create(code, token.line, token.column, last.getSourceId()));
         }
     }
@@ -276,33 +301,37 @@ public:
 
     // Walks `path`; afterwards node() and types() describe it.
     void walk(Kelvo::TopologicalPath& path) {
-        // The elements this path holds in common with the last one stay
-        // listed, and the steps over them are not compared again.
-        const std::size_t same = path.elementsFollowing(last_path, elements);
+        // The members this path holds in common with the last one stay
+        // listed, and the steps over them are not compared again. Only
+        // member elements move the walk: type steps are not looked at.
+        std::size_t kept = 0;
+        const std::size_t same = path.membersFollowing(last_path, members, &kept);
         previous_path = last_path;
         agreeing = 0;
         last_path = &path;
-        SymbolTreeNode* root = rootOfElements();
+        path_size = path.size();
+        SymbolTreeNode* root = rootOf(path);
         if (!root) {
             forgetWalk();
             return;
         }
-        const std::size_t root_elements = rootElementCount();
-        const std::size_t shared = stepsSharedWithLastWalk(root_elements, same);
-        agreeing = std::min(same, shared);
+        const std::size_t root_elements = rootVariableMembersOf(members);
+        const bool same_root = root_elements == walk_root_elements && !steps.empty();
+        const std::size_t shared = same_root ? stepsSharedWithLastWalk(kept) : 0;
+        agreeing = root_elements == walk_root_elements && root_kept ? same : 0;
         steps.resize(shared);
         walk_root_elements = root_elements;
         Step const* last = shared == 0 ? nullptr : &steps[shared - 1];
         Position position{last ? last->found : root, last ? last->typed : root};
         types_along.resize(last ? last->type_count : 0);
-        for (std::size_t i = shared; i < elements.size(); ++i) {
-            auto const& element = *elements[i];
-            stepOver(element, i >= root_elements, position);
-            steps.push_back(
-                Step{element.node.get(), element.index, position.found, position.typed, types_along.size()});
+        for (std::size_t k = shared; k < members.size(); ++k) {
+            auto const& element = *members[k].element;
+            stepOver(element, members[k].position >= root_elements, position);
+            steps.push_back(Step{members[k].position, element.node.get(), element.index, position.found, position.typed,
+                                 types_along.size()});
         }
         found = position.found;
-        single_type = elements.size() == 1;
+        single_type = path_size == 1;
         if (single_type) {
             last_type = path.getLastType();
         }
@@ -310,8 +339,16 @@ public:
 
     // The node that the whole path reaches, null when it leaves the tree.
     SymbolTreeNode* node() const { return found; }
-    // The node that the first i + 1 elements reach, null when they leave the tree.
-    SymbolTreeNode* nodeAfter(std::size_t i) const { return i < steps.size() ? steps[i].found : nullptr; }
+    // The node that the first i + 1 elements reach, null when they leave the
+    // tree: that of the last member among them (type steps move nothing).
+    SymbolTreeNode* nodeAfter(std::size_t i) const {
+        if (i >= path_size || !walk_root) {
+            return nullptr;
+        }
+        auto after = std::upper_bound(steps.begin(), steps.end(), i,
+                                      [](std::size_t at, Step const& step) { return at < step.position; });
+        return after == steps.begin() ? walk_root : std::prev(after)->found;
+    }
     // The path walked before this one, and how many leading elements this
     // one holds through the same shared chunks as that one with the same
     // types along them.
@@ -327,10 +364,11 @@ public:
     }
 
 private:
-    // One element of the last path walked: the node found after it, the
-    // node the types have reached (null once they stopped) and how many
-    // types the path has up to it.
+    // One member of the last path walked: its position, the node found
+    // after it, the node the types have reached (null once they stopped)
+    // and how many types the path has up to it.
     struct Step {
+        std::size_t position;
         Kelvo::Node* node;
         std::size_t index;
         SymbolTreeNode* found;
@@ -348,15 +386,18 @@ private:
 
     // The tree root of the first element; the steps kept from the last walk
     // are dropped when the root changes.
-    SymbolTreeNode* rootOfElements() {
-        if (elements.empty() || !elements.front()->node) {
+    SymbolTreeNode* rootOf(Kelvo::TopologicalPath const& path) {
+        root_kept = false;
+        if (path_size == 0 || !path.elementAt(0).node) {
             return nullptr;
         }
-        if (elements.front()->node.get() == root_node) {
+        Kelvo::Node* first = path.elementAt(0).node.get();
+        if (first == root_node) {
+            root_kept = true;
             return walk_root;
         }
-        walk_root = tree.get_root(elements.front()->node).get();
-        root_node = elements.front()->node.get();
+        walk_root = tree.get_root(path.elementAt(0).node).get();
+        root_node = first;
         steps.clear();
         return walk_root;
     }
@@ -367,38 +408,27 @@ private:
         types_along.clear();
         found = nullptr;
         single_type = false;
+        walk_root = nullptr;
+        root_node = nullptr;
     }
 
-    // The leading elements of a document-level variable stand for the root
-    // and take their own types.
-    std::size_t rootElementCount() const {
-        std::size_t count = 0;
-        if (elements.front()->node->isVarAssignment()) {
-            while (count < elements.size() && elements[count]->node == elements.front()->node) {
-                ++count;
-            }
-        }
-        return count;
-    }
-
-    // How many leading steps of the last walk the path shares.
-    std::size_t stepsSharedWithLastWalk(std::size_t root_elements, std::size_t same) const {
-        std::size_t shared = 0;
-        if (root_elements == walk_root_elements) {
-            const std::size_t limit = std::min(steps.size(), elements.size());
-            shared = std::min(same, limit);
-            while (shared < limit && steps[shared].node && steps[shared].node == elements[shared]->node.get() &&
-                   steps[shared].index == elements[shared]->index) {
-                ++shared;
-            }
+    // How many leading steps of the last walk the path shares: those of the
+    // `kept` members held through the same chunks, then those of the members
+    // that stand at the same places for the same nodes.
+    std::size_t stepsSharedWithLastWalk(std::size_t kept) const {
+        const std::size_t limit = std::min(steps.size(), members.size());
+        std::size_t shared = std::min(kept, limit);
+        while (shared < limit && steps[shared].node && steps[shared].position == members[shared].position &&
+               steps[shared].node == members[shared].element->node.get() &&
+               steps[shared].index == members[shared].element->index) {
+            ++shared;
         }
         return shared;
     }
 
-    // Moves `position` over one element, collecting its outer type.
+    // Moves `position` over one member element, collecting its outer type.
     void stepOver(Kelvo::TopologicalPath::Element const& element, bool past_root, Position& position) {
-        const bool member = element.isMember();
-        if (member && past_root) {
+        if (past_root) {
             const bool annotation = element.node && element.node->isAnnotation();
             // The node is found through every member, annotations too; the
             // types step over annotations and stop where the tree ends.
@@ -413,7 +443,7 @@ private:
                 types_along.push_back(element.getType());
             }
             position.found = next;
-        } else if (member && position.typed) {
+        } else if (position.typed) {
             types_along.push_back(element.getType());
         }
     }
@@ -421,12 +451,14 @@ private:
     static SymbolTreeNode* child(SymbolTreeNode& node, std::string const& name) { return node.childNode(name); }
 
     SymbolTree const& tree;
-    ElementList elements;  // of the path being walked
+    MemberList members;  // of the path being walked
+    std::size_t path_size = 0;
     Kelvo::TopologicalPath const* last_path = nullptr;
     Kelvo::TopologicalPath const* previous_path = nullptr;
     std::size_t agreeing = 0;
     Kelvo::Node* root_node = nullptr;
     SymbolTreeNode* walk_root = nullptr;
+    bool root_kept = false;
     std::size_t walk_root_elements = 0;
     std::vector<Step> steps;
     std::vector<Kelvo::TypePtr> types_along;

@@ -232,6 +232,46 @@ TEST(TopologicalSort, OuterTypesAreTheTreesOuterTypes) {
     EXPECT_GE(checked, 12u);
 }
 
+// Holders of models deep in a chain of bases reach the members of its base
+// through a run of type steps they share with each other: writes through a
+// reference the base holds are reported at each line, whatever level is
+// held and however long the run (listed in place or held in a store of the
+// chain), and every path takes the outer types the tree gives it alone.
+TEST(TopologicalSort, HoldersOfModelsDeepInAChainOfBases) {
+    for (int levels : {3, 20}) {
+        SCOPED_TRACE(levels);
+        std::string text = "N:\n  x is Real: 1\n  y is Real: 2\nC0:\n  n is N\n  a is N: n\n";
+        for (int i = 1; i < levels; ++i) {
+            text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n  v" + std::to_string(i) +
+                    " is Real: " + std::to_string(i) + "\n";
+        }
+        const std::string top = "C" + std::to_string(levels - 1);
+        const std::string middle = "C" + std::to_string(levels / 2);
+        text += "M:\n  d0 is " + top + "\n  d0.a.x: 3\n  d1 is " + top + "\n  d1.n.x: 4\n  d2 is " + middle +
+                "\n  d2.a.y: 5\n  d3 is " + top + "\n  d3.a:\n    .tag: 1\n";
+        TestContext test(text);
+        auto sorted = sortModel(test, "M");
+        const line_t m = static_cast<line_t>(2 * levels + 5);
+        EXPECT_EQ(sorted.errors, (std::vector<ErrorAt>{{20019, m + 2, 6}, {20019, m + 6, 6}, {20012, m + 9, 6}}));
+        for (const char* refused : {"M.d0.a.x", "M.d2.a.y"}) {
+            ASSERT_TRUE(pathNamed(sorted.paths, refused)) << refused;
+            EXPECT_FALSE(pathNamed(sorted.paths, refused)->isEvaluable()) << refused;
+        }
+        for (const char* kept : {"M.d1.n.x", "M.d0.a", "M.d3.v1"}) {
+            ASSERT_TRUE(pathNamed(sorted.paths, kept)) << kept;
+            EXPECT_TRUE(pathNamed(sorted.paths, kept)->isEvaluable()) << kept;
+        }
+        auto tree = test.last->getSymbolTree();
+        ASSERT_TRUE(tree);
+        for (auto& path : sorted.paths) {
+            std::vector<TypePtr> types;
+            for (auto& element : path->getElements())
+                if (element.isMember()) types.push_back(element.outer_type);
+            EXPECT_EQ(types, tree->get_outer_types(path)) << path->toString();
+        }
+    }
+}
+
 TEST(TopologicalSort, EdgesAreDroppedAfterTheSort) {
     TestContext test("M:\n  a is Real: b\n  b is Real: a\n");
     auto sorted = sortModel(test, "M");

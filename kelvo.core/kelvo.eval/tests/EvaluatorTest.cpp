@@ -41,6 +41,46 @@ TEST(Evaluator, CreatesIntermediateObjectsAlongAPath) {
     EXPECT_EQ(e.registry->getRegisteredObjects(), (std::vector<ObjectPtr>{e.root, a, b}));
 }
 
+// Holders at every level of a chain of bases (a short one, and one long
+// enough to be held in a store of the chain) walk past the bases to objects
+// their base declares: each holder makes its own, named after it, and the
+// values written below them and at the base reach the right one.
+TEST(Evaluator, HoldersAtEveryLevelOfAChainOfBasesReachTheirOwnObjects) {
+    for (int levels : {3, 20}) {
+        SCOPED_TRACE(levels);
+        std::string text = "P:\n  w is Real: 1\n  q is Q\nQ:\n  z is Real: 2\nC0:\n  p is P\n  v is Real: 7\n";
+        for (int i = 1; i < levels; ++i) {
+            text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n  fn f" + std::to_string(i) +
+                    "(a: Real) -> Real\n";
+        }
+        text += "M:\n";
+        for (int i = 0; i < levels; ++i) {
+            const std::string holder = "d" + std::to_string(i);
+            text += "  " + holder + " is C" + std::to_string(i) + "\n";
+            if (i % 2 == 1) text += "  " + holder + ".p.q.z: " + std::to_string(100 + i) + "\n";
+        }
+        Evaluation e(text, "M");
+        ASSERT_TRUE(e.root);
+        EXPECT_EQ(e.errors(), std::vector<ErrorAt>{});
+        for (int i = 0; i < levels; ++i) {
+            SCOPED_TRACE(i);
+            const std::string holder = "d" + std::to_string(i);
+            auto d = e.value(holder).asObject();
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->getDynamic("v").asInt(), 7);
+            auto p = d->getDynamic("p").asObject();
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->getName(), "M." + holder + ".p");
+            EXPECT_EQ(p->owner, d);
+            EXPECT_EQ(p->getDynamic("w").asInt(), 1);
+            auto q = p->getDynamic("q").asObject();
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->getName(), "M." + holder + ".p.q");
+            EXPECT_EQ(q->getDynamic("z").asInt(), i % 2 == 1 ? 100 + i : 2);
+        }
+    }
+}
+
 TEST(Evaluator, DefaultFieldsAndReferencesKeepTheirOwner) {
     Evaluation e("A:\n  k is Real: 1\nM:\n  a is A\n  b is A: a\n  x is Real: 3\n  a.k: 5\n");
     ASSERT_TRUE(e.root);

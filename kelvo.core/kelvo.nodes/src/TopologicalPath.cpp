@@ -217,6 +217,9 @@ struct TopologicalPath::Steps {
     std::span<Element const> view;
     std::array<std::uint32_t, 3> const* kinds = nullptr;
     std::shared_ptr<void const> store;
+    // In a short run, bit k is set when element k is a member: the members
+    // are listed without a look at each element.
+    std::uint32_t member_bits = 0;
 
     Steps() = default;
     explicit Steps(std::vector<Element>&& list);
@@ -235,6 +238,8 @@ struct TopologicalPath::Chunk {
     StepsPtr held;
     std::span<Element const> elements;
     std::array<std::uint32_t, 3> const* last_kinds;
+    // Of a short chunk, which elements are members, as its run gives them.
+    std::uint32_t member_bits;
     // The typing last made for this chunk: sibling paths mostly agree on the
     // types of what they hold in common, and then share it.
     mutable TypingPtr last_typing;
@@ -255,8 +260,10 @@ struct TopologicalPath::Chunk {
     // `parent_length` elements of the chain).
     std::uint32_t members_before = 0;
 
-    explicit Chunk(std::vector<Element>&& list) : own(std::move(list)), elements(own.view), last_kinds(own.kinds) {}
-    explicit Chunk(StepsPtr run) : held(std::move(run)), elements(held->view), last_kinds(held->kinds) {}
+    explicit Chunk(std::vector<Element>&& list)
+        : own(std::move(list)), elements(own.view), last_kinds(own.kinds), member_bits(own.member_bits) {}
+    explicit Chunk(StepsPtr run)
+        : held(std::move(run)), elements(held->view), last_kinds(held->kinds), member_bits(held->member_bits) {}
     Chunk(Chunk const&) = delete;
     Chunk& operator=(Chunk const&) = delete;
     // Chunks chain as deep as the models contain each other: the chain is
@@ -293,6 +300,7 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // Chunks up to this length are walked back over when a position's last
 // member or type step is asked for; longer ones keep a list by element.
 constexpr std::size_t short_chunk = 16;
+static_assert(short_chunk < 32, "a short run marks its members in 32 bits");
 
 // The last position up to and with `position`, which `chunk` holds, whose
 // element is a member (or a type step); npos when none. (A template only
@@ -347,6 +355,9 @@ TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, 
 
 TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)), view(elements) {
     if (elements.size() <= short_chunk) {
+        for (std::size_t k = 0; k < elements.size(); ++k) {
+            member_bits |= elements[k].isMember() ? std::uint32_t(1) << k : 0;
+        }
         return;
     }
     std::uint32_t member = ~std::uint32_t(0);
@@ -810,13 +821,12 @@ void TopologicalPath::elementsInto(std::vector<Element const*>& out) const {
     }
 }
 
-std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
-                                               std::vector<Element const*>& out) const {
+inline std::size_t TopologicalPath::commonChunksWith(TopologicalPath const* previous) const {
     // The two chains are stepped back to the first chunk both hold: the
     // steps are as many as the chunks that differ. Up to where both use that
     // chunk, the entries are the same elements.
     std::size_t common = 0;
-    if (previous && previous->head && head && previous->head_length <= out.size()) {
+    if (previous && previous->head && head) {
         Chunk const* mine = head.get();
         std::size_t my_end = head_length;
         Chunk const* theirs = previous->head.get();
@@ -834,6 +844,13 @@ std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
             common = std::min(my_end, their_end);
         }
     }
+    return common;
+}
+
+std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
+                                               std::vector<Element const*>& out) const {
+    const std::size_t common = previous && previous->head_length <= out.size() ? commonChunksWith(previous)
+                                                                               : std::size_t(0);
     out.resize(size());
     std::size_t end = head_length;
     for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
@@ -844,6 +861,61 @@ std::size_t TopologicalPath::elementsFollowing(TopologicalPath const* previous,
     }
     for (std::size_t i = 0; i < elements.size(); ++i) {
         out[head_length + i] = &elements[i];
+    }
+    return common;
+}
+
+std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out,
+                                              std::size_t* kept) const {
+    const std::size_t common = previous ? commonChunksWith(previous) : std::size_t(0);
+    while (!out.empty() && out.back().position >= common) {
+        out.pop_back();
+    }
+    if (kept) {
+        *kept = out.size();
+    }
+    // The chunks past the common part, stepped from the bottom up, are
+    // listed from the first one down.
+    thread_local std::vector<std::pair<Chunk const*, std::size_t>> past;
+    past.clear();
+    std::size_t end = head_length;
+    for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
+        if (!(chunk->held && chunk->held->members == 0)) {
+            past.emplace_back(chunk, end);
+        }
+        end = std::min(end, chunk->parent_length);
+    }
+    for (auto it = past.rbegin(); it != past.rend(); ++it) {
+        Chunk const& chunk = *it->first;
+        const std::size_t begin = std::max(chunk.parent_length, common);
+        if (chunk.last_kinds) {
+            // A long run: its members are found back from the end by its list.
+            const std::size_t first = out.size();
+            for (std::size_t at = it->second; at > begin;) {
+                const std::size_t member = lastInChunk(chunk, at - 1, true);
+                if (member == npos || member < begin) {
+                    break;
+                }
+                out.push_back(MemberAt{member, &chunk.elements[member - chunk.parent_length]});
+                at = member;
+            }
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+            continue;
+        }
+        // A short run: its members by their bits, those from `begin` to the end used.
+        const std::size_t from = begin - chunk.parent_length;
+        const std::size_t used = it->second - chunk.parent_length;
+        std::uint32_t bits = (chunk.member_bits & ((std::uint32_t(1) << used) - 1)) >> from;
+        for (std::size_t k = from; bits != 0; ++k, bits >>= 1) {
+            if (bits & 1) {
+                out.push_back(MemberAt{chunk.parent_length + k, &chunk.elements[k]});
+            }
+        }
+    }
+    for (std::size_t k = common > head_length ? common - head_length : 0; k < elements.size(); ++k) {
+        if (elements[k].isMember()) {
+            out.push_back(MemberAt{head_length + k, &elements[k]});
+        }
     }
     return common;
 }
@@ -1034,34 +1106,78 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
             return;
         }
     }
-    // The outer types of the elements past the meeting chunk's used part, by
-    // position from my_end on: members take theirs from the list, counted
-    // back from its end.
-    thread_local std::vector<TypePtr> past;
-    past.assign(size() - my_end, nullptr);
+    // The outer types of the members past the meeting chunk's used part,
+    // from the last one back: members take theirs from the list, counted
+    // back from its end (every other element keeps its own). A run of type
+    // steps held in common (the bases of a model) holds none and is passed
+    // over unread, so that a path costs what differs from `previous`.
+    thread_local std::vector<std::pair<std::size_t, TypePtr const*>> past_members;
+    past_members.clear();
     std::size_t next = types.size();
-    visitBackward([&](std::size_t i, Element const& element) {
-        if (i < my_end) {
-            return false;
+    for (std::size_t k = elements.size(); k-- > 0 && head_length + k >= my_end && next > 0;) {
+        if (elements[k].isMember()) {
+            past_members.emplace_back(head_length + k, &types[--next]);
         }
-        past[i - my_end] = element.isMember() && next > 0 ? types[--next] : element.outer_type;
-        return true;
-    });
+    }
+    {
+        std::size_t end = head_length;
+        for (Chunk const* chunk = head.get(); chunk && end > my_end && next > 0; chunk = chunk->parent.get()) {
+            if (!(chunk->held && chunk->held->members == 0)) {
+                for (std::size_t i = end; i-- > std::max(chunk->parent_length, my_end) && next > 0;) {
+                    if (chunk->elements[i - chunk->parent_length].isMember()) {
+                        past_members.emplace_back(i, &types[--next]);
+                    }
+                }
+            }
+            end = std::min(end, chunk->parent_length);
+        }
+    }
+    // The types of the first `used` elements of a chunk from `begin` on.
+    thread_local std::vector<TypePtr const*> local;
+    auto pastOf = [&](Chunk const& chunk, std::size_t used) {
+        local.resize(used);
+        for (std::size_t k = 0; k < used; ++k) {
+            local[k] = &chunk.elements[k].outer_type;
+        }
+        const std::size_t begin = chunk.parent_length;
+        // The list runs from the last position back.
+        auto it = std::lower_bound(past_members.begin(), past_members.end(), begin + used,
+                                   [](auto const& entry, std::size_t at) { return entry.first >= at; });
+        for (; it != past_members.end() && it->first >= begin; ++it) {
+            local[it->first - begin] = it->second;
+        }
+    };
     // Types of the chunks above, from the lowest up, as typingOf makes them.
     TypingPtr typing = mine ? *their_typing : nullptr;
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
         Chunk const& chunk = *it->first;
         const std::size_t begin = chunk.parent_length;
         const std::size_t used = std::max(begin, it->second) - begin;
+        TypingPtr const& last = chunk.last_typing;
+        if (chunk.held && chunk.held->members == 0) {
+            // Type steps alone: each keeps its own type.
+            if (last && last->parent == typing && last->types.empty()) {
+                typing = last;
+                continue;
+            }
+            if (!typing) {
+                continue;
+            }
+            auto made = std::make_shared<Typing>();
+            made->parent = typing;
+            chunk.last_typing = made;
+            typing = std::move(made);
+            continue;
+        }
+        pastOf(chunk, used);
         auto agrees = [&](auto own) {
             for (std::size_t k = 0; k < used; ++k) {
-                if (past[begin + k - my_end] != own(k)) {
+                if (*local[k] != own(k)) {
                     return false;
                 }
             }
             return true;
         };
-        TypingPtr const& last = chunk.last_typing;
         if (last && last->parent == typing &&
             agrees([&](std::size_t k) -> TypePtr const& { return last->at(k, chunk); })) {
             typing = last;
@@ -1074,17 +1190,22 @@ void TopologicalPath::setOuterTypes(std::vector<TypePtr> const& types, Topologic
         auto made = std::make_shared<Typing>();
         made->parent = typing;
         for (std::size_t k = 0; !own && k < chunk.elements.size(); ++k) {
-            made->types.push_back(k < used ? past[begin + k - my_end] : chunk.elements[k].outer_type);
+            made->types.push_back(k < used ? *local[k] : chunk.elements[k].outer_type);
         }
         chunk.last_typing = made;
         typing = std::move(made);
     }
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-        elements[k].outer_type = past[head_length + k - my_end];
+    // The own elements past the members listed keep their own types.
+    for (auto const& [position, type] : past_members) {
+        if (position < head_length) {
+            break;
+        }
+        elements[position - head_length].outer_type = *type;
     }
     head_types = std::move(typing);
-    // The list holds types: it must not keep them past the call.
-    past.clear();
+    // The lists hold types: they must not keep them past the call.
+    past_members.clear();
+    local.clear();
 }
 
 std::string TopologicalPath::toString() const {

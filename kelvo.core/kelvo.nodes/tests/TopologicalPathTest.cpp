@@ -676,6 +676,60 @@ TEST_F(TopologicalPathTest, EveryPrefixCountsItsMembers) {
     }
 }
 
+// The member elements of a path are listed after any other path, whatever
+// chunks the two hold in common: the list is the path's members, by
+// position, and the count of leading elements held in common is the one the
+// full listing gives.
+TEST_F(TopologicalPathTest, MembersAreListedAfterAnyPath) {
+    auto c = isLine(path({"c", "d"}));
+    std::vector<NodePtr> mixed;
+    for (int i = 0; i < 40; ++i) mixed.push_back(i % 3 == 0 ? NodePtr(b) : i % 3 == 1 ? NodePtr(T) : NodePtr(c));
+    auto long_run = TopologicalPath::makeSteps(mixed);
+    auto models_only = TopologicalPath::makeSteps(std::vector<NodePtr>(30, T));
+    auto short_models = TopologicalPath::makeSteps({T, M});
+    auto through_models = TopologicalPath::extendBySteps(route({M, a}), models_only);
+    auto through_mixed = TopologicalPath::extendBySteps(route({M, a}), long_run);
+    std::vector<TopoPathPtr> paths{
+        route({M, a, T, c, T, b}),
+        TopologicalPath::extend(through_models, b),
+        TopologicalPath::extend(through_models, c),
+        TopologicalPath::extend(TopologicalPath::extendBySteps(route({M, c}), models_only), b),
+        TopologicalPath::extend(through_mixed, c),
+        TopologicalPath::extend(TopologicalPath::fromElements(through_mixed, 23), b),
+        TopologicalPath::extendBySteps(through_models, long_run),
+        TopologicalPath::extend(TopologicalPath::extendBySteps(route({M}), short_models), b),
+        TopologicalPath::extend(TopologicalPath::prefixOf(route({M, a, T, b}), 2), c),
+        route({M}),
+    };
+    // Every path after every other one, and after none.
+    for (std::size_t first = 0; first <= paths.size(); ++first) {
+        for (std::size_t second = 0; second < paths.size(); ++second) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            TopologicalPath const* before = first < paths.size() ? paths[first].get() : nullptr;
+            std::vector<TopologicalPath::MemberAt> members;
+            std::vector<TopologicalPath::Element const*> elements;
+            if (before) {
+                before->membersFollowing(nullptr, members);
+                before->elementsInto(elements);
+            }
+            TopologicalPath const& now = *paths[second];
+            std::size_t kept = 0;
+            const std::size_t common = now.membersFollowing(before, members, &kept);
+            EXPECT_EQ(common, now.elementsFollowing(before, elements));
+            std::size_t before_common = 0;
+            while (before_common < members.size() && members[before_common].position < common) ++before_common;
+            EXPECT_EQ(kept, before_common);
+            std::vector<std::pair<std::size_t, TopologicalPath::Element const*>> expected, listed;
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                if (elements[i]->isMember()) expected.emplace_back(i, elements[i]);
+            }
+            for (auto const& member : members) listed.emplace_back(member.position, member.element);
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(listed.size(), now.getMemberCount());
+        }
+    }
+}
+
 // Paths through prefixes of one run of bases, each typed after the one
 // before with what both hold in common: a path that uses more of the run
 // than the one before takes the types it is given wherever the run holds

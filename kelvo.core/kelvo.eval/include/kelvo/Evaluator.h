@@ -83,7 +83,7 @@ private:
     // instance of its model type, owned by `owner` and named after its place;
     // empty when that type is no model.
     ObjectPtr createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
-                                  const ObjectPtr& owner);
+                                  const Kelvo::TopologicalPath::Element& element, const ObjectPtr& owner);
     // The root's type name (or the const model's) and the member names of
     // the walked elements up to `last`, dotted.
     ObjectName dottedNameUpTo(const ObjectPtr& root, std::size_t last);
@@ -95,28 +95,36 @@ private:
     void keepWalkNames(const ObjectPtr& root, std::size_t same);
     // A member on the way holds a value that has no members of its own.
     void reportValueWithoutMembers(const Kelvo::TopologicalPath::Element& element);
-    // Lists the elements of `path` in walk_elements, keeping those it holds
-    // in common with the path listed before; returns how many lead the list
-    // unchanged.
+    // Lists the member elements of `path` in walk_members, keeping those it
+    // holds in common with the path listed before; returns how many leading
+    // elements the two paths hold in common.
     std::size_t listWalkElements(Kelvo::TopologicalPath& path);
+    // How many listed members stand before element `position`.
+    std::size_t walkMembersBefore(std::size_t position) const;
+    // How many members the names of a walk's first `end` elements hold.
+    std::size_t namedMembersBefore(std::size_t end) const;
+    // The object the walk reached after element `position`, which lies in
+    // [walked_from, walked_end).
+    ObjectPtr const& walkedObjectAfter(std::size_t position) const;
     // Forgets the objects the last walks reached: a member on their way was
     // set anew.
     void forgetWalkedObjects();
-    // The elements of the path last walked, and that path, kept alive while
-    // the list points into it. Sorted paths share long beginnings: the next
-    // walk lists only the elements past those.
-    std::vector<const Kelvo::TopologicalPath::Element*> walk_elements;
+    // The member elements of the path last walked, and that path, kept alive
+    // while the list points into it. Sorted paths share long beginnings: the
+    // next walk lists only the members past those, and no type step.
+    std::vector<Kelvo::TopologicalPath::MemberAt> walk_members;
     TopoPathPtr walk_path;
     // What the last walks reached: from walked_from_object, the object before
-    // element walked_from, walked_objects[i] is the object after element i,
-    // for i up to walked_end (exclusive). A walk that starts from one of
+    // element walked_from, up to element walked_end (exclusive), by the
+    // position of each member passed, the object after it (a type step
+    // reaches the object before it). A walk that starts from one of
     // these objects goes on from the last one its elements still agree on,
     // rather than from the root: members are only ever added on the way, and
     // an assignment that sets an object member anew forgets them all.
     ObjectPtr walked_from_object;
     std::size_t walked_from = 0;
     std::size_t walked_end = 0;
-    std::vector<ObjectPtr> walked_objects;
+    std::vector<std::pair<std::size_t, ObjectPtr>> walked_objects;
     // The annotations attached in this evaluation, by object and annotation
     // line, and the objects they went to, kept so that no other object takes
     // one's address while the evaluation runs.
@@ -151,10 +159,8 @@ private:
     WalkNames* walk_named = nullptr;
     std::size_t walk_name_end = 0;
     std::size_t walk_members_named = 0;
-    // The root the current names start from, and by element of the walk
-    // list up to walk_name_end, how many members are named up to and with it.
+    // The root the current names start from.
     const Object* walk_name_root = nullptr;
-    std::vector<std::size_t> walk_named_counts;
     // Owners found above objects of long owner chains, for one evaluation:
     // an object adopted at every level of deep nesting would otherwise walk
     // the chain above it each time. Owners are only ever set while a model is

@@ -356,11 +356,33 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
 }
 
 std::size_t Evaluator::listWalkElements(Kelvo::TopologicalPath& path) {
-    const std::size_t same = path.elementsFollowing(walk_path.get(), walk_elements);
+    const std::size_t same = path.membersFollowing(walk_path.get(), walk_members);
     if (walk_path.get() != &path) {
         walk_path = path.shared_from_this();
     }
     return same;
+}
+
+std::size_t Evaluator::walkMembersBefore(std::size_t position) const {
+    // Mostly asked past the last member.
+    if (walk_members.empty() || walk_members.back().position < position) {
+        return walk_members.size();
+    }
+    return static_cast<std::size_t>(std::lower_bound(walk_members.begin(), walk_members.end(), position,
+                                                     [](Kelvo::TopologicalPath::MemberAt const& member,
+                                                        std::size_t at) { return member.position < at; }) -
+                                    walk_members.begin());
+}
+
+ObjectPtr const& Evaluator::walkedObjectAfter(std::size_t position) const {
+    // The object after the last member up to `position`: type steps reach
+    // the object they start from. Mostly asked past the last one.
+    if (walked_objects.empty() || walked_objects.back().first <= position) {
+        return walked_objects.empty() ? walked_from_object : walked_objects.back().second;
+    }
+    auto after = std::upper_bound(walked_objects.begin(), walked_objects.end(), position,
+                                  [](std::size_t at, auto const& entry) { return at < entry.first; });
+    return after == walked_objects.begin() ? walked_from_object : std::prev(after)->second;
 }
 
 void Evaluator::forgetWalkedObjects() {
@@ -380,62 +402,68 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
         target = std::move(current);
         return TargetWalk::Reached;
     }
-    // Walks do not nest: one list serves them all.
+    // Walks do not nest: one list serves them all. Only member elements
+    // move a walk; the type steps between them are not listed.
     const std::size_t same = listWalkElements(path);
     walk_types_listed = false;
     walk_type_read = false;
     keepWalkNames(root, same);
-    end = std::min(end, walk_elements.size());
+    end = std::min(end, path.size());
     // The objects reached past the elements this path shares with the last
     // one listed no longer follow from the list.
     walked_end = std::max(walked_from, std::min(walked_end, same));
+    while (!walked_objects.empty() && walked_objects.back().first >= walked_end) {
+        walked_objects.pop_back();
+    }
     const bool resumes = walked_from_object && walked_from <= begin && begin <= walked_end &&
-                         (begin == walked_from ? walked_from_object : walked_objects[begin - 1]) == current;
+                         (begin == walked_from ? walked_from_object : walkedObjectAfter(begin - 1)) == current;
     std::size_t i = begin;
     if (resumes) {
         i = std::max(begin, std::min(walked_end, end));
         if (i > begin) {
-            current = walked_objects[i - 1];
+            current = walkedObjectAfter(i - 1);
         }
     } else {
         walked_from_object = current;
         walked_from = begin;
         walked_end = begin;
+        walked_objects.clear();
     }
-    if (walked_objects.size() < walk_elements.size()) {
-        walked_objects.resize(walk_elements.size());
-    }
-    for (; i < end; ++i) {
-        const Kelvo::TopologicalPath::Element& element = *walk_elements[i];
-        if (!element.isModelOrTrait()) {
-            Any member = current->getDynamic(element.name);
-            if (member.isUndefined()) {
-                current = createMissingMember(root, path, i, current);
-                if (!current) {
-                    return TargetWalk::Unreachable;
-                }
-            } else if (!member.isObject()) {
-                // A member holding a number, a text or an array has no
-                // members of its own: the path is wrong where it runs through
-                // that member.
-                reportValueWithoutMembers(element);
-                return TargetWalk::Blocked;
-            } else {
-                current = member.asObject();
+    // Every walk that goes on past what was reached starts where it ended.
+    const bool records = i == walked_end;
+    for (std::size_t k = walkMembersBefore(i); k < walk_members.size() && walk_members[k].position < end; ++k) {
+        const std::size_t at = walk_members[k].position;
+        const Kelvo::TopologicalPath::Element& element = *walk_members[k].element;
+        Any member = current->getDynamic(element.name);
+        if (member.isUndefined()) {
+            current = createMissingMember(root, path, at, element, current);
+            if (!current) {
+                walked_end = records ? at : walked_end;
+                return TargetWalk::Unreachable;
             }
+        } else if (!member.isObject()) {
+            // A member holding a number, a text or an array has no
+            // members of its own: the path is wrong where it runs through
+            // that member.
+            walked_end = records ? at : walked_end;
+            reportValueWithoutMembers(element);
+            return TargetWalk::Blocked;
+        } else {
+            current = member.asObject();
         }
-        if (i == walked_end) {
-            walked_objects[i] = current;
-            ++walked_end;
+        if (records) {
+            walked_objects.emplace_back(at, current);
         }
+    }
+    if (records && end > walked_end) {
+        walked_end = end;
     }
     target = std::move(current);
     return TargetWalk::Reached;
 }
 
 ObjectPtr Evaluator::createMissingMember(const ObjectPtr& root, Kelvo::TopologicalPath& path, std::size_t index,
-                                         const ObjectPtr& owner) {
-    const Kelvo::TopologicalPath::Element& element = *walk_elements[index];
+                                         const Kelvo::TopologicalPath::Element& element, const ObjectPtr& owner) {
     // Walks mostly make one member, near the path's end: its type is read
     // alone; a walk that makes more lists the types from there on once (not
     // the whole path: walks resume deep down long paths).
@@ -478,8 +506,17 @@ void Evaluator::keepWalkNames(const ObjectPtr& root, std::size_t same) {
         walk_name_end = 0;
         return;
     }
-    walk_name_end = std::min(walk_name_end, same);
-    walk_members_named = walk_name_end == 0 ? 0 : walk_named_counts[walk_name_end - 1];
+    // The count of the members named stands while their elements do.
+    if (same < walk_name_end) {
+        walk_name_end = same;
+        walk_members_named = namedMembersBefore(walk_name_end);
+    }
+}
+
+std::size_t Evaluator::namedMembersBefore(std::size_t end) const {
+    // The root element is never named.
+    const std::size_t root_members = !walk_members.empty() && walk_members.front().position == 0 ? 1 : 0;
+    return end <= 1 ? 0 : walkMembersBefore(end) - root_members;
 }
 
 ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
@@ -487,10 +524,10 @@ ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
     // is kept and extended, not built again from the root for each.
     if (walk_name_end > last + 1 && walk_name_root == root.get()) {
         walk_name_end = last + 1;
-        walk_members_named = walk_named_counts[last];
+        walk_members_named = namedMembersBefore(walk_name_end);
     }
     if (walk_name_end == 0 || walk_name_root != root.get()) {
-        const Kelvo::TopologicalPath::Element& first = *walk_elements.front();
+        const Kelvo::TopologicalPath::Element& first = walk_path->elementAt(0);
         std::string root_name;
         if (isConstModel(first)) {
             root_name = first.getNameWithNamespace();
@@ -505,29 +542,23 @@ ObjectName Evaluator::dottedNameUpTo(const ObjectPtr& root, std::size_t last) {
         walk_name_root = root.get();
         walk_name_end = 1;
         walk_members_named = 0;
-        walk_named_counts.assign(1, 0);
     }
     std::vector<NamedMember>& members = walk_named->members;
-    if (walk_named_counts.size() < last + 1) {
-        walk_named_counts.resize(last + 1);
-    }
-    for (; walk_name_end <= last; ++walk_name_end) {
-        const Kelvo::TopologicalPath::Element& element = *walk_elements[walk_name_end];
-        if (element.isModelOrTrait()) {
-            walk_named_counts[walk_name_end] = walk_members_named;
-            continue;
-        }
+    for (std::size_t k = walkMembersBefore(walk_name_end); k < walk_members.size() && walk_members[k].position <= last;
+         ++k) {
+        const Kelvo::TopologicalPath::Element& element = *walk_members[k].element;
         // The members named by an earlier walk are kept as long as this walk
         // passes the same ones; from the first that differs they are replaced.
         if (walk_members_named < members.size() && members[walk_members_named].member == element.name) {
-            walk_named_counts[walk_name_end] = ++walk_members_named;
+            ++walk_members_named;
             continue;
         }
         members.resize(walk_members_named);
         ObjectName name(walk_members_named == 0 ? walk_named->root : members.back().name, element.name);
         members.push_back(NamedMember{element.name, std::move(name)});
-        walk_named_counts[walk_name_end] = ++walk_members_named;
+        ++walk_members_named;
     }
+    walk_name_end = std::max(walk_name_end, last + 1);
     return walk_members_named == 0 ? walk_named->root : members[walk_members_named - 1].name;
 }
 

@@ -96,6 +96,22 @@ public:
     // before, so that a run of paths with long common beginnings is listed
     // in time that grows with what differs.
     std::size_t elementsFollowing(TopologicalPath const* previous, std::vector<Element const*>& out) const;
+    // A member element and its position in the path.
+    struct MemberAt {
+        std::size_t position;
+        Element const* element;
+    };
+    // The member elements in order, for a list that holds those of
+    // `previous` as this call gave them, with `previous` still alive: the
+    // members both paths hold through the same shared chunks are left in
+    // place, and a run of type steps held in common with other paths (the
+    // bases of a model) is passed over without a look at its elements.
+    // Returns how many leading elements both paths hold through the same
+    // chunks, as elementsFollowing does, and sets `kept` (when given) to the
+    // number of leading entries left in place; the cost follows the members
+    // listed and the chunks that differ, not the path.
+    std::size_t membersFollowing(TopologicalPath const* previous, std::vector<MemberAt>& out,
+                                 std::size_t* kept = nullptr) const;
     // Whether the last element is the path's only member element: every
     // element before it is a type step (or the root model).
     bool onlyLastIsMember() const;
@@ -189,6 +205,9 @@ private:
     static TopologicalPath const* earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths, std::size_t length);
     // The chunk of the chain from `chunk` that holds `position`.
     static Chunk const* chunkHolding(Chunk const* chunk, std::size_t position);
+    // How many leading elements this path holds through the same shared
+    // chunks as `previous` (0 when either has none).
+    std::size_t commonChunksWith(TopologicalPath const* previous) const;
     // Sets where the chunk's chain has its last member and type step before it.
     static void indexKinds(Chunk& chunk);
     // A chunk of `held` (its own elements, or a run held in common) after
