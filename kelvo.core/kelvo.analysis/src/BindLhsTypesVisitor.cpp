@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -209,6 +210,13 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
     if (!node->isDocumentLevel() && model && !node->compactSegments().empty()) {
+        // A narrowing is checked against what the model takes over, not
+        // against a trait's further narrowing of the same member, whatever
+        // the order of the `with` lines; that narrowing meets it on its own.
+        std::optional<ModelDeclaration::WidestOfTraits> widest;
+        if (node->operatorType() == TokenType::Becomes) {
+            widest.emplace();
+        }
         if (!bindLhs(node, model, full)) {
             enclosing_full.resize(restore);
             return;
@@ -413,23 +421,34 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (ModelDeclPtr base_model = model->getExtends()) {
         found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
+    // Of the lines the traits give, the widest stands for a narrowing: it is
+    // checked against what the model takes over, not against another
+    // trait's further narrowing, whatever the order of the `with` lines
+    // (that narrowing meets the lines below it on its own); the narrowest
+    // for any other line, as a read finds it.
+    const bool from_base = found != nullptr;
+    const bool widest = node.operatorType() == TokenType::Becomes;
     for (auto const& impl : model->getTraits()) {
-        if (found) {
+        if (from_base) {
             break;
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
-            found = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
+            VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            if (found && isWrittenLineOf(*found, node)) {
+            if (in_trait && isWrittenLineOf(*in_trait, node)) {
                 ModelDeclaration::FirstLineOnly first_line;
-                found = model->lookupDeclarationFromSegments(full, first, last);
-                if (found.get() == &node || (found && isWrittenLineOf(*found, node))) {
-                    found = nullptr;
+                in_trait = model->lookupDeclarationFromSegments(full, first, last);
+                if (in_trait.get() == &node || (in_trait && isWrittenLineOf(*in_trait, node))) {
+                    in_trait = nullptr;
                 }
+            }
+            if (in_trait && (!found || (!found->isValid() && in_trait->isValid()) ||
+                             (widest ? narrowsFurther(found, in_trait) : narrowsFurther(in_trait, found)))) {
+                found = std::move(in_trait);
             }
         }
     }
@@ -669,6 +688,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
+    // A trait's narrowing meets the lines the taking model and its other
+    // traits write below the member, whatever the order of the `with` lines.
+    if (taker && !narrowingsBelowAgree(node, *taker, path, reported, true) && reported) {
+        refuse(node);
+        return false;
+    }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
@@ -737,11 +762,14 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
 }  // namespace
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
-                                               bool& reported) {
+                                               bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
     // that gives lines below the path itself refuses the narrowing.
     ModelDeclPtr own = asModel(node.getType());
-    if (!own || chain_records->leadsIntoCircle(base)) {
+    if (beside_traits && !own) {
+        return true;
+    }
+    if (!beside_traits && (!own || chain_records->leadsIntoCircle(base))) {
         return !chain_records->isExtendedSymbol(base, path);
     }
     if (!narrowing_index) {
@@ -759,7 +787,7 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     auto check = [&](ModelDeclaration& model) {
         narrowing_index->eachWithin(model, path,
                                     [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
-                                        if (below_path.empty() && below.assigned) {
+                                        if (below_path.empty() && below.assigned && !beside_traits) {
                                             assigned = true;
                                         }
                                         for (auto it = below.narrowings.rbegin();
@@ -780,9 +808,23 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                                         }
                                     });
     };
+    if (beside_traits) {
+        check(base);
+        for (auto const& impl : base.getTraits()) {
+            if (!impl || impl == current_impl || impl->isTakenByABase()) {
+                continue;
+            }
+            std::unordered_set<ModelDeclaration const*> trait_chain;
+            for (ModelDeclaration* trait = impl->getTraitModel().get();
+                 trait && !refused && trait_chain.insert(trait).second; trait = trait->getExtends().get()) {
+                check(*trait);
+            }
+        }
+    }
     // Only the models that write below the path are met, from the index of
     // the chain: a long chain is not walked for each narrowing.
-    for (ModelDeclaration* model : chain_records->writersWithin(base, path)) {
+    for (ModelDeclaration* model :
+         beside_traits ? std::vector<ModelDeclaration*>{} : chain_records->writersWithin(base, path)) {
         if (refused || assigned) {
             break;
         }

@@ -1126,6 +1126,14 @@ ModelDeclaration::FirstLineOnly::FirstLineOnly() : outer(first_line_only) { firs
 
 ModelDeclaration::FirstLineOnly::~FirstLineOnly() { first_line_only = outer; }
 
+namespace {
+thread_local bool widest_of_traits = false;
+}  // namespace
+
+ModelDeclaration::WidestOfTraits::WidestOfTraits() : outer(widest_of_traits) { widest_of_traits = true; }
+
+ModelDeclaration::WidestOfTraits::~WidestOfTraits() { widest_of_traits = outer; }
+
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
 ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
@@ -1230,6 +1238,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             break;
         }
         if (VarAssignPtr declaration = own_declaration(*model)) {
+            if (!first_line_only && !widest_of_traits) {
+                declaration = model->narrowestOfTraits(key, dots, nullptr, std::move(declaration));
+            }
             return dots == 0 || model == this || first_line_only
                        ? declaration
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
@@ -1245,6 +1256,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
                     declaration = trait->asSeenHere(std::move(declaration));
+                    if (!first_line_only) {
+                        declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));
+                    }
                     return dots == 0 || first_line_only
                                ? declaration
                                : narrowedFurtherBelow(segments, first_ix, last_ix, model, true, std::move(declaration));
@@ -1311,6 +1325,49 @@ BelowMemo::Scope::~Scope() {
 }
 }  // namespace
 
+namespace {
+// Whether `nearer` is a line whose type goes further than that of `further`.
+bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
+    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
+    TypePtr further_type = further ? further->getType() : nullptr;
+    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+           !further_type->isAssignableTo(nearer_type);
+}
+}  // namespace
+
+VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
+                                                 VarAssignPtr found) const {
+    // Only a member holding an object or an array can be narrowed further;
+    // without `found`, the first trait's line starts the search.
+    TypePtr type = found ? found->getType() : nullptr;
+    if ((found && (!type || (!type->isModelDeclaration() && !type->isArrayType()))) ||
+        traits.size() < (found_by ? std::size_t{2} : std::size_t{1})) {
+        return found;
+    }
+    for (auto const& trait : traits) {
+        if (!trait || trait.get() == found_by || trait->isTakenByABase()) {
+            continue;
+        }
+        Visited trait_chain;
+        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+             in_trait = in_trait->extends.get()) {
+            if (in_trait->new_symbols.mostDots() < dots) {
+                continue;
+            }
+            if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
+                line = trait->asSeenHere(std::move(line));
+                // A line refused in this model gives way to a kept one.
+                if (!found || (!found->isValid() && line->isValid()) ||
+                    (widest_of_traits ? narrowsFurther(found, line) && line->isValid() : narrowsFurther(line, found))) {
+                    found = std::move(line);
+                }
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix,
                                                     std::size_t last_ix, ModelDeclaration const* found_in,
                                                     bool in_trait, VarAssignPtr found) {
@@ -1332,15 +1389,24 @@ VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments,
     BelowMemo::Scope scope(outermost);
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        if (model == found_in && !in_trait) {
+        // The model's own lines, unless the path was found among them, and
+        // the lines of the traits it takes on.
+        const bool own_lines = model != found_in || in_trait;
+        const bool trait_lines = !model->traits.empty();
+        if (!own_lines && !trait_lines) {
             break;
         }
         // The longest narrowed path first: it is the nearest to the member.
         for (std::size_t end = last; end-- > first_ix;) {
-            if (model->new_symbols.mostDots() < end - first_ix) {
+            const bool own = own_lines && model->new_symbols.mostDots() >= end - first_ix;
+            if (!own && !trait_lines) {
                 continue;
             }
-            VarAssignPtr prefix = model->ownNewSymbolDeclaration(joinSegmentRange(segments, first_ix, end));
+            const std::string prefix_key = joinSegmentRange(segments, first_ix, end);
+            VarAssignPtr prefix = own ? model->ownNewSymbolDeclaration(prefix_key) : nullptr;
+            if (trait_lines && (!prefix || !widest_of_traits)) {
+                prefix = model->narrowestOfTraits(prefix_key, end - first_ix, nullptr, std::move(prefix));
+            }
             ModelDeclaration* type_model = prefix ? asModel(prefix->getType()) : nullptr;
             if (!type_model || type_model == this) {
                 continue;

@@ -173,6 +173,20 @@ public:
     private:
         bool outer;
     };
+    // While one lives on a thread, a path that several traits of one model
+    // write is found as the widest of their lines, not the narrowest: for
+    // checking a trait's line against what the model takes over, beside
+    // another trait's further narrowing.
+    class WidestOfTraits {
+    public:
+        WidestOfTraits();
+        ~WidestOfTraits();
+        WidestOfTraits(WidestOfTraits const&) = delete;
+        WidestOfTraits& operator=(WidestOfTraits const&) = delete;
+
+    private:
+        bool outer;
+    };
     // The paths recorded in this model alone, for passes that index them.
     detail::SymbolPaths<NodePtr> const& ownNewSymbols() const { return new_symbols; }
     detail::SymbolPaths<bool> const& ownExtendedSymbols() const { return extended_symbols; }
@@ -206,6 +220,12 @@ private:
     // narrows again, when that one is narrower still.
     VarAssignPtr narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix,
                                       ModelDeclaration const* found_in, bool in_trait, VarAssignPtr found);
+    // `found`, or the narrowest line of `key` (a path with `dots` dots) that
+    // a trait this model takes on, other than `found_by`, writes when it
+    // narrows `found` further: the lines a model takes on from its traits
+    // stand together, whatever the order of its `with` lines.
+    VarAssignPtr narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
+                                   VarAssignPtr found) const;
 #ifndef SWIG
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
