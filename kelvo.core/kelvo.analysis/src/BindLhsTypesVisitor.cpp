@@ -63,7 +63,47 @@ public:
         }
     }
 
+    // The trait models, by the implementation that takes them on, whose
+    // lines stand at or below `path` in the traits `taker` takes on: a model
+    // taking many traits on meets only those writing below the path.
+    template <typename Visit>
+    void eachTraitWithin(ModelDeclaration& taker, std::string const& path, Visit visit) {
+        auto [at, fresh] = traits_of_takers.try_emplace(&taker);
+        if (fresh) {
+            for (auto const& impl : taker.getTraits()) {
+                if (!impl || impl->isTakenByABase()) {
+                    continue;
+                }
+                std::unordered_set<ModelDeclaration const*> chain;
+                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
+                     trait = trait->getExtends().get()) {
+                    for (auto const& [key, below] : linesOf(*trait)) {
+                        at->second[key].emplace_back(impl.get(), trait);
+                    }
+                }
+            }
+        }
+        std::unordered_set<ModelDeclaration const*> met;
+        for (auto it = at->second.lower_bound(path); it != at->second.end(); ++it) {
+            std::string const& key = it->first;
+            if (key.compare(0, path.size(), path) != 0) {
+                break;
+            }
+            if (key.size() == path.size() || key[path.size()] == '.') {
+                for (auto const& [impl, trait] : it->second) {
+                    if (met.insert(trait).second && !visit(*impl, *trait)) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
 private:
+    std::unordered_map<ModelDeclaration const*,
+                       std::map<std::string, std::vector<std::pair<TraitImpl const*, ModelDeclaration*>>>>
+        traits_of_takers;
+
     Lines const& linesOf(ModelDeclaration& model) {
         auto [at, fresh] = models.try_emplace(&model);
         if (fresh) {
@@ -428,9 +468,20 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // for any other line, as a read finds it.
     const bool from_base = found != nullptr;
     const bool widest = node.operatorType() == TokenType::Becomes;
+    // Once a trait gives the path, the others are met only where more than
+    // one line of the model writes it.
+    std::optional<bool> written_again;
     for (auto const& impl : model->getTraits()) {
         if (from_base) {
             break;
+        }
+        if (found && found->isValid()) {
+            if (!written_again) {
+                written_again = model->writtenMoreThanOnceHere(joinRange(full, first, last));
+            }
+            if (!*written_again) {
+                break;
+            }
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
             VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
@@ -810,16 +861,12 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     };
     if (beside_traits) {
         check(base);
-        for (auto const& impl : base.getTraits()) {
-            if (!impl || impl == current_impl || impl->isTakenByABase()) {
-                continue;
+        narrowing_index->eachTraitWithin(base, path, [&](TraitImpl const& impl, ModelDeclaration& trait) {
+            if (&impl != current_impl.get()) {
+                check(trait);
             }
-            std::unordered_set<ModelDeclaration const*> trait_chain;
-            for (ModelDeclaration* trait = impl->getTraitModel().get();
-                 trait && !refused && trait_chain.insert(trait).second; trait = trait->getExtends().get()) {
-                check(*trait);
-            }
-        }
+            return !refused;
+        });
     }
     // Only the models that write below the path are met, from the index of
     // the chain: a long chain is not walked for each narrowing.

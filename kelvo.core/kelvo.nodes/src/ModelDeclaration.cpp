@@ -1238,7 +1238,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             break;
         }
         if (VarAssignPtr declaration = own_declaration(*model)) {
-            if (!first_line_only && !widest_of_traits) {
+            if (!model->traits.empty() && !first_line_only && !widest_of_traits) {
                 declaration = model->narrowestOfTraits(key, dots, nullptr, std::move(declaration));
             }
             return dots == 0 || model == this || first_line_only
@@ -1256,7 +1256,7 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
                     declaration = trait->asSeenHere(std::move(declaration));
-                    if (!first_line_only) {
+                    if (model->traits.size() > 1 && !first_line_only) {
                         declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));
                     }
                     return dots == 0 || first_line_only
@@ -1325,6 +1325,39 @@ BelowMemo::Scope::~Scope() {
 }
 }  // namespace
 
+std::unordered_map<std::string, std::size_t> const& ModelDeclaration::writersHere(LookupMemo& memo,
+                                                                                  ModelDeclaration const& model) {
+    auto [at, fresh] = memo.trait_writers.try_emplace(&model);
+    if (fresh) {
+        for (auto const& entry : model.new_symbols) {
+            ++at->second[entry.first];
+        }
+        for (auto const& trait : model.traits) {
+            if (!trait || trait->isTakenByABase()) {
+                continue;
+            }
+            Visited trait_chain;
+            for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+                 in_trait = in_trait->extends.get()) {
+                for (auto const& entry : in_trait->new_symbols) {
+                    ++at->second[entry.first];
+                }
+            }
+        }
+    }
+    return at->second;
+}
+
+bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
+    LookupMemo* memo = active_lookup_memo;
+    if (!memo) {
+        return true;
+    }
+    auto const& counts = writersHere(*memo, *this);
+    auto writers = counts.find(key);
+    return writers != counts.end() && writers->second > 1;
+}
+
 namespace {
 // Whether `nearer` is a line whose type goes further than that of `further`.
 bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
@@ -1343,6 +1376,16 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     if ((found && (!type || (!type->isModelDeclaration() && !type->isArrayType()))) ||
         traits.size() < (found_by ? std::size_t{2} : std::size_t{1})) {
         return found;
+    }
+    // Under a memo, a path that no other line of the model or its traits
+    // writes is answered without walking them: a model taking many traits
+    // on is not walked for each of its paths.
+    if (LookupMemo* memo = active_lookup_memo) {
+        auto const& counts = writersHere(*memo, *this);
+        auto writers = counts.find(key);
+        if (writers == counts.end() || writers->second < (found ? std::size_t{2} : std::size_t{1})) {
+            return found;
+        }
     }
     for (auto const& trait : traits) {
         if (!trait || trait.get() == found_by || trait->isTakenByABase()) {

@@ -142,6 +142,10 @@ public:
         std::unordered_map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr, KeyHash> found;
         // mostDotsInReach by model: a key with more dots is never built.
         std::unordered_map<ModelDeclaration const*, std::size_t> reach;
+        // By model, how many of its own lines and the traits it takes on
+        // write each path: where one alone writes it, no trait's line
+        // narrows it further.
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, std::size_t>> trait_writers;
         // The own members of a model with many, by name: the first member
         // declared with a type under each single name, and the first method.
         struct OwnMembers {
@@ -173,6 +177,9 @@ public:
     private:
         bool outer;
     };
+    // Whether more than one of this model's own lines and the traits it
+    // takes on write `key` (a dotted path); true where that is not known.
+    bool writtenMoreThanOnceHere(std::string const& key);
     // While one lives on a thread, a path that several traits of one model
     // write is found as the widest of their lines, not the narrowest: for
     // checking a trait's line against what the model takes over, beside
@@ -227,6 +234,10 @@ private:
     VarAssignPtr narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
                                    VarAssignPtr found) const;
 #ifndef SWIG
+    // How many of the model's own lines and the traits it takes on write
+    // each path, counted once for each memo.
+    static std::unordered_map<std::string, std::size_t> const& writersHere(LookupMemo& memo,
+                                                                           ModelDeclaration const& model);
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
     // lookupDeclaration of a trait model, with the memo's answers.
