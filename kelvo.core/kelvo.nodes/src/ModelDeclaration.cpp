@@ -1325,12 +1325,12 @@ BelowMemo::Scope::~Scope() {
 }
 }  // namespace
 
-std::unordered_map<std::string, std::size_t> const& ModelDeclaration::writersHere(LookupMemo& memo,
-                                                                                  ModelDeclaration const& model) {
+std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& ModelDeclaration::writersHere(
+    LookupMemo& memo, ModelDeclaration const& model) {
     auto [at, fresh] = memo.trait_writers.try_emplace(&model);
     if (fresh) {
         for (auto const& entry : model.new_symbols) {
-            ++at->second[entry.first];
+            ++at->second[entry.first].count;
         }
         for (auto const& trait : model.traits) {
             if (!trait || trait->isTakenByABase()) {
@@ -1340,7 +1340,11 @@ std::unordered_map<std::string, std::size_t> const& ModelDeclaration::writersHer
             for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
                  in_trait = in_trait->extends.get()) {
                 for (auto const& entry : in_trait->new_symbols) {
-                    ++at->second[entry.first];
+                    LookupMemo::Writers& writers = at->second[entry.first];
+                    if (writers.traits.empty() || writers.traits.back().first != trait.get()) {
+                        ++writers.count;
+                        writers.traits.emplace_back(trait.get(), in_trait);
+                    }
                 }
             }
         }
@@ -1355,7 +1359,7 @@ bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
     }
     auto const& counts = writersHere(*memo, *this);
     auto writers = counts.find(key);
-    return writers != counts.end() && writers->second > 1;
+    return writers != counts.end() && writers->second.count > 1;
 }
 
 namespace {
@@ -1380,12 +1384,28 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     // Under a memo, a path that no other line of the model or its traits
     // writes is answered without walking them: a model taking many traits
     // on is not walked for each of its paths.
+    auto take = [&](TraitImpl const& trait, VarAssignPtr line) {
+        line = trait.asSeenHere(std::move(line));
+        // A line refused in this model gives way to a kept one.
+        if (!found || (!found->isValid() && line->isValid()) ||
+            (widest_of_traits ? narrowsFurther(found, line) && line->isValid() : narrowsFurther(line, found))) {
+            found = std::move(line);
+        }
+    };
     if (LookupMemo* memo = active_lookup_memo) {
         auto const& counts = writersHere(*memo, *this);
         auto writers = counts.find(key);
-        if (writers == counts.end() || writers->second < (found ? std::size_t{2} : std::size_t{1})) {
+        if (writers == counts.end() || writers->second.count < (found ? std::size_t{2} : std::size_t{1})) {
             return found;
         }
+        for (auto const& [trait, in_trait] : writers->second.traits) {
+            if (trait != found_by) {
+                if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
+                    take(*trait, std::move(line));
+                }
+            }
+        }
+        return found;
     }
     for (auto const& trait : traits) {
         if (!trait || trait.get() == found_by || trait->isTakenByABase()) {
@@ -1398,12 +1418,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
                 continue;
             }
             if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
-                line = trait->asSeenHere(std::move(line));
-                // A line refused in this model gives way to a kept one.
-                if (!found || (!found->isValid() && line->isValid()) ||
-                    (widest_of_traits ? narrowsFurther(found, line) && line->isValid() : narrowsFurther(line, found))) {
-                    found = std::move(line);
-                }
+                take(*trait, std::move(line));
                 break;
             }
         }

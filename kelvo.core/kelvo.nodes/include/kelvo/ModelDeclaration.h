@@ -145,7 +145,13 @@ public:
         // By model, how many of its own lines and the traits it takes on
         // write each path: where one alone writes it, no trait's line
         // narrows it further.
-        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, std::size_t>> trait_writers;
+        struct Writers {
+            std::size_t count = 0;
+            // The traits writing the path, by the implementation taking
+            // each on, nearest first along each trait's chain.
+            std::vector<std::pair<TraitImpl const*, ModelDeclaration*>> traits;
+        };
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, Writers>> trait_writers;
         // The own members of a model with many, by name: the first member
         // declared with a type under each single name, and the first method.
         struct OwnMembers {
@@ -236,8 +242,8 @@ private:
 #ifndef SWIG
     // How many of the model's own lines and the traits it takes on write
     // each path, counted once for each memo.
-    static std::unordered_map<std::string, std::size_t> const& writersHere(LookupMemo& memo,
-                                                                           ModelDeclaration const& model);
+    static std::unordered_map<std::string, LookupMemo::Writers> const& writersHere(LookupMemo& memo,
+                                                                                   ModelDeclaration const& model);
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
     // lookupDeclaration of a trait model, with the memo's answers.
