@@ -2079,10 +2079,11 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
             continue;
         }
         SymbolTreeNode* node = branchOrCreate(*member);
-        // Of the lines of one symbol that agree, the narrowest gives its
-        // type, whichever comes first (a model's traits come in the order of
+        // Of the lines of one symbol that agree, the narrowing that goes
+        // furthest gives its type, whichever comes first (a model's traits come in the order of
         // its `with` lines).
-        if (member->hasDeclaredType() && (!node->declaration || narrowsFurther(*member, *node->declaration))) {
+        if (member->hasDeclaredType() && (!node->declaration || (member->operatorType() == TokenType::Becomes &&
+                                                                 narrowsFurther(*member, *node->declaration)))) {
             node->declaration = member;
         }
         // A line without annotations and nested lines adds nothing below it:

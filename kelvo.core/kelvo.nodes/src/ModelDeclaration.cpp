@@ -1370,6 +1370,25 @@ bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
     return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
 }
+
+// Whether `line`, a trait's line of a path, stands in place of `found`: a
+// line refused in this model gives way to a kept one; for a read the
+// narrowing that goes furthest stands, for checking a line the narrowest
+// declaration, before any narrowing.
+bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first) {
+    if (!found || (!found->isValid() && line->isValid())) {
+        return true;
+    }
+    if (!line->isValid()) {
+        return false;
+    }
+    const bool line_narrows = line->operatorType() == TokenType::Becomes;
+    const bool found_narrows = found->operatorType() == TokenType::Becomes;
+    if (declarations_first) {
+        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+    }
+    return line_narrows && narrowsFurther(line, found);
+}
 }  // namespace
 
 VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
@@ -1386,9 +1405,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     // on is not walked for each of its paths.
     auto take = [&](TraitImpl const& trait, VarAssignPtr line) {
         line = trait.asSeenHere(std::move(line));
-        // A line refused in this model gives way to a kept one.
-        if (!found || (!found->isValid() && line->isValid()) ||
-            (widest_of_traits ? narrowsFurther(found, line) && line->isValid() : narrowsFurther(line, found))) {
+        if (takesOver(line, found, widest_of_traits)) {
             found = std::move(line);
         }
     };
