@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,7 +63,47 @@ public:
         }
     }
 
+    // The trait models, by the implementation that takes them on, whose
+    // lines stand at or below `path` in the traits `taker` takes on: a model
+    // taking many traits on meets only those writing below the path.
+    template <typename Visit>
+    void eachTraitWithin(ModelDeclaration& taker, std::string const& path, Visit visit) {
+        auto [at, fresh] = traits_of_takers.try_emplace(&taker);
+        if (fresh) {
+            for (auto const& impl : taker.getTraits()) {
+                if (!impl || impl->isTakenByABase()) {
+                    continue;
+                }
+                std::unordered_set<ModelDeclaration const*> chain;
+                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
+                     trait = trait->getExtends().get()) {
+                    for (auto const& [key, below] : linesOf(*trait)) {
+                        at->second[key].emplace_back(impl.get(), trait);
+                    }
+                }
+            }
+        }
+        std::unordered_set<ModelDeclaration const*> met;
+        for (auto it = at->second.lower_bound(path); it != at->second.end(); ++it) {
+            std::string const& key = it->first;
+            if (key.compare(0, path.size(), path) != 0) {
+                break;
+            }
+            if (key.size() == path.size() || key[path.size()] == '.') {
+                for (auto const& [impl, trait] : it->second) {
+                    if (met.insert(trait).second && !visit(*impl, *trait)) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
 private:
+    std::unordered_map<ModelDeclaration const*,
+                       std::map<std::string, std::vector<std::pair<TraitImpl const*, ModelDeclaration*>>>>
+        traits_of_takers;
+
     Lines const& linesOf(ModelDeclaration& model) {
         auto [at, fresh] = models.try_emplace(&model);
         if (fresh) {
@@ -209,6 +250,13 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
     if (!node->isDocumentLevel() && model && !node->compactSegments().empty()) {
+        // A narrowing is checked against what the model takes over, not
+        // against a trait's further narrowing of the same member, whatever
+        // the order of the `with` lines; that narrowing meets it on its own.
+        std::optional<ModelDeclaration::WidestOfTraits> widest;
+        if (node->operatorType() == TokenType::Becomes) {
+            widest.emplace();
+        }
         if (!bindLhs(node, model, full)) {
             enclosing_full.resize(restore);
             return;
@@ -252,6 +300,31 @@ bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
     TypePtr further_type = further ? further->getType() : nullptr;
     return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line`, a trait's line of a path, stands in place of `found`: a
+// line refused in this model gives way to a kept one; for a narrowing the
+// narrowest declaration stands, before any other trait's narrowing; for any
+// other line the narrowing that goes furthest.
+// A line of the model itself counts as a declaration: it is what the model
+// takes over.
+bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first,
+               ModelDeclaration const& model) {
+    if (!found || (!found->isValid() && line->isValid())) {
+        return true;
+    }
+    if (!line->isValid()) {
+        return false;
+    }
+    auto narrows = [&model](VarAssignment& at) {
+        return at.operatorType() == TokenType::Becomes && at.getOwningModel().get() != &model;
+    };
+    const bool line_narrows = narrows(*line);
+    const bool found_narrows = narrows(*found);
+    if (declarations_first) {
+        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+    }
+    return line_narrows && narrowsFurther(line, found);
 }
 }  // namespace
 
@@ -413,23 +486,44 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (ModelDeclPtr base_model = model->getExtends()) {
         found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
+    // Of the lines the traits give, the widest stands for a narrowing: it is
+    // checked against what the model takes over, not against another
+    // trait's further narrowing, whatever the order of the `with` lines
+    // (that narrowing meets the lines below it on its own); the narrowest
+    // for any other line, as a read finds it.
+    const bool from_base = found != nullptr;
+    const bool widest = node.operatorType() == TokenType::Becomes;
+    // Once a trait gives the path, the others are met only where more than
+    // one line of the model writes it.
+    std::optional<bool> written_again;
     for (auto const& impl : model->getTraits()) {
-        if (found) {
+        if (from_base) {
             break;
         }
+        if (found && found->isValid()) {
+            if (!written_again) {
+                written_again = model->writtenMoreThanOnceHere(joinRange(full, first, last));
+            }
+            if (!*written_again) {
+                break;
+            }
+        }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
-            found = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
+            VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            if (found && isWrittenLineOf(*found, node)) {
+            if (in_trait && isWrittenLineOf(*in_trait, node)) {
                 ModelDeclaration::FirstLineOnly first_line;
-                found = model->lookupDeclarationFromSegments(full, first, last);
-                if (found.get() == &node || (found && isWrittenLineOf(*found, node))) {
-                    found = nullptr;
+                in_trait = model->lookupDeclarationFromSegments(full, first, last);
+                if (in_trait.get() == &node || (in_trait && isWrittenLineOf(*in_trait, node))) {
+                    in_trait = nullptr;
                 }
+            }
+            if (in_trait && takesOver(in_trait, found, widest, *model)) {
+                found = std::move(in_trait);
             }
         }
     }
@@ -674,6 +768,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
+    // A trait's narrowing meets the lines the taking model and its other
+    // traits write below the member, whatever the order of the `with` lines.
+    if (taker && !narrowingsBelowAgree(node, *taker, path, reported, true) && reported) {
+        refuse(node);
+        return false;
+    }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
@@ -746,11 +846,14 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
 }  // namespace
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
-                                               bool& reported) {
+                                               bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
     // that gives lines below the path itself refuses the narrowing.
     ModelDeclPtr own = asModel(node.getType());
-    if (!own || chain_records->leadsIntoCircle(base)) {
+    if (beside_traits && !own) {
+        return true;
+    }
+    if (!beside_traits && (!own || chain_records->leadsIntoCircle(base))) {
         return !chain_records->isExtendedSymbol(base, path);
     }
     if (!narrowing_index) {
@@ -768,7 +871,7 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     auto check = [&](ModelDeclaration& model) {
         narrowing_index->eachWithin(model, path,
                                     [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
-                                        if (below_path.empty() && below.assigned) {
+                                        if (below_path.empty() && below.assigned && !beside_traits) {
                                             assigned = true;
                                         }
                                         for (auto it = below.narrowings.rbegin();
@@ -789,9 +892,19 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                                         }
                                     });
     };
+    if (beside_traits) {
+        check(base);
+        narrowing_index->eachTraitWithin(base, path, [&](TraitImpl const& impl, ModelDeclaration& trait) {
+            if (&impl != current_impl.get()) {
+                check(trait);
+            }
+            return !refused;
+        });
+    }
     // Only the models that write below the path are met, from the index of
     // the chain: a long chain is not walked for each narrowing.
-    for (ModelDeclaration* model : chain_records->writersWithin(base, path)) {
+    for (ModelDeclaration* model :
+         beside_traits ? std::vector<ModelDeclaration*>{} : chain_records->writersWithin(base, path)) {
         if (refused || assigned) {
             break;
         }

@@ -371,6 +371,15 @@ ModelDeclPtr grownModelOf(VarAssignment& declaration) {
     return model;
 }
 
+// Whether `nearer` gives its symbol a type that goes further than the type
+// `further` gives it.
+bool narrowsFurther(VarAssignment& nearer, VarAssignment& further) {
+    TypePtr nearer_type = nearer.getType();
+    TypePtr further_type = further.getType();
+    return nearer_type && further_type && nearer_type != further_type && nearer_type->isAssignableTo(further_type) &&
+           !further_type->isAssignableTo(nearer_type);
+}
+
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -2083,7 +2092,11 @@ void SymbolTreeNode::grow_branches_from_members(TopoPathPtr const& path, std::ve
             continue;
         }
         SymbolTreeNode* node = branchOrCreate(*member);
-        if (member->hasDeclaredType() && !node->declaration) {
+        // Of the lines of one symbol that agree, the narrowing that goes
+        // furthest gives its type, whichever comes first (a model's traits come in the order of
+        // its `with` lines).
+        if (member->hasDeclaredType() && (!node->declaration || (member->operatorType() == TokenType::Becomes &&
+                                                                 narrowsFurther(*member, *node->declaration)))) {
             node->declaration = member;
         }
         // A line without annotations and nested lines adds nothing below it:

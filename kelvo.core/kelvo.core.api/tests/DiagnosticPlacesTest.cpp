@@ -1880,6 +1880,209 @@ TEST(DiagnosticPlaces, DisagreeingNarrowingNamesThePathBelowAndBothTypes) {
     }
 }
 
+// Narrowings a model takes on from several traits, or from its own lines and
+// a trait, stand together whatever the order of its `with` lines: the
+// narrowest agreeing type is what reads and value lines below find, and a
+// holder's narrowing that does not agree with a narrowing below it is one
+// error at that holder's narrowing, the same in every order.
+TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWithLines) {
+    const char* const layered =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
+        "M:\n    b is L0\nM2 is M:\n    b becomes L1\nM3 is M:\n    b becomes L2\nMx is M:\n    b becomes Lx\n"
+        "A:\n    bs is L0[]: []\nA3 is A:\n    bs becomes L2[]\nAx is A:\n    bs becomes Lx[]\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const char* const car_on_lib =
+        "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    // T narrows below the member, U the member itself; V declares it.
+    const char* const dotted = "trait T:\n    a is M\n    a.b becomes L1\n";
+    const char* const in_block = "trait T:\n    a is M:\n        b becomes L1\n";
+    const char* const below_only = "trait T:\n    a.b becomes L1\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        // The `with` lines of the model, taken in every order, and its text
+        // with `{}` where they stand.
+        std::vector<const char*> withs;
+        const char* car;
+        const char* model;
+        std::vector<std::pair<const char*, const char*>> values;
+        // The error, if any: code, file, line, column and text.
+        std::vector<std::tuple<error_code_t, const char*, line_t, col_t, const char*>> errors;
+    };
+    const Case cases[] = {
+        {"ReadBelow",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.v", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"ValueBelow",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n{}    a.b.v: 6\n    q is Int: a.b.v\n",
+         "D",
+         {{"q", "6"}, {"a.b.v", "6"}, {"a.b.z", "0"}},
+         {}},
+        {"NarrowingInTheTraitsBlock",
+         {{"Car/t.kelvo", in_block}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}},
+         {}},
+        {"MemberDeclaredInTheModel",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"NarrowingBelowInTheModel",
+         {{"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"U"},
+         "D:\n    a is M\n{}    a.b becomes L1\n    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}},
+         {}},
+        {"ThreeTraits",
+         {{"Car/t.kelvo", below_only},
+          {"Car/u.kelvo", "trait U:\n    a becomes M3\n"},
+          {"Car/v.kelvo", "trait V:\n    a is M\n"}},
+         {"T", "U", "V"},
+         "D:\n{}    a.b.v: 6\n",
+         "D",
+         {{"a.b.v", "6"}, {"a.b.w", "1"}},
+         {}},
+        {"ReadThroughAHolder",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n{}X:\n    h is D\n    q is Int: h.a.b.v\n",
+         "X",
+         {{"q", "2"}, {"h.a.b.v", "2"}},
+         {}},
+        {"ValueBelowReadThroughAHolder",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "D:\n{}    a.b.v: 6\nX:\n    h is D\n    q is Int: h.a.b.v\n",
+         "X",
+         {{"q", "6"}, {"h.a.b.v", "6"}},
+         {}},
+        {"BaseTakingOneTraitAndTheDerivedModelTheOther",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"U"},
+         "B:\n    with T\nD is B:\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"TraitOfADependency",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/layered.kelvo", layered},
+          {"Lib/t.kelvo", "trait T:\n    a is M\n    a.b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Lib.M3\n"}},
+         {"Lib.T", "U"},
+         "D:\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}},
+         {}},
+        {"Arrays",
+         {{"Car/t.kelvo", "trait T:\n    a is A\n    a.bs becomes L1[]\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes A3\n"}},
+         {"T", "U"},
+         "D:\n{}    q is L2[]: a.bs\n",
+         "D",
+         {},
+         {}},
+        {"Disagreement",
+         {{"Car/t.kelvo", dotted}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementInTheTraitsBlock",
+         {{"Car/t.kelvo", in_block}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInTheModel",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithANarrowingInTheModel",
+         {{"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"U"},
+         "D:\n    a is M\n{}    a.b becomes L1\n",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"HolderNarrowingWiderThanTheNarrowingBelow",
+         {{"Car/t.kelvo", "trait T:\n    a is M\n    a.b becomes L2\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes M2\n"}},
+         {"T", "U"},
+         "D:\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L2 but Car.M2 gives it type Car.L1"}}},
+        {"DisagreementOfThreeTraits",
+         {{"Car/t.kelvo", below_only},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"},
+          {"Car/v.kelvo", "trait V:\n    a is M\n"}},
+         {"T", "U", "V"},
+         "D:\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementOfArrays",
+         {{"Car/t.kelvo", "trait T:\n    a is A\n    a.bs becomes L1[]\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Ax\n"}},
+         {"T", "U"},
+         "D:\n{}",
+         "D",
+         {},
+         {{20005, "Car/u.kelvo", 2, 15, "a.bs becomes Car.L1[] but Car.Ax gives it type Car.Lx[]"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> order(c.withs.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        do {
+            std::string withs;
+            for (std::size_t i : order) withs += std::string("    with ") + c.withs[i] + "\n";
+            std::string car = c.car;
+            car.replace(car.find("{}"), 2, withs);
+            SCOPED_TRACE(std::string(c.name) + ":\n" + car);
+            ScratchDir dir;
+            dir.write("Car/config.kelvo", car_config);
+            dir.write("Car/layered.kelvo", layered);
+            for (const auto& [file, text] : c.files) {
+                dir.write(file, text);
+            }
+            dir.write("Car/car.kelvo", car);
+            KelvoContext context({dir.root.string()});
+            auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
+            std::vector<ErrorAt> expected;
+            for (const auto& [code, file, line, column, text] : c.errors) {
+                expected.push_back({code, line, column, (dir.root / file).string()});
+            }
+            ASSERT_EQ(errorsOf(context.getErrors()), expected);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<4>(c.errors[i]));
+            }
+            ASSERT_TRUE(root);
+            for (const auto& [path, value] : c.values) {
+                EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
 // After an unclosed triple-quoted text, a model that sets a member it never
 // declared (plainly, through a nested block or a dotted line, in a model or
 // a const, first after the text or later) is read like the others: the text

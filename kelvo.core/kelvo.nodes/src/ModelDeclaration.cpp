@@ -1195,6 +1195,14 @@ ModelDeclaration::FirstLineOnly::FirstLineOnly() : outer(first_line_only) { firs
 
 ModelDeclaration::FirstLineOnly::~FirstLineOnly() { first_line_only = outer; }
 
+namespace {
+thread_local bool widest_of_traits = false;
+}  // namespace
+
+ModelDeclaration::WidestOfTraits::WidestOfTraits() : outer(widest_of_traits) { widest_of_traits = true; }
+
+ModelDeclaration::WidestOfTraits::~WidestOfTraits() { widest_of_traits = outer; }
+
 ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_lookup_memo = this; }
 
 ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
@@ -1308,6 +1316,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
             break;
         }
         if (VarAssignPtr declaration = own_declaration(*model)) {
+            if (!model->traits.empty() && !first_line_only && !widest_of_traits) {
+                declaration = model->narrowestOfTraits(key, dots, nullptr, std::move(declaration));
+            }
             return dots == 0 || model == this || first_line_only
                        ? declaration
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
@@ -1323,6 +1334,9 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 }
                 if (VarAssignPtr declaration = own_declaration(*in_trait)) {
                     declaration = trait->asSeenHere(std::move(declaration));
+                    if (model->traits.size() > 1 && !first_line_only) {
+                        declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));
+                    }
                     return dots == 0 || first_line_only
                                ? declaration
                                : narrowedFurtherBelow(segments, first_ix, last_ix, model, true, std::move(declaration));
@@ -1389,6 +1403,124 @@ BelowMemo::Scope::~Scope() {
 }
 }  // namespace
 
+std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& ModelDeclaration::writersHere(
+    LookupMemo& memo, ModelDeclaration const& model) {
+    auto [at, fresh] = memo.trait_writers.try_emplace(&model);
+    if (fresh) {
+        for (auto const& entry : model.new_symbols) {
+            ++at->second[entry.first].count;
+        }
+        for (auto const& trait : model.traits) {
+            if (!trait || trait->isTakenByABase()) {
+                continue;
+            }
+            Visited trait_chain;
+            for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+                 in_trait = in_trait->extends.get()) {
+                for (auto const& entry : in_trait->new_symbols) {
+                    LookupMemo::Writers& writers = at->second[entry.first];
+                    if (writers.traits.empty() || writers.traits.back().first != trait.get()) {
+                        ++writers.count;
+                        writers.traits.emplace_back(trait.get(), in_trait);
+                    }
+                }
+            }
+        }
+    }
+    return at->second;
+}
+
+bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
+    LookupMemo* memo = active_lookup_memo;
+    if (!memo) {
+        return true;
+    }
+    auto const& counts = writersHere(*memo, *this);
+    auto writers = counts.find(key);
+    return writers != counts.end() && writers->second.count > 1;
+}
+
+namespace {
+// Whether `nearer` is a line whose type goes further than that of `further`.
+bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
+    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
+    TypePtr further_type = further ? further->getType() : nullptr;
+    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+           !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line`, a trait's line of a path, stands in place of `found`: a
+// line refused in this model gives way to a kept one; for a read the
+// narrowing that goes furthest stands, for checking a line the narrowest
+// declaration, before any narrowing.
+bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first) {
+    if (!found || (!found->isValid() && line->isValid())) {
+        return true;
+    }
+    if (!line->isValid()) {
+        return false;
+    }
+    const bool line_narrows = line->operatorType() == TokenType::Becomes;
+    const bool found_narrows = found->operatorType() == TokenType::Becomes;
+    if (declarations_first) {
+        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+    }
+    return line_narrows && narrowsFurther(line, found);
+}
+}  // namespace
+
+VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
+                                                 VarAssignPtr found) const {
+    // Only a member holding an object or an array can be narrowed further;
+    // without `found`, the first trait's line starts the search.
+    TypePtr type = found ? found->getType() : nullptr;
+    if ((found && (!type || (!type->isModelDeclaration() && !type->isArrayType()))) ||
+        traits.size() < (found_by ? std::size_t{2} : std::size_t{1})) {
+        return found;
+    }
+    // Under a memo, a path that no other line of the model or its traits
+    // writes is answered without walking them: a model taking many traits
+    // on is not walked for each of its paths.
+    auto take = [&](TraitImpl const& trait, VarAssignPtr line) {
+        line = trait.asSeenHere(std::move(line));
+        if (takesOver(line, found, widest_of_traits)) {
+            found = std::move(line);
+        }
+    };
+    if (LookupMemo* memo = active_lookup_memo) {
+        auto const& counts = writersHere(*memo, *this);
+        auto writers = counts.find(key);
+        if (writers == counts.end() || writers->second.count < (found ? std::size_t{2} : std::size_t{1})) {
+            return found;
+        }
+        for (auto const& [trait, in_trait] : writers->second.traits) {
+            if (trait != found_by) {
+                if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
+                    take(*trait, std::move(line));
+                }
+            }
+        }
+        return found;
+    }
+    for (auto const& trait : traits) {
+        if (!trait || trait.get() == found_by || trait->isTakenByABase()) {
+            continue;
+        }
+        Visited trait_chain;
+        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+             in_trait = in_trait->extends.get()) {
+            if (in_trait->new_symbols.mostDots() < dots) {
+                continue;
+            }
+            if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
+                take(*trait, std::move(line));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix,
                                                     std::size_t last_ix, ModelDeclaration const* found_in,
                                                     bool in_trait, VarAssignPtr found) {
@@ -1410,15 +1542,24 @@ VarAssignPtr ModelDeclaration::narrowedFurtherBelow(TokenVector const& segments,
     BelowMemo::Scope scope(outermost);
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
-        if (model == found_in && !in_trait) {
+        // The model's own lines, unless the path was found among them, and
+        // the lines of the traits it takes on.
+        const bool own_lines = model != found_in || in_trait;
+        const bool trait_lines = !model->traits.empty();
+        if (!own_lines && !trait_lines) {
             break;
         }
         // The longest narrowed path first: it is the nearest to the member.
         for (std::size_t end = last; end-- > first_ix;) {
-            if (model->new_symbols.mostDots() < end - first_ix) {
+            const bool own = own_lines && model->new_symbols.mostDots() >= end - first_ix;
+            if (!own && !trait_lines) {
                 continue;
             }
-            VarAssignPtr prefix = model->ownNewSymbolDeclaration(joinSegmentRange(segments, first_ix, end));
+            const std::string prefix_key = joinSegmentRange(segments, first_ix, end);
+            VarAssignPtr prefix = own ? model->ownNewSymbolDeclaration(prefix_key) : nullptr;
+            if (trait_lines && (!prefix || !widest_of_traits)) {
+                prefix = model->narrowestOfTraits(prefix_key, end - first_ix, nullptr, std::move(prefix));
+            }
             ModelDeclaration* type_model = prefix ? asModel(prefix->getType()) : nullptr;
             if (!type_model || type_model == this) {
                 continue;

@@ -91,7 +91,11 @@ private:
     // of those narrowings, its own member of that name being of the narrowed
     // type or a narrower one. A disagreement is reported, naming the member
     // and both types; false when the base models assign below the path.
-    bool narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path, bool& reported);
+    // With `beside_traits`, `base` is the model taking on the trait whose
+    // line `node` is a copy of: its own lines and those of its other traits
+    // are met, and values they give below the path refuse nothing.
+    bool narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path, bool& reported,
+                              bool beside_traits = false);
     // The model of the member that holds the one a `becomes` line narrows,
     // when the line names it through a holder; null otherwise.
     static ModelDeclPtr holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);

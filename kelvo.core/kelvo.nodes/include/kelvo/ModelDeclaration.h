@@ -142,6 +142,16 @@ public:
         std::unordered_map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr, KeyHash> found;
         // mostDotsInReach by model: a key with more dots is never built.
         std::unordered_map<ModelDeclaration const*, std::size_t> reach;
+        // By model, how many of its own lines and the traits it takes on
+        // write each path: where one alone writes it, no trait's line
+        // narrows it further.
+        struct Writers {
+            std::size_t count = 0;
+            // The traits writing the path, by the implementation taking
+            // each on, nearest first along each trait's chain.
+            std::vector<std::pair<TraitImpl const*, ModelDeclaration*>> traits;
+        };
+        std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, Writers>> trait_writers;
         // The own members of a model with many, by name: the first member
         // declared with a type under each single name, and the first method.
         struct OwnMembers {
@@ -169,6 +179,23 @@ public:
         ~FirstLineOnly();
         FirstLineOnly(FirstLineOnly const&) = delete;
         FirstLineOnly& operator=(FirstLineOnly const&) = delete;
+
+    private:
+        bool outer;
+    };
+    // Whether more than one of this model's own lines and the traits it
+    // takes on write `key` (a dotted path); true where that is not known.
+    bool writtenMoreThanOnceHere(std::string const& key);
+    // While one lives on a thread, a path that several traits of one model
+    // write is found as the widest of their lines, not the narrowest: for
+    // checking a trait's line against what the model takes over, beside
+    // another trait's further narrowing.
+    class WidestOfTraits {
+    public:
+        WidestOfTraits();
+        ~WidestOfTraits();
+        WidestOfTraits(WidestOfTraits const&) = delete;
+        WidestOfTraits& operator=(WidestOfTraits const&) = delete;
 
     private:
         bool outer;
@@ -206,7 +233,17 @@ private:
     // narrows again, when that one is narrower still.
     VarAssignPtr narrowedFurtherBelow(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix,
                                       ModelDeclaration const* found_in, bool in_trait, VarAssignPtr found);
+    // `found`, or the narrowest line of `key` (a path with `dots` dots) that
+    // a trait this model takes on, other than `found_by`, writes when it
+    // narrows `found` further: the lines a model takes on from its traits
+    // stand together, whatever the order of its `with` lines.
+    VarAssignPtr narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
+                                   VarAssignPtr found) const;
 #ifndef SWIG
+    // How many of the model's own lines and the traits it takes on write
+    // each path, counted once for each memo.
+    static std::unordered_map<std::string, LookupMemo::Writers> const& writersHere(LookupMemo& memo,
+                                                                                   ModelDeclaration const& model);
     // lookupDeclarationFromSegments along the chain, with the memo's answers.
     VarAssignPtr lookupDeclarationMemoized(LookupMemo& memo, std::string key);
     // This model's own declaration of `key`, else the first of its traits'
