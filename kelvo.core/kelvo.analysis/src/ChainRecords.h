@@ -95,7 +95,10 @@ public:
     // Whether a base model of `model` (not `model` itself) takes on `trait`.
     bool baseTakesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
         ModelDeclaration* base = model.getExtends().get();
-        if (!base || base == &model) {
+        // Bases that run in a circle come before no model: every taking on
+        // the circle stands (and the circle is reported on its own), else
+        // a trait taken on the circle would stand nowhere.
+        if (!base || base == &model || leadsIntoCircle(model)) {
             return false;
         }
         Entry const& entry = entryOf(base);

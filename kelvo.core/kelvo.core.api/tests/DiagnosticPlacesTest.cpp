@@ -1779,6 +1779,25 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          "D",
          {{"a.b.w", "4"}, {"a.b.z", "0"}},
          {}},
+        // Taken again, the trait still comes before the base's own body
+        // when a method is looked up from the derived model: the call takes
+        // the trait's method, not the base's of another signature.
+        {"TraitTakenAgainComesBeforeTheBasesOwnMethod",
+         {{"Car/car.kelvo",
+           "trait T0:\n    fn f0() -> Real\n    tv0 is Real: 0\nL5:\n    with T0\n    fn f0(x: Real) -> Real\n"
+           "L8 is L5:\n    with T0\nMain:\n    h is L8\n    r is Real: h.f0()\n"}},
+         "Main",
+         {{"h.tv0", "0"}},
+         {{30006, 11, 18, "Car/car.kelvo"}}},
+        // On a circle of bases no model comes first: a trait taken there
+        // keeps its members in every holder, beside the circle's error.
+        {"TraitTakenOnACircleOfBases",
+         {{"Car/car.kelvo",
+           "trait Tc:\n    tc is Real: 0\nCa is Cb:\n    with Tc\nCb is Ca:\n    cv is Real: 1\nMain:\n"
+           "    h is Cb\n    g is Ca\n"}},
+         "Main",
+         {{"g.tc", "0"}, {"g.cv", "1"}},
+         {{30004, 8, 5, "Car/car.kelvo"}, {30004, 9, 5, "Car/car.kelvo"}}},
         {"TraitTakenAgainWithADisagreeingNarrowing",
          {{"Car/trait.kelvo", trait_base}, {"Car/car.kelvo", "D is B:\n    with T\n    a becomes Mx\n"}},
          "D",

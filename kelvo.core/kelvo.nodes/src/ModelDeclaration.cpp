@@ -72,8 +72,11 @@ Answer chainSearchKept(ModelDeclaration* start, Kept& kept, Key const& key, Own 
         }
         ++walked;
         answer = own(*model);
+        // A trait a base takes on again is searched where the walk meets it
+        // first: the derived model's taking comes before the base's own
+        // methods, as its body does.
         for (auto at = model->getTraits().begin(); !answer && !cyclic && at != model->getTraits().end(); ++at) {
-            if (ModelDeclPtr trait_model = *at && !(*at)->isTakenByABase() ? (*at)->getTraitModel() : nullptr) {
+            if (ModelDeclPtr trait_model = *at ? (*at)->getTraitModel() : nullptr) {
                 answer = in_trait(*trait_model);
             }
         }
