@@ -71,6 +71,10 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
+    // The declaration enclosing_full[first .. last] keeps when `found`, met
+    // in a lookup from `searched`, is a narrowing this pass refused: the one
+    // the lines above the refused one give, as though it were not written.
+    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
     // ModelDeclaration::mostDotsInReach of `model`, kept.
     std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
@@ -95,6 +99,10 @@ private:
     // The model of the member that holds the one a `becomes` line narrows,
     // when the line names it through a holder; null otherwise.
     static ModelDeclPtr holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Whether the line names its member through a reference to a const
+    // model: such a line is refused as a write to the reference, its only
+    // fault.
+    static bool namesThroughReference(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
     // Annotations belong to objects: a block of them under a member whose
     // type is not a model is reported once, at its first annotation, and
     // left out of evaluation. `full` as for bindLhs.
