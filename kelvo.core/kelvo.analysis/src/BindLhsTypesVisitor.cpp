@@ -432,13 +432,27 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     // Each refused line sends the lookup above the model that wrote it (the
     // one taking it on, for a trait's line): the walk ends at the chain's top.
     std::unordered_set<ModelDeclaration const*> met;
+    std::vector<VarAssignment const*> walked;
     while (found && !found->isValid() && found->operatorType() == TokenType::Becomes) {
         ModelDeclPtr owner = found->getOwningModel();
-        ModelDeclPtr from = owner && owner->isTrait() ? takerOf(searched, *owner) : owner;
+        const bool own_line = owner && !owner->isTrait();
+        if (own_line) {
+            auto known = kept_declarations.find(found.get());
+            if (known != kept_declarations.end()) {
+                found = known->second;
+                break;
+            }
+            walked.push_back(found.get());
+        }
+        ModelDeclPtr from = own_line ? owner : (owner ? takerOf(searched, *owner) : nullptr);
         if (!from || !met.insert(from.get()).second) {
-            return nullptr;
+            found = nullptr;
+            break;
         }
         found = seenHere(findInheritedDeclaration(*found, from, first, last));
+    }
+    for (VarAssignment const* line : walked) {
+        kept_declarations.emplace(line, found);
     }
     return found;
 }
@@ -697,19 +711,32 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
             return false;
         }
         std::unordered_set<ModelDeclaration const*> met;
+        std::vector<VarAssignment const*> walked;
+        Type const* own_type = node.getType().get();
+        bool agrees = true;
         VarAssignPtr declaring = from.lookupDeclaration(path);
         while (declaring && !declaring->isValid() && declaring->operatorType() == TokenType::Becomes) {
+            auto known = agreeing_above.find({declaring.get(), own_type});
+            if (known != agreeing_above.end()) {
+                agrees = known->second;
+                break;
+            }
+            walked.push_back(declaring.get());
             ModelDeclPtr refused_in = declaring->getOwningModel();
             ModelDeclPtr above = refused_in && !refused_in->isTrait() ? refused_in->getExtends() : nullptr;
             if (!above || !met.insert(above.get()).second || chain_records->leadsIntoCircle(*above)) {
-                return true;
+                break;
             }
             if (!narrowingsBelowAgree(node, *above, path, reported)) {
-                return false;
+                agrees = false;
+                break;
             }
             declaring = above->lookupDeclaration(path);
         }
-        return true;
+        for (VarAssignment const* line : walked) {
+            agreeing_above.emplace(std::make_pair(line, own_type), agrees);
+        }
+        return agrees;
     };
     if ((base && !circular && !agreesAbove(*base)) ||
         (taker_base && !taker_circular && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {

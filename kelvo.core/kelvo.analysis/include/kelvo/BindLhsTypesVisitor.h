@@ -4,6 +4,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -127,6 +128,11 @@ private:
     TokenVector enclosing_full;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
+    // The declaration each refused narrowing of a model (not a trait's copy)
+    // leaves in place, and whether the narrowings above one agree with a
+    // type: a chain of refused lines is walked once.
+    std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
+    std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
     // of a trait alone: asked for the type of every dotted line's segments,
     // each chain is walked once.
