@@ -352,6 +352,15 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     const bool found_in_model = found != nullptr;
     if (!found) {
         found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+    } else if (i == 0 && at.outer > 0 && found->operatorType() == TokenType::Becomes &&
+               found->compactSegments().size() > 1) {
+        // A base's narrowing of a path that runs through the blocks the line
+        // stands in: a block narrowed nearer the member (`a becomes P2`, then
+        // `a:` / `b:` / `c:`) gives the narrower type a read finds.
+        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        if (narrowsFurther(in_blocks, found)) {
+            found = std::move(in_blocks);
+        }
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
