@@ -421,10 +421,19 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
-    found = unlessRefusedNarrowing(seenHere(std::move(found)));
+    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
     const bool found_in_model = found != nullptr;
     if (!found) {
         found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+    } else if (i == 0 && at.outer > 0 && found->operatorType() == TokenType::Becomes &&
+               found->compactSegments().size() > 1) {
+        // A base's narrowing of a path that runs through the blocks the line
+        // stands in: a block narrowed nearer the member (`a becomes P2`, then
+        // `a:` / `b:` / `c:`) gives the narrower type a read finds.
+        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        if (narrowsFurther(in_blocks, found)) {
+            found = std::move(in_blocks);
+        }
     }
     // Then in the types of the line's own earlier segments. The rest of the
     // line from segment q on has i - q - 1 dots: the segments too far back
@@ -455,8 +464,9 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         if (!type_model) {
             continue;
         }
-        VarAssignPtr in_type = unlessRefusedNarrowing(
-            type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i));
+        VarAssignPtr in_type = keptDeclaration(
+            type_model->lookupDeclarationFromSegments(full, at.own_first + q + 1, at.own_first + i), *type_model,
+            at.own_first + q + 1, at.own_first + i);
         if (!found) {
             found = std::move(in_type);
             if (found && !unchecked && found->operatorType() == TokenType::Becomes &&
@@ -473,6 +483,58 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         if (!narrowed || !further || narrowed->isAssignableTo(further)) {
             found = unchecked;
         }
+    }
+    return found;
+}
+
+namespace {
+
+// The model in `searched`'s chain of bases that takes `trait` on, itself or
+// through a trait based on it.
+ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
+    std::unordered_set<ModelDeclaration const*> met;
+    for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
+        for (auto const& impl : model->getTraits()) {
+            std::unordered_set<ModelDeclaration const*> trait_chain;
+            for (ModelDeclaration* taken = impl ? impl->getTraitModel().get() : nullptr;
+                 taken && trait_chain.insert(taken).second; taken = taken->getExtends().get()) {
+                if (taken == &trait) {
+                    return model->shared_from_this();
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first,
+                                                  std::size_t last) {
+    // Each refused line sends the lookup above the model that wrote it (the
+    // one taking it on, for a trait's line): the walk ends at the chain's top.
+    std::unordered_set<ModelDeclaration const*> met;
+    std::vector<VarAssignment const*> walked;
+    while (found && !found->isValid() && found->operatorType() == TokenType::Becomes) {
+        ModelDeclPtr owner = found->getOwningModel();
+        const bool own_line = owner && !owner->isTrait();
+        if (own_line) {
+            auto known = kept_declarations.find(found.get());
+            if (known != kept_declarations.end()) {
+                found = known->second;
+                break;
+            }
+            walked.push_back(found.get());
+        }
+        ModelDeclPtr from = own_line ? owner : (owner ? takerOf(searched, *owner) : nullptr);
+        if (!from || !met.insert(from.get()).second) {
+            found = nullptr;
+            break;
+        }
+        found = seenHere(findInheritedDeclaration(*found, from, first, last));
+    }
+    for (VarAssignment const* line : walked) {
+        kept_declarations.emplace(line, found);
     }
     return found;
 }
@@ -745,7 +807,41 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // traits must agree with the narrower type.
     const bool taker_circular = taker_base && chain_records->leadsIntoCircle(*taker);
     const std::string path = detail::fullPathOf(node);
-    if ((base && !circular && !narrowingsBelowAgree(node, *base, path, reported)) ||
+    // Where the nearest base's own narrowing of the path was refused, the
+    // walk goes on above it: the lines below the path there still stand.
+    auto agreesAbove = [&](ModelDeclaration& from) {
+        if (!narrowingsBelowAgree(node, from, path, reported)) {
+            return false;
+        }
+        std::unordered_set<ModelDeclaration const*> met;
+        std::vector<VarAssignment const*> walked;
+        Type const* own_type = node.getType().get();
+        bool agrees = true;
+        VarAssignPtr declaring = from.lookupDeclaration(path);
+        while (declaring && !declaring->isValid() && declaring->operatorType() == TokenType::Becomes) {
+            auto known = agreeing_above.find({declaring.get(), own_type});
+            if (known != agreeing_above.end()) {
+                agrees = known->second;
+                break;
+            }
+            walked.push_back(declaring.get());
+            ModelDeclPtr refused_in = declaring->getOwningModel();
+            ModelDeclPtr above = refused_in && !refused_in->isTrait() ? refused_in->getExtends() : nullptr;
+            if (!above || !met.insert(above.get()).second || chain_records->leadsIntoCircle(*above)) {
+                break;
+            }
+            if (!narrowingsBelowAgree(node, *above, path, reported)) {
+                agrees = false;
+                break;
+            }
+            declaring = above->lookupDeclaration(path);
+        }
+        for (VarAssignment const* line : walked) {
+            agreeing_above.emplace(std::make_pair(line, own_type), agrees);
+        }
+        return agrees;
+    };
+    if ((base && !circular && !agreesAbove(*base)) ||
         (taker_base && !taker_circular && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
         if (reporter && !reported && firstReportOf(node)) {
             reporter->reportError(
@@ -763,7 +859,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if (holder && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
-    if (holder && !node.getSegments().empty() &&
+    if (holder && !node.getSegments().empty() && !namesThroughReference(node, declarations) &&
         !narrowingsBelowAgree(node, *holder, node.getSegments().back().lexeme, reported) && reported) {
         refuse(node);
         return false;
@@ -793,6 +889,36 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     return true;
 }
 
+namespace {
+
+bool isConstModel(TypePtr const& type) {
+    ModelDeclPtr model = asModel(type);
+    return model && model->isConst();
+}
+
+}  // namespace
+
+bool BindLhsTypesVisitor::namesThroughReference(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
+    for (std::size_t i = 0; i + 1 < declarations.size(); ++i) {
+        if (declarations[i] && isConstModel(declarations[i]->getType())) {
+            return true;
+        }
+    }
+    // The lines whose blocks the line stands in, each read with the type it
+    // states or that of the declarations its path names.
+    for (VarAssignPtr outer = node.getOuterAssignment(); outer; outer = outer->getOuterAssignment()) {
+        if (outer->hasDeclaredType() && isConstModel(outer->getType())) {
+            return true;
+        }
+        for (VarAssignPtr const& declaration : outer->getLhsDeclarations()) {
+            if (declaration && isConstModel(declaration->getType())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 ModelDeclPtr BindLhsTypesVisitor::holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
     // The line's own segment before the last, else the line whose block it
     // stands in; that line is read with the type it states.
@@ -817,13 +943,42 @@ namespace {
 // The type a model gives the member at `rest` (names joined with "."), read
 // as a read through it is: each step in the type of the one before, where a
 // line of the model itself naming the whole path narrows further.
+// Whether `line` is a narrowing refused in its own model, or (`impl`) in
+// the model taking on the trait that wrote it: it gives no type.
+bool isRefusedNarrowing(VarAssignment& line, TraitImpl const* impl) {
+    if (line.operatorType() != TokenType::Becomes) {
+        return false;
+    }
+    if (!line.isValid()) {
+        return true;
+    }
+    VarAssignPtr seen = impl ? impl->asSeenHere(line.shared_from_this()) : nullptr;
+    return seen && !seen->isValid();
+}
+
+// The declaration of `name` in `model`, leaving out the narrowings refused
+// there: a refused one stands for the declaration above it.
+VarAssignPtr keptMember(ModelDeclaration& model, std::string const& name) {
+    VarAssignPtr step = model.lookupDeclaration(name);
+    std::unordered_set<ModelDeclaration const*> met;
+    while (step && isRefusedNarrowing(*step, nullptr)) {
+        ModelDeclPtr owner = step->getOwningModel();
+        ModelDeclPtr above = owner ? owner->getExtends() : nullptr;
+        if (!above || !met.insert(owner.get()).second) {
+            return nullptr;
+        }
+        step = above->lookupDeclaration(name);
+    }
+    return step;
+}
+
 TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
     TypePtr type;
     ModelDeclaration* model = &own;
     std::size_t from = 0;
     while (model) {
         const std::size_t dot = rest.find('.', from);
-        VarAssignPtr step = model->lookupDeclaration(rest.substr(from, dot == std::string::npos ? dot : dot - from));
+        VarAssignPtr step = keptMember(*model, rest.substr(from, dot == std::string::npos ? dot : dot - from));
         type = step ? step->getType() : nullptr;
         if (dot == std::string::npos || !type) {
             break;
@@ -834,7 +989,7 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
         type = nullptr;
     }
     if (rest.find('.') != std::string::npos) {
-        VarAssignPtr written = own.lookupDeclaration(rest);
+        VarAssignPtr written = keptMember(own, rest);
         TypePtr written_type = written ? written->getType() : nullptr;
         if (written_type && (!type || written_type->isAssignableTo(type))) {
             type = written_type;
@@ -868,35 +1023,37 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     VarAssignment* refused = nullptr;
     std::string refused_path;
     TypePtr refused_given;
-    auto check = [&](ModelDeclaration& model) {
-        narrowing_index->eachWithin(model, path,
-                                    [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
-                                        if (below_path.empty() && below.assigned && !beside_traits) {
-                                            assigned = true;
-                                        }
-                                        for (auto it = below.narrowings.rbegin();
-                                             it != below.narrowings.rend() && !refused && !assigned; ++it) {
-                                            VarAssignment& narrowing = **it;
-                                            std::string const& member = narrowing.getSegments().back().lexeme;
-                                            std::string rest = below_path.empty() ? member : below_path + "." + member;
-                                            TypePtr narrowed = narrowing.getType();
-                                            if (!narrowed || !seen.insert(rest).second) {
-                                                continue;
-                                            }
-                                            TypePtr given = typeGivenBelow(*own, rest);
-                                            if (!given || !given->isAssignableTo(narrowed)) {
-                                                refused = &narrowing;
-                                                refused_path = std::move(rest);
-                                                refused_given = std::move(given);
-                                            }
-                                        }
-                                    });
+    // A narrowing already refused takes no part: the member keeps the type
+    // it had without it. A trait's lines are refused in the model taking it on.
+    auto check = [&](ModelDeclaration& model, TraitImpl const* impl) {
+        narrowing_index->eachWithin(
+            model, path, [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
+                if (below_path.empty() && below.assigned && !beside_traits) {
+                    assigned = true;
+                }
+                for (auto it = below.narrowings.rbegin(); it != below.narrowings.rend() && !refused && !assigned;
+                     ++it) {
+                    VarAssignment& narrowing = **it;
+                    std::string const& member = narrowing.getSegments().back().lexeme;
+                    std::string rest = below_path.empty() ? member : below_path + "." + member;
+                    TypePtr narrowed = narrowing.getType();
+                    if (!narrowed || isRefusedNarrowing(narrowing, impl) || !seen.insert(rest).second) {
+                        continue;
+                    }
+                    TypePtr given = typeGivenBelow(*own, rest);
+                    if (!given || !given->isAssignableTo(narrowed)) {
+                        refused = &narrowing;
+                        refused_path = std::move(rest);
+                        refused_given = std::move(given);
+                    }
+                }
+            });
     };
     if (beside_traits) {
-        check(base);
+        check(base, nullptr);
         narrowing_index->eachTraitWithin(base, path, [&](TraitImpl const& impl, ModelDeclaration& trait) {
             if (&impl != current_impl.get()) {
-                check(trait);
+                check(trait, &impl);
             }
             return !refused;
         });
@@ -908,13 +1065,13 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
         if (refused || assigned) {
             break;
         }
-        check(*model);
+        check(*model, model->isTrait() ? current_impl.get() : nullptr);
         for (auto const& impl : model->getTraits()) {
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr;
                  trait && !refused && !assigned && trait_chain.insert(trait).second;
                  trait = trait->getExtends().get()) {
-                check(*trait);
+                check(*trait, impl.get());
             }
         }
     }

@@ -1554,6 +1554,32 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          "D",
          {{"a.b.v", "9"}},
          {}},
+        // Blocks that split the path below the narrowed member.
+        {"ValueBelowInBlocksOfEachMember",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a:\n        b:\n            c:\n                v: 9\n"}},
+         "D",
+         {{"a.b.c.v", "9"}, {"a.b.c.w", "1"}},
+         {}},
+        {"ValueBelowInABlockOfTwoMembers",
+         {{"Car/base.kelvo", deep_base}, {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a.b:\n        c.v: 9\n"}},
+         "D",
+         {{"a.b.c.v", "9"}},
+         {}},
+        {"ValueBelowInBlocksThroughAHolder",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo",
+           "H:\n    x is B\n    x.a becomes P2\n    x:\n        a:\n            b:\n                c:\n"
+           "                    v: 9\n"}},
+         "H",
+         {{"x.a.b.c.v", "9"}},
+         {}},
+        {"MemberTheNarrowerTypeLacksInBlocks",
+         {{"Car/base.kelvo", deep_base},
+          {"Car/car.kelvo", "D is B:\n    a becomes P2\n    a:\n        b:\n            c.u: 9\n"}},
+         "D",
+         {{"a.b.c.v", "2"}},
+         {{20002, 5, 15, "Car/car.kelvo"}}},
         {"ReadInADerivedModelOfANestedNarrowing",
          {{"Car/base.kelvo", "B:\n    a is M:\n        b becomes L1\nD is B:\n    a becomes M3\n"},
           {"Car/car.kelvo", "E is D:\n    q is Int: a.b.v\n"}},
@@ -2099,6 +2125,159 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
                 EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
             }
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// A narrowing refused for disagreeing with one below it is its one fault:
+// the member keeps the type its bases give, for every line through it
+// (before or after it, dotted or in blocks, in derived models and holders),
+// and a narrowing refused already takes no part in the checks of others.
+TEST(DiagnosticPlaces, ARefusedNarrowingIsItsOneFaultAndLeavesTheMemberAsItWas) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        // Dotted paths from the loaded object and the value each holds.
+        std::vector<std::pair<const char*, const char*>> values;
+        // The errors expected in the file, the first with its text.
+        std::vector<std::tuple<error_code_t, line_t, col_t>> errors;
+        const char* first_text;
+    };
+    const char* const layered =
+        "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"
+        "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b becomes Q2\n";
+    // Three lines; the car's own lines follow from line 4.
+    const std::string below_ls = "B:\n    a is P\n    a.b.c becomes Ls\n";
+    const char* const disagree = "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2";
+    // Q3 narrows Q2's `c` to a type that is no L2: that line is refused, and
+    // P3 gives `b.c` the type L2, which is an L1. Seven lines.
+    const std::string refused_below =
+        "Q3 is Q2:\n    c becomes Ls\nP3 is P:\n    b becomes Q3\nB:\n    a is P\n    a.b.c becomes L1\n";
+    const char* const refused = "c becomes Car.Ls, which is no Car.L2";
+    // A trait narrowing what its base trait narrows below: one fault, reported once.
+    const std::string trait_chain =
+        "trait T0:\n    a is P\n    a.b.c becomes Ls\ntrait T1 is T0:\n    a becomes P2\nB:\n    with T1\n";
+    const char* const base_trait_refused = "a.b.c becomes Car.Ls, which is no Car.L2";
+    const std::string const_below = "const C:\n    a is P\n    a.b.c becomes Ls\n";
+    const Case cases[] = {
+        {"ValueLineAfter",
+         below_ls + "D is B:\n    a becomes P2\n    a.b.c.v: 6\n",
+         "D",
+         {{"a.b.c.v", "6"}, {"a.b.c.s", "4"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"ValueLineBefore",
+         below_ls + "D is B:\n    a.b.c.v: 6\n    a becomes P2\n",
+         "D",
+         {{"a.b.c.v", "6"}},
+         {{20005, 6, 15}},
+         disagree},
+        {"MemberOfTheTypeBelow",
+         below_ls + "D is B:\n    a becomes P2\n    a.b.c.s: 6\n",
+         "D",
+         {{"a.b.c.s", "6"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"SplitBlocks",
+         below_ls + "D is B:\n    a becomes P2\n    a:\n        b.c.v: 6\n",
+         "D",
+         {{"a.b.c.v", "6"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"DerivedModel",
+         below_ls + "D is B:\n    a becomes P2\nE is D:\n    a.b.c.v: 3\n",
+         "E",
+         {{"a.b.c.v", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"NarrowedAgainInADerivedModel",
+         below_ls + "D is B:\n    a becomes P2\nE is D:\n    a becomes P2\n",
+         "E",
+         {{"a.b.c.s", "4"}},
+         {{20005, 5, 15}, {20005, 7, 15}},
+         disagree},
+        {"Holder",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D\n    d.a.b.c.v: 3\n",
+         "H",
+         {{"d.a.b.c.v", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"TraitThroughAHolder",
+         below_ls + "trait U:\n    a becomes P2\nD is B:\n    with U\nH:\n    d is D\n    d.a.b.c.v: 3\n",
+         "H",
+         {{"d.a.b.c.v", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"RefusedInTheType",
+         refused_below + "D is B:\n    a becomes P3\n",
+         "D",
+         {{"a.b.c.u", "3"}},
+         {{20005, 2, 15}},
+         refused},
+        {"RefusedInTheTypeThroughAHolder",
+         refused_below + "H:\n    x is B\n    x.a becomes P3\n",
+         "H",
+         {{"x.a.b.c.u", "3"}},
+         {{20005, 2, 15}},
+         refused},
+        {"RefusedInTheTypeThroughATrait",
+         refused_below + "trait U:\n    a becomes P3\nD is B:\n    with U\n",
+         "D",
+         {{"a.b.c.u", "3"}},
+         {{20005, 2, 15}},
+         refused},
+        {"RefusedInABaseTrait",
+         "trait T:\n    a is P\n    a.b.c becomes Int\nB:\n    with T\nD is B:\n    a becomes P2\n",
+         "D",
+         {{"a.b.c.u", "3"}},
+         {{20005, 3, 19}},
+         "a.b.c becomes Int, which is no Car.L"},
+        {"TraitAndItsBaseTrait", trait_chain, "B", {{"a.b.c.u", "3"}}, {{20005, 3, 19}}, base_trait_refused},
+        {"TraitAndItsBaseTraitThroughAHolder",
+         trait_chain + "H:\n    x is B\n    x.a.b.c.v: 2\n",
+         "H",
+         {{"x.a.b.c.v", "2"}, {"x.a.b.c.u", "3"}},
+         {{20005, 3, 19}},
+         base_trait_refused},
+        {"ThreeTraits",
+         "trait T0:\n    a is P\n    a.b.c becomes Ls\ntrait T1 is T0:\n    k is Int: 1\ntrait T2 is T1:\n"
+         "    a becomes P2\nB:\n    with T2\n",
+         "B",
+         {{"a.b.c.u", "3"}, {"k", "1"}},
+         {{20005, 3, 19}},
+         base_trait_refused},
+        // Through a reference to a const model, the line is refused as a write.
+        {"ThroughAConstReference",
+         const_below + "H:\n    x is C\n    x.a becomes P2\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20019, 6, 5}},
+         "Car.H.x"},
+        {"InTheBlockOfAConstReference",
+         const_below + "H:\n    x is C:\n        a becomes P2\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20019, 5, 5}},
+         "Car.H.x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/layered.kelvo", layered);
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile(car.string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column] : c.errors) {
+            expected.push_back({code, line, column, car.string()});
+        }
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        EXPECT_EQ(parameterOf(context.getErrors()[0]), c.first_text);
+        ASSERT_TRUE(root);
+        for (const auto& [path, value] : c.values) {
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+        }
     }
 }
 

@@ -503,6 +503,43 @@ TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed) {
 // user wrote: a rename edits it like any other line, by every road to the
 // member (its own model's, a base's, a trait's, a dotted path, a block, a
 // whole value), and the renamed text reports the syntax error alone.
+// A narrowing refused for disagreeing with one below it leaves the member
+// its base's type: the lines through it, dotted or in a block, still name
+// the members of that type and are renamed with them.
+TEST(RefactorRefusedNarrowing, LinesThroughARefusedNarrowingAreRenamed) {
+    const std::string text =
+        "L:\n    v is Int: 1\nL2 is L:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"               // 1-6
+        "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b becomes Q2\n"  // 7-14
+        "B:\n    a is P\n    a.b.c becomes Ls\n"                                                    // 15-17
+        "D is B:\n    a becomes P2\n    a.b.c.v: 6\n    a:\n        b.c.s: 7\n";                    // 18-22
+    KelvoContext context(std::vector<std::string>{});
+    auto parsed = parseFromString(text, context);
+    ASSERT_TRUE(analyze(context, nullptr));
+    const std::vector<ErrorAt> refused{{20005, 19, 15, kSceneId}};
+    ASSERT_EQ(errorsOf(context.getErrors()), refused);
+    const std::vector<DocPtr> documents{parsed.first};
+    const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>> cases = {
+        {Toolkit::renameAttribute(documents, "L.v", "z"),
+         {{kSceneId, 2, 5, 2, 6, "z"}, {kSceneId, 20, 11, 20, 12, "z"}}},
+        {Toolkit::renameAttribute(documents, "Ls.s", "z"),
+         {{kSceneId, 6, 5, 6, 6, "z"}, {kSceneId, 22, 13, 22, 14, "z"}}},
+        {Toolkit::renameAttribute(documents, "Q.c", "z"),
+         {{kSceneId, 8, 5, 8, 6, "z"},
+          {kSceneId, 10, 5, 10, 6, "z"},
+          {kSceneId, 17, 9, 17, 10, "z"},
+          {kSceneId, 20, 9, 20, 10, "z"},
+          {kSceneId, 22, 11, 22, 12, "z"}}},
+    };
+    for (const auto& [ops, expected] : cases) {
+        EXPECT_EQ(ops, expected);
+        const std::string renamed = applyOps(text, kSceneId, ops);
+        KelvoContext fresh(std::vector<std::string>{});
+        parseFromString(renamed, fresh);
+        ASSERT_TRUE(analyze(fresh, nullptr));
+        EXPECT_EQ(errorsOf(fresh.getErrors()), refused) << renamed;
+    }
+}
+
 TEST(RefactorLostValues, NamesOnALineWhoseValueCouldNotBeReadAreRenamed) {
     struct Case {
         const char* text;

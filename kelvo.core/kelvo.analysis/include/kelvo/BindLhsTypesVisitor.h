@@ -4,6 +4,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,6 +72,10 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
+    // The declaration enclosing_full[first .. last] keeps when `found`, met
+    // in a lookup from `searched`, is a narrowing this pass refused: the one
+    // the lines above the refused one give, as though it were not written.
+    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
     // ModelDeclaration::mostDotsInReach of `model`, kept.
     std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
@@ -99,6 +104,10 @@ private:
     // The model of the member that holds the one a `becomes` line narrows,
     // when the line names it through a holder; null otherwise.
     static ModelDeclPtr holderModelOf(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Whether the line names its member through a reference to a const
+    // model: such a line is refused as a write to the reference, its only
+    // fault.
+    static bool namesThroughReference(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
     // Annotations belong to objects: a block of them under a member whose
     // type is not a model is reported once, at its first annotation, and
     // left out of evaluation. `full` as for bindLhs.
@@ -123,6 +132,11 @@ private:
     TokenVector enclosing_full;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
+    // The declaration each refused narrowing of a model (not a trait's copy)
+    // leaves in place, and whether the narrowings above one agree with a
+    // type: a chain of refused lines is walked once.
+    std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
+    std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
     // of a trait alone: asked for the type of every dotted line's segments,
     // each chain is walked once.
