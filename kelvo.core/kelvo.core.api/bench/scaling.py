@@ -397,6 +397,15 @@ def const_object_per_level(n, _):
     return chain_holding(n, "const K:\n    a is Real: 1\n    b is Real: 2\n", "p is K: K")
 
 
+def document_object_read_below_per_level(n, _):
+    # A holder at every level whose member is given a document-level object,
+    # declares a member below it and reads that member: each level's read of
+    # the line refused below the object is silenced in its own instance.
+    head = "P:\n    a is Real: 0\n    b is Real: 0\nX is P: {3, 4}\n"
+    head += "H:\n    p is P: X\n    p.z is Real\n    q is Real: p.z\n"
+    return chain_holding(n, head, "h is H")
+
+
 def document_object_chain(n, _):
     # Document-level object values, each reading the one above twice (two
     # members); the model keeps the last whole and reads a member of it.
@@ -1050,6 +1059,7 @@ DIMENSIONS = [
     ("document-object-copy-per-level", document_object_copy_per_level, "eval"),
     ("nested-document-object-per-level", nested_document_object_per_level, "eval"),
     ("const-object-per-level", const_object_per_level, "eval"),
+    ("document-object-read-below-per-level", document_object_read_below_per_level, "eval"),
     ("document-object-chain", document_object_chain, "eval"),
     ("document-object-chain-whole", document_object_chain_whole, "eval"),
     ("dotted-reads", dotted_reads, "analysis"),

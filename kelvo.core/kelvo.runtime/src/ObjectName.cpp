@@ -1,6 +1,7 @@
 #include <kelvo/ObjectName.h>
 
 #include <utility>
+#include <vector>
 
 namespace Kelvo::Core {
 
@@ -58,6 +59,32 @@ std::string ObjectName::str() const {
         link->segment.copy(text.data() + (link->length - link->segment.size()), link->segment.size());
     }
     return text;
+}
+
+std::size_t ObjectName::fold(std::size_t start, Step const& step, Made& made) const {
+    if (!last) {
+        return step(start, std::string_view());
+    }
+    // The links not made yet, last first, down to one made or the first.
+    std::vector<std::shared_ptr<const Link>> pending;
+    std::size_t value = start;
+    for (std::shared_ptr<const Link> link = last; link; link = link->prefix) {
+        auto found = made.find(link.get());
+        if (found != made.end()) {
+            value = found->second.second;
+            break;
+        }
+        pending.push_back(link);
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        std::string_view segment = (*it)->segment;
+        if ((*it)->prefix) {
+            segment.remove_prefix(1);
+        }
+        value = step(value, segment);
+        made.emplace(it->get(), std::make_pair(std::shared_ptr<const void>(*it), value));
+    }
+    return value;
 }
 
 }  // namespace Kelvo::Core

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <kelvo/ObjectName.h>
+
+#include <string>
 #include <vector>
 
 using namespace Kelvo;
@@ -132,6 +135,78 @@ TEST(ErrorReporter, FoldsOnlyPlacedRepeatsWithinALoad) {
         }
         EXPECT_EQ(reporter.getErrorCount(), c.kept + 1);
     }
+}
+
+// A member marked in an instance is found from the name of the object that
+// reads it and the member's name, however the object's name was made: as a
+// chain of links, as one whole dotted text, or mixed, with empty segments;
+// and only in that instance.
+TEST(ErrorReporter, FindsAMarkedInstanceFromTheReadersName) {
+    using Core::ObjectName;
+    const ObjectName m("M");
+    const ObjectName m_c(m, "c");
+    const ObjectName m_c_h(m_c, "h");
+    struct Case {
+        const char* name;
+        ObjectName object;
+        std::string member;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Chained", m_c_h, "p.z", true},
+        {"Whole", ObjectName("M.c.h"), "p.z", true},
+        {"WholeThenChained", ObjectName(ObjectName("M.c"), "h"), "p.z", true},
+        {"MemberSplitAcrossTheName", m_c, "h.p.z", true},
+        {"OtherMember", m_c_h, "p.y", false},
+        {"Holder", m_c, "p.z", false},
+        {"Deeper", ObjectName(m_c_h, "h"), "p.z", false},
+        {"PrefixOfASegment", ObjectName(ObjectName(m, "c"), "hh"), "p.z", false},
+        {"EmptySegment", ObjectName(ObjectName(m, ""), "c"), "z", true},
+        {"Unnamed", ObjectName(), "z", true},
+        {"UnnamedHolder", ObjectName(ObjectName(), "c"), "z", true},
+        {"UnnamedHolderWhole", ObjectName(".c"), "z", true},
+        {"EmptyName", ObjectName(std::string()), "y", false},
+    };
+    int line = 0;
+    const void* other = &cases;
+    ErrorReporter reporter;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(reporter.isValueReportedIn(&line, c.object, c.member)) << c.name;
+    }
+    reporter.markValueReportedIn(&line, std::string("M.c.h.p.z"));
+    reporter.markValueReportedIn(&line, std::string("M..c.z"));
+    reporter.markValueReportedIn(&line, std::string(".z"));
+    reporter.markValueReportedIn(&line, std::string(".c.z"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Asked twice: the second answer comes from the names kept.
+        EXPECT_EQ(reporter.isValueReportedIn(&line, c.object, c.member), c.found);
+        EXPECT_EQ(reporter.isValueReportedIn(&line, c.object, c.member), c.found);
+        EXPECT_FALSE(reporter.isValueReportedIn(other, c.object, c.member));
+        EXPECT_FALSE(reporter.isValueReportedIn(nullptr, c.object, c.member));
+    }
+
+    // Forgotten with the marks, the names kept answer nothing of the next
+    // marks, whose instances take the numbers of the old ones.
+    reporter.forgetReportedValues();
+    reporter.markValueReportedIn(&line, std::string("N.c.h.p.y"));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(reporter.isValueReportedIn(&line, c.object, c.member)) << c.name;
+    }
+    EXPECT_TRUE(reporter.isValueReportedIn(&line, ObjectName(ObjectName(ObjectName("N"), "c"), "h"), "p.y"));
+
+    // A load starts afresh; the names kept end with it, its marks stay.
+    const ObjectName n_c(ObjectName("N"), "c");
+    {
+        ErrorReporter::LoadScope load(reporter);
+        EXPECT_FALSE(reporter.isValueReportedIn(&line, n_c, "h.p.y"));
+        reporter.markValueReportedIn(&line, std::string("N.c.h.p.z"));
+        EXPECT_TRUE(reporter.isValueReportedIn(&line, n_c, "h.p.z"));
+        EXPECT_FALSE(reporter.isValueReportedIn(&line, n_c, "h.p.y"));
+    }
+    EXPECT_TRUE(reporter.isValueReportedIn(&line, n_c, "h.p.z"));
+    EXPECT_TRUE(reporter.isValueReportedIn(&line, ObjectName(n_c, "h"), "p.z"));
+    EXPECT_FALSE(reporter.isValueReportedIn(&line, ObjectName(n_c, "h"), "p.y"));
 }
 
 }  // namespace

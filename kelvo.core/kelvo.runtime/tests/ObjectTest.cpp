@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +61,46 @@ TEST(Object, ChainedNamesReadAsTheirWholeText) {
     unnamed.setName("");
     EXPECT_TRUE(unnamed.getNameChain().empty());
     EXPECT_EQ(unnamed.getName(), "");
+}
+
+// Folding a name steps through its segments first to last; the names of a
+// nest, folded with one store of values, step once per link they hold in
+// all, and each folds to what its text alone folds to.
+TEST(Object, NamesOfANestFoldEachLinkOnce) {
+    const auto step = [](std::size_t value, std::string_view segment) {
+        return value * 31 + std::hash<std::string_view>()(segment) + 1;
+    };
+    const auto folded = [&](const std::string& text) {
+        std::size_t value = 7;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::min(text.find('.', start), text.size());
+            value = step(value, std::string_view(text).substr(start, end - start));
+            if (end == text.size()) return value;
+            start = end + 1;
+        }
+    };
+    std::size_t steps = 0;
+    const ObjectName::Step counted = [&](std::size_t value, std::string_view segment) {
+        ++steps;
+        return step(value, segment);
+    };
+
+    const std::size_t depth = 2000;
+    std::vector<ObjectName> names{ObjectName("M")};
+    for (std::size_t i = 1; i < depth; ++i) names.emplace_back(names.back(), i % 2 ? "c" : "");
+    ObjectName::Made made;
+    // Deepest first: the others then are all made already.
+    EXPECT_EQ(names.back().fold(7, counted, made), folded(names.back().str()));
+    EXPECT_EQ(steps, depth);
+    for (const ObjectName& name : names) EXPECT_EQ(name.fold(7, counted, made), folded(name.str()));
+    EXPECT_EQ(steps, depth);
+    // A sibling steps its own link only; a name given whole is one step of
+    // its whole text, and so is the empty name.
+    EXPECT_EQ(ObjectName(names[depth / 2], "w").fold(7, counted, made), folded(names[depth / 2].str() + ".w"));
+    EXPECT_EQ(steps, depth + 1);
+    EXPECT_EQ(ObjectName(ObjectName("M.c..d"), "e").fold(7, counted, made), step(step(7, "M.c..d"), "e"));
+    EXPECT_EQ(steps, depth + 3);
+    EXPECT_EQ(ObjectName().fold(7, counted, made), folded(""));
 }
 
 TEST(Object, DynamicFields) {

@@ -318,7 +318,7 @@ void ExpressionEvaluator::reportNoValue(const Kelvo::Token& token, const std::st
         const void* line = member->declaringLine();
         reported = error_reporter->isValueReported(line);
         if (!reported && name_is_path && this_object) {
-            reported = error_reporter->isValueReportedIn(line, this_object->getName() + '.' + name);
+            reported = error_reporter->isValueReportedIn(line, this_object->getNameChain(), name);
         } else if (!reported) {
             reported = error_reporter->isValueReportedInSome(line);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/Error.h>
+#include <kelvo/ObjectName.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +48,8 @@ public:
             if (--reporter.loads == 0) {
                 reporter.reported_places.clear();
                 reporter.muted_sources.clear();
+                // The names kept hold the links of the load's objects.
+                reporter.object_instances.clear();
             }
         }
         LoadScope(LoadScope const&) = delete;
@@ -123,6 +126,18 @@ public:
         }
         return instance_value_reported.count({member, within}) != 0;
     }
+    // The same for the member `name` of the object named `object`: the
+    // instances of the objects' names are kept until the load ends, so that
+    // the reads of a deep nest cost no more than its names.
+    bool isValueReportedIn(const void* member, Core::ObjectName const& object, std::string_view name) {
+        if (!member || instance_value_reported.empty()) {
+            return false;
+        }
+        const Instance within = object.fold(
+            no_instance, [this](Instance at, std::string_view segment) { return instanceBelow(at, segment); },
+            object_instances);
+        return instance_value_reported.count({member, instanceBelow(within, name)}) != 0;
+    }
     // Whether some instance of the member is marked, for a read whose
     // instance is not known.
     bool isValueReportedInSome(const void* member) const {
@@ -133,6 +148,7 @@ public:
         value_reported.clear();
         instance_value_reported.clear();
         instance_segments.clear();
+        object_instances.clear();
         reported_places.clear();
     }
 
@@ -154,6 +170,7 @@ private:
     std::unordered_set<const void*> value_reported;
     std::set<std::pair<const void*, Instance>> instance_value_reported;
     std::map<std::pair<Instance, std::string>, Instance> instance_segments;
+    Core::ObjectName::Made object_instances;
     std::unordered_set<std::string> muted_sources;
 };
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace Kelvo::Core {
 
@@ -25,6 +29,16 @@ public:
     std::size_t size() const;
     // The text, joined from the links.
     std::string str() const;
+
+    // A value made from the text's segments, first to last, by `step(value,
+    // segment)` from `start`: the first link's text whole, each other
+    // segment without its dot; the empty name is one empty segment. The
+    // value of each link is kept in `made` (which keeps the link alive), so
+    // that names sharing their first links make them once: asked for every
+    // object of a deep nest, the values cost one step per link.
+    using Step = std::function<std::size_t(std::size_t, std::string_view)>;
+    using Made = std::unordered_map<const void*, std::pair<std::shared_ptr<const void>, std::size_t>>;
+    std::size_t fold(std::size_t start, Step const& step, Made& made) const;
 
 private:
     struct Link;
