@@ -115,6 +115,10 @@ struct ListAccess<const Kelvo::ErrorReporter> {
 // Set by the analysis of a load for the files beyond its reach, and cleared
 // when the load ends: no host's to call.
 %ignore Kelvo::ErrorReporter::muteSources;
+// The load's own bookkeeping of where values were reported missing, by the
+// instances of object names: no host's to call.
+%ignore Kelvo::ErrorReporter::instanceBelow;
+%ignore Kelvo::ErrorReporter::isValueReportedIn(const void*, Core::ObjectName const&, std::string_view);
 %rename(begin) Kelvo::ErrorReporter::errorsBegin;
 %rename(end) Kelvo::ErrorReporter::errorsEnd;
 %newobject Kelvo::ErrorReporter::errorsBegin;
