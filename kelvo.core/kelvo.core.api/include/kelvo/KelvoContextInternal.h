@@ -53,7 +53,9 @@ public:
     // Reports the errors of every text this reaches, the document's own
     // among them, except where the load continues the parse that gave the
     // document, called last on this context: that parse reported the errors
-    // of the texts it reached already.
+    // of the texts it reached already. Returns the document loaded: that of
+    // this context when `document` was parsed in another one from a file this
+    // context holds with the same text (another text is refused).
     Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
     // Reports the unsatisfied dependencies of the bundle of `document` when
     // it is the document of a bundle's file in this context, unless the call
@@ -161,6 +163,9 @@ private:
     // The position in the list of the context of each string parsed, by
     // the hash of its text.
     std::unordered_multimap<std::size_t, std::size_t> string_contexts;
+    // Contexts entered with a document parsed in another context, whose
+    // imports the next parse of pending texts loads here.
+    std::vector<std::shared_ptr<Kelvo::DocumentContext>> imports_pending;
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;
