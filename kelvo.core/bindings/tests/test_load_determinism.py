@@ -309,7 +309,28 @@ CROSS = [
 @pytest.mark.parametrize("parse, steps, expected", [row[1:] for row in CROSS], ids=[row[0] for row in CROSS])
 def test_documents_of_another_context_load_as_their_texts(world, parse, steps, expected, parser_ends):
     (world / "search/Car/car2.kelvo").write_text("R2:\n    m is Lib.LR\n")
-    assert cross(world, parse, steps, parser_ends) == [(errors, model) for errors, (_, _, model) in zip(expected, steps)]
+    models = [model for _, _, model in steps]
+    assert cross(world, parse, steps, parser_ends) == list(zip(expected, models))
+
+
+@pytest.mark.parametrize("parser_ends", [False, True], ids=["parsing context alive", "parsing context ended"])
+@pytest.mark.parametrize("parse", ["file", "string"])
+def test_an_import_without_plugin_is_reported_by_each_load_of_a_document_of_another_context(
+        tmp_path, parse, parser_ends):
+    # The imported file is there, but no plugin reads it.
+    (tmp_path / "ext.step").write_text("solid\n")
+    text = f'import "{tmp_path / "ext.step"}"\nIM:\n    v is Int: 1\n'
+    files = {"search/Imp/config.kelvo": CONFIG.format(name="Imp", deps=""), "search/Imp/imp.kelvo": text}
+    for file, content in files.items():
+        (tmp_path / file).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / file).write_text(content)
+    first = ("parse file", "search/Imp/imp.kelvo") if parse == "file" else ("parse string", text)
+    steps = [("document", "<no file>", "IM"), ("load file", "search/Imp/imp.kelvo", "IM"),
+             ("document", "<no file>", "IM")]
+    imp = (10022, "imp.kelvo", 1, 8)
+    # A string reaches every bundle: Imp's file too, after the string.
+    document_load = [imp] if parse == "file" else [(10022, "<no file>", 1, 8), imp]
+    assert cross(tmp_path, first, steps, parser_ends) == [(document_load, "IM"), ([imp], "IM"), (document_load, "IM")]
 
 
 def test_a_refused_document_leaves_the_parse_to_continue(world):
