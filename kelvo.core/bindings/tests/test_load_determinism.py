@@ -413,6 +413,11 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
              ("evaluate document", 1)], [LIB_MISSING]),
     (CHAIN, [("parse file", "search/Car/car.kelvo"), ("analyze", None), ("evaluate document", 0)],
      [CAR_MISSING, LIB_MISSING]),
+    # Right after the parse of Car that listed it, Lib's document has had
+    # them reported by that parse; the next evaluation reports them.
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("evaluate document", 1)], []),
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("evaluate document", 1),
+             ("evaluate document", 1)], [LIB_MISSING]),
     # Each of two bundles of one name reports its own dependencies alone.
     (TWINS, [("parse file", "search/Car/car.kelvo"), ("parse file", "out/Car/twin.kelvo"), ("analyze", None),
              ("load document", 0)], []),
@@ -420,7 +425,8 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
              ("load document", 0)], [TWIN_MISSING]),
     (TWINS, [("parse file", "out/Car/twin.kelvo"), ("analyze", None), ("load document", 0)], [TWIN_MISSING]),
 ], ids=["lib", "car", "lib document after car", "lib document after lib", "lib document evaluated",
-        "car document evaluated", "twin not blamed",
+        "car document evaluated", "lib document evaluated after the parse of car",
+        "lib document evaluated twice after the parse of car", "twin not blamed",
         "twin after the other", "twin alone"])
 def test_a_load_reports_the_unsatisfied_dependencies_of_its_bundle(tmp_path, files, steps, expected):
     for name, text in files.items():

@@ -762,7 +762,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 
     std::unordered_set<const Kelvo::DocumentContext*> reported = parseBundles(bundle, leading);
     auto remember = [&](Kelvo::DocPtr document) {
-        last_parse = LastParse{document, last_call, std::move(reported)};
+        last_parse = LastParse{document, last_call, std::move(reported), !bundle.config_file_path.empty()};
         return document;
     };
 
@@ -954,13 +954,15 @@ void KelvoContextInternal::reportBundleDependencies(const Kelvo::DocPtr& documen
     if (!document) {
         return;
     }
-    // The load that continues the parse which gave the document has had
-    // them reported by that parse.
-    if (last_parse.document == document && last_parse.call == last_call) {
-        return;
-    }
     const auto known = std::find_if(documents.begin(), documents.end(),
                                     [&](const auto& entry) { return entry && entry->document == document; });
+    // Right after the parse which gave the document, or listed it among the
+    // files of a bundle whose dependencies it reported, they are reported.
+    if (last_parse.call == last_call &&
+        (last_parse.document == document ||
+         (last_parse.dependencies_reported && known != documents.end() && last_parse.reported.count(known->get())))) {
+        return;
+    }
     if (known != documents.end() && !(*known)->bundle.config_file_path.empty()) {
         // The record the file was loaded with names the dependencies: no
         // need to list the bundle's files again.
