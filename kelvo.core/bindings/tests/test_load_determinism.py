@@ -259,6 +259,8 @@ def cross(root, parse, steps, parser_ends=False):
             result = k.loadModelFromFile(str(root / argument), model, loading)
         elif step == "parse file":
             result = k.loadModelFromDocument(k.parseFromFile(str(root / argument), loading)[0], model, loading)
+        elif step == "evaluate":
+            result = k.analyzeAndEvaluate(loading, documents[argument], model)
         else:
             result = k.loadModelFromString(argument, model, loading)
         added.append(([(e.getErrorCode(), pathlib.Path(e.getSourceId()).name if e.getSourceId() != "<no file>"
@@ -300,6 +302,14 @@ CROSS = [
     ("string with an import", ("parse string", IMPORTING),
      [("document", "<no file>", "SI"), ("load file", LIB_FILE, "LM"), ("document", "<no file>", "SI")],
      [IMPORTING_LOAD, LIB_LOAD, IMPORTING_LOAD]),
+    # Evaluated without a load, a bundle file's document needs its bundle's
+    # dependencies, reported by each call; a string's has none.
+    ("car document evaluated", ("parse file", CAR),
+     [("evaluate", "car.kelvo", "Q"), ("evaluate", "car.kelvo", "Q"), ("document", "car.kelvo", "Q")],
+     [[DEPENDENCY], [DEPENDENCY], CAR_LOAD]),
+    ("string document evaluated", ("parse string", OTHER_STRING),
+     [("evaluate", "<no file>", "T"), ("document", "<no file>", "T")],
+     [[], [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT]]),
     ("loose file", ("parse file", LOOSE),
      [("document", "<no file>", "L"), ("load file", LIB_FILE, "LM")], [LOOSE_LOAD, LIB_LOAD]),
 ]

@@ -963,10 +963,16 @@ void KelvoContextInternal::reportBundleDependencies(const Kelvo::DocPtr& documen
          (last_parse.dependencies_reported && known != documents.end() && last_parse.reported.count(known->get())))) {
         return;
     }
-    if (known != documents.end() && !(*known)->bundle.config_file_path.empty()) {
+    // A document of another context, not loaded here, needs its file's
+    // bundle's dependencies all the same.
+    const std::shared_ptr<Kelvo::DocumentContext> entry = known != documents.end()
+                                                              ? *known
+                                                              : ParseOrigins::instance().foreignOrigin(document,
+                                                                                                       identity);
+    if (entry && !entry->bundle.config_file_path.empty()) {
         // The record the file was loaded with names the dependencies: no
         // need to list the bundle's files again.
-        Kelvo::Bundle::BundleConfig own = (*known)->bundle;
+        Kelvo::Bundle::BundleConfig own = entry->bundle;
         own.resolved_dependencies.clear();
         Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
     }
