@@ -242,11 +242,13 @@ public:
         if (found == records.end() || found->second.context == context || found->second.document.lock() != document) {
             return nullptr;
         }
-        std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
-        if (entry && entry->document == document) {
-            return entry;
+        // Once kept, the record stands: the ending context may have moved
+        // the text out of its own.
+        if (found->second.detached) {
+            return found->second.detached;
         }
-        return found->second.detached;
+        std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
+        return entry && entry->document == document ? entry : nullptr;
     }
 
 private:
