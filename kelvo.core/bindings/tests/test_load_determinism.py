@@ -3,6 +3,7 @@ bundle or outside any, a document parsed first and loaded after, twice, or after
 other calls on the context. A load that continues the parse called last on the
 context, of the same document, reports what that parse reported once; every
 other load reports the faults of every text it reaches, in a fixed order."""
+import gc
 import pathlib
 
 import pytest
@@ -213,16 +214,147 @@ def test_a_document_of_another_context_loads_as_its_text(world, parse, before, e
 
 @pytest.mark.parametrize("first", [("load file", CAR), ("load string", OTHER_STRING)])
 def test_a_file_document_of_another_context_is_refused_where_that_file_is_loaded(world, first):
+    # The file changed between the parse and this context's load of it: the
+    # two documents of one file have other texts, and neither stands for the
+    # other.
     parsing = k.KelvoContext([str(world / "search")])
     document, _ = k.parseFromFile(str(world / CAR), parsing)
+    (world / CAR).write_text(FILES[CAR] + "Q2:\n    z is Real: 2\n")
     loading = k.KelvoContext([str(world / "search")])
     if first[0] == "load file":
         k.loadModelFromFile(str(world / first[1]), None, loading)
     else:
         k.loadModelFromString(first[1], None, loading)
     count = len(loading.getErrors())
-    with pytest.raises(RuntimeError, match="car.kelvo was parsed by another context, and this context holds its own"):
+    with pytest.raises(RuntimeError, match="car.kelvo was parsed by another context, and this context holds its own"
+                                           " document of that file, whose text differs"):
         k.loadModelFromDocument(document, None, loading)
+    assert len(loading.getErrors()) == count
+
+
+def cross(root, parse, steps, parser_ends=False):
+    """Parses in one context, then runs the steps in another: each gives the
+    errors it adds there, as (code, file name, line, column), and the name of
+    the model it returned. A step ("document", file name, model) loads the
+    document of that file from the parse's list."""
+    parsing = k.KelvoContext([str(root / "search")])
+    step, argument = parse
+    if step == "parse string":
+        document, listed = k.parseFromString(argument, parsing)
+    else:
+        document, listed = k.parseFromFile(str(root / argument), parsing)
+    documents = {pathlib.Path(d.getSourceId()).name: d for d in listed if d.getSourceId() != "<no file>"}
+    documents["<no file>"] = document
+    del listed
+    if parser_ends:
+        del parsing
+        gc.collect()
+    loading = k.KelvoContext([str(root / "search")])
+    added = []
+    for step, argument, model in steps:
+        before = len(loading.getErrors())
+        if step == "document":
+            result = k.loadModelFromDocument(documents[argument], model, loading)
+        elif step == "load file":
+            result = k.loadModelFromFile(str(root / argument), model, loading)
+        elif step == "parse file":
+            result = k.loadModelFromDocument(k.parseFromFile(str(root / argument), loading)[0], model, loading)
+        elif step == "evaluate":
+            result = k.analyzeAndEvaluate(loading, documents[argument], model)
+        else:
+            result = k.loadModelFromString(argument, model, loading)
+        added.append(([(e.getErrorCode(), pathlib.Path(e.getSourceId()).name if e.getSourceId() != "<no file>"
+                        else "<no file>", e.getLine(), e.getColumn()) for e in loading.getErrors()[before:]],
+                      result is not None and model))
+    return added
+
+
+IMPORTING = 'import "missing3.kelvo"\nSI:\n    v is Int: 1\n'
+IMPORTING_LOAD = [*BUNDLES, (10023, "<no file>", 1, 8), LIB_IMPORT]
+LIB_LOAD = [LIB, LIB_IMPORT]
+CAR_FILES = {"car.kelvo": "R", "car2.kelvo": "R2"}
+
+# Documents parsed in another context, of bundle files, strings and loose
+# files, then loaded with other loads on the receiving context: each load
+# reports what a load of its text or file reports there, the imports of the
+# document's own text included, whichever came first; documents of files the
+# receiving context holds with the same text load as its own, without error.
+CROSS = [
+    ("lib document, then every road", ("parse file", LIB_FILE),
+     [("document", "lib.kelvo", "LM"), ("load file", LIB_FILE, "LM"), ("load string", OTHER_STRING, "T"),
+      ("parse file", LIB_FILE, "LM"), ("document", "lib.kelvo", "LM")],
+     [LIB_LOAD, LIB_LOAD, [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], LIB_LOAD, LIB_LOAD]),
+    ("lib document of a parse of car, then car's", ("parse file", CAR),
+     [("document", "lib.kelvo", "LM"), ("document", "car.kelvo", "R"), ("load file", CAR, "Q")],
+     [LIB_LOAD, CAR_LOAD, CAR_LOAD]),
+    ("car document, then lib's", ("parse file", CAR),
+     [("document", "car.kelvo", "R"), ("document", "lib.kelvo", "LR"), ("load file", LIB_FILE, "LM")],
+     [CAR_LOAD, LIB_LOAD, LIB_LOAD]),
+    ("two files of one bundle", ("parse file", CAR),
+     [("document", "car.kelvo", "R"), ("document", "car2.kelvo", "R2"), ("document", "car.kelvo", "Q")],
+     [CAR_LOAD, CAR_LOAD, CAR_LOAD]),
+    ("bundle files after a string load", ("parse file", CAR),
+     [("load string", OTHER_STRING, "T"), ("document", "car2.kelvo", "R2"), ("document", "lib.kelvo", "LM")],
+     [[OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT], CAR_LOAD, LIB_LOAD]),
+    ("bundle files after a file load", ("parse string", STRING),
+     [("load file", CAR, "R"), ("document", "car2.kelvo", "R2"), ("document", "car.kelvo", "Q")],
+     [CAR_LOAD] * 3),
+    ("string with an import", ("parse string", IMPORTING),
+     [("document", "<no file>", "SI"), ("load file", LIB_FILE, "LM"), ("document", "<no file>", "SI")],
+     [IMPORTING_LOAD, LIB_LOAD, IMPORTING_LOAD]),
+    # Evaluated without a load, a bundle file's document needs its bundle's
+    # dependencies, reported by each call; a string's has none.
+    ("car document evaluated", ("parse file", CAR),
+     [("evaluate", "car.kelvo", "Q"), ("evaluate", "car.kelvo", "Q"), ("document", "car.kelvo", "Q")],
+     [[DEPENDENCY], [DEPENDENCY], CAR_LOAD]),
+    ("string document evaluated", ("parse string", OTHER_STRING),
+     [("evaluate", "<no file>", "T"), ("document", "<no file>", "T")],
+     [[], [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT]]),
+    ("loose file", ("parse file", LOOSE),
+     [("document", "<no file>", "L"), ("load file", LIB_FILE, "LM")], [LOOSE_LOAD, LIB_LOAD]),
+]
+
+
+@pytest.mark.parametrize("parser_ends", [False, True], ids=["parsing context alive", "parsing context ended"])
+@pytest.mark.parametrize("parse, steps, expected", [row[1:] for row in CROSS], ids=[row[0] for row in CROSS])
+def test_documents_of_another_context_load_as_their_texts(world, parse, steps, expected, parser_ends):
+    (world / "search/Car/car2.kelvo").write_text("R2:\n    m is Lib.LR\n")
+    models = [model for _, _, model in steps]
+    assert cross(world, parse, steps, parser_ends) == list(zip(expected, models))
+
+
+@pytest.mark.parametrize("parser_ends", [False, True], ids=["parsing context alive", "parsing context ended"])
+@pytest.mark.parametrize("parse", ["file", "string"])
+def test_an_import_without_plugin_is_reported_by_each_load_of_a_document_of_another_context(
+        tmp_path, parse, parser_ends):
+    # The imported file is there, but no plugin reads it.
+    (tmp_path / "ext.step").write_text("solid\n")
+    text = f'import "{tmp_path / "ext.step"}"\nIM:\n    v is Int: 1\n'
+    files = {"search/Imp/config.kelvo": CONFIG.format(name="Imp", deps=""), "search/Imp/imp.kelvo": text}
+    for file, content in files.items():
+        (tmp_path / file).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / file).write_text(content)
+    first = ("parse file", "search/Imp/imp.kelvo") if parse == "file" else ("parse string", text)
+    steps = [("document", "<no file>", "IM"), ("load file", "search/Imp/imp.kelvo", "IM"),
+             ("document", "<no file>", "IM")]
+    imp = (10022, "imp.kelvo", 1, 8)
+    # A string reaches every bundle: Imp's file too, after the string.
+    document_load = [imp] if parse == "file" else [(10022, "<no file>", 1, 8), imp]
+    assert cross(tmp_path, first, steps, parser_ends) == [(document_load, "IM"), ([imp], "IM"), (document_load, "IM")]
+
+
+def test_a_refused_document_leaves_the_parse_to_continue(world):
+    # The refusal changes nothing: the load that follows still continues the
+    # parse called last, and adds nothing that parse reported.
+    parsing = k.KelvoContext([str(world / "search")])
+    foreign, _ = k.parseFromFile(str(world / CAR), parsing)
+    (world / CAR).write_text(FILES[CAR] + "Q2:\n    z is Real: 2\n")
+    loading = k.KelvoContext([str(world / "search")])
+    document, _ = k.parseFromString(STRING, loading)
+    count = len(loading.getErrors())
+    with pytest.raises(RuntimeError, match="whose text differs"):
+        k.loadModelFromDocument(foreign, None, loading)
+    assert k.loadModelFromDocument(document, "S", loading) is not None
     assert len(loading.getErrors()) == count
 
 
@@ -291,6 +423,11 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
              ("evaluate document", 1)], [LIB_MISSING]),
     (CHAIN, [("parse file", "search/Car/car.kelvo"), ("analyze", None), ("evaluate document", 0)],
      [CAR_MISSING, LIB_MISSING]),
+    # Right after the parse of Car that listed it, Lib's document has had
+    # them reported by that parse; the next evaluation reports them.
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("evaluate document", 1)], []),
+    (CHAIN, [("parse file", "search/Car/car.kelvo"), ("take", "lib.kelvo"), ("evaluate document", 1),
+             ("evaluate document", 1)], [LIB_MISSING]),
     # Each of two bundles of one name reports its own dependencies alone.
     (TWINS, [("parse file", "search/Car/car.kelvo"), ("parse file", "out/Car/twin.kelvo"), ("analyze", None),
              ("load document", 0)], []),
@@ -298,7 +435,8 @@ TWIN_MISSING = (30011, "out/Car/config.kelvo", 3, 20)
              ("load document", 0)], [TWIN_MISSING]),
     (TWINS, [("parse file", "out/Car/twin.kelvo"), ("analyze", None), ("load document", 0)], [TWIN_MISSING]),
 ], ids=["lib", "car", "lib document after car", "lib document after lib", "lib document evaluated",
-        "car document evaluated", "twin not blamed",
+        "car document evaluated", "lib document evaluated after the parse of car",
+        "lib document evaluated twice after the parse of car", "twin not blamed",
         "twin after the other", "twin alone"])
 def test_a_load_reports_the_unsatisfied_dependencies_of_its_bundle(tmp_path, files, steps, expected):
     for name, text in files.items():

@@ -53,12 +53,15 @@ public:
     // Reports the errors of every text this reaches, the document's own
     // among them, except where the load continues the parse that gave the
     // document, called last on this context: that parse reported the errors
-    // of the texts it reached already.
+    // of the texts it reached already. Returns the document loaded: that of
+    // this context when `document` was parsed in another one from a file this
+    // context holds with the same text (another text is refused).
     Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
     // Reports the unsatisfied dependencies of the bundle of `document` when
     // it is the document of a bundle's file in this context, unless the call
-    // continues the parse called last on this context, of this document,
-    // which reported them.
+    // follows the parse called last on this context that gave the document,
+    // or listed it among the files of a bundle whose dependencies it
+    // reported.
     void reportBundleDependencies(const Kelvo::DocPtr& document);
     // Adds, parses and namespaces the model files of the bundle and its
     // resolved dependencies, then loads the files their documents import.
@@ -148,12 +151,15 @@ private:
     std::size_t indexed_count = 0;
     // The number of the latest call, and what the latest parse left for a
     // load that continues it: the document it gave, the number of its call
-    // and the contexts whose errors it reported.
+    // and the contexts whose errors it reported; whether it reported the
+    // unsatisfied dependencies of the bundles of those contexts (a parse of
+    // a file of a bundle does).
     std::uint64_t last_call = 0;
     struct LastParse {
         Kelvo::DocPtr document;
         std::uint64_t call = 0;
         std::unordered_set<const Kelvo::DocumentContext*> reported;
+        bool dependencies_reported = false;
     };
     LastParse last_parse;
     // Tells this context from every other of the process.
@@ -161,6 +167,9 @@ private:
     // The position in the list of the context of each string parsed, by
     // the hash of its text.
     std::unordered_multimap<std::size_t, std::size_t> string_contexts;
+    // Contexts entered with a document parsed in another context, whose
+    // imports the next parse of pending texts loads here.
+    std::vector<std::shared_ptr<Kelvo::DocumentContext>> imports_pending;
     // The identity of each bundle directory met in the current load, by its
     // path as written.
     std::unordered_map<std::string, std::string> root_identities;

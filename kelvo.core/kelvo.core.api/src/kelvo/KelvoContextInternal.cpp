@@ -207,16 +207,45 @@ public:
             std::erase_if(records, [](const auto& record) { return record.second.document.expired(); });
             sweep_at = std::max<std::size_t>(minimum_sweep, 2 * records.size());
         }
-        records.insert_or_assign(document.get(), Record{document, entry, context});
+        records.insert_or_assign(document.get(), Record{document, entry, nullptr, context});
     }
 
-    // The context of another context than `context` that parsed `document`,
-    // while that context's record of it lives.
+    // The context `context` ends: each of its documents that lives on
+    // elsewhere keeps its text, file, bundle and parse errors, so that a load
+    // of it gives the same whether or not its parsing context still lives.
+    void detach(std::vector<std::shared_ptr<Kelvo::DocumentContext>>& entries, std::uint64_t context) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& entry : entries) {
+            // Held by this list alone, the document goes with the context.
+            if (!entry || !entry->document || entry->document.use_count() < 2) {
+                continue;
+            }
+            auto found = records.find(entry->document.get());
+            if (found == records.end() || found->second.context != context ||
+                found->second.document.lock() != entry->document || found->second.entry.lock() != entry) {
+                continue;
+            }
+            // The text is moved unless the host holds the context too.
+            std::string text = entry.use_count() > 1 ? entry->source : std::move(entry->source);
+            auto kept = std::make_shared<Kelvo::DocumentContext>(std::move(text), entry->path, entry->bundle);
+            kept->parse_errors = entry->parse_errors;
+            found->second.detached = std::move(kept);
+        }
+    }
+
+    // The context of another context than `context` that parsed `document`:
+    // that context's record of it, or what the record kept of it once that
+    // context ended. The latter holds no document.
     std::shared_ptr<Kelvo::DocumentContext> foreignOrigin(const Kelvo::DocPtr& document, std::uint64_t context) {
         std::lock_guard<std::mutex> lock(mutex);
         auto found = records.find(document.get());
         if (found == records.end() || found->second.context == context || found->second.document.lock() != document) {
             return nullptr;
+        }
+        // Once kept, the record stands: the ending context may have moved
+        // the text out of its own.
+        if (found->second.detached) {
+            return found->second.detached;
         }
         std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
         return entry && entry->document == document ? entry : nullptr;
@@ -226,6 +255,7 @@ private:
     struct Record {
         std::weak_ptr<Kelvo::Document> document;
         std::weak_ptr<Kelvo::DocumentContext> entry;
+        std::shared_ptr<Kelvo::DocumentContext> detached;
         std::uint64_t context = 0;
     };
     static constexpr std::size_t minimum_sweep = 64;
@@ -531,6 +561,7 @@ bool fieldsMayCycle(std::vector<ObjectPtr> const& objects) {
 }  // namespace
 
 KelvoContextInternal::~KelvoContextInternal() {
+    ParseOrigins::instance().detach(documents, identity);
     // A member object is held by its holder's field and holds its holder as
     // owner: the two keep each other alive. Cut the owner links of every
     // object this context evaluated so that the graphs are freed once the
@@ -733,7 +764,7 @@ Kelvo::DocPtr KelvoContextInternal::parseFile(const fs::path& file) {
 
     std::unordered_set<const Kelvo::DocumentContext*> reported = parseBundles(bundle, leading);
     auto remember = [&](Kelvo::DocPtr document) {
-        last_parse = LastParse{document, last_call, std::move(reported)};
+        last_parse = LastParse{document, last_call, std::move(reported), !bundle.config_file_path.empty()};
         return document;
     };
 
@@ -818,9 +849,41 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
+    // A document entered before stays entered once. A text of no bundle
+    // (a string, a file outside every bundle) reports its own errors first,
+    // as the load that read it did; a file of a bundle reports its bundle's
+    // unsatisfied dependencies first, and its own errors among its bundle's.
+    auto known = std::find_if(documents.begin(), documents.end(),
+                              [&](const auto& entry) { return entry && entry->document == document; });
+    bool entered = known != documents.end();
+    // A document parsed in another context is loaded as its text would be
+    // here: a text of no bundle reports its parse errors first, a file of a
+    // bundle stands for that file among its bundle's.
+    std::shared_ptr<Kelvo::DocumentContext> foreign = entered
+                                                          ? nullptr
+                                                          : ParseOrigins::instance().foreignOrigin(document, identity);
+    if (foreign && !foreign->bundle.config_file_path.empty()) {
+        std::string key = contextKey(foreign->bundle, foreign->path);
+        if (isListed(key)) {
+            // This context holds its own document of that file: of the same
+            // text, that document is the one loaded (one file, one set of
+            // declarations); of another text, neither can stand for the other.
+            const std::size_t at = context_keys.at(key);
+            const std::shared_ptr<Kelvo::DocumentContext> own_entry = at < documents.size() ? documents[at] : nullptr;
+            if (!own_entry || !own_entry->document || own_entry->source != foreign->source) {
+                throw std::runtime_error(fmt::format(
+                    "loadModelFromDocument: the document of {} was parsed by another context, and this context "
+                    "holds its own document of that file, whose text differs",
+                    foreign->path.string()));
+            }
+            known = documents.begin() + static_cast<std::ptrdiff_t>(at);
+            entered = true;
+            foreign = nullptr;
+        }
+    }
     // A load that continues the parse called last on this context, of this
     // document, leaves the errors that parse reported as they are.
-    const bool continues = last_parse.document == document && last_parse.call == last_call;
+    const bool continues = entered && last_parse.document == (*known)->document && last_parse.call == last_call;
     LastParse continued = std::move(last_parse);
     last_parse = LastParse{};
     if (!continues) {
@@ -828,21 +891,8 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     }
     beginCall();
     root_identities.clear();
-    // A document entered before stays entered once. A text of no bundle
-    // (a string, a file outside every bundle) reports its own errors first,
-    // as the load that read it did; a file of a bundle reports its bundle's
-    // unsatisfied dependencies first, and its own errors among its bundle's.
-    const auto known = std::find_if(documents.begin(), documents.end(),
-                                    [&](const auto& entry) { return entry && entry->document == document; });
-    const bool entered = known != documents.end();
     std::shared_ptr<Kelvo::DocumentContext> leading;
     std::optional<Kelvo::Bundle::BundleConfig> own;
-    // A document parsed in another context is loaded as its text would be
-    // here: a text of no bundle reports its parse errors first, a file of a
-    // bundle stands for that file among its bundle's.
-    std::shared_ptr<Kelvo::DocumentContext> foreign = entered
-                                                          ? nullptr
-                                                          : ParseOrigins::instance().foreignOrigin(document, identity);
     if (entered) {
         if ((*known)->bundle.config_file_path.empty()) {
             leading = *known;
@@ -853,20 +903,18 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
         leading = std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
                                                            makeDefaultBundle(false), document);
         leading->parse_errors = foreign->parse_errors;
+        // Its imports are loaded here, as a load of its text loads them.
+        imports_pending.push_back(leading);
     } else if (foreign) {
         std::string key = contextKey(foreign->bundle, foreign->path);
-        if (isListed(key)) {
-            throw std::runtime_error(
-                fmt::format("loadModelFromDocument: the document of {} was parsed by another context, and this context "
-                            "holds its own document of that file",
-                            foreign->path.string()));
-        }
         auto entry = std::make_shared<Kelvo::DocumentContext>(foreign->source, foreign->path,
                                                               contextBundle(foreign->bundle), document);
         entry->parse_errors = foreign->parse_errors;
         appendListed(std::move(key), entry);
+        imports_pending.push_back(entry);
         own = ownBundle(*entry, true);
     }
+    const Kelvo::DocPtr loaded = entered ? (*known)->document : document;
     // A file of a bundle reaches what a load of that file reaches: its
     // bundle and the bundle's dependencies, not every bundle on the search
     // paths.
@@ -878,7 +926,7 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
         appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
                                                                        contextBundle(bundle), document));
     }
-    return document;
+    return loaded;
 }
 
 std::optional<Kelvo::Bundle::BundleConfig> KelvoContextInternal::ownBundle(const Kelvo::DocumentContext& entry,
@@ -908,17 +956,25 @@ void KelvoContextInternal::reportBundleDependencies(const Kelvo::DocPtr& documen
     if (!document) {
         return;
     }
-    // The load that continues the parse which gave the document has had
-    // them reported by that parse.
-    if (last_parse.document == document && last_parse.call == last_call) {
-        return;
-    }
     const auto known = std::find_if(documents.begin(), documents.end(),
                                     [&](const auto& entry) { return entry && entry->document == document; });
-    if (known != documents.end() && !(*known)->bundle.config_file_path.empty()) {
+    // Right after the parse which gave the document, or listed it among the
+    // files of a bundle whose dependencies it reported, they are reported.
+    if (last_parse.call == last_call &&
+        (last_parse.document == document ||
+         (last_parse.dependencies_reported && known != documents.end() && last_parse.reported.count(known->get())))) {
+        return;
+    }
+    // A document of another context, not loaded here, needs its file's
+    // bundle's dependencies all the same.
+    const std::shared_ptr<Kelvo::DocumentContext> entry = known != documents.end()
+                                                              ? *known
+                                                              : ParseOrigins::instance().foreignOrigin(document,
+                                                                                                       identity);
+    if (entry && !entry->bundle.config_file_path.empty()) {
         // The record the file was loaded with names the dependencies: no
         // need to list the bundle's files again.
-        Kelvo::Bundle::BundleConfig own = (*known)->bundle;
+        Kelvo::Bundle::BundleConfig own = entry->bundle;
         own.resolved_dependencies.clear();
         Kelvo::Bundle::FindBundle::resolveDependencies(own, bundle_paths, error_reporter);
     }
@@ -1044,6 +1100,16 @@ std::vector<std::pair<std::shared_ptr<Kelvo::DocumentContext>, std::vector<Kelvo
         parsed.emplace_back(entry, std::move(imports));
         SPDLOG_DEBUG("Parsing complete of {}", source_id);
     }
+    // Documents parsed in another context and entered here: their imports
+    // are this context's to load.
+    for (const std::shared_ptr<Kelvo::DocumentContext>& entry : imports_pending) {
+        std::vector<Kelvo::ImportPtr> imports;
+        for (const Kelvo::ImportPtr& import : entry->document->findImports()) {
+            imports.push_back(import);
+        }
+        parsed.emplace_back(entry, std::move(imports));
+    }
+    imports_pending.clear();
     return parsed;
 }
 

@@ -85,8 +85,10 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& 
     if (!document) {
         throw std::runtime_error("loadModelFromDocument: the document must not be None");
     }
-    kelvo_context.getInternal().addDocument(document);
-    return evaluateDocument(kelvo_context, document, std::move(modelname));
+    // Another context's document of a file this context holds with the same
+    // text loads as this context's document of it.
+    const Kelvo::DocPtr loaded = kelvo_context.getInternal().addDocument(document);
+    return evaluateDocument(kelvo_context, loaded, std::move(modelname));
 }
 
 namespace {
