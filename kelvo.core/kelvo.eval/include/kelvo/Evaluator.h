@@ -113,6 +113,8 @@ private:
     // while the list points into it. Sorted paths share long beginnings: the
     // next walk lists only the members past those, and no type step.
     std::vector<Kelvo::TopologicalPath::MemberAt> walk_members;
+    // Where walkMembersBefore last searched to (checked before use).
+    mutable std::size_t walk_members_hint = 0;
     TopoPathPtr walk_path;
     // What the last walks reached: from walked_from_object, the object before
     // element walked_from, up to element walked_end (exclusive), by the
@@ -125,6 +127,8 @@ private:
     std::size_t walked_from = 0;
     std::size_t walked_end = 0;
     std::vector<std::pair<std::size_t, ObjectPtr>> walked_objects;
+    // The index in walk_members of the member of walked_objects' first entry.
+    std::size_t walked_first_member = 0;
     // The annotations attached in this evaluation, by object and annotation
     // line, and the objects they went to, kept so that no other object takes
     // one's address while the evaluation runs.
