@@ -74,7 +74,7 @@ public:
 
 #ifndef SWIG
     // Reading the elements in place, without building the vector.
-    std::size_t size() const;
+    std::size_t size() const { return head_length + elements.size(); }
     Element const& elementAt(std::size_t i) const;
     // The last element; the path must not be empty.
     Element const& lastElement() const;
