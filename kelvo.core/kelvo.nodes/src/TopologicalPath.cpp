@@ -672,10 +672,7 @@ void TopologicalPath::ownAll() {
     head_types.reset();
 }
 
-TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const {
-    if (i >= head_length) {
-        return elements[i - head_length];
-    }
+TopologicalPath::Element const& TopologicalPath::elementInChunks(std::size_t i) const {
     // The root and its member are read for every path; the elements after
     // them are mostly near the end, in the last chunks.
     if (i == 0) {
