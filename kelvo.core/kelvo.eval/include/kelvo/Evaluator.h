@@ -105,7 +105,15 @@ private:
     std::size_t namedMembersBefore(std::size_t end) const;
     // The object the walk reached after element `position`, which lies in
     // [walked_from, walked_end).
-    ObjectPtr const& walkedObjectAfter(std::size_t position) const;
+    // Mostly asked past the last one, in line.
+    ObjectPtr const& walkedObjectAfter(std::size_t position) const {
+        if (walked_objects.empty()) {
+            return walked_from_object;
+        }
+        return walked_objects.back().first <= position ? walked_objects.back().second : walkedObjectWithin(position);
+    }
+    // The same, for a position before the last member walked.
+    ObjectPtr const& walkedObjectWithin(std::size_t position) const;
     // Forgets the objects the last walks reached: a member on their way was
     // set anew.
     void forgetWalkedObjects();

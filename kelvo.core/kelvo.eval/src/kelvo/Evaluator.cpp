@@ -390,12 +390,9 @@ std::size_t Evaluator::walkMembersBefore(std::size_t position) const {
                walk_members.begin());
 }
 
-ObjectPtr const& Evaluator::walkedObjectAfter(std::size_t position) const {
+ObjectPtr const& Evaluator::walkedObjectWithin(std::size_t position) const {
     // The object after the last member up to `position`: type steps reach
-    // the object they start from. Mostly asked past the last one.
-    if (walked_objects.empty() || walked_objects.back().first <= position) {
-        return walked_objects.empty() ? walked_from_object : walked_objects.back().second;
-    }
+    // the object they start from.
     auto after = std::upper_bound(walked_objects.begin(), walked_objects.end(), position,
                                   [](std::size_t at, auto const& entry) { return at < entry.first; });
     return after == walked_objects.begin() ? walked_from_object : std::prev(after)->second;
