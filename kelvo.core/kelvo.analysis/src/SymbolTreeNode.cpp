@@ -2887,8 +2887,18 @@ void SymbolTreeNode::check_missing_assignments(TopoPathPtr const& path) {
             // Below a value, or a const model's one instance, nothing is
             // missing: members declared there are refused as written into it.
             if (node.max_path || (!node.children.empty() && detail::holdsSharedObject(resolved.get(), nullptr))) {
-                node.reportDeclarationsBelowReference(*path, names,
-                                                      [&]() { return instance_at(*node.reporter(), depth); });
+                // Asked through one reference, so that the function holds it
+                // in place rather than in memory of its own; a node with
+                // nothing declared below has nothing to report.
+                struct Ask {
+                    decltype(instance_at)& at;
+                    SymbolTreeNode& node;
+                    std::size_t depth;
+                } ask{instance_at, node, depth};
+                if (!node.children.empty()) {
+                    node.reportDeclarationsBelowReference(*path, names,
+                                                          [&ask]() { return ask.at(*ask.node.reporter(), ask.depth); });
+                }
                 return false;
             }
             ModelDeclPtr model = resolved ? resolved->asModelDeclaration() : nullptr;

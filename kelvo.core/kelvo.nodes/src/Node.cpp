@@ -53,7 +53,6 @@ KELVO_NODE_KINDS(KELVO_NODE_ACCEPT, KELVO_NO_ACCEPT)
 
 void Node::unbind() {}
 
-NodeType Node::getNodeType() const { return node_type; }
 bool Node::isValid() const { return valid; }
 void Node::setValid(bool is_valid) { valid = is_valid; }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -671,12 +672,7 @@ void TopologicalPath::ownAll() {
     head_types.reset();
 }
 
-std::size_t TopologicalPath::size() const { return head_length + elements.size(); }
-
-TopologicalPath::Element const& TopologicalPath::elementAt(std::size_t i) const {
-    if (i >= head_length) {
-        return elements[i - head_length];
-    }
+TopologicalPath::Element const& TopologicalPath::elementInChunks(std::size_t i) const {
     // The root and its member are read for every path; the elements after
     // them are mostly near the end, in the last chunks.
     if (i == 0) {
@@ -874,24 +870,14 @@ std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, s
     if (kept) {
         *kept = out.size();
     }
-    // The chunks past the common part, stepped from the bottom up, are
-    // listed from the first one down.
-    thread_local std::vector<std::pair<Chunk const*, std::size_t>> past;
-    past.clear();
-    std::size_t end = head_length;
-    for (Chunk const* chunk = head.get(); chunk && end > common; chunk = chunk->parent.get()) {
-        if (!(chunk->held && chunk->held->members == 0)) {
-            past.emplace_back(chunk, end);
-        }
-        end = std::min(end, chunk->parent_length);
-    }
-    for (auto it = past.rbegin(); it != past.rend(); ++it) {
-        Chunk const& chunk = *it->first;
+    // The members of the first `end` elements of a chain's chunk, from
+    // position `common` on.
+    auto listChunk = [&](Chunk const& chunk, std::size_t end) {
         const std::size_t begin = std::max(chunk.parent_length, common);
         if (chunk.last_kinds) {
             // A long run: its members are found back from the end by its list.
             const std::size_t first = out.size();
-            for (std::size_t at = it->second; at > begin;) {
+            for (std::size_t at = end; at > begin;) {
                 const std::size_t member = lastInChunk(chunk, at - 1, true);
                 if (member == npos || member < begin) {
                     break;
@@ -900,16 +886,37 @@ std::size_t TopologicalPath::membersFollowing(TopologicalPath const* previous, s
                 at = member;
             }
             std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-            continue;
+            return;
         }
         // A short run: its members by their bits, those from `begin` to the end used.
         const std::size_t from = begin - chunk.parent_length;
-        const std::size_t used = it->second - chunk.parent_length;
-        std::uint32_t bits = (chunk.member_bits & ((std::uint32_t(1) << used) - 1)) >> from;
-        for (std::size_t k = from; bits != 0; ++k, bits >>= 1) {
-            if (bits & 1) {
-                out.push_back(MemberAt{chunk.parent_length + k, &chunk.elements[k]});
+        const std::size_t used = end - chunk.parent_length;
+        std::uint32_t bits = chunk.member_bits & ((std::uint32_t(1) << used) - 1) & ~((std::uint32_t(1) << from) - 1);
+        for (; bits != 0; bits &= bits - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+            out.push_back(MemberAt{chunk.parent_length + k, &chunk.elements[k]});
+        }
+    };
+    Chunk const* top = head.get();
+    if (top && head_length > common && top->parent_length <= common) {
+        // Mostly the paths differ in the head chunk alone.
+        if (!(top->held && top->held->members == 0)) {
+            listChunk(*top, head_length);
+        }
+    } else if (top && head_length > common) {
+        // The chunks past the common part, stepped from the bottom up, are
+        // listed from the first one down.
+        thread_local std::vector<std::pair<Chunk const*, std::size_t>> past;
+        past.clear();
+        std::size_t end = head_length;
+        for (Chunk const* chunk = top; chunk && end > common; chunk = chunk->parent.get()) {
+            if (!(chunk->held && chunk->held->members == 0)) {
+                past.emplace_back(chunk, end);
             }
+            end = std::min(end, chunk->parent_length);
+        }
+        for (auto it = past.rbegin(); it != past.rend(); ++it) {
+            listChunk(*it->first, it->second);
         }
     }
     for (std::size_t k = common > head_length ? common - head_length : 0; k < elements.size(); ++k) {

@@ -105,7 +105,15 @@ private:
     std::size_t namedMembersBefore(std::size_t end) const;
     // The object the walk reached after element `position`, which lies in
     // [walked_from, walked_end).
-    ObjectPtr const& walkedObjectAfter(std::size_t position) const;
+    // Mostly asked past the last one, in line.
+    ObjectPtr const& walkedObjectAfter(std::size_t position) const {
+        if (walked_objects.empty()) {
+            return walked_from_object;
+        }
+        return walked_objects.back().first <= position ? walked_objects.back().second : walkedObjectWithin(position);
+    }
+    // The same, for a position before the last member walked.
+    ObjectPtr const& walkedObjectWithin(std::size_t position) const;
     // Forgets the objects the last walks reached: a member on their way was
     // set anew.
     void forgetWalkedObjects();
@@ -113,6 +121,8 @@ private:
     // while the list points into it. Sorted paths share long beginnings: the
     // next walk lists only the members past those, and no type step.
     std::vector<Kelvo::TopologicalPath::MemberAt> walk_members;
+    // Where walkMembersBefore last searched to (checked before use).
+    mutable std::size_t walk_members_hint = 0;
     TopoPathPtr walk_path;
     // What the last walks reached: from walked_from_object, the object before
     // element walked_from, up to element walked_end (exclusive), by the
@@ -125,6 +135,8 @@ private:
     std::size_t walked_from = 0;
     std::size_t walked_end = 0;
     std::vector<std::pair<std::size_t, ObjectPtr>> walked_objects;
+    // The index in walk_members of the member of walked_objects' first entry.
+    std::size_t walked_first_member = 0;
     // The annotations attached in this evaluation, by object and annotation
     // line, and the objects they went to, kept so that no other object takes
     // one's address while the evaluation runs.

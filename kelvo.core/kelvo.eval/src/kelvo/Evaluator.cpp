@@ -356,6 +356,11 @@ Evaluator::TargetWalk Evaluator::walkToTarget(const ObjectPtr& root, Kelvo::Topo
 }
 
 std::size_t Evaluator::listWalkElements(Kelvo::TopologicalPath& path) {
+    // A path is mostly walked twice in a row (to its owner, then to its
+    // target): its list stands whole.
+    if (walk_path.get() == &path) {
+        return path.size();
+    }
     const std::size_t same = path.membersFollowing(walk_path.get(), walk_members);
     if (walk_path.get() != &path) {
         walk_path = path.shared_from_this();
@@ -368,18 +373,26 @@ std::size_t Evaluator::walkMembersBefore(std::size_t position) const {
     if (walk_members.empty() || walk_members.back().position < position) {
         return walk_members.size();
     }
-    return static_cast<std::size_t>(std::lower_bound(walk_members.begin(), walk_members.end(), position,
-                                                     [](Kelvo::TopologicalPath::MemberAt const& member,
-                                                        std::size_t at) { return member.position < at; }) -
-                                    walk_members.begin());
+    if (position <= walk_members.front().position) {
+        return 0;
+    }
+    // Else mostly where the last answer stood: walks go on down a path.
+    const std::size_t hint = walk_members_hint;
+    if (hint < walk_members.size() && walk_members[hint].position >= position &&
+        (hint == 0 || walk_members[hint - 1].position < position)) {
+        return hint;
+    }
+    return walk_members_hint = static_cast<std::size_t>(
+               std::lower_bound(walk_members.begin(), walk_members.end(), position,
+                                [](Kelvo::TopologicalPath::MemberAt const& member, std::size_t at) {
+                                    return member.position < at;
+                                }) -
+               walk_members.begin());
 }
 
-ObjectPtr const& Evaluator::walkedObjectAfter(std::size_t position) const {
+ObjectPtr const& Evaluator::walkedObjectWithin(std::size_t position) const {
     // The object after the last member up to `position`: type steps reach
-    // the object they start from. Mostly asked past the last one.
-    if (walked_objects.empty() || walked_objects.back().first <= position) {
-        return walked_objects.empty() ? walked_from_object : walked_objects.back().second;
-    }
+    // the object they start from.
     auto after = std::upper_bound(walked_objects.begin(), walked_objects.end(), position,
                                   [](std::size_t at, auto const& entry) { return at < entry.first; });
     return after == walked_objects.begin() ? walked_from_object : std::prev(after)->second;
@@ -431,7 +444,14 @@ Evaluator::TargetWalk Evaluator::walkFrom(const ObjectPtr& root, Kelvo::Topologi
     }
     // Every walk that goes on past what was reached starts where it ended.
     const bool records = i == walked_end;
-    for (std::size_t k = walkMembersBefore(i); k < walk_members.size() && walk_members[k].position < end; ++k) {
+    // The recorded objects follow the members in [walked_from, walked_end)
+    // one by one: a walk going on from their end starts past the last.
+    const std::size_t first = records && !walked_objects.empty() ? walked_first_member + walked_objects.size()
+                                                                 : walkMembersBefore(i);
+    if (records && walked_objects.empty()) {
+        walked_first_member = first;
+    }
+    for (std::size_t k = first; k < walk_members.size() && walk_members[k].position < end; ++k) {
         const std::size_t at = walk_members[k].position;
         const Kelvo::TopologicalPath::Element& element = *walk_members[k].element;
         Any member = current->getDynamic(element.name);

@@ -65,7 +65,7 @@ public:
     // nodes no longer keep each other alive.
     virtual void unbind();
 
-    NodeType getNodeType() const;
+    NodeType getNodeType() const { return node_type; }
     bool isValid() const;
     void setValid(bool valid);
 

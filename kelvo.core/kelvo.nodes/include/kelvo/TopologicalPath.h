@@ -74,8 +74,10 @@ public:
 
 #ifndef SWIG
     // Reading the elements in place, without building the vector.
-    std::size_t size() const;
-    Element const& elementAt(std::size_t i) const;
+    std::size_t size() const { return head_length + elements.size(); }
+    Element const& elementAt(std::size_t i) const {
+        return i >= head_length ? elements[i - head_length] : elementInChunks(i);
+    }
     // The last element; the path must not be empty.
     Element const& lastElement() const;
     // The outer type of element i as getElements() would show it.
@@ -205,6 +207,8 @@ private:
     static TopologicalPath const* earliestPrefixOwner(std::unordered_set<TopoPathPtr> const& paths, std::size_t length);
     // The chunk of the chain from `chunk` that holds `position`.
     static Chunk const* chunkHolding(Chunk const* chunk, std::size_t position);
+    // The element at position `i`, which lies before head_length.
+    Element const& elementInChunks(std::size_t i) const;
     // How many leading elements this path holds through the same shared
     // chunks as `previous` (0 when either has none).
     std::size_t commonChunksWith(TopologicalPath const* previous) const;
