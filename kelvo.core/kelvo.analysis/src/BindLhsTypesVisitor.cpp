@@ -10,6 +10,7 @@
 #include <kelvo/Error.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TraitImpl.h>
+#include <kelvo/TraitLines.h>
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
@@ -293,40 +294,6 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
     return {begin, enclosing_full.size()};
 }
 
-namespace {
-// Whether `nearer`, a line met nearer the member, narrows `further` further.
-bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
-    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
-    TypePtr further_type = further ? further->getType() : nullptr;
-    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
-           !further_type->isAssignableTo(nearer_type);
-}
-
-// Whether `line`, a trait's line of a path, stands in place of `found`: a
-// line refused in this model gives way to a kept one; for a narrowing the
-// narrowest declaration stands, before any other trait's narrowing; for any
-// other line the narrowing that goes furthest.
-// A line of the model itself counts as a declaration: it is what the model
-// takes over.
-bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first,
-               ModelDeclaration const& model) {
-    if (!found || (!found->isValid() && line->isValid())) {
-        return true;
-    }
-    if (!line->isValid()) {
-        return false;
-    }
-    auto narrows = [&model](VarAssignment& at) {
-        return at.operatorType() == TokenType::Becomes && at.getOwningModel().get() != &model;
-    };
-    const bool line_narrows = narrows(*line);
-    const bool found_narrows = narrows(*found);
-    if (declarations_first) {
-        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
-    }
-    return line_narrows && narrowsFurther(line, found);
-}
-}  // namespace
 
 VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
     // The first block whose type records the path gives its line; a block
@@ -584,7 +551,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                     in_trait = nullptr;
                 }
             }
-            if (in_trait && takesOver(in_trait, found, widest, *model)) {
+            if (in_trait && takesOver(in_trait, found, widest, model.get())) {
                 found = std::move(in_trait);
             }
         }

@@ -115,6 +115,21 @@ std::string applyOps(std::string text, const std::string& source_id, const std::
     return text;
 }
 
+// Each case's edits of the one-document `text` are those expected, and the
+// edited text, analysed afresh, reports `errors` and nothing else.
+void expectEditsThatKeepTheErrors(
+    const std::string& text, const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>>& cases,
+    const std::vector<ErrorAt>& errors) {
+    for (const auto& [ops, expected] : cases) {
+        EXPECT_EQ(ops, expected);
+        const std::string renamed = applyOps(text, kSceneId, ops);
+        KelvoContext fresh(std::vector<std::string>{});
+        parseFromString(renamed, fresh);
+        ASSERT_TRUE(analyze(fresh, nullptr));
+        EXPECT_EQ(errorsOf(fresh.getErrors()), errors) << renamed;
+    }
+}
+
 // Copies the bundle tree at `from` to `to` with the operations applied to
 // each file, moving the files whose relative path starts with a move's
 // first prefix to its second.
@@ -489,20 +504,9 @@ TEST(RefactorIndexing, CallsInsideAnIndexOrAnInitializerAreRenamed) {
           {kSceneId, 8, 10, 8, 13, "Baz"},
           {kSceneId, 8, 16, 8, 19, "Baz"}}},
     };
-    for (const auto& [ops, expected] : cases) {
-        EXPECT_EQ(ops, expected);
-        const std::string renamed = applyOps(text, kSceneId, ops);
-        KelvoContext fresh(std::vector<std::string>{});
-        parseFromString(renamed, fresh);
-        ASSERT_TRUE(analyze(fresh, nullptr));
-        EXPECT_EQ(errorsOf(fresh.getErrors()), std::vector<ErrorAt>{}) << renamed;
-    }
+    expectEditsThatKeepTheErrors(text, cases, {});
 }
 
-// A member line whose value could not be read still names the member the
-// user wrote: a rename edits it like any other line, by every road to the
-// member (its own model's, a base's, a trait's, a dotted path, a block, a
-// whole value), and the renamed text reports the syntax error alone.
 // A narrowing refused for disagreeing with one below it leaves the member
 // its base's type: the lines through it, dotted or in a block, still name
 // the members of that type and are renamed with them.
@@ -530,16 +534,13 @@ TEST(RefactorRefusedNarrowing, LinesThroughARefusedNarrowingAreRenamed) {
           {kSceneId, 20, 9, 20, 10, "z"},
           {kSceneId, 22, 11, 22, 12, "z"}}},
     };
-    for (const auto& [ops, expected] : cases) {
-        EXPECT_EQ(ops, expected);
-        const std::string renamed = applyOps(text, kSceneId, ops);
-        KelvoContext fresh(std::vector<std::string>{});
-        parseFromString(renamed, fresh);
-        ASSERT_TRUE(analyze(fresh, nullptr));
-        EXPECT_EQ(errorsOf(fresh.getErrors()), refused) << renamed;
-    }
+    expectEditsThatKeepTheErrors(text, cases, refused);
 }
 
+// A member line whose value could not be read still names the member the
+// user wrote: a rename edits it like any other line, by every road to the
+// member (its own model's, a base's, a trait's, a dotted path, a block, a
+// whole value), and the renamed text reports the syntax error alone.
 TEST(RefactorLostValues, NamesOnALineWhoseValueCouldNotBeReadAreRenamed) {
     struct Case {
         const char* text;

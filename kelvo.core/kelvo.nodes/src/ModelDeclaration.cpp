@@ -8,6 +8,7 @@
 #include <kelvo/Document.h>
 #include <kelvo/MethodDeclaration.h>
 #include <kelvo/TraitImpl.h>
+#include <kelvo/TraitLines.h>
 #include <kelvo/VarAssignment.h>
 
 #include "RetiredMembers.h"
@@ -1443,34 +1444,6 @@ bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
     return writers != counts.end() && writers->second.count > 1;
 }
 
-namespace {
-// Whether `nearer` is a line whose type goes further than that of `further`.
-bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
-    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
-    TypePtr further_type = further ? further->getType() : nullptr;
-    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
-           !further_type->isAssignableTo(nearer_type);
-}
-
-// Whether `line`, a trait's line of a path, stands in place of `found`: a
-// line refused in this model gives way to a kept one; for a read the
-// narrowing that goes furthest stands, for checking a line the narrowest
-// declaration, before any narrowing.
-bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first) {
-    if (!found || (!found->isValid() && line->isValid())) {
-        return true;
-    }
-    if (!line->isValid()) {
-        return false;
-    }
-    const bool line_narrows = line->operatorType() == TokenType::Becomes;
-    const bool found_narrows = found->operatorType() == TokenType::Becomes;
-    if (declarations_first) {
-        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
-    }
-    return line_narrows && narrowsFurther(line, found);
-}
-}  // namespace
 
 VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
                                                  VarAssignPtr found) const {

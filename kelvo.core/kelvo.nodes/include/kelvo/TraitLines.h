@@ -1,0 +1,42 @@
+#pragma once
+
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/Type.h>
+#include <kelvo/VarAssignment.h>
+
+namespace Kelvo {
+
+// Whether `nearer`, a line met nearer the member, narrows `further` further:
+// its type goes further than that of `further`.
+inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
+    TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
+    TypePtr further_type = further ? further->getType() : nullptr;
+    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+           !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line`, a trait's line of a path, stands in place of `found`, the
+// line met so far: a line refused in the model gives way to a kept one; with
+// `declarations_first` the narrowest declaration stands, before any
+// narrowing, else the narrowing that goes furthest. A line of `model` itself,
+// when given, counts as a declaration: it is what the model takes over.
+inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first,
+                      ModelDeclaration const* model = nullptr) {
+    if (!found || (!found->isValid() && line->isValid())) {
+        return true;
+    }
+    if (!line->isValid()) {
+        return false;
+    }
+    auto narrows = [model](VarAssignment& at) {
+        return at.operatorType() == TokenType::Becomes && (!model || at.getOwningModel().get() != model);
+    };
+    const bool line_narrows = narrows(*line);
+    const bool found_narrows = narrows(*found);
+    if (declarations_first) {
+        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+    }
+    return line_narrows && narrowsFurther(line, found);
+}
+
+}  // namespace Kelvo
