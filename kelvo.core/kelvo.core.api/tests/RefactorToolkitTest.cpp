@@ -117,9 +117,9 @@ std::string applyOps(std::string text, const std::string& source_id, const std::
 
 // Each case's edits of the one-document `text` are those expected, and the
 // edited text, analysed afresh, reports `errors` and nothing else.
-void expectEditsThatKeepTheErrors(
-    const std::string& text, const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>>& cases,
-    const std::vector<ErrorAt>& errors) {
+void expectEditsThatKeepTheErrors(const std::string& text,
+                                  const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>>& cases,
+                                  const std::vector<ErrorAt>& errors) {
     for (const auto& [ops, expected] : cases) {
         EXPECT_EQ(ops, expected);
         const std::string renamed = applyOps(text, kSceneId, ops);
