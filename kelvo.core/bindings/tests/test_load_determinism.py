@@ -174,6 +174,15 @@ def test_a_parse_in_another_context_is_no_parse_of_this_one(world):
     assert [e.getErrorCode() for e in loading.getErrors()[before:]] == [10016, 10016, 10016, 10016, 10023]
 
 
+def parse_in(context, root, parse):
+    """The document and the listed documents of a parse ("parse string",
+    text) or ("parse file", file below root) on the context."""
+    step, argument = parse
+    if step == "parse string":
+        return k.parseFromString(argument, context)
+    return k.parseFromFile(str(root / argument), context)
+
+
 # A document parsed in one context and loaded into another reports there what
 # a load of its text reports: a string's or a loose file's its parse errors
 # first, a bundle file's its bundle's unsatisfied dependency and the texts of
@@ -188,11 +197,7 @@ def test_a_parse_in_another_context_is_no_parse_of_this_one(world):
 ], ids=["string", "loose file", "file of a bundle", "file of a bundle after its dependency", "string after another"])
 def test_a_document_of_another_context_loads_as_its_text(world, parse, before, expected):
     parsing = k.KelvoContext([str(world / "search")])
-    step, argument = parse
-    if step == "parse string":
-        document, _ = k.parseFromString(argument, parsing)
-    else:
-        document, _ = k.parseFromFile(str(world / argument), parsing)
+    document, _ = parse_in(parsing, world, parse)
     loading = k.KelvoContext([str(world / "search")])
     reported = []
     for load in ([before] if before else []) + [("document", document)]:
@@ -238,11 +243,7 @@ def cross(root, parse, steps, parser_ends=False):
     the model it returned. A step ("document", file name, model) loads the
     document of that file from the parse's list."""
     parsing = k.KelvoContext([str(root / "search")])
-    step, argument = parse
-    if step == "parse string":
-        document, listed = k.parseFromString(argument, parsing)
-    else:
-        document, listed = k.parseFromFile(str(root / argument), parsing)
+    document, listed = parse_in(parsing, root, parse)
     documents = {pathlib.Path(d.getSourceId()).name: d for d in listed if d.getSourceId() != "<no file>"}
     documents["<no file>"] = document
     del listed
