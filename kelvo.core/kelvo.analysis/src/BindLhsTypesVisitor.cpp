@@ -295,7 +295,8 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
 }
 
 
-VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node,
+                                                        ModelDeclPtr const& model) {
     // The first block whose type records the path gives its line; a block
     // nearer the member that narrows the path further gives its own.
     VarAssignPtr found;
@@ -303,14 +304,20 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     for (auto const& enclosing : enclosing_assignments) {
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
-            VarAssignPtr const& declaration = declarations[ix];
+            VarAssignPtr declaration = declarations[ix];
+            if (node && model) {
+                declaration = besideSiblingTraits(*node, model, base, base + j, std::move(declaration));
+            }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
                                ? enclosing->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
-                VarAssignPtr in_type = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1,
-                                                                                 base + k);
+                // A narrowing refused in the block's type leaves the member
+                // the declaration above it, as a dotted line through it finds.
+                VarAssignPtr in_type = keptDeclaration(
+                    type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1, base + k), *type_model,
+                    base + j + 1, base + k);
                 if (!found || narrowsFurther(in_type, found)) {
                     found = std::move(in_type);
                 }
@@ -389,15 +396,18 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    if (!narrowed_here) {
+        found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
+    }
     const bool found_in_model = found != nullptr;
     if (!found) {
-        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
     } else if (i == 0 && at.outer > 0 && found->operatorType() == TokenType::Becomes &&
                found->compactSegments().size() > 1) {
         // A base's narrowing of a path that runs through the blocks the line
         // stands in: a block narrowed nearer the member (`a becomes P2`, then
         // `a:` / `b:` / `c:`) gives the narrower type a read finds.
-        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
         if (narrowsFurther(in_blocks, found)) {
             found = std::move(in_blocks);
         }
@@ -561,6 +571,45 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+namespace {
+
+// Whether `line` was written in the trait `impl` takes on or in a trait of
+// that trait's chain.
+bool writtenInChainOf(TraitImpl const& impl, VarAssignment const& line) {
+    ModelDeclaration const* owner = line.getOwningModel().get();
+    std::unordered_set<ModelDeclaration const*> chain;
+    for (ModelDeclaration* trait = impl.getTraitModel().get(); trait && chain.insert(trait).second;
+         trait = trait->getExtends().get()) {
+        if (trait == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                                                      std::size_t last, VarAssignPtr found) {
+    // A trait's narrowing is checked against what the model takes over: a
+    // member on its path that another trait of the model narrows keeps the
+    // type the model takes over, whatever the order of the `with` lines.
+    // That other narrowing meets this one when it is checked itself.
+    if (!found || !current_impl || node.operatorType() != TokenType::Becomes ||
+        found->operatorType() != TokenType::Becomes) {
+        return found;
+    }
+    ModelDeclPtr node_owner = node.getOwningModel();
+    ModelDeclPtr found_owner = found->getOwningModel();
+    if (!node_owner || !node_owner->isTrait() || !found_owner || !found_owner->isTrait() ||
+        writtenInChainOf(*current_impl, *found)) {
+        return found;
+    }
+    VarAssignPtr taken_over = keptDeclaration(seenHere(findInheritedDeclaration(node, model, first, last)), *model,
+                                              first, last);
+    return taken_over ? taken_over : found;
 }
 
 VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
