@@ -607,6 +607,14 @@ VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, Model
         writtenInChainOf(*current_impl, *found)) {
         return found;
     }
+    // The trait's own lines come first: within one trait, a line is read
+    // as narrowed by the others.
+    ModelDeclPtr own_trait = current_impl->getTraitModel();
+    VarAssignPtr own = own_trait ? seenHere(own_trait->lookupDeclarationFromSegments(enclosing_full, first, last))
+                                 : nullptr;
+    if (own && own->isValid()) {
+        return own;
+    }
     VarAssignPtr taken_over = keptDeclaration(seenHere(findInheritedDeclaration(node, model, first, last)), *model,
                                               first, last);
     return taken_over ? taken_over : found;
