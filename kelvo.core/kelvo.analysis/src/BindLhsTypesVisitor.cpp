@@ -593,30 +593,48 @@ bool writtenInChainOf(TraitImpl const& impl, VarAssignment const& line) {
 
 VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                                       std::size_t last, VarAssignPtr found) {
-    // A trait's narrowing is checked against what the model takes over: a
-    // member on its path that another trait of the model narrows keeps the
-    // type the model takes over, whatever the order of the `with` lines.
-    // That other narrowing meets this one when it is checked itself.
-    if (!found || !current_impl || node.operatorType() != TokenType::Becomes ||
-        found->operatorType() != TokenType::Becomes) {
-        return found;
-    }
+    // A trait's narrowing is checked against what the model takes over and
+    // the trait's own lines: a member on its path that another trait of the
+    // model narrows keeps the type the model takes over, whatever the order
+    // of the `with` lines (that other narrowing meets this one when it is
+    // checked itself), and one that its own trait narrows has that type, as
+    // within a model's own lines. A narrowing of the model's own stands.
     ModelDeclPtr node_owner = node.getOwningModel();
-    ModelDeclPtr found_owner = found->getOwningModel();
-    if (!node_owner || !node_owner->isTrait() || !found_owner || !found_owner->isTrait() ||
+    if (!found || !current_impl || node.operatorType() != TokenType::Becomes || !node_owner || !node_owner->isTrait() ||
         writtenInChainOf(*current_impl, *found)) {
         return found;
     }
-    // The trait's own lines come first: within one trait, a line is read
-    // as narrowed by the others.
+    ModelDeclPtr found_owner = found->getOwningModel();
+    const bool found_narrows = found->operatorType() == TokenType::Becomes;
+    if (found_narrows && found_owner == model) {
+        return found;
+    }
     ModelDeclPtr own_trait = current_impl->getTraitModel();
     VarAssignPtr own = own_trait ? seenHere(own_trait->lookupDeclarationFromSegments(enclosing_full, first, last))
                                  : nullptr;
-    if (own && own->isValid()) {
+    if (own && own->isValid() && own->operatorType() == TokenType::Becomes) {
         return own;
     }
-    VarAssignPtr taken_over = keptDeclaration(seenHere(findInheritedDeclaration(node, model, first, last)), *model,
-                                              first, last);
+    if (!found_narrows || !found_owner || !found_owner->isTrait()) {
+        return found;
+    }
+    // What the model takes over: its bases' line, else the member of that
+    // name in the type of the one holding it, read the same way.
+    ModelDeclPtr base = model->getExtends();
+    VarAssignPtr taken_over = base ? keptDeclaration(
+                                         seenHere(base->lookupDeclarationFromSegments(enclosing_full, first, last)),
+                                         *model, first, last)
+                                   : nullptr;
+    if (!taken_over && first < last) {
+        VarAssignPtr holder = besideSiblingTraits(
+            node, model, first, last - 1,
+            keptDeclaration(seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model,
+                            first, last - 1));
+        if (ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr)) {
+            taken_over = keptDeclaration(holder_type->lookupDeclarationFromSegments(enclosing_full, last, last),
+                                         *holder_type, last, last);
+        }
+    }
     return taken_over ? taken_over : found;
 }
 
@@ -1022,6 +1040,27 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
     return type;
 }
 
+// Whether `line`, a narrowing written in `trait`, is no narrowing of the
+// type the trait's own narrowing of a member on its path gives it: within
+// one trait the narrowing of the holder stands, and the line is refused.
+bool refusedInItsTrait(VarAssignment& line, ModelDeclaration& trait) {
+    TypePtr own = line.getType();
+    const std::string path = detail::fullPathOf(line);
+    if (!own) {
+        return false;
+    }
+    for (std::size_t dot = path.rfind('.'); dot != std::string::npos && dot > 0; dot = path.rfind('.', dot - 1)) {
+        VarAssignPtr holder = trait.lookupDeclaration(path.substr(0, dot));
+        if (!holder || !holder->isValid() || holder->operatorType() != TokenType::Becomes) {
+            continue;
+        }
+        ModelDeclPtr holder_type = asModel(holder->getType());
+        TypePtr given = holder_type ? typeGivenBelow(*holder_type, path.substr(dot + 1)) : nullptr;
+        return given && !own->isAssignableTo(given);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
@@ -1061,7 +1100,9 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     std::string const& member = narrowing.getSegments().back().lexeme;
                     std::string rest = below_path.empty() ? member : below_path + "." + member;
                     TypePtr narrowed = narrowing.getType();
-                    if (!narrowed || isRefusedNarrowing(narrowing, impl) || !seen.insert(rest).second) {
+                    // Another trait's line that its own trait refuses takes no part.
+                    if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
+                        (beside_traits && impl && refusedInItsTrait(narrowing, model)) || !seen.insert(rest).second) {
                         continue;
                     }
                     TypePtr given = typeGivenBelow(*own, rest);
