@@ -467,11 +467,15 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
 namespace {
 
 // The model in `searched`'s chain of bases that takes `trait` on, itself or
-// through a trait based on it.
+// through a trait based on it; a model taking on again a trait its base
+// takes leaves it to that base, where its lines are bound.
 ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
     std::unordered_set<ModelDeclaration const*> met;
     for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
         for (auto const& impl : model->getTraits()) {
+            if (impl && impl->isTakenByABase()) {
+                continue;
+            }
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* taken = impl ? impl->getTraitModel().get() : nullptr;
                  taken && trait_chain.insert(taken).second; taken = taken->getExtends().get()) {
