@@ -166,14 +166,22 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     }
     current_model = node;
     auto const& traits = node->getTraits();
-    for (auto const& impl : traits) {
-        // A trait a base takes already is bound there.
-        if (impl && !impl->isTakenByABase()) {
-            current_impl = impl;
-            impl->accept(*this);
-            current_impl.reset();
+    // The narrowings of all the traits are checked before the lines that
+    // only give values: a value line of one trait reads a member another
+    // trait narrows with the type that stands, whatever the order of the
+    // `with` lines.
+    for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
+        trait_lines = lines;
+        for (auto const& impl : traits) {
+            // A trait a base takes already is bound there.
+            if (impl && !impl->isTakenByABase()) {
+                current_impl = impl;
+                impl->accept(*this);
+                current_impl.reset();
+            }
         }
     }
+    trait_lines = TraitLines::All;
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -243,8 +251,34 @@ bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
 
 }  // namespace
 
+namespace {
+
+// Whether the line or a line of its block is a `becomes` line.
+bool narrowsWithin(VarAssignment& top) {
+    std::vector<VarAssignment*> pending{&top};
+    while (!pending.empty()) {
+        VarAssignment* line = pending.back();
+        pending.pop_back();
+        if (line->operatorType() == TokenType::Becomes) {
+            return true;
+        }
+        for (auto const& nested : line->getNestedAssignments()) {
+            if (nested) {
+                pending.push_back(nested.get());
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
+        return;
+    }
+    if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
+        narrowsWithin(*node) != (trait_lines == TraitLines::Narrowing)) {
         return;
     }
     const std::size_t restore = enclosing_full.size();

@@ -153,6 +153,10 @@ private:
     Analysis::AnalysisContext const* unknown_types = nullptr;
     // The implementation of a trait whose copied lines are being bound.
     TraitImplPtr current_impl;
+    // Which of the traits' lines are bound: those narrowing a member (in
+    // their blocks too) first, then the others.
+    enum class TraitLines { All, Narrowing, Other };
+    TraitLines trait_lines = TraitLines::All;
     // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
 };
