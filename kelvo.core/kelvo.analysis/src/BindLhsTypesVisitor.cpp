@@ -611,23 +611,17 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     return found;
 }
 
-namespace {
-
-// Whether `line` was written in the trait `impl` takes on or in a trait of
-// that trait's chain.
-bool writtenInChainOf(TraitImpl const& impl, VarAssignment const& line) {
-    ModelDeclaration const* owner = line.getOwningModel().get();
-    std::unordered_set<ModelDeclaration const*> chain;
-    for (ModelDeclaration* trait = impl.getTraitModel().get(); trait && chain.insert(trait).second;
-         trait = trait->getExtends().get()) {
-        if (trait == owner) {
-            return true;
+bool BindLhsTypesVisitor::writtenInCurrentTrait(VarAssignment const& line) {
+    // The chain of the trait being bound is collected once for all its lines.
+    if (chain_of_impl != current_impl.get()) {
+        chain_of_impl = current_impl.get();
+        current_chain.clear();
+        for (ModelDeclaration* trait = current_impl ? current_impl->getTraitModel().get() : nullptr;
+             trait && current_chain.insert(trait).second; trait = trait->getExtends().get()) {
         }
     }
-    return false;
+    return current_chain.count(line.getOwningModel().get()) > 0;
 }
-
-}  // namespace
 
 VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                                       std::size_t last, VarAssignPtr found) {
@@ -639,7 +633,7 @@ VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, Model
     // within a model's own lines. A narrowing of the model's own stands.
     ModelDeclPtr node_owner = node.getOwningModel();
     if (!found || !current_impl || node.operatorType() != TokenType::Becomes || !node_owner || !node_owner->isTrait() ||
-        writtenInChainOf(*current_impl, *found)) {
+        writtenInCurrentTrait(*found)) {
         return found;
     }
     ModelDeclPtr found_owner = found->getOwningModel();

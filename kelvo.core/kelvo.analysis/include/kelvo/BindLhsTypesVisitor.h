@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,9 @@ private:
     // model narrows it, the declaration the model takes over instead.
     VarAssignPtr besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                      std::size_t last, VarAssignPtr found);
+    // Whether `line` was written in the trait current_impl takes on or in a
+    // trait of that trait's chain.
+    bool writtenInCurrentTrait(VarAssignment const& line);
     // ModelDeclaration::mostDotsInReach of `model`, kept.
     std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
@@ -157,6 +161,9 @@ private:
     // their blocks too) first, then the others.
     enum class TraitLines { All, Narrowing, Other };
     TraitLines trait_lines = TraitLines::All;
+    // The chain of traits of the implementation named, for writtenInCurrentTrait.
+    TraitImpl const* chain_of_impl = nullptr;
+    std::unordered_set<ModelDeclaration const*> current_chain;
     // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
 };
