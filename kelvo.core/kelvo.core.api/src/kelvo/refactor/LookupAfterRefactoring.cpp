@@ -107,22 +107,19 @@ void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Nod
     }
 }
 
-namespace {
-
-std::string partKey(std::size_t part, const std::string& segment) { return std::to_string(part) + '\n' + segment; }
-
-}  // namespace
-
 std::size_t LookupAfterRefactoring::numberNamespace(const std::vector<std::string>& ns) {
     std::size_t part = 0;
     for (const std::string& segment : ns) {
-        part = namespace_parts.try_emplace(partKey(part, segment), namespace_parts.size() + 1).first->second;
+        const auto found = namespace_parts.find(StepView{part, segment});
+        part = found != namespace_parts.end()
+                   ? found->second
+                   : namespace_parts.emplace(Step{part, segment}, namespace_parts.size() + 1).first->second;
     }
     return part;
 }
 
 std::optional<std::size_t> LookupAfterRefactoring::partAfter(std::size_t part, const std::string& segment) const {
-    const auto found = namespace_parts.find(partKey(part, segment));
+    const auto found = namespace_parts.find(StepView{part, segment});
     if (found == namespace_parts.end()) return std::nullopt;
     return found->second;
 }

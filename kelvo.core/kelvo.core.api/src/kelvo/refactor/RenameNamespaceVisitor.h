@@ -66,6 +66,10 @@ private:
     LookupAfterRefactoring lookup;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
+    // Whether the document walked moves, and the namespace it will have:
+    // found once for all its references.
+    bool current_moves = false;
+    std::vector<std::string> current_namespace_after;
     bool logs_failures = true;
 };
 
