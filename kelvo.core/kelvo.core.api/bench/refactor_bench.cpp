@@ -9,8 +9,9 @@
 // a circle of two models overrides; a method path of many names that no model declares;
 // a trait that models
 // of many bundles take renamed, with one bundle depending on all of them;
-// and, along a chain of bundles each depending on the one before, a trait
-// renamed and a const model every level reads moved into the first bundle. A refactoring checks its
+// along a chain of bundles each depending on the one before, a trait
+// renamed and a const model every level reads moved into the first bundle;
+// and a namespace renamed above documents nested one deeper each. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
 // grow no faster than the analysis does.
@@ -220,6 +221,39 @@ void BM_MoveSharedModelPastNestedShadows(benchmark::State& state) {
         state,
         [&](const char* name) { return Kelvo::Refactor::Toolkit::moveModel(set->documents, "Lib.Shared.P", name); },
         "Lib.Moved", "Lib.Other");
+    perThousandLines(state, *set);
+}
+
+// Documents each one namespace deeper than the one before (Lib.N, Lib.N.N,
+// ...), each reading the shared Lib.Shared.P by its full name from a few
+// places: the namespace Lib.N renamed, every document moving with it. Each
+// reference is looked up from its document's namespace; the namespaces grow
+// as the square of their count, and so should the rename, no faster.
+std::unique_ptr<DocumentSet> makeNestedReaders(std::size_t count) {
+    auto set = std::make_unique<DocumentSet>();
+    for (std::size_t i = 0; i <= count; ++i) {
+        std::string text = i == 0 ? std::string("P:\n  v is Real: 0\n  static fn make(a: Real) -> P\n")
+                                  : fmt::format(
+                                        "X{0}:\n  a is Lib.Shared.P\n  b is Lib.Shared.P: Lib.Shared.P.make({0})\n"
+                                        "  fn f(p: Lib.Shared.P) -> Lib.Shared.P\n  t is Real: a.v + b.v\n",
+                                        i);
+        for (char c : text) set->lines += c == '\n';
+        Kelvo::DocumentContext& entry = addDocument(*set, fmt::format("r{}.kelvo", i), std::move(text));
+        entry.document->appendToNamespace("Lib");
+        if (i == 0) entry.document->appendToNamespace("Shared");
+        for (std::size_t k = 0; k < i; ++k) entry.document->appendToNamespace("N");
+        entry.bundle.name = "Lib";
+    }
+    return set;
+}
+
+void BM_RenameNamespaceAboveNestedReaders(benchmark::State& state) {
+    auto set = makeNestedReaders(static_cast<std::size_t>(state.range(0)));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    renameInTurns(
+        state,
+        [&](const char* name) { return Kelvo::Refactor::Toolkit::renameNamespace(set->documents, "Lib.N", name); },
+        "Lib.M", "Lib.O");
     perThousandLines(state, *set);
 }
 
@@ -637,6 +671,7 @@ BENCHMARK(BM_RefuseRenameOnCircleWithNeighbours)
     ->ArgsProduct({{512, 2048, 8192}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSharedModelPastNestedShadows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameNamespaceAboveNestedReaders)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()
