@@ -189,7 +189,8 @@ LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const st
 }
 
 bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<std::string>& from_ns,
-                                     const std::vector<std::string>& form, const NodePtr& member) const {
+                                     const std::vector<std::string>& form, const NodePtr& member,
+                                     bool named_now) const {
     if (form.empty()) return false;
     bool reached = false;
     if (isGiven(member)) {
@@ -200,7 +201,7 @@ bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<s
         const Placed place = placeOf(member);
         reached = picks(from_ns, form, nullptr) && form.back() == place.name && offeredUnder(place.ns, from_ns, form);
     }
-    if (!reached || !document) return reached;
+    if (!reached || !document || named_now) return reached;
     const NodePtr now = document->nsLookup(joined(form));
     return !now || now == member || isGiven(now);
 }

@@ -49,8 +49,10 @@ public:
     // `document` whose namespace will be `from_ns`, will name `member`. A
     // member of a document left out of them is judged by its form alone,
     // and a form that a member of such a document already takes counts as taken.
+    // `named_now`: the caller looked the form up in `document` and found
+    // `member`, which is not asked again.
     bool reaches(const DocPtr& document, const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
-                 const NodePtr& member) const;
+                 const NodePtr& member, bool named_now = false) const;
 
     // The segments to write for `member` from `document`: the last
     // `preferred` namespace segments and the name when that form reaches it,

@@ -72,10 +72,10 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path) {
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
     if (path.empty() || (path.size() == 1 && isPrimitiveTypeName(path.front().lexeme))) return;
     const ModelDeclPtr model = lookupModel(path, log_failure);
-    if (model) replaceReference(path, model);
+    if (model) replaceReference(path, model, true);
 }
 
-void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const NodePtr& member) {
+void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const NodePtr& member, bool looked_up) {
     const DocPtr declaring_document = declaringDocument(member);
     if (!declaring_document || !current_document || path.empty()) return;
     const std::vector<std::string>& member_ns = declaring_document->getNamespace();
@@ -86,7 +86,7 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Nod
                                                       : member_ns.size();
 
     // A reference that still names its member after the move stays as written.
-    if (lookup.reaches(current_document, new_document_ns, formWritten(path), member)) return;
+    if (lookup.reaches(current_document, new_document_ns, formWritten(path), member, looked_up)) return;
     // A reference written fully qualified stays so; a shorter one keeps its
     // depth where that reaches the member.
     const std::size_t written = path.size() - 1;  // namespace segments before the name

@@ -49,8 +49,10 @@ public:
 private:
     // Takes its own copy: the tree is never changed.
     void replaceTypeNamespace(TokenVector path);
-    // One written reference, its name path without brackets, to a document member.
-    void replaceReference(const TokenVector& path, const NodePtr& member);
+    // One written reference, its name path without brackets, to a document
+    // member; `looked_up` when the member is what the path's lookup in the
+    // document found.
+    void replaceReference(const TokenVector& path, const NodePtr& member, bool looked_up = false);
     // The model a path names, or null; a failed lookup of a path that has a
     // namespace part or brackets is logged.
     ModelDeclPtr lookupModel(const TokenVector& path, bool log_failure) const;
