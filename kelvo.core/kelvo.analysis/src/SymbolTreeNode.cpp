@@ -315,48 +315,120 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 }
 
 // The declared type of the symbol that `names` lead to inside a value of
-// `type`, as that type's own lines declare it (a dotted line of an outer
-// body before the lines of the member's type); null where no line does.
+// `type`, as that type's own lines declare it; null where no line does. Each
+// line of a model's bodies (its nested lines too) that names the start of the
+// rest is a way on: a dotted line (`a.b.c becomes L1`) gives the symbol's
+// type at once, a shorter one (`a becomes P2`) the type whose own lines are
+// read for the rest, and these may narrow it further. Of the types the ways
+// give, the narrowest stands, as the value is grown; where they disagree, the
+// longest line's (the model's own before its bases').
 TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
-    std::size_t at = 0;
-    while (at < names.size()) {
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
+    // A way from a model at a position of `names`: the type of the line
+    // taken, and the position after its segments.
+    struct Way {
+        TypePtr type;
+        std::size_t next;
+    };
+    using State = std::pair<ModelDeclaration const*, std::size_t>;
+    std::map<State, std::vector<Way>> ways;
+    std::vector<std::pair<ModelDeclPtr, std::size_t>> pending;
+    auto enter = [&](TypePtr const& at_type, std::size_t at) -> std::optional<State> {
+        ModelDeclPtr model = at_type ? at_type->asModelDeclaration() : nullptr;
         if (!model) {
-            return nullptr;
+            return std::nullopt;
         }
-        VarAssignPtr longest;
-        std::size_t longest_size = 0;
+        State state{model.get(), at};
+        if (ways.try_emplace(state).second) {
+            pending.emplace_back(std::move(model), at);
+        }
+        return state;
+    };
+    if (names.empty()) {
+        return type;
+    }
+    const std::optional<State> start = enter(type, 0);
+    if (!start) {
+        return nullptr;
+    }
+    while (!pending.empty()) {
+        auto [model, at] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<Way> found;
+        // Lines with the number of names they matched before their own
+        // segments; a nested line continues its outer line's path.
+        std::vector<std::pair<VarAssignment*, std::size_t>> lines;
         for (auto const* members : chainBodies(model)) {
             for (auto const& member : *members) {
-                if (!member || !member->isVarAssignment()) {
+                if (member && member->isVarAssignment()) {
+                    lines.emplace_back(static_cast<VarAssignment*>(member.get()), at);
+                }
+            }
+            std::reverse(lines.begin(), lines.end());
+            while (!lines.empty()) {
+                auto [line, from] = lines.back();
+                lines.pop_back();
+                detail::SegmentList const& segments = line->compactSegments();
+                if (!line->isValid() || segments.empty() || segments.size() > names.size() - from) {
                     continue;
                 }
-                VarAssignment const& line = static_cast<VarAssignment const&>(*member);
-                detail::SegmentList const& segments = line.compactSegments();
-                if (!line.hasDeclaredType() || segments.size() <= longest_size || segments.size() > names.size() - at) {
-                    continue;
-                }
+                std::size_t i = from;
                 bool matches = true;
-                std::size_t i = at;
                 for (detail::TokenView segment : segments) {
                     if (segment.lexeme != names[i++]) {
                         matches = false;
                         break;
                     }
                 }
-                if (matches) {
-                    longest = std::static_pointer_cast<VarAssignment>(member);
-                    longest_size = segments.size();
+                if (!matches) {
+                    continue;
+                }
+                if (line->hasDeclaredType()) {
+                    found.push_back({line->getType(), i});
+                }
+                if (i < names.size()) {
+                    auto& nested = line->getNestedAssignments();
+                    for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+                        if (*it) {
+                            lines.emplace_back(it->get(), i);
+                        }
+                    }
                 }
             }
         }
-        if (!longest) {
-            return nullptr;
+        // The longest line first; among lines as long, the first met.
+        std::stable_sort(found.begin(), found.end(), [](Way const& x, Way const& y) { return x.next > y.next; });
+        for (Way const& way : found) {
+            if (way.next < names.size()) {
+                enter(way.type, way.next);
+            }
         }
-        type = longest->getType();
-        at += longest_size;
+        ways[{model.get(), at}] = std::move(found);
     }
-    return type;
+    // Every way moves further along the names: the states are settled from
+    // the last position back.
+    std::map<State, TypePtr> settled;
+    std::vector<State> order;
+    order.reserve(ways.size());
+    for (auto const& [state, unused] : ways) {
+        order.push_back(state);
+    }
+    std::stable_sort(order.begin(), order.end(), [](State const& x, State const& y) { return x.second > y.second; });
+    for (State const& state : order) {
+        TypePtr narrowest;
+        for (Way const& way : ways[state]) {
+            TypePtr given = way.type;
+            if (way.next < names.size()) {
+                ModelDeclPtr model = given ? given->asModelDeclaration() : nullptr;
+                auto known = model ? settled.find({model.get(), way.next}) : settled.end();
+                given = known != settled.end() ? known->second : nullptr;
+            }
+            if (given && (!narrowest || (given->isAssignableTo(narrowest) && !narrowest->isAssignableTo(given)))) {
+                narrowest = std::move(given);
+            }
+        }
+        settled[state] = std::move(narrowest);
+    }
+    return settled[*start];
 }
 
 // The model whose members the values of a symbol declared by `declaration`
