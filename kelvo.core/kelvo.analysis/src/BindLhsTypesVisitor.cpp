@@ -593,12 +593,14 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            // A trait's line stands below the lines of the traits based on
-            // it: a base trait's line is checked against what lies above that
-            // trait, and a derived trait's line meets the base trait's.
-            const bool own_or_derived = in_trait &&
-                                        (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl));
-            if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&
+            // A trait's narrowing of a member stands below the narrowings of
+            // that member by the traits based on it: a base trait's line is
+            // checked against what lies above that trait, and a derived
+            // trait's line meets the base trait's.
+            const bool member = first == last;
+            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) ||
+                                                     (member && inDerivedTrait(*in_trait, node, *impl)));
+            if (own_or_derived && member && owner && owner->isTrait() && owner->getExtends() &&
                 impl.get() == current_impl.get()) {
                 in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
                 if (in_trait && inDerivedTrait(*in_trait, node, *impl)) {

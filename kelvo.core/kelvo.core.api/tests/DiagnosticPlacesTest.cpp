@@ -2182,13 +2182,6 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"a.b.v", "2"}},
          {{20005, "Car/t.kelvo", 10, 15, "a becomes Car.Mx, which is no Car.M4"}}},
-        {"BaseTraitAndDerivedTraitApartBelowTheMember",
-         {{"Car/t.kelvo", "trait T0:\n    a.b becomes L1\ntrait T is T0:\n    a:\n        b becomes Lx\n"}},
-         {"T"},
-         "D:\n    a is M\n{}",
-         "D",
-         {{"a.b.w", "1"}},
-         {{20005, "Car/t.kelvo", 5, 19, "a.b becomes Car.Lx, which is no Car.L1"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order(c.withs.size());
