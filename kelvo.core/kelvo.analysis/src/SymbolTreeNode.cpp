@@ -322,7 +322,30 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 // read for the rest, and these may narrow it further. Of the types the ways
 // give, the narrowest stands, as the value is grown; where they disagree, the
 // longest line's (the model's own before its bases').
-TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
+// The lines of a model's bodies (in the order of chainBodies) by the name
+// their path starts with, made once per model.
+using LinesByFirstName = std::unordered_map<std::string_view, std::vector<VarAssignment*>>;
+
+LinesByFirstName const& linesByFirstName(std::unordered_map<ModelDeclaration const*, LinesByFirstName>& known,
+                                         ModelDeclPtr const& model) {
+    auto [at, fresh] = known.try_emplace(model.get());
+    if (fresh) {
+        for (auto const* members : chainBodies(model)) {
+            for (auto const& member : *members) {
+                if (member && member->isVarAssignment()) {
+                    auto* line = static_cast<VarAssignment*>(member.get());
+                    if (!line->compactSegments().empty()) {
+                        at->second[line->compactSegments().front().lexeme].push_back(line);
+                    }
+                }
+            }
+        }
+    }
+    return at->second;
+}
+
+TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names,
+                  std::unordered_map<ModelDeclaration const*, LinesByFirstName>& known) {
     // A way from a model at a position of `names`: the type of the line
     // taken, and the position after its segments.
     struct Way {
@@ -357,13 +380,11 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
         // Lines with the number of names they matched before their own
         // segments; a nested line continues its outer line's path.
         std::vector<std::pair<VarAssignment*, std::size_t>> lines;
-        for (auto const* members : chainBodies(model)) {
-            for (auto const& member : *members) {
-                if (member && member->isVarAssignment()) {
-                    lines.emplace_back(static_cast<VarAssignment*>(member.get()), at);
-                }
-            }
-            std::reverse(lines.begin(), lines.end());
+        LinesByFirstName const& by_first = linesByFirstName(known, model);
+        auto starting = by_first.find(names[at]);
+        static const std::vector<VarAssignment*> none;
+        for (VarAssignment* first : starting == by_first.end() ? none : starting->second) {
+            lines.emplace_back(first, at);
             while (!lines.empty()) {
                 auto [line, from] = lines.back();
                 lines.pop_back();
@@ -1797,7 +1818,7 @@ private:
             // kept there.
             if (declaration && declaration->operatorType() == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
-                TypePtr kept = typeAlong(value_type, names);
+                TypePtr kept = typeAlong(value_type, names, lines_by_first_name);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
                     holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node)) {
                     continue;
@@ -2114,6 +2135,8 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
+    // The lines of each model whose kept values are checked, by first name.
+    std::unordered_map<ModelDeclaration const*, LinesByFirstName> lines_by_first_name;
     // The runs of bases of every model, held in common along each chain.
     BaseRuns base_runs;
     std::vector<GrowthStep> steps;
