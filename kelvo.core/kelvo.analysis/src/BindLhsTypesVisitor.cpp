@@ -214,14 +214,22 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     }
     current_model = node;
     auto const& traits = node->getTraits();
-    for (auto const& impl : traits) {
-        // A trait a base takes already is bound there.
-        if (impl && !impl->isTakenByABase()) {
-            current_impl = impl;
-            impl->accept(*this);
-            current_impl.reset();
+    // The narrowings of all the traits are checked before the lines that
+    // only give values: a value line of one trait reads a member another
+    // trait narrows with the type that stands, whatever the order of the
+    // `with` lines.
+    for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
+        trait_lines = lines;
+        for (auto const& impl : traits) {
+            // A trait a base takes already is bound there.
+            if (impl && !impl->isTakenByABase()) {
+                current_impl = impl;
+                impl->accept(*this);
+                current_impl.reset();
+            }
         }
     }
+    trait_lines = TraitLines::All;
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -291,8 +299,34 @@ bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
 
 }  // namespace
 
+namespace {
+
+// Whether the line or a line of its block is a `becomes` line.
+bool narrowsWithin(VarAssignment& top) {
+    std::vector<VarAssignment*> pending{&top};
+    while (!pending.empty()) {
+        VarAssignment* line = pending.back();
+        pending.pop_back();
+        if (line->operatorType() == TokenType::Becomes) {
+            return true;
+        }
+        for (auto const& nested : line->getNestedAssignments()) {
+            if (nested) {
+                pending.push_back(nested.get());
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
+        return;
+    }
+    if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
+        narrowsWithin(*node) != (trait_lines == TraitLines::Narrowing)) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
@@ -343,7 +377,8 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
 }
 
 
-VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node,
+                                                        ModelDeclPtr const& model) {
     // The first block whose type records the path gives its line; a block
     // nearer the member that narrows the path further gives its own.
     VarAssignPtr found;
@@ -351,14 +386,20 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     for (auto const& enclosing : enclosing_assignments) {
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
-            VarAssignPtr const& declaration = declarations[ix];
+            VarAssignPtr declaration = declarations[ix];
+            if (node && model) {
+                declaration = besideSiblingTraits(*node, model, base, base + j, std::move(declaration));
+            }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
                                ? enclosing->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
-                VarAssignPtr in_type = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1,
-                                                                                 base + k);
+                // A narrowing refused in the block's type leaves the member
+                // the declaration above it, as a dotted line through it finds.
+                VarAssignPtr in_type = keptDeclaration(
+                    type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1, base + k), *type_model,
+                    base + j + 1, base + k);
                 if (!found || narrowsFurther(in_type, found)) {
                     found = std::move(in_type);
                 }
@@ -437,15 +478,18 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    if (!narrowed_here) {
+        found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
+    }
     const bool found_in_model = found != nullptr;
     if (!found) {
-        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
     } else if (i == 0 && at.outer > 0 && found->operatorType() == TokenType::Becomes &&
                found->compactSegments().size() > 1) {
         // A base's narrowing of a path that runs through the blocks the line
         // stands in: a block narrowed nearer the member (`a becomes P2`, then
         // `a:` / `b:` / `c:`) gives the narrower type a read finds.
-        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
         if (narrowsFurther(in_blocks, found)) {
             found = std::move(in_blocks);
         }
@@ -505,11 +549,15 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
 namespace {
 
 // The model in `searched`'s chain of bases that takes `trait` on, itself or
-// through a trait based on it.
+// through a trait based on it; a model taking on again a trait its base
+// takes leaves it to that base, where its lines are bound.
 ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
     std::unordered_set<ModelDeclaration const*> met;
     for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
         for (auto const& impl : model->getTraits()) {
+            if (impl && impl->isTakenByABase()) {
+                continue;
+            }
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* taken = impl ? impl->getTraitModel().get() : nullptr;
                  taken && trait_chain.insert(taken).second; taken = taken->getExtends().get()) {
@@ -663,6 +711,65 @@ bool BindLhsTypesVisitor::inDerivedTrait(VarAssignment& line, VarAssignment& nod
     std::optional<std::size_t> line_depth = traitDepth(*written_in);
     std::optional<std::size_t> node_depth = traitDepth(*below);
     return line_depth && node_depth && *line_depth > *node_depth;
+}
+
+bool BindLhsTypesVisitor::writtenInCurrentTrait(VarAssignment const& line) {
+    // The chain of the trait being bound is collected once for all its lines.
+    if (chain_of_impl != current_impl.get()) {
+        chain_of_impl = current_impl.get();
+        current_chain.clear();
+        for (ModelDeclaration* trait = current_impl ? current_impl->getTraitModel().get() : nullptr;
+             trait && current_chain.insert(trait).second; trait = trait->getExtends().get()) {
+        }
+    }
+    return current_chain.count(line.getOwningModel().get()) > 0;
+}
+
+VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                                                      std::size_t last, VarAssignPtr found) {
+    // A trait's narrowing is checked against what the model takes over and
+    // the trait's own lines: a member on its path that another trait of the
+    // model narrows keeps the type the model takes over, whatever the order
+    // of the `with` lines (that other narrowing meets this one when it is
+    // checked itself), and one that its own trait narrows has that type, as
+    // within a model's own lines. A narrowing of the model's own stands.
+    ModelDeclPtr node_owner = node.getOwningModel();
+    if (!found || !current_impl || node.operatorType() != TokenType::Becomes || !node_owner || !node_owner->isTrait() ||
+        writtenInCurrentTrait(*found)) {
+        return found;
+    }
+    ModelDeclPtr found_owner = found->getOwningModel();
+    const bool found_narrows = found->operatorType() == TokenType::Becomes;
+    if (found_narrows && found_owner == model) {
+        return found;
+    }
+    ModelDeclPtr own_trait = current_impl->getTraitModel();
+    VarAssignPtr own = own_trait ? seenHere(own_trait->lookupDeclarationFromSegments(enclosing_full, first, last))
+                                 : nullptr;
+    if (own && own->isValid() && own->operatorType() == TokenType::Becomes) {
+        return own;
+    }
+    if (!found_narrows || !found_owner || !found_owner->isTrait()) {
+        return found;
+    }
+    // What the model takes over: its bases' line, else the member of that
+    // name in the type of the one holding it, read the same way.
+    ModelDeclPtr base = model->getExtends();
+    VarAssignPtr taken_over = base ? keptDeclaration(
+                                         seenHere(base->lookupDeclarationFromSegments(enclosing_full, first, last)),
+                                         *model, first, last)
+                                   : nullptr;
+    if (!taken_over && first < last) {
+        VarAssignPtr holder = besideSiblingTraits(
+            node, model, first, last - 1,
+            keptDeclaration(seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model,
+                            first, last - 1));
+        if (ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr)) {
+            taken_over = keptDeclaration(holder_type->lookupDeclarationFromSegments(enclosing_full, last, last),
+                                         *holder_type, last, last);
+        }
+    }
+    return taken_over ? taken_over : found;
 }
 
 VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
@@ -1080,6 +1187,27 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
     return type;
 }
 
+// Whether `line`, a narrowing written in `trait`, is no narrowing of the
+// type the trait's own narrowing of a member on its path gives it: within
+// one trait the narrowing of the holder stands, and the line is refused.
+bool refusedInItsTrait(VarAssignment& line, ModelDeclaration& trait) {
+    TypePtr own = line.getType();
+    const std::string path = detail::fullPathOf(line);
+    if (!own) {
+        return false;
+    }
+    for (std::size_t dot = path.rfind('.'); dot != std::string::npos && dot > 0; dot = path.rfind('.', dot - 1)) {
+        VarAssignPtr holder = trait.lookupDeclaration(path.substr(0, dot));
+        if (!holder || !holder->isValid() || holder->operatorType() != TokenType::Becomes) {
+            continue;
+        }
+        ModelDeclPtr holder_type = asModel(holder->getType());
+        TypePtr given = holder_type ? typeGivenBelow(*holder_type, path.substr(dot + 1)) : nullptr;
+        return given && !own->isAssignableTo(given);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
@@ -1119,7 +1247,9 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     std::string const& member = narrowing.getSegments().back().lexeme;
                     std::string rest = below_path.empty() ? member : below_path + "." + member;
                     TypePtr narrowed = narrowing.getType();
-                    if (!narrowed || isRefusedNarrowing(narrowing, impl) || !seen.insert(rest).second) {
+                    // Another trait's line that its own trait refuses takes no part.
+                    if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
+                        (beside_traits && impl && refusedInItsTrait(narrowing, model)) || !seen.insert(rest).second) {
                         continue;
                     }
                     TypePtr given = typeGivenBelow(*own, rest);

@@ -30,6 +30,16 @@
 
 namespace fs = std::filesystem;
 
+// The loader's record of the context that parsed a document (see
+// ParseOrigins below).
+struct Kelvo::Document::ParseOrigin {
+    // The parsing context's record, while that context lives.
+    std::weak_ptr<Kelvo::DocumentContext> entry;
+    // What the record kept once that context ended; it holds no document.
+    std::shared_ptr<Kelvo::DocumentContext> detached;
+    std::uint64_t context = 0;
+};
+
 namespace Kelvo::Core::Api {
 
 namespace {
@@ -187,12 +197,13 @@ std::vector<std::string> resolvedSearchPaths(std::vector<std::string> paths) {
 
 namespace {
 
-// The document context each document was parsed in, by document, across
-// every context of the process: a document parsed in one context and loaded
-// into another stands there for the text it was parsed from, with that text's
-// file, bundle and parse errors. Entries whose document is gone are swept
-// once the records have doubled since the last sweep, so they cost what the
-// parses made.
+// The document context each document was parsed in, kept on the document
+// itself: a document parsed in one context and loaded into another stands
+// there for the text it was parsed from, with that text's file, bundle and
+// parse errors. The record lives and dies with its document, so a process
+// that makes and ends contexts one after another keeps nothing of documents
+// long gone (a table of all documents would hold each parse's storage until
+// swept).
 class ParseOrigins {
 public:
     static ParseOrigins& instance() {
@@ -203,11 +214,8 @@ public:
     void add(const Kelvo::DocPtr& document, const std::shared_ptr<Kelvo::DocumentContext>& entry,
              std::uint64_t context) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (records.size() >= sweep_at) {
-            std::erase_if(records, [](const auto& record) { return record.second.document.expired(); });
-            sweep_at = std::max<std::size_t>(minimum_sweep, 2 * records.size());
-        }
-        records.insert_or_assign(document.get(), Record{document, entry, nullptr, context});
+        document->parseOrigin() = std::make_shared<Kelvo::Document::ParseOrigin>(
+            Kelvo::Document::ParseOrigin{entry, nullptr, context});
     }
 
     // The context `context` ends: each of its documents that lives on
@@ -220,16 +228,15 @@ public:
             if (!entry || !entry->document || entry->document.use_count() < 2) {
                 continue;
             }
-            auto found = records.find(entry->document.get());
-            if (found == records.end() || found->second.context != context ||
-                found->second.document.lock() != entry->document || found->second.entry.lock() != entry) {
+            auto& origin = entry->document->parseOrigin();
+            if (!origin || origin->context != context || origin->detached || origin->entry.lock() != entry) {
                 continue;
             }
             // The text is moved unless the host holds the context too.
             std::string text = entry.use_count() > 1 ? entry->source : std::move(entry->source);
             auto kept = std::make_shared<Kelvo::DocumentContext>(std::move(text), entry->path, entry->bundle);
             kept->parse_errors = entry->parse_errors;
-            found->second.detached = std::move(kept);
+            origin->detached = std::move(kept);
         }
     }
 
@@ -238,30 +245,22 @@ public:
     // context ended. The latter holds no document.
     std::shared_ptr<Kelvo::DocumentContext> foreignOrigin(const Kelvo::DocPtr& document, std::uint64_t context) {
         std::lock_guard<std::mutex> lock(mutex);
-        auto found = records.find(document.get());
-        if (found == records.end() || found->second.context == context || found->second.document.lock() != document) {
+        auto const& origin = document->parseOrigin();
+        if (!origin || origin->context == context) {
             return nullptr;
         }
         // Once kept, the record stands: the ending context may have moved
         // the text out of its own.
-        if (found->second.detached) {
-            return found->second.detached;
+        if (origin->detached) {
+            return origin->detached;
         }
-        std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
+        std::shared_ptr<Kelvo::DocumentContext> entry = origin->entry.lock();
         return entry && entry->document == document ? entry : nullptr;
     }
 
 private:
-    struct Record {
-        std::weak_ptr<Kelvo::Document> document;
-        std::weak_ptr<Kelvo::DocumentContext> entry;
-        std::shared_ptr<Kelvo::DocumentContext> detached;
-        std::uint64_t context = 0;
-    };
-    static constexpr std::size_t minimum_sweep = 64;
+    // Contexts of several threads may load one document.
     std::mutex mutex;
-    std::unordered_map<const Kelvo::Document*, Record> records;
-    std::size_t sweep_at = minimum_sweep;
 };
 
 std::uint64_t newContextIdentity() {
@@ -561,7 +560,6 @@ bool fieldsMayCycle(std::vector<ObjectPtr> const& objects) {
 }  // namespace
 
 KelvoContextInternal::~KelvoContextInternal() {
-    ParseOrigins::instance().detach(documents, identity);
     // A member object is held by its holder's field and holds its holder as
     // owner: the two keep each other alive. Cut the owner links of every
     // object this context evaluated so that the graphs are freed once the
@@ -591,6 +589,12 @@ KelvoContextInternal::~KelvoContextInternal() {
     // destruction (with this context when it is the last holder, or later
     // where the host still holds it) unbinds them, released or not, so that
     // links between nodes no longer keep them alive.
+    analysis_context.reset();
+    last_parse.document.reset();
+    // Only now does a document's count say whether anything outside this
+    // context holds it: the objects and the analysis held every one. Those
+    // that live on keep a copy of their text for later loads elsewhere.
+    ParseOrigins::instance().detach(documents, identity);
 }
 
 void KelvoContextInternal::releaseAnalysis() {
