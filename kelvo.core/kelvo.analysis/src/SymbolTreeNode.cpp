@@ -322,30 +322,43 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 // read for the rest, and these may narrow it further. Of the types the ways
 // give, the narrowest stands, as the value is grown; where they disagree, the
 // longest line's (the model's own before its bases').
-// The lines of a model's bodies (in the order of chainBodies) by the name
-// their path starts with, made once per model.
+// The lines of a model's bodies (in the order of chainBodies), or of a line's
+// block, by the name their path starts with, made once for each.
 using LinesByFirstName = std::unordered_map<std::string_view, std::vector<VarAssignment*>>;
+using KnownLines = std::unordered_map<Node const*, LinesByFirstName>;
 
-LinesByFirstName const& linesByFirstName(std::unordered_map<ModelDeclaration const*, LinesByFirstName>& known,
-                                         ModelDeclPtr const& model) {
+void indexLine(LinesByFirstName& lines, NodePtr const& member) {
+    if (member && member->isVarAssignment()) {
+        auto* line = static_cast<VarAssignment*>(member.get());
+        if (!line->compactSegments().empty()) {
+            lines[line->compactSegments().front().lexeme].push_back(line);
+        }
+    }
+}
+
+LinesByFirstName const& linesByFirstName(KnownLines& known, ModelDeclPtr const& model) {
     auto [at, fresh] = known.try_emplace(model.get());
     if (fresh) {
         for (auto const* members : chainBodies(model)) {
             for (auto const& member : *members) {
-                if (member && member->isVarAssignment()) {
-                    auto* line = static_cast<VarAssignment*>(member.get());
-                    if (!line->compactSegments().empty()) {
-                        at->second[line->compactSegments().front().lexeme].push_back(line);
-                    }
-                }
+                indexLine(at->second, member);
             }
         }
     }
     return at->second;
 }
 
-TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names,
-                  std::unordered_map<ModelDeclaration const*, LinesByFirstName>& known) {
+LinesByFirstName const& nestedByFirstName(KnownLines& known, VarAssignment& line) {
+    auto [at, fresh] = known.try_emplace(&line);
+    if (fresh) {
+        for (auto const& nested : line.getNestedAssignments()) {
+            indexLine(at->second, nested);
+        }
+    }
+    return at->second;
+}
+
+TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names, KnownLines& known) {
     // A way from a model at a position of `names`: the type of the line
     // taken, and the position after its segments.
     struct Way {
@@ -407,10 +420,10 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names,
                     found.push_back({line->getType(), i});
                 }
                 if (i < names.size()) {
-                    auto& nested = line->getNestedAssignments();
-                    for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
-                        if (*it) {
-                            lines.emplace_back(it->get(), i);
+                    LinesByFirstName const& nested = nestedByFirstName(known, *line);
+                    if (auto next = nested.find(names[i]); next != nested.end()) {
+                        for (auto it = next->second.rbegin(); it != next->second.rend(); ++it) {
+                            lines.emplace_back(*it, i);
                         }
                     }
                 }
@@ -2136,7 +2149,7 @@ private:
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     // The lines of each model whose kept values are checked, by first name.
-    std::unordered_map<ModelDeclaration const*, LinesByFirstName> lines_by_first_name;
+    KnownLines lines_by_first_name;
     // The runs of bases of every model, held in common along each chain.
     BaseRuns base_runs;
     std::vector<GrowthStep> steps;
