@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -323,20 +324,34 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 // give, the narrowest stands, as the value is grown; where they disagree, the
 // longest line's (the model's own before its bases').
 // The lines of a model's bodies (in the order of chainBodies), or of a line's
-// block, by the name their path starts with, made once for each.
-using LinesByFirstName = std::unordered_map<std::string_view, std::vector<VarAssignment*>>;
-using KnownLines = std::unordered_map<Node const*, LinesByFirstName>;
+// block, by the names of their paths: one step per segment, made once for
+// each, so that a path is followed one name at a time however many lines
+// share its start.
+struct LinePaths {
+    std::unordered_map<std::string_view, std::unique_ptr<LinePaths>> next;
+    std::vector<VarAssignment*> lines;
+};
+using KnownLines = std::unordered_map<Node const*, LinePaths>;
 
-void indexLine(LinesByFirstName& lines, NodePtr const& member) {
-    if (member && member->isVarAssignment()) {
-        auto* line = static_cast<VarAssignment*>(member.get());
-        if (!line->compactSegments().empty()) {
-            lines[line->compactSegments().front().lexeme].push_back(line);
+void indexLine(LinePaths& paths, NodePtr const& member) {
+    if (!member || !member->isVarAssignment()) {
+        return;
+    }
+    auto* line = static_cast<VarAssignment*>(member.get());
+    LinePaths* at = &paths;
+    for (detail::TokenView segment : line->compactSegments()) {
+        std::unique_ptr<LinePaths>& step = at->next[segment.lexeme];
+        if (!step) {
+            step = std::make_unique<LinePaths>();
         }
+        at = step.get();
+    }
+    if (at != &paths) {
+        at->lines.push_back(line);
     }
 }
 
-LinesByFirstName const& linesByFirstName(KnownLines& known, ModelDeclPtr const& model) {
+LinePaths const& linePathsOf(KnownLines& known, ModelDeclPtr const& model) {
     auto [at, fresh] = known.try_emplace(model.get());
     if (fresh) {
         for (auto const* members : chainBodies(model)) {
@@ -348,7 +363,7 @@ LinesByFirstName const& linesByFirstName(KnownLines& known, ModelDeclPtr const& 
     return at->second;
 }
 
-LinesByFirstName const& nestedByFirstName(KnownLines& known, VarAssignment& line) {
+LinePaths const& nestedPathsOf(KnownLines& known, VarAssignment& line) {
     auto [at, fresh] = known.try_emplace(&line);
     if (fresh) {
         for (auto const& nested : line.getNestedAssignments()) {
@@ -392,39 +407,26 @@ TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names, KnownLine
         std::vector<Way> found;
         // Lines with the number of names they matched before their own
         // segments; a nested line continues its outer line's path.
-        std::vector<std::pair<VarAssignment*, std::size_t>> lines;
-        LinesByFirstName const& by_first = linesByFirstName(known, model);
-        auto starting = by_first.find(names[at]);
-        static const std::vector<VarAssignment*> none;
-        for (VarAssignment* first : starting == by_first.end() ? none : starting->second) {
-            lines.emplace_back(first, at);
-            while (!lines.empty()) {
-                auto [line, from] = lines.back();
-                lines.pop_back();
-                detail::SegmentList const& segments = line->compactSegments();
-                if (!line->isValid() || segments.empty() || segments.size() > names.size() - from) {
-                    continue;
+        // Blocks whose lines continue the path from a position.
+        std::vector<std::pair<LinePaths const*, std::size_t>> blocks{{&linePathsOf(known, model), at}};
+        while (!blocks.empty()) {
+            auto [step, from] = blocks.back();
+            blocks.pop_back();
+            for (std::size_t i = from; step && i < names.size(); ++i) {
+                auto next = step->next.find(names[i]);
+                if (next == step->next.end()) {
+                    break;
                 }
-                std::size_t i = from;
-                bool matches = true;
-                for (detail::TokenView segment : segments) {
-                    if (segment.lexeme != names[i++]) {
-                        matches = false;
-                        break;
+                step = next->second.get();
+                for (VarAssignment* line : step->lines) {
+                    if (!line->isValid()) {
+                        continue;
                     }
-                }
-                if (!matches) {
-                    continue;
-                }
-                if (line->hasDeclaredType()) {
-                    found.push_back({line->getType(), i});
-                }
-                if (i < names.size()) {
-                    LinesByFirstName const& nested = nestedByFirstName(known, *line);
-                    if (auto next = nested.find(names[i]); next != nested.end()) {
-                        for (auto it = next->second.rbegin(); it != next->second.rend(); ++it) {
-                            lines.emplace_back(*it, i);
-                        }
+                    if (line->hasDeclaredType()) {
+                        found.push_back({line->getType(), i + 1});
+                    }
+                    if (i + 1 < names.size() && !line->getNestedAssignments().empty()) {
+                        blocks.emplace_back(&nestedPathsOf(known, *line), i + 1);
                     }
                 }
             }
