@@ -100,10 +100,58 @@ public:
         }
     }
 
+    // The `becomes` lines of the path itself in the traits `taker` takes on,
+    // each with the implementation that takes it on; the traits of a model
+    // are indexed once, by the path each line narrows.
+    std::vector<std::pair<TraitImpl const*, VarAssignment*>> const& traitNarrowingsOf(ModelDeclaration& taker,
+                                                                                      std::string const& path) {
+        auto [at, fresh] = trait_narrowings.try_emplace(&taker);
+        if (fresh) {
+            for (auto const& impl : taker.getTraits()) {
+                if (!impl || impl->isTakenByABase()) {
+                    continue;
+                }
+                std::unordered_set<ModelDeclaration const*> chain;
+                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
+                     trait = trait->getExtends().get()) {
+                    // Nested blocks are walked with a list: their depth is the text's.
+                    std::vector<VarAssignment*> pending;
+                    for (auto it = trait->getMembers().rbegin(); it != trait->getMembers().rend(); ++it) {
+                        if (VarAssignPtr line = *it ? (*it)->asVarAssignment() : nullptr) {
+                            pending.push_back(line.get());
+                        }
+                    }
+                    while (!pending.empty()) {
+                        VarAssignment* line = pending.back();
+                        pending.pop_back();
+                        if (!line->isValid()) {
+                            continue;
+                        }
+                        if (line->operatorType() == TokenType::Becomes) {
+                            at->second[fullPathOf(*line)].emplace_back(impl.get(), line);
+                        }
+                        auto const& nested = line->getNestedAssignments();
+                        for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+                            if (*it) {
+                                pending.push_back(it->get());
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        static const std::vector<std::pair<TraitImpl const*, VarAssignment*>> none;
+        auto found = at->second.find(path);
+        return found == at->second.end() ? none : found->second;
+    }
+
 private:
     std::unordered_map<ModelDeclaration const*,
                        std::map<std::string, std::vector<std::pair<TraitImpl const*, ModelDeclaration*>>>>
         traits_of_takers;
+    std::unordered_map<ModelDeclaration const*,
+                       std::unordered_map<std::string, std::vector<std::pair<TraitImpl const*, VarAssignment*>>>>
+        trait_narrowings;
 
     Lines const& linesOf(ModelDeclaration& model) {
         auto [at, fresh] = models.try_emplace(&model);
@@ -573,6 +621,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // Once a trait gives the path, the others are met only where more than
     // one line of the model writes it.
     std::optional<bool> written_again;
+    ModelDeclPtr owner = node.getOwningModel();
     for (auto const& impl : model->getTraits()) {
         if (from_base) {
             break;
@@ -592,10 +641,27 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            if (in_trait && isWrittenLineOf(*in_trait, node)) {
+            // A trait's narrowing of a member stands below the narrowings of
+            // that member by the traits based on it: a base trait's line is
+            // checked against what lies above that trait, and a derived
+            // trait's line meets the base trait's.
+            const bool member = first == last;
+            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) ||
+                                                     (member && inDerivedTrait(*in_trait, node, *impl)));
+            if (own_or_derived && member && owner && owner->isTrait() && owner->getExtends() &&
+                impl.get() == current_impl.get()) {
+                in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
+                if (in_trait && inDerivedTrait(*in_trait, node, *impl)) {
+                    in_trait = nullptr;
+                }
+            } else if (own_or_derived) {
+                in_trait = nullptr;
+            }
+            if (own_or_derived && !in_trait) {
                 ModelDeclaration::FirstLineOnly first_line;
                 in_trait = model->lookupDeclarationFromSegments(full, first, last);
-                if (in_trait.get() == &node || (in_trait && isWrittenLineOf(*in_trait, node))) {
+                if (in_trait.get() == &node ||
+                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl)))) {
                     in_trait = nullptr;
                 }
             }
@@ -604,11 +670,47 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
         }
     }
-    ModelDeclPtr owner = node.getOwningModel();
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+std::optional<std::size_t> BindLhsTypesVisitor::traitDepth(ModelDeclaration& trait) {
+    // The chain is walked once, down to the first trait whose depth is known.
+    std::vector<ModelDeclaration*> chain;
+    std::unordered_set<ModelDeclaration const*> met;
+    std::optional<std::size_t> depth = 0;
+    for (ModelDeclaration* at = &trait; at; at = at->getExtends().get()) {
+        if (auto known = trait_depths.find(at); known != trait_depths.end()) {
+            depth = known->second ? std::optional(*known->second + 1) : std::nullopt;
+            break;
+        }
+        if (!met.insert(at).second) {
+            depth = std::nullopt;
+            break;
+        }
+        chain.push_back(at);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        trait_depths.emplace(*it, depth);
+        if (depth) {
+            ++*depth;
+        }
+    }
+    return trait_depths.at(&trait);
+}
+
+bool BindLhsTypesVisitor::inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl) {
+    ModelDeclPtr written_in = line.getOwningModel();
+    ModelDeclPtr below = node.getOwningModel();
+    if (&impl != current_impl.get() || !written_in || !below || written_in == below || !written_in->isTrait() ||
+        !below->isTrait()) {
+        return false;
+    }
+    std::optional<std::size_t> line_depth = traitDepth(*written_in);
+    std::optional<std::size_t> node_depth = traitDepth(*below);
+    return line_depth && node_depth && *line_depth > *node_depth;
 }
 
 bool BindLhsTypesVisitor::writtenInCurrentTrait(VarAssignment const& line) {
@@ -944,6 +1046,13 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
+    // Two traits narrowing the member to types neither of which is the
+    // other's: the later line is the fault, whatever the order of the `with`
+    // lines.
+    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column)) {
+        refuse(node);
+        return false;
+    }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
@@ -952,6 +1061,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         inherited = nullptr;
     }
     TypePtr own = node.getType();
+    // Another trait's narrowing of the path that clashes with this one was
+    // met above, at the later of the two lines.
+    if (own && inherited && !own->isAssignableTo(inherited) && !inherited->isAssignableTo(own) && taker &&
+        clashesBeside(*declarations.back(), path)) {
+        inherited = nullptr;
+    }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
@@ -1189,6 +1304,98 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     " gives it type " + (refused_given ? refused_given->toString() : std::string("none"))));
         }
         reported = true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
+bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
+    ModelDeclPtr trait = line.getOwningModel();
+    if (!current_impl || line.operatorType() != TokenType::Becomes || !trait || !trait->isTrait() ||
+        detail::fullPathOf(line) != path) {
+        return false;
+    }
+    auto [chain, fresh] = impl_chains.try_emplace(current_impl.get());
+    if (fresh) {
+        for (ModelDeclaration* at = current_impl->getTraitModel().get(); at && chain->second.insert(at).second;
+             at = at->getExtends().get()) {
+        }
+    }
+    return chain->second.count(trait.get()) == 0;
+}
+
+bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,
+                                                line_t line, col_t column) {
+    detail::SegmentList const& segments = node.compactSegments();
+    ModelDeclPtr owner = node.getOwningModel();
+    if (!node.getType() || segments.empty() || !owner) {
+        return true;
+    }
+    if (!narrowing_index) {
+        narrowing_index = std::make_unique<detail::NarrowingIndex>();
+    }
+    // Settled once for the path, in the order of the text: each trait's
+    // nearest line (a derived trait's before its base's) meets the narrowest
+    // type the earlier ones agree on; one that is neither wider nor narrower
+    // clashes with it.
+    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path});
+    if (fresh) {
+        std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
+        std::vector<std::size_t> depths;
+        std::unordered_map<TraitImpl const*, std::size_t> of_impl;
+        for (auto const& [impl, written] : narrowing_index->traitNarrowingsOf(taker, path)) {
+            ModelDeclPtr trait = written->getOwningModel();
+            const std::size_t depth = trait ? traitDepth(*trait).value_or(0) : 0;
+            auto [at, first] = of_impl.try_emplace(impl, nearest.size());
+            if (first) {
+                nearest.emplace_back(impl, written);
+                depths.push_back(depth);
+            } else if (depth > depths[at->second]) {
+                nearest[at->second].second = written;
+                depths[at->second] = depth;
+            }
+        }
+        std::stable_sort(nearest.begin(), nearest.end(),
+                         [](auto const& x, auto const& y) { return writtenBefore(*x.second, *y.second); });
+        TypePtr narrowest;
+        for (auto const& [impl, written] : nearest) {
+            TypePtr narrowed = written->getType();
+            if (!narrowed) {
+                continue;
+            }
+            if (!narrowest || narrowed->isAssignableTo(narrowest)) {
+                narrowest = std::move(narrowed);
+            } else if (!narrowest->isAssignableTo(narrowed)) {
+                detail::SegmentList const& at = written->compactSegments();
+                clashes->second.emplace(
+                    std::make_tuple(written->getOwningModel().get(), at.front().line, at.front().column), narrowest);
+            }
+        }
+    }
+    auto clash = clashes->second.find(std::make_tuple(owner.get(), segments.front().line, segments.front().column));
+    if (clash == clashes->second.end()) {
+        return true;
+    }
+    if (reporter && firstReportOf(node)) {
+        reporter->reportError(
+            StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                         node.getFullPathAsString() + " becomes " + node.getType()->toString() +
+                                             ", which is no " + clash->second->toString()));
     }
     return false;
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -315,48 +316,155 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 }
 
 // The declared type of the symbol that `names` lead to inside a value of
-// `type`, as that type's own lines declare it (a dotted line of an outer
-// body before the lines of the member's type); null where no line does.
-TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
-    std::size_t at = 0;
-    while (at < names.size()) {
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        if (!model) {
-            return nullptr;
+// `type`, as that type's own lines declare it; null where no line does. Each
+// line of a model's bodies (its nested lines too) that names the start of the
+// rest is a way on: a dotted line (`a.b.c becomes L1`) gives the symbol's
+// type at once, a shorter one (`a becomes P2`) the type whose own lines are
+// read for the rest, and these may narrow it further. Of the types the ways
+// give, the narrowest stands, as the value is grown; where they disagree, the
+// longest line's (the model's own before its bases').
+// The lines of a model's bodies (in the order of chainBodies), or of a line's
+// block, by the names of their paths: one step per segment, made once for
+// each, so that a path is followed one name at a time however many lines
+// share its start.
+struct LinePaths {
+    std::unordered_map<std::string_view, std::unique_ptr<LinePaths>> next;
+    std::vector<VarAssignment*> lines;
+};
+using KnownLines = std::unordered_map<Node const*, LinePaths>;
+
+void indexLine(LinePaths& paths, NodePtr const& member) {
+    if (!member || !member->isVarAssignment()) {
+        return;
+    }
+    auto* line = static_cast<VarAssignment*>(member.get());
+    LinePaths* at = &paths;
+    for (detail::TokenView segment : line->compactSegments()) {
+        std::unique_ptr<LinePaths>& step = at->next[segment.lexeme];
+        if (!step) {
+            step = std::make_unique<LinePaths>();
         }
-        VarAssignPtr longest;
-        std::size_t longest_size = 0;
+        at = step.get();
+    }
+    if (at != &paths) {
+        at->lines.push_back(line);
+    }
+}
+
+LinePaths const& linePathsOf(KnownLines& known, ModelDeclPtr const& model) {
+    auto [at, fresh] = known.try_emplace(model.get());
+    if (fresh) {
         for (auto const* members : chainBodies(model)) {
             for (auto const& member : *members) {
-                if (!member || !member->isVarAssignment()) {
-                    continue;
+                indexLine(at->second, member);
+            }
+        }
+    }
+    return at->second;
+}
+
+LinePaths const& nestedPathsOf(KnownLines& known, VarAssignment& line) {
+    auto [at, fresh] = known.try_emplace(&line);
+    if (fresh) {
+        for (auto const& nested : line.getNestedAssignments()) {
+            indexLine(at->second, nested);
+        }
+    }
+    return at->second;
+}
+
+TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names, KnownLines& known) {
+    // A way from a model at a position of `names`: the type of the line
+    // taken, and the position after its segments.
+    struct Way {
+        TypePtr type;
+        std::size_t next;
+    };
+    using State = std::pair<ModelDeclaration const*, std::size_t>;
+    std::map<State, std::vector<Way>> ways;
+    std::vector<std::pair<ModelDeclPtr, std::size_t>> pending;
+    auto enter = [&](TypePtr const& at_type, std::size_t at) -> std::optional<State> {
+        ModelDeclPtr model = at_type ? at_type->asModelDeclaration() : nullptr;
+        if (!model) {
+            return std::nullopt;
+        }
+        State state{model.get(), at};
+        if (ways.try_emplace(state).second) {
+            pending.emplace_back(std::move(model), at);
+        }
+        return state;
+    };
+    if (names.empty()) {
+        return type;
+    }
+    const std::optional<State> start = enter(type, 0);
+    if (!start) {
+        return nullptr;
+    }
+    while (!pending.empty()) {
+        auto [model, at] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<Way> found;
+        // Lines with the number of names they matched before their own
+        // segments; a nested line continues its outer line's path.
+        // Blocks whose lines continue the path from a position.
+        std::vector<std::pair<LinePaths const*, std::size_t>> blocks{{&linePathsOf(known, model), at}};
+        while (!blocks.empty()) {
+            auto [step, from] = blocks.back();
+            blocks.pop_back();
+            for (std::size_t i = from; step && i < names.size(); ++i) {
+                auto next = step->next.find(names[i]);
+                if (next == step->next.end()) {
+                    break;
                 }
-                VarAssignment const& line = static_cast<VarAssignment const&>(*member);
-                detail::SegmentList const& segments = line.compactSegments();
-                if (!line.hasDeclaredType() || segments.size() <= longest_size || segments.size() > names.size() - at) {
-                    continue;
-                }
-                bool matches = true;
-                std::size_t i = at;
-                for (detail::TokenView segment : segments) {
-                    if (segment.lexeme != names[i++]) {
-                        matches = false;
-                        break;
+                step = next->second.get();
+                for (VarAssignment* line : step->lines) {
+                    if (!line->isValid()) {
+                        continue;
                     }
-                }
-                if (matches) {
-                    longest = std::static_pointer_cast<VarAssignment>(member);
-                    longest_size = segments.size();
+                    if (line->hasDeclaredType()) {
+                        found.push_back({line->getType(), i + 1});
+                    }
+                    if (i + 1 < names.size() && !line->getNestedAssignments().empty()) {
+                        blocks.emplace_back(&nestedPathsOf(known, *line), i + 1);
+                    }
                 }
             }
         }
-        if (!longest) {
-            return nullptr;
+        // The longest line first; among lines as long, the first met.
+        std::stable_sort(found.begin(), found.end(), [](Way const& x, Way const& y) { return x.next > y.next; });
+        for (Way const& way : found) {
+            if (way.next < names.size()) {
+                enter(way.type, way.next);
+            }
         }
-        type = longest->getType();
-        at += longest_size;
+        ways[{model.get(), at}] = std::move(found);
     }
-    return type;
+    // Every way moves further along the names: the states are settled from
+    // the last position back.
+    std::map<State, TypePtr> settled;
+    std::vector<State> order;
+    order.reserve(ways.size());
+    for (auto const& [state, unused] : ways) {
+        order.push_back(state);
+    }
+    std::stable_sort(order.begin(), order.end(), [](State const& x, State const& y) { return x.second > y.second; });
+    for (State const& state : order) {
+        TypePtr narrowest;
+        for (Way const& way : ways[state]) {
+            TypePtr given = way.type;
+            if (way.next < names.size()) {
+                ModelDeclPtr model = given ? given->asModelDeclaration() : nullptr;
+                auto known = model ? settled.find({model.get(), way.next}) : settled.end();
+                given = known != settled.end() ? known->second : nullptr;
+            }
+            if (given && (!narrowest || (given->isAssignableTo(narrowest) && !narrowest->isAssignableTo(given)))) {
+                narrowest = std::move(given);
+            }
+        }
+        settled[state] = std::move(narrowest);
+    }
+    return settled[*start];
 }
 
 // The model whose members the values of a symbol declared by `declaration`
@@ -1725,7 +1833,7 @@ private:
             // kept there.
             if (declaration && declaration->operatorType() == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
-                TypePtr kept = typeAlong(value_type, names);
+                TypePtr kept = typeAlong(value_type, names, lines_by_first_name);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
                     holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node)) {
                     continue;
@@ -2042,6 +2150,8 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
+    // The lines of each model whose kept values are checked, by first name.
+    KnownLines lines_by_first_name;
     // The runs of bases of every model, held in common along each chain.
     BaseRuns base_runs;
     std::vector<GrowthStep> steps;

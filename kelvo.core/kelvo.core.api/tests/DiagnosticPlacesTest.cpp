@@ -2203,6 +2203,106 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {},
          {{20005, "Car/u.kelvo", 2, 15, "a.bs becomes Car.L1[] but Car.Ax gives it type Car.Lx[]"}}},
+        // Two traits narrowing the member itself: along one line the narrower
+        // stands; apart, the later line is the one fault, whichever trait
+        // comes first, however each reaches the member.
+        {"TwoNarrowingsOfTheMemberAlongOneLine",
+         {{"Car/t.kelvo", "M4 is M2:\n    b becomes L2\ntrait T:\n    a becomes M4\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes M2\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"TwoNarrowingsOfTheMemberApart",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartInOneFile",
+         {{"Car/t.kelvo", "trait U:\n    a becomes Mx\ntrait T:\n    a becomes M2\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.u", "3"}},
+         {{20005, "Car/t.kelvo", 4, 15, "a becomes Car.M2, which is no Car.Mx"}}},
+        {"TwoNarrowingsOfTheMemberApartThroughAHolder",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}X:\n    h is D\n    h.a.b.w: 5\n",
+         "X",
+         {{"h.a.b.w", "5"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartOneFromADependency",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/layered.kelvo", layered},
+          {"Lib/u.kelvo", "trait U:\n    a becomes Mx\n"},
+          {"Car/t.kelvo", "trait T:\n    a becomes Lib.M2\n"}},
+         {"T", "Lib.U"},
+         "D:\n    a is Lib.M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Lib/u.kelvo", 2, 15, "a becomes Lib.Mx, which is no Lib.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartOneInABaseTrait",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\ntrait T is T0:\n    k is Int: 1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}, {"k", "1"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsBelowTheMemberApartDottedLater",
+         {{"Car/t.kelvo", "trait T:\n    a:\n        b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b becomes Lx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L1"}}},
+        {"TwoNarrowingsBelowTheMemberApartNestedLater",
+         {{"Car/t.kelvo", "trait T:\n    a.b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a:\n        b becomes Lx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 3, 19, "a.b becomes Car.Lx, which is no Car.L1"}}},
+        // A trait narrowing what its base trait narrows: the derived trait's
+        // line is the later one, checked against the base trait's.
+        {"BaseTraitAndDerivedTraitAlongOneLine",
+         {{"Car/t.kelvo",
+           "M4 is M2:\n    b becomes L2\ntrait T0:\n    a becomes M2\ntrait T is T0:\n    a becomes M4\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.v", "2"}},
+         {}},
+        {"BaseTraitAndDerivedTraitApart",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\ntrait T is T0:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/t.kelvo", 4, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"BaseTraitAndDerivedTraitApartInTwoFiles",
+         {{"Car/s.kelvo", "trait T0:\n    a becomes M2\n"}, {"Car/t.kelvo", "trait T is T0:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}X:\n    h is D\n",
+         "X",
+         {{"h.a.b.w", "1"}},
+         {{20005, "Car/t.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"BaseTraitAndDerivedTraitApartAcrossAChain",
+         {{"Car/t.kelvo",
+           "M4 is M2:\n    b becomes L2\ntrait T0:\n    a becomes M2\ntrait T1 is T0:\n    a becomes M4\n"
+           "trait T2 is T1:\n    k is Int: 1\ntrait T is T2:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.v", "2"}},
+         {{20005, "Car/t.kelvo", 10, 15, "a becomes Car.Mx, which is no Car.M4"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order(c.withs.size());
@@ -2806,6 +2906,100 @@ TEST(DiagnosticPlaces, ConfigurationFormatErrorNamesItsOwnFileAndPlace) {
             ADD_FAILURE() << "no format error for " << failing;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), failing + ":" + c.message);
+        }
+    }
+}
+
+// A const model's object is held by reference: the narrowings written below
+// its members are read in its own type, never expanded again. Narrowings
+// that agree there (a line below a member and a narrower type given to the
+// member by a derived model, a nested block, a trait) load clean and keep
+// their values, read through holders; a disagreement is the one error of
+// its narrowing, at its line.
+TEST(DiagnosticPlaces, NarrowingsBelowTheMembersOfAConstModelAreReadInItsOwnType) {
+    const char* const layered =
+        "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"
+        "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b becomes Q2\n";
+    // Three lines each; the holders follow.
+    const std::string below_l1 = "const C:\n    a is P\n    a.b.c becomes L1\n";
+    const std::string nested_l1 = "const C:\n    a is P:\n        b.c becomes L1\n";
+    const std::string below_ls = "const C:\n    a is P\n    a.b.c becomes Ls\n";
+    const char* const holder = "H:\n    x is D\n    q is Int: x.a.b.c.u\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        std::vector<std::pair<const char*, const char*>> values;
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+    };
+    const Case cases[] = {
+        {"MemberNarrowedInADerivedModel",
+         below_l1 + "const D is C:\n    a becomes P2\n" + holder,
+         "H",
+         {{"q", "3"}, {"x.a.b.c.w", "2"}},
+         {}},
+        {"PathNarrowedInADerivedModel",
+         below_l1 + "const D is C:\n    a.b becomes Q2\n" + holder,
+         "H",
+         {{"q", "3"}},
+         {}},
+        {"NestedBlock", nested_l1 + "const D is C:\n    a becomes P2\n" + holder, "H", {{"q", "3"}}, {}},
+        {"NestedBlockOfItsOwn", nested_l1 + "H:\n    x is C\n    q is Int: x.a.b.c.w\n", "H", {{"q", "2"}}, {}},
+        {"TwoHolders",
+         below_l1 + "const D is C:\n    a becomes P2\n" + holder + "K:\n    h is H\n    r is Int: h.x.a.b.c.u\n",
+         "K",
+         {{"r", "3"}, {"h.q", "3"}},
+         {}},
+        {"BaseNotConst",
+         "C:\n    a is P\n    a.b.c becomes L1\nconst D is C:\n    a becomes P2\n" + std::string(holder),
+         "H",
+         {{"q", "3"}},
+         {}},
+        {"MemberNarrowedByATrait",
+         below_l1 + "trait U:\n    a becomes P2\nconst D is C:\n    with U\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.u", "3"}},
+         {}},
+        {"DisagreementInATrait",
+         below_ls + "trait U:\n    a becomes P2\nconst D is C:\n    with U\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInADerivedModel",
+         below_ls + "const D is C:\n    a becomes P2\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInANestedBlock",
+         "const C:\n    a is P:\n        b.c becomes Ls\nconst D is C:\n    a becomes P2\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInTheModel",
+         "const C:\n    a is P2\n    a.b.c becomes Ls\nH:\n    x is C\n",
+         "H",
+         {{"x.a.b.c.u", "3"}},
+         {{20005, 3, 19, "a.b.c becomes Car.Ls, which is no Car.L2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/layered.kelvo", layered);
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile(car.string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column, text] : c.errors) {
+            expected.push_back({code, line, column, car.string()});
+        }
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<3>(c.errors[i]));
+        }
+        ASSERT_TRUE(root);
+        for (const auto& [path, value] : c.values) {
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -100,6 +101,15 @@ private:
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Whether the narrowing, a trait's line copied into `taker`, agrees with
+    // the narrowings of the same path by the other traits `taker` takes on;
+    // where it is the later of two that disagree, it is reported at `line`
+    // and `column`.
+    // Whether `line` is a narrowing of `path` by a trait off the chain of
+    // the implementation whose copies are bound.
+    bool clashesBeside(VarAssignment& line, std::string const& path);
+    bool agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path, line_t line,
+                               col_t column);
     // A `becomes` line on a path whose members the base models narrow (and
     // assign nothing else below): true when the line's type agrees with each
     // of those narrowings, its own member of that name being of the narrowed
@@ -166,6 +176,21 @@ private:
     std::unordered_set<ModelDeclaration const*> current_chain;
     // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
+    // The number of base traits below each trait met, none for a trait whose
+    // bases run in a circle.
+    std::unordered_map<ModelDeclaration const*, std::optional<std::size_t>> trait_depths;
+    // By model taking traits on and path: the traits' narrowings of the path
+    // that clash with an earlier one, by trait and the position of their
+    // first segment, with the type they clash with.
+    std::map<std::pair<ModelDeclaration const*, std::string>,
+             std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, TypePtr>>
+        trait_clashes;
+    // The traits of the chain of each implementation met.
+    std::unordered_map<TraitImpl const*, std::unordered_set<ModelDeclaration const*>> impl_chains;
+    std::optional<std::size_t> traitDepth(ModelDeclaration& trait);
+    // Whether `line` is written in a trait based on the trait that wrote
+    // `node`, both of the chain of the implementation whose copies are bound.
+    bool inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl);
 };
 
 }  // namespace Kelvo

@@ -823,19 +823,10 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     // document, loaded again as a file is, not a second copy redefining all
     // the first declares. Every other string gets a context of its own.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
-    std::shared_ptr<Kelvo::DocumentContext> entry;
-    const std::size_t text_hash = std::hash<std::string>{}(text);
-    for (auto [at, end] = string_contexts.equal_range(text_hash); at != end && !entry; ++at) {
-        const std::shared_ptr<Kelvo::DocumentContext> known = at->second < documents.size() ? documents[at->second]
-                                                                                            : nullptr;
-        if (known && known->document && known->path == no_file_path && known->bundle.name == bundle.name &&
-            known->bundle.config_file_path.empty() && known->source == text) {
-            entry = known;
-        }
-    }
+    std::shared_ptr<Kelvo::DocumentContext> entry = heldString(text);
     if (!entry) {
         entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
-        string_contexts.emplace(text_hash, documents.size());
+        string_contexts.emplace(std::hash<std::string>{}(text), documents.size());
         appendDocumentContext(entry);
     }
 
@@ -849,7 +840,27 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     return entry->document;
 }
 
-Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
+std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::heldString(const std::string& text) {
+    for (auto [at, end] = string_contexts.equal_range(std::hash<std::string>{}(text)); at != end; ++at) {
+        const std::shared_ptr<Kelvo::DocumentContext> known = at->second < documents.size() ? documents[at->second]
+                                                                                            : nullptr;
+        if (known && known->document && known->path == no_file_path && known->bundle.name == default_bundle_name &&
+            known->bundle.config_file_path.empty() && known->source == text) {
+            return known;
+        }
+    }
+    return nullptr;
+}
+
+bool KelvoContextInternal::parsedElsewhere(const Kelvo::DocPtr& document) {
+    if (!document || std::any_of(documents.begin(), documents.end(),
+                                 [&](const auto& entry) { return entry && entry->document == document; })) {
+        return false;
+    }
+    return ParseOrigins::instance().foreignOrigin(document, identity) != nullptr;
+}
+
+Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document, std::string_view caller) {
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
@@ -866,24 +877,29 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     std::shared_ptr<Kelvo::DocumentContext> foreign = entered
                                                           ? nullptr
                                                           : ParseOrigins::instance().foreignOrigin(document, identity);
-    if (foreign && !foreign->bundle.config_file_path.empty()) {
+    // This context's own document of the same string or file stands for it:
+    // one text, one set of declarations. Of a file whose text here differs,
+    // neither document can stand for the other.
+    std::shared_ptr<Kelvo::DocumentContext> own_entry;
+    if (foreign && foreign->bundle.config_file_path.empty() && foreign->path == no_file_path) {
+        own_entry = heldString(foreign->source);
+    } else if (foreign) {
         std::string key = contextKey(foreign->bundle, foreign->path);
         if (isListed(key)) {
-            // This context holds its own document of that file: of the same
-            // text, that document is the one loaded (one file, one set of
-            // declarations); of another text, neither can stand for the other.
             const std::size_t at = context_keys.at(key);
-            const std::shared_ptr<Kelvo::DocumentContext> own_entry = at < documents.size() ? documents[at] : nullptr;
+            own_entry = at < documents.size() ? documents[at] : nullptr;
             if (!own_entry || !own_entry->document || own_entry->source != foreign->source) {
-                throw std::runtime_error(fmt::format(
-                    "loadModelFromDocument: the document of {} was parsed by another context, and this context "
-                    "holds its own document of that file, whose text differs",
-                    foreign->path.string()));
+                throw std::runtime_error(
+                    fmt::format("{}: the document of {} was parsed by another context, and this context holds its "
+                                "own document of that file, whose text differs",
+                                caller, foreign->path.string()));
             }
-            known = documents.begin() + static_cast<std::ptrdiff_t>(at);
-            entered = true;
-            foreign = nullptr;
         }
+    }
+    if (own_entry) {
+        known = std::find(documents.begin(), documents.end(), own_entry);
+        entered = known != documents.end();
+        foreign = entered ? nullptr : foreign;
     }
     // A load that continues the parse called last on this context, of this
     // document, leaves the errors that parse reported as they are.
@@ -904,8 +920,10 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
             own = ownBundle(**known, !continues);
         }
     } else if (foreign && foreign->bundle.config_file_path.empty()) {
-        leading = std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
-                                                           makeDefaultBundle(false), document);
+        // Entered as the string or loose file it is: a later load of the same
+        // text or file here is this document again.
+        leading = std::make_shared<Kelvo::DocumentContext>(foreign->source, foreign->path, makeDefaultBundle(false),
+                                                           document);
         leading->parse_errors = foreign->parse_errors;
         // Its imports are loaded here, as a load of its text loads them.
         imports_pending.push_back(leading);
@@ -925,6 +943,9 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     Kelvo::Bundle::BundleConfig bundle = own ? std::move(*own) : makeDefaultBundle(true);
     parseBundles(bundle, leading, continued.reported);
     if (!entered && leading) {
+        if (leading->path == no_file_path) {
+            string_contexts.emplace(std::hash<std::string>{}(leading->source), documents.size());
+        }
         appendDocumentContext(leading);
     } else if (!entered && !foreign) {
         appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
