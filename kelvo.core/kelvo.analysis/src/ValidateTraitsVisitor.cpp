@@ -1,6 +1,7 @@
 #include <kelvo/ValidateTraitsVisitor.h>
 
 #include "ChainRecords.h"
+#include "TraitStandings.h"
 
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -128,7 +129,15 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         if (!alone && !chain_records) {
             chain_records = std::make_unique<detail::ChainRecords>();
         }
-        impl->setTakenByABase(!alone && trait_model->isTrait() && chain_records->baseTakesTrait(*node, *trait_model));
+        const bool taken_by_a_base = !alone && trait_model->isTrait() &&
+                                     chain_records->baseTakesTrait(*node, *trait_model);
+        impl->setTakenByABase(taken_by_a_base);
+        if (taken_by_a_base) {
+            if (!standings) {
+                standings = std::make_unique<detail::TraitStandings>();
+            }
+            standings->stand(*node, impl, *trait_model);
+        }
         if (trait_model->isTrait()) {
             // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();
