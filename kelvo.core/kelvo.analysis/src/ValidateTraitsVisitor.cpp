@@ -116,6 +116,7 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // once the first with a base asks; the others are counted along chains.
     const bool alone = !node->getExtends();
     std::unique_ptr<ConflictTable> own;
+    std::vector<TraitImplPtr> taken_again;
     for (std::size_t k = 0; k < traits.size(); ++k) {
         TraitImplPtr const& impl = traits[k];
         if (!impl) {
@@ -133,10 +134,7 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
                                      chain_records->baseTakesTrait(*node, *trait_model);
         impl->setTakenByABase(taken_by_a_base);
         if (taken_by_a_base) {
-            if (!standings) {
-                standings = std::make_unique<detail::TraitStandings>();
-            }
-            standings->stand(*node, impl, *trait_model);
+            taken_again.push_back(impl);
         }
         if (trait_model->isTrait()) {
             // A trait without a base shares no base trait with any other.
@@ -167,6 +165,17 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             }
             impl->setValid(false);
         }
+    }
+    // Each taken again stands at this model's level for the lines of the
+    // base's taking that no body between the two writes.
+    if (!taken_again.empty()) {
+        if (!standings) {
+            standings = std::make_unique<detail::TraitStandings>(
+                [this](ModelDeclaration& model, ModelDeclaration& trait) {
+                    return chain_records->baseTakesTrait(model, trait);
+                });
+        }
+        standings->stand(*node, taken_again);
     }
 }
 
