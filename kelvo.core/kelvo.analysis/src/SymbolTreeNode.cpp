@@ -1028,7 +1028,7 @@ private:
         if (trait) {
             trait_lines = linesOf(static_cast<TraitImpl&>(*last));
         }
-        bodyOf(path, *body, trait ? &trait_lines : nullptr);
+        bodyOf(path, *body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
         if (model) {
             claimTraitLinesBelowMembers(node, path, *model);
@@ -1089,7 +1089,7 @@ private:
             if (trait) {
                 trait_lines = linesOf(static_cast<TraitImpl&>(*last));
             }
-            bodyOf(path, body, trait ? &trait_lines : nullptr);
+            bodyOf(path, body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
             BodyMarks marks;
             node.growMaxPathsFromMembers(path, *body.members, marks, &declared);
             Open opened{path, model, tracked ? last : nullptr, {}, 0};
@@ -2022,6 +2022,9 @@ private:
     // base's extends, noted as the walk goes down the trait's chain.
     TraitLines linesOf(TraitImpl& impl) {
         TraitLines lines{&impl, nullptr};
+        if (standing_bases.empty() && !impl.isTakenByABase()) {
+            return lines;  // no trait taken again met: every implementation gives its own
+        }
         if (auto found = standing_bases.find(&impl); found != standing_bases.end()) {
             lines = found->second;
         } else if (impl.isTakenByABase()) {
