@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ChainRecords.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 #include <kelvo/VisitedSet.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,9 +27,7 @@ namespace Kelvo::detail {
 // walked once, from each taking down to the next.
 class TraitStandings {
 public:
-    // Whether a base model of the model given takes the trait given on.
-    using TakenBelow = std::function<bool(ModelDeclaration&, ModelDeclaration&)>;
-    explicit TraitStandings(TakenBelow taken_below) : taken_below(std::move(taken_below)) {}
+    explicit TraitStandings(ChainRecords& chains) : chains(chains) {}
 
     // Tells each of `taken_again`, implementations `model` takes on of traits
     // a base takes on as well, the base's implementation it stands for. The
@@ -95,8 +94,9 @@ private:
             }
         }
         VisitedSet<ModelDeclaration> seen{&model};
-        for (ModelDeclaration* at = model.getExtends().get(); at && pending != 0 && seen.insert(at);
-             at = at->getExtends().get()) {
+        std::size_t walked = 0;
+        ModelDeclaration* at = model.getExtends().get();
+        for (; at && pending != 0 && walked < walk_budget && seen.insert(at); at = at->getExtends().get(), ++walked) {
             addOwnNames(*at, [this](std::string const& name) { addName(name, [](std::size_t) { return true; }); });
             for (auto const& taken : at->getTraits()) {
                 ModelDeclaration* trait = taken ? taken->getTraitModel().get() : nullptr;
@@ -114,13 +114,133 @@ private:
                             continue;
                         }
                         query.takings.push_back(Taking{at, taken, {}});
-                        if (!taken_below(*at, *trait)) {
+                        if (!chains.baseTakesTrait(*at, *trait)) {
                             query.done = true;
                             --pending;
                         }
                     }
                 }
                 addTraitNames(taken, [](std::size_t) { return true; });
+            }
+        }
+        // Takings further down than a short walk are found from the index
+        // of the chain, so that many takings far apart cost no walk each.
+        if (pending != 0 && at && walked == walk_budget) {
+            for (Query& query : queries) {
+                if (!query.done) {
+                    resolveByIndex(query, at);
+                }
+            }
+        }
+    }
+
+    // Goes on from the query's last taking below the models walked, `from`
+    // being the first model not walked: the next taking of the trait below
+    // is the nearest taker on the chain, and a name is written between where
+    // a model strictly between the two, or the next taker's own body or a
+    // trait it takes before, writes it.
+    void resolveByIndex(Query& query, ModelDeclaration* from) {
+        ModelDeclaration& trait = *query.trait;
+        Names const& names = namesOf(trait);
+        indexChain(*from);
+        // The lowest model whose lines are counted already.
+        ModelDeclaration* above = from;
+        bool from_counted = false;
+        while (!query.done) {
+            ModelDeclaration* below_of = from_counted ? above->getExtends().get() : above;
+            // The next taker at or below `below_of`.
+            ModelDeclaration* next = nullptr;
+            std::size_t next_depth = 0;
+            std::size_t next_index = 0;
+            if (below_of) {
+                for (auto const& [taker, index] : index_takers[&trait]) {
+                    if (chains.isBaseOrSelf(*taker, *below_of) && (!next || chains.depthOf(*taker) > next_depth)) {
+                        next = taker;
+                        next_depth = chains.depthOf(*taker);
+                        next_index = index;
+                    }
+                }
+            }
+            Names& written = query.takings.back().written;
+            for (std::string const& name : names) {
+                auto found = index_writers.find(name);
+                if (found == index_writers.end() || written.count(name)) {
+                    continue;
+                }
+                for (Writer const& writer : found->second) {
+                    if (writer.in_trait && inChainOf(trait, *writer.in_trait)) {
+                        continue;  // the trait's own lines
+                    }
+                    const bool counted = writer.model == next
+                                             ? writer.trait_index == no_trait || writer.trait_index < next_index
+                                             : below_of && chains.isBaseOrSelf(*writer.model, *below_of) &&
+                                                   (!next || chains.depthOf(*writer.model) > next_depth);
+                    if (counted) {
+                        written.insert(name);
+                        break;
+                    }
+                }
+            }
+            if (!next) {
+                query.done = true;  // the last taking is the base-most
+                break;
+            }
+            TraitImplPtr const& taken = next->getTraits()[next_index];
+            if (auto found = standings.find({next, &trait}); found != standings.end()) {
+                query.known = &found->second;
+                query.known_impl = taken;
+                query.done = true;
+                break;
+            }
+            query.takings.push_back(Taking{next, taken, {}});
+            // The traits it takes after this one come before its base.
+            for (std::string const& name : names) {
+                auto found = index_writers.find(name);
+                if (found == index_writers.end()) {
+                    continue;
+                }
+                for (Writer const& writer : found->second) {
+                    if (writer.model == next && writer.trait_index != no_trait && writer.trait_index > next_index &&
+                        !inChainOf(trait, *writer.in_trait)) {
+                        query.takings.back().written.insert(name);
+                        break;
+                    }
+                }
+            }
+            if (!chains.baseTakesTrait(*next, trait)) {
+                query.done = true;
+                break;
+            }
+            above = next;
+            from_counted = true;
+        }
+    }
+
+    // Indexes the models of the chain from `model` not indexed yet: the
+    // names each writes, with the trait (and the trait of its chain) that
+    // writes it, and the traits each takes.
+    void indexChain(ModelDeclaration& model) {
+        for (ModelDeclaration* m = &model; m && indexed.insert(m).second; m = m->getExtends().get()) {
+            addOwnNames(*m, [&](std::string const& name) {
+                index_writers[name].push_back(Writer{m, no_trait, nullptr});
+            });
+            auto const& traits = m->getTraits();
+            for (std::size_t k = 0; k < traits.size(); ++k) {
+                ModelDeclaration* trait = traits[k] ? traits[k]->getTraitModel().get() : nullptr;
+                if (!trait) {
+                    continue;
+                }
+                auto& takers = index_takers[trait];
+                if (takers.empty() || takers.back().first != m) {
+                    takers.emplace_back(m, k);
+                }
+                VisitedSet<ModelDeclaration> seen;
+                for (ModelDeclaration* in_trait = trait; in_trait && seen.insert(in_trait);
+                     in_trait = in_trait->getExtends().get()) {
+                    addOwnNames(*in_trait, [&](std::string const& name) {
+                        index_writers[name].push_back(Writer{m, k, in_trait});
+                    });
+                }
             }
         }
     }
@@ -229,7 +349,21 @@ private:
         return at->second.count(&in_trait) != 0;
     }
 
-    TakenBelow taken_below;
+    ChainRecords& chains;
+    // Models below a model taking traits again that are walked before the
+    // rest of the chain is read from its index.
+    static constexpr std::size_t walk_budget = 16;
+    static constexpr std::size_t no_trait = static_cast<std::size_t>(-1);
+    struct Writer {
+        ModelDeclaration* model;
+        // The place of the trait among the model's, and the trait of its
+        // chain whose line it is (no_trait and null for the model's own).
+        std::size_t trait_index;
+        ModelDeclaration* in_trait;
+    };
+    std::unordered_set<ModelDeclaration const*> indexed;
+    std::unordered_map<std::string, std::vector<Writer>> index_writers;
+    std::unordered_map<ModelDeclaration const*, std::vector<std::pair<ModelDeclaration*, std::size_t>>> index_takers;
     std::vector<Query> queries;
     // The queries by the names of their traits' lines, and by trait.
     std::unordered_map<std::string, std::vector<std::size_t>> by_name;

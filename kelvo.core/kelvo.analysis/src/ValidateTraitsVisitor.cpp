@@ -170,10 +170,7 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // base's taking that no body between the two writes.
     if (!taken_again.empty()) {
         if (!standings) {
-            standings = std::make_unique<detail::TraitStandings>(
-                [this](ModelDeclaration& model, ModelDeclaration& trait) {
-                    return chain_records->baseTakesTrait(model, trait);
-                });
+            standings = std::make_unique<detail::TraitStandings>(*chain_records);
         }
         standings->stand(*node, taken_again);
     }

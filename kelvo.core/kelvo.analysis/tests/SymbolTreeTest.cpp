@@ -801,12 +801,18 @@ TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
         }
         return text;
     };
+    // The path of holder h<from> through the bases down to L<to>.
+    auto bases = [](int from, int to) {
+        std::string path = "Main." + std::string(from == 30 ? "k" : "h");
+        for (int i = from; i >= to; --i) path += ".L" + std::to_string(i);
+        return path;
+    };
     struct Case {
         const char* name;
         std::string text;
         // Dotted names below Main, the path expected and the traits on it,
         // and the value given (none for an annotation).
-        std::vector<std::tuple<const char*, const char*, const char*, const char*>> expected;
+        std::vector<std::tuple<const char*, std::string, const char*, const char*>> expected;
         std::vector<ErrorAt> errors;
     };
     const Case cases[] = {
@@ -845,6 +851,19 @@ TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
         {"LongChainWithTheValueWrittenAtTheBase",
          chain(6, {{0, "with T0"}, {0, "tv0: 5"}, {6, "with T0"}}) + "Main:\n  h is L6\n  k is L6\n",
          {{"h.tv0", "Main.h.L6.L5.L4.L3.L2.L1.L0.tv0", "", "5"}, {"k.@tag", "Main.k.L6.tag", "T0", ""}},
+         {}},
+        // Takings further apart than a short walk: a level between writes
+        // the member, another the annotation.
+        {"FarApart",
+         chain(40, {{0, "with T0"}, {20, "tv0: 4"}, {30, "with T0"}, {40, "with T0"}, {10, ".tag: 9"}}) +
+             "Main:\n  h is L40\n  k is L30\n",
+         {{"h.tv0", bases(40, 20) + ".tv0", "", "4"},
+          {"h.@tag", bases(40, 10) + ".tag", "", ""},
+          {"k.tv0", bases(30, 20) + ".tv0", "", "4"}},
+         {}},
+        {"FarApartWithNothingBetween",
+         chain(40, {{0, "with T0"}, {40, "with T0"}}) + "Main:\n  h is L40\n",
+         {{"h.tv0", "Main.h.L40.tv0", "T0", "0"}, {"h.@tag", "Main.h.L40.tag", "T0", ""}},
          {}},
         // Held by its own base, the derived model's taking is the one the
         // walk meets before the circle.
