@@ -128,6 +128,14 @@ public:
 
     // Whether the chain of base models from `model` runs into a circle.
     bool leadsIntoCircle(ModelDeclaration& model) { return entryOf(&model).circle != nullptr; }
+    // The number of bases below `model` on its chain (above the circle it
+    // runs into, if any).
+    std::size_t depthOf(ModelDeclaration& model) { return entryOf(&model).depth; }
+    // Whether `ancestor` is `model` or one of its bases.
+    bool isBaseOrSelf(ModelDeclaration& ancestor, ModelDeclaration& model) {
+        entryOf(&ancestor);
+        return isOnChain(&ancestor, &model, entryOf(&model));
+    }
     // Whether `model` is on that circle: its chain leads back to it.
     bool onCircle(ModelDeclaration& model) {
         Entry const& entry = entryOf(&model);

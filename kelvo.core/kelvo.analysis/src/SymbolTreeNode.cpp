@@ -210,7 +210,29 @@ private:
     static inline thread_local std::vector<std::vector<VarAssignPtr>> spare_members;
 };
 
-void bodyOf(TopoPathPtr const& path, Body& body) {
+// The lines a trait implementation gives where the walk meets it: its own,
+// or, for one a base takes on already, those of the base's implementation it
+// stands for that no body met between the two writes (the others stand
+// where the base takes the trait on).
+struct TraitLines {
+    TraitImpl* from = nullptr;
+    std::unordered_set<std::string> const* written = nullptr;
+
+    bool takes(VarAssignment const& line) const {
+        detail::SegmentList const& segments = line.compactSegments();
+        return !written || segments.size() == 0 || written->count(std::string(segments.front().lexeme)) == 0;
+    }
+    bool takes(Annotation const& annotation) const {
+        if (!written) {
+            return true;
+        }
+        std::string name(1, '@');
+        name.append(annotation.getNameToken().lexeme);
+        return written->count(name) == 0;
+    }
+};
+
+void bodyOf(TopoPathPtr const& path, Body& body, TraitLines const* trait_lines = nullptr) {
     if (!path || path->size() == 0) {
         return;
     }
@@ -220,7 +242,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     }
     auto take_model_like = [&](std::vector<AnnotationPtr> const& anns, std::vector<NodePtr> const& nodes) {
         for (auto const& annotation : anns) {
-            if (annotation && annotation->getNameToken().lexeme != "doc") {
+            if (annotation && annotation->getNameToken().lexeme != "doc" &&
+                (!trait_lines || trait_lines->takes(*annotation))) {
                 body.own_annotations.push_back(annotation);
             }
         }
@@ -228,7 +251,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
         // A node of the assignment kind is an assignment: the cast shares the
         // member's ownership without locking its weak self-reference.
         for (auto const& member : nodes) {
-            if (member && member->isVarAssignment()) {
+            if (member && member->isVarAssignment() &&
+                (!trait_lines || trait_lines->takes(static_cast<VarAssignment&>(*member)))) {
                 body.own_members.push_back(std::static_pointer_cast<VarAssignment>(member));
             }
         }
@@ -240,7 +264,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
         auto const& refused = model->valueRefusedLines();
         body.own_members.insert(body.own_members.end(), refused.begin(), refused.end());
     } else if (TraitImplPtr trait = node->asTraitImpl()) {
-        take_model_like(trait->getAnnotations(), trait->getMembers());
+        TraitImpl& from = trait_lines && trait_lines->from ? *trait_lines->from : *trait;
+        take_model_like(from.getAnnotations(), from.getMembers());
     } else if (VarAssignPtr assignment = node->asVarAssignment()) {
         // The path holds the assignment, so its lists outlive the body.
         body.annotations = &assignment->getAnnotations();
@@ -270,7 +295,8 @@ std::size_t removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& pat
 }
 
 // The bodies a body continues in, in growing order: a model's valid trait
-// implementations and then its base model (short of `stop`), or the base of a
+// implementations (one a base takes on again too, standing here for the
+// base's) and then its base model (short of `stop`), or the base of a
 // trait implementation that is not already on the path (`onPath`).
 template <typename OnPath>
 std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
@@ -278,7 +304,7 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
-            if (trait && trait->isValid() && !trait->isTakenByABase()) {
+            if (trait && trait->isValid()) {
                 bodies.push_back(TopologicalPath::extend(path, trait));
             }
         }
@@ -1106,7 +1132,11 @@ private:
         }
 
         auto body = std::make_unique<Body>();
-        bodyOf(path, *body);
+        TraitLines trait_lines;
+        if (trait) {
+            trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+        }
+        bodyOf(path, *body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
         if (model) {
             claimTraitLinesBelowMembers(node, path, *model);
@@ -1162,7 +1192,12 @@ private:
                 track(path, model, last);
             }
             Body body;
-            bodyOf(path, body);
+            TraitLines trait_lines;
+            const bool trait = !model && tracked;
+            if (trait) {
+                trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+            }
+            bodyOf(path, body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
             BodyMarks marks;
             node.growMaxPathsFromMembers(path, *body.members, marks, &declared);
             Open opened{path, model, tracked ? last : nullptr, {}, 0};
@@ -1330,7 +1365,7 @@ private:
             }
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at; at = at->getExtends()) {
-                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(at->getMembers())) {
+                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers())) {
                     return false;
                 }
             }
@@ -1470,11 +1505,13 @@ private:
             std::size_t trait;
             std::vector<AnnotationPtr> const* annotations;
             std::vector<NodePtr> const* members;
+            TraitLines lines;
         };
         std::vector<Gathered> gathered_bodies;
         for (std::size_t k = 0; k < bodies.size(); ++k) {
             ModelDeclaration& at = *bodies[k];
-            gathered_bodies.push_back(Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers()});
+            gathered_bodies.push_back(
+                Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers(), TraitLines{}});
             for (auto const& trait : at.getTraits()) {
                 if (!trait || !trait->isValid()) {
                     continue;
@@ -1486,9 +1523,10 @@ private:
                 TopologicalPath::StepsPtr steps = TopologicalPath::makeSteps(impls);
                 for (std::size_t depth = 0; depth < impls.size(); ++depth) {
                     chain->traits.push_back(ChainLines::TraitBody{k, depth, steps});
-                    TraitImpl& impl = static_cast<TraitImpl&>(*impls[depth]);
-                    gathered_bodies.push_back(
-                        Gathered{k, chain->traits.size() - 1, &impl.getAnnotations(), &impl.getMembers()});
+                    // An implementation taken again gives the lines it stands for.
+                    const TraitLines lines = linesOf(static_cast<TraitImpl&>(*impls[depth]));
+                    gathered_bodies.push_back(Gathered{k, chain->traits.size() - 1, &lines.from->getAnnotations(),
+                                                       &lines.from->getMembers(), lines});
                 }
             }
         }
@@ -1499,7 +1537,7 @@ private:
             const std::size_t trait = gathered_body.trait;
             valued_here.clear();
             for (auto const& annotation : *gathered_body.annotations) {
-                if (!annotation || !annotation->isValid()) {
+                if (!annotation || !annotation->isValid() || !gathered_body.lines.takes(*annotation)) {
                     continue;
                 }
                 std::string name = annotation->getNameToken().lexeme;
@@ -1508,7 +1546,8 @@ private:
                 }
             }
             for (auto const& member : *gathered_body.members) {
-                if (!member || !member->isVarAssignment()) {
+                if (!member || !member->isVarAssignment() ||
+                    !gathered_body.lines.takes(static_cast<VarAssignment&>(*member))) {
                     continue;
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
@@ -2026,19 +2065,19 @@ private:
     // member's node its line before the member's own type is grown, as the
     // same line of the model itself does: the trait's body is grown after
     // the types of the model's own lines.
-    static void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
+    void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
         static const std::vector<AnnotationPtr> no_annotations;
         std::vector<VarAssignPtr> reaching;
         for (auto const& trait : model.getTraits()) {
             VisitedSet<TraitImpl> seen;
-            for (TraitImplPtr at = trait; at && at->isValid() && !trait->isTakenByABase() && seen.insert(at.get());
-                 at = at->getExtends()) {
+            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
                 reaching.clear();
-                for (NodePtr const& member : at->getMembers()) {
+                const TraitLines lines = linesOf(*at);
+                for (NodePtr const& member : lines.from->getMembers()) {
                     VarAssignPtr line = member && member->isVarAssignment()
                                             ? std::static_pointer_cast<VarAssignment>(member)
                                             : nullptr;
-                    const bool below = line && line->isValid() &&
+                    const bool below = line && line->isValid() && lines.takes(*line) &&
                                        ((line->hasDeclaredType() && line->compactSegments().size() > 1) ||
                                         (!line->hasDeclaredType() && !line->getNestedAssignments().empty()));
                     if (below) {
@@ -2084,6 +2123,30 @@ private:
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
         }
+    }
+
+    // The lines of a trait implementation the walk enters. One a base takes
+    // on already stands for the base's; those it extends stand for those the
+    // base's extends, noted as the walk goes down the trait's chain.
+    TraitLines linesOf(TraitImpl& impl) {
+        TraitLines lines{&impl, nullptr};
+        if (standing_bases.empty() && !impl.isTakenByABase()) {
+            return lines;  // no trait taken again met: every implementation gives its own
+        }
+        if (auto found = standing_bases.find(&impl); found != standing_bases.end()) {
+            lines = found->second;
+        } else if (impl.isTakenByABase()) {
+            if (TraitImplPtr base = impl.standsFor()) {
+                lines = TraitLines{base.get(), impl.writtenBetween().get()};
+            }
+        }
+        TraitImpl* extends = impl.getExtends().get();
+        if (lines.from != &impl && extends) {
+            TraitImpl* base_extends = lines.from->getExtends().get();
+            standing_bases[extends] = base_extends ? TraitLines{base_extends, lines.written}
+                                                   : TraitLines{extends, nullptr};
+        }
+        return lines;
     }
 
     bool max_paths;
@@ -2142,6 +2205,8 @@ private:
     }
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
+    // The implementations a trait taken again extends, with the lines they stand for.
+    std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
     // Chains at least this deep are gathered; a holder of a shallower one
     // walks it, which costs no more than the lookups gathering adds.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -3005,3 +3006,96 @@ TEST(DiagnosticPlaces, NarrowingsBelowTheMembersOfAConstModelAreReadInItsOwnType
 }
 
 }  // namespace
+
+// A trait a base takes on and a derived model takes on again stands at the
+// derived model's level: the holder's members come in the order of the
+// levels that give them, and a holder reached through a circle keeps them.
+TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* model;
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+        const char* json;  // the loaded model's JSON, uuids left out
+    };
+    const char* const app_config =
+        "config is BundleConfig:\n    name: \"App\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const Case cases[] = {
+        {"AdjacentLevels",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nL0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    with T0\nMain:\n    h "
+           "is L1\n    g is L0\n    r is Real: h.tv0 + g.tv0\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"g":{"__name":"Main.g","__type_list":["Kelvo::Core::Object"],"tv0":0,"v0":0},"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"v0":0,"tv0":0},"r":0})"},
+        {"CircleOfContainment",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nL1:\n    with T0\n    c is L2\nL2 is L1:\n    with T0\nMain:\n    h1 is "
+           "L1\n"}},
+         "Main",
+         {{30004, 9, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"tv0":0,"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tv0":0}}})"},
+        {"ThreeLevelsAndACircleOfContainment",
+         {{"Car/car.kelvo",
+           "trait T2:\n    tv2 is Real: 2\nL0:\n    with T2\nL1 is L0:\n    with T2\n    c is L3\nL2 is L1:\n    v2 is "
+           "Real: 2\nL3 is L2:\n    with T2\nMain:\n    h is L1\n"}},
+         "Main",
+         {{30004, 13, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"tv2":2,"c":{"__name":"Main.h.c","__type_list":["Kelvo::Core::Object"],"v2":2,"tv2":2}}})"},
+        {"ChainOfTraitsFromAnotherFile",
+         {{"Car/trait.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tw is Real: tv0 + 1\ntrait T1 is T0:\n    t1 is Real: 1\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T1\n    v0 is Real: 0\n    tw: 7\nL1 is L0:\n    v1 is Real: 1\nL2 is L1:\n    with T1\n    "
+           "v2 is Real: 2\nMain:\n    h2 is L2\n    h1 is L1\n    h0 is L0\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0},"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0,"v1":1},"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0,"v1":1,"v2":2}})"},
+        {"CircleOfBases",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nCa is Cb:\n    with T0\n    ca is Real: 1\nCb is Ca:\n    with T0\n    cb "
+           "is Real: 2\nMain:\n    h is Cb\n"}},
+         "Main",
+         {{30004, 10, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"ca":1,"tv0":0,"cb":2}})"},
+        {"ValueWrittenByTheBase",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T0\n    v0 is Real: 1\n    tv0: 5\nL1 is L0:\n    with T0\n    v1 is Real: 2\nMain:\n    h "
+           "is L1\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"tv0":5,"v0":1,"v1":2}})"},
+        {"TraitAndBaseFromADependency",
+         {{"App/config.kelvo", app_config},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "trait T0:\n    tv0 is Real: 0\nL0:\n    with T0\n    v0 is Real: 0\n"},
+          {"App/app.kelvo",
+           "L1 is Lib.L0:\n    with Lib.T0\n    v1 is Real: 1\nMain:\n    h is L1\n    g is Lib.L0\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"g":{"__name":"Main.g","__type_list":["Kelvo::Core::Object"],"tv0":0,"v0":0},"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"v0":0,"tv0":0,"v1":1}})"},
+    };
+    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        std::string loaded = "Car/car.kelvo";
+        for (const auto& [file, text] : c.files) {
+            dir.write(file, text);
+            if (std::string(file) == "App/app.kelvo") loaded = file;
+        }
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column, file] : c.errors) {
+            expected.push_back({code, line, column, (dir.root / file).string()});
+        }
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+    }
+}
