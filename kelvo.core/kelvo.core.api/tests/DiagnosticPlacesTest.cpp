@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <regex>
@@ -3001,6 +3002,147 @@ TEST(DiagnosticPlaces, NarrowingsBelowTheMembersOfAConstModelAreReadInItsOwnType
         ASSERT_TRUE(root);
         for (const auto& [path, value] : c.values) {
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+        }
+    }
+}
+
+// A short chain of bases, and a model taking few trait models on, are read in
+// place; longer ones through indexes built for them. Each shape, at lengths
+// on both sides of that, gives the same errors (their lines moving with the
+// text) and the same values: a trait a base takes on again, a member declared
+// again along the chain, a narrowing refused by a line below it in a base, a
+// circle of bases, and two traits of one model writing a path beside many
+// other traits or below a long chain of traits.
+TEST(DiagnosticPlaces, ChainsAndTraitSetsOfEveryLengthGiveTheSameAnswers) {
+    auto each = [](int count, auto line) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line(i);
+        return text;
+    };
+    // L0, then L1 .. Ld each extending the one before: `top` is the body of
+    // Ld, `middle` that of the others (`{}` standing for the level).
+    auto chain = [&](int d, std::string bottom, std::string middle, std::string top) {
+        return bottom + each(d, [&](int i) {
+                   return fmt::format("L{} is L{}:\n", i + 1, i) +
+                          (i + 1 < d ? fmt::format(fmt::runtime(middle), i + 1) : top);
+               });
+    };
+    auto fillers = [&](int d) {
+        return each(d, [](int i) { return fmt::format("trait F{0}:\n    f{0} is Real: {0}\n", i); });
+    };
+    auto taking_fillers = [&](int d) { return each(d, [](int i) { return fmt::format("    with F{}\n", i); }); };
+    const std::string q_and_r = "Q:\n    a is Real: 1\nR is Q:\n    b is Real: 2\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> text;
+        std::vector<std::pair<const char*, const char*>> values;
+        std::function<std::vector<ErrorAt>(line_t)> errors;
+    };
+    const Case cases[] = {
+        {"TraitTakenAgainAtTheTop",
+         [&](int d) {
+             return chain(d,
+                          "trait T0:\n    fn f0() -> Real\n    tv0 is Real: 0\nL0:\n    with T0\n    fn f0(x: Real) -> "
+                          "Real\n",
+                          "    w{} is Real: 1\n", "    with T0\n") +
+                    fmt::format("Main:\n    h is L{}\n    r is Real: h.f0()\n", d);
+         },
+         {{"h.tv0", "0"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{30006, 2 * d + 9, 18, "<no file>"}};
+         }},
+        {"TraitTakenAgainBelowANarrowingOfABase",
+         [&](int d) {
+             return "P0:\n    z is Int: 0\nP1 is P0:\n    w is Int: 1\nP2 is P1:\n    v is Int: 2\nM:\n    b is P0\n"
+                    "M3 is M:\n    b becomes P2\ntrait T:\n    a is M\n    a.b becomes P1\n" +
+                    chain(d, "B:\n    with T\nL0 is B:\n    a becomes M3\n", "    w{} is Int: 1\n",
+                          "    with T\n    q is Int: a.b.v\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.q", "2"}, {"h.a.b.w", "1"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"MemberDeclaredAgainAtTheTop",
+         [&](int d) {
+             return chain(d, "L0:\n    v is Real: 0\n    o is O\nO:\n    x is Real: 1\n", "    w{} is Real: 1\n",
+                          "    v is Real: 1\n    o.x: 3\n    o.y: 4\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.v", "0"}, {"h.o.x", "3"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20002, 2 * d + 7, 7, "<no file>"}, {20006, 2 * d + 5, 5, "<no file>"}};
+         }},
+        {"NarrowingRefusedBelowInTheBottomBase",
+         [&](int d) {
+             return "Q:\n    a is Real: 1\nS:\n    z is Real: 2\n" +
+                    chain(d, "L0:\n    q is Q\n    q.a: 5\n", "    w{} is Real: 1\n", "    q becomes S\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.q.a", "5"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20005, 2 * d + 7, 15, "<no file>"}};
+         }},
+        {"CircleOfBasesTakingATrait",
+         [&](int d) {
+             return "trait Tc:\n    tc is Real: 0\n" +
+                    each(d,
+                         [d](int i) {
+                             return fmt::format("C{0} is C{1}:\n    with Tc\n    c{0} is Real: {0}\n", i, (i + 1) % d);
+                         }) +
+                    "Main:\n    h is C0\n";
+         },
+         {{"h.tc", "0"}, {"h.c0", "0"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{30004, 3 * d + 4, 5, "<no file>"}};
+         }},
+        {"TwoTraitsWritingAPathBesideOthers",
+         [&](int d) {
+             return q_and_r + fillers(d) + "trait T1:\n    q is Q\ntrait T2:\n    q becomes R\nM:\n" +
+                    taking_fillers(d) +
+                    "    with T1\n    with T2\n    q.b: 3\nMain:\n    m is M\n    y is Real: m.q.b\n    z is Real: "
+                    "m.q.a\n";
+         },
+         {{"y", "3"}, {"z", "1"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TwoTraitsWritingAPathAroundOthers",
+         [&](int d) {
+             return q_and_r + fillers(d) + "trait T1:\n    q is Q\ntrait T2:\n    q becomes R\nM:\n    with T2\n" +
+                    taking_fillers(d) + "    with T1\n    q.b: 3\nMain:\n    m is M\n    y is Real: m.q.b\n";
+         },
+         {{"y", "3"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TwoTraitsWritingAPathOneBelowAChainOfTraits",
+         [&](int d) {
+             return q_and_r + "trait U0:\n    u0 is Real: 0\n" +
+                    each(d,
+                         [](int i) { return fmt::format("trait U{0} is U{1}:\n    u{0} is Real: {0}\n", i + 1, i); }) +
+                    fmt::format("trait T1 is U{}:\n    q is Q\n", d) +
+                    "trait T2:\n    q becomes R\nM:\n    with T1\n    with T2\n    q.b: 3\nMain:\n    m is M\n"
+                    "    y is Real: m.q.b\n    u is Real: m.u0\n";
+         },
+         {{"y", "3"}, {"u", "0"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TraitsNarrowingDisagreeBesideOthers",
+         [&](int d) {
+             return q_and_r + "S:\n    s is Real: 2\n" + fillers(d) +
+                    "trait T1:\n    q is Q\ntrait T2:\n    q becomes S\nM:\n" + taking_fillers(d) +
+                    "    with T1\n    with T2\nMain:\n    m is M\n";
+         },
+         {},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20005, 2 * d + 10, 15, "<no file>"}};
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int d : {1, 2, 6, 7, 8, 9, 10, 20}) {
+            const std::string text = c.text(d);
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(d) + ":\n" + text);
+            KelvoContext context(std::vector<std::string>{});
+            auto root = loadModelFromString(text, std::string("Main"), context);
+            EXPECT_EQ(errorsOf(context.getErrors()), c.errors(static_cast<line_t>(d)));
+            ASSERT_TRUE(root);
+            for (const auto& [path, value] : c.values) {
+                EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+            }
         }
     }
 }
