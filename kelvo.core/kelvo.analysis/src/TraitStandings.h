@@ -307,14 +307,15 @@ private:
     // and "@" before the names of their annotations.
     Names const& namesOf(ModelDeclaration& trait) {
         auto [at, added] = trait_names.try_emplace(&trait);
+        Names& names = at->second;
         if (added) {
             VisitedSet<ModelDeclaration> seen;
             for (ModelDeclaration* in_trait = &trait; in_trait && seen.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
-                addOwnNames(*in_trait, [&at](std::string const& name) { at->second.insert(name); });
+                addOwnNames(*in_trait, [&names](std::string const& name) { names.insert(name); });
             }
         }
-        return at->second;
+        return names;
     }
 
     // Hands `add` the names of `from`'s lines and annotations.
