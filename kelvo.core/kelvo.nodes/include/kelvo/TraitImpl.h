@@ -56,6 +56,7 @@ public:
         stands_for.reset();
         written_between.reset();
     }
+#ifndef SWIG
     // Taken by a base, the implementation still stands at this model's level
     // of the walk, for the lines of the base's implementation (the one that
     // stands for itself) that no body met between the two writes: `names`
@@ -68,6 +69,7 @@ public:
     }
     TraitImplPtr standsFor() const { return stands_for.lock(); }
     std::shared_ptr<std::unordered_set<std::string> const> const& writtenBetween() const { return written_between; }
+#endif
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
