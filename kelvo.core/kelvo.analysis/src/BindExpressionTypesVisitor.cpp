@@ -50,6 +50,24 @@ bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
     node->setOverload(overload);
     return true;
 }
+
+// The line that types `member` of `model` as the model's own lines read it:
+// `declaration`, unless a trait the model or one of its bases takes narrows
+// the member further (`a becomes S` in the trait over the model's `a is P`).
+VarAssignPtr narrowedByTraits(ModelDeclaration& model, Token const& member, VarAssignPtr declaration) {
+    TypePtr type = declaration->getType();
+    if (!type || (!type->isModelDeclaration() && !type->isArrayType())) {
+        return declaration;
+    }
+    const TokenVector name{member};
+    VarAssignPtr narrowed = model.lookupDeclarationFromSegments(name, 0, 0);
+    TypePtr narrowed_type = narrowed && narrowed->isValid() ? narrowed->getType() : nullptr;
+    if (narrowed_type && narrowed_type != type && narrowed_type->isAssignableTo(type) &&
+        !type->isAssignableTo(narrowed_type)) {
+        return narrowed;
+    }
+    return declaration;
+}
 }  // namespace
 
 // The overloads of every document, grouped by operator and operand count in
@@ -676,6 +694,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         return;
     }
     if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
+        declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
         return;

@@ -13,6 +13,9 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace Kelvo {
@@ -23,6 +26,15 @@ namespace {
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
     return base && chains.onCircle(*owner) ? nullptr : base;
+}
+
+// Whether two declared types differ: models and traits by identity, other
+// types (primitives, arrays) by their key, as each line makes its own.
+bool typesDiffer(TypePtr const& one, TypePtr const& other) {
+    if (!one || !other || one == other) {
+        return false;
+    }
+    return one->isModelDeclaration() || other->isModelDeclaration() || one->toKey() != other->toKey();
 }
 }  // namespace
 
@@ -68,7 +80,62 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
     }
 }
 
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDeclaration& model) {
+    auto const& traits = model.getTraits();
+    if (traits.empty() || model.isTrait()) {
+        return;
+    }
+    std::unordered_set<ModelDeclaration const*> taken;
+    // The members the traits declare, by path (the first declaration of each).
+    std::unordered_map<std::string, VarAssignment*> declared;
+    for (TraitImplPtr const& impl : traits) {
+        if (!impl || !impl->isValid()) {
+            continue;
+        }
+        ModelDeclPtr trait_model = impl->getTraitModel();
+        if (!trait_model || !trait_model->isTrait()) {
+            continue;
+        }
+        if (!taken.insert(trait_model.get()).second) {
+            // Its members would be declared twice in this body: the second
+            // taking is the line to remove, and its copies are not used.
+            TokenVector const& path = impl->getSegments();
+            const Token first = path.empty() ? Token() : path.front();
+            error_reporter->reportError(SymbolAlreadyDefined::create(
+                first.line, first.column, model.getSourceIdOrDefault(), Node::segmentsAsString(path)));
+            impl->setValid(false);
+            continue;
+        }
+        VisitedSet<TraitImpl> seen;
+        for (TraitImplPtr at = impl; at && seen.insert(at.get()); at = at->getExtends()) {
+            for (NodePtr const& member : at->getMembers()) {
+                if (member && member->isVarAssignment()) {
+                    auto& copy = static_cast<VarAssignment&>(*member);
+                    if (copy.operatorType() == TokenType::Is && copy.hasDeclaredType()) {
+                        declared.emplace(detail::fullPathOf(copy), &copy);
+                    }
+                }
+            }
+        }
+    }
+    if (declared.empty()) {
+        return;
+    }
+    for (NodePtr const& member : model.getMembers()) {
+        VarAssignPtr own = member ? member->asVarAssignment() : nullptr;
+        if (!own || !own->isValid() || own->operatorType() != TokenType::Is || !own->hasDeclaredType()) {
+            continue;
+        }
+        const std::string path = detail::fullPathOf(*own);
+        auto found = declared.find(path);
+        if (found != declared.end() && typesDiffer(own->getType(), found->second->getType())) {
+            rejectDuplicateAssignment(own, path, *error_reporter);
+        }
+    }
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
+    rejectTraitRedeclarations(*model);
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);
     }
