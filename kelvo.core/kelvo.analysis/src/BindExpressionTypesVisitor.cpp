@@ -26,6 +26,7 @@
 #include <kelvo/PrimitiveType.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
+#include <kelvo/VisitedSet.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
@@ -51,23 +52,6 @@ bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
     return true;
 }
 
-// The line that types `member` of `model` as the model's own lines read it:
-// `declaration`, unless a trait the model or one of its bases takes narrows
-// the member further (`a becomes S` in the trait over the model's `a is P`).
-VarAssignPtr narrowedByTraits(ModelDeclaration& model, Token const& member, VarAssignPtr declaration) {
-    TypePtr type = declaration->getType();
-    if (!type || (!type->isModelDeclaration() && !type->isArrayType())) {
-        return declaration;
-    }
-    const TokenVector name{member};
-    VarAssignPtr narrowed = model.lookupDeclarationFromSegments(name, 0, 0);
-    TypePtr narrowed_type = narrowed && narrowed->isValid() ? narrowed->getType() : nullptr;
-    if (narrowed_type && narrowed_type != type && narrowed_type->isAssignableTo(type) &&
-        !type->isAssignableTo(narrowed_type)) {
-        return narrowed;
-    }
-    return declaration;
-}
 }  // namespace
 
 // The overloads of every document, grouped by operator and operand count in
@@ -602,6 +586,50 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
         most_dots_in_any_model = most;
     }
     return *most_dots_in_any_model;
+}
+
+bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
+    auto [known, fresh] = valid_takings.try_emplace(std::make_pair(&model, &trait), false);
+    if (!fresh) {
+        return known->second;
+    }
+    bool takes = false;
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid()) {
+                continue;
+            }
+            VisitedSet<TraitImpl> chain;
+            for (TraitImpl* in = impl.get(); in && !takes && chain.insert(in); in = in->getExtends().get()) {
+                takes = in->getTraitModel().get() == &trait;
+            }
+        }
+    }
+    known->second = takes;
+    return takes;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
+                                                          VarAssignPtr declaration) {
+    TypePtr type = declaration->getType();
+    if (!type || (!type->isModelDeclaration() && !type->isArrayType())) {
+        return declaration;
+    }
+    const TokenVector name{member};
+    VarAssignPtr narrowed = model.lookupDeclarationFromSegments(name, 0, 0);
+    TypePtr narrowed_type = narrowed && narrowed->isValid() ? narrowed->getType() : nullptr;
+    if (!narrowed_type || narrowed_type == type || !narrowed_type->isAssignableTo(type) ||
+        type->isAssignableTo(narrowed_type)) {
+        return declaration;
+    }
+    // A trait's line narrows only where its taking was kept: evaluation
+    // leaves the lines of a refused taking out.
+    ModelDeclPtr from = narrowed->getOwningModel();
+    if (from && from->isTrait() && !takesValidly(model, *from)) {
+        return declaration;
+    }
+    return narrowed;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& node) {

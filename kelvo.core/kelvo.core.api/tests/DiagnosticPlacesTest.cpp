@@ -3362,7 +3362,8 @@ TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOth
 
 // A read through a holder sees the type a trait of the held model (or of
 // its base, or a base trait) narrows the model's member to, as the model's
-// own reads do, at any depth of holders and from another file or bundle.
+// own reads do, at any depth of holders and from another file or bundle;
+// the narrowing of a taking the analysis refused is not seen.
 TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMember) {
     expectLoads({
         {"ReadThroughAHolder",
@@ -3410,8 +3411,16 @@ TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMem
          "H",
          {},
          R"({"__name":"H","h":{"__name":"H.h","u":0,"a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":5}}},"q":7})"},
+        {"NarrowingOfARefusedTakingIsNotSeen",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait T0:\n   "
+           " t0 is Real: 0\ntrait T1 is T0:\n    a becomes P2\nM:\n    with T1\n    with T0\n    a is P\nH:\n    h is "
+           "M\n    q is Int: h.a.b.w2\n    r is Int: h.a.b.w\n"}},
+         "H",
+         {{20017, 14, 10, "Car/car.kelvo", ""}, {20004, 19, 21, "Car/car.kelvo", "w2"}},
+         R"({"__name":"H","h":{"__name":"H.h","t0":0,"a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w":1}}},"r":1})"},
         {"NarrowedInADependency",
-         {{"App/config.kelvo", app_on_lib_config},
+         {{"App/config.kelvo", app_on_lib_alone_config},
           {"Lib/config.kelvo", lib_alone_config},
           {"Lib/lib.kelvo",
            "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
