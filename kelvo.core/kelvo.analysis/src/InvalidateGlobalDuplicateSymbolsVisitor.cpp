@@ -30,6 +30,25 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains
 
 // Whether two declared types differ: models and traits by identity, other
 // types (primitives, arrays) by their key, as each line makes its own.
+// Whether `model` or a model up its chain takes `trait` (or a trait that
+// extends it) through an implementation the analysis kept. Asked only for a
+// line that would be refused.
+bool takenValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            VisitedSet<TraitImpl> chain;
+            for (TraitImpl* in = impl && impl->isValid() ? impl.get() : nullptr; in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                if (in->getTraitModel().get() == &trait) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 bool typesDiffer(TypePtr const& one, TypePtr const& other) {
     if (!one || !other || one == other) {
         return false;
@@ -82,7 +101,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDeclaration& model) {
     auto const& traits = model.getTraits();
-    if (traits.empty() || model.isTrait()) {
+    if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
     std::unordered_set<ModelDeclaration const*> taken;
@@ -118,7 +137,13 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
             }
         }
     }
-    if (declared.empty()) {
+    // A trait a base model takes declares its members for this body too;
+    // the base's own lines are checked by visitVarAssignment.
+    ModelDeclPtr base = model.getExtends();
+    if (base && chain_records->onCircle(model)) {
+        base.reset();
+    }
+    if (declared.empty() && !base) {
         return;
     }
     for (NodePtr const& member : model.getMembers()) {
@@ -127,8 +152,20 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
             continue;
         }
         const std::string path = detail::fullPathOf(*own);
-        auto found = declared.find(path);
-        if (found != declared.end() && typesDiffer(own->getType(), found->second->getType())) {
+        VarAssignment* taken = nullptr;
+        VarAssignPtr line;
+        if (auto found = declared.find(path); found != declared.end()) {
+            taken = found->second;
+        } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
+            ModelDeclaration::FirstLineOnly first_line;
+            TokenVector const& segments = own->getSegments();
+            line = base->lookupDeclarationFromSegments(segments, 0, segments.size() - 1);
+            ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
+            if (from && from->isTrait() && takenValidly(*base, *from)) {
+                taken = line.get();
+            }
+        }
+        if (taken && typesDiffer(own->getType(), taken->getType())) {
             rejectDuplicateAssignment(own, path, *error_reporter);
         }
     }

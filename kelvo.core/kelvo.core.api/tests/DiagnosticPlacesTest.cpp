@@ -3290,7 +3290,8 @@ void expectLoads(std::vector<LoadCase> const& cases) {
 // takes included: a trait taken twice by one model is one error at the
 // second `with` line, naming the trait, and a line of the model declaring a
 // trait's member with another type is one error at that line, naming the
-// member. The other members keep their values, in every holder. A line
+// member, also where a base model takes the trait. The other members keep
+// their values, in every holder. A line
 // giving a trait's member its own type gives it its value.
 TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOtherMembers) {
     expectLoads({
@@ -3344,6 +3345,20 @@ TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOth
          "Main",
          {{20006, 5, 5, "Car/car.kelvo", "tv0"}},
          R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v1":1}})"},
+        {"RedeclaredBelowTheTakingModel",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\nL1 is L0:\n    tv0 is Int: 3\n    v is Real: 2\nMain:\n   "
+           " h is L1\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v":2}})"},
+        {"BaseTraitsMemberRedeclaredTwoLevelsBelow",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 1\ntrait T1 is T0:\n    t1 is Real: 2\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T1\nL1 is L0:\n    v is Real: 2\nL2 is L1:\n    tv0 is Bool: true\nMain:\n    h is L2\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"t1":2,"v":2}})"},
         {"ObjectMemberRedeclaredWithAnotherModel",
          {{"Car/car.kelvo",
            "trait T0:\n    p is P\nP:\n    x is Real: 1\nR:\n    y is Real: 2\nL0:\n    with T0\n    p is R\n    v is "
@@ -3420,7 +3435,7 @@ TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMem
          {{20017, 14, 10, "Car/car.kelvo", ""}, {20004, 19, 21, "Car/car.kelvo", "w2"}},
          R"({"__name":"H","h":{"__name":"H.h","t0":0,"a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w":1}}},"r":1})"},
         {"NarrowedInADependency",
-         {{"App/config.kelvo", app_on_lib_alone_config},
+         {{"App/config.kelvo", app_on_lib_config},
           {"Lib/config.kelvo", lib_alone_config},
           {"Lib/lib.kelvo",
            "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
