@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Kelvo {
 
@@ -99,6 +100,29 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
     }
 }
 
+bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration& model) {
+    std::vector<ModelDeclaration const*> walked;
+    VisitedSet<ModelDeclaration> seen;
+    bool takes = false;
+    for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
+        if (auto known = chains_taking_traits.find(at); known != chains_taking_traits.end()) {
+            takes = known->second;
+            break;
+        }
+        walked.push_back(at);
+        if (!at->getTraits().empty()) {
+            takes = true;
+            break;
+        }
+    }
+    // Every model walked reaches the answer: the one that takes traits, or
+    // the known answer, or the end of the chain.
+    for (ModelDeclaration const* at : walked) {
+        chains_taking_traits.emplace(at, takes);
+    }
+    return takes;
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDeclaration& model) {
     auto const& traits = model.getTraits();
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
@@ -140,7 +164,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     // A trait a base model takes declares its members for this body too;
     // the base's own lines are checked by visitVarAssignment.
     ModelDeclPtr base = model.getExtends();
-    if (base && chain_records->onCircle(model)) {
+    if (base && (chain_records->onCircle(model) || !chainTakesTraits(*base))) {
         base.reset();
     }
     if (declared.empty() && !base) {

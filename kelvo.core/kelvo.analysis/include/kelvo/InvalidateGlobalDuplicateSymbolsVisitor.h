@@ -39,12 +39,16 @@ private:
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
     void rejectTraitRedeclarations(ModelDeclaration& model);
+    // Whether `model` or a model up its chain takes a trait on; kept per
+    // model, so that a chain is walked once.
+    bool chainTakesTraits(ModelDeclaration& model);
 
     std::unordered_set<std::string> duplicated;
     // The base chains' records, indexed as the lines ask for them.
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
+    std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
 };
 
 }  // namespace Kelvo
