@@ -51,7 +51,6 @@ bool bindOverload(Operation const& node, OpOverloadPtr const& overload) {
     node->setOverload(overload);
     return true;
 }
-
 }  // namespace
 
 // The overloads of every document, grouped by operator and operand count in

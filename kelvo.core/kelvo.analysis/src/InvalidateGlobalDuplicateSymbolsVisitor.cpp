@@ -29,8 +29,6 @@ ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains
     return base && chains.onCircle(*owner) ? nullptr : base;
 }
 
-// Whether two declared types differ: models and traits by identity, other
-// types (primitives, arrays) by their key, as each line makes its own.
 // Whether `model` or a model up its chain takes `trait` (or a trait that
 // extends it) through an implementation the analysis kept. Asked only for a
 // line that would be refused.
@@ -50,6 +48,8 @@ bool takenValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
     return false;
 }
 
+// Whether two declared types differ: models and traits by identity, other
+// types (primitives, arrays) by their key, as each line makes its own.
 bool typesDiffer(TypePtr const& one, TypePtr const& other) {
     if (!one || !other || one == other) {
         return false;
@@ -128,7 +128,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
-    std::unordered_set<ModelDeclaration const*> taken;
+    std::unordered_set<ModelDeclaration const*> taken_traits;
     // The members the traits declare, by path (the first declaration of each).
     std::unordered_map<std::string, VarAssignment*> declared;
     for (TraitImplPtr const& impl : traits) {
@@ -139,7 +139,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         if (!trait_model || !trait_model->isTrait()) {
             continue;
         }
-        if (!taken.insert(trait_model.get()).second) {
+        if (!taken_traits.insert(trait_model.get()).second) {
             // Its members would be declared twice in this body: the second
             // taking is the line to remove, and its copies are not used.
             TokenVector const& path = impl->getSegments();
@@ -176,20 +176,20 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
             continue;
         }
         const std::string path = detail::fullPathOf(*own);
-        VarAssignment* taken = nullptr;
+        VarAssignment* trait_line = nullptr;
         VarAssignPtr line;
         if (auto found = declared.find(path); found != declared.end()) {
-            taken = found->second;
+            trait_line = found->second;
         } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
             ModelDeclaration::FirstLineOnly first_line;
             TokenVector const& segments = own->getSegments();
             line = base->lookupDeclarationFromSegments(segments, 0, segments.size() - 1);
             ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
             if (from && from->isTrait() && takenValidly(*base, *from)) {
-                taken = line.get();
+                trait_line = line.get();
             }
         }
-        if (taken && typesDiffer(own->getType(), taken->getType())) {
+        if (trait_line && typesDiffer(own->getType(), trait_line->getType())) {
             rejectDuplicateAssignment(own, path, *error_reporter);
         }
     }
