@@ -573,9 +573,10 @@ CASES = [
     ("trait moved next to the model one of its attributes names, which takes the trait on",
      {"Ab/f1.kelvo": "trait Ba:\n    a is M\n", "Ab/Y/Ab/f0.kelvo": "M:\n    with Ba\n    a is Real: 1.0\n    q is Real: 2.0\n",
       "Ab/X/f2.kelvo": "w is Real: 1.0\n"},
+     # Found there, the trait's `a is M` would clash with M's own `a is Real`.
      lambda d: T.moveModel(d, "Ab.Ba", "Ab.Y.Ab"),
-     r"the reference at \S*/Ab/f1\.kelvo:2:10 would name the model Ab\.Y\.Ab\.M instead of nothing, "
-     r"where the unedited models report TypeNotFound \(M\)$"),
+     r"the edited models would report SymbolAlreadyDefined \(a\) at \S*/Ab/Y/Ab/f0\.kelvo:3:5, where the attribute "
+     r"Ab\.Y\.Ab\.M\.a is declared, and the unedited models report no error$"),
     # A member may not come to implement, override or clash with a member of
     # a base or trait it did not before, through any chain, nor stop.
     ("implementer's attribute onto a trait attribute its body reads",

@@ -26,6 +26,7 @@
 #include <kelvo/PrimitiveType.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
+#include <kelvo/VisitedSet.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
@@ -586,6 +587,50 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
     return *most_dots_in_any_model;
 }
 
+bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
+    auto [known, fresh] = valid_takings.try_emplace(std::make_pair(&model, &trait), false);
+    if (!fresh) {
+        return known->second;
+    }
+    bool takes = false;
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid()) {
+                continue;
+            }
+            VisitedSet<TraitImpl> chain;
+            for (TraitImpl* in = impl.get(); in && !takes && chain.insert(in); in = in->getExtends().get()) {
+                takes = in->getTraitModel().get() == &trait;
+            }
+        }
+    }
+    known->second = takes;
+    return takes;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
+                                                          VarAssignPtr declaration) {
+    TypePtr type = declaration->getType();
+    if (!type || (!type->isModelDeclaration() && !type->isArrayType())) {
+        return declaration;
+    }
+    const TokenVector name{member};
+    VarAssignPtr narrowed = model.lookupDeclarationFromSegments(name, 0, 0);
+    TypePtr narrowed_type = narrowed && narrowed->isValid() ? narrowed->getType() : nullptr;
+    if (!narrowed_type || narrowed_type == type || !narrowed_type->isAssignableTo(type) ||
+        type->isAssignableTo(narrowed_type)) {
+        return declaration;
+    }
+    // A trait's line narrows only where its taking was kept: evaluation
+    // leaves the lines of a refused taking out.
+    ModelDeclPtr from = narrowed->getOwningModel();
+    if (from && from->isTrait() && !takesValidly(model, *from)) {
+        return declaration;
+    }
+    return narrowed;
+}
+
 VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& node) {
     const std::size_t reach = mostDotsInAnyModel();
     if (reach == 0) {
@@ -676,6 +721,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         return;
     }
     if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
+        declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
         return;

@@ -13,7 +13,11 @@
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Kelvo {
 
@@ -23,6 +27,34 @@ namespace {
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
     ModelDeclPtr base = owner ? owner->getExtends() : nullptr;
     return base && chains.onCircle(*owner) ? nullptr : base;
+}
+
+// Whether `model` or a model up its chain takes `trait` (or a trait that
+// extends it) through an implementation the analysis kept. Asked only for a
+// line that would be refused.
+bool takenValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            VisitedSet<TraitImpl> chain;
+            for (TraitImpl* in = impl && impl->isValid() ? impl.get() : nullptr; in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                if (in->getTraitModel().get() == &trait) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Whether two declared types differ: models and traits by identity, other
+// types (primitives, arrays) by their key, as each line makes its own.
+bool typesDiffer(TypePtr const& one, TypePtr const& other) {
+    if (!one || !other || one == other) {
+        return false;
+    }
+    return one->isModelDeclaration() || other->isModelDeclaration() || one->toKey() != other->toKey();
 }
 }  // namespace
 
@@ -68,7 +100,103 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
     }
 }
 
+bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration& model) {
+    std::vector<ModelDeclaration const*> walked;
+    VisitedSet<ModelDeclaration> seen;
+    bool takes = false;
+    for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
+        if (auto known = chains_taking_traits.find(at); known != chains_taking_traits.end()) {
+            takes = known->second;
+            break;
+        }
+        walked.push_back(at);
+        if (!at->getTraits().empty()) {
+            takes = true;
+            break;
+        }
+    }
+    // Every model walked reaches the answer: the one that takes traits, or
+    // the known answer, or the end of the chain.
+    for (ModelDeclaration const* at : walked) {
+        chains_taking_traits.emplace(at, takes);
+    }
+    return takes;
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDeclaration& model) {
+    auto const& traits = model.getTraits();
+    if (model.isTrait() || (traits.empty() && !model.getExtends())) {
+        return;
+    }
+    std::unordered_set<ModelDeclaration const*> taken_traits;
+    // The members the traits declare, by path (the first declaration of each).
+    std::unordered_map<std::string, VarAssignment*> declared;
+    for (TraitImplPtr const& impl : traits) {
+        if (!impl || !impl->isValid()) {
+            continue;
+        }
+        ModelDeclPtr trait_model = impl->getTraitModel();
+        if (!trait_model || !trait_model->isTrait()) {
+            continue;
+        }
+        if (!taken_traits.insert(trait_model.get()).second) {
+            // Its members would be declared twice in this body: the second
+            // taking is the line to remove, and its copies are not used.
+            TokenVector const& path = impl->getSegments();
+            const Token first = path.empty() ? Token() : path.front();
+            error_reporter->reportError(SymbolAlreadyDefined::create(
+                first.line, first.column, model.getSourceIdOrDefault(), Node::segmentsAsString(path)));
+            impl->setValid(false);
+            continue;
+        }
+        VisitedSet<TraitImpl> seen;
+        for (TraitImplPtr at = impl; at && seen.insert(at.get()); at = at->getExtends()) {
+            for (NodePtr const& member : at->getMembers()) {
+                if (member && member->isVarAssignment()) {
+                    auto& copy = static_cast<VarAssignment&>(*member);
+                    if (copy.operatorType() == TokenType::Is && copy.hasDeclaredType()) {
+                        declared.emplace(detail::fullPathOf(copy), &copy);
+                    }
+                }
+            }
+        }
+    }
+    // A trait a base model takes declares its members for this body too;
+    // the base's own lines are checked by visitVarAssignment.
+    ModelDeclPtr base = model.getExtends();
+    if (base && (chain_records->onCircle(model) || !chainTakesTraits(*base))) {
+        base.reset();
+    }
+    if (declared.empty() && !base) {
+        return;
+    }
+    for (NodePtr const& member : model.getMembers()) {
+        VarAssignPtr own = member ? member->asVarAssignment() : nullptr;
+        if (!own || !own->isValid() || own->operatorType() != TokenType::Is || !own->hasDeclaredType()) {
+            continue;
+        }
+        const std::string path = detail::fullPathOf(*own);
+        VarAssignment* trait_line = nullptr;
+        VarAssignPtr line;
+        if (auto found = declared.find(path); found != declared.end()) {
+            trait_line = found->second;
+        } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
+            ModelDeclaration::FirstLineOnly first_line;
+            TokenVector const& segments = own->getSegments();
+            line = base->lookupDeclarationFromSegments(segments, 0, segments.size() - 1);
+            ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
+            if (from && from->isTrait() && takenValidly(*base, *from)) {
+                trait_line = line.get();
+            }
+        }
+        if (trait_line && typesDiffer(own->getType(), trait_line->getType())) {
+            rejectDuplicateAssignment(own, path, *error_reporter);
+        }
+    }
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
+    rejectTraitRedeclarations(*model);
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);
     }

@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\nB:\n    with T0\n"
                   "D is B:\n    with T1\n",
                   {{20017, 8, 10}}},
-        TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {}},
+        // Both takings get their copies here; the analysis refuses the second,
+        // whose members the model's body would declare twice.
+        TraitCase{"SameTraitTwice", "trait T:\n    a is Real\nM:\n    with T\n    with T\n", {{20006, 5, 10}}},
         // The copy of a trait member's value stands where the trait writes it.
         TraitCase{
             "ValueOfATraitMemberDoesNotFit", "trait T:\n    a is Real: \"x\"\nM:\n    with T\n", {{20005, 2, 16}}},

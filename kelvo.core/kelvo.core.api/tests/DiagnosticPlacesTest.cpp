@@ -3241,3 +3241,208 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
         EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
     }
 }
+
+// Loads each case's files (a bundle "Car", or "App" depending on "Lib") and
+// compares the errors, their texts and the loaded model's JSON.
+namespace {
+struct LoadCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* model;
+    std::vector<std::tuple<error_code_t, line_t, col_t, const char*, const char*>> errors;
+    const char* json;  // the loaded model's JSON, uuids and type lists left out
+};
+const char* const app_on_lib_config =
+    "config is BundleConfig:\n    name: \"App\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+const char* const lib_alone_config =
+    "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+
+void expectLoads(std::vector<LoadCase> const& cases) {
+    static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        std::string loaded = "Car/car.kelvo";
+        for (const auto& [file, text] : c.files) {
+            dir.write(file, text);
+            if (std::string(file) == "App/app.kelvo") loaded = file;
+        }
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        std::vector<std::string> texts;
+        for (const auto& [code, line, column, file, text] : c.errors) {
+            expected.push_back({code, line, column, (dir.root / file).string()});
+            texts.emplace_back(text);
+        }
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), texts[i]);
+        }
+        ASSERT_TRUE(root);
+        EXPECT_EQ(std::regex_replace(root->toJson(true), bookkeeping, ""), c.json);
+    }
+}
+}  // namespace
+
+// A model's body declares each symbol once, the members of the traits it
+// takes included: a trait taken twice by one model is one error at the
+// second `with` line, naming the trait, and a line of the model declaring a
+// trait's member with another type is one error at that line, naming the
+// member, also where a base model takes the trait. The other members keep
+// their values, in every holder. A line
+// giving a trait's member its own type gives it its value.
+TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOtherMembers) {
+    expectLoads({
+        {"TakenTwice",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    with T0\n    v is Real: 2\nMain:\n    h is L0\n"}},
+         "Main",
+         {{20006, 5, 10, "Car/car.kelvo", "T0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v":2}})"},
+        {"TakenTwiceFromAnotherFileAfterAnother",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 1\ntrait T1 is T0:\n    t1 is Real: 2\n"},
+          {"Car/car.kelvo",
+           "trait T2:\n    t2 is Real: 3\nL0:\n    with T1\n    with T2\n    with T2\n    v is Real: 2\nMain:\n    h "
+           "is L0\n    r is Real: h.tv0 + h.t1 + h.t2\n"}},
+         "Main",
+         {{20006, 6, 10, "Car/car.kelvo", "T2"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","t2":3,"tv0":1,"t1":2,"v":2},"r":6})"},
+        {"BaseTakesItTwiceHeldByAHolder",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    v1 is "
+           "Real: 1\nG:\n    h is L1\nMain:\n    g is G\n    r is Real: g.h.tv0\n"}},
+         "Main",
+         {{20006, 5, 10, "Car/car.kelvo", "T0"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tv0":1,"v0":0,"v1":1}},"r":1})"},
+        {"TakenTwiceFromADependency",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo", "trait T0:\n    tv0 is Real: 0\n"},
+          {"App/app.kelvo", "L1:\n    with Lib.T0\n    with Lib.T0\n    v1 is Real: 1\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20006, 3, 10, "App/app.kelvo", "Lib.T0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":0,"v1":1}})"},
+        {"RedeclaredWithAnotherType",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    tv0 is Int: 3\n    v is Real: 2\nMain:\n    h is "
+           "L0\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v":2}})"},
+        {"BaseTraitsMemberRedeclaredInANestedHolder",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 1\ntrait T1 is T0:\n    t1 is Real: 2\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T1\n    tv0 is Bool: true\n    v is Real: 2\nMain:\n    g is G\nG:\n    h is L0\n"}},
+         "Main",
+         {{20006, 3, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tv0":1,"t1":2,"v":2}}})"},
+        {"RedeclaredByTheBaseModel",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    tv0 is String: \"x\"\nL1 is L0:\n    v1 is Real: "
+           "1\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v1":1}})"},
+        {"RedeclaredBelowTheTakingModel",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\nL1 is L0:\n    tv0 is Int: 3\n    v is Real: 2\nMain:\n   "
+           " h is L1\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"v":2}})"},
+        {"BaseTraitsMemberRedeclaredTwoLevelsBelow",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 1\ntrait T1 is T0:\n    t1 is Real: 2\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T1\nL1 is L0:\n    v is Real: 2\nL2 is L1:\n    tv0 is Bool: true\nMain:\n    h is L2\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"t1":2,"v":2}})"},
+        {"ObjectMemberRedeclaredWithAnotherModel",
+         {{"Car/car.kelvo",
+           "trait T0:\n    p is P\nP:\n    x is Real: 1\nR:\n    y is Real: 2\nL0:\n    with T0\n    p is R\n    v is "
+           "Real: 2\nMain:\n    h is L0\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "p"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","p":{"__name":"Main.h.p","x":1},"v":2}})"},
+        {"RedeclaredWithTheSameTypeGivesTheValue",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    tv0 is Real: 3\nMain:\n    h is L0\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":3}})"},
+    });
+}
+
+// A read through a holder sees the type a trait of the held model (or of
+// its base, or a base trait) narrows the model's member to, as the model's
+// own reads do, at any depth of holders and from another file or bundle;
+// the narrowing of a taking the analysis refused is not seen.
+TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMember) {
+    expectLoads({
+        {"ReadThroughAHolder",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
+           "a becomes P2\nM:\n    with U\n    a is P\nH:\n    h is M\n    q is Int: h.a.b.w2\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}}},"q":2})"},
+        {"ReadInsideTheModelAndThroughItsHolder",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
+           "a becomes P2\nM:\n    with U\n    a is P\n    r is Int: a.b.w2\nH:\n    h is M\n    q is Int: h.r + "
+           "h.a.b.w2\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}},"r":2},"q":4})"},
+        {"ReadThroughAHolderOfAHolder",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
+           "a becomes P2\nM:\n    with U\n    a is P\nH:\n    h is M\nH2:\n    g is H\n    q is Int: g.h.a.b.w2\n"}},
+         "H2",
+         {},
+         R"({"__name":"H2","g":{"__name":"H2.g","h":{"__name":"H2.g.h","a":{"__name":"H2.g.h.a","b":{"__name":"H2.g.h.a.b","w2":2,"w":1}}}},"q":2})"},
+        {"NarrowedByTheBaseModelsTraitFromAnotherFile",
+         {{"Car/trait.kelvo", "trait U:\n    a becomes P2\n"},
+          {"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\nM0:\n    with "
+           "U\n    a is P\nM is M0:\n    m is Int: 0\nH:\n    h is M\n    q is Int: h.a.b.w2\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}},"m":0},"q":2})"},
+        {"DottedNarrowingInTheTrait",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
+           "a.b becomes Q2\nM:\n    with U\n    a is P\nH:\n    h is M\n    q is Int: h.a.b.w2\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w":1,"w2":2}}},"q":2})"},
+        {"NarrowedByABaseTrait",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U0:\n   "
+           " a becomes P2\ntrait U is U0:\n    u is Int: 0\nM:\n    with U\n    a is P\nH:\n    h is M:\n        "
+           "a.b.w: 5\n    q is Int: h.a.b.w2 + h.a.b.w\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","u":0,"a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":5}}},"q":7})"},
+        {"NarrowingOfARefusedTakingIsNotSeen",
+         {{"Car/car.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait T0:\n   "
+           " t0 is Real: 0\ntrait T1 is T0:\n    a becomes P2\nM:\n    with T1\n    with T0\n    a is P\nH:\n    h is "
+           "M\n    q is Int: h.a.b.w2\n    r is Int: h.a.b.w\n"}},
+         "H",
+         {{20017, 14, 10, "Car/car.kelvo", ""}, {20004, 19, 21, "Car/car.kelvo", "w2"}},
+         R"({"__name":"H","h":{"__name":"H.h","t0":0,"a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w":1}}},"r":1})"},
+        {"NarrowedInADependency",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo",
+           "P:\n    b is Q\nQ:\n    w is Int: 1\nQ2 is Q:\n    w2 is Int: 2\nP2 is P:\n    b becomes Q2\ntrait U:\n    "
+           "a becomes P2\nM:\n    with U\n    a is P\n"},
+          {"App/app.kelvo", "H:\n    h is Lib.M\n    q is Int: h.a.b.w2\n"}},
+         "H",
+         {},
+         R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}}},"q":2})"},
+    });
+}

@@ -5,11 +5,13 @@
 #include <kelvo/Token.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelvo {
@@ -103,6 +105,13 @@ private:
     // The most dots in a path any model records: no holder further up a
     // dotted name than that can name its member.
     std::size_t mostDotsInAnyModel();
+    // The line that types `member` of `model` as the model's own lines read
+    // it: `declaration`, unless a trait the model or one of its bases takes
+    // narrows the member further (`a becomes S` in the trait over `a is P`).
+    VarAssignPtr narrowedByTraits(ModelDeclaration& model, Token const& member, VarAssignPtr declaration);
+    // Whether `model` or a model up its chain takes `trait` (or a trait
+    // extending it) through an implementation the analysis kept.
+    bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait);
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -117,6 +126,8 @@ private:
     struct OverloadCache;
     std::unique_ptr<OverloadCache> overload_cache;
     std::optional<std::size_t> most_dots_in_any_model;
+    // The answers of takesValidly, by model and trait.
+    std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is

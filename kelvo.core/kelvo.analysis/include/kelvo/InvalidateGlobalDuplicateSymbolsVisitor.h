@@ -17,7 +17,10 @@ class ChainRecords;
 
 // Rejects document-level declarations whose namespaced name is declared more
 // than once over all documents, and methods or `is` lines that declare again
-// a symbol of the base model chain ("on_init" excepted).
+// a symbol of the base model chain ("on_init" excepted). A model's body
+// declares each symbol once with the traits it takes: a trait taken twice by
+// one model, and a line of the model declaring a member of a trait it takes
+// with another type, are rejected too.
 class InvalidateGlobalDuplicateSymbolsVisitor : public NodeVisitor {
 public:
     InvalidateGlobalDuplicateSymbolsVisitor(std::unordered_map<std::string, std::size_t> counts,
@@ -33,12 +36,19 @@ public:
 private:
     // Rejects a document-level declaration whose namespaced name is duplicated.
     void rejectIfDuplicated(Node& member);
+    // Rejects the second taking of a trait by `model`, and the lines of the
+    // model that give a member of a trait it takes another type.
+    void rejectTraitRedeclarations(ModelDeclaration& model);
+    // Whether `model` or a model up its chain takes a trait on; kept per
+    // model, so that a chain is walked once.
+    bool chainTakesTraits(ModelDeclaration& model);
 
     std::unordered_set<std::string> duplicated;
     // The base chains' records, indexed as the lines ask for them.
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
+    std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
 };
 
 }  // namespace Kelvo
