@@ -927,7 +927,7 @@ private:
             // add to the holder's as their walk would: no member of a model
             // type they grow was declared by a line that grows it already.
             if (model && !step.stop && path->size() >= 2) {
-                chain = plainChainOf(*model, step.inherited);
+                chain = step.inherited ? chainInWalk(*model, *path) : plainChainOf(*model, false);
                 chain = chain && prefixesCheap(*chain, path->size(), false) &&
                                 (!step.inherited || growsAsWalked(node, *chain))
                             ? chain
@@ -1357,6 +1357,22 @@ private:
             return chain->plain && chain->tail == ChainLines::no_tail ? chain : nullptr;
         }
         return chain;
+    }
+
+    // The gathered chain of a base that a walk of the bodies above reached
+    // (the last of `path`). Gathered here only below a body that is not
+    // plain, the first of a chain's tail: a walk goes on down a plain chain
+    // because its lines cost more than the walk, and gathering the chain of
+    // every base it passes would cost the square of the chain.
+    ChainLines const* chainInWalk(ModelDeclaration& model, TopologicalPath const& path) {
+        if (chain_lines.count(&model) == 0) {
+            NodePtr const& above = path.size() >= 2 ? path.elementAt(path.size() - 2).node : nullptr;
+            ModelDeclPtr walked = above ? above->asModelDeclaration() : nullptr;
+            if (!walked || plainBody(*walked)) {
+                return nullptr;
+            }
+        }
+        return plainChainOf(model, true);
     }
 
     ChainLines const* memoChain(ModelDeclaration& model, bool skip) {
@@ -1797,7 +1813,7 @@ private:
         if (!model || stop || path->size() < 2) {
             return false;
         }
-        ChainLines const* chain = plainChainOf(*model, inherited);
+        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model, false);
         if (!chain) {
             return false;
         }
