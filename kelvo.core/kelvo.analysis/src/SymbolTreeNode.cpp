@@ -825,6 +825,9 @@ struct SymbolTreeNode::GrowthStep {
     bool listed = false;
     // Enter: the body is one the holder inherits, reached by its walk.
     bool inherited = false;
+    // Enter and Inherited: a body of the tail of a holder's chain, walked
+    // after the chain's gathered lines, or one it inherits.
+    bool from_tail = false;
 };
 
 class SymbolTreeNode::Growth {
@@ -927,7 +930,9 @@ private:
             // add to the holder's as their walk would: no member of a model
             // type they grow was declared by a line that grows it already.
             if (model && !step.stop && path->size() >= 2) {
-                chain = step.inherited ? chainInWalk(*model, *path) : plainChainOf(*model, false);
+                chain = !step.inherited  ? plainChainOf(*model, false)
+                        : step.from_tail ? chainInWalk(*model, *path)
+                                         : nullptr;
                 chain = chain && prefixesCheap(*chain, path->size(), false) &&
                                 (!step.inherited || growsAsWalked(node, *chain))
                             ? chain
@@ -965,6 +970,7 @@ private:
             if (chain->tail != ChainLines::no_tail) {
                 steps.push_back(enterStep(&node, pathThrough(path, *model, chain->tail), nullptr));
                 steps.back().inherited = true;
+                steps.back().from_tail = true;
             }
             // The members of a model type are grown one after the other,
             // in the order of their lines, each from its declaring line
@@ -1024,6 +1030,7 @@ private:
         inheriting.node = step.node;
         inheriting.path = path;
         inheriting.stop = step.stop;
+        inheriting.from_tail = step.from_tail;
         inheriting.model = model;
         inheriting.last = last;
         steps.push_back(std::move(inheriting));
@@ -1055,19 +1062,24 @@ private:
             std::size_t next = 0;
         };
         std::vector<Open> open;
-        auto begin = [&](TopoPathPtr path, bool inherited) {
-            // A base whose chain's lines are gathered gives them at once, and
-            // the walk goes on from the chain's first body not gathered.
-            while (inherited && path) {
-                NodePtr const& at = lastNode(path);
-                ModelDeclPtr base = at ? at->asModelDeclaration() : nullptr;
-                TopoPathPtr walked_on;
-                if (!base || holds(models_reached, base.get()) ||
-                    !valuesFromChain(node, path, step.stop, true, walked_on)) {
+        // Whether the walk is one of the tail of the node's chain.
+        bool from_tail = false;
+        auto begin = [&](TopoPathPtr const& first, bool inherited) {
+            // A base of a chain's tail whose chain's lines are gathered gives
+            // them at once, and the walk goes on from its own tail.
+            TopoPathPtr const* at_path = &first;
+            TopoPathPtr walked_on;
+            while (inherited && from_tail && *at_path && !step.stop) {
+                NodePtr const& at = lastNode(*at_path);
+                TopoPathPtr next;
+                if (!at || !at->isModelDeclaration() || holds(models_reached, at.get()) ||
+                    !valuesFromChain(node, *at_path, step.stop, true, next)) {
                     break;
                 }
-                path = std::move(walked_on);
+                walked_on = std::move(next);
+                at_path = &walked_on;
             }
+            TopoPathPtr const& path = *at_path;
             if (!path) {
                 return;
             }
@@ -1094,13 +1106,14 @@ private:
             begin(step.path, false);
         } else if (walked_on) {
             // The bodies of the chain not gathered.
-            begin(std::move(walked_on), true);
+            from_tail = true;
+            begin(walked_on, true);
         }
         while (!open.empty()) {
             Open& top = open.back();
             if (top.next < top.bodies.size()) {
                 TopoPathPtr body = top.bodies[top.next++];
-                begin(std::move(body), true);
+                begin(body, true);
                 continue;
             }
             if (top.model || top.last) {
@@ -1365,6 +1378,11 @@ private:
     // because its lines cost more than the walk, and gathering the chain of
     // every base it passes would cost the square of the chain.
     ChainLines const* chainInWalk(ModelDeclaration& model, TopologicalPath const& path) {
+        // A short chain below is walked: that costs no more than gathering it.
+        ModelDeclPtr base = model.getExtends();
+        if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_run_gathered) {
+            return nullptr;
+        }
         if (chain_lines.count(&model) == 0) {
             NodePtr const& above = path.size() >= 2 ? path.elementAt(path.size() - 2).node : nullptr;
             ModelDeclPtr walked = above ? above->asModelDeclaration() : nullptr;
@@ -1376,7 +1394,7 @@ private:
     }
 
     ChainLines const* memoChain(ModelDeclaration& model, bool skip) {
-        ChainMemo& memo = skip ? chain_lines : kept_chain_lines;
+        ChainMemo& memo = skip ? chain_lines : tails().kept_chain_lines;
         auto found = memo.find(&model);
         if (found == memo.end()) {
             found = memo.emplace(&model, gatherChain(model, skip)).first;
@@ -1397,7 +1415,7 @@ private:
     // gathered for the model alone, as its bases' lines would cost the
     // square of its depth.
     std::unique_ptr<ChainLines> gatherChain(ModelDeclaration& model, bool skip) {
-        ChainMemo& memo = skip ? chain_lines : kept_chain_lines;
+        ChainMemo& memo = skip ? chain_lines : tails().kept_chain_lines;
         if (!chainPlaceOf(model).root) {
             return std::make_unique<ChainLines>();
         }
@@ -1427,7 +1445,9 @@ private:
         }
         std::size_t spent = 0;
         std::size_t top = bodies.size();
-        for (std::size_t i = bodies.size(); i-- > 1;) {
+        // A walk of a few bodies costs no more than the lookup of their
+        // gathered lines: the bases of a short run are not gathered apart.
+        for (std::size_t i = bodies.size() > shortest_run_gathered ? bodies.size() : 0; i-- > 1;) {
             const std::size_t cost = 1 + bodies[i]->getMembers().size() + bodies[i]->getAnnotations().size() +
                                      bodies[i]->getTraits().size() + (below ? gatheredSize(*below) : 0);
             if (spent + cost > budget) {
@@ -1661,6 +1681,7 @@ private:
     // it closes (strongly connected components, in a loop rather than by
     // recursion).
     bool reachesCircle(ModelDeclaration& model) {
+        std::unordered_map<ModelDeclaration const*, bool>& circles = tails().circles;
         if (auto found = circles.find(&model); found != circles.end()) {
             return found->second;
         }
@@ -1809,10 +1830,10 @@ private:
     bool valuesFromChain(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclPtr const& stop, bool inherited,
                          TopoPathPtr& walked_on) {
         NodePtr const& last = lastNode(path);
-        ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-        if (!model || stop || path->size() < 2) {
+        if (!last || !last->isModelDeclaration() || stop || path->size() < 2) {
             return false;
         }
+        ModelDeclaration* model = static_cast<ModelDeclaration*>(last.get());
         ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model, false);
         if (!chain) {
             return false;
@@ -2256,9 +2277,11 @@ private:
         TopoPathPtr body = step.bodies[step.next++];
         SymbolTreeNode* node = step.node;
         ModelDeclPtr stop = step.stop;
+        const bool from_tail = step.from_tail;
         steps.push_back(std::move(step));
         steps.push_back(enterStep(node, std::move(body), std::move(stop)));
         steps.back().inherited = true;
+        steps.back().from_tail = from_tail;
     }
 
     void leave(GrowthStep const& step) {
@@ -2338,14 +2361,29 @@ private:
     // bodies keep every trait implementation (see plainChainOf).
     using ChainMemo = std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>>;
     ChainMemo chain_lines;
-    ChainMemo kept_chain_lines;
+    // What the chains with a tail or with a trait a base takes on already
+    // need, made for the first of them: most growths meet none.
+    struct Tails {
+        ChainMemo kept_chain_lines;
+        // Whether each model met reaches a circle: see reachesCircle.
+        std::unordered_map<ModelDeclaration const*, bool> circles;
+    };
+    std::unique_ptr<Tails> tails_made;
+    Tails& tails() {
+        if (!tails_made) {
+            tails_made = std::make_unique<Tails>();
+        }
+        return *tails_made;
+    }
     // Chains at least this deep are gathered; a holder of a shallower one
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
+    // Runs of bases longer than this, walked to gather a model's chain, are
+    // gathered base by base as well; a walk reaching a base whose chain is
+    // shorter walks it.
+    static constexpr std::size_t shortest_run_gathered = 4;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
-    // Whether each model met reaches a circle: see reachesCircle.
-    std::unordered_map<ModelDeclaration const*, bool> circles;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
     // The runs of bases of every model, held in common along each chain.
