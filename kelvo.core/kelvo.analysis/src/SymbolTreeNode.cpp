@@ -963,12 +963,16 @@ private:
                     return;
                 }
             }
+            // The tail's path and the paths of the lines are prefixes of
+            // one: the checks of the sort pass over the steps they share.
+            const bool tail = chain->tail != ChainLines::no_tail;
+            deepest = tail ? std::max(deepest, chain->tail) : deepest;
             TopoPathPtr through = pathThrough(path, *model, deepest);
             // The bodies not gathered are walked after the types of the
             // gathered lines are grown, as the walk of the bodies above
             // grows those first.
-            if (chain->tail != ChainLines::no_tail) {
-                steps.push_back(enterStep(&node, pathThrough(path, *model, chain->tail), nullptr));
+            if (tail) {
+                steps.push_back(enterStep(&node, bodyPath(through, path->size(), chain->tail, deepest), nullptr));
                 steps.back().inherited = true;
                 steps.back().from_tail = true;
             }
@@ -1881,6 +1885,7 @@ private:
             deepest = line.value ? std::max(deepest, line.body) : deepest;
             deepest = line.grown && !line.value ? std::max(deepest, line.declaration_body) : deepest;
         }
+        deepest = tail ? std::max(deepest, chain->tail) : deepest;
         TopoPathPtr through = pathThrough(path, *model, deepest);
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
             ChainLines::Line const& line = chain->lines[i];
@@ -1898,7 +1903,7 @@ private:
             }
         }
         if (tail) {
-            walked_on = pathThrough(path, *model, chain->tail);
+            walked_on = bodyPath(through, path->size(), chain->tail, deepest);
         }
         return true;
     }
@@ -1940,6 +1945,9 @@ private:
             for (ChainLines::Annotation const& annotation : chain.annotations) {
                 deepest = std::max(deepest, annotation.body);
             }
+        }
+        if (chain.tail != ChainLines::no_tail) {
+            deepest = std::max(deepest, chain.tail);
         }
         const std::size_t budget = 4 * (top + deepest + chain.lines.size() + chain.annotations.size());
         std::size_t cost = 0;

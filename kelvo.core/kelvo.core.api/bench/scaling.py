@@ -644,13 +644,13 @@ def chain_holders_per_level_trait(n, _):
 
 
 def chain_holders_per_level_nested_base(n, _, level=lambda i: "    fn f%d(a: Real) -> Real\n" % i, top_first=True,
-                                        nested=()):
+                                        nested=(), base=""):
     # One member of each level's type, the top level first, over a base
     # whose object member is written by a nested line: the lines of the
     # levels above it are gathered, and each holder walks the chain from the
     # base (and from each level in `nested`, which writes into the object
     # again).
-    text = "P:\n    p is Real: 1\nC0:\n    v is Real: 0\n    o is P:\n        p: 2\n"
+    text = "P:\n    p is Real: 1\nC0:\n%s    o is P:\n        p: 2\n" % base
     text += "".join("C%d is C%d:\n%s%s" % (i, i - 1, level(i), "    o:\n        p: %d\n" % i if i in nested else "")
                     for i in range(1, n))
     levels = range(n - 1, -1, -1) if top_first else range(n)
@@ -743,7 +743,7 @@ HOLDER_WRITTEN = "    d is C%(top)d\n    d.v: 3\n"
 
 def chain_holders_per_level_nested_base_values(n, scratch):
     # The same, each level above the base giving the base's member a value.
-    return chain_holders_per_level_nested_base(n, scratch, lambda i: "    v: %d\n" % i)
+    return chain_holders_per_level_nested_base(n, scratch, lambda i: "    v: %d\n" % i, base="    v is Real: 0\n")
 
 
 def chain_holders_per_level_nested_base_first(n, scratch):
