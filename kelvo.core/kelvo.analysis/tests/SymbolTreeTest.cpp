@@ -995,6 +995,42 @@ TEST(SymbolTree, HoldersOfEveryLevelOverLevelsWithNestedLinesTakeThePathsOfTheWa
     }
 }
 
+TEST(SymbolTree, HoldersOfLevelsOverABaseThatReachesACircleNameEveryBodyOnTheWay) {
+    // The base writes into an object and holds a member of the top level
+    // (its chain met again) or of a model in a circle of its own: each
+    // holder's walk meets a model again, and the circle names every body
+    // entered, those of the levels above the base too.
+    const int depth = 5;
+    for (bool own_chain : {true, false}) {
+        SCOPED_TRACE(own_chain ? "the top level again" : "a circle of other models");
+        std::string text = "P:\n  p is Real: 1\nR:\n  s is S\nS:\n  r is R\nC0:\n  o is P:\n    p: 2\n";
+        text += own_chain ? "  back is C" + std::to_string(depth - 1) + "\n" : "  r is R\n";
+        for (int i = 1; i < depth; ++i) {
+            const std::string level = std::to_string(i);
+            text += "C" + level + " is C" + std::to_string(i - 1) + ":\n  fn f" + level + "(a: Real) -> Real\n";
+        }
+        text += "M:\n";
+        std::vector<CircleAt> expected;
+        for (int j = depth - 1; j >= 0; --j) {
+            text += "  d" + std::to_string(j) + " is C" + std::to_string(j) + "\n";
+            std::string steps = "M";
+            std::string path = "M.d" + std::to_string(j);
+            for (int i = j; i >= 0; --i) steps += ", " + (path += ".C" + std::to_string(i));
+            if (own_chain) {
+                path += ".back";
+                for (int i = depth - 1; i > j; --i) steps += ", " + (path += ".C" + std::to_string(i));
+            } else {
+                steps += ", " + (path += ".r.R");
+                steps += ", " + (path += ".s.S");
+            }
+            expected.push_back({static_cast<line_t>(11 + 2 * (depth - 1) + (depth - j)), 3, steps});
+        }
+        TestContext test(text);
+        ASSERT_TRUE(test.parseErrors().empty());
+        EXPECT_EQ(circlesOf(test, "M"), expected);
+    }
+}
+
 TEST(SymbolTree, RunsOfBasesKeepTheirModelsWhereLongChainsBranchAndJoin) {
     // Holders of models above a 30-deep chain whose runs of bases start,
     // end and join it at different levels, each in both orders.
