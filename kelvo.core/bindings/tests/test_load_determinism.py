@@ -303,16 +303,36 @@ CROSS = [
     ("string with an import", ("parse string", IMPORTING),
      [("document", "<no file>", "SI"), ("load file", LIB_FILE, "LM"), ("document", "<no file>", "SI")],
      [IMPORTING_LOAD, LIB_LOAD, IMPORTING_LOAD]),
-    # Evaluated without a load, a bundle file's document needs its bundle's
-    # dependencies, reported by each call; a string's has none.
+    # Evaluated, a document of another context is loaded as its text, as a
+    # load of the document loads it; evaluated again, it is this context's
+    # document, and a bundle file's needs its bundle's dependencies.
     ("car document evaluated", ("parse file", CAR),
      [("evaluate", "car.kelvo", "Q"), ("evaluate", "car.kelvo", "Q"), ("document", "car.kelvo", "Q")],
-     [[DEPENDENCY], [DEPENDENCY], CAR_LOAD]),
+     [CAR_LOAD, [DEPENDENCY], CAR_LOAD]),
     ("string document evaluated", ("parse string", OTHER_STRING),
      [("evaluate", "<no file>", "T"), ("document", "<no file>", "T")],
-     [[], [OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT]]),
+     [[OTHER_STRING_PARSE, *BUNDLES, LIB_IMPORT]] * 2),
+    ("lib document evaluated after a load of lib", ("parse file", LIB_FILE),
+     [("load file", LIB_FILE, "LM"), ("evaluate", "lib.kelvo", "LM")], [LIB_LOAD, LIB_LOAD]),
     ("loose file", ("parse file", LOOSE),
      [("document", "<no file>", "L"), ("load file", LIB_FILE, "LM")], [LOOSE_LOAD, LIB_LOAD]),
+    # A string or loose file of the same text as one the context holds is
+    # that text's document: loaded or evaluated in either order, it
+    # redefines nothing.
+    ("string held, then its document", ("parse string", STRING),
+     [("load string", STRING, "S"), ("document", "<no file>", "S"), ("evaluate", "<no file>", "S")],
+     [STRING_LOAD] * 3),
+    ("string document, then its text", ("parse string", STRING),
+     [("document", "<no file>", "S"), ("load string", STRING, "S"), ("document", "<no file>", "S")],
+     [STRING_LOAD] * 3),
+    ("string document evaluated, then its text", ("parse string", STRING),
+     [("evaluate", "<no file>", "S"), ("load string", STRING, "S")], [STRING_LOAD] * 2),
+    ("loose file held, then its document", ("parse file", LOOSE),
+     [("load file", LOOSE, "L"), ("document", "<no file>", "L"), ("evaluate", "<no file>", "L")],
+     [LOOSE_LOAD] * 3),
+    ("loose document, then the file", ("parse file", LOOSE),
+     [("evaluate", "<no file>", "L"), ("load file", LOOSE, "L"), ("document", "<no file>", "L")],
+     [LOOSE_LOAD] * 3),
 ]
 
 
@@ -342,6 +362,27 @@ def test_an_import_without_plugin_is_reported_by_each_load_of_a_document_of_anot
     # A string reaches every bundle: Imp's file too, after the string.
     document_load = [imp] if parse == "file" else [(10022, "<no file>", 1, 8), imp]
     assert cross(tmp_path, first, steps, parser_ends) == [(document_load, "IM"), ([imp], "IM"), (document_load, "IM")]
+
+
+@pytest.mark.parametrize("call", ["loadModelFromDocument", "analyzeAndEvaluate"])
+@pytest.mark.parametrize("file", [CAR, LOOSE])
+def test_a_document_of_another_text_of_a_held_file_is_refused_by_every_load(world, file, call):
+    # A loose file is one file as a bundle's is: its document parsed before
+    # the file changed stands neither for this context's document nor
+    # beside it.
+    parsing = k.KelvoContext([str(world / "search")])
+    document, _ = k.parseFromFile(str(world / file), parsing)
+    (world / file).write_text(FILES[file] + "Q2:\n    z is Real: 2\n")
+    loading = k.KelvoContext([str(world / "search")])
+    k.loadModelFromFile(str(world / file), None, loading)
+    count = len(loading.getErrors())
+    with pytest.raises(RuntimeError, match=f"{call}: the document of .*{pathlib.Path(file).name} was parsed by"
+                                           " another context.*whose text differs"):
+        if call == "loadModelFromDocument":
+            k.loadModelFromDocument(document, None, loading)
+        else:
+            k.analyzeAndEvaluate(loading, document, None)
+    assert len(loading.getErrors()) == count
 
 
 def test_a_refused_document_leaves_the_parse_to_continue(world):

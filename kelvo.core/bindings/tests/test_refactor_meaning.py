@@ -2216,6 +2216,18 @@ def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp
                       r"bundle Ghost, and the configuration file \S*Bad/config\.kelvo:2:5 cannot be read \([^)]+\), "
                       r"so the check cannot tell whether bundle App may name what bundle Ghost holds$")
     root = tmp_path / "bundles"
+    write_configured(root, configured, files)
+    original = Analysed(root)
+    if isinstance(expect, str):
+        with pytest.raises(RuntimeError, match=expect):
+            run(original.documents)
+        return
+    assert original.errors == []
+    applied_with_moves_keeps_the_value(root, original, run, expect, "a")
+
+
+def write_configured(root, configured, files):
+    """Writes each configured bundle with the dependencies given, then the files."""
     for name, depends in configured.items():
         (root / name).mkdir(parents=True)
         deps = "    dependencies: [" + ", ".join(f'"{d}==1.0"' for d in depends) + "]\n" if depends else ""
@@ -2223,12 +2235,52 @@ def test_configured_bundle_with_no_model_file_is_judged_by_its_configuration(tmp
     for relative, text in files.items():
         (root / relative).parent.mkdir(parents=True, exist_ok=True)
         (root / relative).write_text(text)
+
+
+# A bundle sees what the bundles it depends on see, at every remove: many
+# references from many bundles into one, or from one bundle into many, are
+# each judged by the whole chain. B0 <- B1 <- B2 <- B3 <- App; Top depends on
+# B3, Low on B1, neither holds a model file.
+CHAIN_OF_BUNDLES = {"App": ["B3"], "B3": ["B2"], "B2": ["B1"], "B1": ["B0"], "B0": [], "Top": ["B3"], "Low": ["B1"]}
+CHAIN_FILES = {
+    "B0/t.kelvo": "T0:\n    k is Real: 4\n", "B1/s.kelvo": "S1:\n    k is Real: 3\n",
+    "B2/q.kelvo": "const Q:\n    z is Real: 1\n", "B2/r.kelvo": "R2:\n    c is Q\n    a is Real: c.z\n",
+    "B3/r.kelvo": "R3:\n    c is B2.Q\n    a is Real: c.z\n",
+    "App/n.kelvo": "N:\n    c is B2.Q\n    r is B3.R3\n    a is Real: c.z + r.a\n",
+    # Read from the bottom of the chain up: the last reference is the one a
+    # bundle below the top does not see.
+    "App/A/u.kelvo": "U:\n    t is B0.T0\n    s is B1.S1\n    q is B2.Q\n    r is B3.R3\n"
+                     "    a is Real: t.k + s.k + q.z + r.a\n",
+}
+CHAIN_CASES = {
+    "model read from three bundles moved to the bottom of their chain": (
+        lambda d: T.moveModel(d, "B2.Q", "B0"), {"B2/q.kelvo": "B0/q.kelvo"}),
+    "model read from three bundles moved into the middle of their chain": (
+        lambda d: T.moveAndRenameModel(d, "B2.Q", "B1.S", "W"), {"B2/q.kelvo": "B1/S/q.kelvo"}),
+    "namespace reading four bundles renamed into a bundle that depends on the top of their chain": (
+        lambda d: T.renameNamespace(d, "App.A", "Top.A"), {"App/A/u.kelvo": "Top/A/u.kelvo"}),
+    "model read from three bundles moved above one of them": (
+        lambda d: T.moveModel(d, "B2.Q", "B3"),
+        r"B2/r\.kelvo:2:10 would name the const model B3\.Q of bundle B3 instead of the const model B2\.Q: "
+        r"bundle B2 does not depend on bundle B3$"),
+    "namespace reading four bundles renamed into a bundle that depends on the middle of their chain": (
+        lambda d: T.renameNamespace(d, "App.A", "Low.A"),
+        r"u\.kelvo:4:10 would stand in bundle Low and name the const model B2\.Q of bundle B2: bundle Low does not "
+        r"depend on bundle B2$"),
+}
+
+
+@pytest.mark.parametrize("case", CHAIN_CASES)
+def test_references_along_a_chain_of_bundles_are_judged_at_every_remove(tmp_path, case):
+    run, expect = CHAIN_CASES[case]
+    root = tmp_path / "bundles"
+    write_configured(root, CHAIN_OF_BUNDLES, CHAIN_FILES)
     original = Analysed(root)
+    assert original.errors == []
     if isinstance(expect, str):
         with pytest.raises(RuntimeError, match=expect):
             run(original.documents)
         return
-    assert original.errors == []
     applied_with_moves_keeps_the_value(root, original, run, expect, "a")
 
 

@@ -100,10 +100,58 @@ public:
         }
     }
 
+    // The `becomes` lines of the path itself in the traits `taker` takes on,
+    // each with the implementation that takes it on; the traits of a model
+    // are indexed once, by the path each line narrows.
+    std::vector<std::pair<TraitImpl const*, VarAssignment*>> const& traitNarrowingsOf(ModelDeclaration& taker,
+                                                                                      std::string const& path) {
+        auto [at, fresh] = trait_narrowings.try_emplace(&taker);
+        if (fresh) {
+            for (auto const& impl : taker.getTraits()) {
+                if (!impl || impl->isTakenByABase()) {
+                    continue;
+                }
+                std::unordered_set<ModelDeclaration const*> chain;
+                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
+                     trait = trait->getExtends().get()) {
+                    // Nested blocks are walked with a list: their depth is the text's.
+                    std::vector<VarAssignment*> pending;
+                    for (auto it = trait->getMembers().rbegin(); it != trait->getMembers().rend(); ++it) {
+                        if (VarAssignPtr line = *it ? (*it)->asVarAssignment() : nullptr) {
+                            pending.push_back(line.get());
+                        }
+                    }
+                    while (!pending.empty()) {
+                        VarAssignment* line = pending.back();
+                        pending.pop_back();
+                        if (!line->isValid()) {
+                            continue;
+                        }
+                        if (line->operatorType() == TokenType::Becomes) {
+                            at->second[fullPathOf(*line)].emplace_back(impl.get(), line);
+                        }
+                        auto const& nested = line->getNestedAssignments();
+                        for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+                            if (*it) {
+                                pending.push_back(it->get());
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        static const std::vector<std::pair<TraitImpl const*, VarAssignment*>> none;
+        auto found = at->second.find(path);
+        return found == at->second.end() ? none : found->second;
+    }
+
 private:
     std::unordered_map<ModelDeclaration const*,
                        std::map<std::string, std::vector<std::pair<TraitImpl const*, ModelDeclaration*>>>>
         traits_of_takers;
+    std::unordered_map<ModelDeclaration const*,
+                       std::unordered_map<std::string, std::vector<std::pair<TraitImpl const*, VarAssignment*>>>>
+        trait_narrowings;
 
     Lines const& linesOf(ModelDeclaration& model) {
         auto [at, fresh] = models.try_emplace(&model);
@@ -166,14 +214,22 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     }
     current_model = node;
     auto const& traits = node->getTraits();
-    for (auto const& impl : traits) {
-        // A trait a base takes already is bound there.
-        if (impl && !impl->isTakenByABase()) {
-            current_impl = impl;
-            impl->accept(*this);
-            current_impl.reset();
+    // The narrowings of all the traits are checked before the lines that
+    // only give values: a value line of one trait reads a member another
+    // trait narrows with the type that stands, whatever the order of the
+    // `with` lines.
+    for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
+        trait_lines = lines;
+        for (auto const& impl : traits) {
+            // A trait a base takes already is bound there.
+            if (impl && !impl->isTakenByABase()) {
+                current_impl = impl;
+                impl->accept(*this);
+                current_impl.reset();
+            }
         }
     }
+    trait_lines = TraitLines::All;
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -243,8 +299,34 @@ bool isWrittenLineOf(VarAssignment& line, VarAssignment& copy) {
 
 }  // namespace
 
+namespace {
+
+// Whether the line or a line of its block is a `becomes` line.
+bool narrowsWithin(VarAssignment& top) {
+    std::vector<VarAssignment*> pending{&top};
+    while (!pending.empty()) {
+        VarAssignment* line = pending.back();
+        pending.pop_back();
+        if (line->operatorType() == TokenType::Becomes) {
+            return true;
+        }
+        for (auto const& nested : line->getNestedAssignments()) {
+            if (nested) {
+                pending.push_back(nested.get());
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
+        return;
+    }
+    if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
+        narrowsWithin(*node) != (trait_lines == TraitLines::Narrowing)) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
@@ -295,7 +377,8 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
 }
 
 
-VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k) {
+VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node,
+                                                        ModelDeclPtr const& model) {
     // The first block whose type records the path gives its line; a block
     // nearer the member that narrows the path further gives its own.
     VarAssignPtr found;
@@ -303,14 +386,20 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     for (auto const& enclosing : enclosing_assignments) {
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
-            VarAssignPtr const& declaration = declarations[ix];
+            VarAssignPtr declaration = declarations[ix];
+            if (node && model) {
+                declaration = besideSiblingTraits(*node, model, base, base + j, std::move(declaration));
+            }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
                                ? enclosing->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
-                VarAssignPtr in_type = type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1,
-                                                                                 base + k);
+                // A narrowing refused in the block's type leaves the member
+                // the declaration above it, as a dotted line through it finds.
+                VarAssignPtr in_type = keptDeclaration(
+                    type_model->lookupDeclarationFromSegments(enclosing_full, base + j + 1, base + k), *type_model,
+                    base + j + 1, base + k);
                 if (!found || narrowsFurther(in_type, found)) {
                     found = std::move(in_type);
                 }
@@ -389,15 +478,18 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    if (!narrowed_here) {
+        found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
+    }
     const bool found_in_model = found != nullptr;
     if (!found) {
-        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        found = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
     } else if (i == 0 && at.outer > 0 && found->operatorType() == TokenType::Becomes &&
                found->compactSegments().size() > 1) {
         // A base's narrowing of a path that runs through the blocks the line
         // stands in: a block narrowed nearer the member (`a becomes P2`, then
         // `a:` / `b:` / `c:`) gives the narrower type a read finds.
-        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k)));
+        VarAssignPtr in_blocks = unlessRefusedNarrowing(seenHere(findInEnclosingBlocks(at.base, k, node.get(), model)));
         if (narrowsFurther(in_blocks, found)) {
             found = std::move(in_blocks);
         }
@@ -457,11 +549,15 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
 namespace {
 
 // The model in `searched`'s chain of bases that takes `trait` on, itself or
-// through a trait based on it.
+// through a trait based on it; a model taking on again a trait its base
+// takes leaves it to that base, where its lines are bound.
 ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
     std::unordered_set<ModelDeclaration const*> met;
     for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
         for (auto const& impl : model->getTraits()) {
+            if (impl && impl->isTakenByABase()) {
+                continue;
+            }
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* taken = impl ? impl->getTraitModel().get() : nullptr;
                  taken && trait_chain.insert(taken).second; taken = taken->getExtends().get()) {
@@ -525,6 +621,7 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // Once a trait gives the path, the others are met only where more than
     // one line of the model writes it.
     std::optional<bool> written_again;
+    ModelDeclPtr owner = node.getOwningModel();
     for (auto const& impl : model->getTraits()) {
         if (from_base) {
             break;
@@ -544,10 +641,27 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            if (in_trait && isWrittenLineOf(*in_trait, node)) {
+            // A trait's narrowing of a member stands below the narrowings of
+            // that member by the traits based on it: a base trait's line is
+            // checked against what lies above that trait, and a derived
+            // trait's line meets the base trait's.
+            const bool member = first == last;
+            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) ||
+                                                     (member && inDerivedTrait(*in_trait, node, *impl)));
+            if (own_or_derived && member && owner && owner->isTrait() && owner->getExtends() &&
+                impl.get() == current_impl.get()) {
+                in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
+                if (in_trait && inDerivedTrait(*in_trait, node, *impl)) {
+                    in_trait = nullptr;
+                }
+            } else if (own_or_derived) {
+                in_trait = nullptr;
+            }
+            if (own_or_derived && !in_trait) {
                 ModelDeclaration::FirstLineOnly first_line;
                 in_trait = model->lookupDeclarationFromSegments(full, first, last);
-                if (in_trait.get() == &node || (in_trait && isWrittenLineOf(*in_trait, node))) {
+                if (in_trait.get() == &node ||
+                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl)))) {
                     in_trait = nullptr;
                 }
             }
@@ -556,11 +670,106 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
         }
     }
-    ModelDeclPtr owner = node.getOwningModel();
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+std::optional<std::size_t> BindLhsTypesVisitor::traitDepth(ModelDeclaration& trait) {
+    // The chain is walked once, down to the first trait whose depth is known.
+    std::vector<ModelDeclaration*> chain;
+    std::unordered_set<ModelDeclaration const*> met;
+    std::optional<std::size_t> depth = 0;
+    for (ModelDeclaration* at = &trait; at; at = at->getExtends().get()) {
+        if (auto known = trait_depths.find(at); known != trait_depths.end()) {
+            depth = known->second ? std::optional(*known->second + 1) : std::nullopt;
+            break;
+        }
+        if (!met.insert(at).second) {
+            depth = std::nullopt;
+            break;
+        }
+        chain.push_back(at);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        trait_depths.emplace(*it, depth);
+        if (depth) {
+            ++*depth;
+        }
+    }
+    return trait_depths.at(&trait);
+}
+
+bool BindLhsTypesVisitor::inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl) {
+    ModelDeclPtr written_in = line.getOwningModel();
+    ModelDeclPtr below = node.getOwningModel();
+    if (&impl != current_impl.get() || !written_in || !below || written_in == below || !written_in->isTrait() ||
+        !below->isTrait()) {
+        return false;
+    }
+    std::optional<std::size_t> line_depth = traitDepth(*written_in);
+    std::optional<std::size_t> node_depth = traitDepth(*below);
+    return line_depth && node_depth && *line_depth > *node_depth;
+}
+
+bool BindLhsTypesVisitor::writtenInCurrentTrait(VarAssignment const& line) {
+    // The chain of the trait being bound is collected once for all its lines.
+    if (chain_of_impl != current_impl.get()) {
+        chain_of_impl = current_impl.get();
+        current_chain.clear();
+        for (ModelDeclaration* trait = current_impl ? current_impl->getTraitModel().get() : nullptr;
+             trait && current_chain.insert(trait).second; trait = trait->getExtends().get()) {
+        }
+    }
+    return current_chain.count(line.getOwningModel().get()) > 0;
+}
+
+VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                                                      std::size_t last, VarAssignPtr found) {
+    // A trait's narrowing is checked against what the model takes over and
+    // the trait's own lines: a member on its path that another trait of the
+    // model narrows keeps the type the model takes over, whatever the order
+    // of the `with` lines (that other narrowing meets this one when it is
+    // checked itself), and one that its own trait narrows has that type, as
+    // within a model's own lines. A narrowing of the model's own stands.
+    ModelDeclPtr node_owner = node.getOwningModel();
+    if (!found || !current_impl || node.operatorType() != TokenType::Becomes || !node_owner || !node_owner->isTrait() ||
+        writtenInCurrentTrait(*found)) {
+        return found;
+    }
+    ModelDeclPtr found_owner = found->getOwningModel();
+    const bool found_narrows = found->operatorType() == TokenType::Becomes;
+    if (found_narrows && found_owner == model) {
+        return found;
+    }
+    ModelDeclPtr own_trait = current_impl->getTraitModel();
+    VarAssignPtr own = own_trait ? seenHere(own_trait->lookupDeclarationFromSegments(enclosing_full, first, last))
+                                 : nullptr;
+    if (own && own->isValid() && own->operatorType() == TokenType::Becomes) {
+        return own;
+    }
+    if (!found_narrows || !found_owner || !found_owner->isTrait()) {
+        return found;
+    }
+    // What the model takes over: its bases' line, else the member of that
+    // name in the type of the one holding it, read the same way.
+    ModelDeclPtr base = model->getExtends();
+    VarAssignPtr taken_over = base ? keptDeclaration(
+                                         seenHere(base->lookupDeclarationFromSegments(enclosing_full, first, last)),
+                                         *model, first, last)
+                                   : nullptr;
+    if (!taken_over && first < last) {
+        VarAssignPtr holder = besideSiblingTraits(
+            node, model, first, last - 1,
+            keptDeclaration(seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model,
+                            first, last - 1));
+        if (ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr)) {
+            taken_over = keptDeclaration(holder_type->lookupDeclarationFromSegments(enclosing_full, last, last),
+                                         *holder_type, last, last);
+        }
+    }
+    return taken_over ? taken_over : found;
 }
 
 VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
@@ -837,6 +1046,13 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
+    // Two traits narrowing the member to types neither of which is the
+    // other's: the later line is the fault, whatever the order of the `with`
+    // lines.
+    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column)) {
+        refuse(node);
+        return false;
+    }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
     TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
@@ -845,6 +1061,12 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         inherited = nullptr;
     }
     TypePtr own = node.getType();
+    // Another trait's narrowing of the path that clashes with this one was
+    // met above, at the later of the two lines.
+    if (own && inherited && !own->isAssignableTo(inherited) && !inherited->isAssignableTo(own) && taker &&
+        clashesBeside(*declarations.back(), path)) {
+        inherited = nullptr;
+    }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
@@ -965,6 +1187,27 @@ TypePtr typeGivenBelow(ModelDeclaration& own, std::string const& rest) {
     return type;
 }
 
+// Whether `line`, a narrowing written in `trait`, is no narrowing of the
+// type the trait's own narrowing of a member on its path gives it: within
+// one trait the narrowing of the holder stands, and the line is refused.
+bool refusedInItsTrait(VarAssignment& line, ModelDeclaration& trait) {
+    TypePtr own = line.getType();
+    const std::string path = detail::fullPathOf(line);
+    if (!own) {
+        return false;
+    }
+    for (std::size_t dot = path.rfind('.'); dot != std::string::npos && dot > 0; dot = path.rfind('.', dot - 1)) {
+        VarAssignPtr holder = trait.lookupDeclaration(path.substr(0, dot));
+        if (!holder || !holder->isValid() || holder->operatorType() != TokenType::Becomes) {
+            continue;
+        }
+        ModelDeclPtr holder_type = asModel(holder->getType());
+        TypePtr given = holder_type ? typeGivenBelow(*holder_type, path.substr(dot + 1)) : nullptr;
+        return given && !own->isAssignableTo(given);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
@@ -1004,7 +1247,9 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     std::string const& member = narrowing.getSegments().back().lexeme;
                     std::string rest = below_path.empty() ? member : below_path + "." + member;
                     TypePtr narrowed = narrowing.getType();
-                    if (!narrowed || isRefusedNarrowing(narrowing, impl) || !seen.insert(rest).second) {
+                    // Another trait's line that its own trait refuses takes no part.
+                    if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
+                        (beside_traits && impl && refusedInItsTrait(narrowing, model)) || !seen.insert(rest).second) {
                         continue;
                     }
                     TypePtr given = typeGivenBelow(*own, rest);
@@ -1059,6 +1304,98 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                     " gives it type " + (refused_given ? refused_given->toString() : std::string("none"))));
         }
         reported = true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
+bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
+    ModelDeclPtr trait = line.getOwningModel();
+    if (!current_impl || line.operatorType() != TokenType::Becomes || !trait || !trait->isTrait() ||
+        detail::fullPathOf(line) != path) {
+        return false;
+    }
+    auto [chain, fresh] = impl_chains.try_emplace(current_impl.get());
+    if (fresh) {
+        for (ModelDeclaration* at = current_impl->getTraitModel().get(); at && chain->second.insert(at).second;
+             at = at->getExtends().get()) {
+        }
+    }
+    return chain->second.count(trait.get()) == 0;
+}
+
+bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,
+                                                line_t line, col_t column) {
+    detail::SegmentList const& segments = node.compactSegments();
+    ModelDeclPtr owner = node.getOwningModel();
+    if (!node.getType() || segments.empty() || !owner) {
+        return true;
+    }
+    if (!narrowing_index) {
+        narrowing_index = std::make_unique<detail::NarrowingIndex>();
+    }
+    // Settled once for the path, in the order of the text: each trait's
+    // nearest line (a derived trait's before its base's) meets the narrowest
+    // type the earlier ones agree on; one that is neither wider nor narrower
+    // clashes with it.
+    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path});
+    if (fresh) {
+        std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
+        std::vector<std::size_t> depths;
+        std::unordered_map<TraitImpl const*, std::size_t> of_impl;
+        for (auto const& [impl, written] : narrowing_index->traitNarrowingsOf(taker, path)) {
+            ModelDeclPtr trait = written->getOwningModel();
+            const std::size_t depth = trait ? traitDepth(*trait).value_or(0) : 0;
+            auto [at, first] = of_impl.try_emplace(impl, nearest.size());
+            if (first) {
+                nearest.emplace_back(impl, written);
+                depths.push_back(depth);
+            } else if (depth > depths[at->second]) {
+                nearest[at->second].second = written;
+                depths[at->second] = depth;
+            }
+        }
+        std::stable_sort(nearest.begin(), nearest.end(),
+                         [](auto const& x, auto const& y) { return writtenBefore(*x.second, *y.second); });
+        TypePtr narrowest;
+        for (auto const& [impl, written] : nearest) {
+            TypePtr narrowed = written->getType();
+            if (!narrowed) {
+                continue;
+            }
+            if (!narrowest || narrowed->isAssignableTo(narrowest)) {
+                narrowest = std::move(narrowed);
+            } else if (!narrowest->isAssignableTo(narrowed)) {
+                detail::SegmentList const& at = written->compactSegments();
+                clashes->second.emplace(
+                    std::make_tuple(written->getOwningModel().get(), at.front().line, at.front().column), narrowest);
+            }
+        }
+    }
+    auto clash = clashes->second.find(std::make_tuple(owner.get(), segments.front().line, segments.front().column));
+    if (clash == clashes->second.end()) {
+        return true;
+    }
+    if (reporter && firstReportOf(node)) {
+        reporter->reportError(
+            StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                         node.getFullPathAsString() + " becomes " + node.getType()->toString() +
+                                             ", which is no " + clash->second->toString()));
     }
     return false;
 }

@@ -30,11 +30,19 @@ class ChainRecords {
 public:
     // ModelDeclaration::hasNewSymbol.
     bool hasNewSymbol(ModelDeclaration& model, std::string const& path) {
+        if (endsShortly(model)) {
+            return model.hasNewSymbol(path);
+        }
+        startRecording(recording_new, new_recorders, &ModelDeclaration::ownNewSymbols);
         return recordsAlongChain(model, path, new_recorders,
                                  [](ModelDeclaration& m, std::string const& p) { return m.hasNewSymbol(p); });
     }
     // ModelDeclaration::isExtendedSymbol.
     bool isExtendedSymbol(ModelDeclaration& model, std::string const& path) {
+        if (endsShortly(model)) {
+            return model.isExtendedSymbol(path);
+        }
+        startRecording(recording_extended, extended_recorders, &ModelDeclaration::ownExtendedSymbols);
         return recordsAlongChain(model, path, extended_recorders,
                                  [](ModelDeclaration& m, std::string const& p) { return m.isExtendedSymbol(p); });
     }
@@ -98,11 +106,22 @@ public:
         // Bases that run in a circle come before no model: every taking on
         // the circle stands (and the circle is reported on its own), else
         // a trait taken on the circle would stand nowhere.
-        if (!base || base == &model || leadsIntoCircle(model)) {
+        if (!base || base == &model) {
+            return false;
+        }
+        if (endsShortly(model)) {
+            for (ModelDeclaration* m = base; m; m = m->getExtends().get()) {
+                if (takesOn(*m, trait)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (leadsIntoCircle(model)) {
             return false;
         }
         Entry const& entry = entryOf(base);
-        indexWithin(base);
+        indexTakers(base);
         auto found = takers.find(&trait);
         if (found == takers.end()) {
             return false;
@@ -110,10 +129,8 @@ public:
         if (found->second.size() > entry.length) {
             VisitedSet<ModelDeclaration> seen;
             for (ModelDeclaration* m = base; m && seen.insert(m); m = m->getExtends().get()) {
-                for (auto const& impl : m->getTraits()) {
-                    if (impl && impl->getTraitModel().get() == &trait) {
-                        return true;
-                    }
+                if (takesOn(*m, trait)) {
+                    return true;
                 }
             }
             return false;
@@ -127,14 +144,48 @@ public:
     }
 
     // Whether the chain of base models from `model` runs into a circle.
-    bool leadsIntoCircle(ModelDeclaration& model) { return entryOf(&model).circle != nullptr; }
+    bool leadsIntoCircle(ModelDeclaration& model) { return !endsShortly(model) && entryOf(&model).circle != nullptr; }
+    // The number of bases below `model` on its chain (above the circle it
+    // runs into, if any).
+    std::size_t depthOf(ModelDeclaration& model) { return entryOf(&model).depth; }
+    // Whether `ancestor` is `model` or one of its bases.
+    bool isBaseOrSelf(ModelDeclaration& ancestor, ModelDeclaration& model) {
+        entryOf(&ancestor);
+        return isOnChain(&ancestor, &model, entryOf(&model));
+    }
     // Whether `model` is on that circle: its chain leads back to it.
     bool onCircle(ModelDeclaration& model) {
+        if (endsShortly(model)) {
+            return false;
+        }
         Entry const& entry = entryOf(&model);
         return entry.circle && entry.depth == 0;
     }
 
 private:
+    // A chain of at most this many models that ends (runs into no circle) is
+    // walked in place: a world of short chains builds no index.
+    static constexpr std::size_t walked_in_place = 8;
+
+    static bool endsShortly(ModelDeclaration& model) {
+        std::size_t steps = 0;
+        for (ModelDeclaration* m = &model; m; m = m->getExtends().get()) {
+            if (++steps > walked_in_place) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static bool takesOn(ModelDeclaration& model, ModelDeclaration const& trait) {
+        for (auto const& impl : model.getTraits()) {
+            if (impl && impl->getTraitModel().get() == &trait) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     struct Entry {
         // Levels above the end of the chain, or above the circle it runs into.
         std::size_t depth = 0;
@@ -198,15 +249,14 @@ private:
         // The chain up to the first model indexed before, or its end, or the
         // first model met again.
         std::vector<ModelDeclaration*> chain;
-        std::unordered_map<ModelDeclaration*, std::size_t> on_chain;
+        VisitedSet<ModelDeclaration> on_chain;
         ModelDeclaration* at = model;
         std::size_t circle_from = 0;
         bool circular = false;
         while (at && entries.find(at) == entries.end()) {
-            auto const [place, first] = on_chain.emplace(at, chain.size());
-            if (!first) {
+            if (!on_chain.insert(at)) {
                 circular = true;
-                circle_from = place->second;
+                circle_from = static_cast<std::size_t>(std::find(chain.begin(), chain.end(), at) - chain.begin());
                 break;
             }
             chain.push_back(at);
@@ -246,12 +296,35 @@ private:
         return entries.at(model);
     }
 
+    // The paths of each model indexed are recorded only once a question
+    // needs them: a pass asking only about circles or traits reads none.
     void record(ModelDeclaration& model) {
-        for (auto const& recorded : model.ownNewSymbols()) {
-            new_recorders[recorded.first].push_back(&model);
+        if (recording_new) {
+            recordPaths(model, new_recorders, model.ownNewSymbols());
         }
-        for (auto const& recorded : model.ownExtendedSymbols()) {
-            extended_recorders[recorded.first].push_back(&model);
+        if (recording_extended) {
+            recordPaths(model, extended_recorders, model.ownExtendedSymbols());
+        }
+    }
+
+    template <typename Paths>
+    static void recordPaths(ModelDeclaration& model, Recorders& recorders, Paths const& paths) {
+        for (auto const& recorded : paths) {
+            recorders[recorded.first].push_back(&model);
+        }
+    }
+
+    // The models indexed before the first question of a kind are recorded
+    // then, each once: the answers only ask whether a recorder is on a
+    // chain, so the order they are met in does not matter.
+    template <typename PathsOf>
+    void startRecording(bool& recording, Recorders& recorders, PathsOf paths_of) {
+        if (recording) {
+            return;
+        }
+        recording = true;
+        for (auto& [model, entry] : entries) {
+            recordPaths(*model, recorders, (model->*paths_of)());
         }
     }
 
@@ -260,6 +333,18 @@ private:
     void indexWithin(ModelDeclaration* model) {
         for (ModelDeclaration* m = model; m && within_indexed.insert(m).second; m = m->getExtends().get()) {
             recordWithin(*m);
+        }
+    }
+
+    // The traits the models of the chain from `model` take on, read when
+    // first asked.
+    void indexTakers(ModelDeclaration* model) {
+        for (ModelDeclaration* m = model; m && takers_indexed.insert(m).second; m = m->getExtends().get()) {
+            for (auto const& impl : m->getTraits()) {
+                if (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr) {
+                    takers[trait].push_back(m);
+                }
+            }
         }
     }
 
@@ -288,9 +373,6 @@ private:
         add_declared(model);
         for (auto const& impl : model.getTraits()) {
             ModelDeclPtr const trait = impl ? impl->getTraitModel() : nullptr;
-            if (trait) {
-                takers[trait.get()].push_back(&model);
-            }
             VisitedSet<ModelDeclaration> seen;
             for (ModelDeclaration* in_trait = trait.get(); in_trait && seen.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
@@ -303,7 +385,10 @@ private:
     std::unordered_map<ModelDeclaration*, Entry> entries;
     Recorders new_recorders;
     Recorders extended_recorders;
+    bool recording_new = false;
+    bool recording_extended = false;
     std::unordered_set<ModelDeclaration const*> within_indexed;
+    std::unordered_set<ModelDeclaration const*> takers_indexed;
     // By first name, the models whose chain link writes below it.
     Recorders within_recorders;
     std::unordered_map<ModelDeclaration const*, std::unordered_set<std::string>> first_names;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -209,7 +210,29 @@ private:
     static inline thread_local std::vector<std::vector<VarAssignPtr>> spare_members;
 };
 
-void bodyOf(TopoPathPtr const& path, Body& body) {
+// The lines a trait implementation gives where the walk meets it: its own,
+// or, for one a base takes on already, those of the base's implementation it
+// stands for that no body met between the two writes (the others stand
+// where the base takes the trait on).
+struct TraitLines {
+    TraitImpl* from = nullptr;
+    std::unordered_set<std::string> const* written = nullptr;
+
+    bool takes(VarAssignment const& line) const {
+        detail::SegmentList const& segments = line.compactSegments();
+        return !written || segments.size() == 0 || written->count(std::string(segments.front().lexeme)) == 0;
+    }
+    bool takes(Annotation const& annotation) const {
+        if (!written) {
+            return true;
+        }
+        std::string name(1, '@');
+        name.append(annotation.getNameToken().lexeme);
+        return written->count(name) == 0;
+    }
+};
+
+void bodyOf(TopoPathPtr const& path, Body& body, TraitLines const* trait_lines = nullptr) {
     if (!path || path->size() == 0) {
         return;
     }
@@ -219,7 +242,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
     }
     auto take_model_like = [&](std::vector<AnnotationPtr> const& anns, std::vector<NodePtr> const& nodes) {
         for (auto const& annotation : anns) {
-            if (annotation && annotation->getNameToken().lexeme != "doc") {
+            if (annotation && annotation->getNameToken().lexeme != "doc" &&
+                (!trait_lines || trait_lines->takes(*annotation))) {
                 body.own_annotations.push_back(annotation);
             }
         }
@@ -227,7 +251,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
         // A node of the assignment kind is an assignment: the cast shares the
         // member's ownership without locking its weak self-reference.
         for (auto const& member : nodes) {
-            if (member && member->isVarAssignment()) {
+            if (member && member->isVarAssignment() &&
+                (!trait_lines || trait_lines->takes(static_cast<VarAssignment&>(*member)))) {
                 body.own_members.push_back(std::static_pointer_cast<VarAssignment>(member));
             }
         }
@@ -239,7 +264,8 @@ void bodyOf(TopoPathPtr const& path, Body& body) {
         auto const& refused = model->valueRefusedLines();
         body.own_members.insert(body.own_members.end(), refused.begin(), refused.end());
     } else if (TraitImplPtr trait = node->asTraitImpl()) {
-        take_model_like(trait->getAnnotations(), trait->getMembers());
+        TraitImpl& from = trait_lines && trait_lines->from ? *trait_lines->from : *trait;
+        take_model_like(from.getAnnotations(), from.getMembers());
     } else if (VarAssignPtr assignment = node->asVarAssignment()) {
         // The path holds the assignment, so its lists outlive the body.
         body.annotations = &assignment->getAnnotations();
@@ -269,7 +295,8 @@ std::size_t removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& pat
 }
 
 // The bodies a body continues in, in growing order: a model's valid trait
-// implementations and then its base model (short of `stop`), or the base of a
+// implementations (one a base takes on again too, standing here for the
+// base's) and then its base model (short of `stop`), or the base of a
 // trait implementation that is not already on the path (`onPath`).
 template <typename OnPath>
 std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
@@ -277,7 +304,7 @@ std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr c
     std::vector<TopoPathPtr> bodies;
     if (model) {
         for (auto const& trait : model->getTraits()) {
-            if (trait && trait->isValid() && !trait->isTakenByABase()) {
+            if (trait && trait->isValid()) {
                 bodies.push_back(TopologicalPath::extend(path, trait));
             }
         }
@@ -315,48 +342,155 @@ std::vector<std::vector<NodePtr> const*> chainBodies(ModelDeclPtr model) {
 }
 
 // The declared type of the symbol that `names` lead to inside a value of
-// `type`, as that type's own lines declare it (a dotted line of an outer
-// body before the lines of the member's type); null where no line does.
-TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names) {
-    std::size_t at = 0;
-    while (at < names.size()) {
-        ModelDeclPtr model = type ? type->asModelDeclaration() : nullptr;
-        if (!model) {
-            return nullptr;
+// `type`, as that type's own lines declare it; null where no line does. Each
+// line of a model's bodies (its nested lines too) that names the start of the
+// rest is a way on: a dotted line (`a.b.c becomes L1`) gives the symbol's
+// type at once, a shorter one (`a becomes P2`) the type whose own lines are
+// read for the rest, and these may narrow it further. Of the types the ways
+// give, the narrowest stands, as the value is grown; where they disagree, the
+// longest line's (the model's own before its bases').
+// The lines of a model's bodies (in the order of chainBodies), or of a line's
+// block, by the names of their paths: one step per segment, made once for
+// each, so that a path is followed one name at a time however many lines
+// share its start.
+struct LinePaths {
+    std::unordered_map<std::string_view, std::unique_ptr<LinePaths>> next;
+    std::vector<VarAssignment*> lines;
+};
+using KnownLines = std::unordered_map<Node const*, LinePaths>;
+
+void indexLine(LinePaths& paths, NodePtr const& member) {
+    if (!member || !member->isVarAssignment()) {
+        return;
+    }
+    auto* line = static_cast<VarAssignment*>(member.get());
+    LinePaths* at = &paths;
+    for (detail::TokenView segment : line->compactSegments()) {
+        std::unique_ptr<LinePaths>& step = at->next[segment.lexeme];
+        if (!step) {
+            step = std::make_unique<LinePaths>();
         }
-        VarAssignPtr longest;
-        std::size_t longest_size = 0;
+        at = step.get();
+    }
+    if (at != &paths) {
+        at->lines.push_back(line);
+    }
+}
+
+LinePaths const& linePathsOf(KnownLines& known, ModelDeclPtr const& model) {
+    auto [at, fresh] = known.try_emplace(model.get());
+    if (fresh) {
         for (auto const* members : chainBodies(model)) {
             for (auto const& member : *members) {
-                if (!member || !member->isVarAssignment()) {
-                    continue;
+                indexLine(at->second, member);
+            }
+        }
+    }
+    return at->second;
+}
+
+LinePaths const& nestedPathsOf(KnownLines& known, VarAssignment& line) {
+    auto [at, fresh] = known.try_emplace(&line);
+    if (fresh) {
+        for (auto const& nested : line.getNestedAssignments()) {
+            indexLine(at->second, nested);
+        }
+    }
+    return at->second;
+}
+
+TypePtr typeAlong(TypePtr type, std::vector<std::string> const& names, KnownLines& known) {
+    // A way from a model at a position of `names`: the type of the line
+    // taken, and the position after its segments.
+    struct Way {
+        TypePtr type;
+        std::size_t next;
+    };
+    using State = std::pair<ModelDeclaration const*, std::size_t>;
+    std::map<State, std::vector<Way>> ways;
+    std::vector<std::pair<ModelDeclPtr, std::size_t>> pending;
+    auto enter = [&](TypePtr const& at_type, std::size_t at) -> std::optional<State> {
+        ModelDeclPtr model = at_type ? at_type->asModelDeclaration() : nullptr;
+        if (!model) {
+            return std::nullopt;
+        }
+        State state{model.get(), at};
+        if (ways.try_emplace(state).second) {
+            pending.emplace_back(std::move(model), at);
+        }
+        return state;
+    };
+    if (names.empty()) {
+        return type;
+    }
+    const std::optional<State> start = enter(type, 0);
+    if (!start) {
+        return nullptr;
+    }
+    while (!pending.empty()) {
+        auto [model, at] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<Way> found;
+        // Lines with the number of names they matched before their own
+        // segments; a nested line continues its outer line's path.
+        // Blocks whose lines continue the path from a position.
+        std::vector<std::pair<LinePaths const*, std::size_t>> blocks{{&linePathsOf(known, model), at}};
+        while (!blocks.empty()) {
+            auto [step, from] = blocks.back();
+            blocks.pop_back();
+            for (std::size_t i = from; step && i < names.size(); ++i) {
+                auto next = step->next.find(names[i]);
+                if (next == step->next.end()) {
+                    break;
                 }
-                VarAssignment const& line = static_cast<VarAssignment const&>(*member);
-                detail::SegmentList const& segments = line.compactSegments();
-                if (!line.hasDeclaredType() || segments.size() <= longest_size || segments.size() > names.size() - at) {
-                    continue;
-                }
-                bool matches = true;
-                std::size_t i = at;
-                for (detail::TokenView segment : segments) {
-                    if (segment.lexeme != names[i++]) {
-                        matches = false;
-                        break;
+                step = next->second.get();
+                for (VarAssignment* line : step->lines) {
+                    if (!line->isValid()) {
+                        continue;
                     }
-                }
-                if (matches) {
-                    longest = std::static_pointer_cast<VarAssignment>(member);
-                    longest_size = segments.size();
+                    if (line->hasDeclaredType()) {
+                        found.push_back({line->getType(), i + 1});
+                    }
+                    if (i + 1 < names.size() && !line->getNestedAssignments().empty()) {
+                        blocks.emplace_back(&nestedPathsOf(known, *line), i + 1);
+                    }
                 }
             }
         }
-        if (!longest) {
-            return nullptr;
+        // The longest line first; among lines as long, the first met.
+        std::stable_sort(found.begin(), found.end(), [](Way const& x, Way const& y) { return x.next > y.next; });
+        for (Way const& way : found) {
+            if (way.next < names.size()) {
+                enter(way.type, way.next);
+            }
         }
-        type = longest->getType();
-        at += longest_size;
+        ways[{model.get(), at}] = std::move(found);
     }
-    return type;
+    // Every way moves further along the names: the states are settled from
+    // the last position back.
+    std::map<State, TypePtr> settled;
+    std::vector<State> order;
+    order.reserve(ways.size());
+    for (auto const& [state, unused] : ways) {
+        order.push_back(state);
+    }
+    std::stable_sort(order.begin(), order.end(), [](State const& x, State const& y) { return x.second > y.second; });
+    for (State const& state : order) {
+        TypePtr narrowest;
+        for (Way const& way : ways[state]) {
+            TypePtr given = way.type;
+            if (way.next < names.size()) {
+                ModelDeclPtr model = given ? given->asModelDeclaration() : nullptr;
+                auto known = model ? settled.find({model.get(), way.next}) : settled.end();
+                given = known != settled.end() ? known->second : nullptr;
+            }
+            if (given && (!narrowest || (given->isAssignableTo(narrowest) && !narrowest->isAssignableTo(given)))) {
+                narrowest = std::move(given);
+            }
+        }
+        settled[state] = std::move(narrowest);
+    }
+    return settled[*start];
 }
 
 // The model whose members the values of a symbol declared by `declaration`
@@ -1020,7 +1154,11 @@ private:
         }
 
         auto body = std::make_unique<Body>();
-        bodyOf(path, *body);
+        TraitLines trait_lines;
+        if (trait) {
+            trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+        }
+        bodyOf(path, *body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
         if (model) {
             claimTraitLinesBelowMembers(node, path, *model);
@@ -1097,7 +1235,12 @@ private:
                 track(path, model, last);
             }
             Body body;
-            bodyOf(path, body);
+            TraitLines trait_lines;
+            const bool trait = !model && tracked;
+            if (trait) {
+                trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+            }
+            bodyOf(path, body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
             BodyMarks marks;
             node.growMaxPathsFromMembers(path, *body.members, marks, &declared);
             Open opened{path, model, tracked ? last : nullptr, {}, 0};
@@ -1281,7 +1424,7 @@ private:
             }
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at; at = at->getExtends()) {
-                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(at->getMembers())) {
+                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers())) {
                     return false;
                 }
             }
@@ -1521,11 +1664,13 @@ private:
             std::size_t trait;
             std::vector<AnnotationPtr> const* annotations;
             std::vector<NodePtr> const* members;
+            TraitLines lines;
         };
         std::vector<Gathered> gathered_bodies;
         for (std::size_t k = 0; k < count; ++k) {
             ModelDeclaration& at = *bodies[k];
-            gathered_bodies.push_back(Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers()});
+            gathered_bodies.push_back(
+                Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers(), TraitLines{}});
             for (auto const& trait : at.getTraits()) {
                 if (!trait || !trait->isValid()) {
                     continue;
@@ -1541,9 +1686,10 @@ private:
                 TopologicalPath::StepsPtr steps = TopologicalPath::makeSteps(impls);
                 for (std::size_t depth = 0; depth < impls.size(); ++depth) {
                     chain->traits.push_back(ChainLines::TraitBody{k, depth, steps});
-                    TraitImpl& impl = static_cast<TraitImpl&>(*impls[depth]);
-                    gathered_bodies.push_back(
-                        Gathered{k, chain->traits.size() - 1, &impl.getAnnotations(), &impl.getMembers()});
+                    // An implementation taken again gives the lines it stands for.
+                    const TraitLines lines = linesOf(static_cast<TraitImpl&>(*impls[depth]));
+                    gathered_bodies.push_back(Gathered{k, chain->traits.size() - 1, &lines.from->getAnnotations(),
+                                                       &lines.from->getMembers(), lines});
                 }
             }
         }
@@ -1554,7 +1700,7 @@ private:
             const std::size_t trait = gathered_body.trait;
             valued_here.clear();
             for (auto const& annotation : *gathered_body.annotations) {
-                if (!annotation || !annotation->isValid()) {
+                if (!annotation || !annotation->isValid() || !gathered_body.lines.takes(*annotation)) {
                     continue;
                 }
                 std::string name = annotation->getNameToken().lexeme;
@@ -1563,7 +1709,8 @@ private:
                 }
             }
             for (auto const& member : *gathered_body.members) {
-                if (!member || !member->isVarAssignment()) {
+                if (!member || !member->isVarAssignment() ||
+                    !gathered_body.lines.takes(static_cast<VarAssignment&>(*member))) {
                     continue;
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
@@ -2038,7 +2185,7 @@ private:
             // kept there.
             if (declaration && declaration->operatorType() == TokenType::Becomes && !at.node->max_path) {
                 TypePtr narrowed = declaration->getType();
-                TypePtr kept = typeAlong(value_type, names);
+                TypePtr kept = typeAlong(value_type, names, lines_by_first_name);
                 if (narrowed && kept && !kept->isAssignableTo(narrowed) &&
                     holder.reportNarrowedBelowValue(*declaration, *holder.max_path, *kept, names, *at.node)) {
                     continue;
@@ -2247,19 +2394,19 @@ private:
     // member's node its line before the member's own type is grown, as the
     // same line of the model itself does: the trait's body is grown after
     // the types of the model's own lines.
-    static void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
+    void claimTraitLinesBelowMembers(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclaration& model) {
         static const std::vector<AnnotationPtr> no_annotations;
         std::vector<VarAssignPtr> reaching;
         for (auto const& trait : model.getTraits()) {
             VisitedSet<TraitImpl> seen;
-            for (TraitImplPtr at = trait; at && at->isValid() && !trait->isTakenByABase() && seen.insert(at.get());
-                 at = at->getExtends()) {
+            for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
                 reaching.clear();
-                for (NodePtr const& member : at->getMembers()) {
+                const TraitLines lines = linesOf(*at);
+                for (NodePtr const& member : lines.from->getMembers()) {
                     VarAssignPtr line = member && member->isVarAssignment()
                                             ? std::static_pointer_cast<VarAssignment>(member)
                                             : nullptr;
-                    const bool below = line && line->isValid() &&
+                    const bool below = line && line->isValid() && lines.takes(*line) &&
                                        ((line->hasDeclaredType() && line->compactSegments().size() > 1) ||
                                         (!line->hasDeclaredType() && !line->getNestedAssignments().empty()));
                     if (below) {
@@ -2307,6 +2454,30 @@ private:
         } else if (step.last) {
             drop(traits_on_path, step.last.get());
         }
+    }
+
+    // The lines of a trait implementation the walk enters. One a base takes
+    // on already stands for the base's; those it extends stand for those the
+    // base's extends, noted as the walk goes down the trait's chain.
+    TraitLines linesOf(TraitImpl& impl) {
+        TraitLines lines{&impl, nullptr};
+        if (standing_bases.empty() && !impl.isTakenByABase()) {
+            return lines;  // no trait taken again met: every implementation gives its own
+        }
+        if (auto found = standing_bases.find(&impl); found != standing_bases.end()) {
+            lines = found->second;
+        } else if (impl.isTakenByABase()) {
+            if (TraitImplPtr base = impl.standsFor()) {
+                lines = TraitLines{base.get(), impl.writtenBetween().get()};
+            }
+        }
+        TraitImpl* extends = impl.getExtends().get();
+        if (lines.from != &impl && extends) {
+            TraitImpl* base_extends = lines.from->getExtends().get();
+            standing_bases[extends] = base_extends ? TraitLines{base_extends, lines.written}
+                                                   : TraitLines{extends, nullptr};
+        }
+        return lines;
     }
 
     bool max_paths;
@@ -2365,6 +2536,8 @@ private:
     }
     std::unordered_map<Node const*, std::size_t> models_reached;
     std::unordered_map<Node const*, std::size_t> traits_on_path;
+    // The implementations a trait taken again extends, with the lines they stand for.
+    std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
     // The chains gathered as the walk takes them, and, apart, those whose
     // bodies keep every trait implementation (see plainChainOf).
     using ChainMemo = std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>>;
@@ -2394,6 +2567,8 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
     std::map<std::pair<ModelDeclaration const*, std::size_t>, TopologicalPath::StepsPtr> bases_steps;
+    // The lines of each model whose kept values are checked, by first name.
+    KnownLines lines_by_first_name;
     // The runs of bases of every model, held in common along each chain.
     BaseRuns base_runs;
     std::vector<GrowthStep> steps;

@@ -1,6 +1,7 @@
 #include <kelvo/ValidateTraitsVisitor.h>
 
 #include "ChainRecords.h"
+#include "TraitStandings.h"
 
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -115,6 +116,7 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // once the first with a base asks; the others are counted along chains.
     const bool alone = !node->getExtends();
     std::unique_ptr<ConflictTable> own;
+    std::vector<TraitImplPtr> taken_again;
     for (std::size_t k = 0; k < traits.size(); ++k) {
         TraitImplPtr const& impl = traits[k];
         if (!impl) {
@@ -128,7 +130,12 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         if (!alone && !chain_records) {
             chain_records = std::make_unique<detail::ChainRecords>();
         }
-        impl->setTakenByABase(!alone && trait_model->isTrait() && chain_records->baseTakesTrait(*node, *trait_model));
+        const bool taken_by_a_base = !alone && trait_model->isTrait() &&
+                                     chain_records->baseTakesTrait(*node, *trait_model);
+        impl->setTakenByABase(taken_by_a_base);
+        if (taken_by_a_base) {
+            taken_again.push_back(impl);
+        }
         if (trait_model->isTrait()) {
             // A trait without a base shares no base trait with any other.
             ModelDeclPtr trait_base = trait_model->getExtends();
@@ -158,6 +165,14 @@ void ValidateTraitsVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             }
             impl->setValid(false);
         }
+    }
+    // Each taken again stands at this model's level for the lines of the
+    // base's taking that no body between the two writes.
+    if (!taken_again.empty()) {
+        if (!standings) {
+            standings = std::make_unique<detail::TraitStandings>(*chain_records);
+        }
+        standings->stand(*node, taken_again);
     }
 }
 

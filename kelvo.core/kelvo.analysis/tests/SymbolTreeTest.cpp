@@ -784,6 +784,121 @@ TEST(SymbolTree, HoldersOfAChainTakeTheLinesOfItsTraitsThroughTheirBodies) {
     }
 }
 
+// A trait a base takes on and a derived model takes on again stands at the
+// derived model's level for the paths of its lines, while a line a body
+// between the two writes keeps its value, through the base.
+TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
+    const std::string trait = "trait T0:\n  tv0 is Real: 0\n  .tag: 1\ntrait T1 is T0:\n  t1 is Real: 1\n";
+    // L0 .. L<depth>, each based on the one before; `lines` adds a model's body.
+    auto chain = [](int depth, std::vector<std::pair<int, std::string>> const& lines) {
+        std::string text;
+        for (int i = 0; i <= depth; ++i) {
+            text += "L" + std::to_string(i) + (i ? " is L" + std::to_string(i - 1) : "") + ":\n  v" +
+                    std::to_string(i) + " is Real: 0\n";
+            for (auto const& [at, line] : lines) {
+                if (at == i) text += "  " + line + "\n";
+            }
+        }
+        return text;
+    };
+    // The path of holder h<from> through the bases down to L<to>.
+    auto bases = [](int from, int to) {
+        std::string path = "Main." + std::string(from == 30 ? "k" : "h");
+        for (int i = from; i >= to; --i) path += ".L" + std::to_string(i);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        // Dotted names below Main, the path expected and the traits on it,
+        // and the value given (none for an annotation).
+        std::vector<std::tuple<const char*, std::string, const char*, const char*>> expected;
+        std::vector<ErrorAt> errors;
+    };
+    const Case cases[] = {
+        {"AdjacentLevels",
+         chain(1, {{0, "with T0"}, {1, "with T0"}}) + "Main:\n  h is L1\n  g is L0\n",
+         {{"h.tv0", "Main.h.L1.tv0", "T0", "0"},
+          {"h.v0", "Main.h.L1.L0.v0", "", "0"},
+          {"h.@tag", "Main.h.L1.tag", "T0", ""},
+          {"g.tv0", "Main.g.L0.tv0", "T0", "0"}},
+         {}},
+        {"LevelsApartAndHoldersOfEach",
+         chain(3, {{0, "with T0"}, {2, "with T0"}, {3, "with T0"}}) + "Main:\n  h3 is L3\n  h2 is L2\n  h1 is L1\n",
+         {{"h3.tv0", "Main.h3.L3.tv0", "T0", "0"},
+          {"h2.tv0", "Main.h2.L2.tv0", "T0", "0"},
+          {"h1.tv0", "Main.h1.L1.L0.tv0", "T0", "0"}},
+         {}},
+        {"ValueWrittenByTheBaseTakingIt",
+         chain(1, {{0, "with T0"}, {0, "tv0: 5"}, {0, ".tag: 6"}, {1, "with T0"}}) + "Main:\n  h is L1\n",
+         {{"h.tv0", "Main.h.L1.L0.tv0", "", "5"}, {"h.@tag", "Main.h.L1.L0.tag", "", ""}},
+         {}},
+        {"ValueWrittenByALevelBetween",
+         chain(2, {{0, "with T0"}, {1, "tv0: 4"}, {2, "with T0"}}) + "Main:\n  h is L2\n",
+         {{"h.tv0", "Main.h.L2.L1.tv0", "", "4"}, {"h.@tag", "Main.h.L2.tag", "T0", ""}},
+         {}},
+        // A chain of traits taken again shares its base trait with the
+        // base's taking: refused, the base's taking stands.
+        {"ThroughATraitChain",
+         chain(1, {{0, "with T1"}, {1, "with T1"}}) + "Main:\n  h is L1\n",
+         {{"h.t1", "Main.h.L1.L0.t1", "T1", "1"}, {"h.tv0", "Main.h.L1.L0.tv0", "T1,T0", "0"}},
+         {{20017, 11, 8}}},
+        // Holders of a long chain take its lines gathered once.
+        {"LongChain",
+         chain(6, {{0, "with T0"}, {6, "with T0"}}) + "Main:\n  h is L6\n  k is L6\n",
+         {{"h.tv0", "Main.h.L6.tv0", "T0", "0"}, {"k.v0", "Main.k.L6.L5.L4.L3.L2.L1.L0.v0", "", "0"}},
+         {}},
+        {"LongChainWithTheValueWrittenAtTheBase",
+         chain(6, {{0, "with T0"}, {0, "tv0: 5"}, {6, "with T0"}}) + "Main:\n  h is L6\n  k is L6\n",
+         {{"h.tv0", "Main.h.L6.L5.L4.L3.L2.L1.L0.tv0", "", "5"}, {"k.@tag", "Main.k.L6.tag", "T0", ""}},
+         {}},
+        // Takings further apart than a short walk: a level between writes
+        // the member, another the annotation.
+        {"FarApart",
+         chain(40, {{0, "with T0"}, {20, "tv0: 4"}, {30, "with T0"}, {40, "with T0"}, {10, ".tag: 9"}}) +
+             "Main:\n  h is L40\n  k is L30\n",
+         {{"h.tv0", bases(40, 20) + ".tv0", "", "4"},
+          {"h.@tag", bases(40, 10) + ".tag", "", ""},
+          {"k.tv0", bases(30, 20) + ".tv0", "", "4"}},
+         {}},
+        {"FarApartWithNothingBetween",
+         chain(40, {{0, "with T0"}, {40, "with T0"}}) + "Main:\n  h is L40\n",
+         {{"h.tv0", "Main.h.L40.tv0", "T0", "0"}, {"h.@tag", "Main.h.L40.tag", "T0", ""}},
+         {}},
+        // Held by its own base, the derived model's taking is the one the
+        // walk meets before the circle.
+        {"CircleOfContainment",
+         "L1:\n  with T0\n  c is L2\nL2 is L1:\n  with T0\nMain:\n  h is L1\n",
+         {{"h.tv0", "Main.h.L1.tv0", "T0", "0"}, {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"}},
+         {{30004, 12, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext test(trait + c.text);
+        ASSERT_TRUE(test.parseErrors().empty());
+        EXPECT_EQ(test.analyze("Main"), c.errors);
+        for (auto const& [dotted, expected_path, traits, value] : c.expected) {
+            auto names = dottedNames(dotted);
+            std::string annotation;
+            if (names.back().front() == '@') {
+                annotation = names.back().substr(1);
+                names.pop_back();
+            }
+            auto node = nodeAt(test, "Main", names);
+            ASSERT_TRUE(node) << dotted;
+            auto path = annotation.empty() ? node->get_max_path() : node->get_annotation_path(annotation);
+            ASSERT_TRUE(path) << dotted;
+            EXPECT_EQ(path->toString(), expected_path) << dotted;
+            EXPECT_EQ(traitsAlong(path), traits) << dotted;
+            if (annotation.empty()) {
+                auto last = path->getLastValue();
+                auto constant = last ? last->asConstant() : nullptr;
+                EXPECT_EQ(constant ? constant->getToken().lexeme : "<none>", value) << dotted;
+            }
+        }
+    }
+}
+
 namespace {
 
 // ".C<from>.C<from - 1>...C<to>": the bases a path passes through, top first.

@@ -7,8 +7,11 @@
 // the first member of a deep extends chain renamed, also below a `becomes`
 // line at every level, and a member every level of a deep chain hanging off
 // a circle of two models overrides; a method path of many names that no model declares;
-// and a trait that models
-// of many bundles take renamed, with one bundle depending on all of them. A refactoring checks its
+// a trait that models
+// of many bundles take renamed, with one bundle depending on all of them;
+// along a chain of bundles each depending on the one before, a trait
+// renamed and a const model every level reads moved into the first bundle;
+// and a namespace renamed above documents nested one deeper each. A refactoring checks its
 // edits by parsing and analysing the unedited and the edited texts afresh
 // and comparing what every name binds, so it costs a few analyses; it should
 // grow no faster than the analysis does.
@@ -221,6 +224,39 @@ void BM_MoveSharedModelPastNestedShadows(benchmark::State& state) {
     perThousandLines(state, *set);
 }
 
+// Documents each one namespace deeper than the one before (Lib.N, Lib.N.N,
+// ...), each reading the shared Lib.Shared.P by its full name from a few
+// places: the namespace Lib.N renamed, every document moving with it. Each
+// reference is looked up from its document's namespace; the namespaces grow
+// as the square of their count, and so should the rename, no faster.
+std::unique_ptr<DocumentSet> makeNestedReaders(std::size_t count) {
+    auto set = std::make_unique<DocumentSet>();
+    for (std::size_t i = 0; i <= count; ++i) {
+        std::string text = i == 0 ? std::string("P:\n  v is Real: 0\n  static fn make(a: Real) -> P\n")
+                                  : fmt::format(
+                                        "X{0}:\n  a is Lib.Shared.P\n  b is Lib.Shared.P: Lib.Shared.P.make({0})\n"
+                                        "  fn f(p: Lib.Shared.P) -> Lib.Shared.P\n  t is Real: a.v + b.v\n",
+                                        i);
+        for (char c : text) set->lines += c == '\n';
+        Kelvo::DocumentContext& entry = addDocument(*set, fmt::format("r{}.kelvo", i), std::move(text));
+        entry.document->appendToNamespace("Lib");
+        if (i == 0) entry.document->appendToNamespace("Shared");
+        for (std::size_t k = 0; k < i; ++k) entry.document->appendToNamespace("N");
+        entry.bundle.name = "Lib";
+    }
+    return set;
+}
+
+void BM_RenameNamespaceAboveNestedReaders(benchmark::State& state) {
+    auto set = makeNestedReaders(static_cast<std::size_t>(state.range(0)));
+    auto analysis = Kelvo::Core::Api::analyze(set->context, nullptr);
+    renameInTurns(
+        state,
+        [&](const char* name) { return Kelvo::Refactor::Toolkit::renameNamespace(set->documents, "Lib.N", name); },
+        "Lib.M", "Lib.O");
+    perThousandLines(state, *set);
+}
+
 // One document of generated text with no namespace, analysed.
 std::unique_ptr<DocumentSet> makeText(const std::string& text) {
     auto set = std::make_unique<DocumentSet>();
@@ -383,6 +419,65 @@ void BM_RenameAcrossBundles(benchmark::State& state) {
     auto world = makeBundleWorld(static_cast<std::size_t>(state.range(0)));
     renameInTurns(
         state, [&](const char* name) { return Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", name); });
+    state.counters["lines"] = static_cast<double>(world->lines);
+    state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
+}
+
+// n bundles in a chain, each depending on the one before it and on L: every
+// level takes L's trait, reads L's const model and holds a model of the
+// first bundle, which it reaches through every bundle below it, and App
+// depends on the last. The references into the first bundle are judged by
+// the whole chain, each of them, whatever the operation.
+std::unique_ptr<BundleWorld> makeBundleChain(std::size_t count) {
+    auto world = std::make_unique<BundleWorld>();
+    world->root = std::filesystem::temp_directory_path() /
+                  fmt::format("kelvo-refactor-bench-{}-chain{}", getpid(), count);
+    writeFile(world->root / "L/config.kelvo", bundleConfig("L", {}), world->lines);
+    writeFile(world->root / "L/t.kelvo", "trait T:\n    t is Real: 1\nconst Q:\n    q is Real: 2\n", world->lines);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = fmt::format("B{}", i);
+        std::vector<std::string> dependencies{"L"};
+        std::string text = fmt::format(
+            "N:\n    k is Real: {}\nM:\n    with L.T\n    z is B0.N\n    v is Real: t + L.Q.q\n", i);
+        if (i > 0) {
+            dependencies.push_back(fmt::format("B{}", i - 1));
+            text += fmt::format("    p is B{}.N\n", i - 1);
+        }
+        writeFile(world->root / name / "config.kelvo", bundleConfig(name, dependencies), world->lines);
+        writeFile(world->root / name / "m.kelvo", text, world->lines);
+    }
+    writeFile(world->root / "App/config.kelvo", bundleConfig("App", {fmt::format("B{}", count - 1)}), world->lines);
+    writeFile(world->root / "App/main.kelvo", fmt::format("R:\n    m is B{}.M\n", count - 1), world->lines);
+    world->context = std::make_unique<Kelvo::Core::Api::KelvoContext>(std::vector<std::string>{world->root.string()});
+    Kelvo::Core::Api::parseFromFile(world->root / "App/main.kelvo", *world->context);
+    if (auto analysis = Kelvo::Core::Api::analyze(*world->context, nullptr)) {
+        world->documents = analysis->findAllDocuments();
+    }
+    return world;
+}
+
+void BM_AnalyzeBundleChain(benchmark::State& state) {
+    auto world = makeBundleChain(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Kelvo::Core::Api::analyze(*world->context, nullptr).get());
+    state.counters["lines"] = static_cast<double>(world->lines);
+}
+
+// L's trait renamed: the references into the first bundle stay as they are.
+void BM_RenameAlongBundleChain(benchmark::State& state) {
+    auto world = makeBundleChain(static_cast<std::size_t>(state.range(0)));
+    renameInTurns(
+        state, [&](const char* name) { return Kelvo::Refactor::Toolkit::renameModel(world->documents, "L.T", name); });
+    state.counters["lines"] = static_cast<double>(world->lines);
+    state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
+}
+
+// L's const model moved into the first bundle (then into a namespace of
+// it): every level's read of it comes to reach down the whole chain.
+void BM_MoveDownBundleChain(benchmark::State& state) {
+    auto world = makeBundleChain(static_cast<std::size_t>(state.range(0)));
+    renameInTurns(
+        state, [&](const char* ns) { return Kelvo::Refactor::Toolkit::moveModel(world->documents, "L.Q", ns); }, "B0",
+        "B0.S");
     state.counters["lines"] = static_cast<double>(world->lines);
     state.counters["errors"] = static_cast<double>(world->context->getErrorReporter()->getErrorCount());
 }
@@ -561,6 +656,9 @@ BENCHMARK(BM_RenameHeldModel)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark:
 BENCHMARK(BM_RenameOverriddenMember)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameAcrossBundles)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeBundleChain)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAlongBundleChain)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveDownBundleChain)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameThroughBecomesChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOverriddenAtEveryLevel)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameNextToBlocksOfDeepChain)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
@@ -573,6 +671,7 @@ BENCHMARK(BM_RefuseRenameOnCircleWithNeighbours)
     ->ArgsProduct({{512, 2048, 8192}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSharedModelPastNestedShadows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameNamespaceAboveNestedReaders)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameMethodOnLongPath)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 KELVO_BENCHMARK_MAIN()

@@ -687,6 +687,38 @@ def chain_holders_trait_chain(n, _):
     return Case("M", text=text)
 
 
+def chain_retaking_trait(n, _):
+    # Every level takes the trait again, every seventh writes its member,
+    # and the top is held n times.
+    text = "trait T:\n    t is Real: 1\n    u is Real: t + 1\n    .tag: 1\nC0:\n    with T\n"
+    text += "".join(
+        "C%d is C%d:\n    with T\n%s" % (i, i - 1, "    t: %d\n" % i if i % 7 == 3 else "") for i in range(1, n)
+    )
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n))
+    return Case("M", text=text)
+
+
+def chain_retaking_many_traits(n, _):
+    # The base of a chain of n levels takes n traits, and the top takes them
+    # all again.
+    text = "".join("trait T%d:\n    t%d is Real: %d\n" % (j, j, j) for j in range(n))
+    text += "C0:\n" + "".join("    with T%d\n" % j for j in range(n))
+    text += "".join("C%d is C%d:\n    v%d is Real: 0\n" % (i, i - 1, i) for i in range(1, n))
+    text += "C%d is C%d:\n" % (n, n - 1) + "".join("    with T%d\n" % j for j in range(n))
+    text += "M:\n    d is C%d\n" % n
+    return Case("M", text=text)
+
+
+def chain_levels_retaking_traits(n, _):
+    # The base of a chain takes n traits, and each level above takes one of
+    # them again, each further from the base.
+    text = "".join("trait T%d:\n    t%d is Real: %d\n" % (j, j, j) for j in range(n))
+    text += "C0:\n" + "".join("    with T%d\n" % j for j in range(n))
+    text += "".join("C%d is C%d:\n    with T%d\n    v%d is Real: 0\n" % (i, i - 1, i - 1, i) for i in range(1, n + 1))
+    text += "M:\n    d is C%d\n" % n
+    return Case("M", text=text)
+
+
 def chain_holders_object(n, _, kept="    p is P\n", before="", holder="    d%(j)d is C%(top)d\n"):
     # The chain's base keeps an object (a member of a model type); each level
     # above it writes only an annotation.
@@ -1130,6 +1162,9 @@ DIMENSIONS = [
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
     ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),
+    ("chain-retaking-trait", chain_retaking_trait, "analysis"),
+    ("chain-retaking-many-traits", chain_retaking_many_traits, "analysis"),
+    ("chain-levels-retaking-traits", chain_levels_retaking_traits, "analysis"),
     ("chain-holders-object", chain_holders_object, "analysis"),
     ("chain-holders-object-value", chain_holders_object_value, "analysis"),
     ("chain-holders-object-read", chain_holders_object_read, "analysis"),

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <utility>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1984,6 +1986,20 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"q", "2"}, {"a.b.w", "1"}},
          {}},
+        {"MemberDeclaredInABase",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"MemberDeclaredInABaseNarrowedInATraitsBlock",
+         {{"Car/t.kelvo", "trait T:\n    a:\n        b becomes L1\n"}, {"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}X:\n    h is D\n    q is Int: h.a.b.v\n",
+         "X",
+         {{"q", "2"}, {"h.a.b.w", "1"}},
+         {}},
         {"NarrowingBelowInTheModel",
          {{"Car/u.kelvo", "trait U:\n    a becomes M3\n"}},
          {"U"},
@@ -2068,6 +2084,102 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {},
          {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInABase",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}    a.b.w: 9\n",
+         "D",
+         {{"a.b.w", "9"}, {"a.b.z", "0"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInABaseThroughAHolder",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}X:\n    h is D\n    h.a.b.w: 5\n",
+         "X",
+         {{"h.a.b.w", "5"}, {"h.a.b.z", "0"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInABaseInTraitChains",
+         {{"Car/t.kelvo", "trait T:\n    a:\n        b becomes L1\ntrait T3 is T:\n    k is Int: 1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\ntrait U3 is U:\n    n is Int: 2\n"}},
+         {"T3", "U3"},
+         "B:\n    a is M\nD is B:\n{}",
+         "D",
+         {{"a.b.w", "1"}, {"k", "1"}, {"n", "2"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInABaseOfADependency",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/layered.kelvo", layered},
+          {"Lib/b.kelvo", "B:\n    a is M\n"},
+          {"Car/t.kelvo", "trait T:\n    a.b becomes Lib.L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Lib.Mx\n"}},
+         {"T", "U"},
+         "D is Lib.B:\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Lib.L1 but Lib.Mx gives it type Lib.Lx"}}},
+        // Within one trait, a narrowing below one the trait makes of its
+        // holder is read with that holder's type, as within a model's own
+        // lines, and refused there alone, where the member is declared.
+        {"NarrowingBelowTheTraitsOwnNarrowingWithTheMemberInTheModel",
+         {{"Car/t.kelvo", "trait T:\n    a becomes Mx\n    a.b becomes L1\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.u", "3"}},
+         {{20005, "Car/t.kelvo", 3, 17, "a.b becomes Car.L1, which is no Car.Lx"}}},
+        {"NarrowingBelowTheTraitsOwnNarrowingBesideAnotherTrait",
+         {{"Car/t.kelvo", "trait T:\n    a becomes Mx\n    a:\n        b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}",
+         "D",
+         {{"a.b.u", "3"}},
+         {{20005, "Car/t.kelvo", 4, 19, "a.b becomes Car.L1, which is no Car.Lx"}}},
+        {"NarrowingBelowTheTraitsOwnNarrowingBesideAnotherTraitWithTheMemberInATrait",
+         {{"Car/t.kelvo", "trait T:\n    a becomes Mx\n    a.b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"},
+          {"Car/v.kelvo", "trait V:\n    a is M\n"}},
+         {"T", "U", "V"},
+         "D:\n{}",
+         "D",
+         {{"a.b.u", "3"}},
+         {{20005, "Car/t.kelvo", 3, 17, "a.b becomes Car.L1, which is no Car.Lx"}}},
+        {"DisagreementWithTheMembersDeclarationInABaseTakenOnAgain",
+         {{"Car/t.kelvo", below_only}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}E is D:\n    with U\n    with T\n    a.b.w: 4\n",
+         "E",
+         {{"a.b.w", "4"}, {"a.b.z", "0"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"ValueOfAnotherTraitBelowARefusedNarrowing",
+         {{"Car/t.kelvo", "trait T:\n    a becomes Mx\n    a.b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b.u: 7\n"},
+          {"Car/v.kelvo", "trait V:\n    a:\n        b:\n            z: 5\n"}},
+         {"T", "U", "V"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.u", "7"}, {"a.b.z", "5"}},
+         {{20005, "Car/t.kelvo", 3, 17, "a.b becomes Car.L1, which is no Car.Lx"}}},
+        // A holder's block through a narrowing refused in another file or
+        // bundle finds the member the narrowing leaves.
+        {"HoldersBlockThroughARefusedNarrowingOfAnotherFile",
+         {{"Car/d.kelvo", "B:\n    a is M\n    a.b becomes L1\nD is B:\n    a becomes Mx\n"}},
+         {},
+         "H:\n    d is D:\n        a:\n            b.w: 3\n{}",
+         "H",
+         {{"d.a.b.w", "3"}},
+         {{20005, "Car/d.kelvo", 5, 15, "a.b becomes Car.L1 but Car.Mx gives it type Car.Lx"}}},
+        {"HoldersBlockThroughARefusedNarrowingOfADependency",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/layered.kelvo", layered},
+          {"Lib/d.kelvo", "B:\n    a is M\n    a.b becomes L1\nD is B:\n    a becomes Mx\n"}},
+         {},
+         "H:\n    d is Lib.D\n    d:\n        a:\n            b:\n                w: 3\n{}",
+         "H",
+         {{"d.a.b.w", "3"}},
+         {{20005, "Lib/d.kelvo", 5, 15, "a.b becomes Lib.L1 but Lib.Mx gives it type Lib.Lx"}}},
         {"HolderNarrowingWiderThanTheNarrowingBelow",
          {{"Car/t.kelvo", "trait T:\n    a is M\n    a.b becomes L2\n"},
           {"Car/u.kelvo", "trait U:\n    a becomes M2\n"}},
@@ -2093,6 +2205,106 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {},
          {{20005, "Car/u.kelvo", 2, 15, "a.bs becomes Car.L1[] but Car.Ax gives it type Car.Lx[]"}}},
+        // Two traits narrowing the member itself: along one line the narrower
+        // stands; apart, the later line is the one fault, whichever trait
+        // comes first, however each reaches the member.
+        {"TwoNarrowingsOfTheMemberAlongOneLine",
+         {{"Car/t.kelvo", "M4 is M2:\n    b becomes L2\ntrait T:\n    a becomes M4\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes M2\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}    q is Int: a.b.v\n",
+         "D",
+         {{"q", "2"}, {"a.b.w", "1"}},
+         {}},
+        {"TwoNarrowingsOfTheMemberApart",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartInOneFile",
+         {{"Car/t.kelvo", "trait U:\n    a becomes Mx\ntrait T:\n    a becomes M2\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.u", "3"}},
+         {{20005, "Car/t.kelvo", 4, 15, "a becomes Car.M2, which is no Car.Mx"}}},
+        {"TwoNarrowingsOfTheMemberApartThroughAHolder",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}X:\n    h is D\n    h.a.b.w: 5\n",
+         "X",
+         {{"h.a.b.w", "5"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartOneFromADependency",
+         {{"Car/config.kelvo", car_on_lib},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/layered.kelvo", layered},
+          {"Lib/u.kelvo", "trait U:\n    a becomes Mx\n"},
+          {"Car/t.kelvo", "trait T:\n    a becomes Lib.M2\n"}},
+         {"T", "Lib.U"},
+         "D:\n    a is Lib.M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Lib/u.kelvo", 2, 15, "a becomes Lib.Mx, which is no Lib.M2"}}},
+        {"TwoNarrowingsOfTheMemberApartOneInABaseTrait",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\ntrait T is T0:\n    k is Int: 1\n"},
+          {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}, {"k", "1"}},
+         {{20005, "Car/u.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"TwoNarrowingsBelowTheMemberApartDottedLater",
+         {{"Car/t.kelvo", "trait T:\n    a:\n        b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b becomes Lx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L1"}}},
+        {"TwoNarrowingsBelowTheMemberApartNestedLater",
+         {{"Car/t.kelvo", "trait T:\n    a.b becomes L1\n"},
+          {"Car/u.kelvo", "trait U:\n    a:\n        b becomes Lx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 3, 19, "a.b becomes Car.Lx, which is no Car.L1"}}},
+        // A trait narrowing what its base trait narrows: the derived trait's
+        // line is the later one, checked against the base trait's.
+        {"BaseTraitAndDerivedTraitAlongOneLine",
+         {{"Car/t.kelvo",
+           "M4 is M2:\n    b becomes L2\ntrait T0:\n    a becomes M2\ntrait T is T0:\n    a becomes M4\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.v", "2"}},
+         {}},
+        {"BaseTraitAndDerivedTraitApart",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\ntrait T is T0:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/t.kelvo", 4, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"BaseTraitAndDerivedTraitApartInTwoFiles",
+         {{"Car/s.kelvo", "trait T0:\n    a becomes M2\n"}, {"Car/t.kelvo", "trait T is T0:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}X:\n    h is D\n",
+         "X",
+         {{"h.a.b.w", "1"}},
+         {{20005, "Car/t.kelvo", 2, 15, "a becomes Car.Mx, which is no Car.M2"}}},
+        {"BaseTraitAndDerivedTraitApartAcrossAChain",
+         {{"Car/t.kelvo",
+           "M4 is M2:\n    b becomes L2\ntrait T0:\n    a becomes M2\ntrait T1 is T0:\n    a becomes M4\n"
+           "trait T2 is T1:\n    k is Int: 1\ntrait T is T2:\n    a becomes Mx\n"}},
+         {"T"},
+         "D:\n    a is M\n{}",
+         "D",
+         {{"a.b.v", "2"}},
+         {{20005, "Car/t.kelvo", 10, 15, "a becomes Car.Mx, which is no Car.M4"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order(c.withs.size());
@@ -2206,6 +2418,53 @@ TEST(DiagnosticPlaces, ARefusedNarrowingIsItsOneFaultAndLeavesTheMemberAsItWas) 
          below_ls + "trait U:\n    a becomes P2\nD is B:\n    with U\nH:\n    d is D\n    d.a.b.c.v: 3\n",
          "H",
          {{"d.a.b.c.v", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        // The block of a holder's line: every form of the path below it.
+        {"HoldersBlock",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D:\n        a:\n            b.c.s: 3\n",
+         "H",
+         {{"d.a.b.c.s", "3"}, {"d.a.b.c.v", "1"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"DottedLineInAHoldersBlock",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D:\n        a.b.c.s: 3\n",
+         "H",
+         {{"d.a.b.c.s", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"NestedBlocksInAHoldersBlock",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D:\n        a:\n            b:\n                c:\n"
+                    "                    s: 3\n",
+         "H",
+         {{"d.a.b.c.s", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"HoldersSplitBlock",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D\n    d:\n        a:\n            b.c.s: 3\n",
+         "H",
+         {{"d.a.b.c.s", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"BlocksOfAHolderOfAHolder",
+         below_ls + "D is B:\n    a becomes P2\nH:\n    d is D\nG:\n    h is H\n    h:\n        d:\n"
+                    "            a.b.c.v: 4\n",
+         "G",
+         {{"h.d.a.b.c.v", "4"}, {"h.d.a.b.c.s", "4"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"HoldersBlockInATrait",
+         below_ls + "D is B:\n    a becomes P2\ntrait V:\n    d is D:\n        a:\n            b.c.s: 3\nH:\n"
+                    "    with V\n",
+         "H",
+         {{"d.a.b.c.s", "3"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"HoldersBlockRefusedInATrait",
+         below_ls + "trait U:\n    a becomes P2\nD is B:\n    with U\nH:\n    d is D:\n        a:\n"
+                    "            b.c.s: 3\n",
+         "H",
+         {{"d.a.b.c.s", "3"}},
          {{20005, 5, 15}},
          disagree},
         {"RefusedInTheType",
@@ -2653,4 +2912,332 @@ TEST(DiagnosticPlaces, ConfigurationFormatErrorNamesItsOwnFileAndPlace) {
     }
 }
 
+// A const model's object is held by reference: the narrowings written below
+// its members are read in its own type, never expanded again. Narrowings
+// that agree there (a line below a member and a narrower type given to the
+// member by a derived model, a nested block, a trait) load clean and keep
+// their values, read through holders; a disagreement is the one error of
+// its narrowing, at its line.
+TEST(DiagnosticPlaces, NarrowingsBelowTheMembersOfAConstModelAreReadInItsOwnType) {
+    const char* const layered =
+        "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"
+        "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b becomes Q2\n";
+    // Three lines each; the holders follow.
+    const std::string below_l1 = "const C:\n    a is P\n    a.b.c becomes L1\n";
+    const std::string nested_l1 = "const C:\n    a is P:\n        b.c becomes L1\n";
+    const std::string below_ls = "const C:\n    a is P\n    a.b.c becomes Ls\n";
+    const char* const holder = "H:\n    x is D\n    q is Int: x.a.b.c.u\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        std::vector<std::pair<const char*, const char*>> values;
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+    };
+    const Case cases[] = {
+        {"MemberNarrowedInADerivedModel",
+         below_l1 + "const D is C:\n    a becomes P2\n" + holder,
+         "H",
+         {{"q", "3"}, {"x.a.b.c.w", "2"}},
+         {}},
+        {"PathNarrowedInADerivedModel",
+         below_l1 + "const D is C:\n    a.b becomes Q2\n" + holder,
+         "H",
+         {{"q", "3"}},
+         {}},
+        {"NestedBlock", nested_l1 + "const D is C:\n    a becomes P2\n" + holder, "H", {{"q", "3"}}, {}},
+        {"NestedBlockOfItsOwn", nested_l1 + "H:\n    x is C\n    q is Int: x.a.b.c.w\n", "H", {{"q", "2"}}, {}},
+        {"TwoHolders",
+         below_l1 + "const D is C:\n    a becomes P2\n" + holder + "K:\n    h is H\n    r is Int: h.x.a.b.c.u\n",
+         "K",
+         {{"r", "3"}, {"h.q", "3"}},
+         {}},
+        {"BaseNotConst",
+         "C:\n    a is P\n    a.b.c becomes L1\nconst D is C:\n    a becomes P2\n" + std::string(holder),
+         "H",
+         {{"q", "3"}},
+         {}},
+        {"MemberNarrowedByATrait",
+         below_l1 + "trait U:\n    a becomes P2\nconst D is C:\n    with U\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.u", "3"}},
+         {}},
+        {"DisagreementInATrait",
+         below_ls + "trait U:\n    a becomes P2\nconst D is C:\n    with U\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInADerivedModel",
+         below_ls + "const D is C:\n    a becomes P2\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInANestedBlock",
+         "const C:\n    a is P:\n        b.c becomes Ls\nconst D is C:\n    a becomes P2\nH:\n    x is D\n",
+         "H",
+         {{"x.a.b.c.s", "4"}},
+         {{20005, 5, 15, "a.b.c becomes Car.Ls but Car.P2 gives it type Car.L2"}}},
+        {"DisagreementInTheModel",
+         "const C:\n    a is P2\n    a.b.c becomes Ls\nH:\n    x is C\n",
+         "H",
+         {{"x.a.b.c.u", "3"}},
+         {{20005, 3, 19, "a.b.c becomes Car.Ls, which is no Car.L2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        dir.write("Car/layered.kelvo", layered);
+        const auto car = dir.write("Car/car.kelvo", c.text);
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile(car.string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column, text] : c.errors) {
+            expected.push_back({code, line, column, car.string()});
+        }
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<3>(c.errors[i]));
+        }
+        ASSERT_TRUE(root);
+        for (const auto& [path, value] : c.values) {
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+        }
+    }
+}
+
+// A short chain of bases, and a model taking few trait models on, are read in
+// place; longer ones through indexes built for them. Each shape, at lengths
+// on both sides of that, gives the same errors (their lines moving with the
+// text) and the same values: a trait a base takes on again, a member declared
+// again along the chain, a narrowing refused by a line below it in a base, a
+// circle of bases, and two traits of one model writing a path beside many
+// other traits or below a long chain of traits.
+TEST(DiagnosticPlaces, ChainsAndTraitSetsOfEveryLengthGiveTheSameAnswers) {
+    auto each = [](int count, auto line) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line(i);
+        return text;
+    };
+    // L0, then L1 .. Ld each extending the one before: `top` is the body of
+    // Ld, `middle` that of the others (`{}` standing for the level).
+    auto chain = [&](int d, std::string bottom, std::string middle, std::string top) {
+        return bottom + each(d, [&](int i) {
+                   return fmt::format("L{} is L{}:\n", i + 1, i) +
+                          (i + 1 < d ? fmt::format(fmt::runtime(middle), i + 1) : top);
+               });
+    };
+    auto fillers = [&](int d) {
+        return each(d, [](int i) { return fmt::format("trait F{0}:\n    f{0} is Real: {0}\n", i); });
+    };
+    auto taking_fillers = [&](int d) { return each(d, [](int i) { return fmt::format("    with F{}\n", i); }); };
+    const std::string q_and_r = "Q:\n    a is Real: 1\nR is Q:\n    b is Real: 2\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> text;
+        std::vector<std::pair<const char*, const char*>> values;
+        std::function<std::vector<ErrorAt>(line_t)> errors;
+    };
+    const Case cases[] = {
+        {"TraitTakenAgainAtTheTop",
+         [&](int d) {
+             return chain(d,
+                          "trait T0:\n    fn f0() -> Real\n    tv0 is Real: 0\nL0:\n    with T0\n    fn f0(x: Real) -> "
+                          "Real\n",
+                          "    w{} is Real: 1\n", "    with T0\n") +
+                    fmt::format("Main:\n    h is L{}\n    r is Real: h.f0()\n", d);
+         },
+         {{"h.tv0", "0"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{30006, 2 * d + 9, 18, "<no file>"}};
+         }},
+        {"TraitTakenAgainBelowANarrowingOfABase",
+         [&](int d) {
+             return "P0:\n    z is Int: 0\nP1 is P0:\n    w is Int: 1\nP2 is P1:\n    v is Int: 2\nM:\n    b is P0\n"
+                    "M3 is M:\n    b becomes P2\ntrait T:\n    a is M\n    a.b becomes P1\n" +
+                    chain(d, "B:\n    with T\nL0 is B:\n    a becomes M3\n", "    w{} is Int: 1\n",
+                          "    with T\n    q is Int: a.b.v\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.q", "2"}, {"h.a.b.w", "1"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"MemberDeclaredAgainAtTheTop",
+         [&](int d) {
+             return chain(d, "L0:\n    v is Real: 0\n    o is O\nO:\n    x is Real: 1\n", "    w{} is Real: 1\n",
+                          "    v is Real: 1\n    o.x: 3\n    o.y: 4\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.v", "0"}, {"h.o.x", "3"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20002, 2 * d + 7, 7, "<no file>"}, {20006, 2 * d + 5, 5, "<no file>"}};
+         }},
+        {"NarrowingRefusedBelowInTheBottomBase",
+         [&](int d) {
+             return "Q:\n    a is Real: 1\nS:\n    z is Real: 2\n" +
+                    chain(d, "L0:\n    q is Q\n    q.a: 5\n", "    w{} is Real: 1\n", "    q becomes S\n") +
+                    fmt::format("Main:\n    h is L{}\n", d);
+         },
+         {{"h.q.a", "5"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20005, 2 * d + 7, 15, "<no file>"}};
+         }},
+        {"CircleOfBasesTakingATrait",
+         [&](int d) {
+             return "trait Tc:\n    tc is Real: 0\n" +
+                    each(d,
+                         [d](int i) {
+                             return fmt::format("C{0} is C{1}:\n    with Tc\n    c{0} is Real: {0}\n", i, (i + 1) % d);
+                         }) +
+                    "Main:\n    h is C0\n";
+         },
+         {{"h.tc", "0"}, {"h.c0", "0"}},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{30004, 3 * d + 4, 5, "<no file>"}};
+         }},
+        {"TwoTraitsWritingAPathBesideOthers",
+         [&](int d) {
+             return q_and_r + fillers(d) + "trait T1:\n    q is Q\ntrait T2:\n    q becomes R\nM:\n" +
+                    taking_fillers(d) +
+                    "    with T1\n    with T2\n    q.b: 3\nMain:\n    m is M\n    y is Real: m.q.b\n    z is Real: "
+                    "m.q.a\n";
+         },
+         {{"y", "3"}, {"z", "1"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TwoTraitsWritingAPathAroundOthers",
+         [&](int d) {
+             return q_and_r + fillers(d) + "trait T1:\n    q is Q\ntrait T2:\n    q becomes R\nM:\n    with T2\n" +
+                    taking_fillers(d) + "    with T1\n    q.b: 3\nMain:\n    m is M\n    y is Real: m.q.b\n";
+         },
+         {{"y", "3"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TwoTraitsWritingAPathOneBelowAChainOfTraits",
+         [&](int d) {
+             return q_and_r + "trait U0:\n    u0 is Real: 0\n" +
+                    each(d,
+                         [](int i) { return fmt::format("trait U{0} is U{1}:\n    u{0} is Real: {0}\n", i + 1, i); }) +
+                    fmt::format("trait T1 is U{}:\n    q is Q\n", d) +
+                    "trait T2:\n    q becomes R\nM:\n    with T1\n    with T2\n    q.b: 3\nMain:\n    m is M\n"
+                    "    y is Real: m.q.b\n    u is Real: m.u0\n";
+         },
+         {{"y", "3"}, {"u", "0"}},
+         [](line_t) { return std::vector<ErrorAt>{}; }},
+        {"TraitsNarrowingDisagreeBesideOthers",
+         [&](int d) {
+             return q_and_r + "S:\n    s is Real: 2\n" + fillers(d) +
+                    "trait T1:\n    q is Q\ntrait T2:\n    q becomes S\nM:\n" + taking_fillers(d) +
+                    "    with T1\n    with T2\nMain:\n    m is M\n";
+         },
+         {},
+         [](line_t d) {
+             return std::vector<ErrorAt>{{20005, 2 * d + 10, 15, "<no file>"}};
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int d : {1, 2, 6, 7, 8, 9, 10, 20}) {
+            const std::string text = c.text(d);
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(d) + ":\n" + text);
+            KelvoContext context(std::vector<std::string>{});
+            auto root = loadModelFromString(text, std::string("Main"), context);
+            EXPECT_EQ(errorsOf(context.getErrors()), c.errors(static_cast<line_t>(d)));
+            ASSERT_TRUE(root);
+            for (const auto& [path, value] : c.values) {
+                EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+// A trait a base takes on and a derived model takes on again stands at the
+// derived model's level: the holder's members come in the order of the
+// levels that give them, and a holder reached through a circle keeps them.
+TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* model;
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+        const char* json;  // the loaded model's JSON, uuids left out
+    };
+    const char* const app_config =
+        "config is BundleConfig:\n    name: \"App\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n";
+    const char* const lib_config =
+        "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n";
+    const Case cases[] = {
+        {"AdjacentLevels",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nL0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    with T0\nMain:\n    h "
+           "is L1\n    g is L0\n    r is Real: h.tv0 + g.tv0\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"g":{"__name":"Main.g","__type_list":["Kelvo::Core::Object"],"tv0":0,"v0":0},"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"v0":0,"tv0":0},"r":0})"},
+        {"CircleOfContainment",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nL1:\n    with T0\n    c is L2\nL2 is L1:\n    with T0\nMain:\n    h1 is "
+           "L1\n"}},
+         "Main",
+         {{30004, 9, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"tv0":0,"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tv0":0}}})"},
+        {"ThreeLevelsAndACircleOfContainment",
+         {{"Car/car.kelvo",
+           "trait T2:\n    tv2 is Real: 2\nL0:\n    with T2\nL1 is L0:\n    with T2\n    c is L3\nL2 is L1:\n    v2 is "
+           "Real: 2\nL3 is L2:\n    with T2\nMain:\n    h is L1\n"}},
+         "Main",
+         {{30004, 13, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"tv2":2,"c":{"__name":"Main.h.c","__type_list":["Kelvo::Core::Object"],"v2":2,"tv2":2}}})"},
+        {"ChainOfTraitsFromAnotherFile",
+         {{"Car/trait.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tw is Real: tv0 + 1\ntrait T1 is T0:\n    t1 is Real: 1\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T1\n    v0 is Real: 0\n    tw: 7\nL1 is L0:\n    v1 is Real: 1\nL2 is L1:\n    with T1\n    "
+           "v2 is Real: 2\nMain:\n    h2 is L2\n    h1 is L1\n    h0 is L0\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0},"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0,"v1":1},"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"tv0":0,"t1":1,"tw":7,"v0":0,"v1":1,"v2":2}})"},
+        {"CircleOfBases",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\nCa is Cb:\n    with T0\n    ca is Real: 1\nCb is Ca:\n    with T0\n    cb "
+           "is Real: 2\nMain:\n    h is Cb\n"}},
+         "Main",
+         {{30004, 10, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"ca":1,"tv0":0,"cb":2}})"},
+        {"ValueWrittenByTheBase",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T0\n    v0 is Real: 1\n    tv0: 5\nL1 is L0:\n    with T0\n    v1 is Real: 2\nMain:\n    h "
+           "is L1\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"tv0":5,"v0":1,"v1":2}})"},
+        {"TraitAndBaseFromADependency",
+         {{"App/config.kelvo", app_config},
+          {"Lib/config.kelvo", lib_config},
+          {"Lib/lib.kelvo", "trait T0:\n    tv0 is Real: 0\nL0:\n    with T0\n    v0 is Real: 0\n"},
+          {"App/app.kelvo",
+           "L1 is Lib.L0:\n    with Lib.T0\n    v1 is Real: 1\nMain:\n    h is L1\n    g is Lib.L0\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"g":{"__name":"Main.g","__type_list":["Kelvo::Core::Object"],"tv0":0,"v0":0},"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"v0":0,"tv0":0,"v1":1}})"},
+    };
+    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("Car/config.kelvo", car_config);
+        std::string loaded = "Car/car.kelvo";
+        for (const auto& [file, text] : c.files) {
+            dir.write(file, text);
+            if (std::string(file) == "App/app.kelvo") loaded = file;
+        }
+        KelvoContext context({dir.root.string()});
+        auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
+        std::vector<ErrorAt> expected;
+        for (const auto& [code, line, column, file] : c.errors) {
+            expected.push_back({code, line, column, (dir.root / file).string()});
+        }
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+    }
+}

@@ -15,6 +15,7 @@
 #include "SegmentText.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1407,6 +1408,12 @@ BelowMemo::Scope::~Scope() {
 }
 }  // namespace
 
+namespace {
+// A model whose traits' chains hold at most this many models has the lines
+// its traits write for a path read in place, with no memo entry.
+constexpr std::size_t trait_models_read_in_place = 8;
+}  // namespace
+
 std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& ModelDeclaration::writersHere(
     LookupMemo& memo, ModelDeclaration const& model) {
     auto [at, fresh] = memo.trait_writers.try_emplace(&model);
@@ -1434,10 +1441,51 @@ std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& Mo
     return at->second;
 }
 
+bool ModelDeclaration::traitChainsWithin(std::size_t bound) const {
+    std::size_t models = 0;
+    for (auto const& trait : traits) {
+        if (!trait || trait->isTakenByABase()) {
+            continue;
+        }
+        Visited trait_chain;
+        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+             in_trait = in_trait->extends.get()) {
+            if (++models > bound) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::size_t ModelDeclaration::traitWritersInPlace(std::string const& key, TraitWriter* writers) const {
+    std::size_t count = 0;
+    for (auto const& trait : traits) {
+        if (!trait || trait->isTakenByABase()) {
+            continue;
+        }
+        Visited trait_chain;
+        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
+             in_trait = in_trait->extends.get()) {
+            if (in_trait->new_symbols.find(key)) {
+                if (writers) {
+                    writers[count] = {trait.get(), in_trait};
+                }
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
     LookupMemo* memo = active_lookup_memo;
     if (!memo) {
         return true;
+    }
+    if (traitChainsWithin(trait_models_read_in_place)) {
+        return traitWritersInPlace(key, nullptr) + (new_symbols.find(key) ? 1 : 0) > 1;
     }
     auto const& counts = writersHere(*memo, *this);
     auto writers = counts.find(key);
@@ -1463,16 +1511,34 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
             found = std::move(line);
         }
     };
-    if (LookupMemo* memo = active_lookup_memo) {
+    const std::size_t needed = found ? std::size_t{2} : std::size_t{1};
+    if (LookupMemo* memo = active_lookup_memo; memo && !traitChainsWithin(trait_models_read_in_place)) {
         auto const& counts = writersHere(*memo, *this);
         auto writers = counts.find(key);
-        if (writers == counts.end() || writers->second.count < (found ? std::size_t{2} : std::size_t{1})) {
+        if (writers == counts.end() || writers->second.count < needed) {
             return found;
         }
         for (auto const& [trait, in_trait] : writers->second.traits) {
             if (trait != found_by) {
                 if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
                     take(*trait, std::move(line));
+                }
+            }
+        }
+        return found;
+    }
+    if (active_lookup_memo) {
+        // Few trait models: the memo's count, read in place. Each trait
+        // writes the path through the first model of its chain recording it.
+        std::array<TraitWriter, trait_models_read_in_place> writers{};
+        const std::size_t writer_count = traitWritersInPlace(key, writers.data());
+        if (writer_count + (new_symbols.find(key) ? 1 : 0) < needed) {
+            return found;
+        }
+        for (std::size_t i = 0; i < writer_count; ++i) {
+            if (writers[i].first != found_by) {
+                if (VarAssignPtr line = writers[i].second->ownNewSymbolDeclaration(key)) {
+                    take(*writers[i].first, std::move(line));
                 }
             }
         }

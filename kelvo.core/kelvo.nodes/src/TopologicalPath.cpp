@@ -226,6 +226,10 @@ struct TopologicalPath::Steps {
     explicit Steps(std::vector<Element>&& list);
     Steps(Steps const&) = delete;
     Steps& operator=(Steps const&) = delete;
+
+    // The member bits of a short list, or the kinds list of a long one.
+    static void indexList(std::vector<Element> const& list, std::uint32_t& bits,
+                          std::unique_ptr<std::array<std::uint32_t, 3>[]>& kinds);
 };
 
 struct TopologicalPath::Chunk {
@@ -234,8 +238,11 @@ struct TopologicalPath::Chunk {
     ChunkPtr parent;
     std::size_t parent_length = 0;
     // The elements: the chunk's own, made with it in one allocation (as most
-    // are), or a run held with other chunks.
-    Steps own;
+    // are), with the kinds list of a long one, or a run held with other
+    // chunks. A load makes chunks by the hundred thousand: the chunk keeps
+    // only what its own elements need.
+    std::vector<Element> own;
+    std::unique_ptr<std::array<std::uint32_t, 3>[]> own_kinds;
     StepsPtr held;
     std::span<Element const> elements;
     std::array<std::uint32_t, 3> const* last_kinds;
@@ -261,8 +268,10 @@ struct TopologicalPath::Chunk {
     // `parent_length` elements of the chain).
     std::uint32_t members_before = 0;
 
-    explicit Chunk(std::vector<Element>&& list)
-        : own(std::move(list)), elements(own.view), last_kinds(own.kinds), member_bits(own.member_bits) {}
+    explicit Chunk(std::vector<Element>&& list) : own(std::move(list)), elements(own), member_bits(0) {
+        Steps::indexList(own, member_bits, own_kinds);
+        last_kinds = own_kinds.get();
+    }
     explicit Chunk(StepsPtr run)
         : held(std::move(run)), elements(held->view), last_kinds(held->kinds), member_bits(held->member_bits) {}
     Chunk(Chunk const&) = delete;
@@ -355,23 +364,28 @@ TopologicalPath::Chunk const* TopologicalPath::chunkHolding(Chunk const* chunk, 
 }
 
 TopologicalPath::Steps::Steps(std::vector<Element>&& list) : elements(std::move(list)), view(elements) {
-    if (elements.size() <= short_chunk) {
-        for (std::size_t k = 0; k < elements.size(); ++k) {
-            member_bits |= elements[k].isMember() ? std::uint32_t(1) << k : 0;
+    indexList(elements, member_bits, last_kinds);
+    kinds = last_kinds.get();
+}
+
+void TopologicalPath::Steps::indexList(std::vector<Element> const& list, std::uint32_t& bits,
+                                       std::unique_ptr<std::array<std::uint32_t, 3>[]>& kinds) {
+    if (list.size() <= short_chunk) {
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            bits |= list[k].isMember() ? std::uint32_t(1) << k : 0;
         }
         return;
     }
     std::uint32_t member = ~std::uint32_t(0);
     std::uint32_t type_step = ~std::uint32_t(0);
     std::uint32_t members = 0;
-    last_kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(elements.size());
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-        const bool is_member = elements[k].isMember();
+    kinds = std::make_unique<std::array<std::uint32_t, 3>[]>(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const bool is_member = list[k].isMember();
         (is_member ? member : type_step) = static_cast<std::uint32_t>(k);
         members += is_member ? 1 : 0;
-        last_kinds[k] = {member, type_step, members};
+        kinds[k] = {member, type_step, members};
     }
-    kinds = last_kinds.get();
 }
 
 void TopologicalPath::indexKinds(Chunk& chunk) {

@@ -59,6 +59,10 @@ std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector>& rewrittenCon
     static std::unordered_map<const Kelvo::Core::Object*, RewrittenConnector> table;
     return table;
 }
+// The table's size at which connectors that died are next forgotten: twice
+// what the last sweep left, so that a run recording many connectors sweeps
+// a number of times that grows with the log of their count, not once each.
+std::size_t rewritten_sweep_at = 64;
 
 bool alreadyRewritten(const ConnectorPtr& connector) {
     std::lock_guard<std::mutex> lock(rewritten_mutex);
@@ -79,8 +83,9 @@ void recordRewritten(const ConnectorPtr& connector) {
     std::lock_guard<std::mutex> lock(rewritten_mutex);
     auto& table = rewrittenConnectors();
     // Forget connectors that died since, so that the table stays small.
-    for (auto it = table.begin(); it != table.end();) {
-        it = it->second.connector.expired() ? table.erase(it) : std::next(it);
+    if (table.size() >= rewritten_sweep_at) {
+        std::erase_if(table, [](const auto& entry) { return entry.second.connector.expired(); });
+        rewritten_sweep_at = std::max<std::size_t>(64, 2 * table.size());
     }
     table[connector.get()] = {std::static_pointer_cast<const Kelvo::Core::Object>(connector),
                               std::static_pointer_cast<const Kelvo::Core::Object>(connector->position())};

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,14 @@ private:
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
     VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
+    // `found`, the declaration of enclosing_full[first .. last] on the path
+    // of `node`, a copy of a trait's narrowing: where another trait of the
+    // model narrows it, the declaration the model takes over instead.
+    VarAssignPtr besideSiblingTraits(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                                     std::size_t last, VarAssignPtr found);
+    // Whether `line` was written in the trait current_impl takes on or in a
+    // trait of that trait's chain.
+    bool writtenInCurrentTrait(VarAssignment const& line);
     // ModelDeclaration::mostDotsInReach of `model`, kept.
     std::size_t reachOf(ModelDeclaration& model);
     void reportNotFound(VarAssignment& node, LhsPlacement const& at, std::size_t i);
@@ -91,6 +101,15 @@ private:
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
+    // Whether the narrowing, a trait's line copied into `taker`, agrees with
+    // the narrowings of the same path by the other traits `taker` takes on;
+    // where it is the later of two that disagree, it is reported at `line`
+    // and `column`.
+    // Whether `line` is a narrowing of `path` by a trait off the chain of
+    // the implementation whose copies are bound.
+    bool clashesBeside(VarAssignment& line, std::string const& path);
+    bool agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path, line_t line,
+                               col_t column);
     // A `becomes` line on a path whose members the base models narrow (and
     // assign nothing else below): true when the line's type agrees with each
     // of those narrowings, its own member of that name being of the narrowed
@@ -113,8 +132,11 @@ private:
     // left out of evaluation. `full` as for bindLhs.
     void checkAnnotationsHaveObject(VarAssignment& node, std::pair<std::size_t, std::size_t> full);
     // The declaration of full[j + 1 .. k] in the types along the enclosing
-    // lines, the full path starting at `base` of enclosing_full.
-    VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k);
+    // lines, the full path starting at `base` of enclosing_full. With `node`,
+    // the line being bound in `model`, the enclosing lines' members are read
+    // as besideSiblingTraits gives them.
+    VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node = nullptr,
+                                       ModelDeclPtr const& model = nullptr);
     // Whether the line's segment `i` names a member declared with a type
     // that was not found, on the roads findLhsSegment searches.
     bool namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
@@ -145,8 +167,30 @@ private:
     Analysis::AnalysisContext const* unknown_types = nullptr;
     // The implementation of a trait whose copied lines are being bound.
     TraitImplPtr current_impl;
+    // Which of the traits' lines are bound: those narrowing a member (in
+    // their blocks too) first, then the others.
+    enum class TraitLines { All, Narrowing, Other };
+    TraitLines trait_lines = TraitLines::All;
+    // The chain of traits of the implementation named, for writtenInCurrentTrait.
+    TraitImpl const* chain_of_impl = nullptr;
+    std::unordered_set<ModelDeclaration const*> current_chain;
     // The trait lines reported, by trait and the position of their first segment.
     std::set<std::tuple<ModelDeclaration const*, line_t, col_t>> reported_trait_lines;
+    // The number of base traits below each trait met, none for a trait whose
+    // bases run in a circle.
+    std::unordered_map<ModelDeclaration const*, std::optional<std::size_t>> trait_depths;
+    // By model taking traits on and path: the traits' narrowings of the path
+    // that clash with an earlier one, by trait and the position of their
+    // first segment, with the type they clash with.
+    std::map<std::pair<ModelDeclaration const*, std::string>,
+             std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, TypePtr>>
+        trait_clashes;
+    // The traits of the chain of each implementation met.
+    std::unordered_map<TraitImpl const*, std::unordered_set<ModelDeclaration const*>> impl_chains;
+    std::optional<std::size_t> traitDepth(ModelDeclaration& trait);
+    // Whether `line` is written in a trait based on the trait that wrote
+    // `node`, both of the chain of the implementation whose copies are bound.
+    bool inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl);
 };
 
 }  // namespace Kelvo

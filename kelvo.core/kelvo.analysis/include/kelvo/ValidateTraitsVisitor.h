@@ -12,7 +12,8 @@ namespace Kelvo {
 
 namespace detail {
 class ChainRecords;
-}
+class TraitStandings;
+}  // namespace detail
 
 // Checks the trait rules: a trait extends only a trait and implements none, a
 // model implements only traits, and no two implementations on a model and its
@@ -61,6 +62,8 @@ private:
     std::unique_ptr<Terminals> terminals;
     // The traits taken along chains of base models, indexed when first asked.
     std::unique_ptr<detail::ChainRecords> chain_records;
+    // What each trait taken again above a base's taking stands for.
+    std::unique_ptr<detail::TraitStandings> standings;
     // Per model, aligned with its implementations: how many others each shares a base with.
     std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> sharing;
 };

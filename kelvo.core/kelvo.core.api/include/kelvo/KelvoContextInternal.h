@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,9 +55,13 @@ public:
     // among them, except where the load continues the parse that gave the
     // document, called last on this context: that parse reported the errors
     // of the texts it reached already. Returns the document loaded: that of
-    // this context when `document` was parsed in another one from a file this
-    // context holds with the same text (another text is refused).
-    Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document);
+    // this context when `document` was parsed in another one from a file or
+    // of a string this context holds with the same text (another text of a
+    // file is refused, the refusal naming `caller`).
+    Kelvo::DocPtr addDocument(const Kelvo::DocPtr& document, std::string_view caller = "loadModelFromDocument");
+    // Whether `document` was parsed by another context and not entered in
+    // this one: a load of it here loads it as its text.
+    bool parsedElsewhere(const Kelvo::DocPtr& document);
     // Reports the unsatisfied dependencies of the bundle of `document` when
     // it is the document of a bundle's file in this context, unless the call
     // follows the parse called last on this context that gave the document,
@@ -97,6 +102,8 @@ private:
     // with its dependencies resolved; those not satisfied are reported when
     // `report` is true.
     std::optional<Kelvo::Bundle::BundleConfig> ownBundle(const Kelvo::DocumentContext& entry, bool report);
+    // The context of the string of this text parsed here, if any.
+    std::shared_ptr<Kelvo::DocumentContext> heldString(const std::string& text);
     // Reports FileNotFound for the path that cannot be read, and why; empty.
     Kelvo::DocPtr reportUnreadable(const std::filesystem::path& path, const std::string& reason);
     // Appends a document context, whatever is listed.

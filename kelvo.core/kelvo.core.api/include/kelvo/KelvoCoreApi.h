@@ -42,6 +42,9 @@ std::shared_ptr<Kelvo::Core::Object> loadModelFromString(const std::string& kelv
 std::shared_ptr<Kelvo::Core::Object> loadModelFromDocument(const Kelvo::DocPtr& document,
                                                            std::optional<std::string> modelname,
                                                            KelvoContext& kelvo_context);
+// `document` must not be empty (throws std::runtime_error otherwise). A
+// document parsed in another context is loaded as loadModelFromDocument loads
+// it (a file whose text here differs is refused the same way).
 std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_context, const Kelvo::DocPtr& document,
                                                         std::optional<std::string> modelname);
 

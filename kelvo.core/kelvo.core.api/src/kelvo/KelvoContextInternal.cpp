@@ -30,6 +30,16 @@
 
 namespace fs = std::filesystem;
 
+// The loader's record of the context that parsed a document (see
+// ParseOrigins below).
+struct Kelvo::Document::ParseOrigin {
+    // The parsing context's record, while that context lives.
+    std::weak_ptr<Kelvo::DocumentContext> entry;
+    // What the record kept once that context ended; it holds no document.
+    std::shared_ptr<Kelvo::DocumentContext> detached;
+    std::uint64_t context = 0;
+};
+
 namespace Kelvo::Core::Api {
 
 namespace {
@@ -187,12 +197,13 @@ std::vector<std::string> resolvedSearchPaths(std::vector<std::string> paths) {
 
 namespace {
 
-// The document context each document was parsed in, by document, across
-// every context of the process: a document parsed in one context and loaded
-// into another stands there for the text it was parsed from, with that text's
-// file, bundle and parse errors. Entries whose document is gone are swept
-// once the records have doubled since the last sweep, so they cost what the
-// parses made.
+// The document context each document was parsed in, kept on the document
+// itself: a document parsed in one context and loaded into another stands
+// there for the text it was parsed from, with that text's file, bundle and
+// parse errors. The record lives and dies with its document, so a process
+// that makes and ends contexts one after another keeps nothing of documents
+// long gone (a table of all documents would hold each parse's storage until
+// swept).
 class ParseOrigins {
 public:
     static ParseOrigins& instance() {
@@ -203,11 +214,8 @@ public:
     void add(const Kelvo::DocPtr& document, const std::shared_ptr<Kelvo::DocumentContext>& entry,
              std::uint64_t context) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (records.size() >= sweep_at) {
-            std::erase_if(records, [](const auto& record) { return record.second.document.expired(); });
-            sweep_at = std::max<std::size_t>(minimum_sweep, 2 * records.size());
-        }
-        records.insert_or_assign(document.get(), Record{document, entry, nullptr, context});
+        document->parseOrigin() = std::make_shared<Kelvo::Document::ParseOrigin>(
+            Kelvo::Document::ParseOrigin{entry, nullptr, context});
     }
 
     // The context `context` ends: each of its documents that lives on
@@ -220,16 +228,15 @@ public:
             if (!entry || !entry->document || entry->document.use_count() < 2) {
                 continue;
             }
-            auto found = records.find(entry->document.get());
-            if (found == records.end() || found->second.context != context ||
-                found->second.document.lock() != entry->document || found->second.entry.lock() != entry) {
+            auto& origin = entry->document->parseOrigin();
+            if (!origin || origin->context != context || origin->detached || origin->entry.lock() != entry) {
                 continue;
             }
             // The text is moved unless the host holds the context too.
             std::string text = entry.use_count() > 1 ? entry->source : std::move(entry->source);
             auto kept = std::make_shared<Kelvo::DocumentContext>(std::move(text), entry->path, entry->bundle);
             kept->parse_errors = entry->parse_errors;
-            found->second.detached = std::move(kept);
+            origin->detached = std::move(kept);
         }
     }
 
@@ -238,30 +245,22 @@ public:
     // context ended. The latter holds no document.
     std::shared_ptr<Kelvo::DocumentContext> foreignOrigin(const Kelvo::DocPtr& document, std::uint64_t context) {
         std::lock_guard<std::mutex> lock(mutex);
-        auto found = records.find(document.get());
-        if (found == records.end() || found->second.context == context || found->second.document.lock() != document) {
+        auto const& origin = document->parseOrigin();
+        if (!origin || origin->context == context) {
             return nullptr;
         }
         // Once kept, the record stands: the ending context may have moved
         // the text out of its own.
-        if (found->second.detached) {
-            return found->second.detached;
+        if (origin->detached) {
+            return origin->detached;
         }
-        std::shared_ptr<Kelvo::DocumentContext> entry = found->second.entry.lock();
+        std::shared_ptr<Kelvo::DocumentContext> entry = origin->entry.lock();
         return entry && entry->document == document ? entry : nullptr;
     }
 
 private:
-    struct Record {
-        std::weak_ptr<Kelvo::Document> document;
-        std::weak_ptr<Kelvo::DocumentContext> entry;
-        std::shared_ptr<Kelvo::DocumentContext> detached;
-        std::uint64_t context = 0;
-    };
-    static constexpr std::size_t minimum_sweep = 64;
+    // Contexts of several threads may load one document.
     std::mutex mutex;
-    std::unordered_map<const Kelvo::Document*, Record> records;
-    std::size_t sweep_at = minimum_sweep;
 };
 
 std::uint64_t newContextIdentity() {
@@ -561,7 +560,6 @@ bool fieldsMayCycle(std::vector<ObjectPtr> const& objects) {
 }  // namespace
 
 KelvoContextInternal::~KelvoContextInternal() {
-    ParseOrigins::instance().detach(documents, identity);
     // A member object is held by its holder's field and holds its holder as
     // owner: the two keep each other alive. Cut the owner links of every
     // object this context evaluated so that the graphs are freed once the
@@ -591,6 +589,12 @@ KelvoContextInternal::~KelvoContextInternal() {
     // destruction (with this context when it is the last holder, or later
     // where the host still holds it) unbinds them, released or not, so that
     // links between nodes no longer keep them alive.
+    analysis_context.reset();
+    last_parse.document.reset();
+    // Only now does a document's count say whether anything outside this
+    // context holds it: the objects and the analysis held every one. Those
+    // that live on keep a copy of their text for later loads elsewhere.
+    ParseOrigins::instance().detach(documents, identity);
 }
 
 void KelvoContextInternal::releaseAnalysis() {
@@ -819,19 +823,10 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     // document, loaded again as a file is, not a second copy redefining all
     // the first declares. Every other string gets a context of its own.
     Kelvo::Bundle::BundleConfig bundle = makeDefaultBundle(false);
-    std::shared_ptr<Kelvo::DocumentContext> entry;
-    const std::size_t text_hash = std::hash<std::string>{}(text);
-    for (auto [at, end] = string_contexts.equal_range(text_hash); at != end && !entry; ++at) {
-        const std::shared_ptr<Kelvo::DocumentContext> known = at->second < documents.size() ? documents[at->second]
-                                                                                            : nullptr;
-        if (known && known->document && known->path == no_file_path && known->bundle.name == bundle.name &&
-            known->bundle.config_file_path.empty() && known->source == text) {
-            entry = known;
-        }
-    }
+    std::shared_ptr<Kelvo::DocumentContext> entry = heldString(text);
     if (!entry) {
         entry = std::make_shared<Kelvo::DocumentContext>(text, fs::path(no_file_path), bundle);
-        string_contexts.emplace(text_hash, documents.size());
+        string_contexts.emplace(std::hash<std::string>{}(text), documents.size());
         appendDocumentContext(entry);
     }
 
@@ -845,7 +840,27 @@ Kelvo::DocPtr KelvoContextInternal::parseString(const std::string& text) {
     return entry->document;
 }
 
-Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
+std::shared_ptr<Kelvo::DocumentContext> KelvoContextInternal::heldString(const std::string& text) {
+    for (auto [at, end] = string_contexts.equal_range(std::hash<std::string>{}(text)); at != end; ++at) {
+        const std::shared_ptr<Kelvo::DocumentContext> known = at->second < documents.size() ? documents[at->second]
+                                                                                            : nullptr;
+        if (known && known->document && known->path == no_file_path && known->bundle.name == default_bundle_name &&
+            known->bundle.config_file_path.empty() && known->source == text) {
+            return known;
+        }
+    }
+    return nullptr;
+}
+
+bool KelvoContextInternal::parsedElsewhere(const Kelvo::DocPtr& document) {
+    if (!document || std::any_of(documents.begin(), documents.end(),
+                                 [&](const auto& entry) { return entry && entry->document == document; })) {
+        return false;
+    }
+    return ParseOrigins::instance().foreignOrigin(document, identity) != nullptr;
+}
+
+Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document, std::string_view caller) {
     if (!document) {
         throw std::runtime_error("addDocument: the document must not be empty");
     }
@@ -862,24 +877,29 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     std::shared_ptr<Kelvo::DocumentContext> foreign = entered
                                                           ? nullptr
                                                           : ParseOrigins::instance().foreignOrigin(document, identity);
-    if (foreign && !foreign->bundle.config_file_path.empty()) {
+    // This context's own document of the same string or file stands for it:
+    // one text, one set of declarations. Of a file whose text here differs,
+    // neither document can stand for the other.
+    std::shared_ptr<Kelvo::DocumentContext> own_entry;
+    if (foreign && foreign->bundle.config_file_path.empty() && foreign->path == no_file_path) {
+        own_entry = heldString(foreign->source);
+    } else if (foreign) {
         std::string key = contextKey(foreign->bundle, foreign->path);
         if (isListed(key)) {
-            // This context holds its own document of that file: of the same
-            // text, that document is the one loaded (one file, one set of
-            // declarations); of another text, neither can stand for the other.
             const std::size_t at = context_keys.at(key);
-            const std::shared_ptr<Kelvo::DocumentContext> own_entry = at < documents.size() ? documents[at] : nullptr;
+            own_entry = at < documents.size() ? documents[at] : nullptr;
             if (!own_entry || !own_entry->document || own_entry->source != foreign->source) {
-                throw std::runtime_error(fmt::format(
-                    "loadModelFromDocument: the document of {} was parsed by another context, and this context "
-                    "holds its own document of that file, whose text differs",
-                    foreign->path.string()));
+                throw std::runtime_error(
+                    fmt::format("{}: the document of {} was parsed by another context, and this context holds its "
+                                "own document of that file, whose text differs",
+                                caller, foreign->path.string()));
             }
-            known = documents.begin() + static_cast<std::ptrdiff_t>(at);
-            entered = true;
-            foreign = nullptr;
         }
+    }
+    if (own_entry) {
+        known = std::find(documents.begin(), documents.end(), own_entry);
+        entered = known != documents.end();
+        foreign = entered ? nullptr : foreign;
     }
     // A load that continues the parse called last on this context, of this
     // document, leaves the errors that parse reported as they are.
@@ -900,8 +920,10 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
             own = ownBundle(**known, !continues);
         }
     } else if (foreign && foreign->bundle.config_file_path.empty()) {
-        leading = std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),
-                                                           makeDefaultBundle(false), document);
+        // Entered as the string or loose file it is: a later load of the same
+        // text or file here is this document again.
+        leading = std::make_shared<Kelvo::DocumentContext>(foreign->source, foreign->path, makeDefaultBundle(false),
+                                                           document);
         leading->parse_errors = foreign->parse_errors;
         // Its imports are loaded here, as a load of its text loads them.
         imports_pending.push_back(leading);
@@ -921,6 +943,9 @@ Kelvo::DocPtr KelvoContextInternal::addDocument(const Kelvo::DocPtr& document) {
     Kelvo::Bundle::BundleConfig bundle = own ? std::move(*own) : makeDefaultBundle(true);
     parseBundles(bundle, leading, continued.reported);
     if (!entered && leading) {
+        if (leading->path == no_file_path) {
+            string_contexts.emplace(std::hash<std::string>{}(leading->source), documents.size());
+        }
         appendDocumentContext(leading);
     } else if (!entered && !foreign) {
         appendDocumentContext(std::make_shared<Kelvo::DocumentContext>(no_file_path, fs::path(document_path),

@@ -137,8 +137,13 @@ std::shared_ptr<Kelvo::Core::Object> analyzeAndEvaluate(KelvoContext& kelvo_cont
     if (!document) {
         throw std::runtime_error("analyzeAndEvaluate: the document must not be None");
     }
-    // A document of a bundle's file needs that bundle's dependencies, as its
-    // loads do.
+    // A document parsed in another context is loaded as its text, as
+    // loadModelFromDocument loads it. A document of a bundle's file of this
+    // context needs that bundle's dependencies, as its loads do.
+    if (kelvo_context.getInternal().parsedElsewhere(document)) {
+        const Kelvo::DocPtr loaded = kelvo_context.getInternal().addDocument(document, "analyzeAndEvaluate");
+        return evaluateDocument(kelvo_context, loaded, std::move(modelname));
+    }
     kelvo_context.getInternal().reportBundleDependencies(document);
     return evaluateDocument(kelvo_context, document, std::move(modelname));
 }

@@ -237,6 +237,11 @@ private:
     // again. Dropped when the registry changes size.
     std::unordered_map<Kelvo::ModelDeclPtr, std::optional<FactoryMethod>> factory_cache;
     std::size_t factory_cache_registry_size = 0;
+    // How many members the instances of `model` hold: the members declared
+    // along its chain of bases and the chains of its traits, by name; kept
+    // by model.
+    std::size_t fieldsOf(Kelvo::ModelDeclaration* model);
+    std::unordered_map<Kelvo::ModelDeclaration const*, std::size_t> field_counts;
 };
 
 }  // namespace Kelvo::Core

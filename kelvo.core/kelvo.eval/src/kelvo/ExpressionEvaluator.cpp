@@ -17,8 +17,10 @@
 #include <kelvo/OperatorOverload.h>
 #include <kelvo/Parameter.h>
 #include <kelvo/PrimitiveType.h>
+#include <kelvo/TraitImpl.h>
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
 #include <spdlog/spdlog.h>
 
@@ -219,6 +221,57 @@ std::optional<FactoryMethod> ExpressionEvaluator::findFactory(const Kelvo::Model
     return found;
 }
 
+namespace {
+
+// The members a model declares by a single name, itself and through the
+// chains of the traits it takes on.
+std::size_t ownFieldsOf(Kelvo::ModelDeclaration& model) {
+    auto declared = [](Kelvo::ModelDeclaration const& from) {
+        std::size_t count = 0;
+        for (auto const& [path, symbol] : from.ownNewSymbols()) {
+            if (symbol && symbol->isVarAssignment() && std::string_view(path).find('.') == std::string_view::npos) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    std::size_t count = declared(model);
+    for (auto const& impl : model.getTraits()) {
+        Kelvo::VisitedSet<Kelvo::ModelDeclaration> seen;
+        for (Kelvo::ModelDeclaration* trait = impl && !impl->isTakenByABase() ? impl->getTraitModel().get() : nullptr;
+             trait && seen.insert(trait); trait = trait->getExtends().get()) {
+            count += declared(*trait);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::size_t ExpressionEvaluator::fieldsOf(Kelvo::ModelDeclaration* model) {
+    // The chain up to a model counted before, its end, or a model met again
+    // (a circle, reported on its own, counted once round); then each model
+    // walked keeps its count, so that the instances of every level of a long
+    // chain do not count the chain again.
+    std::size_t count = 0;
+    Kelvo::VisitedSet<Kelvo::ModelDeclaration> met;
+    Kelvo::ModelDeclaration* end = model;
+    for (; end && met.insert(end); end = end->getExtends().get()) {
+        if (auto found = field_counts.find(end); found != field_counts.end()) {
+            count += found->second;
+            break;
+        }
+        count += ownFieldsOf(*end);
+    }
+    std::size_t below = count;
+    Kelvo::VisitedSet<Kelvo::ModelDeclaration> kept;
+    for (Kelvo::ModelDeclaration* at = model; at && at != end && kept.insert(at); at = at->getExtends().get()) {
+        field_counts.emplace(at, below);
+        below -= ownFieldsOf(*at);
+    }
+    return count;
+}
+
 ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, ObjectPtr owner) {
     const bool is_const = model && model->isConst();
     if (is_const) {
@@ -235,6 +288,9 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
     }
     if (!instance) {
         instance = std::make_shared<Object>();
+    }
+    if (model) {
+        instance->reserveDynamic(fieldsOf(model.get()));
     }
     // The objects of a kept value are made once per variable; its copies count.
     if (!building_kept) {

@@ -105,6 +105,11 @@ public:
         std::size_t used = 0;
     };
     PathStart resolvePathStart(std::vector<std::string> const& names) const;
+
+    // The loader's record of the context that parsed the document: it lives
+    // and dies with the document. Its content is the loader's own.
+    struct ParseOrigin;
+    std::shared_ptr<ParseOrigin>& parseOrigin() { return parse_origin; }
 #endif
 
 private:
@@ -130,6 +135,7 @@ private:
     std::shared_ptr<const NsLayer> ns_layer;
     std::size_t ns_most_dots = 0;
     bool analysed = false;
+    std::shared_ptr<ParseOrigin> parse_origin;
     static NodePtr nsLookupIn(NsCache const& cache, NsLayer const* layer, std::string const& key);
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvo {
@@ -50,7 +51,23 @@ public:
     // the trait's lines then stand once, where the chain first takes it, and
     // this implementation adds none.
     bool isTakenByABase() const { return taken_by_a_base; }
-    void setTakenByABase(bool taken) { taken_by_a_base = taken; }
+    void setTakenByABase(bool taken) {
+        taken_by_a_base = taken;
+        stands_for.reset();
+        written_between.reset();
+    }
+    // Taken by a base, the implementation still stands at this model's level
+    // of the walk, for the lines of the base's implementation (the one that
+    // stands for itself) that no body met between the two writes: `names`
+    // holds the first names of the lines, and "@" before the names of the
+    // annotations, those bodies write; their lines stand where the base
+    // takes the trait, under those bodies.
+    void standFor(TraitImplPtr const& base_impl, std::shared_ptr<std::unordered_set<std::string> const> names) {
+        stands_for = base_impl;
+        written_between = std::move(names);
+    }
+    TraitImplPtr standsFor() const { return stands_for.lock(); }
+    std::shared_ptr<std::unordered_set<std::string> const> const& writtenBetween() const { return written_between; }
 
 private:
     friend class ParserImpl;  // hands its paths over in the compact form
@@ -65,6 +82,8 @@ private:
     std::weak_ptr<ModelDeclaration> owning_model;
     std::unordered_map<VarAssignment const*, VarAssignPtr> refused_lines;
     bool taken_by_a_base = false;
+    std::weak_ptr<TraitImpl> stands_for;
+    std::shared_ptr<std::unordered_set<std::string> const> written_between;
 };
 
 }  // namespace Kelvo

@@ -42,6 +42,11 @@ public:
 
     // Replaces the value of a name already present in place; appends a new name.
     void insert_or_assign(const std::string& key, Any value);
+    // Room for `count` entries in all, made at once: an object whose fields
+    // are known ahead takes exactly the room they fill.
+    void reserve(std::size_t count) {
+        if (count > entries.capacity()) entries.reserve(count);
+    }
     // The value of `key`, or null when there is none.
     const Any* find(const std::string& key) const;
     std::size_t size() const { return entries.size(); }
@@ -90,6 +95,9 @@ public:
     // The name as its shared chain: a name made from it shares its links.
     const ObjectName& getNameChain() const { return name; }
     void setNameChain(ObjectName new_name) { name = std::move(new_name); }
+    // Room for `count` dynamic fields in all, for an object whose fields are
+    // known ahead of their setting.
+    void reserveDynamic(std::size_t count) { __dynamicFields.reserve(count); }
 #endif
     std::string getUuid() const { return uuid; }
     const std::vector<std::string>& getTypeList() const { return typeList; }

@@ -107,22 +107,19 @@ void LookupAfterRefactoring::refuseClashes(const std::vector<std::pair<const Nod
     }
 }
 
-namespace {
-
-std::string partKey(std::size_t part, const std::string& segment) { return std::to_string(part) + '\n' + segment; }
-
-}  // namespace
-
 std::size_t LookupAfterRefactoring::numberNamespace(const std::vector<std::string>& ns) {
     std::size_t part = 0;
     for (const std::string& segment : ns) {
-        part = namespace_parts.try_emplace(partKey(part, segment), namespace_parts.size() + 1).first->second;
+        const auto found = namespace_parts.find(StepView{part, segment});
+        part = found != namespace_parts.end()
+                   ? found->second
+                   : namespace_parts.emplace(Step{part, segment}, namespace_parts.size() + 1).first->second;
     }
     return part;
 }
 
 std::optional<std::size_t> LookupAfterRefactoring::partAfter(std::size_t part, const std::string& segment) const {
-    const auto found = namespace_parts.find(partKey(part, segment));
+    const auto found = namespace_parts.find(StepView{part, segment});
     if (found == namespace_parts.end()) return std::nullopt;
     return found->second;
 }
@@ -192,7 +189,8 @@ LookupAfterRefactoring::choice(const std::vector<std::string>& from_ns, const st
 }
 
 bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<std::string>& from_ns,
-                                     const std::vector<std::string>& form, const NodePtr& member) const {
+                                     const std::vector<std::string>& form, const NodePtr& member,
+                                     bool named_now) const {
     if (form.empty()) return false;
     bool reached = false;
     if (isGiven(member)) {
@@ -203,7 +201,7 @@ bool LookupAfterRefactoring::reaches(const DocPtr& document, const std::vector<s
         const Placed place = placeOf(member);
         reached = picks(from_ns, form, nullptr) && form.back() == place.name && offeredUnder(place.ns, from_ns, form);
     }
-    if (!reached || !document) return reached;
+    if (!reached || !document || named_now) return reached;
     const NodePtr now = document->nsLookup(joined(form));
     return !now || now == member || isGiven(now);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -48,8 +49,10 @@ public:
     // `document` whose namespace will be `from_ns`, will name `member`. A
     // member of a document left out of them is judged by its form alone,
     // and a form that a member of such a document already takes counts as taken.
+    // `named_now`: the caller looked the form up in `document` and found
+    // `member`, which is not asked again.
     bool reaches(const DocPtr& document, const std::vector<std::string>& from_ns, const std::vector<std::string>& form,
-                 const NodePtr& member) const;
+                 const NodePtr& member, bool named_now = false) const;
 
     // The segments to write for `member` from `document`: the last
     // `preferred` namespace segments and the name when that form reaches it,
@@ -98,7 +101,32 @@ private:
     // 0): the number of a part followed by a segment is found under the
     // part's number and the segment, so that the namespaces a form reaches
     // from a deep one are found a segment at a time, not each spelt whole.
-    std::unordered_map<std::string, std::size_t> namespace_parts;
+    // Keyed by the part's number and the segment, found without spelling
+    // either out: a form from a deep namespace tries a step per segment.
+    struct Step {
+        std::size_t part;
+        std::string segment;
+    };
+    struct StepView {
+        std::size_t part;
+        std::string_view segment;
+    };
+    struct StepHash {
+        using is_transparent = void;
+        std::size_t operator()(const StepView& step) const {
+            return std::hash<std::string_view>{}(step.segment) ^
+                   (step.part * static_cast<std::size_t>(0x9E3779B97F4A7C15ULL));
+        }
+        std::size_t operator()(const Step& step) const { return (*this)(StepView{step.part, step.segment}); }
+    };
+    struct StepEqual {
+        using is_transparent = void;
+        template <typename One, typename Other>
+        bool operator()(const One& one, const Other& other) const {
+            return one.part == other.part && std::string_view(one.segment) == std::string_view(other.segment);
+        }
+    };
+    std::unordered_map<Step, std::size_t, StepHash, StepEqual> namespace_parts;
     // The number of the part `part` followed by `segment`; nullopt when no
     // offered namespace begins so.
     std::optional<std::size_t> partAfter(std::size_t part, const std::string& segment) const;

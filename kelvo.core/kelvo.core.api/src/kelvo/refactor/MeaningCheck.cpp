@@ -1084,16 +1084,36 @@ public:
         // A bundle that depends on many names each of them at once.
         const auto& dependencies = direct.at(from);
         if (dependencies.count(to)) return true;
-        // Many references cross between the same two bundles: each pair's
-        // dependency chain is followed once.
-        const auto [known, added] = answers.emplace(std::make_pair(from, to), false);
-        if (!added) return known->second;
-        known->second = dependsOn(from, to);
-        return known->second;
+        return dependsOn(from, to);
     }
 
 private:
+    // Whether `from` depends on `to` at some remove. Many references cross
+    // between the same two bundles, or from one bundle into many, or from
+    // many into one: each pair's dependency chain is followed once, and a
+    // bundle asked about from a second pair has every bundle it reaches (or,
+    // asked about as the one reached, every bundle that reaches it) found in
+    // one walk and kept, so that the references of a long chain of bundles
+    // do not each follow the chain again.
     bool dependsOn(const std::string& from, const std::string& to) const {
+        if (const auto known = reached_from.find(from); known != reached_from.end()) return known->second.count(to) > 0;
+        if (const auto known = reaching.find(to); known != reaching.end()) return known->second.count(from) > 0;
+        const auto [answer, added] = answers.emplace(std::make_pair(from, to), false);
+        if (!added) return answer->second;
+        const std::size_t from_asked = ++asked_from[from];
+        const std::size_t to_asked = ++asked_to[to];
+        if (from_asked > 1) {
+            answer->second = reached_from.emplace(from, walked(from, false)).first->second.count(to) > 0;
+        } else if (to_asked > 1) {
+            answer->second = reaching.emplace(to, walked(to, true)).first->second.count(from) > 0;
+        } else {
+            answer->second = dependsOnOnce(from, to);
+        }
+        return answer->second;
+    }
+
+    // One pair's dependency chain, followed until `to` is met.
+    bool dependsOnOnce(const std::string& from, const std::string& to) const {
         std::set<std::string> seen{from};
         std::vector<std::string> pending{from};
         while (!pending.empty()) {
@@ -1105,6 +1125,35 @@ private:
             }
         }
         return false;
+    }
+
+    // The bundles `start` depends on at any remove, or (`backwards`) those
+    // that depend on it: a chain goes on only through configured bundles,
+    // as `dependsOnOnce` follows it.
+    std::set<std::string> walked(const std::string& start, bool backwards) const {
+        if (backwards && dependants.empty()) {
+            for (const auto& [bundle, dependencies] : direct) {
+                for (const std::string& dependency : dependencies) dependants[dependency].push_back(bundle);
+            }
+        }
+        std::set<std::string> found;
+        std::vector<std::string> pending{start};
+        while (!pending.empty()) {
+            const std::string next = std::move(pending.back());
+            pending.pop_back();
+            if (backwards) {
+                const auto links = dependants.find(next);
+                if (links == dependants.end()) continue;
+                for (const std::string& dependant : links->second) {
+                    if (found.insert(dependant).second) pending.push_back(dependant);
+                }
+                continue;
+            }
+            for (const std::string& dependency : direct.at(next)) {
+                if (found.insert(dependency).second && direct.count(dependency)) pending.push_back(dependency);
+            }
+        }
+        return found;
     }
 
     // The bundle names a configuration's `dependencies` list, each with the
@@ -1146,6 +1195,14 @@ private:
     std::map<std::string, std::string> unreadable_named;
     std::string unreadable;
     mutable std::map<std::pair<std::string, std::string>, bool> answers;
+    // How often each bundle was asked about from a new pair, as the one
+    // that depends and as the one depended on; the bundles found for those
+    // asked about twice; every bundle's dependants, once one is wanted.
+    mutable std::map<std::string, std::size_t> asked_from;
+    mutable std::map<std::string, std::size_t> asked_to;
+    mutable std::map<std::string, std::set<std::string>> reached_from;
+    mutable std::map<std::string, std::set<std::string>> reaching;
+    mutable std::map<std::string, std::vector<std::string>> dependants;
 };
 
 // ---------------------------------------------------------------- files on disk
@@ -1852,7 +1909,10 @@ std::string changeOfMeaning(const std::vector<std::shared_ptr<DocumentContext>>&
             if (why.empty()) why = dependencies.unknown(new_to);
             if (!why.empty()) return unknownBundle(at, will->target.get(), new_from, new_to, why);
         }
-        if (!dependencies.allows(new_from, new_to) && (!old_reached || dependencies.allows(old_from, old_to))) {
+        // A reference that stays between the same two bundles is seen by
+        // its bundle or not, as it is now.
+        if (moved && !dependencies.allows(new_from, new_to) &&
+            (!old_reached || dependencies.allows(old_from, old_to))) {
             return unseenBundle(at, was ? was->target.get() : nullptr, will->target.get(), new_from, new_to,
                                 dependencies.unseen(new_from, new_to));
         }

@@ -72,24 +72,25 @@ void RenameNamespaceVisitor::replaceTypeNamespace(TokenVector path) {
     while (path.size() > 2 && path.back().type == TokenType::RightBracket) path.resize(path.size() - 2);
     if (path.empty() || (path.size() == 1 && isPrimitiveTypeName(path.front().lexeme))) return;
     const ModelDeclPtr model = lookupModel(path, log_failure);
-    if (model) replaceReference(path, model);
+    if (model) replaceReference(path, model, true);
 }
 
-void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const NodePtr& member) {
+void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const NodePtr& member, bool looked_up) {
     const DocPtr declaring_document = declaringDocument(member);
     if (!declaring_document || !current_document || path.empty()) return;
     const std::vector<std::string>& member_ns = declaring_document->getNamespace();
-    const std::vector<std::string>& document_ns = current_document->getNamespace();
-    if (!moves(member_ns) && !moves(document_ns) && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
-    const std::vector<std::string> new_member_ns = renamed(member_ns);
-    const std::vector<std::string> new_document_ns = renamed(document_ns);
+    const bool member_moves = moves(member_ns);
+    if (!member_moves && !current_moves && !lookup.mayTake(path[nameIndexOf(path)].lexeme)) return;
+    const std::vector<std::string>& new_document_ns = current_namespace_after;
+    const std::size_t new_member_depth = member_moves ? new_segments.size() + member_ns.size() - old_segments.size()
+                                                      : member_ns.size();
 
     // A reference that still names its member after the move stays as written.
-    if (lookup.reaches(current_document, new_document_ns, formWritten(path), member)) return;
+    if (lookup.reaches(current_document, new_document_ns, formWritten(path), member, looked_up)) return;
     // A reference written fully qualified stays so; a shorter one keeps its
     // depth where that reaches the member.
     const std::size_t written = path.size() - 1;  // namespace segments before the name
-    const std::size_t preferred = written == member_ns.size() ? new_member_ns.size() : written;
+    const std::size_t preferred = written == member_ns.size() ? new_member_depth : written;
     std::vector<std::string> form = lookup.formFor(current_document, new_document_ns, member, preferred, path.front());
     if (written > 0 && form.size() > 1) {
         form.pop_back();
@@ -102,6 +103,8 @@ void RenameNamespaceVisitor::replaceReference(const TokenVector& path, const Nod
 
 void RenameNamespaceVisitor::visitDocument(DocPtr const& node) {
     current_document = node;
+    current_moves = moves(node->getNamespace());
+    current_namespace_after = renamed(node->getNamespace());
     for (const auto& member : node->getMembers()) {
         if (member) member->accept(*this);
     }

@@ -49,8 +49,10 @@ public:
 private:
     // Takes its own copy: the tree is never changed.
     void replaceTypeNamespace(TokenVector path);
-    // One written reference, its name path without brackets, to a document member.
-    void replaceReference(const TokenVector& path, const NodePtr& member);
+    // One written reference, its name path without brackets, to a document
+    // member; `looked_up` when the member is what the path's lookup in the
+    // document found.
+    void replaceReference(const TokenVector& path, const NodePtr& member, bool looked_up = false);
     // The model a path names, or null; a failed lookup of a path that has a
     // namespace part or brackets is logged.
     ModelDeclPtr lookupModel(const TokenVector& path, bool log_failure) const;
@@ -66,6 +68,10 @@ private:
     LookupAfterRefactoring lookup;
     std::vector<ReplaceOp> replace_ops;
     DocPtr current_document;
+    // Whether the document walked moves, and the namespace it will have:
+    // found once for all its references.
+    bool current_moves = false;
+    std::vector<std::string> current_namespace_after;
     bool logs_failures = true;
 };
 
