@@ -1064,16 +1064,14 @@ private:
             // add to the holder's as their walk would: no member of a model
             // type they grow was declared by a line that grows it already.
             if (model && !step.stop && path->size() >= 2) {
-                chain = !step.inherited  ? plainChainOf(*model, false)
-                        : step.from_tail ? chainInWalk(*model, *path)
-                                         : nullptr;
+                chain = !step.inherited ? plainChainOf(*model) : step.from_tail ? chainInWalk(*model, *path) : nullptr;
                 chain = chain && prefixesCheap(*chain, path->size(), false) &&
                                 (!step.inherited || growsAsWalked(node, *chain))
                             ? chain
                             : nullptr;
             }
         } else if (model && !step.stop && path->size() >= 2) {
-            chain = plainChainOf(*model, false);
+            chain = plainChainOf(*model);
         }
         if (chain) {
             std::size_t deepest = 0;
@@ -1347,9 +1345,6 @@ private:
         static constexpr std::size_t no_tail = static_cast<std::size_t>(-1);
         std::size_t tail = no_tail;
         ModelDeclaration* tail_model = nullptr;
-        // Whether a trait implementation a base takes on already was left
-        // out of a body.
-        bool skipped = false;
     };
 
     // Where a model sits in its chain of bases: the base-most model and the
@@ -1495,26 +1490,16 @@ private:
     // A model near the root of its chain is walked as it is: the walk is as
     // short as a lookup of gathered lines, and most models of a world have no
     // base or only a few.
-    //
-    // A trait implementation that a base takes on already is skipped by the
-    // walk, and by the lines gathered for a holder that takes them in place
-    // of a walk (`in_walk`: a holder whose walk has begun, or one whose chain
-    // has a tail). A whole chain that holders take without a walk keeps
-    // every implementation in its body, as its lines always have.
-    ChainLines const* plainChainOf(ModelDeclaration& model, bool in_walk) {
+    ChainLines const* plainChainOf(ModelDeclaration& model) {
         // The first two links are looked at directly: most models have no
         // base or one, and need no entry in the memos.
         ModelDeclPtr base = model.getExtends();
         if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) {
             return nullptr;
         }
-        ChainLines const* chain = memoChain(model, true);
+        ChainLines const* chain = memoChain(model);
         if (!chain->plain || reachesAgain(model) || (chain->tail_model && reachesCircle(*chain->tail_model))) {
             return nullptr;
-        }
-        if (!in_walk && chain->tail == ChainLines::no_tail && chain->skipped) {
-            chain = memoChain(model, false);
-            return chain->plain && chain->tail == ChainLines::no_tail ? chain : nullptr;
         }
         return chain;
     }
@@ -1537,14 +1522,13 @@ private:
                 return nullptr;
             }
         }
-        return plainChainOf(model, true);
+        return plainChainOf(model);
     }
 
-    ChainLines const* memoChain(ModelDeclaration& model, bool skip) {
-        ChainMemo& memo = skip ? chain_lines : tails().kept_chain_lines;
-        auto found = memo.find(&model);
-        if (found == memo.end()) {
-            found = memo.emplace(&model, gatherChain(model, skip)).first;
+    ChainLines const* memoChain(ModelDeclaration& model) {
+        auto found = chain_lines.find(&model);
+        if (found == chain_lines.end()) {
+            found = chain_lines.emplace(&model, gatherChain(model)).first;
         }
         return found->second.get();
     }
@@ -1561,8 +1545,7 @@ private:
     // order they come. A chain whose levels each add lines of their own is
     // gathered for the model alone, as its bases' lines would cost the
     // square of its depth.
-    std::unique_ptr<ChainLines> gatherChain(ModelDeclaration& model, bool skip) {
-        ChainMemo& memo = skip ? chain_lines : tails().kept_chain_lines;
+    std::unique_ptr<ChainLines> gatherChain(ModelDeclaration& model) {
         if (!chainPlaceOf(model).root) {
             return std::make_unique<ChainLines>();
         }
@@ -1572,7 +1555,7 @@ private:
         std::size_t budget = 64;
         for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
             if (at != &model) {
-                if (auto known = memo.find(at); known != memo.end() && known->second) {
+                if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
                     below = known->second.get();
                     budget += 4 * gatheredSize(*below);
                     break;
@@ -1583,7 +1566,7 @@ private:
                     return std::make_unique<ChainLines>();
                 }
                 // Its own lines are walked by every holder of it.
-                memo.try_emplace(at, std::make_unique<ChainLines>());
+                chain_lines.try_emplace(at, std::make_unique<ChainLines>());
                 walked_below = true;
                 break;
             }
@@ -1601,13 +1584,13 @@ private:
                 break;
             }
             spent += cost;
-            std::unique_ptr<ChainLines> gathered = gatherBodies(&bodies[i], 1, below, walked_below, skip);
+            std::unique_ptr<ChainLines> gathered = gatherBodies(&bodies[i], 1, below, walked_below);
             below = gathered.get();
             walked_below = false;
-            memo.emplace(bodies[i], std::move(gathered));
+            chain_lines.emplace(bodies[i], std::move(gathered));
             top = i;
         }
-        return gatherBodies(bodies.data(), top, below, walked_below, skip);
+        return gatherBodies(bodies.data(), top, below, walked_below);
     }
 
     static std::size_t gatheredSize(ChainLines const& chain) {
@@ -1621,16 +1604,16 @@ private:
     // agree, the first body's own lines are gathered, with a walk from its
     // base.
     std::unique_ptr<ChainLines> gatherBodies(ModelDeclaration* const* bodies, std::size_t count,
-                                             ChainLines const* below, bool walked_below, bool skip) {
-        std::unique_ptr<ChainLines> chain = gatherLines(bodies, count, below, walked_below, skip);
+                                             ChainLines const* below, bool walked_below) {
+        std::unique_ptr<ChainLines> chain = gatherLines(bodies, count, below, walked_below);
         if (!chain->plain && (count > 1 || below || walked_below) && bodies[0]->getExtends()) {
-            chain = gatherLines(bodies, 1, nullptr, true, skip);
+            chain = gatherLines(bodies, 1, nullptr, true);
         }
         return chain;
     }
 
     std::unique_ptr<ChainLines> gatherLines(ModelDeclaration* const* bodies, std::size_t count, ChainLines const* below,
-                                            bool walked_below, bool skip) {
+                                            bool walked_below) {
         auto chain = std::make_unique<ChainLines>();
         auto notPlain = [&chain]() {
             chain->plain = false;
@@ -1647,7 +1630,6 @@ private:
             chain->tail = below->tail + count;
             chain->tail_model = below->tail_model;
         }
-        chain->skipped = below && below->skipped;
         std::unordered_map<std::string_view, std::size_t> index;
         auto lineOf = [&](std::string_view name) -> ChainLines::Line& {
             // Keyed by the text of a model's line or of a gathered base's
@@ -1673,10 +1655,6 @@ private:
                 Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers(), TraitLines{}});
             for (auto const& trait : at.getTraits()) {
                 if (!trait || !trait->isValid()) {
-                    continue;
-                }
-                if (skip && trait->isTakenByABase()) {
-                    chain->skipped = true;
                     continue;
                 }
                 std::vector<NodePtr> impls;
@@ -1832,7 +1810,7 @@ private:
     // it closes (strongly connected components, in a loop rather than by
     // recursion).
     bool reachesCircle(ModelDeclaration& model) {
-        std::unordered_map<ModelDeclaration const*, bool>& circles = tails().circles;
+        std::unordered_map<ModelDeclaration const*, bool>& circles = tail_circles;
         if (auto found = circles.find(&model); found != circles.end()) {
             return found->second;
         }
@@ -1985,7 +1963,7 @@ private:
             return false;
         }
         ModelDeclaration* model = static_cast<ModelDeclaration*>(last.get());
-        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model, false);
+        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model);
         if (!chain) {
             return false;
         }
@@ -2538,24 +2516,9 @@ private:
     std::unordered_map<Node const*, std::size_t> traits_on_path;
     // The implementations a trait taken again extends, with the lines they stand for.
     std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
-    // The chains gathered as the walk takes them, and, apart, those whose
-    // bodies keep every trait implementation (see plainChainOf).
-    using ChainMemo = std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>>;
-    ChainMemo chain_lines;
-    // What the chains with a tail or with a trait a base takes on already
-    // need, made for the first of them: most growths meet none.
-    struct Tails {
-        ChainMemo kept_chain_lines;
-        // Whether each model met reaches a circle: see reachesCircle.
-        std::unordered_map<ModelDeclaration const*, bool> circles;
-    };
-    std::unique_ptr<Tails> tails_made;
-    Tails& tails() {
-        if (!tails_made) {
-            tails_made = std::make_unique<Tails>();
-        }
-        return *tails_made;
-    }
+    std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
+    // Whether each model at the tail of a chain reaches a circle: see reachesCircle.
+    std::unordered_map<ModelDeclaration const*, bool> tail_circles;
     // Chains at least this deep are gathered; a holder of a shallower one
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
