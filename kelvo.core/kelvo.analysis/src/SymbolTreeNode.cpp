@@ -1810,7 +1810,10 @@ private:
     // it closes (strongly connected components, in a loop rather than by
     // recursion).
     bool reachesCircle(ModelDeclaration& model) {
-        std::unordered_map<ModelDeclaration const*, bool>& circles = tail_circles;
+        if (!tail_circles) {
+            tail_circles = std::make_unique<std::unordered_map<ModelDeclaration const*, bool>>();
+        }
+        std::unordered_map<ModelDeclaration const*, bool>& circles = *tail_circles;
         if (auto found = circles.find(&model); found != circles.end()) {
             return found->second;
         }
@@ -2517,8 +2520,9 @@ private:
     // The implementations a trait taken again extends, with the lines they stand for.
     std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
-    // Whether each model at the tail of a chain reaches a circle: see reachesCircle.
-    std::unordered_map<ModelDeclaration const*, bool> tail_circles;
+    // Whether each model at the tail of a chain reaches a circle (see
+    // reachesCircle), made for the first such chain: most growths meet none.
+    std::unique_ptr<std::unordered_map<ModelDeclaration const*, bool>> tail_circles;
     // Chains at least this deep are gathered; a holder of a shallower one
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
