@@ -959,6 +959,9 @@ struct SymbolTreeNode::GrowthStep {
     bool listed = false;
     // Enter: the body is one the holder inherits, reached by its walk.
     bool inherited = false;
+    // Enter and Inherited: a body of the tail of a holder's chain, walked
+    // after the chain's gathered lines, or one it inherits.
+    bool from_tail = false;
 };
 
 class SymbolTreeNode::Growth {
@@ -1057,10 +1060,15 @@ private:
         // that is cheaper than the paths of the lines' bodies.
         ChainLines const* chain = nullptr;
         if (!node.children.empty() || !node.annotationPaths().empty()) {
-            // A walk already begun goes on down the bases.
-            if (!step.inherited && model && !step.stop && path->size() >= 2) {
-                chain = plainChainOf(*model);
-                chain = chain && prefixesCheap(*chain, path->size(), false) ? chain : nullptr;
+            // A walk already begun goes on down the bases where their lines
+            // add to the holder's as their walk would: no member of a model
+            // type they grow was declared by a line that grows it already.
+            if (model && !step.stop && path->size() >= 2) {
+                chain = !step.inherited ? plainChainOf(*model) : step.from_tail ? chainInWalk(*model, *path) : nullptr;
+                chain = chain && prefixesCheap(*chain, path->size(), false) &&
+                                (!step.inherited || growsAsWalked(node, *chain))
+                            ? chain
+                            : nullptr;
             }
         } else if (model && !step.stop && path->size() >= 2) {
             chain = plainChainOf(*model);
@@ -1087,7 +1095,19 @@ private:
                     return;
                 }
             }
+            // The tail's path and the paths of the lines are prefixes of
+            // one: the checks of the sort pass over the steps they share.
+            const bool tail = chain->tail != ChainLines::no_tail;
+            deepest = tail ? std::max(deepest, chain->tail) : deepest;
             TopoPathPtr through = pathThrough(path, *model, deepest);
+            // The bodies not gathered are walked after the types of the
+            // gathered lines are grown, as the walk of the bodies above
+            // grows those first.
+            if (tail) {
+                steps.push_back(enterStep(&node, bodyPath(through, path->size(), chain->tail, deepest), nullptr));
+                steps.back().inherited = true;
+                steps.back().from_tail = true;
+            }
             // The members of a model type are grown one after the other,
             // in the order of their lines, each from its declaring line
             // reached through the bases (shared by every holder).
@@ -1150,6 +1170,7 @@ private:
         inheriting.node = step.node;
         inheriting.path = path;
         inheriting.stop = step.stop;
+        inheriting.from_tail = step.from_tail;
         inheriting.model = model;
         inheriting.last = last;
         steps.push_back(std::move(inheriting));
@@ -1181,7 +1202,27 @@ private:
             std::size_t next = 0;
         };
         std::vector<Open> open;
-        auto begin = [&](TopoPathPtr const& path) {
+        // Whether the walk is one of the tail of the node's chain.
+        bool from_tail = false;
+        auto begin = [&](TopoPathPtr const& first, bool inherited) {
+            // A base of a chain's tail whose chain's lines are gathered gives
+            // them at once, and the walk goes on from its own tail.
+            TopoPathPtr const* at_path = &first;
+            TopoPathPtr walked_on;
+            while (inherited && from_tail && *at_path && !step.stop) {
+                NodePtr const& at = lastNode(*at_path);
+                TopoPathPtr next;
+                if (!at || !at->isModelDeclaration() || holds(models_reached, at.get()) ||
+                    !valuesFromChain(node, *at_path, step.stop, true, next)) {
+                    break;
+                }
+                walked_on = std::move(next);
+                at_path = &walked_on;
+            }
+            TopoPathPtr const& path = *at_path;
+            if (!path) {
+                return;
+            }
             NodePtr const& last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
             if (model && holds(models_reached, model.get())) {
@@ -1205,14 +1246,19 @@ private:
                                             [this](Node const& base) { return holds(traits_on_path, &base); });
             open.push_back(std::move(opened));
         };
-        if (!valuesFromChain(node, step)) {
-            begin(step.path);
+        TopoPathPtr walked_on;
+        if (!valuesFromChain(node, step.path, step.stop, false, walked_on)) {
+            begin(step.path, false);
+        } else if (walked_on) {
+            // The bodies of the chain not gathered.
+            from_tail = true;
+            begin(walked_on, true);
         }
         while (!open.empty()) {
             Open& top = open.back();
             if (top.next < top.bodies.size()) {
                 TopoPathPtr body = top.bodies[top.next++];
-                begin(body);
+                begin(body, true);
                 continue;
             }
             if (top.model || top.last) {
@@ -1293,6 +1339,12 @@ private:
         std::vector<Annotation> annotations;
         // The trait bodies the lines and annotations are in, and no other.
         std::vector<TraitBody> traits;
+        // The first body not gathered, from which every holder walks the
+        // chain on, and its model; no_tail where the lines of every body
+        // are gathered.
+        static constexpr std::size_t no_tail = static_cast<std::size_t>(-1);
+        std::size_t tail = no_tail;
+        ModelDeclaration* tail_model = nullptr;
     };
 
     // Where a model sits in its chain of bases: the base-most model and the
@@ -1356,7 +1408,9 @@ private:
             }
             return true;
         };
-        if (!plainMembers(model.getMembers())) {
+        // Lines an earlier analysis refused are walked for what they leave
+        // without a value.
+        if (!model.valueRefusedLines().empty() || !plainMembers(model.getMembers())) {
             return false;
         }
         for (auto const& trait : model.getTraits()) {
@@ -1443,59 +1497,146 @@ private:
         if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) {
             return nullptr;
         }
+        ChainLines const* chain = memoChain(model);
+        if (!chain->plain || reachesAgain(model) || (chain->tail_model && reachesCircle(*chain->tail_model))) {
+            return nullptr;
+        }
+        return chain;
+    }
+
+    // The gathered chain of a base that a walk of the bodies above reached
+    // (the last of `path`). Gathered here only below a body that is not
+    // plain, the first of a chain's tail: a walk goes on down a plain chain
+    // because its lines cost more than the walk, and gathering the chain of
+    // every base it passes would cost the square of the chain.
+    ChainLines const* chainInWalk(ModelDeclaration& model, TopologicalPath const& path) {
+        // A short chain below is walked: that costs no more than gathering it.
+        ModelDeclPtr base = model.getExtends();
+        if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_run_gathered) {
+            return nullptr;
+        }
+        if (chain_lines.count(&model) == 0) {
+            NodePtr const& above = path.size() >= 2 ? path.elementAt(path.size() - 2).node : nullptr;
+            ModelDeclPtr walked = above ? above->asModelDeclaration() : nullptr;
+            if (!walked || plainBody(*walked)) {
+                return nullptr;
+            }
+        }
+        return plainChainOf(model);
+    }
+
+    ChainLines const* memoChain(ModelDeclaration& model) {
         auto found = chain_lines.find(&model);
         if (found == chain_lines.end()) {
             found = chain_lines.emplace(&model, gatherChain(model)).first;
         }
-        ChainLines const& chain = *found->second;
-        if (!chain.plain || reachesAgain(model)) {
-            return nullptr;
-        }
-        return &chain;
+        return found->second.get();
     }
 
+    // The chain of `model`, gathered from the bodies down to its nearest
+    // base gathered before. The walk down stops at the first body whose
+    // lines are not plain: the lines above it are gathered, and every
+    // holder walks the chain from that body on (its tail), so that a base
+    // with a nested line or an object of its own costs each holder a walk
+    // of that body and the ones below, not of the whole chain. The bases
+    // walked are gathered as well, from the bottom up, each from the one
+    // below it, while that costs no more than a few times the walk: holders
+    // of every level then find their model's lines gathered, in whatever
+    // order they come. A chain whose levels each add lines of their own is
+    // gathered for the model alone, as its bases' lines would cost the
+    // square of its depth.
     std::unique_ptr<ChainLines> gatherChain(ModelDeclaration& model) {
-        auto chain = std::make_unique<ChainLines>();
         if (!chainPlaceOf(model).root) {
-            return chain;
+            return std::make_unique<ChainLines>();
         }
         std::vector<ModelDeclaration*> bodies;
         ChainLines const* below = nullptr;
-        // The chain is not plain for a reason found in body `last` and those
-        // below it: every base walked down to that body holds it too, and
-        // is remembered as not plain, so that a holder of each level of a
-        // long chain does not walk the same bodies again.
-        auto notPlainDownTo = [&](std::size_t last) {
-            for (std::size_t k = 1; k <= last && k < bodies.size(); ++k) {
-                chain_lines.try_emplace(bodies[k], std::make_unique<ChainLines>());
-            }
-            return std::move(chain);
-        };
+        bool walked_below = false;
+        std::size_t budget = 64;
         for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
             if (at != &model) {
                 if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
                     below = known->second.get();
+                    budget += 4 * gatheredSize(*below);
                     break;
                 }
             }
-            bodies.push_back(at);
             if (!plainBody(*at)) {
-                return notPlainDownTo(bodies.size() - 1);
+                if (at == &model) {
+                    return std::make_unique<ChainLines>();
+                }
+                // Its own lines are walked by every holder of it.
+                chain_lines.try_emplace(at, std::make_unique<ChainLines>());
+                walked_below = true;
+                break;
             }
+            bodies.push_back(at);
+            budget += 4 * (1 + at->getMembers().size() + at->getAnnotations().size() + at->getTraits().size());
         }
+        std::size_t spent = 0;
+        std::size_t top = bodies.size();
+        // A walk of a few bodies costs no more than the lookup of their
+        // gathered lines: the bases of a short run are not gathered apart.
+        for (std::size_t i = bodies.size() > shortest_run_gathered ? bodies.size() : 0; i-- > 1;) {
+            const std::size_t cost = 1 + bodies[i]->getMembers().size() + bodies[i]->getAnnotations().size() +
+                                     bodies[i]->getTraits().size() + (below ? gatheredSize(*below) : 0);
+            if (spent + cost > budget) {
+                break;
+            }
+            spent += cost;
+            std::unique_ptr<ChainLines> gathered = gatherBodies(&bodies[i], 1, below, walked_below);
+            below = gathered.get();
+            walked_below = false;
+            chain_lines.emplace(bodies[i], std::move(gathered));
+            top = i;
+        }
+        return gatherBodies(bodies.data(), top, below, walked_below);
+    }
+
+    static std::size_t gatheredSize(ChainLines const& chain) {
+        return chain.lines.size() + chain.annotations.size() + chain.traits.size();
+    }
+
+    // The chain of `bodies[0]` through the `count` bodies listed, each the
+    // base of the one before, and then the chain `below` of the last one's
+    // base, or a walk from that base where `below` is not plain or
+    // `walked_below` is set. Where the lines of several bodies do not
+    // agree, the first body's own lines are gathered, with a walk from its
+    // base.
+    std::unique_ptr<ChainLines> gatherBodies(ModelDeclaration* const* bodies, std::size_t count,
+                                             ChainLines const* below, bool walked_below) {
+        std::unique_ptr<ChainLines> chain = gatherLines(bodies, count, below, walked_below);
+        if (!chain->plain && (count > 1 || below || walked_below) && bodies[0]->getExtends()) {
+            chain = gatherLines(bodies, 1, nullptr, true);
+        }
+        return chain;
+    }
+
+    std::unique_ptr<ChainLines> gatherLines(ModelDeclaration* const* bodies, std::size_t count, ChainLines const* below,
+                                            bool walked_below) {
+        auto chain = std::make_unique<ChainLines>();
+        auto notPlain = [&chain]() {
+            chain->plain = false;
+            return std::move(chain);
+        };
         if (below && !below->plain) {
-            return notPlainDownTo(bodies.size() - 1);
+            below = nullptr;
+            walked_below = true;
+        }
+        if (walked_below) {
+            chain->tail = count;
+            chain->tail_model = bodies[count - 1]->getExtends().get();
+        } else if (below && below->tail != ChainLines::no_tail) {
+            chain->tail = below->tail + count;
+            chain->tail_model = below->tail_model;
         }
         std::unordered_map<std::string_view, std::size_t> index;
-        // The body each gathered line's name is first met in.
-        std::vector<std::size_t> first_met;
-        auto lineOf = [&](std::string_view name, std::size_t body) -> ChainLines::Line& {
+        auto lineOf = [&](std::string_view name) -> ChainLines::Line& {
             // Keyed by the text of a model's line or of a gathered base's
             // name, both kept as they are while the chain is gathered.
             auto [at, added] = index.emplace(name, chain->lines.size());
             if (added) {
                 chain->lines.push_back(ChainLines::Line{std::string(name), nullptr, nullptr, 0, 0, nullptr});
-                first_met.push_back(body);
             }
             return chain->lines[at->second];
         };
@@ -1508,7 +1649,7 @@ private:
             TraitLines lines;
         };
         std::vector<Gathered> gathered_bodies;
-        for (std::size_t k = 0; k < bodies.size(); ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             ModelDeclaration& at = *bodies[k];
             gathered_bodies.push_back(
                 Gathered{k, ChainLines::no_trait, &at.getAnnotations(), &at.getMembers(), TraitLines{}});
@@ -1553,13 +1694,13 @@ private:
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
                 const bool again = index.count(name) != 0;
-                ChainLines::Line& gathered = lineOf(name, k);
+                ChainLines::Line& gathered = lineOf(name);
                 TypePtr type = line->getType();
                 const bool object = type && type->asModelDeclaration();
                 // A member of a model type is gathered only where one line
                 // of the chain names it: its type is grown from that line.
                 if (again && (object || gathered.grown)) {
-                    return notPlainDownTo(first_met[index.at(name)]);
+                    return notPlain();
                 }
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
@@ -1568,12 +1709,12 @@ private:
                     gathered.grown = grownModelOf(*line);
                 }
                 if (object && !gathered.grown) {
-                    return notPlainDownTo(k);
+                    return notPlain();
                 }
                 if (line->getValue()) {
                     // A body that assigns a member twice reports it: walked.
                     if (!valued_here.insert(name).second) {
-                        return notPlainDownTo(k);
+                        return notPlain();
                     }
                     if (!gathered.value) {
                         gathered.value = line;
@@ -1590,30 +1731,29 @@ private:
                 return trait == ChainLines::no_trait ? trait : trait + first_trait;
             };
             for (ChainLines::TraitBody const& trait : below->traits) {
-                chain->traits.push_back(ChainLines::TraitBody{trait.body + bodies.size(), trait.depth, trait.impls});
+                chain->traits.push_back(ChainLines::TraitBody{trait.body + count, trait.depth, trait.impls});
             }
             for (ChainLines::Annotation const& annotation : below->annotations) {
                 if (annotated.insert(annotation.name).second) {
-                    chain->annotations.push_back(ChainLines::Annotation{annotation.name, annotation.annotation,
-                                                                        annotation.body + bodies.size(),
-                                                                        shifted(annotation.trait)});
+                    chain->annotations.push_back(ChainLines::Annotation{
+                        annotation.name, annotation.annotation, annotation.body + count, shifted(annotation.trait)});
                 }
             }
             for (ChainLines::Line const& line : below->lines) {
                 const bool again = index.count(line.name) != 0;
-                ChainLines::Line& gathered = lineOf(line.name, bodies.size());
+                ChainLines::Line& gathered = lineOf(line.name);
                 if (again && (line.grown || gathered.grown)) {
-                    return notPlainDownTo(first_met[index.at(line.name)]);
+                    return notPlain();
                 }
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
-                    gathered.declaration_body = line.declaration_body + bodies.size();
+                    gathered.declaration_body = line.declaration_body + count;
                     gathered.declaration_trait = shifted(line.declaration_trait);
                     gathered.grown = line.grown;
                 }
                 if (!gathered.value && line.value) {
                     gathered.value = line.value;
-                    gathered.body = line.body + bodies.size();
+                    gathered.body = line.body + count;
                     gathered.value_trait = shifted(line.value_trait);
                 }
             }
@@ -1625,7 +1765,7 @@ private:
             TypePtr value_type = value ? value->getType() : nullptr;
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
             if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
-                return notPlainDownTo(std::min(line.body, line.declaration_body));
+                return notPlain();
             }
         }
         keepUsedTraitBodies(*chain);
@@ -1661,6 +1801,137 @@ private:
         chain.traits = std::move(used);
     }
 
+    // Whether a model reaches a circle (models that reach themselves
+    // again) through bases, the traits taken or the model types of lines
+    // at any depth: a walk of a chain's tail from such a model may report
+    // the circle, with every body entered on the way, or meet the models
+    // above the tail, which a holder taking their gathered lines has not
+    // entered. Answered for every model met, each circle as a whole when
+    // it closes (strongly connected components, in a loop rather than by
+    // recursion).
+    bool reachesCircle(ModelDeclaration& model) {
+        if (!tail_circles) {
+            tail_circles = std::make_unique<std::unordered_map<ModelDeclaration const*, bool>>();
+        }
+        std::unordered_map<ModelDeclaration const*, bool>& circles = *tail_circles;
+        if (auto found = circles.find(&model); found != circles.end()) {
+            return found->second;
+        }
+        struct Mark {
+            std::size_t index = 0;
+            std::size_t low = 0;
+            bool on_stack = true;
+            bool reaches_itself = false;
+            // Whether a model reached from it, outside its circle, reaches one.
+            bool reaches = false;
+        };
+        struct Pending {
+            ModelDeclaration* model;
+            std::vector<ModelDeclaration*> next;
+            std::size_t at = 0;
+        };
+        std::unordered_map<ModelDeclaration const*, Mark> marks;
+        std::vector<ModelDeclaration*> component;
+        std::vector<Pending> walk;
+        auto open = [&](ModelDeclaration* at) {
+            const std::size_t index = marks.size();
+            marks[at] = Mark{index, index, true, false, false};
+            component.push_back(at);
+            Pending pending{at, {}, 0};
+            modelsReachedFrom(*at, pending.next);
+            walk.push_back(std::move(pending));
+        };
+        open(&model);
+        while (!walk.empty()) {
+            Pending& top = walk.back();
+            if (top.at < top.next.size()) {
+                ModelDeclaration* next = top.next[top.at++];
+                Mark& mark = marks[top.model];
+                if (next == top.model) {
+                    mark.reaches_itself = true;
+                } else if (auto known = circles.find(next); known != circles.end()) {
+                    mark.reaches = mark.reaches || known->second;
+                } else {
+                    if (auto seen = marks.find(next); seen == marks.end()) {
+                        open(next);
+                    } else if (seen->second.on_stack) {
+                        mark.low = std::min(mark.low, seen->second.index);
+                    }
+                }
+                continue;
+            }
+            ModelDeclaration* done = top.model;
+            const Mark mark = marks[done];
+            walk.pop_back();
+            bool reaches = mark.reaches;
+            if (mark.low == mark.index) {
+                std::size_t first = component.size();
+                do {
+                    --first;
+                } while (component[first] != done);
+                reaches = component.size() - first > 1 || mark.reaches_itself;
+                for (std::size_t i = first; i < component.size(); ++i) {
+                    reaches = reaches || marks[component[i]].reaches;
+                }
+                for (std::size_t i = first; i < component.size(); ++i) {
+                    circles.emplace(component[i], reaches);
+                    marks[component[i]].on_stack = false;
+                }
+                component.resize(first);
+            }
+            if (!walk.empty()) {
+                Mark& parent = marks[walk.back().model];
+                parent.low = std::min(parent.low, mark.low);
+                parent.reaches = parent.reaches || reaches;
+            }
+        }
+        return circles.at(&model);
+    }
+
+    // The models a walk of a model's body may enter: its base, the models
+    // of the traits it takes, and the model types of the lines of its body
+    // and of its traits' bodies, nested lines included.
+    static void modelsReachedFrom(ModelDeclaration& model, std::vector<ModelDeclaration*>& out) {
+        if (ModelDeclaration* base = model.getExtends().get()) {
+            out.push_back(base);
+        }
+        std::vector<VarAssignment*> lines;
+        auto addLines = [&lines](std::vector<NodePtr> const& members) {
+            for (auto const& member : members) {
+                if (member && member->isVarAssignment()) {
+                    lines.push_back(static_cast<VarAssignment*>(member.get()));
+                }
+            }
+        };
+        addLines(model.getMembers());
+        for (auto const& line : model.valueRefusedLines()) {
+            lines.push_back(line.get());
+        }
+        for (auto const& trait : model.getTraits()) {
+            VisitedSet<TraitImpl> seen;
+            for (TraitImplPtr at = trait; at && seen.insert(at.get()); at = at->getExtends()) {
+                if (ModelDeclPtr trait_model = at->getTraitModel()) {
+                    out.push_back(trait_model.get());
+                }
+                addLines(at->getMembers());
+            }
+        }
+        while (!lines.empty()) {
+            VarAssignment* line = lines.back();
+            lines.pop_back();
+            if (!line) {
+                continue;
+            }
+            TypePtr type = line->getType();
+            if (ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr) {
+                out.push_back(held.get());
+            }
+            for (auto const& nested : line->getNestedAssignments()) {
+                lines.push_back(nested.get());
+            }
+        }
+    }
+
     // Whether a model of the chain is one the growth is inside already (a
     // circle, reported by the walk). Asked of the shorter of the two lists.
     bool reachesAgain(ModelDeclaration const& model) {
@@ -1688,13 +1959,14 @@ private:
     // The values of a member whose type's chain is plain, given without a
     // walk of the chain's bodies; false, having done nothing, where the
     // chain is not plain or the lines of outer bodies wrote below the member.
-    bool valuesFromChain(SymbolTreeNode& node, GrowthStep const& step) {
-        NodePtr const& last = lastNode(step.path);
-        ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-        if (!model || step.stop || step.path->size() < 2) {
+    bool valuesFromChain(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclPtr const& stop, bool inherited,
+                         TopoPathPtr& walked_on) {
+        NodePtr const& last = lastNode(path);
+        if (!last || !last->isModelDeclaration() || stop || path->size() < 2) {
             return false;
         }
-        ChainLines const* chain = plainChainOf(*model);
+        ModelDeclaration* model = static_cast<ModelDeclaration*>(last.get());
+        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model);
         if (!chain) {
             return false;
         }
@@ -1705,16 +1977,31 @@ private:
         // Where outer lines touched none of the chain's members, its lines
         // are taken whatever their bodies; otherwise only where the paths of
         // their bodies cost no more than the walk the holder would make.
-        const bool cheap = prefixesCheap(*chain, step.path->size(), true);
-        if (!cheap && chain->lines.size() != node.children.size()) {
+        const bool cheap = prefixesCheap(*chain, path->size(), true);
+        const bool tail = chain->tail != ChainLines::no_tail;
+        if (!cheap && (tail || inherited || chain->lines.size() != node.children.size())) {
             return false;
         }
         chain_nodes.clear();
         for (ChainLines::Line const& line : chain->lines) {
             SymbolTreeNode* child = node.child(line.name);
+            // A member the gathered lines give a value but do not declare
+            // takes its declaration from the bodies walked before or after
+            // them.
             if (!child || (!line.grown && !child->children.empty()) || child->value_refused || child->closes_cycle ||
-                child->closes_circle || child->declaration != line.declaration) {
+                child->closes_circle ||
+                (child->declaration != line.declaration && (!(tail || inherited) || line.declaration))) {
                 return false;
+            }
+            // The walk reports a value that declaration refuses, and
+            // tries the next one.
+            if (line.value && !child->max_path && child->declaration != line.declaration && child->declaration) {
+                ExprPtr const& value = line.value->valueRef();
+                TypePtr const& value_type = value ? value->typeRef() : nullptr;
+                TypePtr declared = child->declaration->getType();
+                if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
+                    return false;
+                }
             }
             if (!cheap && (child->max_path || !untouchedBelow(*child))) {
                 return false;
@@ -1726,7 +2013,8 @@ private:
             deepest = line.value ? std::max(deepest, line.body) : deepest;
             deepest = line.grown && !line.value ? std::max(deepest, line.declaration_body) : deepest;
         }
-        TopoPathPtr through = pathThrough(step.path, *model, deepest);
+        deepest = tail ? std::max(deepest, chain->tail) : deepest;
+        TopoPathPtr through = pathThrough(path, *model, deepest);
         for (std::size_t i = 0; i < chain->lines.size(); ++i) {
             ChainLines::Line const& line = chain->lines[i];
             SymbolTreeNode* child = chain_nodes[i];
@@ -1734,13 +2022,16 @@ private:
                 continue;
             }
             if (line.value) {
-                TopoPathPtr body = linePath(*chain, through, step.path->size(), line.body, line.value_trait, deepest);
+                TopoPathPtr body = linePath(*chain, through, path->size(), line.body, line.value_trait, deepest);
                 child->assign_max_path(TopologicalPath::extend(body, line.value));
             } else if (line.grown) {
-                TopoPathPtr body = linePath(*chain, through, step.path->size(), line.declaration_body,
+                TopoPathPtr body = linePath(*chain, through, path->size(), line.declaration_body,
                                             line.declaration_trait, deepest);
                 declared.emplace(child, TopologicalPath::extend(body, line.declaration));
             }
+        }
+        if (tail) {
+            walked_on = bodyPath(through, path->size(), chain->tail, deepest);
         }
         return true;
     }
@@ -1782,6 +2073,9 @@ private:
             for (ChainLines::Annotation const& annotation : chain.annotations) {
                 deepest = std::max(deepest, annotation.body);
             }
+        }
+        if (chain.tail != ChainLines::no_tail) {
+            deepest = std::max(deepest, chain.tail);
         }
         const std::size_t budget = 4 * (top + deepest + chain.lines.size() + chain.annotations.size());
         std::size_t cost = 0;
@@ -2048,6 +2342,22 @@ private:
         }
     }
 
+    // Whether the lines of a gathered chain grow the members of a model type
+    // they declare below `node` as a walk of the chain's bodies would: each
+    // such member is new, or declared by no line that grows it itself.
+    static bool growsAsWalked(SymbolTreeNode const& node, ChainLines const& chain) {
+        for (ChainLines::Line const& line : chain.lines) {
+            if (!line.grown) {
+                continue;
+            }
+            SymbolTreeNode const* child = node.child(line.name);
+            if (child && child->declaration && growsOtherLine(*child, *line.declaration)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Whether the node's declaring line is another line than `member`, one
     // whose model type the first phase grows itself.
     static bool growsOtherLine(SymbolTreeNode const& node, VarAssignment const& member) {
@@ -2103,9 +2413,11 @@ private:
         TopoPathPtr body = step.bodies[step.next++];
         SymbolTreeNode* node = step.node;
         ModelDeclPtr stop = step.stop;
+        const bool from_tail = step.from_tail;
         steps.push_back(std::move(step));
         steps.push_back(enterStep(node, std::move(body), std::move(stop)));
         steps.back().inherited = true;
+        steps.back().from_tail = from_tail;
     }
 
     void leave(GrowthStep const& step) {
@@ -2208,9 +2520,16 @@ private:
     // The implementations a trait taken again extends, with the lines they stand for.
     std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
+    // Whether each model at the tail of a chain reaches a circle (see
+    // reachesCircle), made for the first such chain: most growths meet none.
+    std::unique_ptr<std::unordered_map<ModelDeclaration const*, bool>> tail_circles;
     // Chains at least this deep are gathered; a holder of a shallower one
     // walks it, which costs no more than the lookups gathering adds.
     static constexpr std::size_t shortest_gathered_chain = 2;
+    // Runs of bases longer than this, walked to gather a model's chain, are
+    // gathered base by base as well; a walk reaching a base whose chain is
+    // shorter walks it.
+    static constexpr std::size_t shortest_run_gathered = 4;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.

@@ -1016,6 +1016,136 @@ TEST(SymbolTree, HoldersOfEveryLevelAboveALevelThatIsNotSharedTakeItsLines) {
     }
 }
 
+namespace {
+
+// The lines of each level of a long chain whose base and middle levels
+// write into an object (nested lines, which no holder shares), and what the
+// holder of a level `j` reads of the chain's value `v` and the body that
+// gives it.
+struct LevelOverNestedLines {
+    const char* name;
+    std::string lines;  // "%" stands for the level's number
+    bool own_value;     // each level above the base gives `v` its number
+    bool trait;         // each level above the base takes the trait T
+};
+
+std::string levelLines(std::string lines, int level) {
+    for (std::size_t at = lines.find('%'); at != std::string::npos; at = lines.find('%')) {
+        lines.replace(at, 1, std::to_string(level));
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(SymbolTree, HoldersOfEveryLevelOverLevelsWithNestedLinesTakeThePathsOfTheWalk) {
+    // The base and the levels `nested` write into the object `o` with
+    // nested lines; holders of the levels above them take the lines of
+    // the levels between as gathered and walk on from each nested level.
+    // One holder per level, top first and base first: each finds the
+    // value of the nearest level that gives one, through every base down
+    // to it, as a walk of every body would.
+    const std::vector<LevelOverNestedLines> levels = {
+        {"Method", "  fn f%(a: Real) -> Real\n", false, false},
+        {"Value", "  v: %\n", true, false},
+        {"Trait", "  with T\n", false, true},
+        {"TraitAndValue", "  with T\n  v: %\n", true, true},
+        {"Narrowing", "  o becomes Q\n", false, false},
+        {"OwnMember", "  w% is Real: %\n", false, false},
+    };
+    const int depth = 24;
+    const std::vector<std::vector<int>> nested_levels = {{}, {12}, {8, 16}};
+    for (const auto& level : levels) {
+        for (const auto& nested : nested_levels) {
+            SCOPED_TRACE(std::string(level.name) + ", " + std::to_string(nested.size()) +
+                         " nested levels above the base");
+            std::string text = "P:\n  p is Real: 1\nQ is P:\n  q is Real: 4\ntrait T:\n  t is Real: 5\n";
+            text += "C0:\n  v is Real: 0\n  o is P:\n    p: 2\n";
+            for (int i = 1; i < depth; ++i) {
+                text += "C" + std::to_string(i) + " is C" + std::to_string(i - 1) + ":\n" + levelLines(level.lines, i);
+                if (std::find(nested.begin(), nested.end(), i) != nested.end()) {
+                    text += "  o:\n    p: " + std::to_string(100 + i) + "\n";
+                }
+            }
+            for (bool top_first : {true, false}) {
+                SCOPED_TRACE(top_first ? "top first" : "base first");
+                std::string holders = "M:\n";
+                for (int k = 0; k < depth; ++k) {
+                    const std::string j = std::to_string(top_first ? depth - 1 - k : k);
+                    holders += "  d" + j + " is C" + j + "\n";
+                }
+                TestContext test(text + holders);
+                ASSERT_TRUE(test.parseErrors().empty());
+                EXPECT_TRUE(test.analyze("M").empty());
+                for (int j = 0; j < depth; ++j) {
+                    const std::string holder = "d" + std::to_string(j);
+                    // The levels the walk passes, from the holder's down to `to`.
+                    auto through = [&](int to) {
+                        std::string path = "M." + holder;
+                        for (int i = j; i >= to; --i) path += ".C" + std::to_string(i);
+                        return path;
+                    };
+                    const int v_level = level.own_value ? j : 0;
+                    auto v = nodeAt(test, "M", {holder, "v"});
+                    ASSERT_TRUE(v && v->get_max_path()) << holder;
+                    EXPECT_EQ(valueText(v), std::to_string(v_level)) << holder;
+                    EXPECT_EQ(v->get_max_path()->toString(), through(v_level) + ".v") << holder;
+                    int p_level = 0;
+                    for (int i : nested) p_level = i <= j ? std::max(p_level, i) : p_level;
+                    auto p = nodeAt(test, "M", {holder, "o", "p"});
+                    ASSERT_TRUE(p && p->get_max_path()) << holder;
+                    EXPECT_EQ(valueText(p), std::to_string(p_level == 0 ? 2 : 100 + p_level)) << holder;
+                    EXPECT_EQ(p->get_max_path()->toString(), through(p_level) + ".o.p") << holder;
+                    auto t = nodeAt(test, "M", {holder, "t"});
+                    EXPECT_EQ(t ? valueText(t) : "<none>", level.trait && j >= 1 ? "5" : "<none>") << holder;
+                    auto q = nodeAt(test, "M", {holder, "o", "q"});
+                    const bool narrowed = std::string(level.name) == "Narrowing" && j >= 1;
+                    EXPECT_EQ(q ? valueText(q) : "<none>", narrowed ? "4" : "<none>") << holder;
+                    EXPECT_EQ(nodeAt(test, "M", {holder})->get_child_count(),
+                              std::string(level.name) == "OwnMember" ? 2u + j : 2u + (level.trait && j >= 1))
+                        << holder;
+                }
+            }
+        }
+    }
+}
+
+TEST(SymbolTree, HoldersOfLevelsOverABaseThatReachesACircleNameEveryBodyOnTheWay) {
+    // The base writes into an object and holds a member of the top level
+    // (its chain met again) or of a model in a circle of its own: each
+    // holder's walk meets a model again, and the circle names every body
+    // entered, those of the levels above the base too.
+    const int depth = 5;
+    for (bool own_chain : {true, false}) {
+        SCOPED_TRACE(own_chain ? "the top level again" : "a circle of other models");
+        std::string text = "P:\n  p is Real: 1\nR:\n  s is S\nS:\n  r is R\nC0:\n  o is P:\n    p: 2\n";
+        text += own_chain ? "  back is C" + std::to_string(depth - 1) + "\n" : "  r is R\n";
+        for (int i = 1; i < depth; ++i) {
+            const std::string level = std::to_string(i);
+            text += "C" + level + " is C" + std::to_string(i - 1) + ":\n  fn f" + level + "(a: Real) -> Real\n";
+        }
+        text += "M:\n";
+        std::vector<CircleAt> expected;
+        for (int j = depth - 1; j >= 0; --j) {
+            text += "  d" + std::to_string(j) + " is C" + std::to_string(j) + "\n";
+            std::string steps = "M";
+            std::string path = "M.d" + std::to_string(j);
+            for (int i = j; i >= 0; --i) steps += ", " + (path += ".C" + std::to_string(i));
+            if (own_chain) {
+                path += ".back";
+                for (int i = depth - 1; i > j; --i) steps += ", " + (path += ".C" + std::to_string(i));
+            } else {
+                steps += ", " + (path += ".r.R");
+                steps += ", " + (path += ".s.S");
+            }
+            expected.push_back({static_cast<line_t>(11 + 2 * (depth - 1) + (depth - j)), 3, steps});
+        }
+        TestContext test(text);
+        ASSERT_TRUE(test.parseErrors().empty());
+        EXPECT_EQ(circlesOf(test, "M"), expected);
+    }
+}
+
 TEST(SymbolTree, RunsOfBasesKeepTheirModelsWhereLongChainsBranchAndJoin) {
     // Holders of models above a 30-deep chain whose runs of bases start,
     // end and join it at different levels, each in both orders.

@@ -643,13 +643,18 @@ def chain_holders_per_level_trait(n, _):
     return Case("M", text=text)
 
 
-def chain_holders_per_level_nested_base(n, _, level=lambda i: "    fn f%d(a: Real) -> Real\n" % i):
+def chain_holders_per_level_nested_base(n, _, level=lambda i: "    fn f%d(a: Real) -> Real\n" % i, top_first=True,
+                                        nested=(), base=""):
     # One member of each level's type, the top level first, over a base
-    # whose object member is written by a nested line: no level's lines can
-    # be gathered, and each holder walks its chain.
-    text = "P:\n    p is Real: 1\nC0:\n    o is P:\n        p: 2\n"
-    text += "".join("C%d is C%d:\n%s" % (i, i - 1, level(i)) for i in range(1, n))
-    text += "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1 - j) for j in range(n))
+    # whose object member is written by a nested line: the lines of the
+    # levels above it are gathered, and each holder walks the chain from the
+    # base (and from each level in `nested`, which writes into the object
+    # again).
+    text = "P:\n    p is Real: 1\nC0:\n%s    o is P:\n        p: 2\n" % base
+    text += "".join("C%d is C%d:\n%s%s" % (i, i - 1, level(i), "    o:\n        p: %d\n" % i if i in nested else "")
+                    for i in range(1, n))
+    levels = range(n - 1, -1, -1) if top_first else range(n)
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, level_j) for j, level_j in enumerate(levels))
     return Case("M", text=text)
 
 
@@ -766,6 +771,30 @@ def chain_levels_adding(n, _, level, holder):
 
 HOLDER_ANNOTATED = "    d is C%(top)d:\n        .a1: 7\n"
 HOLDER_WRITTEN = "    d is C%(top)d\n    d.v: 3\n"
+
+
+def chain_holders_per_level_nested_base_values(n, scratch):
+    # The same, each level above the base giving the base's member a value.
+    return chain_holders_per_level_nested_base(n, scratch, lambda i: "    v: %d\n" % i, base="    v is Real: 0\n")
+
+
+def chain_holders_per_level_nested_base_first(n, scratch):
+    # The same, the base level's holder first.
+    return chain_holders_per_level_nested_base(n, scratch, top_first=False)
+
+
+def chain_holders_per_level_nested_middle(n, scratch):
+    # The same, the middle level writing into the object again: holders
+    # above it walk from there, and take the lines of the levels below it
+    # gathered as well.
+    return chain_holders_per_level_nested_base(n, scratch, nested=(n // 2,))
+
+
+def chain_holders_per_level_nested_twice_trait(n, scratch):
+    # Two levels above the base write into the object again, every level
+    # taking a trait with a value.
+    text = chain_holders_per_level_nested_base(n, scratch, lambda i: "    with T\n", nested=(n // 3, 2 * n // 3)).text
+    return Case("M", text="trait T:\n    t is Real: 1\n" + text)
 
 
 def chain_annotation_levels_annotated_holder(n, scratch):
@@ -1126,6 +1155,10 @@ DIMENSIONS = [
     ("chain-holders-per-level-trait", chain_holders_per_level_trait, "analysis"),
     ("chain-holders-per-level-nested-base", chain_holders_per_level_nested_base, "analysis"),
     ("chain-holders-per-level-nested-base-trait", chain_holders_per_level_nested_base_trait, "analysis"),
+    ("chain-holders-per-level-nested-base-values", chain_holders_per_level_nested_base_values, "analysis"),
+    ("chain-holders-per-level-nested-base-first", chain_holders_per_level_nested_base_first, "analysis"),
+    ("chain-holders-per-level-nested-middle", chain_holders_per_level_nested_middle, "analysis"),
+    ("chain-holders-per-level-nested-twice-trait", chain_holders_per_level_nested_twice_trait, "analysis"),
     ("chain-holders-annotation", chain_holders_annotation, "analysis"),
     ("chain-holders-trait", chain_holders_trait, "analysis"),
     ("chain-holders-trait-chain", chain_holders_trait_chain, "analysis"),

@@ -3219,6 +3219,33 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
          "Main",
          {},
          R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"g":{"__name":"Main.g","__type_list":["Kelvo::Core::Object"],"tv0":0,"v0":0},"h":{"__name":"Main.h","__type_list":["Kelvo::Core::Object"],"v0":0,"tv0":0,"v1":1}})"},
+        // Holders of every level of a chain whose base and a middle level
+        // write into objects: the levels between are taken as gathered, and
+        // each trait taken again stands where a walk of every body puts it.
+        {"HoldersOfEveryLevelOverBasesWritingIntoObjects",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\ntrait T1:\n    tv1 is Real: 2\ntrait T2:\n    tw is Real: 3\n    m is "
+           "Real: tw * 2\nP:\n    p is Real: 0\n    q is Real: 5\nC0:\n    o0 is P:\n        p: 1\n    v0 is Real: "
+           "0\nC1 is C0:\n    with T0\n    with T2\nC2 is C1:\n    with T0\n    with T2\n    o0.q: 12\nC3 is C2:\n  "
+           "  o3 is P:\n        p: 4\n    with T0\nC4 is C3:\n    with T1\n    with T2\n    v4 is Real: 4\nMain:\n "
+           "   h1 is C1\n    h2 is C2\n    h3 is C3\n    h4 is C4\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h4":{"__name":"Main.h4","__type_list":["Kelvo::Core::Object"],"v0":0,"o0":{"__name":"Main.h4.o0","__type_list":["Kelvo::Core::Object"],"p":1,"q":12},"tv0":1,"o3":{"__name":"Main.h4.o3","__type_list":["Kelvo::Core::Object"],"q":5,"p":4},"tw":3,"m":6,"tv1":2,"v4":4},"h3":{"__name":"Main.h3","__type_list":["Kelvo::Core::Object"],"v0":0,"tw":3,"m":6,"o0":{"__name":"Main.h3.o0","__type_list":["Kelvo::Core::Object"],"p":1,"q":12},"tv0":1,"o3":{"__name":"Main.h3.o3","__type_list":["Kelvo::Core::Object"],"q":5,"p":4}},"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"v0":0,"tw":3,"m":6,"tv0":1,"o0":{"__name":"Main.h2.o0","__type_list":["Kelvo::Core::Object"],"p":1,"q":12}},"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"o0":{"__name":"Main.h1.o0","__type_list":["Kelvo::Core::Object"],"q":5,"p":1},"tw":3,"m":6,"tv0":1}})"},
+        // The same over a longer chain, where a walk from a level writing
+        // into the object reaches a run of gathered bases below it.
+        {"LongChainOverBasesWritingIntoObjects",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 1\n    .note: 1\ntrait T1:\n    tv1 is Real: 2\nP:\n    p is Real: 0\n"
+           "C0:\n    o is P:\n        p: 1\n    v0 is Real: 0\nC1 is C0:\n    with T0\n    v1 is Real: 1\n"
+           "C2 is C1:\n    v2 is Real: 2\nC3 is C2:\n    with T1\n    v3 is Real: 3\nC4 is C3:\n    with T0\n"
+           "    v4 is Real: 4\nC5 is C4:\n    tv0: 5\n    v5 is Real: 5\nC6 is C5:\n    o:\n        p: 6\n"
+           "    v6 is Real: 6\nC7 is C6:\n    with T0\n    v7 is Real: 7\nC8 is C7:\n    with T1\n"
+           "    v8 is Real: 8\nC9 is C8:\n    with T0\n    v9 is Real: 9\nC10 is C9:\n    v10 is Real: 10\n"
+           "Main:\n    h10 is C10\n    h8 is C8\n    h6 is C6\n    h5 is C5\n    h3 is C3\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h3":{"__name":"Main.h3","__type_list":["Kelvo::Core::Object"],"v0":0,"o":{"__name":"Main.h3.o","__type_list":["Kelvo::Core::Object"],"p":1},"tv0":1,"v1":1,"v2":2,"tv1":2,"v3":3,".note":1},"h5":{"__name":"Main.h5","__type_list":["Kelvo::Core::Object"],"v0":0,"o":{"__name":"Main.h5.o","__type_list":["Kelvo::Core::Object"],"p":1},"v1":1,"v2":2,"tv1":2,"v3":3,"v4":4,"v5":5,"tv0":5,".note":1},"h6":{"__name":"Main.h6","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"v2":2,"tv1":2,"v3":3,"v4":4,"v5":5,"tv0":5,"v6":6,"o":{"__name":"Main.h6.o","__type_list":["Kelvo::Core::Object"],"p":6},".note":1},"h8":{"__name":"Main.h8","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"v2":2,"v3":3,"v4":4,"v5":5,"tv0":5,"v6":6,"o":{"__name":"Main.h8.o","__type_list":["Kelvo::Core::Object"],"p":6},"v7":7,"tv1":2,"v8":8,".note":1},"h10":{"__name":"Main.h10","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"v2":2,"v3":3,"v4":4,"v5":5,"tv0":5,"v6":6,"o":{"__name":"Main.h10.o","__type_list":["Kelvo::Core::Object"],"p":6},"v7":7,"tv1":2,"v8":8,"v9":9,"v10":10,".note":1}})"},
     };
     static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
     for (const Case& c : cases) {
