@@ -1031,7 +1031,26 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
     // in the block of `h is H:`) meets the narrowings the holder's model
     // gives below it as a derived model meets those of its base.
-    ModelDeclPtr holder = holderModelOf(node, declarations);
+    // A base trait's line is checked against what lies above its trait: a
+    // trait based on it that narrows a member on its path meets this line
+    // below it, at its own line.
+    // The path runs through the line's own segments and those of the blocks
+    // it stands in.
+    bool through_derived = current_impl && !declarations.empty() &&
+                           narrowedInDerivedTrait(declarations, declarations.size() - 1, node);
+    if (current_impl && !through_derived) {
+        if (VarAssignPtr outer = node.getOuterAssignment()) {
+            through_derived = blockThroughDerivedTrait(*outer, node);
+        }
+    }
+    // A member the base trait declares itself is its own: its narrowing
+    // below is checked against the derived trait's narrowing of it.
+    if (through_derived && owner) {
+        const std::string full_path = detail::fullPathOf(node);
+        VarAssignPtr declared = owner->lookupDeclaration(full_path.substr(0, full_path.find('.')));
+        through_derived = !declared;
+    }
+    ModelDeclPtr holder = through_derived ? nullptr : holderModelOf(node, declarations);
     if (holder && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
@@ -1067,6 +1086,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         clashesBeside(*declarations.back(), path)) {
         inherited = nullptr;
     }
+    if (through_derived) {
+        inherited = nullptr;
+    }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
@@ -1076,6 +1098,40 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
     }
     return true;
+}
+
+bool BindLhsTypesVisitor::narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count,
+                                                 VarAssignment& node) {
+    for (std::size_t q = 0; q < count && q < lines.size(); ++q) {
+        if (lines[q] && lines[q]->operatorType() == TokenType::Becomes &&
+            inDerivedTrait(*lines[q], node, *current_impl)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BindLhsTypesVisitor::blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node) {
+    // The blocks out to the first one told, then each told from the outside
+    // in: every block is read once per implementation, however deep.
+    std::vector<VarAssignment*> pending;
+    bool through = false;
+    for (VarAssignment* at = &outer; at;) {
+        auto known = blocks_through_derived.find({current_impl.get(), at});
+        if (known != blocks_through_derived.end()) {
+            through = known->second;
+            break;
+        }
+        pending.push_back(at);
+        VarAssignPtr next = at->getOuterAssignment();
+        at = next.get();
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        through = through ||
+                  narrowedInDerivedTrait((*it)->getLhsDeclarations(), (*it)->getLhsDeclarations().size(), node);
+        blocks_through_derived.emplace(std::make_pair(current_impl.get(), *it), through);
+    }
+    return through;
 }
 
 namespace {
@@ -1263,9 +1319,19 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     };
     if (beside_traits) {
         check(base, nullptr);
+        // The traits the line's own trait is based on write below the path
+        // too: their lines stand below it, as a base model's do.
+        ModelDeclPtr own_trait = node.getOwningModel();
+        std::optional<std::size_t> own_depth = own_trait && own_trait->isTrait() ? traitDepth(*own_trait)
+                                                                                 : std::optional<std::size_t>();
         narrowing_index->eachTraitWithin(base, path, [&](TraitImpl const& impl, ModelDeclaration& trait) {
             if (&impl != current_impl.get()) {
                 check(trait, &impl);
+            } else if (own_depth && &trait != own_trait.get()) {
+                std::optional<std::size_t> depth = traitDepth(trait);
+                if (depth && *depth < *own_depth) {
+                    check(trait, &impl);
+                }
             }
             return !refused;
         });

@@ -191,6 +191,13 @@ private:
     // Whether `line` is written in a trait based on the trait that wrote
     // `node`, both of the chain of the implementation whose copies are bound.
     bool inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl);
+    // Whether one of `lines` before `count` is a narrowing written in a
+    // trait based on the trait that wrote `node`.
+    bool narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count, VarAssignment& node);
+    // Whether the path of `outer`'s block (a line `node` stands in) runs
+    // through such a narrowing; told once per implementation and block.
+    bool blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node);
+    std::map<std::pair<TraitImpl const*, VarAssignment const*>, bool> blocks_through_derived;
 };
 
 }  // namespace Kelvo
