@@ -1028,28 +1028,28 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
-    // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
-    // in the block of `h is H:`) meets the narrowings the holder's model
-    // gives below it as a derived model meets those of its base.
     // A base trait's line is checked against what lies above its trait: a
     // trait based on it that narrows a member on its path meets this line
     // below it, at its own line.
     // The path runs through the line's own segments and those of the blocks
     // it stands in.
-    bool through_derived = current_impl && !declarations.empty() &&
-                           narrowedInDerivedTrait(declarations, declarations.size() - 1, node);
-    if (current_impl && !through_derived) {
+    VarAssignment* derived = current_impl && !declarations.empty()
+                                 ? narrowedInDerivedTrait(declarations, declarations.size() - 1, node)
+                                 : nullptr;
+    if (current_impl && !derived) {
         if (VarAssignPtr outer = node.getOuterAssignment()) {
-            through_derived = blockThroughDerivedTrait(*outer, node);
+            derived = blockThroughDerivedTrait(*outer, node);
         }
     }
     // A member the base trait declares itself is its own: its narrowing
     // below is checked against the derived trait's narrowing of it.
-    if (through_derived && owner) {
-        const std::string full_path = detail::fullPathOf(node);
-        VarAssignPtr declared = owner->lookupDeclaration(full_path.substr(0, full_path.find('.')));
-        through_derived = !declared;
+    if (derived && owner && owner->lookupDeclaration(path.substr(0, path.find('.')))) {
+        derived = nullptr;
     }
+    const bool through_derived = derived != nullptr;
+    // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
+    // in the block of `h is H:`) meets the narrowings the holder's model
+    // gives below it as a derived model meets those of its base.
     ModelDeclPtr holder = through_derived ? nullptr : holderModelOf(node, declarations);
     if (holder && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
@@ -1086,8 +1086,8 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         clashesBeside(*declarations.back(), path)) {
         inherited = nullptr;
     }
-    if (through_derived) {
-        inherited = nullptr;
+    if (derived) {
+        inherited = typeBelowNarrowed(*derived, path);
     }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
@@ -1100,22 +1100,22 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     return true;
 }
 
-bool BindLhsTypesVisitor::narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count,
-                                                 VarAssignment& node) {
+VarAssignment* BindLhsTypesVisitor::narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count,
+                                                           VarAssignment& node) {
     for (std::size_t q = 0; q < count && q < lines.size(); ++q) {
         if (lines[q] && lines[q]->operatorType() == TokenType::Becomes &&
             inDerivedTrait(*lines[q], node, *current_impl)) {
-            return true;
+            return lines[q].get();
         }
     }
-    return false;
+    return nullptr;
 }
 
-bool BindLhsTypesVisitor::blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node) {
+VarAssignment* BindLhsTypesVisitor::blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node) {
     // The blocks out to the first one told, then each told from the outside
     // in: every block is read once per implementation, however deep.
     std::vector<VarAssignment*> pending;
-    bool through = false;
+    VarAssignment* through = nullptr;
     for (VarAssignment* at = &outer; at;) {
         auto known = blocks_through_derived.find({current_impl.get(), at});
         if (known != blocks_through_derived.end()) {
@@ -1127,8 +1127,9 @@ bool BindLhsTypesVisitor::blockThroughDerivedTrait(VarAssignment& outer, VarAssi
         at = next.get();
     }
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-        through = through ||
-                  narrowedInDerivedTrait((*it)->getLhsDeclarations(), (*it)->getLhsDeclarations().size(), node);
+        if (!through) {
+            through = narrowedInDerivedTrait((*it)->getLhsDeclarations(), (*it)->getLhsDeclarations().size(), node);
+        }
         blocks_through_derived.emplace(std::make_pair(current_impl.get(), *it), through);
     }
     return through;
@@ -1265,6 +1266,33 @@ bool refusedInItsTrait(VarAssignment& line, ModelDeclaration& trait) {
 }
 
 }  // namespace
+
+TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::string const& path) {
+    // What the narrowing narrows is the line it found for its own member.
+    auto const& narrowed = derived.getLhsDeclarations();
+    ModelDeclPtr model = narrowed.empty() || !narrowed.back() ? nullptr : asModel(narrowed.back()->getType());
+    const std::string prefix = detail::fullPathOf(derived);
+    // Not bound yet (its trait's lines come after the base trait's): the
+    // member's declaration in the model taking the trait or a base of it.
+    ModelDeclPtr taker = current_impl ? current_impl->getOwningModel() : nullptr;
+    std::unordered_set<ModelDeclaration const*> met;
+    for (ModelDeclaration* at = taker.get();
+         !model && at && prefix.find('.') == std::string::npos && met.insert(at).second; at = at->getExtends().get()) {
+        for (NodePtr const& member : at->getMembers()) {
+            VarAssignPtr line = member ? member->asVarAssignment() : nullptr;
+            if (line && line->isValid() && line->hasDeclaredType() && line->compactSegments().size() == 1 &&
+                line->compactSegments().front().lexeme == prefix) {
+                model = asModel(line->getType());
+                break;
+            }
+        }
+    }
+    if (!model || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path[prefix.size()] != '.') {
+        return nullptr;
+    }
+    return typeGivenBelow(*model, path.substr(prefix.size() + 1));
+}
 
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported, bool beside_traits) {

@@ -2534,6 +2534,14 @@ TEST(DiagnosticPlaces, ARefusedNarrowingIsItsOneFaultAndLeavesTheMemberAsItWas) 
          {{"a.b.c.s", "4"}, {"k", "1"}},
          {{20005, 6, 15}},
          disagree},
+        // The base trait's line is still checked against the member as the
+        // taking model declares it.
+        {"BaseTraitsLineNoNarrowingOfTheTakersMember",
+         "trait T0:\n    a.b.c becomes Q\ntrait T1 is T0:\n    a becomes P2\nB:\n    a is P\n    with T1\n",
+         "B",
+         {{"a.b.c.u", "3"}},
+         {{20005, 2, 19}},
+         "a.b.c becomes Car.Q, which is no Car.L"},
         // Through a reference to a const model, the line is refused as a write.
         {"ThroughAConstReference",
          const_below + "H:\n    x is C\n    x.a becomes P2\n",
