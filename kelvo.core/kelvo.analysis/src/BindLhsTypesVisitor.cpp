@@ -1028,10 +1028,29 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
         return false;
     }
+    // A base trait's line is checked against what lies above its trait: a
+    // trait based on it that narrows a member on its path meets this line
+    // below it, at its own line.
+    // The path runs through the line's own segments and those of the blocks
+    // it stands in.
+    VarAssignment* derived = current_impl && !declarations.empty()
+                                 ? narrowedInDerivedTrait(declarations, declarations.size() - 1, node)
+                                 : nullptr;
+    if (current_impl && !derived) {
+        if (VarAssignPtr outer = node.getOuterAssignment()) {
+            derived = blockThroughDerivedTrait(*outer, node);
+        }
+    }
+    // A member the base trait declares itself is its own: its narrowing
+    // below is checked against the derived trait's narrowing of it.
+    if (derived && owner && owner->lookupDeclaration(path.substr(0, path.find('.')))) {
+        derived = nullptr;
+    }
+    const bool through_derived = derived != nullptr;
     // A member narrowed through its holder (`h.a becomes S`, or `a becomes S`
     // in the block of `h is H:`) meets the narrowings the holder's model
     // gives below it as a derived model meets those of its base.
-    ModelDeclPtr holder = holderModelOf(node, declarations);
+    ModelDeclPtr holder = through_derived ? nullptr : holderModelOf(node, declarations);
     if (holder && !chain_records) {
         chain_records = std::make_unique<detail::ChainRecords>();
     }
@@ -1067,6 +1086,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         clashesBeside(*declarations.back(), path)) {
         inherited = nullptr;
     }
+    if (derived) {
+        inherited = typeBelowNarrowed(*derived, path);
+    }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
             reporter->reportError(StringParameterError::create(
@@ -1076,6 +1098,41 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         refuse(node);
     }
     return true;
+}
+
+VarAssignment* BindLhsTypesVisitor::narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count,
+                                                           VarAssignment& node) {
+    for (std::size_t q = 0; q < count && q < lines.size(); ++q) {
+        if (lines[q] && lines[q]->operatorType() == TokenType::Becomes &&
+            inDerivedTrait(*lines[q], node, *current_impl)) {
+            return lines[q].get();
+        }
+    }
+    return nullptr;
+}
+
+VarAssignment* BindLhsTypesVisitor::blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node) {
+    // The blocks out to the first one told, then each told from the outside
+    // in: every block is read once per implementation, however deep.
+    std::vector<VarAssignment*> pending;
+    VarAssignment* through = nullptr;
+    for (VarAssignment* at = &outer; at;) {
+        auto known = blocks_through_derived.find({current_impl.get(), at});
+        if (known != blocks_through_derived.end()) {
+            through = known->second;
+            break;
+        }
+        pending.push_back(at);
+        VarAssignPtr next = at->getOuterAssignment();
+        at = next.get();
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (!through) {
+            through = narrowedInDerivedTrait((*it)->getLhsDeclarations(), (*it)->getLhsDeclarations().size(), node);
+        }
+        blocks_through_derived.emplace(std::make_pair(current_impl.get(), *it), through);
+    }
+    return through;
 }
 
 namespace {
@@ -1210,6 +1267,33 @@ bool refusedInItsTrait(VarAssignment& line, ModelDeclaration& trait) {
 
 }  // namespace
 
+TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::string const& path) {
+    // What the narrowing narrows is the line it found for its own member.
+    auto const& narrowed = derived.getLhsDeclarations();
+    ModelDeclPtr model = narrowed.empty() || !narrowed.back() ? nullptr : asModel(narrowed.back()->getType());
+    const std::string prefix = detail::fullPathOf(derived);
+    // Not bound yet (its trait's lines come after the base trait's): the
+    // member's declaration in the model taking the trait or a base of it.
+    ModelDeclPtr taker = current_impl ? current_impl->getOwningModel() : nullptr;
+    std::unordered_set<ModelDeclaration const*> met;
+    for (ModelDeclaration* at = taker.get();
+         !model && at && prefix.find('.') == std::string::npos && met.insert(at).second; at = at->getExtends().get()) {
+        for (NodePtr const& member : at->getMembers()) {
+            VarAssignPtr line = member ? member->asVarAssignment() : nullptr;
+            if (line && line->isValid() && line->hasDeclaredType() && line->compactSegments().size() == 1 &&
+                line->compactSegments().front().lexeme == prefix) {
+                model = asModel(line->getType());
+                break;
+            }
+        }
+    }
+    if (!model || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path[prefix.size()] != '.') {
+        return nullptr;
+    }
+    return typeGivenBelow(*model, path.substr(prefix.size() + 1));
+}
+
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
@@ -1263,9 +1347,19 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     };
     if (beside_traits) {
         check(base, nullptr);
+        // The traits the line's own trait is based on write below the path
+        // too: their lines stand below it, as a base model's do.
+        ModelDeclPtr own_trait = node.getOwningModel();
+        std::optional<std::size_t> own_depth = own_trait && own_trait->isTrait() ? traitDepth(*own_trait)
+                                                                                 : std::optional<std::size_t>();
         narrowing_index->eachTraitWithin(base, path, [&](TraitImpl const& impl, ModelDeclaration& trait) {
             if (&impl != current_impl.get()) {
                 check(trait, &impl);
+            } else if (own_depth && &trait != own_trait.get()) {
+                std::optional<std::size_t> depth = traitDepth(trait);
+                if (depth && *depth < *own_depth) {
+                    check(trait, &impl);
+                }
             }
             return !refused;
         });

@@ -2505,6 +2505,43 @@ TEST(DiagnosticPlaces, ARefusedNarrowingIsItsOneFaultAndLeavesTheMemberAsItWas) 
          {{"a.b.c.u", "3"}, {"k", "1"}},
          {{20005, 3, 19}},
          base_trait_refused},
+        // A member the taking model declares (itself or in a base): a base
+        // trait's narrowing below it stands, and the derived trait's
+        // narrowing of the member is refused, at its own line, as a derived
+        // model's would be; dotted or in a block, across a trait between.
+        {"DerivedTraitOverTheTakersMember",
+         "trait T0:\n    a.b.c becomes Ls\ntrait T1 is T0:\n    a becomes P2\nB:\n    a is P\n    with T1\n",
+         "B",
+         {{"a.b.c.s", "4"}},
+         {{20005, 4, 15}},
+         disagree},
+        {"DerivedTraitOverTheMemberOfTheTakersBase",
+         "trait T0:\n    a.b.c becomes Ls\ntrait T1 is T0:\n    a becomes P2\nA:\n    a is P\nB is A:\n    with T1\n",
+         "B",
+         {{"a.b.c.s", "4"}},
+         {{20005, 4, 15}},
+         disagree},
+        {"DerivedTraitOverABlockOfTheBaseTrait",
+         "trait T0:\n    a:\n        b.c becomes Ls\ntrait T1 is T0:\n    a becomes P2\nB:\n    a is P\n    with T1\n",
+         "B",
+         {{"a.b.c.s", "4"}},
+         {{20005, 5, 15}},
+         disagree},
+        {"DerivedTraitOverTheTakersMemberAcrossATrait",
+         "trait T0:\n    a.b.c becomes Ls\ntrait T1 is T0:\n    k is Int: 1\ntrait T2 is T1:\n    a becomes P2\n"
+         "B:\n    a is P\n    with T2\n",
+         "B",
+         {{"a.b.c.s", "4"}, {"k", "1"}},
+         {{20005, 6, 15}},
+         disagree},
+        // The base trait's line is still checked against the member as the
+        // taking model declares it.
+        {"BaseTraitsLineNoNarrowingOfTheTakersMember",
+         "trait T0:\n    a.b.c becomes Q\ntrait T1 is T0:\n    a becomes P2\nB:\n    a is P\n    with T1\n",
+         "B",
+         {{"a.b.c.u", "3"}},
+         {{20005, 2, 19}},
+         "a.b.c becomes Car.Q, which is no Car.L"},
         // Through a reference to a const model, the line is refused as a write.
         {"ThroughAConstReference",
          const_below + "H:\n    x is C\n    x.a becomes P2\n",

@@ -191,6 +191,17 @@ private:
     // Whether `line` is written in a trait based on the trait that wrote
     // `node`, both of the chain of the implementation whose copies are bound.
     bool inDerivedTrait(VarAssignment& line, VarAssignment& node, TraitImpl const& impl);
+    // Whether one of `lines` before `count` is a narrowing written in a
+    // trait based on the trait that wrote `node`.
+    VarAssignment* narrowedInDerivedTrait(std::vector<VarAssignPtr> const& lines, std::size_t count,
+                                          VarAssignment& node);
+    // The first such narrowing on the path of `outer`'s block (a line `node`
+    // stands in); told once per implementation and block.
+    VarAssignment* blockThroughDerivedTrait(VarAssignment& outer, VarAssignment& node);
+    std::map<std::pair<TraitImpl const*, VarAssignment const*>, VarAssignment*> blocks_through_derived;
+    // The type the member at `path` has where `derived`, a narrowing of a
+    // member on the path, is left out: what the narrowed line gives below.
+    TypePtr typeBelowNarrowed(VarAssignment& derived, std::string const& path);
 };
 
 }  // namespace Kelvo
