@@ -622,7 +622,12 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // one line of the model writes it.
     std::optional<bool> written_again;
     ModelDeclPtr owner = node.getOwningModel();
-    for (auto const& impl : model->getTraits()) {
+    // A trait that records nothing under the path's first name gives no line.
+    std::vector<TraitImplPtr>& traits = model->getTraits();
+    std::vector<std::size_t> const* writing = from_base ? nullptr : traitsWritingName(*model, full, first, last);
+    const std::size_t searched = writing ? writing->size() : traits.size();
+    for (std::size_t j = 0; j < searched; ++j) {
+        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : j];
         if (from_base) {
             break;
         }
@@ -674,6 +679,55 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
     return found;
+}
+
+std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDeclaration& model, TokenVector const& full,
+                                                                       std::size_t first, std::size_t last) {
+    // A model with few traits has them all searched, with nothing kept.
+    constexpr std::size_t traits_searched_in_full = 8;
+    std::vector<TraitImplPtr>& traits = model.getTraits();
+    if (traits.size() <= traits_searched_in_full || first > last || first >= full.size()) {
+        return nullptr;
+    }
+    auto [at, fresh] = traits_by_name.try_emplace(&model);
+    TraitsByName& index = at->second;
+    if (fresh || index.trait_count != traits.size()) {
+        // Each trait's reach: its chain of bases and, through them, the
+        // traits they take on, each model once.
+        index.trait_count = traits.size();
+        index.by_name.clear();
+        std::vector<ModelDeclaration*> pending;
+        std::unordered_set<ModelDeclaration const*> met;
+        for (std::size_t i = 0; i < traits.size(); ++i) {
+            ModelDeclPtr trait_model = traits[i] ? traits[i]->getTraitModel() : nullptr;
+            pending.assign(1, trait_model.get());
+            met.clear();
+            while (!pending.empty()) {
+                ModelDeclaration* in_reach = pending.back();
+                pending.pop_back();
+                if (!in_reach || !met.insert(in_reach).second) {
+                    continue;
+                }
+                for (auto const& entry : in_reach->ownNewSymbols()) {
+                    std::string const& path = entry.first;
+                    std::vector<std::size_t>& writers = index.by_name[path.substr(0, path.find('.'))];
+                    if (writers.empty() || writers.back() != i) {
+                        writers.push_back(i);
+                    }
+                }
+                pending.push_back(in_reach->getExtends().get());
+                for (auto const& taken : in_reach->getTraits()) {
+                    if (taken) {
+                        pending.push_back(taken->getTraitModel().get());
+                    }
+                }
+            }
+        }
+    }
+    static const std::vector<std::size_t> none;
+    std::string const& lexeme = full[first].lexeme;
+    auto writers = index.by_name.find(lexeme.substr(0, lexeme.find('.')));
+    return writers == index.by_name.end() ? &none : &writers->second;
 }
 
 std::optional<std::size_t> BindLhsTypesVisitor::traitDepth(ModelDeclaration& trait) {

@@ -87,6 +87,21 @@ std::string modelCircleAndLeadIn(const std::string& on_circle, const std::string
     return text;
 }
 
+// Ten traits U0 .. U9 declaring u0 .. u9 (lines 6-25), then `traits`, then
+// Q taking U0 .. U9 and the traits named in `with` (after them, or before
+// them where `first`), with `body`.
+std::string manyTraits(const std::string& traits, const std::string& with, const std::string& body,
+                       bool first = false) {
+    std::string text = kBases;
+    std::string withs;
+    for (int i = 0; i < 10; ++i) {
+        text += "trait U" + std::to_string(i) + ":\n    u" + std::to_string(i) + " is Real\n";
+        withs += "    with U" + std::to_string(i) + "\n";
+    }
+    const std::string named = "    with " + with + "\n";
+    return text + traits + "Q:\n" + (first ? named + withs : withs + named) + body;
+}
+
 struct LhsCase {
     const char* name;
     std::string text;
@@ -125,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A path with a dot declared at the bottom of a long chain, or of the
         // chain of a trait that the bottom takes, found through a member of
         // the chain's top type.
+        // A model taking many traits: a line finds what one of them, or a
+        // trait below one, declares, wherever it stands among them.
+        LhsCase{"BecomesAnUnrelatedTypeOnAMemberOfOneOfManyTraits",
+                manyTraits("trait W:\n    x is A\n", "W", "    x becomes C\n    u3 becomes A\n"),
+                {{20005, 40, 15}, {20005, 41, 16}}},
+        LhsCase{"BecomesOnAMemberOfABaseOfOneOfManyTraits",
+                manyTraits("trait W0:\n    x is A\n    x.v: 1\ntrait W is W0\n", "W",
+                           "    x becomes B\n    x.v: 2\n    x.w: 3\n", true),
+                {{20002, 44, 7}}},
+        LhsCase{"ManyTraitsNarrowingMembersOfTheModel",
+                manyTraits("trait N:\n    a becomes B\n    b becomes C\n", "N", "    a is A\n    b is A\n"),
+                {{20005, 28, 15}}},
+        LhsCase{"DottedPathDeclaredByOneOfManyTraits",
+                manyTraits("trait W:\n    a is A\n    a.extra is Real\n", "W",
+                           "    a.extra: 5\n    a.other: 6\n    u9.x: 7\n", true),
+                {{20002, 42, 7}, {20002, 43, 8}}},
         LhsCase{"DottedPathDeclaredFarDownTheChainOfAType",
                 heldChain("Q0:\n    a is A\n    a.extra is Real\n") + "    h.a.extra: 5\n",
                 {}},

@@ -153,6 +153,15 @@ def traits_per_model(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_taken_members(n, _):
+    # Each of n traits narrows one member of a model that takes them all on
+    # and declares every member: each line meets only the trait writing it.
+    text = "P:\n    x is Real: 1\nP2 is P:\n    y is Real: 2\n"
+    text += "".join("trait U%d:\n    a%d becomes P2\n" % (i, i) for i in range(n))
+    text += "M:\n" + "".join("    with U%d\n" % i for i in range(n)) + "".join("    a%d is P\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1093,6 +1102,7 @@ DIMENSIONS = [
     ("trait-chain", trait_chain, "analysis"),
     ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
+    ("traits-narrowing-taken-members", traits_narrowing_taken_members, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),

@@ -74,6 +74,11 @@ private:
     // The declaration of enclosing_full[first .. last] inherited by `model`.
     VarAssignPtr findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
                                           std::size_t last);
+    // The positions, in the model's list, of the traits whose reach records
+    // a path starting with the name full[first]; null where every trait is
+    // to be searched.
+    std::vector<std::size_t> const* traitsWritingName(ModelDeclaration& model, TokenVector const& full,
+                                                      std::size_t first, std::size_t last);
     // The declaration enclosing_full[first .. last] keeps when `found`, met
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
@@ -179,6 +184,13 @@ private:
     // The number of base traits below each trait met, none for a trait whose
     // bases run in a circle.
     std::unordered_map<ModelDeclaration const*, std::optional<std::size_t>> trait_depths;
+    // By model taking many traits: the positions of its traits by the first
+    // name of the paths their reach records, for findInheritedDeclaration.
+    struct TraitsByName {
+        std::size_t trait_count = 0;
+        std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+    };
+    std::unordered_map<ModelDeclaration const*, TraitsByName> traits_by_name;
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.
