@@ -64,6 +64,23 @@ public:
         }
     }
 
+    // Each trait model `taker` takes on, with the implementation that takes it
+    // on, down each trait's chain of bases; a trait a base of `taker` takes
+    // on already stands there.
+    template <typename Visit>
+    static void eachTakenTrait(ModelDeclaration& taker, Visit&& visit) {
+        for (auto const& impl : taker.getTraits()) {
+            if (!impl || impl->isTakenByABase()) {
+                continue;
+            }
+            std::unordered_set<ModelDeclaration const*> chain;
+            for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
+                 trait = trait->getExtends().get()) {
+                visit(*impl, *trait);
+            }
+        }
+    }
+
     // The trait models, by the implementation that takes them on, whose
     // lines stand at or below `path` in the traits `taker` takes on: a model
     // taking many traits on meets only those writing below the path.
@@ -71,18 +88,12 @@ public:
     void eachTraitWithin(ModelDeclaration& taker, std::string const& path, Visit visit) {
         auto [at, fresh] = traits_of_takers.try_emplace(&taker);
         if (fresh) {
-            for (auto const& impl : taker.getTraits()) {
-                if (!impl || impl->isTakenByABase()) {
-                    continue;
+            auto& by_line = at->second;
+            eachTakenTrait(taker, [&](TraitImpl const& impl, ModelDeclaration& trait) {
+                for (auto const& [key, below] : linesOf(trait)) {
+                    by_line[key].emplace_back(&impl, &trait);
                 }
-                std::unordered_set<ModelDeclaration const*> chain;
-                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
-                     trait = trait->getExtends().get()) {
-                    for (auto const& [key, below] : linesOf(*trait)) {
-                        at->second[key].emplace_back(impl.get(), trait);
-                    }
-                }
-            }
+            });
         }
         std::unordered_set<ModelDeclaration const*> met;
         for (auto it = at->second.lower_bound(path); it != at->second.end(); ++it) {
@@ -107,38 +118,32 @@ public:
                                                                                       std::string const& path) {
         auto [at, fresh] = trait_narrowings.try_emplace(&taker);
         if (fresh) {
-            for (auto const& impl : taker.getTraits()) {
-                if (!impl || impl->isTakenByABase()) {
-                    continue;
-                }
-                std::unordered_set<ModelDeclaration const*> chain;
-                for (ModelDeclaration* trait = impl->getTraitModel().get(); trait && chain.insert(trait).second;
-                     trait = trait->getExtends().get()) {
-                    // Nested blocks are walked with a list: their depth is the text's.
-                    std::vector<VarAssignment*> pending;
-                    for (auto it = trait->getMembers().rbegin(); it != trait->getMembers().rend(); ++it) {
-                        if (VarAssignPtr line = *it ? (*it)->asVarAssignment() : nullptr) {
-                            pending.push_back(line.get());
-                        }
+            auto& by_path = at->second;
+            eachTakenTrait(taker, [&](TraitImpl const& impl, ModelDeclaration& trait) {
+                // Nested blocks are walked with a list: their depth is the text's.
+                std::vector<VarAssignment*> pending;
+                for (auto it = trait.getMembers().rbegin(); it != trait.getMembers().rend(); ++it) {
+                    if (VarAssignPtr line = *it ? (*it)->asVarAssignment() : nullptr) {
+                        pending.push_back(line.get());
                     }
-                    while (!pending.empty()) {
-                        VarAssignment* line = pending.back();
-                        pending.pop_back();
-                        if (!line->isValid()) {
-                            continue;
-                        }
-                        if (line->operatorType() == TokenType::Becomes) {
-                            at->second[fullPathOf(*line)].emplace_back(impl.get(), line);
-                        }
-                        auto const& nested = line->getNestedAssignments();
-                        for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
-                            if (*it) {
-                                pending.push_back(it->get());
-                            }
+                }
+                while (!pending.empty()) {
+                    VarAssignment* line = pending.back();
+                    pending.pop_back();
+                    if (!line->isValid()) {
+                        continue;
+                    }
+                    if (line->operatorType() == TokenType::Becomes) {
+                        by_path[fullPathOf(*line)].emplace_back(&impl, line);
+                    }
+                    auto const& nested = line->getNestedAssignments();
+                    for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+                        if (*it) {
+                            pending.push_back(it->get());
                         }
                     }
                 }
-            }
+            });
         }
         static const std::vector<std::pair<TraitImpl const*, VarAssignment*>> none;
         auto found = at->second.find(path);
