@@ -683,6 +683,17 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
+    // A derived trait's narrowing of a member meets the narrowing its base
+    // traits give that member, bound before it in the same implementation,
+    // wherever the member is declared: in a base model, a trait or the model.
+    if (found && widest && first == last && current_impl && owner && owner != model && owner->isTrait() &&
+        owner->getExtends()) {
+        VarAssignPtr below = seenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
+        if (below && below->operatorType() == TokenType::Becomes && !inDerivedTrait(*below, node, *current_impl) &&
+            narrowsFurther(below, found)) {
+            found = std::move(below);
+        }
+    }
     return found;
 }
 

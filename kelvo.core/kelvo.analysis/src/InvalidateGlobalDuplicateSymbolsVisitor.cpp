@@ -129,9 +129,21 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         return;
     }
     std::unordered_set<ModelDeclaration const*> taken_traits;
-    // The members the traits declare, by path (the first declaration of each).
-    std::unordered_map<std::string, VarAssignment*> declared;
-    for (TraitImplPtr const& impl : traits) {
+    // A trait a base model takes declares its members for this body too;
+    // the base's own lines are checked by visitVarAssignment.
+    ModelDeclPtr base = model.getExtends();
+    if (base && (chain_records->onCircle(model) || !chainTakesTraits(*base))) {
+        base.reset();
+    }
+    ModelDeclPtr declaring_base = model.getExtends();
+    if (declaring_base && chain_records->onCircle(model)) {
+        declaring_base.reset();
+    }
+    // The members the traits declare, by path (the first declaration of
+    // each), with the index of the taking that declares it.
+    std::unordered_map<std::string, std::pair<VarAssignment*, std::size_t>> declared;
+    for (std::size_t index = 0; index < traits.size(); ++index) {
+        TraitImplPtr const& impl = traits[index];
         if (!impl || !impl->isValid()) {
             continue;
         }
@@ -152,20 +164,35 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         VisitedSet<TraitImpl> seen;
         for (TraitImplPtr at = impl; at && seen.insert(at.get()); at = at->getExtends()) {
             for (NodePtr const& member : at->getMembers()) {
-                if (member && member->isVarAssignment()) {
-                    auto& copy = static_cast<VarAssignment&>(*member);
-                    if (copy.operatorType() == TokenType::Is && copy.hasDeclaredType()) {
-                        declared.emplace(detail::fullPathOf(copy), &copy);
+                VarAssignPtr copy = member ? member->asVarAssignment() : nullptr;
+                if (!copy || !copy->isValid() || copy->operatorType() != TokenType::Is || !copy->hasDeclaredType()) {
+                    continue;
+                }
+                const std::string path = detail::fullPathOf(*copy);
+                auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
+                // Another trait of this model declaring the member with
+                // another type: the later taking's line declares it again.
+                if (!fresh && entry->second.second != index &&
+                    typesDiffer(copy->getType(), entry->second.first->getType())) {
+                    rejectDuplicateAssignment(copy, path, *error_reporter);
+                    continue;
+                }
+                // So does a trait's line giving a member of a base model (or
+                // of a trait a base takes) another type.
+                if (fresh && declaring_base && !impl->isTakenByABase() &&
+                    (base || chain_records->hasNewSymbol(*declaring_base, path))) {
+                    ModelDeclaration::FirstLineOnly first_line;
+                    TokenVector const& segments = copy->getSegments();
+                    VarAssignPtr line = segments.empty() ? nullptr
+                                                         : declaring_base->lookupDeclarationFromSegments(
+                                                               segments, 0, segments.size() - 1);
+                    if (line && line->isValid() && typesDiffer(copy->getType(), line->getType())) {
+                        rejectDuplicateAssignment(copy, path, *error_reporter);
+                        declared.erase(entry);
                     }
                 }
             }
         }
-    }
-    // A trait a base model takes declares its members for this body too;
-    // the base's own lines are checked by visitVarAssignment.
-    ModelDeclPtr base = model.getExtends();
-    if (base && (chain_records->onCircle(model) || !chainTakesTraits(*base))) {
-        base.reset();
     }
     if (declared.empty() && !base) {
         return;
@@ -179,19 +206,55 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         VarAssignment* trait_line = nullptr;
         VarAssignPtr line;
         if (auto found = declared.find(path); found != declared.end()) {
-            trait_line = found->second;
+            trait_line = found->second.first;
         } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
             ModelDeclaration::FirstLineOnly first_line;
             TokenVector const& segments = own->getSegments();
             line = base->lookupDeclarationFromSegments(segments, 0, segments.size() - 1);
             ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
-            if (from && from->isTrait() && takenValidly(*base, *from)) {
+            // A trait's narrowing declares nothing: refused, it may name a
+            // member that no line declares.
+            if (from && from->isTrait() && line->operatorType() == TokenType::Is && takenValidly(*base, *from)) {
                 trait_line = line.get();
             }
         }
         if (trait_line && typesDiffer(own->getType(), trait_line->getType())) {
             rejectDuplicateAssignment(own, path, *error_reporter);
         }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignPtr const& assignment) {
+    TokenVector const& segments = assignment->getSegments();
+    VarAssignPtr outer = assignment->getOuterAssignment();
+    if (!assignment->hasDeclaredType() || segments.empty() || (segments.size() < 2 && !outer) ||
+        !assignment->getOwningModel()) {
+        return;
+    }
+    // The type of the member holding the line's last name: the one its own
+    // path runs through, else the block's.
+    TypePtr held_in;
+    auto const& declarations = assignment->getLhsDeclarations();
+    if (segments.size() >= 2) {
+        VarAssignPtr holder = declarations.size() == segments.size() ? declarations[segments.size() - 2] : nullptr;
+        held_in = holder ? holder->getType() : nullptr;
+    } else if (outer->isValid() && outer->hasDeclaredType()) {
+        held_in = outer->getType();
+    } else if (outer->isValid() && !outer->getLhsDeclarations().empty() && outer->getLhsDeclarations().back()) {
+        held_in = outer->getLhsDeclarations().back()->getType();
+    }
+    ModelDeclPtr holder_model = held_in && held_in->isModelDeclaration() ? held_in->asModelDeclaration() : nullptr;
+    if (!holder_model) {
+        return;
+    }
+    // A member the holder's model, its bases or its traits declare already:
+    // the line declares it again, which only the same type may do.
+    ModelDeclaration::FirstLineOnly first_line;
+    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, segments.size() - 1,
+                                                                        segments.size() - 1);
+    if (declared && declared.get() != assignment.get() && declared->isValid() &&
+        typesDiffer(assignment->getType(), declared->getType())) {
+        rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
     }
 }
 
@@ -231,6 +294,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
             if (chain_records->hasNewSymbol(*base, path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }
+        }
+        if (assignment->isValid()) {
+            rejectRetypedHeldMember(assignment);
         }
     }
     for (auto& annotation : assignment->getAnnotations()) {

@@ -3439,6 +3439,194 @@ TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOth
     });
 }
 
+// A trait based on another narrows a member the base trait narrows too: a
+// derived narrowing that is no narrowing of the base trait's is the one
+// fault, at the derived trait's line, and the member keeps the base trait's
+// type, wherever the member is declared (the taking model, a base of it at
+// any depth, a trait of either), across a trait between the two, from
+// another file and from a dependency; a further narrowing stands.
+TEST(DiagnosticPlaces, DerivedTraitsNarrowingMeetsItsBaseTraitsWhereverTheMemberIsDeclared) {
+    const std::string types =
+        "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: 13\n";
+    // Lines 9 to 12: the derived trait's narrowing stands at 12:15.
+    const std::string chain = "trait V1:\n    a becomes X1\ntrait V2 is V1:\n    a becomes X2\n";
+    const std::string model = types + chain + "D:\n    a is P\n    with V2\n";
+    const std::string base = types + chain + "B:\n    a is P\nD is B:\n    with V2\n";
+    const std::string base_of_base = types + chain +
+                                     "B0:\n    a is P\nB is B0:\n    k is Int: 1\nD is B:\n    with V2\n";
+    const std::string trait = types + chain + "trait T:\n    a is P\nD:\n    with V2\n    with T\n";
+    const std::string trait_of_base = types + chain + "trait T:\n    a is P\nB:\n    with T\nD is B:\n    with V2\n";
+    const std::string three = types +
+                              "trait V1:\n    a becomes X1\ntrait V2 is V1:\n    y is Int: 1\ntrait V3 is V2:\n    a "
+                              "becomes X2\nB:\n    a is P\nD is B:\n    with V3\n";
+    const std::string other_file = types + "B:\n    a is P\nD is B:\n    with V2\n";
+    const std::string lib = types + chain + "B:\n    a is P\n";
+    const std::string further =
+        types +
+        "trait V1:\n    a becomes X1\ntrait V2 is V1:\n    a becomes X3\nB:\n    a is P\nD is B:\n    with V2\n";
+    const char* const clash = "a becomes Car.X2, which is no Car.X1";
+    expectLoads({
+        {"DeclaredInTheModel",
+         {{"Car/car.kelvo", model.c_str()}},
+         "D",
+         {{20005, 12, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","x1":11,"p":1}})"},
+        {"DeclaredInABaseModel",
+         {{"Car/car.kelvo", base.c_str()}},
+         "D",
+         {{20005, 12, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"DeclaredInABaseOfABase",
+         {{"Car/car.kelvo", base_of_base.c_str()}},
+         "D",
+         {{20005, 12, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","k":1,"a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"DeclaredByAnotherTrait",
+         {{"Car/car.kelvo", trait.c_str()}},
+         "D",
+         {{20005, 12, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"DeclaredByATraitOfTheBase",
+         {{"Car/car.kelvo", trait_of_base.c_str()}},
+         "D",
+         {{20005, 12, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"ATraitBetween",
+         {{"Car/car.kelvo", three.c_str()}},
+         "D",
+         {{20005, 14, 15, "Car/car.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11},"y":1})"},
+        {"TraitsInAnotherFile",
+         {{"Car/trait.kelvo", chain.c_str()}, {"Car/car.kelvo", other_file.c_str()}},
+         "D",
+         {{20005, 4, 15, "Car/trait.kelvo", clash}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"FromADependency",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo", lib.c_str()},
+          {"App/app.kelvo", "D is Lib.B:\n    with Lib.V2\n"}},
+         "D",
+         {{20005, 12, 15, "Lib/lib.kelvo", "a becomes Lib.X2, which is no Lib.X1"}},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11}})"},
+        {"AFurtherNarrowingStands",
+         {{"Car/car.kelvo", further.c_str()}},
+         "D",
+         {},
+         R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11,"x3":13}})"},
+    });
+}
+
+// A member declared again with another type is one error at that line,
+// naming the member's path, and the member keeps its first type and value:
+// in a holder's block or a bare block, on a dotted line, for a member of the
+// held model, its base or its trait, in a base model's or a trait's lines,
+// from another file; and a trait's member that another trait of the model,
+// a base model or a trait of the base declares with another type (the later
+// line is the fault). The same type, or a new member, stands.
+TEST(DiagnosticPlaces, MemberDeclaredAgainWithAnotherTypeIsOneErrorOnEveryRoad) {
+    const std::string l0 = "L0:\n    tv0 is Real: 1\n";
+    const std::string block = l0 + "Main:\n    h is L0:\n        tv0 is Int: 3\n";
+    const std::string bare_block = l0 + "Main:\n    h is L0\n    h:\n        tv0 is Int: 3\n";
+    const std::string dotted = l0 + "Main:\n    h is L0\n    h.tv0 is Int: 3\n";
+    const std::string trait_member =
+        "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\nMain:\n    h is L0:\n        tv0 is Int: 3\n";
+    const std::string base_member =
+        "L00:\n    tv0 is Real: 1\nL0 is L00:\n    k is Int: 1\nMain:\n    h is L0\n    h.tv0 is Bool: true\n";
+    const std::string in_trait =
+        l0 + "trait T:\n    h is L0\n    h.tv0 is Int: 3\nM2:\n    with T\nMain:\n    with T\n    m is M2\n";
+    const std::string in_base = l0 + "B0:\n    h is L0:\n        tv0 is Int: 3\nMain is B0:\n    k is Int: 1\n";
+    const std::string two_traits =
+        "trait A:\n    x is Real: 1\ntrait B:\n    x is Int: 2\nMain:\n    with A\n    with B\n";
+    const std::string two_traits_swapped =
+        "trait A:\n    x is Real: 1\ntrait B:\n    x is Int: 2\nMain:\n    with B\n    with A\n";
+    const std::string trait_over_base = "B0:\n    x is Real: 1\ntrait T:\n    x is Int: 2\nMain is B0:\n    with T\n";
+    const std::string trait_over_base_trait =
+        "trait A:\n    x is Real: 1\ntrait T:\n    x is Int: 2\nB0:\n    with A\nMain is B0:\n    with T\n";
+    const std::string same_type = l0 +
+                                  "Main:\n    h is L0:\n        tv0 is Real: 3\n    g is L0\n    g.tv0 is Real: 4\n";
+    const std::string new_member = l0 + "Main:\n    h is L0:\n        tw is Int: 3\n";
+    const std::string same_in_traits =
+        "trait A:\n    x is Real: 1\ntrait B:\n    x is Real: 2\nMain:\n    with A\n    with B\n";
+    expectLoads({
+        {"InAHoldersBlock",
+         {{"Car/car.kelvo", block.c_str()}},
+         "Main",
+         {{20006, 5, 9, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1}})"},
+        {"InABareBlock",
+         {{"Car/car.kelvo", bare_block.c_str()}},
+         "Main",
+         {{20006, 6, 9, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1}})"},
+        {"OnADottedLine",
+         {{"Car/car.kelvo", dotted.c_str()}},
+         "Main",
+         {{20006, 5, 7, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1}})"},
+        {"TraitsMemberInAHoldersBlock",
+         {{"Car/car.kelvo", trait_member.c_str()}},
+         "Main",
+         {{20006, 7, 9, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1}})"},
+        {"BaseModelsMemberOnADottedLine",
+         {{"Car/car.kelvo", base_member.c_str()}},
+         "Main",
+         {{20006, 7, 7, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"k":1}})"},
+        {"InATraitTakenTwice",
+         {{"Car/car.kelvo", in_trait.c_str()}},
+         "Main",
+         {{20006, 5, 7, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1},"m":{"__name":"Main.m","h":{"__name":"Main.m.h","tv0":1}}})"},
+        {"InABaseModelsBlock",
+         {{"Car/car.kelvo", in_base.c_str()}},
+         "Main",
+         {{20006, 5, 9, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1},"k":1})"},
+        {"HeldModelInAnotherFile",
+         {{"Car/held.kelvo", l0.c_str()}, {"Car/car.kelvo", "Main:\n    h is L0\n    h.tv0 is Int: 3\n"}},
+         "Main",
+         {{20006, 3, 7, "Car/car.kelvo", "h.tv0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1}})"},
+        {"TwoTraits",
+         {{"Car/car.kelvo", two_traits.c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","x":1})"},
+        {"TwoTraitsTheOtherWay",
+         {{"Car/car.kelvo", two_traits_swapped.c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","x":2})"},
+        {"TraitOverABaseModel",
+         {{"Car/car.kelvo", trait_over_base.c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","x":1})"},
+        {"TraitOverATraitOfTheBase",
+         {{"Car/car.kelvo", trait_over_base_trait.c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","x":1})"},
+        {"TheSameTypeGivesTheValue",
+         {{"Car/car.kelvo", same_type.c_str()}},
+         "Main",
+         {},
+         R"({"__name":"Main","g":{"__name":"Main.g","tv0":4},"h":{"__name":"Main.h","tv0":3}})"},
+        {"ANewMemberStands",
+         {{"Car/car.kelvo", new_member.c_str()}},
+         "Main",
+         {},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"tw":3}})"},
+        {"TwoTraitsOfTheSameType",
+         {{"Car/car.kelvo", same_in_traits.c_str()}},
+         "Main",
+         {},
+         R"({"__name":"Main","x":1})"},
+    });
+}
+
 // A read through a holder sees the type a trait of the held model (or of
 // its base, or a base trait) narrows the model's member to, as the model's
 // own reads do, at any depth of holders and from another file or bundle;

@@ -39,6 +39,9 @@ private:
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
     void rejectTraitRedeclarations(ModelDeclaration& model);
+    // Rejects a line declaring, through a dotted path or in a block, a member
+    // that the model of the member holding it declares with another type.
+    void rejectRetypedHeldMember(VarAssignPtr const& assignment);
     // Whether `model` or a model up its chain takes a trait on; kept per
     // model, so that a chain is walked once.
     bool chainTakesTraits(ModelDeclaration& model);
