@@ -56,6 +56,17 @@ bool typesDiffer(TypePtr const& one, TypePtr const& other) {
     }
     return one->isModelDeclaration() || other->isModelDeclaration() || one->toKey() != other->toKey();
 }
+
+// Whether `line` declares its member with its type: a trait's narrowing does
+// not, as its check is made on each taking's copy; refused, it may name a
+// member that no line declares.
+bool declaresItsType(VarAssignment& line) {
+    if (!line.isValid()) {
+        return false;
+    }
+    ModelDeclPtr owner = line.getOwningModel();
+    return line.operatorType() != TokenType::Becomes || !owner || !owner->isTrait();
+}
 }  // namespace
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
@@ -186,7 +197,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     VarAssignPtr line = segments.empty() ? nullptr
                                                          : declaring_base->lookupDeclarationFromSegments(
                                                                segments, 0, segments.size() - 1);
-                    if (line && line->isValid() && typesDiffer(copy->getType(), line->getType())) {
+                    if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
                         declared.erase(entry);
                     }
@@ -225,18 +236,19 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignPtr const& assignment) {
-    TokenVector const& segments = assignment->getSegments();
-    VarAssignPtr outer = assignment->getOuterAssignment();
-    if (!assignment->hasDeclaredType() || segments.empty() || (segments.size() < 2 && !outer) ||
-        !assignment->getOwningModel()) {
+    // The line's own names are read without building its token list: most
+    // lines stand directly in their model.
+    const std::size_t count = assignment->compactSegments().size();
+    VarAssignPtr outer = count == 0 || !assignment->hasDeclaredType() ? nullptr : assignment->getOuterAssignment();
+    if (count == 0 || (count < 2 && !outer) || !assignment->hasDeclaredType() || !assignment->getOwningModel()) {
         return;
     }
     // The type of the member holding the line's last name: the one its own
     // path runs through, else the block's.
     TypePtr held_in;
     auto const& declarations = assignment->getLhsDeclarations();
-    if (segments.size() >= 2) {
-        VarAssignPtr holder = declarations.size() == segments.size() ? declarations[segments.size() - 2] : nullptr;
+    if (count >= 2) {
+        VarAssignPtr holder = declarations.size() == count ? declarations[count - 2] : nullptr;
         held_in = holder ? holder->getType() : nullptr;
     } else if (outer->isValid() && outer->hasDeclaredType()) {
         held_in = outer->getType();
@@ -250,9 +262,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     // A member the holder's model, its bases or its traits declare already:
     // the line declares it again, which only the same type may do.
     ModelDeclaration::FirstLineOnly first_line;
-    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, segments.size() - 1,
-                                                                        segments.size() - 1);
-    if (declared && declared.get() != assignment.get() && declared->isValid() &&
+    TokenVector const& segments = assignment->getSegments();
+    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, count - 1, count - 1);
+    if (declared && declared.get() != assignment.get() && declaresItsType(*declared) &&
         typesDiffer(assignment->getType(), declared->getType())) {
         rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
     }

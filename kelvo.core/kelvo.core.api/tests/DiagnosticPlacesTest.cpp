@@ -3546,6 +3546,13 @@ TEST(DiagnosticPlaces, MemberDeclaredAgainWithAnotherTypeIsOneErrorOnEveryRoad) 
     const std::string same_type = l0 +
                                   "Main:\n    h is L0:\n        tv0 is Real: 3\n    g is L0\n    g.tv0 is Real: 4\n";
     const std::string new_member = l0 + "Main:\n    h is L0:\n        tw is Int: 3\n";
+    // A trait's narrowing of a member no line declares is refused and
+    // declares nothing: a line of a derived model, another trait or a holder
+    // declaring that member stands.
+    const std::string refused_narrowing =
+        "P:\n    p is Int: 1\nP2 is P:\n    q is Int: 2\ntrait T0:\n    b becomes P2\nL0:\n    with T0\n    v is "
+        "Int: 0\nL1 is L0:\n    b is Int: 2\ntrait T1:\n    b is Int: 5\nL2 is L0:\n    with T1\nMain:\n    h is "
+        "L1\n    k is L2\n    g is L0\n    g.b is Int: 4\n";
     const std::string same_in_traits =
         "trait A:\n    x is Real: 1\ntrait B:\n    x is Real: 2\nMain:\n    with A\n    with B\n";
     expectLoads({
@@ -3619,6 +3626,11 @@ TEST(DiagnosticPlaces, MemberDeclaredAgainWithAnotherTypeIsOneErrorOnEveryRoad) 
          "Main",
          {},
          R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"tw":3}})"},
+        {"ARefusedTraitNarrowingDeclaresNothing",
+         {{"Car/car.kelvo", refused_narrowing.c_str()}},
+         "Main",
+         {{20002, 6, 5, "Car/car.kelvo", "b"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","v":0,"b":4},"k":{"__name":"Main.k","v":0,"b":5},"h":{"__name":"Main.h","v":0,"b":2}})"},
         {"TwoTraitsOfTheSameType",
          {{"Car/car.kelvo", same_in_traits.c_str()}},
          "Main",
