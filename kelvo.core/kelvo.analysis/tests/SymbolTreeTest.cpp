@@ -889,6 +889,12 @@ TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
          "L0:\n  with T0\n  tv0: 3\nL1 is L0:\n  c is L2\nL2 is L1:\n  with T0\nMain:\n  h is L1\n",
          {{"h.tv0", "Main.h.L1.L0.tv0", "", "3"}, {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"}},
          {{30004, 14, 3}}},
+        // The base taking the trait far below the derived model's taking,
+        // further than the models the walk holds.
+        {"CircleOfContainmentFarBelow",
+         chain(20, {{0, "with T0"}, {0, "tv0: 3"}, {0, "c is L20"}, {20, "with T0"}}) + "Main:\n  h is L0\n",
+         {{"h.tv0", "Main.h.L0.tv0", "", "3"}, {"h.c.tv0", "Main.h.L0.c.L20.tv0", "T0", "0"}},
+         {{30004, 53, 3}}},
         // A level between writing only below a member leaves the trait's
         // line declaring it where the derived model takes the trait; the
         // trait's line writing below it stands under the level's.
