@@ -6,6 +6,7 @@
 #include "MaxPathsAlong.h"
 #include "NodeAllocation.h"
 #include "SharedObjects.h"
+#include "WrittenNames.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -213,14 +214,23 @@ private:
 // The lines a trait implementation gives where the walk meets it: its own,
 // or, for one a base takes on already, those of the base's implementation it
 // stands for that no body met between the two writes (the others stand
-// where the base takes the trait on).
+// where the base takes the trait on). A line that only declares a member
+// the bodies between write below stands here, where the member has its
+// place among the holder's members.
 struct TraitLines {
     TraitImpl* from = nullptr;
     std::unordered_set<std::string> const* written = nullptr;
 
-    bool takes(VarAssignment const& line) const {
+    bool takes(VarAssignment& line) const {
         detail::SegmentList const& segments = line.compactSegments();
-        return !written || segments.size() == 0 || written->count(std::string(segments.front().lexeme)) == 0;
+        if (!written || segments.size() == 0) {
+            return true;
+        }
+        std::string_view name = segments.front().lexeme;
+        if (written->count(std::string(name)) != 0) {
+            return false;
+        }
+        return detail::onlyDeclares(line) || written->count(detail::writtenBelow(name)) == 0;
     }
     bool takes(Annotation const& annotation) const {
         if (!written) {
@@ -1154,7 +1164,7 @@ private:
         auto body = std::make_unique<Body>();
         TraitLines trait_lines;
         if (trait) {
-            trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+            trait_lines = walkedLinesOf(static_cast<TraitImpl&>(*last));
         }
         bodyOf(path, *body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
@@ -1194,6 +1204,10 @@ private:
     // out, and a model met again in one node's own chain is not entered.
     void enterValues(GrowthStep& step) {
         SymbolTreeNode& node = *step.node;
+        // The walk of a node's values holds only the node's own bodies: the
+        // models of its path, where the first phase met one again in the
+        // node's chain, tell where that phase's walk ended.
+        ModelsOnPath on_path(*this, node.closes_circle ? step.path.get() : nullptr);
         struct Open {
             TopoPathPtr path;
             ModelDeclPtr model;
@@ -1225,7 +1239,7 @@ private:
             }
             NodePtr const& last = lastNode(path);
             ModelDeclPtr model = last ? last->asModelDeclaration() : nullptr;
-            if (model && holds(models_reached, model.get())) {
+            if (model && heldByTheWalk(model.get())) {
                 return;  // a model body reached again through itself
             }
             const bool tracked = model || (last && last->getNodeType() == NodeType::TraitImpl);
@@ -1236,7 +1250,7 @@ private:
             TraitLines trait_lines;
             const bool trait = !model && tracked;
             if (trait) {
-                trait_lines = linesOf(static_cast<TraitImpl&>(*last));
+                trait_lines = walkedLinesOf(static_cast<TraitImpl&>(*last));
             }
             bodyOf(path, body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
             BodyMarks marks;
@@ -1962,7 +1976,9 @@ private:
     bool valuesFromChain(SymbolTreeNode& node, TopoPathPtr const& path, ModelDeclPtr const& stop, bool inherited,
                          TopoPathPtr& walked_on) {
         NodePtr const& last = lastNode(path);
-        if (!last || !last->isModelDeclaration() || stop || path->size() < 2) {
+        // The gathered lines are those of a chain no circle ends: a node
+        // whose chain the first phase met a circle in is walked as it was.
+        if (!last || !last->isModelDeclaration() || stop || path->size() < 2 || path_models) {
             return false;
         }
         ModelDeclaration* model = static_cast<ModelDeclaration*>(last.get());
@@ -2382,7 +2398,7 @@ private:
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
                 reaching.clear();
-                const TraitLines lines = linesOf(*at);
+                const TraitLines lines = walkedLinesOf(*at);
                 for (NodePtr const& member : lines.from->getMembers()) {
                     VarAssignPtr line = member && member->isVarAssignment()
                                             ? std::static_pointer_cast<VarAssignment>(member)
@@ -2459,6 +2475,101 @@ private:
                                                    : TraitLines{extends, nullptr};
         }
         return lines;
+    }
+
+    // The lines of a trait implementation the walk enters, as linesOf gives
+    // them; but where the walk cannot reach the base taking the trait, as
+    // that base or one between holds the walk already (a circle, which ends
+    // the walk there), the implementation gives every line it stands for:
+    // none of them stands below. Asked of the walk alone, as what it tells
+    // holds for this walk: the gathered lines of a chain are every holder's.
+    TraitLines walkedLinesOf(TraitImpl& impl) {
+        const TraitLines lines = linesOf(impl);
+        if (lines.written && lines.from != &impl && cutBetween(impl, *lines.from)) {
+            return TraitLines{lines.from, nullptr};
+        }
+        return lines;
+    }
+
+    // The models on the path of a node whose values are walked, for the
+    // walk to stop where the first phase's did: that walk held them.
+    class ModelsOnPath {
+    public:
+        ModelsOnPath(Growth& growth, TopologicalPath const* path) : growth(growth), before(growth.path_models) {
+            if (path) {
+                std::vector<TopologicalPath::Element const*> elements;
+                path->elementsInto(elements);
+                // Those holding the node's member, not the node's own bodies.
+                std::size_t member = elements.size();
+                while (member != 0 && !(elements[member - 1]->node && elements[member - 1]->node->isVarAssignment())) {
+                    --member;
+                }
+                for (std::size_t i = 0; i + 1 < member; ++i) {
+                    if (elements[i]->node && elements[i]->node->isModelDeclaration()) {
+                        models.insert(elements[i]->node.get());
+                    }
+                }
+                growth.path_models = &models;
+            }
+        }
+        ~ModelsOnPath() { growth.path_models = before; }
+        ModelsOnPath(ModelsOnPath const&) = delete;
+        ModelsOnPath& operator=(ModelsOnPath const&) = delete;
+
+    private:
+        Growth& growth;
+        std::unordered_set<Node const*> const* before;
+        std::unordered_set<Node const*> models;
+    };
+    std::unordered_set<Node const*> const* path_models = nullptr;
+
+    bool heldByTheWalk(Node const* model) const {
+        return holds(models_reached, model) || (path_models && path_models->count(model) != 0);
+    }
+
+    // Whether a model the walk holds already stands on the chain from the
+    // base of the model taking `impl` down to the one taking `base_impl`.
+    // The cheaper of two looks: the bases between, or the models held.
+    bool cutBetween(TraitImpl const& impl, TraitImpl const& base_impl) {
+        ModelDeclPtr taker = impl.getOwningModel();
+        ModelDeclPtr base_taker = base_impl.getOwningModel();
+        if (!taker || !base_taker || taker == base_taker) {
+            return false;
+        }
+        if (heldByTheWalk(base_taker.get())) {
+            return true;
+        }
+        const ChainPlace place = chainPlaceOf(*taker);
+        const ChainPlace base_place = chainPlaceOf(*base_taker);
+        const bool placed = place.root && place.root == base_place.root && base_place.depth < place.depth;
+        if (placed && !path_models && models_reached.size() < place.depth - base_place.depth) {
+            for (auto const& [reached, count] : models_reached) {
+                if (count == 0 || !reached->isModelDeclaration()) {
+                    continue;
+                }
+                const ChainPlace at = chainPlaceOf(static_cast<ModelDeclaration const&>(*reached));
+                if (at.root != place.root || at.depth < base_place.depth || at.depth >= place.depth) {
+                    continue;
+                }
+                // Of the chain's depth, but perhaps of another branch.
+                ModelDeclaration const* base = taker.get();
+                for (std::size_t depth = place.depth; depth > at.depth && base; --depth) {
+                    base = base->getExtends().get();
+                }
+                if (base == reached) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        VisitedSet<ModelDeclaration> seen{taker.get()};
+        for (ModelDeclaration* at = taker->getExtends().get(); at && at != base_taker.get() && seen.insert(at);
+             at = at->getExtends().get()) {
+            if (heldByTheWalk(at)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool max_paths;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainRecords.h"
+#include "WrittenNames.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/ModelDeclaration.h>
@@ -97,7 +98,9 @@ private:
         std::size_t walked = 0;
         ModelDeclaration* at = model.getExtends().get();
         for (; at && pending != 0 && walked < walk_budget && seen.insert(at); at = at->getExtends().get(), ++walked) {
-            addOwnNames(*at, [this](std::string const& name) { addName(name, [](std::size_t) { return true; }); });
+            addOwnNames(*at, [this](std::string const& name, bool below) {
+                addName(name, below, [](std::size_t) { return true; });
+            });
             for (auto const& taken : at->getTraits()) {
                 ModelDeclaration* trait = taken ? taken->getTraitModel().get() : nullptr;
                 if (auto takers = trait ? by_trait.find(trait) : by_trait.end(); takers != by_trait.end()) {
@@ -162,24 +165,16 @@ private:
                 }
             }
             Names& written = query.takings.back().written;
+            auto counted = [&](Writer const& writer) {
+                if (writer.in_trait && inChainOf(trait, *writer.in_trait)) {
+                    return false;  // the trait's own lines
+                }
+                return writer.model == next ? writer.trait_index == no_trait || writer.trait_index < next_index
+                                            : below_of && chains.isBaseOrSelf(*writer.model, *below_of) &&
+                                                  (!next || chains.depthOf(*writer.model) > next_depth);
+            };
             for (std::string const& name : names) {
-                auto found = index_writers.find(name);
-                if (found == index_writers.end() || written.count(name)) {
-                    continue;
-                }
-                for (Writer const& writer : found->second) {
-                    if (writer.in_trait && inChainOf(trait, *writer.in_trait)) {
-                        continue;  // the trait's own lines
-                    }
-                    const bool counted = writer.model == next
-                                             ? writer.trait_index == no_trait || writer.trait_index < next_index
-                                             : below_of && chains.isBaseOrSelf(*writer.model, *below_of) &&
-                                                   (!next || chains.depthOf(*writer.model) > next_depth);
-                    if (counted) {
-                        written.insert(name);
-                        break;
-                    }
-                }
+                markWritten(written, name, counted);
             }
             if (!next) {
                 query.done = true;  // the last taking is the base-most
@@ -195,17 +190,10 @@ private:
             query.takings.push_back(Taking{next, taken, {}});
             // The traits it takes after this one come before its base.
             for (std::string const& name : names) {
-                auto found = index_writers.find(name);
-                if (found == index_writers.end()) {
-                    continue;
-                }
-                for (Writer const& writer : found->second) {
-                    if (writer.model == next && writer.trait_index != no_trait && writer.trait_index > next_index &&
-                        !inChainOf(trait, *writer.in_trait)) {
-                        query.takings.back().written.insert(name);
-                        break;
-                    }
-                }
+                markWritten(query.takings.back().written, name, [&](Writer const& writer) {
+                    return writer.model == next && writer.trait_index != no_trait && writer.trait_index > next_index &&
+                           !inChainOf(trait, *writer.in_trait);
+                });
             }
             if (!chains.baseTakesTrait(*next, trait)) {
                 query.done = true;
@@ -216,13 +204,46 @@ private:
         }
     }
 
+    // Adds `name` to `written` where a writer `counted` accepts writes it,
+    // or, short of one, `name` marked as written below where a writer of
+    // lines below it is accepted.
+    template <typename Counted>
+    void markWritten(Names& written, std::string const& name, Counted&& counted) {
+        if (written.count(name)) {
+            return;
+        }
+        if (auto found = index_writers.find(name); found != index_writers.end()) {
+            for (Writer const& writer : found->second) {
+                if (counted(writer)) {
+                    written.insert(name);
+                    return;
+                }
+            }
+        }
+        if (auto found = index_below_writers.find(name); found != index_below_writers.end()) {
+            std::string marked = writtenBelow(name);
+            if (written.count(marked)) {
+                return;
+            }
+            for (Writer const& writer : found->second) {
+                if (counted(writer)) {
+                    written.insert(std::move(marked));
+                    return;
+                }
+            }
+        }
+    }
+
     // Indexes the models of the chain from `model` not indexed yet: the
-    // names each writes, with the trait (and the trait of its chain) that
-    // writes it, and the traits each takes.
+    // names each writes (apart, those it writes only below), with the trait
+    // (and the trait of its chain) that writes it, and the traits each takes.
     void indexChain(ModelDeclaration& model) {
+        auto writersOf = [this](std::string const& name, bool below) -> std::vector<Writer>& {
+            return below ? index_below_writers[name] : index_writers[name];
+        };
         for (ModelDeclaration* m = &model; m && indexed.insert(m).second; m = m->getExtends().get()) {
-            addOwnNames(*m, [&](std::string const& name) {
-                index_writers[name].push_back(Writer{m, no_trait, nullptr});
+            addOwnNames(*m, [&](std::string const& name, bool below) {
+                writersOf(name, below).push_back(Writer{m, no_trait, nullptr});
             });
             auto const& traits = m->getTraits();
             for (std::size_t k = 0; k < traits.size(); ++k) {
@@ -237,8 +258,8 @@ private:
                 VisitedSet<ModelDeclaration> seen;
                 for (ModelDeclaration* in_trait = trait; in_trait && seen.insert(in_trait);
                      in_trait = in_trait->getExtends().get()) {
-                    addOwnNames(*in_trait, [&](std::string const& name) {
-                        index_writers[name].push_back(Writer{m, k, in_trait});
+                    addOwnNames(*in_trait, [&](std::string const& name, bool below) {
+                        writersOf(name, below).push_back(Writer{m, k, in_trait});
                     });
                 }
             }
@@ -274,16 +295,17 @@ private:
     }
 
     // Counts `name` as written below the last taking of each query still
-    // walked whose trait has a line or annotation of that name.
+    // walked whose trait has a line or annotation of that name (marked as
+    // written below the member where `below`).
     template <typename Counts>
-    void addName(std::string const& name, Counts&& counts) {
+    void addName(std::string const& name, bool below, Counts&& counts) {
         auto found = by_name.find(name);
         if (found == by_name.end()) {
             return;
         }
         for (std::size_t q : found->second) {
             if (!queries[q].done && counts(q)) {
-                queries[q].takings.back().written.insert(name);
+                queries[q].takings.back().written.insert(below ? writtenBelow(name) : name);
             }
         }
     }
@@ -297,8 +319,9 @@ private:
         VisitedSet<ModelDeclaration> seen;
         for (ModelDeclaration* in_trait = taken_trait; in_trait && seen.insert(in_trait);
              in_trait = in_trait->getExtends().get()) {
-            addOwnNames(*in_trait, [&](std::string const& name) {
-                addName(name, [&](std::size_t q) { return counts(q) && !inChainOf(*queries[q].trait, *in_trait); });
+            addOwnNames(*in_trait, [&](std::string const& name, bool below) {
+                addName(name, below,
+                        [&](std::size_t q) { return counts(q) && !inChainOf(*queries[q].trait, *in_trait); });
             });
         }
     }
@@ -312,27 +335,29 @@ private:
             VisitedSet<ModelDeclaration> seen;
             for (ModelDeclaration* in_trait = &trait; in_trait && seen.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
-                addOwnNames(*in_trait, [&names](std::string const& name) { names.insert(name); });
+                addOwnNames(*in_trait, [&names](std::string const& name, bool) { names.insert(name); });
             }
         }
         return names;
     }
 
-    // Hands `add` the names of `from`'s lines and annotations.
+    // Hands `add` the names of `from`'s lines and annotations, each with
+    // whether its line writes only below the member it names.
     template <typename Add>
     static void addOwnNames(ModelDeclaration& from, Add&& add) {
         for (auto const& annotation : from.getAnnotations()) {
             if (annotation) {
                 std::string name(1, '@');
                 name.append(annotation->getNameToken().lexeme);
-                add(name);
+                add(name, false);
             }
         }
         for (auto const& member : from.getMembers()) {
             if (member && member->isVarAssignment()) {
-                auto const& segments = static_cast<VarAssignment&>(*member).compactSegments();
+                auto& line = static_cast<VarAssignment&>(*member);
+                auto const& segments = line.compactSegments();
                 if (segments.size() != 0) {
-                    add(std::string(segments.front().lexeme));
+                    add(std::string(segments.front().lexeme), writesOnlyBelow(line));
                 }
             }
         }
@@ -364,6 +389,7 @@ private:
     };
     std::unordered_set<ModelDeclaration const*> indexed;
     std::unordered_map<std::string, std::vector<Writer>> index_writers;
+    std::unordered_map<std::string, std::vector<Writer>> index_below_writers;
     std::unordered_map<ModelDeclaration const*, std::vector<std::pair<ModelDeclaration*, std::size_t>>> index_takers;
     std::vector<Query> queries;
     // The queries by the names of their traits' lines, and by trait.

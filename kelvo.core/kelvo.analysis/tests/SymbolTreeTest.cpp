@@ -871,6 +871,39 @@ TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
          "L1:\n  with T0\n  c is L2\nL2 is L1:\n  with T0\nMain:\n  h is L1\n",
          {{"h.tv0", "Main.h.L1.tv0", "T0", "0"}, {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"}},
          {{30004, 12, 3}}},
+        // The circle ends the holder's walk above the base that writes the
+        // member (before or after the holder's line, or a level between):
+        // the derived model's taking gives the trait's lines, as none stand
+        // below, and a line reading the member finds it.
+        {"CircleOfContainmentWrittenByTheBase",
+         "L1:\n  with T0\n  tv0: 3\n  .tag: 4\n  c is L2\nL2 is L1:\n  with T0\n  w2 is Real: tv0\nMain:\n  h is L1\n",
+         {{"h.tv0", "Main.h.L1.tv0", "", "3"},
+          {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"},
+          {"h.c.@tag", "Main.h.L1.c.L2.tag", "T0", ""}},
+         {{30004, 15, 3}}},
+        {"CircleOfContainmentWrittenAfterTheHolder",
+         "L1:\n  with T0\n  c is L2\n  tv0: 3\nL2 is L1:\n  with T0\nMain:\n  h is L1\n",
+         {{"h.tv0", "Main.h.L1.tv0", "", "3"}, {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"}},
+         {{30004, 13, 3}}},
+        {"CircleOfContainmentThroughALevelBetween",
+         "L0:\n  with T0\n  tv0: 3\nL1 is L0:\n  c is L2\nL2 is L1:\n  with T0\nMain:\n  h is L1\n",
+         {{"h.tv0", "Main.h.L1.L0.tv0", "", "3"}, {"h.c.tv0", "Main.h.L1.c.L2.tv0", "T0", "0"}},
+         {{30004, 14, 3}}},
+        // The base taking the trait far below the derived model's taking,
+        // further than the models the walk holds.
+        {"CircleOfContainmentFarBelow",
+         chain(20, {{0, "with T0"}, {0, "tv0: 3"}, {0, "c is L20"}, {20, "with T0"}}) + "Main:\n  h is L0\n",
+         {{"h.tv0", "Main.h.L0.tv0", "", "3"}, {"h.c.tv0", "Main.h.L0.c.L20.tv0", "T0", "0"}},
+         {{30004, 53, 3}}},
+        // A level between writing only below a member leaves the trait's
+        // line declaring it where the derived model takes the trait; the
+        // trait's line writing below it stands under the level's.
+        {"MemberWrittenOnlyBelowByTheBase",
+         "M:\n  q is Int: 1\ntrait T2:\n  tm is M\n  tm.q: 7\nL0:\n  with T2\n  tm.q: 4\nL1 is L0:\n  with T2\nMain:\n "
+         " h is "
+         "L1\n",
+         {{"h.tm.q", "Main.h.L1.L0.tm.q", "", "4"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
