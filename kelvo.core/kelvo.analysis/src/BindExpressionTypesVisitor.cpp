@@ -309,7 +309,15 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     if (loops) {
         lowest_loop = std::min(lowest_loop, open->second);
     } else {
-        open_models.emplace(node.get(), at);
+        if (spare_open_models.empty()) {
+            open_models.emplace(node.get(), at);
+        } else {
+            auto entry = std::move(spare_open_models.back());
+            spare_open_models.pop_back();
+            entry.key() = node.get();
+            entry.mapped() = at;
+            open_models.insert(std::move(entry));
+        }
         const std::size_t lowest_before = lowest_loop;
         lowest_loop = no_loop;
         auto const& annotations = node->getAnnotations();
@@ -334,7 +342,9 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
         // it: a typing of the model alone would walk the same bodies.
         complete = lowest_loop >= at;
         lowest_loop = std::min(lowest_before, lowest_loop);
-        open_models.erase(node.get());
+        if (auto entry = open_models.extract(node.get())) {
+            spare_open_models.push_back(std::move(entry));
+        }
     }
     visit_path->trimTrailingRepeats();
     if (own_document && errors_reported == errors_before && complete) {

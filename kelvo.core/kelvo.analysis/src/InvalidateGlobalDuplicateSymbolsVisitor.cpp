@@ -12,6 +12,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
 #include <string>
 #include <unordered_map>
@@ -128,7 +129,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
-    std::unordered_set<ModelDeclaration const*> taken_traits;
+    // Most models take few traits: a set that allocates nothing for them.
+    VisitedSet<ModelDeclaration> taken_traits;
     // The members the traits declare, by path (the first declaration of each).
     std::unordered_map<std::string, VarAssignment*> declared;
     for (TraitImplPtr const& impl : traits) {
@@ -139,7 +141,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         if (!trait_model || !trait_model->isTrait()) {
             continue;
         }
-        if (!taken_traits.insert(trait_model.get()).second) {
+        if (!taken_traits.insert(trait_model.get())) {
             // Its members would be declared twice in this body: the second
             // taking is the line to remove, and its copies are not used.
             TokenVector const& path = impl->getSegments();

@@ -76,15 +76,32 @@ TypePtr Pass1Visitor::findType(Path const& path) {
     return analysis_context->findType(*current_document, path);
 }
 
+template <typename List>
+void Pass1Visitor::visitCopyOf(List const& nodes) {
+    if (visit_copies.size() == visit_depth) {
+        visit_copies.emplace_back();
+    }
+    // Emptied when the walk ends: the copy keeps no node alive.
+    struct InUse {
+        Pass1Visitor& visitor;
+        std::vector<NodePtr>& copy;
+        ~InUse() {
+            copy.clear();
+            --visitor.visit_depth;
+        }
+    } in_use{*this, visit_copies[visit_depth++]};
+    in_use.copy.assign(nodes.begin(), nodes.end());
+    for (auto const& node : in_use.copy) {
+        if (node) {
+            node->accept(*this);
+        }
+    }
+}
+
 void Pass1Visitor::visitDocument(DocPtr const& node) {
     current_document = node;
     // A copy: visiting must not be disturbed by changes to the member list.
-    const std::vector<NodePtr> members = node->getMembers();
-    for (auto const& member : members) {
-        if (member) {
-            member->accept(*this);
-        }
-    }
+    visitCopyOf(node->getMembers());
     node->removeInvalidMembers();
 }
 
@@ -108,18 +125,8 @@ void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // Restored afterwards so that a model nested in a model leaves its
     // enclosing model current for the members that follow it.
     ModelDeclPtr previous = std::exchange(current_model, node);
-    const std::vector<TraitImplPtr> traits = node->getTraits();
-    for (auto const& trait : traits) {
-        if (trait) {
-            trait->accept(*this);
-        }
-    }
-    const std::vector<NodePtr> members = node->getMembers();
-    for (auto const& member : members) {
-        if (member) {
-            member->accept(*this);
-        }
-    }
+    visitCopyOf(node->getTraits());
+    visitCopyOf(node->getMembers());
     current_model = std::move(previous);
     node->removeInvalidMembers();
 }

@@ -4,6 +4,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -157,6 +158,10 @@ private:
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
     TokenVector enclosing_full;
+    // The lists bindLhs gathers a line's declarations in, kept from line to
+    // line (one per binding under way) so that a line allocates none.
+    std::deque<std::vector<VarAssignPtr>> declaration_lists;
+    std::size_t declaration_depth = 0;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
     // The declaration each refused narrowing of a model (not a trait's copy)

@@ -3,7 +3,9 @@
 #include <kelvo/Node.h>
 #include <kelvo/Token.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,11 @@ private:
     template <typename Path>
     TypePtr findType(Path const& path);
     void visitParameters(std::vector<ParamPtr> const& parameters);
+    // Visits a copy of `nodes`, made in the list kept for the depth of the
+    // visit: a change to the node's own list does not disturb the walk, and
+    // the copy allocates nothing once the list has grown.
+    template <typename List>
+    void visitCopyOf(List const& nodes);
 
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
@@ -59,6 +66,8 @@ private:
     // The names of the parameters of the list being checked, reused from list
     // to list so that a short list costs no allocation.
     std::vector<std::string> parameter_names;
+    std::deque<std::vector<NodePtr>> visit_copies;
+    std::size_t visit_depth = 0;
 };
 
 }  // namespace Kelvo
