@@ -867,11 +867,13 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
         }
     }
 
-    std::vector<ExprPtr> const arguments = node->getArguments();
+    // Read in place: typing the arguments changes no argument list and no
+    // method's parameters, and the call and the method are held here.
+    std::vector<ExprPtr> const& arguments = node->getArguments();
     MethodDeclPtr method = node->getMethodDeclaration();
-    std::vector<ParamPtr> parameters;
+    static std::vector<ParamPtr> const no_parameters;
+    std::vector<ParamPtr> const& parameters = method ? method->getParameters() : no_parameters;
     if (method) {
-        parameters = method->getParameters();
         checkArgumentCount(node, callee, arguments, parameters.size());
     }
     if (!node->isValid()) {
@@ -1032,8 +1034,10 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     // The chain's operations are typed bottom up along its spine, in one loop;
     // an invalid operation ends the spine and is skipped whole, as its own
     // visit would.
-    const std::vector<BinaryOpPtr> spine = BinaryOp::leftSpine(
-        node, [](const BinaryOp& operation) { return operation.isValid(); });
+    auto taken = spines.take();
+    std::vector<BinaryOpPtr>& spine = taken.list();
+    BinaryOp::leftSpine(
+        node, [](const BinaryOp& operation) { return operation.isValid(); }, spine);
     if (ExprPtr innermost = spine.back()->getLhs()) {
         innermost->accept(*this);
     }

@@ -426,19 +426,8 @@ BindLhsTypesVisitor::LhsPlacement BindLhsTypesVisitor::placementOf(VarAssignment
 
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range) {
-    if (declaration_lists.size() == declaration_depth) {
-        declaration_lists.emplace_back();
-    }
-    // The list is emptied when the line is bound: it holds no line longer.
-    struct InUse {
-        BindLhsTypesVisitor& visitor;
-        std::vector<VarAssignPtr>& list;
-        ~InUse() {
-            list.clear();
-            --visitor.declaration_depth;
-        }
-    } in_use{*this, declaration_lists[declaration_depth++]};
-    std::vector<VarAssignPtr>& declarations = in_use.list;
+    auto taken = declaration_lists.take();
+    std::vector<VarAssignPtr>& declarations = taken.list();
     if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
         return false;
     }

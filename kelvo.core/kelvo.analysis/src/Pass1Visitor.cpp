@@ -78,20 +78,10 @@ TypePtr Pass1Visitor::findType(Path const& path) {
 
 template <typename List>
 void Pass1Visitor::visitCopyOf(List const& nodes) {
-    if (visit_copies.size() == visit_depth) {
-        visit_copies.emplace_back();
-    }
-    // Emptied when the walk ends: the copy keeps no node alive.
-    struct InUse {
-        Pass1Visitor& visitor;
-        std::vector<NodePtr>& copy;
-        ~InUse() {
-            copy.clear();
-            --visitor.visit_depth;
-        }
-    } in_use{*this, visit_copies[visit_depth++]};
-    in_use.copy.assign(nodes.begin(), nodes.end());
-    for (auto const& node : in_use.copy) {
+    auto taken = visit_copies.take();
+    std::vector<NodePtr>& copy = taken.list();
+    copy.assign(nodes.begin(), nodes.end());
+    for (auto const& node : copy) {
         if (node) {
             node->accept(*this);
         }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <kelvo/Node.h>
+#include <kelvo/ReusedLists.h>
 #include <kelvo/Token.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +65,7 @@ private:
     // The names of the parameters of the list being checked, reused from list
     // to list so that a short list costs no allocation.
     std::vector<std::string> parameter_names;
-    std::deque<std::vector<NodePtr>> visit_copies;
-    std::size_t visit_depth = 0;
+    ReusedLists<NodePtr> visit_copies;
 };
 
 }  // namespace Kelvo
