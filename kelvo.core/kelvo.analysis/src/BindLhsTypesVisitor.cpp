@@ -432,7 +432,14 @@ bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& 
         return false;
     }
     if (node->operatorType() != TokenType::Becomes) {
-        node->setLhsDeclarations(declarations);
+        // A line bound before keeps its list's room; a line new to this
+        // analysis (a trait's copy) takes the gathered list itself.
+        std::vector<VarAssignPtr>& kept = node->getLhsDeclarations();
+        if (kept.capacity() >= declarations.size()) {
+            kept.assign(declarations.begin(), declarations.end());
+        } else {
+            kept.swap(declarations);
+        }
         return true;
     }
     node->setLhsDeclarations(declarations);

@@ -102,7 +102,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
 }
 
 bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration& model) {
-    std::vector<ModelDeclaration const*> walked;
+    std::vector<ModelDeclaration const*>& walked = chain_walked;
+    walked.clear();
     VisitedSet<ModelDeclaration> seen;
     bool takes = false;
     for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
