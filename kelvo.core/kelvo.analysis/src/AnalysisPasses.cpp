@@ -218,14 +218,15 @@ BundleReach bundleReach(AnalysisContext& analysis_context, const Kelvo::ModelDec
     // Each document's bundle, and what each bundle depends on: as its
     // documents' contexts record it, else (a bundle with no model file) as
     // its configuration says. The model's document is the one that lists it:
-    // the documents are not bound to their models yet.
+    // the documents are not bound to their models yet. A bundle's record is
+    // made for its first document alone: the others find it there.
     std::unordered_map<std::string, const Kelvo::Bundle::BundleConfig*> record_of;
     const Kelvo::Document* home = nullptr;
     for (const BundleLookup& bundle : bundles) {
         for (const auto& entry : bundle.documents) {
             if (entry && entry->document) {
                 reach.bundle_of.emplace(entry->document.get(), &bundle.bundle_name);
-                record_of.emplace(bundle.bundle_name, &entry->bundle);
+                record_of.try_emplace(bundle.bundle_name, &entry->bundle);
                 const auto& members = entry->document->getMembers();
                 if (!home && std::find(members.begin(), members.end(), model) != members.end()) {
                     home = entry->document.get();
@@ -238,7 +239,7 @@ BundleReach bundleReach(AnalysisContext& analysis_context, const Kelvo::ModelDec
         return reach;
     }
     for (const Kelvo::Bundle::BundleConfig& config : analysis_context.bundleConfigs()) {
-        record_of.emplace(config.name, &config);
+        record_of.try_emplace(config.name, &config);
     }
     if (record_of.at(*home_bundle->second)->config_file_path.empty()) {
         return reach;

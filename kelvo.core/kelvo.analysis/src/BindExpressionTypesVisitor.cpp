@@ -309,7 +309,15 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
     if (loops) {
         lowest_loop = std::min(lowest_loop, open->second);
     } else {
-        open_models.emplace(node.get(), at);
+        if (spare_open_models.empty()) {
+            open_models.emplace(node.get(), at);
+        } else {
+            auto entry = std::move(spare_open_models.back());
+            spare_open_models.pop_back();
+            entry.key() = node.get();
+            entry.mapped() = at;
+            open_models.insert(std::move(entry));
+        }
         const std::size_t lowest_before = lowest_loop;
         lowest_loop = no_loop;
         auto const& annotations = node->getAnnotations();
@@ -334,7 +342,9 @@ void BindExpressionTypesVisitor::typeModel(ModelDeclPtr const& node) {
         // it: a typing of the model alone would walk the same bodies.
         complete = lowest_loop >= at;
         lowest_loop = std::min(lowest_before, lowest_loop);
-        open_models.erase(node.get());
+        if (auto entry = open_models.extract(node.get())) {
+            spare_open_models.push_back(std::move(entry));
+        }
     }
     visit_path->trimTrailingRepeats();
     if (own_document && errors_reported == errors_before && complete) {
@@ -857,11 +867,13 @@ void BindExpressionTypesVisitor::visitCall(CallPtr const& node) {
         }
     }
 
-    std::vector<ExprPtr> const arguments = node->getArguments();
+    // Read in place: typing the arguments changes no argument list and no
+    // method's parameters, and the call and the method are held here.
+    std::vector<ExprPtr> const& arguments = node->getArguments();
     MethodDeclPtr method = node->getMethodDeclaration();
-    std::vector<ParamPtr> parameters;
+    static std::vector<ParamPtr> const no_parameters;
+    std::vector<ParamPtr> const& parameters = method ? method->getParameters() : no_parameters;
     if (method) {
-        parameters = method->getParameters();
         checkArgumentCount(node, callee, arguments, parameters.size());
     }
     if (!node->isValid()) {
@@ -1022,8 +1034,10 @@ void BindExpressionTypesVisitor::visitBinaryOp(BinaryOpPtr const& node) {
     // The chain's operations are typed bottom up along its spine, in one loop;
     // an invalid operation ends the spine and is skipped whole, as its own
     // visit would.
-    const std::vector<BinaryOpPtr> spine = BinaryOp::leftSpine(
-        node, [](const BinaryOp& operation) { return operation.isValid(); });
+    auto taken = spines.take();
+    std::vector<BinaryOpPtr>& spine = taken.list();
+    BinaryOp::leftSpine(
+        node, [](const BinaryOp& operation) { return operation.isValid(); }, spine);
     if (ExprPtr innermost = spine.back()->getLhs()) {
         innermost->accept(*this);
     }

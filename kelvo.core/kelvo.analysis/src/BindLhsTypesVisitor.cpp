@@ -426,12 +426,20 @@ BindLhsTypesVisitor::LhsPlacement BindLhsTypesVisitor::placementOf(VarAssignment
 
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range) {
-    std::vector<VarAssignPtr> declarations;
+    auto taken = declaration_lists.take();
+    std::vector<VarAssignPtr>& declarations = taken.list();
     if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
         return false;
     }
     if (node->operatorType() != TokenType::Becomes) {
-        node->setLhsDeclarations(std::move(declarations));
+        // A line bound before keeps its list's room; a line new to this
+        // analysis (a trait's copy) takes the gathered list itself.
+        std::vector<VarAssignPtr>& kept = node->getLhsDeclarations();
+        if (kept.capacity() >= declarations.size()) {
+            kept.assign(declarations.begin(), declarations.end());
+        } else {
+            kept.swap(declarations);
+        }
         return true;
     }
     node->setLhsDeclarations(declarations);

@@ -12,6 +12,7 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
 #include <string>
 #include <unordered_map>
@@ -112,7 +113,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectIfDuplicated(Node& member) {
 }
 
 bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration& model) {
-    std::vector<ModelDeclaration const*> walked;
+    std::vector<ModelDeclaration const*>& walked = chain_walked;
+    walked.clear();
     VisitedSet<ModelDeclaration> seen;
     bool takes = false;
     for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
@@ -139,7 +141,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
-    std::unordered_set<ModelDeclaration const*> taken_traits;
+    // Most models take few traits: a set that allocates nothing for them.
+    VisitedSet<ModelDeclaration> taken_traits;
     // A trait a base model takes declares its members for this body too;
     // the base's own lines are checked by visitVarAssignment.
     ModelDeclPtr base = model.getExtends();
@@ -162,7 +165,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         if (!trait_model || !trait_model->isTrait()) {
             continue;
         }
-        if (!taken_traits.insert(trait_model.get()).second) {
+        if (!taken_traits.insert(trait_model.get())) {
             // Its members would be declared twice in this body: the second
             // taking is the line to remove, and its copies are not used.
             TokenVector const& path = impl->getSegments();

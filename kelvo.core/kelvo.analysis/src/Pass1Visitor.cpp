@@ -76,15 +76,22 @@ TypePtr Pass1Visitor::findType(Path const& path) {
     return analysis_context->findType(*current_document, path);
 }
 
+template <typename List>
+void Pass1Visitor::visitCopyOf(List const& nodes) {
+    auto taken = visit_copies.take();
+    std::vector<NodePtr>& copy = taken.list();
+    copy.assign(nodes.begin(), nodes.end());
+    for (auto const& node : copy) {
+        if (node) {
+            node->accept(*this);
+        }
+    }
+}
+
 void Pass1Visitor::visitDocument(DocPtr const& node) {
     current_document = node;
     // A copy: visiting must not be disturbed by changes to the member list.
-    const std::vector<NodePtr> members = node->getMembers();
-    for (auto const& member : members) {
-        if (member) {
-            member->accept(*this);
-        }
-    }
+    visitCopyOf(node->getMembers());
     node->removeInvalidMembers();
 }
 
@@ -108,18 +115,8 @@ void Pass1Visitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // Restored afterwards so that a model nested in a model leaves its
     // enclosing model current for the members that follow it.
     ModelDeclPtr previous = std::exchange(current_model, node);
-    const std::vector<TraitImplPtr> traits = node->getTraits();
-    for (auto const& trait : traits) {
-        if (trait) {
-            trait->accept(*this);
-        }
-    }
-    const std::vector<NodePtr> members = node->getMembers();
-    for (auto const& member : members) {
-        if (member) {
-            member->accept(*this);
-        }
-    }
+    visitCopyOf(node->getTraits());
+    visitCopyOf(node->getMembers());
     current_model = std::move(previous);
     node->removeInvalidMembers();
 }

@@ -989,7 +989,9 @@ public:
 
     void run(GrowthStep first) {
         if (first.path) {
-            std::vector<TopologicalPath::Element const*> elements;
+            // Read before the steps run (which may grow other trees): one
+            // list serves every growth.
+            thread_local std::vector<TopologicalPath::Element const*> elements;
             first.path->elementsInto(elements);
             for (auto const* element : elements) {
                 if (element->node && element->node->getNodeType() == NodeType::TraitImpl) {
@@ -997,6 +999,8 @@ public:
                 }
             }
         }
+        // Room for the few steps most growths stack at once.
+        steps.reserve(8);
         steps.push_back(std::move(first));
         while (!steps.empty() && !past_limit) {
             GrowthStep step = std::move(steps.back());

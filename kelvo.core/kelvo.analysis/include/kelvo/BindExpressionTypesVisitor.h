@@ -2,6 +2,7 @@
 
 #include <kelvo/Node.h>
 #include <kelvo/Position.h>
+#include <kelvo/ReusedLists.h>
 #include <kelvo/Token.h>
 
 #include <cstddef>
@@ -148,6 +149,11 @@ private:
     // walked what a typing of the model alone walks, and may be kept.
     static constexpr std::size_t no_loop = static_cast<std::size_t>(-1);
     std::unordered_map<ModelDeclaration const*, std::size_t> open_models;
+    // Entries of open_models given back when their typing ended, each taken
+    // again by the next model opened: a model's typing allocates no entry.
+    std::vector<std::unordered_map<ModelDeclaration const*, std::size_t>::node_type> spare_open_models;
+    // The spines of the operations being typed (an operand may hold more).
+    ReusedLists<BinaryOpPtr> spines;
     std::size_t lowest_loop = no_loop;
     // Whether a line redefines an attribute of its model's base, asked of
     // every valued line, is answered from an index of the base chains.

@@ -2,6 +2,7 @@
 
 #include <kelvo/ErrorReporter.h>
 #include <kelvo/Node.h>
+#include <kelvo/ReusedLists.h>
 
 #include <cstddef>
 #include <map>
@@ -157,6 +158,8 @@ private:
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
     TokenVector enclosing_full;
+    // The lists bindLhs gathers a line's declarations in: a line allocates none.
+    ReusedLists<VarAssignPtr> declaration_lists;
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::unique_ptr<detail::NarrowingIndex> narrowing_index;
     // The declaration each refused narrowing of a model (not a trait's copy)

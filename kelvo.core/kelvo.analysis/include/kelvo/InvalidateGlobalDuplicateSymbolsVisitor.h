@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Kelvo {
 
@@ -52,6 +53,8 @@ private:
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
     std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
+    // The models chainTakesTraits walked to its answer, a list reused from call to call.
+    std::vector<ModelDeclaration const*> chain_walked;
 };
 
 }  // namespace Kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kelvo/Node.h>
+#include <kelvo/ReusedLists.h>
 #include <kelvo/Token.h>
 
 #include <cstdint>
@@ -51,6 +52,11 @@ private:
     template <typename Path>
     TypePtr findType(Path const& path);
     void visitParameters(std::vector<ParamPtr> const& parameters);
+    // Visits a copy of `nodes`, made in the list kept for the depth of the
+    // visit: a change to the node's own list does not disturb the walk, and
+    // the copy allocates nothing once the list has grown.
+    template <typename List>
+    void visitCopyOf(List const& nodes);
 
     Analysis::AnalysisContext* analysis_context;
     DocPtr current_document;
@@ -59,6 +65,7 @@ private:
     // The names of the parameters of the list being checked, reused from list
     // to list so that a short list costs no allocation.
     std::vector<std::string> parameter_names;
+    ReusedLists<NodePtr> visit_copies;
 };
 
 }  // namespace Kelvo

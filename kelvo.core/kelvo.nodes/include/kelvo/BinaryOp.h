@@ -47,12 +47,17 @@ public:
     template <typename Follow>
     static std::vector<BinaryOpPtr> leftSpine(const BinaryOpPtr& top, Follow follow) {
         std::vector<BinaryOpPtr> spine;
+        leftSpine(top, follow, spine);
+        return spine;
+    }
+    // The same, appended to `spine`.
+    template <typename Follow>
+    static void leftSpine(const BinaryOpPtr& top, Follow follow, std::vector<BinaryOpPtr>& spine) {
         for (BinaryOpPtr at = top; at;) {
             spine.push_back(at);
             BinaryOpPtr next = at->lhs ? at->lhs->asBinaryOp() : nullptr;
             at = next && follow(static_cast<const BinaryOp&>(*next)) ? std::move(next) : nullptr;
         }
-        return spine;
     }
     // Has `visitor` visit the operands of the chain under `top` in text order:
     // the innermost left operand, then each right operand from the bottom of
