@@ -18,12 +18,44 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Kelvo {
+
+namespace {
+
+// Whether the trait `first` takes on is declared before the one `second`
+// takes on: in an earlier file by name, or earlier in the same file. A
+// trait not bound comes last.
+bool declaredBefore(TraitImplPtr const& first, TraitImplPtr const& second) {
+    ModelDeclPtr first_trait = first->getTraitModel();
+    ModelDeclPtr second_trait = second->getTraitModel();
+    if (!first_trait || !second_trait) {
+        return first_trait != nullptr && second_trait == nullptr;
+    }
+    Token first_name = first_trait->getNameToken();
+    Token second_name = second_trait->getNameToken();
+    return std::make_tuple(first_trait->getSourceIdOrDefault(), first_name.line, first_name.column) <
+           std::make_tuple(second_trait->getSourceIdOrDefault(), second_name.line, second_name.column);
+}
+
+// The positions of `traits` in the order their trait models are declared.
+std::vector<std::size_t> declarationOrderOf(std::vector<TraitImplPtr> const& traits) {
+    std::vector<std::size_t> order(traits.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&traits](std::size_t x, std::size_t y) {
+        return traits[x] && (!traits[y] || declaredBefore(traits[x], traits[y]));
+    });
+    return order;
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -69,7 +101,9 @@ public:
     // on already stands there.
     template <typename Visit>
     static void eachTakenTrait(ModelDeclaration& taker, Visit&& visit) {
-        for (auto const& impl : taker.getTraits()) {
+        std::vector<TraitImplPtr> const& traits = taker.getTraits();
+        for (std::size_t at : declarationOrderOf(traits)) {
+            TraitImplPtr const& impl = traits[at];
             if (!impl || impl->isTakenByABase()) {
                 continue;
             }
@@ -211,6 +245,7 @@ void BindLhsTypesVisitor::visitDocument(DocPtr const& node) {
     }
 }
 
+
 void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // A trait's own members are bound as the copies inside the
     // implementations of each model that uses it.
@@ -218,20 +253,27 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         return;
     }
     current_model = node;
-    auto const& traits = node->getTraits();
+    // The traits are bound in the order their declarations stand in the
+    // text, not that of the `with` lines: what a trait's line meets (the
+    // lines of traits bound before it, refused or not) and the order of
+    // the errors reported are the same for every order of the `with` lines.
+    // A trait a base takes already is bound there.
+    std::vector<TraitImplPtr> traits;
+    for (std::size_t at : declarationOrderOf(node->getTraits())) {
+        TraitImplPtr const& impl = node->getTraits()[at];
+        if (impl && !impl->isTakenByABase()) {
+            traits.push_back(impl);
+        }
+    }
     // The narrowings of all the traits are checked before the lines that
     // only give values: a value line of one trait reads a member another
-    // trait narrows with the type that stands, whatever the order of the
-    // `with` lines.
+    // trait narrows with the type that stands.
     for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
         trait_lines = lines;
         for (auto const& impl : traits) {
-            // A trait a base takes already is bound there.
-            if (impl && !impl->isTakenByABase()) {
-                current_impl = impl;
-                impl->accept(*this);
-                current_impl.reset();
-            }
+            current_impl = impl;
+            impl->accept(*this);
+            current_impl.reset();
         }
     }
     trait_lines = TraitLines::All;
@@ -616,11 +658,12 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (ModelDeclPtr base_model = model->getExtends()) {
         found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
-    // Of the lines the traits give, the widest stands for a narrowing: it is
-    // checked against what the model takes over, not against another
-    // trait's further narrowing, whatever the order of the `with` lines
-    // (that narrowing meets the lines below it on its own); the narrowest
-    // for any other line, as a read finds it.
+    // Of the lines the traits give, a declaration stands for a narrowing: it
+    // is checked against what the model takes over (a further narrowing
+    // meets the lines below it on its own); without one, the narrowest of
+    // the other traits' narrowings, against which a wider line is refused,
+    // whatever the order of the `with` lines. The narrowest line stands for
+    // any other line, as a read finds it.
     const bool from_base = found != nullptr;
     const bool widest = node.operatorType() == TokenType::Becomes;
     // Once a trait gives the path, the others are met only where more than
@@ -630,9 +673,13 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // A trait that records nothing under the path's first name gives no line.
     std::vector<TraitImplPtr>& traits = model->getTraits();
     std::vector<std::size_t> const* writing = from_base ? nullptr : traitsWritingName(*model, full, first, last);
-    const std::size_t searched = writing ? writing->size() : traits.size();
+    // The traits are met in the order they are declared, not that of the
+    // `with` lines: of two lines neither of which stands in place of the
+    // other, the same one is kept whatever that order.
+    std::vector<std::size_t> const& order = declarationOrder(*model);
+    const std::size_t searched = writing ? writing->size() : order.size();
     for (std::size_t j = 0; j < searched; ++j) {
-        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : j];
+        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order[j]];
         if (from_base) {
             break;
         }
@@ -703,7 +750,7 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
         index.by_name.clear();
         std::vector<ModelDeclaration*> pending;
         std::unordered_set<ModelDeclaration const*> met;
-        for (std::size_t i = 0; i < traits.size(); ++i) {
+        for (std::size_t i : declarationOrder(model)) {
             ModelDeclPtr trait_model = traits[i] ? traits[i]->getTraitModel() : nullptr;
             pending.assign(1, trait_model.get());
             met.clear();
@@ -733,6 +780,15 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
     std::string const& lexeme = full[first].lexeme;
     auto writers = index.by_name.find(lexeme.substr(0, lexeme.find('.')));
     return writers == index.by_name.end() ? &none : &writers->second;
+}
+
+std::vector<std::size_t> const& BindLhsTypesVisitor::declarationOrder(ModelDeclaration& model) {
+    std::vector<TraitImplPtr> const& traits = model.getTraits();
+    auto [at, fresh] = trait_orders.try_emplace(&model);
+    if (fresh || at->second.size() != traits.size()) {
+        at->second = declarationOrderOf(traits);
+    }
+    return at->second;
 }
 
 std::optional<std::size_t> BindLhsTypesVisitor::traitDepth(ModelDeclaration& trait) {

@@ -191,6 +191,10 @@ private:
         std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     };
     std::unordered_map<ModelDeclaration const*, TraitsByName> traits_by_name;
+    // By model taking traits on: the positions of its traits in the order
+    // their trait models are declared, kept while their number stays.
+    std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> trait_orders;
+    std::vector<std::size_t> const& declarationOrder(ModelDeclaration& model);
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.

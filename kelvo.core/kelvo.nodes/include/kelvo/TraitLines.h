@@ -18,7 +18,9 @@ inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& furth
 // Whether `line`, a trait's line of a path, stands in place of `found`, the
 // line met so far: a line refused in the model gives way to a kept one; with
 // `declarations_first` the narrowest declaration stands, before any
-// narrowing, else the narrowing that goes furthest. A line of `model` itself,
+// narrowing, and of narrowings alone the one that goes furthest, so that a
+// trait's narrowing meets the narrowest of the others whatever the order of
+// the `with` lines; else the narrowing that goes furthest. A line of `model` itself,
 // when given, counts as a declaration: it is what the model takes over.
 inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first,
                       ModelDeclaration const* model = nullptr) {
@@ -34,7 +36,7 @@ inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool 
     const bool line_narrows = narrows(*line);
     const bool found_narrows = narrows(*found);
     if (declarations_first) {
-        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+        return found_narrows != line_narrows ? found_narrows : narrowsFurther(line, found);
     }
     return line_narrows && narrowsFurther(line, found);
 }
