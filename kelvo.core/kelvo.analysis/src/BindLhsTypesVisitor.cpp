@@ -1409,6 +1409,39 @@ TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::stri
     return typeGivenBelow(*model, path.substr(prefix.size() + 1));
 }
 
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
+bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
+                                              std::string const& path) {
+    // Against the narrowest line of another trait: a wider line is refused,
+    // and of two lines neither of which is the other's, the later one.
+    TypePtr own = line.getType();
+    for (auto const& [other_impl, other] : narrowing_index->traitNarrowingsOf(taker, path)) {
+        TypePtr other_type = other_impl == &impl ? nullptr : other->getType();
+        if (!other_type || own->isAssignableTo(other_type) || isRefusedNarrowing(*other, other_impl)) {
+            continue;
+        }
+        if (other_type->isAssignableTo(own) || writtenBefore(*other, line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
@@ -1435,30 +1468,35 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     // A narrowing already refused takes no part: the member keeps the type
     // it had without it. A trait's lines are refused in the model taking it on.
     auto check = [&](ModelDeclaration& model, TraitImpl const* impl) {
-        narrowing_index->eachWithin(
-            model, path, [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
-                if (below_path.empty() && below.assigned && !beside_traits) {
-                    assigned = true;
-                }
-                for (auto it = below.narrowings.rbegin(); it != below.narrowings.rend() && !refused && !assigned;
-                     ++it) {
-                    VarAssignment& narrowing = **it;
-                    std::string const& member = narrowing.getSegments().back().lexeme;
-                    std::string rest = below_path.empty() ? member : below_path + "." + member;
-                    TypePtr narrowed = narrowing.getType();
-                    // Another trait's line that its own trait refuses takes no part.
-                    if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
-                        (beside_traits && impl && refusedInItsTrait(narrowing, model)) || !seen.insert(rest).second) {
-                        continue;
-                    }
-                    TypePtr given = typeGivenBelow(*own, rest);
-                    if (!given || !given->isAssignableTo(narrowed)) {
-                        refused = &narrowing;
-                        refused_path = std::move(rest);
-                        refused_given = std::move(given);
-                    }
-                }
-            });
+        narrowing_index->eachWithin(model, path,
+                                    [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
+                                        if (below_path.empty() && below.assigned && !beside_traits) {
+                                            assigned = true;
+                                        }
+                                        for (auto it = below.narrowings.rbegin();
+                                             it != below.narrowings.rend() && !refused && !assigned; ++it) {
+                                            VarAssignment& narrowing = **it;
+                                            std::string const& member = narrowing.getSegments().back().lexeme;
+                                            std::string rest = below_path.empty() ? member : below_path + "." + member;
+                                            TypePtr narrowed = narrowing.getType();
+                                            // Another trait's line that its own trait refuses takes no
+                                            // part, nor one that a third trait's line of its path
+                                            // refuses, whichever trait is bound first.
+                                            if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
+                                                (beside_traits && impl &&
+                                                 (refusedInItsTrait(narrowing, model) ||
+                                                  refusedBesideTraits(narrowing, *impl, base, path + "." + rest))) ||
+                                                !seen.insert(rest).second) {
+                                                continue;
+                                            }
+                                            TypePtr given = typeGivenBelow(*own, rest);
+                                            if (!given || !given->isAssignableTo(narrowed)) {
+                                                refused = &narrowing;
+                                                refused_path = std::move(rest);
+                                                refused_given = std::move(given);
+                                            }
+                                        }
+                                    });
     };
     if (beside_traits) {
         check(base, nullptr);
@@ -1516,22 +1554,6 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     }
     return false;
 }
-
-namespace {
-
-// Whether `line` stands before `other` in the text: in an earlier file by
-// name, or earlier in the same file.
-bool writtenBefore(VarAssignment& line, VarAssignment& other) {
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
-}
-
-}  // namespace
 
 bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
     ModelDeclPtr trait = line.getOwningModel();

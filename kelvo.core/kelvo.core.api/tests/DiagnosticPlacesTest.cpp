@@ -2323,6 +2323,25 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{"a.b.v", "2"}},
          {{20005, "Car/t.kelvo", 2, 15, "a.b becomes Car.L2 but Car.Mx gives it type Car.Lx"},
           {20005, "Car/v.kelvo", 2, 17, "a.b becomes Car.L1, which is no Car.L2"}}},
+        // A line below the member refused beside a third trait's line of its
+        // path takes no part in the check of another trait's narrowing of
+        // the member, whichever is bound first.
+        {"NarrowingOfTheHolderBesideARefusedNarrowingBelowIt",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n    a.b becomes L2\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b becomes Lx\n"}},
+         {"T", "U"},
+         "B:\n    a is M\nD is B:\n{}",
+         "D",
+         {{"a.b.v", "2"}, {"a.b.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L2"}}},
+        {"NarrowingOfTheHolderBesideARefusedNarrowingBelowItInTheModel",
+         {{"Car/t.kelvo", "trait T:\n    a becomes M2\n    a.b becomes L2\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b becomes Lx\n"}},
+         {"T", "U"},
+         "D:\n    a is M\n{}X:\n    h is D\n",
+         "X",
+         {{"h.a.b.v", "2"}},
+         {{20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L2"}}},
         // A trait narrowing what its base trait narrows: the derived trait's
         // line is the later one, checked against the base trait's.
         {"BaseTraitAndDerivedTraitAlongOneLine",

@@ -195,6 +195,10 @@ private:
     // their trait models are declared, kept while their number stays.
     std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> trait_orders;
     std::vector<std::size_t> const& declarationOrder(ModelDeclaration& model);
+    // Whether `line`, a narrowing of `path` by the trait `impl` takes on,
+    // is refused beside another trait's narrowing of the path in `taker`.
+    bool refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
+                             std::string const& path);
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.
