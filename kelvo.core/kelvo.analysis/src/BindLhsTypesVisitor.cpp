@@ -1427,15 +1427,44 @@ bool writtenBefore(VarAssignment& line, VarAssignment& other) {
 
 bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
                                               std::string const& path) {
+    // The traits' lines of the path, by type, are gathered once: a path many
+    // traits narrow is not walked again for each of its lines.
+    auto [groups, fresh] = beside_groups.try_emplace({&taker, path});
+    if (fresh) {
+        std::unordered_map<std::string, std::size_t> of_type;
+        for (auto const& [other_impl, other] : narrowing_index->traitNarrowingsOf(taker, path)) {
+            TypePtr type = other->getType();
+            if (!type) {
+                continue;
+            }
+            auto [at, first] = of_type.try_emplace(type->toString(), groups->second.size());
+            if (first) {
+                groups->second.push_back({type, other, other_impl, nullptr});
+                continue;
+            }
+            TypeGroup& group = groups->second[at->second];
+            if (other_impl != group.first_impl) {
+                if (!group.other_first || writtenBefore(*other, *group.other_first)) {
+                    group.other_first = other;
+                }
+                if (writtenBefore(*other, *group.first)) {
+                    std::swap(group.first, group.other_first);
+                    group.first_impl = other_impl;
+                }
+            } else if (writtenBefore(*other, *group.first)) {
+                group.first = other;
+            }
+        }
+    }
     // Against the narrowest line of another trait: a wider line is refused,
     // and of two lines neither of which is the other's, the later one.
     TypePtr own = line.getType();
-    for (auto const& [other_impl, other] : narrowing_index->traitNarrowingsOf(taker, path)) {
-        TypePtr other_type = other_impl == &impl ? nullptr : other->getType();
-        if (!other_type || own->isAssignableTo(other_type) || isRefusedNarrowing(*other, other_impl)) {
+    for (TypeGroup const& group : groups->second) {
+        VarAssignment* other = group.first_impl != &impl ? group.first : group.other_first;
+        if (!other || own->isAssignableTo(group.type)) {
             continue;
         }
-        if (other_type->isAssignableTo(own) || writtenBefore(*other, line)) {
+        if (group.type->isAssignableTo(own) || writtenBefore(*other, line)) {
             return true;
         }
     }

@@ -199,6 +199,16 @@ private:
     // is refused beside another trait's narrowing of the path in `taker`.
     bool refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
                              std::string const& path);
+    // The types of the traits' narrowings of a path in a model taking them
+    // on, each with its first line in the text and the first line of
+    // another trait than that line's.
+    struct TypeGroup {
+        TypePtr type;
+        VarAssignment* first;
+        TraitImpl const* first_impl;
+        VarAssignment* other_first;
+    };
+    std::map<std::pair<ModelDeclaration const*, std::string>, std::vector<TypeGroup>> beside_groups;
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.

@@ -11,7 +11,8 @@ namespace Kelvo {
 inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
     TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
     TypePtr further_type = further ? further->getType() : nullptr;
-    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+    // One type is no further than itself: its chain of bases is not walked.
+    return nearer_type && further_type && nearer_type != further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
 }
 
