@@ -4,6 +4,8 @@
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
+#include <tuple>
+
 namespace Kelvo {
 
 // Whether `nearer`, a line met nearer the member, narrows `further` further:
@@ -14,6 +16,23 @@ inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& furth
     // One type is no further than itself: its chain of bases is not walked.
     return nearer_type && further_type && nearer_type != further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line` and `other` narrow to types neither of which is the
+// other's, and `line` stands before `other` in the text (in an earlier file
+// by name, or earlier in the same file): of such lines the earlier is met,
+// whatever the order in which they are searched.
+inline bool unrelatedAndWrittenBefore(VarAssignment& line, VarAssignment& other) {
+    TypePtr type = line.getType();
+    TypePtr other_type = other.getType();
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (!type || !other_type || type == other_type || first.empty() || second.empty() ||
+        type->isAssignableTo(other_type) || other_type->isAssignableTo(type)) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
 }
 
 // Whether `line`, a trait's line of a path, stands in place of `found`, the
@@ -37,7 +56,10 @@ inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool 
     const bool line_narrows = narrows(*line);
     const bool found_narrows = narrows(*found);
     if (declarations_first) {
-        return found_narrows != line_narrows ? found_narrows : narrowsFurther(line, found);
+        if (found_narrows != line_narrows) {
+            return found_narrows;
+        }
+        return narrowsFurther(line, found) || (line_narrows && unrelatedAndWrittenBefore(*line, *found));
     }
     return line_narrows && narrowsFurther(line, found);
 }
