@@ -28,30 +28,28 @@ namespace Kelvo {
 
 namespace {
 
-// Whether the trait `first` takes on is declared before the one `second`
-// takes on: in an earlier file by name, or earlier in the same file. A
-// trait not bound comes last.
-bool declaredBefore(TraitImplPtr const& first, TraitImplPtr const& second) {
-    ModelDeclPtr first_trait = first->getTraitModel();
-    ModelDeclPtr second_trait = second->getTraitModel();
-    if (!first_trait || !second_trait) {
-        return first_trait != nullptr && second_trait == nullptr;
-    }
-    Token first_name = first_trait->getNameToken();
-    Token second_name = second_trait->getNameToken();
-    return std::make_tuple(first_trait->getSourceIdOrDefault(), first_name.line, first_name.column) <
-           std::make_tuple(second_trait->getSourceIdOrDefault(), second_name.line, second_name.column);
-}
-
-// The positions of `traits` in the order their trait models are declared.
+// The positions of `traits` in the order their trait models are declared:
+// in an earlier file by name, or earlier in the same file. A trait not
+// bound comes last. Each trait's place is read once.
 std::vector<std::size_t> declarationOrderOf(std::vector<TraitImplPtr> const& traits) {
+    using Place = std::tuple<bool, std::string, line_t, col_t>;
+    std::vector<Place> places;
+    places.reserve(traits.size());
+    for (TraitImplPtr const& impl : traits) {
+        ModelDeclPtr trait = impl ? impl->getTraitModel() : nullptr;
+        if (!trait) {
+            places.emplace_back(true, std::string(), 0, 0);
+            continue;
+        }
+        Token name = trait->getNameToken();
+        places.emplace_back(false, trait->getSourceIdOrDefault(), name.line, name.column);
+    }
     std::vector<std::size_t> order(traits.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(), [&traits](std::size_t x, std::size_t y) {
-        return traits[x] && (!traits[y] || declaredBefore(traits[x], traits[y]));
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&places](std::size_t x, std::size_t y) { return places[x] < places[y]; });
     return order;
 }
 
@@ -258,22 +256,20 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // lines of traits bound before it, refused or not) and the order of
     // the errors reported are the same for every order of the `with` lines.
     // A trait a base takes already is bound there.
-    std::vector<TraitImplPtr> traits;
-    for (std::size_t at : declarationOrderOf(node->getTraits())) {
-        TraitImplPtr const& impl = node->getTraits()[at];
-        if (impl && !impl->isTakenByABase()) {
-            traits.push_back(impl);
-        }
-    }
+    auto const& traits = node->getTraits();
+    const std::vector<std::size_t> order = traits.size() < 2 ? std::vector<std::size_t>(traits.size(), 0)
+                                                             : declarationOrderOf(traits);
     // The narrowings of all the traits are checked before the lines that
     // only give values: a value line of one trait reads a member another
     // trait narrows with the type that stands.
     for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
         trait_lines = lines;
-        for (auto const& impl : traits) {
-            current_impl = impl;
-            impl->accept(*this);
-            current_impl.reset();
+        for (std::size_t at : order) {
+            if (TraitImplPtr const& impl = traits[at]; impl && !impl->isTakenByABase()) {
+                current_impl = impl;
+                impl->accept(*this);
+                current_impl.reset();
+            }
         }
     }
     trait_lines = TraitLines::All;
@@ -676,10 +672,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // The traits are met in the order they are declared, not that of the
     // `with` lines: of two lines neither of which stands in place of the
     // other, the same one is kept whatever that order.
-    std::vector<std::size_t> const& order = declarationOrder(*model);
-    const std::size_t searched = writing ? writing->size() : order.size();
+    std::vector<std::size_t> const* order = writing || traits.size() < 2 ? nullptr : &declarationOrder(*model);
+    const std::size_t searched = writing ? writing->size() : traits.size();
     for (std::size_t j = 0; j < searched; ++j) {
-        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order[j]];
+        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order ? (*order)[j] : j];
         if (from_base) {
             break;
         }
