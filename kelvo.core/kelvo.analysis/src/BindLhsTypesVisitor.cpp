@@ -1467,6 +1467,29 @@ bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl con
     return false;
 }
 
+bool BindLhsTypesVisitor::refusedBelowBesideTraits(VarAssignment& line, TraitImpl const& impl,
+                                                   ModelDeclaration& taker) {
+    // Told once for each line and implementation, without reporting, and
+    // only one step deep: the lines below that line are not told in turn.
+    if (telling_below) {
+        return false;
+    }
+    auto [known, fresh] = refused_below.try_emplace({&impl, &line}, false);
+    if (!fresh) {
+        return known->second;
+    }
+    TraitImplPtr saved_impl = std::exchange(current_impl, const_cast<TraitImpl&>(impl).shared_from_this());
+    std::shared_ptr<ErrorReporter> saved_reporter = std::move(reporter);
+    telling_below = true;
+    bool reported = false;
+    const bool refused = !narrowingsBelowAgree(line, taker, detail::fullPathOf(line), reported, true);
+    telling_below = false;
+    reporter = std::move(saved_reporter);
+    current_impl = std::move(saved_impl);
+    refused_below[{&impl, &line}] = refused;
+    return refused;
+}
+
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
@@ -1516,6 +1539,14 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
                                             }
                                             TypePtr given = typeGivenBelow(*own, rest);
                                             if (!given || !given->isAssignableTo(narrowed)) {
+                                                // Another trait's line that the lines below
+                                                // it refuse takes no part, whichever trait
+                                                // is bound first.
+                                                if (beside_traits && impl && impl != current_impl.get() &&
+                                                    refusedBelowBesideTraits(narrowing, *impl, base)) {
+                                                    seen.erase(rest);
+                                                    continue;
+                                                }
                                                 refused = &narrowing;
                                                 refused_path = std::move(rest);
                                                 refused_given = std::move(given);

@@ -2352,6 +2352,17 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "X",
          {{"h.a.b.v", "2"}},
          {{20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L2"}}},
+        // A line below the member that lines further below refuse takes no
+        // part in the check of another trait's narrowing of the member.
+        {"NarrowingOfTheHolderBesideANarrowingBelowItRefusedFurtherBelow",
+         {{"Car/k.kelvo", "N:\n    c is L0\nN2 is N:\n    c becomes L2\nK:\n    b is N\nKx is K:\n    k is Int: 4\n"},
+          {"Car/t.kelvo", "trait T:\n    a.b.c becomes Lx\n    a becomes Kx\n"},
+          {"Car/u.kelvo", "trait U:\n    a.b becomes N2\n"}},
+         {"T", "U"},
+         "B:\n    a is K\nD is B:\n{}",
+         "D",
+         {{"a.k", "4"}, {"a.b.c.u", "3"}},
+         {{20005, "Car/u.kelvo", 2, 17, "a.b.c becomes Car.Lx but Car.N2 gives it type Car.L2"}}},
         // A trait narrowing what its base trait narrows: the derived trait's
         // line is the later one, checked against the base trait's.
         {"BaseTraitAndDerivedTraitAlongOneLine",

@@ -209,6 +209,11 @@ private:
         VarAssignment* other_first;
     };
     std::map<std::pair<ModelDeclaration const*, std::string>, std::vector<TypeGroup>> beside_groups;
+    // Whether `line`, a narrowing by the trait `impl` takes on, is refused
+    // by the lines other traits of `taker` write below it; told once for each.
+    bool refusedBelowBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker);
+    std::map<std::pair<TraitImpl const*, VarAssignment const*>, bool> refused_below;
+    bool telling_below = false;
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.
