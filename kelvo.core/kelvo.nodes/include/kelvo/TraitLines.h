@@ -18,17 +18,25 @@ inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& furth
            !further_type->isAssignableTo(nearer_type);
 }
 
-// Whether `line` and `other` narrow to types neither of which is the
-// other's, and `line` stands before `other` in the text (in an earlier file
-// by name, or earlier in the same file): of such lines the earlier is met,
-// whatever the order in which they are searched.
-inline bool unrelatedAndWrittenBefore(VarAssignment& line, VarAssignment& other) {
+// Whether `line`, a narrowing, stands in place of `other`, another: its type
+// goes further, or the two types are neither of them the other's and `line`
+// stands before `other` in the text (in an earlier file by name, or earlier
+// in the same file), so that of such lines the earlier is met whatever the
+// order in which they are searched. Each type's bases are walked once.
+inline bool narrowingTakesOver(VarAssignment& line, VarAssignment& other) {
     TypePtr type = line.getType();
     TypePtr other_type = other.getType();
+    if (!type || !other_type || type == other_type) {
+        return false;
+    }
+    const bool within = type->isAssignableTo(other_type);
+    const bool holds = other_type->isAssignableTo(type);
+    if (within || holds) {
+        return within && !holds;
+    }
     detail::SegmentList const& first = line.compactSegments();
     detail::SegmentList const& second = other.compactSegments();
-    if (!type || !other_type || type == other_type || first.empty() || second.empty() ||
-        type->isAssignableTo(other_type) || other_type->isAssignableTo(type)) {
+    if (first.empty() || second.empty()) {
         return false;
     }
     return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
@@ -59,7 +67,7 @@ inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool 
         if (found_narrows != line_narrows) {
             return found_narrows;
         }
-        return narrowsFurther(line, found) || (line_narrows && unrelatedAndWrittenBefore(*line, *found));
+        return line_narrows ? narrowingTakesOver(*line, *found) : narrowsFurther(line, found);
     }
     return line_narrows && narrowsFurther(line, found);
 }
