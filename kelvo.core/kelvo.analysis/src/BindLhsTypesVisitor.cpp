@@ -18,12 +18,42 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Kelvo {
+
+namespace {
+
+// The positions of `traits` in the order their trait models are declared:
+// in an earlier file by name, or earlier in the same file. A trait not
+// bound comes last. Each trait's place is read once.
+std::vector<std::size_t> declarationOrderOf(std::vector<TraitImplPtr> const& traits) {
+    using Place = std::tuple<bool, std::string, line_t, col_t>;
+    std::vector<Place> places;
+    places.reserve(traits.size());
+    for (TraitImplPtr const& impl : traits) {
+        ModelDeclPtr trait = impl ? impl->getTraitModel() : nullptr;
+        if (!trait) {
+            places.emplace_back(true, std::string(), 0, 0);
+            continue;
+        }
+        Token name = trait->getNameToken();
+        places.emplace_back(false, trait->getSourceIdOrDefault(), name.line, name.column);
+    }
+    std::vector<std::size_t> order(traits.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&places](std::size_t x, std::size_t y) { return places[x] < places[y]; });
+    return order;
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -69,7 +99,9 @@ public:
     // on already stands there.
     template <typename Visit>
     static void eachTakenTrait(ModelDeclaration& taker, Visit&& visit) {
-        for (auto const& impl : taker.getTraits()) {
+        std::vector<TraitImplPtr> const& traits = taker.getTraits();
+        for (std::size_t at : declarationOrderOf(traits)) {
+            TraitImplPtr const& impl = traits[at];
             if (!impl || impl->isTakenByABase()) {
                 continue;
             }
@@ -211,6 +243,7 @@ void BindLhsTypesVisitor::visitDocument(DocPtr const& node) {
     }
 }
 
+
 void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // A trait's own members are bound as the copies inside the
     // implementations of each model that uses it.
@@ -218,16 +251,21 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         return;
     }
     current_model = node;
+    // The traits are bound in the order their declarations stand in the
+    // text, not that of the `with` lines: what a trait's line meets (the
+    // lines of traits bound before it, refused or not) and the order of
+    // the errors reported are the same for every order of the `with` lines.
+    // A trait a base takes already is bound there.
     auto const& traits = node->getTraits();
+    const std::vector<std::size_t> order = traits.size() < 2 ? std::vector<std::size_t>(traits.size(), 0)
+                                                             : declarationOrderOf(traits);
     // The narrowings of all the traits are checked before the lines that
     // only give values: a value line of one trait reads a member another
-    // trait narrows with the type that stands, whatever the order of the
-    // `with` lines.
+    // trait narrows with the type that stands.
     for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
         trait_lines = lines;
-        for (auto const& impl : traits) {
-            // A trait a base takes already is bound there.
-            if (impl && !impl->isTakenByABase()) {
+        for (std::size_t at : order) {
+            if (TraitImplPtr const& impl = traits[at]; impl && !impl->isTakenByABase()) {
                 current_impl = impl;
                 impl->accept(*this);
                 current_impl.reset();
@@ -624,11 +662,12 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (ModelDeclPtr base_model = model->getExtends()) {
         found = base_model->lookupDeclarationFromSegments(full, first, last);
     }
-    // Of the lines the traits give, the widest stands for a narrowing: it is
-    // checked against what the model takes over, not against another
-    // trait's further narrowing, whatever the order of the `with` lines
-    // (that narrowing meets the lines below it on its own); the narrowest
-    // for any other line, as a read finds it.
+    // Of the lines the traits give, a declaration stands for a narrowing: it
+    // is checked against what the model takes over (a further narrowing
+    // meets the lines below it on its own); without one, the narrowest of
+    // the other traits' narrowings, against which a wider line is refused,
+    // whatever the order of the `with` lines. The narrowest line stands for
+    // any other line, as a read finds it.
     const bool from_base = found != nullptr;
     const bool widest = node.operatorType() == TokenType::Becomes;
     // Once a trait gives the path, the others are met only where more than
@@ -638,9 +677,13 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // A trait that records nothing under the path's first name gives no line.
     std::vector<TraitImplPtr>& traits = model->getTraits();
     std::vector<std::size_t> const* writing = from_base ? nullptr : traitsWritingName(*model, full, first, last);
+    // The traits are met in the order they are declared, not that of the
+    // `with` lines: of two lines neither of which stands in place of the
+    // other, the same one is kept whatever that order.
+    std::vector<std::size_t> const* order = writing || traits.size() < 2 ? nullptr : &declarationOrder(*model);
     const std::size_t searched = writing ? writing->size() : traits.size();
     for (std::size_t j = 0; j < searched; ++j) {
-        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : j];
+        TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order ? (*order)[j] : j];
         if (from_base) {
             break;
         }
@@ -722,7 +765,7 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
         index.by_name.clear();
         std::vector<ModelDeclaration*> pending;
         std::unordered_set<ModelDeclaration const*> met;
-        for (std::size_t i = 0; i < traits.size(); ++i) {
+        for (std::size_t i : declarationOrder(model)) {
             ModelDeclPtr trait_model = traits[i] ? traits[i]->getTraitModel() : nullptr;
             pending.assign(1, trait_model.get());
             met.clear();
@@ -752,6 +795,15 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
     std::string const& lexeme = full[first].lexeme;
     auto writers = index.by_name.find(lexeme.substr(0, lexeme.find('.')));
     return writers == index.by_name.end() ? &none : &writers->second;
+}
+
+std::vector<std::size_t> const& BindLhsTypesVisitor::declarationOrder(ModelDeclaration& model) {
+    std::vector<TraitImplPtr> const& traits = model.getTraits();
+    auto [at, fresh] = trait_orders.try_emplace(&model);
+    if (fresh || at->second.size() != traits.size()) {
+        at->second = declarationOrderOf(traits);
+    }
+    return at->second;
 }
 
 std::optional<std::size_t> BindLhsTypesVisitor::traitDepth(ModelDeclaration& trait) {
@@ -1372,6 +1424,91 @@ TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::stri
     return typeGivenBelow(*model, path.substr(prefix.size() + 1));
 }
 
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
+bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
+                                              std::string const& path) {
+    // The traits' lines of the path, by type, are gathered once: a path many
+    // traits narrow is not walked again for each of its lines.
+    auto [groups, fresh] = beside_groups.try_emplace({&taker, path});
+    if (fresh) {
+        std::unordered_map<std::string, std::size_t> of_type;
+        for (auto const& [other_impl, other] : narrowing_index->traitNarrowingsOf(taker, path)) {
+            TypePtr type = other->getType();
+            if (!type) {
+                continue;
+            }
+            auto [at, first] = of_type.try_emplace(type->toString(), groups->second.size());
+            if (first) {
+                groups->second.push_back({type, other, other_impl, nullptr});
+                continue;
+            }
+            TypeGroup& group = groups->second[at->second];
+            if (other_impl != group.first_impl) {
+                if (!group.other_first || writtenBefore(*other, *group.other_first)) {
+                    group.other_first = other;
+                }
+                if (writtenBefore(*other, *group.first)) {
+                    std::swap(group.first, group.other_first);
+                    group.first_impl = other_impl;
+                }
+            } else if (writtenBefore(*other, *group.first)) {
+                group.first = other;
+            }
+        }
+    }
+    // Against the narrowest line of another trait: a wider line is refused,
+    // and of two lines neither of which is the other's, the later one.
+    TypePtr own = line.getType();
+    for (TypeGroup const& group : groups->second) {
+        VarAssignment* other = group.first_impl != &impl ? group.first : group.other_first;
+        if (!other || own->isAssignableTo(group.type)) {
+            continue;
+        }
+        if (group.type->isAssignableTo(own) || writtenBefore(*other, line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BindLhsTypesVisitor::refusedBelowBesideTraits(VarAssignment& line, TraitImpl const& impl,
+                                                   ModelDeclaration& taker) {
+    // Told once for each line and implementation, without reporting, and
+    // only one step deep: the lines below that line are not told in turn.
+    if (telling_below) {
+        return false;
+    }
+    auto [known, fresh] = refused_below.try_emplace({&impl, &line}, false);
+    if (!fresh) {
+        return known->second;
+    }
+    TraitImplPtr saved_impl = std::exchange(current_impl, const_cast<TraitImpl&>(impl).shared_from_this());
+    std::shared_ptr<ErrorReporter> saved_reporter = std::move(reporter);
+    telling_below = true;
+    bool reported = false;
+    const bool refused = !narrowingsBelowAgree(line, taker, detail::fullPathOf(line), reported, true);
+    telling_below = false;
+    reporter = std::move(saved_reporter);
+    current_impl = std::move(saved_impl);
+    refused_below[{&impl, &line}] = refused;
+    return refused;
+}
+
 bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclaration& base, std::string const& path,
                                                bool& reported, bool beside_traits) {
     // Along a chain that runs in a circle, or to no model type, only a base
@@ -1398,30 +1535,43 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     // A narrowing already refused takes no part: the member keeps the type
     // it had without it. A trait's lines are refused in the model taking it on.
     auto check = [&](ModelDeclaration& model, TraitImpl const* impl) {
-        narrowing_index->eachWithin(
-            model, path, [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
-                if (below_path.empty() && below.assigned && !beside_traits) {
-                    assigned = true;
-                }
-                for (auto it = below.narrowings.rbegin(); it != below.narrowings.rend() && !refused && !assigned;
-                     ++it) {
-                    VarAssignment& narrowing = **it;
-                    std::string const& member = narrowing.getSegments().back().lexeme;
-                    std::string rest = below_path.empty() ? member : below_path + "." + member;
-                    TypePtr narrowed = narrowing.getType();
-                    // Another trait's line that its own trait refuses takes no part.
-                    if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
-                        (beside_traits && impl && refusedInItsTrait(narrowing, model)) || !seen.insert(rest).second) {
-                        continue;
-                    }
-                    TypePtr given = typeGivenBelow(*own, rest);
-                    if (!given || !given->isAssignableTo(narrowed)) {
-                        refused = &narrowing;
-                        refused_path = std::move(rest);
-                        refused_given = std::move(given);
-                    }
-                }
-            });
+        narrowing_index->eachWithin(model, path,
+                                    [&](std::string const& below_path, detail::NarrowingIndex::Below const& below) {
+                                        if (below_path.empty() && below.assigned && !beside_traits) {
+                                            assigned = true;
+                                        }
+                                        for (auto it = below.narrowings.rbegin();
+                                             it != below.narrowings.rend() && !refused && !assigned; ++it) {
+                                            VarAssignment& narrowing = **it;
+                                            std::string const& member = narrowing.getSegments().back().lexeme;
+                                            std::string rest = below_path.empty() ? member : below_path + "." + member;
+                                            TypePtr narrowed = narrowing.getType();
+                                            // Another trait's line that its own trait refuses takes no
+                                            // part, nor one that a third trait's line of its path
+                                            // refuses, whichever trait is bound first.
+                                            if (!narrowed || isRefusedNarrowing(narrowing, impl) ||
+                                                (beside_traits && impl &&
+                                                 (refusedInItsTrait(narrowing, model) ||
+                                                  refusedBesideTraits(narrowing, *impl, base, path + "." + rest))) ||
+                                                !seen.insert(rest).second) {
+                                                continue;
+                                            }
+                                            TypePtr given = typeGivenBelow(*own, rest);
+                                            if (!given || !given->isAssignableTo(narrowed)) {
+                                                // Another trait's line that the lines below
+                                                // it refuse takes no part, whichever trait
+                                                // is bound first.
+                                                if (beside_traits && impl && impl != current_impl.get() &&
+                                                    refusedBelowBesideTraits(narrowing, *impl, base)) {
+                                                    seen.erase(rest);
+                                                    continue;
+                                                }
+                                                refused = &narrowing;
+                                                refused_path = std::move(rest);
+                                                refused_given = std::move(given);
+                                            }
+                                        }
+                                    });
     };
     if (beside_traits) {
         check(base, nullptr);
@@ -1479,22 +1629,6 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     }
     return false;
 }
-
-namespace {
-
-// Whether `line` stands before `other` in the text: in an earlier file by
-// name, or earlier in the same file.
-bool writtenBefore(VarAssignment& line, VarAssignment& other) {
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
-}
-
-}  // namespace
 
 bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
     ModelDeclPtr trait = line.getOwningModel();

@@ -194,6 +194,29 @@ private:
         std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     };
     std::unordered_map<ModelDeclaration const*, TraitsByName> traits_by_name;
+    // By model taking traits on: the positions of its traits in the order
+    // their trait models are declared, kept while their number stays.
+    std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> trait_orders;
+    std::vector<std::size_t> const& declarationOrder(ModelDeclaration& model);
+    // Whether `line`, a narrowing of `path` by the trait `impl` takes on,
+    // is refused beside another trait's narrowing of the path in `taker`.
+    bool refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
+                             std::string const& path);
+    // The types of the traits' narrowings of a path in a model taking them
+    // on, each with its first line in the text and the first line of
+    // another trait than that line's.
+    struct TypeGroup {
+        TypePtr type;
+        VarAssignment* first;
+        TraitImpl const* first_impl;
+        VarAssignment* other_first;
+    };
+    std::map<std::pair<ModelDeclaration const*, std::string>, std::vector<TypeGroup>> beside_groups;
+    // Whether `line`, a narrowing by the trait `impl` takes on, is refused
+    // by the lines other traits of `taker` write below it; told once for each.
+    bool refusedBelowBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker);
+    std::map<std::pair<TraitImpl const*, VarAssignment const*>, bool> refused_below;
+    bool telling_below = false;
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.

@@ -4,6 +4,8 @@
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
+#include <tuple>
+
 namespace Kelvo {
 
 // Whether `nearer`, a line met nearer the member, narrows `further` further:
@@ -11,14 +13,42 @@ namespace Kelvo {
 inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& further) {
     TypePtr nearer_type = nearer && nearer->isValid() ? nearer->getType() : nullptr;
     TypePtr further_type = further ? further->getType() : nullptr;
-    return nearer_type && further_type && nearer_type->isAssignableTo(further_type) &&
+    // One type is no further than itself: its chain of bases is not walked.
+    return nearer_type && further_type && nearer_type != further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line`, a narrowing, stands in place of `other`, another: its type
+// goes further, or the two types are neither of them the other's and `line`
+// stands before `other` in the text (in an earlier file by name, or earlier
+// in the same file), so that of such lines the earlier is met whatever the
+// order in which they are searched. Each type's bases are walked once.
+inline bool narrowingTakesOver(VarAssignment& line, VarAssignment& other) {
+    TypePtr type = line.getType();
+    TypePtr other_type = other.getType();
+    if (!type || !other_type || type == other_type) {
+        return false;
+    }
+    const bool within = type->isAssignableTo(other_type);
+    const bool holds = other_type->isAssignableTo(type);
+    if (within || holds) {
+        return within && !holds;
+    }
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
 }
 
 // Whether `line`, a trait's line of a path, stands in place of `found`, the
 // line met so far: a line refused in the model gives way to a kept one; with
 // `declarations_first` the narrowest declaration stands, before any
-// narrowing, else the narrowing that goes furthest. A line of `model` itself,
+// narrowing, and of narrowings alone the one that goes furthest, so that a
+// trait's narrowing meets the narrowest of the others whatever the order of
+// the `with` lines; else the narrowing that goes furthest. A line of `model` itself,
 // when given, counts as a declaration: it is what the model takes over.
 inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool declarations_first,
                       ModelDeclaration const* model = nullptr) {
@@ -34,7 +64,10 @@ inline bool takesOver(VarAssignPtr const& line, VarAssignPtr const& found, bool 
     const bool line_narrows = narrows(*line);
     const bool found_narrows = narrows(*found);
     if (declarations_first) {
-        return found_narrows != line_narrows ? found_narrows : !line_narrows && narrowsFurther(line, found);
+        if (found_narrows != line_narrows) {
+            return found_narrows;
+        }
+        return line_narrows ? narrowingTakesOver(*line, *found) : narrowsFurther(line, found);
     }
     return line_narrows && narrowsFurther(line, found);
 }
