@@ -864,6 +864,10 @@ ChainIndex& chainIndexOf(ModelDeclaration::LookupMemo const& memo) {
     return *index;
 }
 
+// A model taking at most this many traits on has them all searched by a
+// lookup, with nothing kept.
+constexpr std::size_t traits_searched_in_full = 8;
+
 // By model taking many traits on, the places among its traits of those whose
 // reach (their chains of bases and the traits these take on) records a path
 // under each first name, in the order of the `with` lines.
@@ -881,7 +885,6 @@ thread_local std::unordered_map<ModelDeclaration::LookupMemo const*,
 // only the traits that can answer it. Null when no memo is alive or the
 // model takes few traits on, all of which are searched then.
 std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std::string_view name) {
-    constexpr std::size_t traits_searched_in_full = 8;
     std::vector<TraitImplPtr>& traits = model.getTraits();
     ModelDeclaration::LookupMemo const* memo = active_lookup_memo;
     if (!memo || traits.size() <= traits_searched_in_full) {
@@ -1391,12 +1394,17 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         }
         // A model taking many traits on has only those recording the path's
         // first name searched: the others answer nothing.
-        std::vector<std::size_t> const* recording = empty_key || first_ix >= segments.size()
-                                                        ? nullptr
-                                                        : traitsRecordingName(*model, segments[first_ix].lexeme);
-        const std::size_t searched = recording ? recording->size() : model->traits.size();
+        std::vector<TraitImplPtr>& taken = model->traits;
+        if (taken.empty()) {
+            continue;
+        }
+        std::vector<std::size_t> const* recording = taken.size() > traits_searched_in_full && !empty_key &&
+                                                            first_ix < segments.size()
+                                                        ? traitsRecordingName(*model, segments[first_ix].lexeme)
+                                                        : nullptr;
+        const std::size_t searched = recording ? recording->size() : taken.size();
         for (std::size_t j = 0; j < searched; ++j) {
-            auto& trait = model->traits[recording ? (*recording)[j] : j];
+            TraitImplPtr& trait = taken[recording ? (*recording)[j] : j];
             ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
             std::size_t trait_steps = 0;
