@@ -65,6 +65,36 @@ SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
 void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration& model, std::string const& path) {
     model.noteMemberFault(ModelDeclaration::MemberFault::TypeNotFound, path);
+    ++unknown_type_notes;
+}
+
+AnalysisContext::TraitsWithUnknownTypes::TraitsWithUnknownTypes(AnalysisContext& context)
+    : context(context), outer(context.traits_with_unknown_types) {
+    context.traits_with_unknown_types = this;
+}
+
+AnalysisContext::TraitsWithUnknownTypes::~TraitsWithUnknownTypes() { context.traits_with_unknown_types = outer; }
+
+std::vector<ModelDeclaration*> const* AnalysisContext::traitModelsNotingUnknownTypes(ModelDeclaration& model) const {
+    // A model with few traits has them all asked, with nothing kept.
+    constexpr std::size_t traits_asked_in_full = 8;
+    std::vector<TraitImplPtr>& traits = model.getTraits();
+    if (!traits_with_unknown_types || traits.size() <= traits_asked_in_full) {
+        return nullptr;
+    }
+    auto [at, fresh] = traits_with_unknown_types->by_model.try_emplace(&model);
+    TraitsWithUnknownTypes::Noting& noting = at->second;
+    if (fresh || noting.notes != unknown_type_notes) {
+        noting.notes = unknown_type_notes;
+        noting.trait_models.clear();
+        for (auto const& trait : traits) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (trait_model && trait_model->hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound)) {
+                noting.trait_models.push_back(trait_model.get());
+            }
+        }
+    }
+    return &noting.trait_models;
 }
 
 bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
@@ -75,12 +105,22 @@ namespace {
 // Whether `asked` holds for `model`, a base model of it or a trait it takes
 // on. Only the first models of a long chain are asked: the answer spares an
 // error, and a chain is walked once per line that asks.
-template <typename Asked>
-bool anyModelAsked(ModelDeclaration* model, Asked const& asked) {
+// A model's trait models that note no member of unknown type answer no: of
+// a model taking many traits on, only those `noting` gives are asked.
+template <typename Asked, typename Noting>
+bool anyModelAsked(ModelDeclaration* model, Asked const& asked, Noting const& noting) {
     constexpr std::size_t models_asked = 64;
     for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
         if (asked(*model)) {
             return true;
+        }
+        if (std::vector<ModelDeclaration*> const* trait_models = noting(*model)) {
+            for (ModelDeclaration* trait_model : *trait_models) {
+                if (asked(*trait_model)) {
+                    return true;
+                }
+            }
+            continue;
         }
         for (auto const& trait : model->getTraits()) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
@@ -94,13 +134,18 @@ bool anyModelAsked(ModelDeclaration* model, Asked const& asked) {
 }  // namespace
 
 bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
-    return anyModelAsked(model, [&](ModelDeclaration const& asked) { return isMemberOfUnknownType(&asked, path); });
+    return anyModelAsked(
+        model, [&](ModelDeclaration const& asked) { return isMemberOfUnknownType(&asked, path); },
+        [this](ModelDeclaration& at) { return traitModelsNotingUnknownTypes(at); });
 }
 
 bool AnalysisContext::mayDeclareMemberOfUnknownType(ModelDeclaration* model) const {
-    return anyModelAsked(model, [](ModelDeclaration const& asked) {
-        return asked.hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound);
-    });
+    return anyModelAsked(
+        model,
+        [](ModelDeclaration const& asked) {
+            return asked.hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound);
+        },
+        [this](ModelDeclaration& at) { return traitModelsNotingUnknownTypes(at); });
 }
 
 void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration& model, std::string const& path) {
