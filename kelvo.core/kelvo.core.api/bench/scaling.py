@@ -207,6 +207,17 @@ def traits_narrowing_members_declared_with_more_lines(n, _):
     return Case("M", text=text)
 
 
+def traits_reading_base_members_of_unknown_types(n, _):
+    # n traits each narrowing and reading through a member a base declares
+    # with a type that is not found: each line asks whether the model, its
+    # base or one of its n traits declares that member, which only the
+    # traits noting such a member answer.
+    text = NARROWED_TYPES + "B:\n" + "".join("    a%d is Nope%d\n" % (i, i) for i in range(n))
+    text += "".join("trait U%d:\n    a%d.b becomes P2\n    r%d is Int: a%d.b.c.v\n" % (i, i, i, i) for i in range(n))
+    text += "M is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1152,6 +1163,7 @@ DIMENSIONS = [
     ("traits-narrowing-base-members", traits_narrowing_base_members, "analysis"),
     ("traits-refused-on-base-members", traits_refused_on_base_members, "analysis"),
     ("traits-narrowing-members-declared-with-more-lines", traits_narrowing_members_declared_with_more_lines, "analysis"),
+    ("traits-reading-base-members-of-unknown-types", traits_reading_base_members_of_unknown_types, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),
