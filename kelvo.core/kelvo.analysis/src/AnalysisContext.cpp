@@ -65,6 +65,7 @@ SymTreePtr AnalysisContext::getSymbolTree() { return symbol_tree; }
 
 void AnalysisContext::noteMemberOfUnknownType(ModelDeclaration& model, std::string const& path) {
     model.noteMemberFault(ModelDeclaration::MemberFault::TypeNotFound, path);
+    ++unknown_type_notes;
 }
 
 bool AnalysisContext::isMemberOfUnknownType(ModelDeclaration const* model, std::string const& path) const {
@@ -75,12 +76,22 @@ namespace {
 // Whether `asked` holds for `model`, a base model of it or a trait it takes
 // on. Only the first models of a long chain are asked: the answer spares an
 // error, and a chain is walked once per line that asks.
-template <typename Asked>
-bool anyModelAsked(ModelDeclaration* model, Asked const& asked) {
+// A model's trait models that note no member of unknown type answer no: of
+// a model taking many traits on, only those `noting` gives are asked.
+template <typename Asked, typename Noting>
+bool anyModelAsked(ModelDeclaration* model, Asked const& asked, Noting const& noting) {
     constexpr std::size_t models_asked = 64;
     for (std::size_t step = 0; model && step < models_asked; ++step, model = model->getExtends().get()) {
         if (asked(*model)) {
             return true;
+        }
+        if (std::vector<ModelDeclaration*> const* trait_models = noting(*model)) {
+            for (ModelDeclaration* trait_model : *trait_models) {
+                if (asked(*trait_model)) {
+                    return true;
+                }
+            }
+            continue;
         }
         for (auto const& trait : model->getTraits()) {
             ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
@@ -94,13 +105,18 @@ bool anyModelAsked(ModelDeclaration* model, Asked const& asked) {
 }  // namespace
 
 bool AnalysisContext::declaresMemberOfUnknownType(ModelDeclaration* model, std::string const& path) const {
-    return anyModelAsked(model, [&](ModelDeclaration const& asked) { return isMemberOfUnknownType(&asked, path); });
+    return anyModelAsked(
+        model, [&](ModelDeclaration const& asked) { return isMemberOfUnknownType(&asked, path); },
+        [this](ModelDeclaration& at) { return traitModelsNotingUnknownTypes(at); });
 }
 
 bool AnalysisContext::mayDeclareMemberOfUnknownType(ModelDeclaration* model) const {
-    return anyModelAsked(model, [](ModelDeclaration const& asked) {
-        return asked.hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound);
-    });
+    return anyModelAsked(
+        model,
+        [](ModelDeclaration const& asked) {
+            return asked.hasMemberFaults(ModelDeclaration::MemberFault::TypeNotFound);
+        },
+        [this](ModelDeclaration& at) { return traitModelsNotingUnknownTypes(at); });
 }
 
 void AnalysisContext::noteValueRefusedOnRedeclaration(ModelDeclaration& model, std::string const& path) {

@@ -159,6 +159,7 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;
+    AnalysisContext::TraitsWithUnknownTypes unknown_types(analysis_context);
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
     forwardErrors(*duplicate_errors, reporter.get());
 }
@@ -169,6 +170,7 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
     Kelvo::ModelDeclaration::LookupMemo lookups;
+    AnalysisContext::TraitsWithUnknownTypes unknown_types(*analysis_context);
     for (const Kelvo::DocPtr& document : documents) {
         document->accept(types);
     }

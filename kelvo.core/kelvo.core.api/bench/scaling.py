@@ -162,6 +162,62 @@ def traits_narrowing_taken_members(n, _):
     return Case("M", text=text)
 
 
+# The types the narrowing dimensions below narrow to: P2 narrows a member
+# below its `b`, so that each narrowing is also checked one level down.
+NARROWED_TYPES = ("L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\n"
+                  "Ls is L:\n    s is Int: 4\nQ:\n    c is L\nP:\n    b is Q\nP2 is P:\n    b.c becomes L2\n")
+
+
+def traits_narrowing_own_members(n, _):
+    # n traits each narrowing one member the model itself declares, its
+    # lines before its `with` lines: each narrowing meets only its trait.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a%d becomes P2\n" % (i, i) for i in range(n))
+    text += "M:\n" + "".join("    a%d is P\n" % i for i in range(n)) + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_base_members(n, _):
+    # 2n traits narrowing the members a base declares, two per member, one
+    # of them further down: a lookup of a member the model does not declare
+    # meets only the traits writing that member, not all 2n.
+    text = NARROWED_TYPES + "B:\n" + "".join("    a%d is P\n" % i for i in range(n))
+    text += "".join("trait U%d:\n    a%d becomes P2\ntrait V%d:\n    a%d.b.c becomes L2\n" % (i, i, i, i)
+                    for i in range(n))
+    text += "M is B:\n" + "".join("    with U%d\n    with V%d\n" % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_refused_on_base_members(n, _):
+    # As above, the further narrowing refused (P2 gives `b.c` a type it does
+    # not take): each refusal is looked up again from the model.
+    text = NARROWED_TYPES + "B:\n" + "".join("    a%d is P\n" % i for i in range(n))
+    text += "".join("trait U%d:\n    a%d becomes P2\ntrait V%d:\n    a%d.b.c becomes Ls\n" % (i, i, i, i)
+                    for i in range(n))
+    text += "M is B:\n" + "".join("    with V%d\n    with U%d\n" % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_members_declared_with_more_lines(n, _):
+    # n traits each narrowing one member the model declares and narrows
+    # below on lines of its own, beside a member no trait writes.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a%d becomes P2\n" % (i, i) for i in range(n))
+    text += "M:\n" + "".join("    a%d is P\n    a%d.b.c becomes L1\n    x%d is Int: %d\n" % (i, i, i, i)
+                              for i in range(n))
+    text += "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_reading_base_members_of_unknown_types(n, _):
+    # n traits each narrowing and reading through a member a base declares
+    # with a type that is not found: each line asks whether the model, its
+    # base or one of its n traits declares that member, which only the
+    # traits noting such a member answer.
+    text = NARROWED_TYPES + "B:\n" + "".join("    a%d is Nope%d\n" % (i, i) for i in range(n))
+    text += "".join("trait U%d:\n    a%d.b becomes P2\n    r%d is Int: a%d.b.c.v\n" % (i, i, i, i) for i in range(n))
+    text += "M is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1103,6 +1159,11 @@ DIMENSIONS = [
     ("trait-chain-reads", trait_chain_reads, "analysis"),
     ("traits-per-model", traits_per_model, "analysis"),
     ("traits-narrowing-taken-members", traits_narrowing_taken_members, "analysis"),
+    ("traits-narrowing-own-members", traits_narrowing_own_members, "analysis"),
+    ("traits-narrowing-base-members", traits_narrowing_base_members, "analysis"),
+    ("traits-refused-on-base-members", traits_refused_on_base_members, "analysis"),
+    ("traits-narrowing-members-declared-with-more-lines", traits_narrowing_members_declared_with_more_lines, "analysis"),
+    ("traits-reading-base-members-of-unknown-types", traits_reading_base_members_of_unknown_types, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),

@@ -135,6 +135,26 @@ TEST(MemberTypeFaults, ALineThroughAMemberOfAnUnknownTypeIsThatErrorAlone) {
           {20001, "Car/car.kelvo", 7, 12, "Nope"},
           {20001, "Car/car.kelvo", 11, 18, "Nope"}},
          {{"z", "3"}}},
+        // Declared in two of the many traits a model takes on and in its
+        // base: each line through one is that error alone, the undeclared
+        // name beside them its own.
+        {"DeclaredInTwoOfManyTraitsAndInABase",
+         {{"Car/base.kelvo", "B:\n    b is Nope\n"},
+          {"Car/kept.kelvo",
+           "trait K0:\n    k0 is Int: 0\ntrait K1:\n    k1 is Int: 1\ntrait K2:\n    k2 is Int: 2\n    qs is "
+           "Nope[]\ntrait K3:\n    k3 is Int: 3\ntrait K4:\n    k4 is Int: 4\ntrait K5:\n    k5 is Int: 5\ntrait "
+           "K6:\n    k6 is Int: 6\ntrait K7:\n    k7 is Int: 7\n    p is Nope\ntrait K8:\n    k8 is Int: 8\ntrait "
+           "K9:\n    k9 is Int: 9\n"},
+          {"Car/car.kelvo",
+           "Car is B:\n    with K0\n    with K1\n    with K2\n    with K3\n    with K4\n    with K5\n    with K6\n "
+           "   with K7\n    with K8\n    with K9\n    p:\n        x: 1\n    p.y: 2\n    q is Real: qs[0].x\n    r "
+           "is Real: p.x\n    s is Real: b.x\n    u.x: 1\n    z is Int: k9\n"}},
+         "Car",
+         {{20001, "Car/base.kelvo", 2, 10, "Nope"},
+          {20001, "Car/kept.kelvo", 7, 11, "Nope"},
+          {20001, "Car/kept.kelvo", 18, 10, "Nope"},
+          {20002, "Car/car.kelvo", 18, 5, "u"}},
+         {{"z", "9"}}},
         // Another name that is not found is reported as before.
         {"AnUndeclaredNameBesideIt",
          {{"Car/car.kelvo", "Car:\n    p is Nope\n    q.x: 1.0\n"}},

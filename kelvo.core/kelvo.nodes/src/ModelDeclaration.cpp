@@ -864,6 +864,69 @@ ChainIndex& chainIndexOf(ModelDeclaration::LookupMemo const& memo) {
     return *index;
 }
 
+// A model taking at most this many traits on has them all searched by a
+// lookup, with nothing kept.
+constexpr std::size_t traits_searched_in_full = 8;
+
+// By model taking many traits on, the places among its traits of those whose
+// reach (their chains of bases and the traits these take on) records a path
+// under each first name, in the order of the `with` lines.
+struct TraitsByName {
+    std::size_t trait_count = 0;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+};
+
+thread_local std::unordered_map<ModelDeclaration::LookupMemo const*,
+                                std::unordered_map<ModelDeclaration const*, TraitsByName>>
+    traits_by_name;
+
+// The places among `model`'s traits of those whose reach records a path
+// under `name` (a path's first name), kept in the live memo: a lookup meets
+// only the traits that can answer it. Null when no memo is alive or the
+// model takes few traits on, all of which are searched then.
+std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std::string_view name) {
+    std::vector<TraitImplPtr>& traits = model.getTraits();
+    ModelDeclaration::LookupMemo const* memo = active_lookup_memo;
+    if (!memo || traits.size() <= traits_searched_in_full) {
+        return nullptr;
+    }
+    auto [at, fresh] = traits_by_name[memo].try_emplace(&model);
+    TraitsByName& index = at->second;
+    if (fresh || index.trait_count != traits.size()) {
+        index.trait_count = traits.size();
+        index.by_name.clear();
+        std::vector<ModelDeclaration*> pending;
+        std::unordered_set<ModelDeclaration const*> met;
+        for (std::size_t i = 0; i < traits.size(); ++i) {
+            pending.assign(1, traits[i] ? traits[i]->getTraitModel().get() : nullptr);
+            met.clear();
+            while (!pending.empty()) {
+                ModelDeclaration* in_reach = pending.back();
+                pending.pop_back();
+                if (!in_reach || !met.insert(in_reach).second) {
+                    continue;
+                }
+                for (auto const& entry : in_reach->ownNewSymbols()) {
+                    std::string const& path = entry.first;
+                    std::vector<std::size_t>& writers = index.by_name[path.substr(0, path.find('.'))];
+                    if (writers.empty() || writers.back() != i) {
+                        writers.push_back(i);
+                    }
+                }
+                pending.push_back(in_reach->getExtends().get());
+                for (auto const& taken : in_reach->getTraits()) {
+                    if (taken) {
+                        pending.push_back(taken->getTraitModel().get());
+                    }
+                }
+            }
+        }
+    }
+    static const std::vector<std::size_t> none;
+    auto writers = index.by_name.find(std::string(name.substr(0, name.find('.'))));
+    return writers == index.by_name.end() ? &none : &writers->second;
+}
+
 // Under a memo, a lookup walks this many models of a chain in place: most
 // chains end there, and a memo's tables cost more than so short a walk.
 constexpr std::size_t walked_in_place_under_memo = 8;
@@ -1214,6 +1277,7 @@ ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
 
 ModelDeclaration::LookupMemo::~LookupMemo() {
     chain_indexes.erase(this);
+    traits_by_name.erase(this);
     if (in_use_from_birth) {
         active_lookup_memo = outer;
     }
@@ -1328,7 +1392,19 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                        ? declaration
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
         }
-        for (auto& trait : model->traits) {
+        // A model taking many traits on has only those recording the path's
+        // first name searched: the others answer nothing.
+        std::vector<TraitImplPtr>& taken = model->traits;
+        if (taken.empty()) {
+            continue;
+        }
+        std::vector<std::size_t> const* recording = taken.size() > traits_searched_in_full && !empty_key &&
+                                                            first_ix < segments.size()
+                                                        ? traitsRecordingName(*model, segments[first_ix].lexeme)
+                                                        : nullptr;
+        const std::size_t searched = recording ? recording->size() : taken.size();
+        for (std::size_t j = 0; j < searched; ++j) {
+            TraitImplPtr& trait = taken[recording ? (*recording)[j] : j];
             ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             Visited trait_chain;
             std::size_t trait_steps = 0;

@@ -732,6 +732,72 @@ TEST_F(ModelDeclarationTest, LookupThroughLongTraitChainsAnswersAlikeWithTheMemo
     }
 }
 
+// A model taking many traits on answers each path, under a memo, from the
+// first trait in `with` order whose chain records it, as without one: a
+// trait recording the name only through a base trait, one writing it only
+// below a dotted path, the model's own lines and its base's, and a trait a
+// trait takes (which answers nothing from the model) all keep their place.
+TEST_F(ModelDeclarationTest, LookupFromAModelTakingManyTraitsAnswersAlikeWithTheMemo) {
+    constexpr int trait_count = 12;
+    std::vector<ModelDeclPtr> traits;
+    for (int i = 0; i < trait_count; ++i) {
+        traits.push_back(model("T" + std::to_string(i), {}, TokenType::Trait));
+    }
+    auto first_a = declare(path({"a"}), "Real");
+    auto later_a = declare(path({"a"}), "Int");
+    traits[3]->setIsNewSymbol("a", first_a);
+    traits[8]->setIsNewSymbol("a", later_a);
+    auto base_trait = model("TB", {}, TokenType::Trait);
+    auto through_base = declare(path({"b", "c"}), "Real");
+    base_trait->setIsNewSymbol("b.c", through_base);
+    traits[10]->setExtends(base_trait);
+    auto dotted = declare(path({"d", "e"}), "Real");
+    traits[1]->setIsNewSymbol("d.e", dotted);
+    auto side = model("S", {}, TokenType::Trait);
+    side->setIsNewSymbol("s", declare(path({"s"}), "Real"));
+    implement(traits[5], side);
+    auto base = model("B");
+    auto base_n = declare(path({"n"}), "Real");
+    base->setIsNewSymbol("n", base_n);
+    base->setIsNewSymbol("a", declare(path({"a"}), "Real"));
+    auto m = model("M");
+    m->setExtends(base);
+    auto own_o = declare(path({"o"}), "Real");
+    m->setIsNewSymbol("o", own_o);
+    for (auto const& trait : traits) {
+        implement(m, trait);
+    }
+    struct Case {
+        TokenVector segments;
+        std::size_t first, last;
+        VarAssignPtr expected;
+    };
+    const std::vector<Case> cases = {
+        {path({"a"}), 0, 0, first_a},
+        {path({"x", "b", "c"}), 1, 2, through_base},
+        {path({"d", "e"}), 0, 1, dotted},
+        {path({"d"}), 0, 0, nullptr},
+        {path({"s"}), 0, 0, nullptr},
+        {path({"n"}), 0, 0, base_n},
+        {path({"o"}), 0, 0, own_o},
+        {path({"none"}), 0, 0, nullptr},
+        {path({"b", "c", "f"}), 0, 2, nullptr},
+    };
+    for (bool with_memo : {false, true}) {
+        std::optional<ModelDeclaration::LookupMemo> memo;
+        if (with_memo) {
+            memo.emplace();
+        }
+        for (int again = 0; again < 2; ++again) {
+            for (Case const& c : cases) {
+                EXPECT_EQ(m->lookupDeclarationFromSegments(c.segments, c.first, c.last), c.expected)
+                    << c.segments[c.first].lexeme << " " << c.first << ".." << c.last
+                    << (with_memo ? " with memo" : "");
+            }
+        }
+    }
+}
+
 // While a memo lives, a dotted path is looked up only in chains that record
 // one with as many dots: those of base models and of traits' base traits
 // count, whichever model of the chain is asked first.

@@ -108,6 +108,27 @@ public:
     // Whether any model asked above notes such a member at all: a caller
     // with a path still to build asks this first.
     bool mayDeclareMemberOfUnknownType(Kelvo::ModelDeclaration* model) const;
+    // While one lives, the two above keep, for each model taking many traits
+    // on, which of its trait models note a member of unknown type, until
+    // another is noted: a line asking from that model does not walk all its
+    // traits. For passes that change no traits while it lives.
+    class TraitsWithUnknownTypes {
+    public:
+        explicit TraitsWithUnknownTypes(AnalysisContext& context);
+        ~TraitsWithUnknownTypes();
+        TraitsWithUnknownTypes(TraitsWithUnknownTypes const&) = delete;
+        TraitsWithUnknownTypes& operator=(TraitsWithUnknownTypes const&) = delete;
+
+    private:
+        friend class AnalysisContext;
+        struct Noting {
+            std::size_t notes = 0;
+            std::vector<Kelvo::ModelDeclaration*> trait_models;
+        };
+        AnalysisContext& context;
+        TraitsWithUnknownTypes* outer;
+        std::unordered_map<Kelvo::ModelDeclaration const*, Noting> by_model;
+    };
     // The members declared again, by a line that gave a value and was
     // refused, by model and path: that value is refused, not missing.
     void noteValueRefusedOnRedeclaration(Kelvo::ModelDeclaration& model, std::string const& path);
@@ -117,6 +138,14 @@ public:
 private:
     // The primitive type a one-segment name stands for; empty for any other name.
     Kelvo::TypePtr primitiveType(std::string_view name) const;
+#ifndef SWIG
+    // The trait models of `model` noting a member of unknown type, from the
+    // live index; null where all its traits are asked.
+    std::vector<Kelvo::ModelDeclaration*> const* traitModelsNotingUnknownTypes(Kelvo::ModelDeclaration& model) const;
+    // How many members of unknown type were noted through this context.
+    std::size_t unknown_type_notes = 0;
+    TraitsWithUnknownTypes* traits_with_unknown_types = nullptr;
+#endif
 
     Kelvo::PrimitiveTypePtr real_type;
     Kelvo::PrimitiveTypePtr string_type;
