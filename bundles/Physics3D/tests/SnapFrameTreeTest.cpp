@@ -24,7 +24,7 @@ using Kelvo::Physics3D::Snap::Snap;
 using Kelvo::Physics3D::Snap::SnapFrame;
 
 TEST(SnapFrameTree, DefaultPlacementReadsOnlyTheDefaultFlags) {
-    auto flagged = [](std::shared_ptr<Kelvo::Core::Object> o, std::unordered_set<std::string> f) {
+    auto flagged = [](std::shared_ptr<Kelvo::Core::Object> o, Kelvo::Core::FieldNames f) {
         o->defaultFields = std::move(f);
         return o;
     };

@@ -41,6 +41,7 @@
 // The storage of an object's dynamic fields is its own affair: Python reads
 // them through getDynamic and extractEntriesTo.
 %ignore Kelvo::Core::DynamicFields;
+%ignore Kelvo::Core::FieldNames;
 %ignore Kelvo::Core::Object::type;
 %ignore Kelvo::Core::Object::owner;
 %ignore Kelvo::Core::Object::defaultFields;

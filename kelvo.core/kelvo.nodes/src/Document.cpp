@@ -69,7 +69,18 @@ struct Document::NsLayer {
 Document::Document(std::string const& source_id, std::vector<NodePtr> const& members)
     : Node(NodeType::Document), source_id(source_id), members(members) {}
 
-Document::~Document() = default;
+// The members' expression trees die with the document, one after another:
+// their releases share one stack instead of making one each. The fields are
+// let go in the order the default destruction would take.
+Document::~Document() {
+    detail::ExpressionStackLender expression_stack;
+    parse_origin.reset();
+    ns_layer.reset();
+    ns_cache.reset();
+    rejected_members.clear();
+    removed_members.clear();
+    members.clear();
+}
 
 DocPtr Document::create(std::string const& source_id, std::vector<NodePtr> const& members) {
     return detail::makeNode<Document>([&](void* memory) { new (memory) Document(source_id, members); });

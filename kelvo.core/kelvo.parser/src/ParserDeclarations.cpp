@@ -483,6 +483,7 @@ VarAssignPtr ParserImpl::parseAssignmentContent(AssignmentLine& assignment) {
 
 void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
     const col_t column = assignment.column;
+    const std::size_t begin = block_lines.size();
     while (peekType() != TokenType::EndOfInput && peekColumn() > column) {
         auto before = current;
         const TokenType type = peekType();
@@ -492,7 +493,7 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
         } else if (type == TokenType::Identifier && beginsAssignment(next)) {
             parseNestedAssignment(assignment);
         } else if (type == TokenType::Identifier) {
-            appendIfMade(assignment.nested, parseNameWithoutColon());
+            appendIfMade(block_lines, parseNameWithoutColon());
         } else {
             // Only the broken line goes; the lines beside it are still read.
             reportErrorAtCurrent(ErrorCodes::TokenNotAllowed);
@@ -502,6 +503,7 @@ void ParserImpl::parseNestedBlock(AssignmentLine& assignment) {
             advance();
         }
     }
+    moveRunInto(block_lines, begin, assignment.nested);
 }
 
 bool ParserImpl::blockLineFollows(col_t column) const {
@@ -584,7 +586,7 @@ void ParserImpl::parseNestedAssignment(AssignmentLine& assignment) {
     ++block_depth;
     VarAssignPtr inner = parseAssignment();
     --block_depth;
-    appendIfMade(assignment.nested, std::move(inner));
+    appendIfMade(block_lines, std::move(inner));
 }
 
 VarAssignPtr ParserImpl::makeLostLine(AssignmentLine& assignment) {
@@ -703,6 +705,13 @@ bool ParserImpl::parseSignatureTail(line_t line, std::vector<ParamPtr>& paramete
 }
 
 bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line, std::vector<ParamPtr>& parameters) {
+    const std::size_t begin = signature_parameters.size();
+    const bool read = parseParameterRun(left_paren, line);
+    moveRunInto(signature_parameters, begin, parameters);
+    return read;
+}
+
+bool ParserImpl::parseParameterRun(const TokenView& left_paren, line_t line) {
     for (;;) {
         if (peekType() == TokenType::EndOfInput || peekLine() != left_paren.line ||
             peekType() == TokenType::RightParen) {
@@ -726,7 +735,7 @@ bool ParserImpl::parseParameters(const TokenView& left_paren, line_t line, std::
             reportErrorAt(ErrorCodes::ExpectedType, line, colon.column + 1);
             return false;
         }
-        parameters.push_back(detail::makeNode<Parameter>(
+        signature_parameters.push_back(detail::makeNode<Parameter>(
             [&](void* memory) { new (memory) Parameter(detail::TokenRef(name), compact(type.segments)); }));
         // A trailing comma before ")" is accepted.
         if (!match(TokenType::Comma, left_paren.line)) {

@@ -470,6 +470,23 @@ private:
     std::size_t expr_lists_used = 0;
     std::deque<std::vector<NodePtr>> member_lists;
     std::size_t member_lists_used = 0;
+    // The lines of the blocks being read and the parameters of the signature
+    // being read, each run above those of the enclosing ones: a list whose
+    // length shows only at its end moves into room of that length, made at
+    // once, where growing it took two or three allocations for a handful.
+    std::vector<VarAssignPtr> block_lines;
+    std::vector<ParamPtr> signature_parameters;
+    // Moves the entries of `run` from `begin` on to the end of `list`, in
+    // order, and drops them from `run`.
+    template <typename Ptr>
+    static void moveRunInto(std::vector<Ptr>& run, std::size_t begin, std::vector<Ptr>& list) {
+        list.reserve(list.size() + (run.size() - begin));
+        for (std::size_t i = begin; i < run.size(); ++i) {
+            list.push_back(std::move(run[i]));
+        }
+        run.resize(begin);
+    }
+    bool parseParameterRun(const detail::TokenView& left_paren, line_t line);
     std::size_t nesting = 0;        // open brackets and prefix minus of the current value
     std::size_t block_depth = 0;    // attribute lines that enclose the current one
     bool silent = false;            // while a value is read only to be dropped

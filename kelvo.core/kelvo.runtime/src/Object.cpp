@@ -64,6 +64,62 @@ const Any* DynamicFields::find(const std::string& key) const {
     return at < entries.size() ? &entries[at].second : nullptr;
 }
 
+FieldNames::FieldNames(std::initializer_list<std::string> names) { insert(names); }
+
+FieldNames::FieldNames(const FieldNames& other)
+    : flat(other.flat),
+      hashed(other.hashed ? std::make_unique<std::unordered_set<std::string>>(*other.hashed) : nullptr) {}
+
+FieldNames& FieldNames::operator=(const FieldNames& other) {
+    if (this != &other) *this = FieldNames(other);
+    return *this;
+}
+
+bool FieldNames::insert(const std::string& name) {
+    if (hashed) return hashed->insert(name).second;
+    for (const std::string& held : flat) {
+        if (held == name) return false;
+    }
+    if (flat.size() + 1 < indexed_from) {
+        // Room for a few names at first, then doubling: a handful of names
+        // set one after another takes one or two allocations.
+        if (flat.size() == flat.capacity()) flat.reserve(flat.empty() ? first_capacity : flat.size() * 2);
+        flat.push_back(name);
+        return true;
+    }
+    hashed = std::make_unique<std::unordered_set<std::string>>();
+    hashed->reserve(indexed_from * 2);
+    for (std::string& held : flat) hashed->insert(std::move(held));
+    flat = std::vector<std::string>();
+    hashed->insert(name);
+    return true;
+}
+
+void FieldNames::insert(std::initializer_list<std::string> names) {
+    for (const std::string& name : names) insert(name);
+}
+
+std::size_t FieldNames::erase(const std::string& name) {
+    if (hashed) return hashed->erase(name);
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        if (flat[i] == name) {
+            // The set has no order: the last name takes the freed place.
+            if (i + 1 != flat.size()) flat[i] = std::move(flat.back());
+            flat.pop_back();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::size_t FieldNames::count(const std::string& name) const {
+    if (hashed) return hashed->count(name);
+    for (const std::string& held : flat) {
+        if (held == name) return 1;
+    }
+    return 0;
+}
+
 // The type name is built in place: a list built from braces would copy it
 // from a temporary, one allocation more for every object.
 Object::Object() { typeList.emplace_back("Kelvo::Core::Object"); }

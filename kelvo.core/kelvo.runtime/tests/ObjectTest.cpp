@@ -164,6 +164,40 @@ TEST(Object, DynamicFieldsOfManyNamesStayFindableAndOrdered) {
     }
 }
 
+// The names of the fields that hold their declared value: a flat list while
+// few, a hash set past a dozen. Membership, repeated insertion, removal and
+// copies must hold on either side of that step and across it.
+TEST(Object, DefaultFieldNamesHoldAcrossTheirGrowth) {
+    for (const std::size_t count : {0u, 1u, 4u, 5u, 11u, 12u, 13u, 40u}) {
+        SCOPED_TRACE(count);
+        Object o("o");
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(o.defaultFields.insert("f" + std::to_string(i)));
+            EXPECT_FALSE(o.defaultFields.insert("f0"));  // never twice
+        }
+        EXPECT_EQ(o.defaultFields.size(), count);
+        EXPECT_EQ(o.defaultFields.empty(), count == 0);
+        EXPECT_FALSE(o.isDefault("f" + std::to_string(count)));
+        for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(o.isDefault("f" + std::to_string(i)));
+        FieldNames copy = o.defaultFields;
+        if (count > 0) {
+            EXPECT_EQ(o.defaultFields.erase("f0"), 1u);
+            EXPECT_EQ(o.defaultFields.erase("f0"), 0u);
+            EXPECT_FALSE(o.isDefault("f0"));
+            for (std::size_t i = 1; i < count; ++i) EXPECT_TRUE(o.isDefault("f" + std::to_string(i)));
+            EXPECT_EQ(copy.count("f0"), 1u);  // the copy is its own
+        }
+        EXPECT_EQ(copy.size(), count);
+        o.defaultFields = copy;
+        EXPECT_EQ(o.defaultFields.size(), count);
+    }
+    FieldNames listed{"x", "y", "x"};
+    EXPECT_EQ(listed.size(), 2u);
+    listed.insert({"z", "y"});
+    EXPECT_EQ(listed.size(), 3u);
+    EXPECT_TRUE(listed.contains("z"));
+}
+
 TEST(Object, ObjectFieldsSkipArraysAndScalars) {
     auto a = std::make_shared<Object>("a");
     auto o = std::make_shared<Object>("o");

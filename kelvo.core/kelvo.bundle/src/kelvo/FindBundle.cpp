@@ -294,7 +294,15 @@ std::vector<BundleConfig> FindBundle::resolveBundleConfigFromPaths(const std::ve
 
 void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std::string>& search_paths,
                                      const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
-    auto report = [&](const Kelvo::Token& token, const std::string& dependency, const BundleConfig& current) {
+    // What checking a bundle's dependencies reads of it: a copy of the whole
+    // bundle would copy its list of files, as long as the bundle is large.
+    struct Pending {
+        std::string name;
+        fs::path config_file_path;
+        Kelvo::TokenVector dependencies;
+    };
+    auto pendingOf = [](const BundleConfig& of) { return Pending{of.name, of.config_file_path, of.dependencies}; };
+    auto report = [&](const Kelvo::Token& token, const std::string& dependency, const Pending& current) {
         if (reporter) {
             reporter->reportError(Kelvo::DependencyNotSatisfied::create(token.line, token.column, dependency,
                                                                         current.config_file_path.string()));
@@ -312,10 +320,10 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
     }
     BundleIndex search(search_paths);
 
-    std::vector<BundleConfig> stack;
-    stack.push_back(bundle);
+    std::vector<Pending> stack;
+    stack.push_back(pendingOf(bundle));
     while (!stack.empty()) {
-        BundleConfig current = std::move(stack.back());
+        Pending current = std::move(stack.back());
         stack.pop_back();
 
         for (const Kelvo::Token& token : current.dependencies) {
@@ -348,8 +356,8 @@ void FindBundle::resolveDependencies(BundleConfig& bundle, const std::vector<std
                 continue;
             }
             resolved_versions[found->name].push_back(found->version);
-            bundle.resolved_dependencies.push_back(*found);
-            stack.push_back(std::move(*found));
+            stack.push_back(pendingOf(*found));
+            bundle.resolved_dependencies.push_back(std::move(*found));
         }
     }
 }

@@ -85,6 +85,11 @@ public:
     bool failed = false;
 
 private:
+    // The spines of the operator chains being evaluated, each chain's above
+    // those of the chains that hold it as an operand: one list for the whole
+    // evaluation, where a list per chain would be made and freed per value.
+    std::vector<const Kelvo::BinaryOp*> spines;
+
     void reportError(error_code_t code, const Kelvo::Token& token);
     // A failure that analysis normally reports itself; reported here only
     // when the load has no error at all.

@@ -39,15 +39,8 @@ void releaseOwners(const ObjectPtr& root, const std::vector<ObjectPtr>& const_in
     }
 }
 
-// Records that `field` holds its declared value. An object's set of such
-// names stays small: a first table of two buckets grows with it, where the
-// table's own first growth would take room for a dozen names.
-void markDefault(Object& object, const std::string& field) {
-    if (object.defaultFields.empty()) {
-        object.defaultFields.reserve(1);
-    }
-    object.defaultFields.insert(field);
-}
+// Records that `field` holds its declared value.
+void markDefault(Object& object, const std::string& field) { object.defaultFields.insert(field); }
 
 }  // namespace
 

@@ -290,7 +290,11 @@ ObjectPtr ExpressionEvaluator::createInstance(const Kelvo::ModelDeclPtr& model, 
         instance = std::make_shared<Object>();
     }
     if (model) {
-        instance->reserveDynamic(fieldsOf(model.get()));
+        // Most members a model declares are typed and hold their declared
+        // value: the names of those take room made at once too.
+        const std::size_t fields = fieldsOf(model.get());
+        instance->reserveDynamic(fields);
+        instance->defaultFields.reserve(fields);
     }
     // The objects of a kept value are made once per variable; its copies count.
     if (!building_kept) {
@@ -1138,30 +1142,46 @@ std::optional<Any> ExpressionEvaluator::callObjectMethod(const Kelvo::ExprPtr& c
 void ExpressionEvaluator::visitBinaryOp(Kelvo::BinaryOpPtr const& node) {
     // The chain's operations are applied bottom up along its spine, in one
     // loop: the innermost left operand first, then each right operand and its
-    // operation, left to right.
-    const std::vector<Kelvo::BinaryOpPtr> spine = Kelvo::BinaryOp::leftSpine(
-        node, [](const Kelvo::BinaryOp& operation) { return operation.isValid(); });
+    // operation, left to right. The spine goes on into a left operand that is
+    // a valid operation; it is listed on `spines` above the entries of the
+    // chains being evaluated around this one, and taken off on every way out.
+    const std::size_t begin = spines.size();
+    struct Listed {
+        std::vector<const Kelvo::BinaryOp*>& spines;
+        std::size_t begin;
+        ~Listed() { spines.resize(begin); }
+    } listed{spines, begin};
+    for (const Kelvo::BinaryOp* at = node.get(); at;) {
+        spines.push_back(at);
+        const Kelvo::ExprPtr& lhs = at->lhsRef();
+        const Kelvo::BinaryOp* next = lhs && lhs->isBinaryOp() ? static_cast<const Kelvo::BinaryOp*>(lhs.get())
+                                                               : nullptr;
+        at = next && next->isValid() ? next : nullptr;
+    }
+    const std::size_t end = spines.size();
     // A missing operand or overload fails the whole chain before any operand
     // is computed, the topmost first.
-    for (const Kelvo::BinaryOpPtr& operation : spine) {
-        if (!operation->lhsRef() || !operation->rhsRef()) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const Kelvo::BinaryOp& operation = *spines[i];
+        if (!operation.lhsRef() || !operation.rhsRef()) {
             failed = true;
             return;
         }
-        if (!isBuiltIn(*operation)) {
-            Kelvo::OpOverloadPtr overload = operation->getOverload();
+        if (!isBuiltIn(operation)) {
+            Kelvo::OpOverloadPtr overload = operation.getOverload();
             if (!overload || overload->getParameters().size() != 2) {
-                reportMethodNotFound(operation->getOperatorToken(), operatorName(operation->getOperatorToken()));
+                reportMethodNotFound(operation.getOperatorToken(), operatorName(operation.getOperatorToken()));
                 return;
             }
         }
     }
-    const Kelvo::BinaryOp& bottom = *spine.back();
+    const Kelvo::BinaryOp& bottom = *spines[end - 1];
     if (!acceptWith(bottom.lhsRef(), operandType(bottom, 0))) {
         return;
     }
-    for (auto at = spine.rbegin(); at != spine.rend(); ++at) {
-        const Kelvo::BinaryOp& operation = **at;
+    for (std::size_t i = end; i-- > begin;) {
+        // Read before the operand is evaluated: its own chains grow the list.
+        const Kelvo::BinaryOp& operation = *spines[i];
         const Kelvo::ExprPtr& rhs = operation.rhsRef();
         if (!acceptWith(rhs, operandType(operation, 1))) {
             value_stack.pop_back();

@@ -3,6 +3,7 @@
 #include <kelvo/Any.h>
 #include <kelvo/ObjectName.h>
 
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -72,6 +73,42 @@ private:
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> positions;
 };
 
+// A set of field names (those of an object that hold their declared value).
+// Most objects name a handful: a scan of one flat list finds a name faster
+// than a hash set and takes one allocation where a hash set takes one per name
+// and its table. A set that grows past `indexed_from` names moves into a hash
+// set, so that a model with many members is not scanned once per name.
+class FieldNames {
+public:
+    FieldNames() = default;
+    FieldNames(std::initializer_list<std::string> names);
+    FieldNames(const FieldNames& other);
+    FieldNames& operator=(const FieldNames& other);
+    FieldNames(FieldNames&&) noexcept = default;
+    FieldNames& operator=(FieldNames&&) noexcept = default;
+    ~FieldNames() = default;
+
+    // Adds `name` unless present; true when it was added.
+    bool insert(const std::string& name);
+    void insert(std::initializer_list<std::string> names);
+    // Removes `name`; the number of names removed (0 or 1).
+    std::size_t erase(const std::string& name);
+    std::size_t count(const std::string& name) const;
+    bool contains(const std::string& name) const { return count(name) != 0; }
+    std::size_t size() const { return hashed ? hashed->size() : flat.size(); }
+    bool empty() const { return size() == 0; }
+    // Room for `count` names, made at once while the set is flat.
+    void reserve(std::size_t count) {
+        if (!hashed && count > flat.capacity() && count < indexed_from) flat.reserve(count);
+    }
+
+private:
+    static constexpr std::size_t indexed_from = 12;
+    static constexpr std::size_t first_capacity = 4;
+    std::vector<std::string> flat;
+    std::unique_ptr<std::unordered_set<std::string>> hashed;
+};
+
 // The base of every runtime model object: name, UUID, type list, owner,
 // annotations and reflection by field name. Objects live in shared ownership.
 class Object : public std::enable_shared_from_this<Object> {
@@ -103,7 +140,7 @@ public:
     const std::vector<std::string>& getTypeList() const { return typeList; }
     ModelDeclPtr getType() const { return type; }
     ObjectPtr getOwner() const { return owner; }
-    bool isDefault(const std::string& key) const { return defaultFields.count(key) != 0; }
+    bool isDefault(const std::string& key) const { return defaultFields.contains(key); }
     bool isInitialized() const { return initialized; }
 
     void appendToAnnotations(AnnotationPtr annotation);
@@ -127,7 +164,7 @@ public:
     // Written by evaluation directly.
     ModelDeclPtr type;
     ObjectPtr owner;
-    std::unordered_set<std::string> defaultFields;
+    FieldNames defaultFields;
 
 protected:
     void writeMembersAsJson(std::ostream& stream, std::unordered_set<const Object*>& visited, bool follow_refs);
