@@ -12,8 +12,11 @@
 #include <kelvo/ModelDeclaration.h>
 #include <kelvo/TraitImpl.h>
 #include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -123,11 +126,54 @@ bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration&
     return takes;
 }
 
+namespace {
+
+// How the paths of a model's own typed lines start: a path's text up to its
+// first dot. A line whose path starts otherwise has no path equal to one of
+// them; a line without a path, or below another line, may match any.
+class OwnPathStarts {
+public:
+    explicit OwnPathStarts(ModelDeclaration& model) {
+        for (NodePtr const& member : model.getMembers()) {
+            VarAssignment* own = member && member->isVarAssignment() ? static_cast<VarAssignment*>(member.get())
+                                                                     : nullptr;
+            if (!own || !own->isValid() || own->operatorType() != TokenType::Is || !own->hasDeclaredType()) {
+                continue;
+            }
+            if (own->compactSegments().empty() || own->getOuterAssignment()) {
+                any = true;
+            } else {
+                starts.insert(startOf(*own));
+            }
+        }
+    }
+    bool mayMatch(VarAssignment const& line) const {
+        return any || line.compactSegments().empty() || line.getOuterAssignment() || starts.count(startOf(line)) != 0;
+    }
+
+private:
+    static std::string_view startOf(VarAssignment const& line) {
+        const std::string_view name = line.compactSegments().front().lexeme;
+        return name.substr(0, name.find('.'));
+    }
+    std::unordered_set<std::string_view> starts;
+    bool any = false;
+};
+
+}  // namespace
+
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDeclaration& model) {
     auto const& traits = model.getTraits();
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
+    // Only a path this model declares itself is looked up below: past the
+    // first lines, a trait's line is recorded only when its path starts as
+    // one of this model's, so that a model taking a long chain of traits does
+    // not record every line.
+    constexpr std::size_t recorded_in_full = 32;
+    std::size_t trait_lines = 0;
+    std::optional<OwnPathStarts> own_starts;
     std::unordered_set<ModelDeclaration const*> taken_traits;
     // The members the traits declare, by path (the first declaration of each).
     std::unordered_map<std::string, VarAssignment*> declared;
@@ -154,7 +200,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
             for (NodePtr const& member : at->getMembers()) {
                 if (member && member->isVarAssignment()) {
                     auto& copy = static_cast<VarAssignment&>(*member);
-                    if (copy.operatorType() == TokenType::Is && copy.hasDeclaredType()) {
+                    if (copy.operatorType() == TokenType::Is && copy.hasDeclaredType() &&
+                        (++trait_lines <= recorded_in_full ||
+                         (own_starts ? *own_starts : own_starts.emplace(model)).mayMatch(copy))) {
                         declared.emplace(detail::fullPathOf(copy), &copy);
                     }
                 }
