@@ -1,5 +1,5 @@
 """Copies of expressions read after the tree they were copied from is gone:
-a value copied from Python, and the lines a model takes on from a trait
+a value or a line copied from Python, and the lines a model takes on from a trait
 (copied by the analysis into its trait implementation). Run by
 test_copied_tokens.py, in process and under valgrind; prints its failures
 and "done"."""
@@ -32,12 +32,13 @@ def first_constant(expression):
 
 
 def python_copies():
-    """Copies made with clone() of every value; the context and document go."""
+    """Copies made with clone() of every value and of every line; the context
+    and document go."""
     context = k.KelvoContext([])
     text = "M:\n" + "".join("    v%d is Real: %s\n" % (i, value) for i, (value, _) in enumerate(VALUES))
     document, _ = k.parseFromString(kelvo_string=text, kelvo_context=context)
-    lines = document.getMembers()[0].getMembers()
-    return [line.asVarAssignment().getValue().clone() for line in lines]
+    lines = [line.asVarAssignment() for line in document.getMembers()[0].getMembers()]
+    return [line.getValue().clone() for line in lines], [line.clone() for line in lines]
 
 
 def trait_copies():
@@ -75,11 +76,15 @@ def check(copies, what):
 
 
 def run():
-    copies = python_copies()
+    copies, line_copies = python_copies()
     taken, keeper = trait_copies()
     gc.collect()
     churn()
-    return check(copies, "clone()") + check(taken, "trait line")
+    failures = check(copies, "clone()") + check(taken, "trait line")
+    failures += check([line.getValue() for line in line_copies], "line clone()")
+    failures += ["line clone() %d: path %.80r" % (i, line.getSegmentsAsString())
+                 for i, line in enumerate(line_copies) if line.getSegmentsAsString() != "v%d" % i]
+    return failures
 
 
 if __name__ == "__main__":
