@@ -69,7 +69,17 @@ void Constant::setDeclaration(NodePtr d) {
 
 void Constant::appendChildren(std::vector<ExprPtr>&) const {}
 
-ExprPtr Constant::copyWith(std::vector<ExprPtr>) { return create(tokenRef().get()); }
+ExprPtr Constant::copyWith(std::vector<ExprPtr>) {
+    // The copy's first and last tokens are the original's, set by the copy of
+    // the tree right after: its own token is saved here from the start, a
+    // record of its own, so that its first token is not copied in between.
+    detail::TokenRef const& token = tokenRef();
+    auto copy = detail::makeNode<Constant>([](void* memory) { new (memory) Constant(detail::TokenRef()); });
+    Extra& record = copy->extra();
+    record.token = detail::TokenRef(detail::TokenView(token.type(), token.line(), token.column(), token.lexeme()));
+    record.token_saved = true;
+    return copy;
+}
 
 void Constant::takeChildren(std::vector<ExprPtr>&) {}
 

@@ -47,6 +47,21 @@ Token Expression::getEndToken() const { return end_token.get(); }
 void Expression::setBeginToken(Token token) { setBeginTokenRef(detail::TokenRef(token)); }
 void Expression::setEndToken(Token token) { end_token = detail::TokenRef(token); }
 
+namespace {
+
+// A reference to a record of the same token that does not rest on the
+// storage of the original's parse: its own record, or one in the storage of
+// the parse under way, where the copy is made too.
+detail::TokenRef ownedCopy(detail::TokenRef const& token) {
+    if (token.type() == TokenType::Uninitialized && token.lexeme().empty() && token.line() == 0 &&
+        token.column() == 0) {
+        return detail::TokenRef();
+    }
+    return detail::TokenRef(detail::TokenView(token.type(), token.line(), token.column(), token.lexeme()));
+}
+
+}  // namespace
+
 ExprPtr Expression::cloneTree() {
     // Post-order walk: a node is copied once copies of all its children exist.
     struct Frame {
@@ -79,8 +94,10 @@ ExprPtr Expression::cloneTree() {
         // The copy stands where the original is written: what is reported
         // about it (a trait member's value copied into a model, say) names
         // that place.
-        copy->setBeginTokenRef(top.node->beginTokenRef().copy());
-        copy->setEndTokenRef(top.node->endTokenRef().copy());
+        // Records of its own: the copy may outlive the tree it was made
+        // from, and the storage that tree's tokens are kept in.
+        copy->setBeginTokenRef(ownedCopy(top.node->beginTokenRef()));
+        copy->setEndTokenRef(ownedCopy(top.node->endTokenRef()));
         stack.pop_back();
         if (stack.empty()) {
             return copy;

@@ -52,6 +52,15 @@ bool reaches(Node* start, Node const* target) {
 }  // namespace
 
 void refuseMemberCycle(Node const& owner, NodePtr const& member) {
+    // A line or a method holds no members: it reaches only itself. Every
+    // trait line is copied into each model that takes the trait on, so this
+    // check runs for each copy and is kept from allocating.
+    if (member && !member->isDocument() && !member->isModelDeclaration() && !member->isTraitImpl()) {
+        if (member.get() == &owner) {
+            throw std::invalid_argument("a node cannot be a member of itself or of a node below it");
+        }
+        return;
+    }
     if (member && reaches(member.get(), &owner)) {
         throw std::invalid_argument("a node cannot be a member of itself or of a node below it");
     }
