@@ -682,6 +682,38 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // other, the same one is kept whatever that order.
     std::vector<std::size_t> const* order = writing || traits.size() < 2 ? nullptr : &declarationOrder(*model);
     const std::size_t searched = writing ? writing->size() : traits.size();
+    // Where the traits' lines are narrowings to one type, a valid line met
+    // stands against all of them: only the lines of the trait being bound
+    // and the node's own line, which give way to others, are met after it.
+    UniformTraitLines const* uniform = writing && !from_base && searched > 1
+                                           ? uniformTraitLines(*model, full, first, last, *writing)
+                                           : nullptr;
+    std::vector<std::size_t> met_after;
+    if (uniform) {
+        detail::SegmentList const& at = node.compactSegments();
+        if (!at.empty()) {
+            auto own = uniform->by_position.find(std::make_tuple(owner.get(), at.front().line, at.front().column));
+            if (own != uniform->by_position.end()) {
+                met_after = own->second;
+            }
+        }
+        auto bound = uniform->by_impl.find(current_impl.get());
+        if (bound != uniform->by_impl.end()) {
+            met_after.insert(met_after.end(), bound->second.begin(), bound->second.end());
+        }
+        std::sort(met_after.begin(), met_after.end());
+    }
+    auto stands = [&](VarAssignPtr const& line) {
+        TypePtr type = line->getType();
+        if (!type) {
+            return false;
+        }
+        if (widest && (line->operatorType() != TokenType::Becomes || line->getOwningModel() == model)) {
+            return true;
+        }
+        return type == uniform->type || (type->isAssignableTo(uniform->type) && uniform->type->isAssignableTo(type));
+    };
+    std::size_t next_met = 0;
     for (std::size_t j = 0; j < searched; ++j) {
         TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order ? (*order)[j] : j];
         if (from_base) {
@@ -693,6 +725,19 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
             if (!*written_again) {
                 break;
+            }
+        }
+        if (uniform) {
+            while (next_met < met_after.size() && met_after[next_met] < j) {
+                ++next_met;
+            }
+            if (found && found->isValid() && (next_met == met_after.size() || met_after[next_met] != j) &&
+                stands(found)) {
+                if (next_met == met_after.size()) {
+                    break;
+                }
+                j = met_after[next_met] - 1;
+                continue;
             }
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
@@ -795,6 +840,53 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
     std::string const& lexeme = full[first].lexeme;
     auto writers = index.by_name.find(lexeme.substr(0, lexeme.find('.')));
     return writers == index.by_name.end() ? &none : &writers->second;
+}
+
+BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
+    ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
+    std::vector<std::size_t> const& writing) {
+    if (retyped_refusal) {
+        return nullptr;
+    }
+    std::vector<TraitImplPtr>& traits = model.getTraits();
+    auto [at, fresh] = uniform_trait_lines.try_emplace({&model, joinRange(full, first, last)});
+    UniformTraitLines& kept = at->second;
+    if (fresh || kept.trait_count != traits.size()) {
+        kept = UniformTraitLines{};
+        kept.trait_count = traits.size();
+        for (std::size_t j = 0; j < writing.size() && kept.uniform; ++j) {
+            TraitImplPtr const& impl = traits[writing[j]];
+            ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr;
+            VarAssignPtr line = trait_model ? trait_model->lookupDeclarationFromSegments(full, first, last) : nullptr;
+            if (impl) {
+                kept.by_impl[impl.get()].push_back(j);
+            }
+            if (line) {
+                TypePtr type = line->getType();
+                ModelDeclPtr written_in = line->getOwningModel();
+                detail::SegmentList const& segments = line->compactSegments();
+                if (!type || segments.empty() || line->operatorType() != TokenType::Becomes ||
+                    written_in.get() == &model) {
+                    kept.uniform = false;
+                    break;
+                }
+                if (!kept.type) {
+                    kept.type = type;
+                } else if (type != kept.type && !(type->isAssignableTo(kept.type) && kept.type->isAssignableTo(type))) {
+                    kept.uniform = false;
+                    break;
+                }
+                kept.by_position[std::make_tuple(written_in.get(), segments.front().line, segments.front().column)]
+                    .push_back(j);
+            }
+        }
+        if (!kept.uniform || !kept.type) {
+            kept.uniform = false;
+            kept.by_position.clear();
+            kept.by_impl.clear();
+        }
+    }
+    return kept.uniform ? &kept : nullptr;
 }
 
 std::vector<std::size_t> const& BindLhsTypesVisitor::declarationOrder(ModelDeclaration& model) {
@@ -918,6 +1010,12 @@ void BindLhsTypesVisitor::refuse(VarAssignment& node) {
     }
     VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));
     if (written && isWrittenLineOf(*written, node)) {
+        TypePtr written_type = written->getType();
+        TypePtr type = node.getType();
+        if (written_type != type &&
+            (!written_type || !type || !written_type->isAssignableTo(type) || !type->isAssignableTo(written_type))) {
+            retyped_refusal = true;
+        }
         current_impl->refuseWrittenLine(written.get(), node.shared_from_this());
     }
 }
