@@ -653,6 +653,22 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     return found;
 }
 
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
 VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
                                                            std::size_t first, std::size_t last) {
     // The segment names an inherited attribute: the model itself is not
@@ -682,9 +698,11 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // other, the same one is kept whatever that order.
     std::vector<std::size_t> const* order = writing || traits.size() < 2 ? nullptr : &declarationOrder(*model);
     const std::size_t searched = writing ? writing->size() : traits.size();
-    // Where the traits' lines are narrowings to one type, a valid line met
-    // stands against all of them: only the lines of the trait being bound
-    // and the node's own line, which give way to others, are met after it.
+    // Where the traits' lines are narrowings to a few types, written in the
+    // order they are searched, a valid line met stands against all the lines
+    // after it but those of a type that could take its place: only these,
+    // the lines of the trait being bound and the node's own line, which give
+    // way to others, are met after it.
     UniformTraitLines const* uniform = writing && !from_base && searched > 1
                                            ? uniformTraitLines(*model, full, first, last, *writing)
                                            : nullptr;
@@ -703,15 +721,43 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         }
         std::sort(met_after.begin(), met_after.end());
     }
-    auto stands = [&](VarAssignPtr const& line) {
+    // The next place from `j` on whose line could take the place of `line`,
+    // a valid line, or `searched` where none could.
+    auto nextMet = [&](VarAssignPtr const& line, std::size_t j, std::size_t next_met) {
+        std::size_t next = next_met < met_after.size() ? met_after[next_met] : searched;
         TypePtr type = line->getType();
         if (!type) {
-            return false;
+            return j;
         }
         if (widest && (line->operatorType() != TokenType::Becomes || line->getOwningModel() == model)) {
-            return true;
+            return next;
         }
-        return type == uniform->type || (type->isAssignableTo(uniform->type) && uniform->type->isAssignableTo(type));
+        detail::SegmentList const& at = line->compactSegments();
+        for (std::size_t g = 0; g < uniform->types.size(); ++g) {
+            std::vector<std::size_t> const& places = uniform->places[g];
+            auto place = std::lower_bound(places.begin(), places.end(), j);
+            if (place == places.end() || *place >= next) {
+                continue;
+            }
+            TypePtr const& other = uniform->types[g];
+            const bool within = other == type || other->isAssignableTo(type);
+            const bool holds = other == type || type->isAssignableTo(other);
+            bool takes_place = within && !holds;
+            if (!within && !holds && widest) {
+                // Of two types neither of which is the other's, the line
+                // written first stands: the lines kept are in the order of
+                // the text, so the first of them from `j` on tells.
+                detail::SegmentList const& other_at = uniform->lines[*place]->compactSegments();
+                takes_place = at.empty() || other_at.empty() ||
+                              std::make_tuple(uniform->lines[*place]->getSourceIdOrDefault(), other_at.front().line,
+                                              other_at.front().column) <
+                                  std::make_tuple(line->getSourceIdOrDefault(), at.front().line, at.front().column);
+            }
+            if (takes_place) {
+                next = *place;
+            }
+        }
+        return next;
     };
     std::size_t next_met = 0;
     for (std::size_t j = 0; j < searched; ++j) {
@@ -731,13 +777,15 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             while (next_met < met_after.size() && met_after[next_met] < j) {
                 ++next_met;
             }
-            if (found && found->isValid() && (next_met == met_after.size() || met_after[next_met] != j) &&
-                stands(found)) {
-                if (next_met == met_after.size()) {
+            if (found && found->isValid()) {
+                const std::size_t next = nextMet(found, j, next_met);
+                if (next == searched) {
                     break;
                 }
-                j = met_after[next_met] - 1;
-                continue;
+                if (next != j) {
+                    j = next - 1;
+                    continue;
+                }
             }
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
@@ -845,6 +893,8 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
 BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
     ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
     std::vector<std::size_t> const& writing) {
+    // Beyond this many types the lines are met one by one, as before.
+    constexpr std::size_t types_kept = 8;
     if (retyped_refusal) {
         return nullptr;
     }
@@ -854,6 +904,7 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
     if (fresh || kept.trait_count != traits.size()) {
         kept = UniformTraitLines{};
         kept.trait_count = traits.size();
+        VarAssignment* before = nullptr;
         for (std::size_t j = 0; j < writing.size() && kept.uniform; ++j) {
             TraitImplPtr const& impl = traits[writing[j]];
             ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr;
@@ -866,22 +917,35 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                 ModelDeclPtr written_in = line->getOwningModel();
                 detail::SegmentList const& segments = line->compactSegments();
                 if (!type || segments.empty() || line->operatorType() != TokenType::Becomes ||
-                    written_in.get() == &model) {
+                    written_in.get() == &model || (before && !writtenBefore(*before, *line))) {
                     kept.uniform = false;
                     break;
                 }
-                if (!kept.type) {
-                    kept.type = type;
-                } else if (type != kept.type && !(type->isAssignableTo(kept.type) && kept.type->isAssignableTo(type))) {
-                    kept.uniform = false;
-                    break;
+                before = line.get();
+                std::size_t g = 0;
+                while (g < kept.types.size() && kept.types[g] != type &&
+                       !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
+                    ++g;
                 }
+                if (g == kept.types.size()) {
+                    if (g == types_kept) {
+                        kept.uniform = false;
+                        break;
+                    }
+                    kept.types.push_back(type);
+                    kept.places.emplace_back();
+                }
+                kept.places[g].push_back(j);
                 kept.by_position[std::make_tuple(written_in.get(), segments.front().line, segments.front().column)]
                     .push_back(j);
             }
+            kept.lines.push_back(std::move(line));
         }
-        if (!kept.uniform || !kept.type) {
+        if (!kept.uniform || kept.types.empty()) {
             kept.uniform = false;
+            kept.types.clear();
+            kept.places.clear();
+            kept.lines.clear();
             kept.by_position.clear();
             kept.by_impl.clear();
         }
@@ -1521,22 +1585,6 @@ TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::stri
     }
     return typeGivenBelow(*model, path.substr(prefix.size() + 1));
 }
-
-namespace {
-
-// Whether `line` stands before `other` in the text: in an earlier file by
-// name, or earlier in the same file.
-bool writtenBefore(VarAssignment& line, VarAssignment& other) {
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
-}
-
-}  // namespace
 
 bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
                                               std::string const& path) {

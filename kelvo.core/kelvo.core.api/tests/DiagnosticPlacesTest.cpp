@@ -2450,7 +2450,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
 TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
-        "M:\n    b is L0\nM2 is M:\n    b becomes L1\n";
+        "M:\n    b is L0\nM2 is M:\n    b becomes L1\nLy is L0:\n    y is Int: 4\n";
     struct Case {
         const char* name;
         // The path the traits narrow and the type each narrows it to, trait
@@ -2460,58 +2460,95 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
         // The model's text with `{}` where its `with` lines stand.
         const char* car;
         std::vector<std::pair<const char*, const char*>> values;
-        // The lines of the traits' file refused, with the column and the text.
-        std::vector<line_t> refused;
-        col_t column;
-        const char* text;
+        // The lines of the traits' file refused, each with its text, all at
+        // the column of the type.
+        std::vector<std::pair<line_t, const char*>> refused;
     };
     const std::vector<const char*> ten_l1(10, "L1");
     std::vector<const char*> one_narrower = ten_l1;
     one_narrower[4] = "L2";
     const Case cases[] = {
-        {"OneType", "a.b", ten_l1, "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}, 0, ""},
-        {"OneTypeOfTheMember",
-         "a",
-         std::vector<const char*>(10, "M2"),
-         "D:\n    a is M\n{}",
-         {{"a.b.w", "1"}},
-         {},
-         0,
-         ""},
-        {"OneTypeInABase", "a.b", ten_l1, "B:\n    a is M\nD is B:\n{}", {{"a.b.w", "1"}}, {}, 0, ""},
-        {"OneTypeTakenInABase",
-         "a.b",
-         ten_l1,
-         "B:\n    a is M\n{}D is B:\n    a.b.w: 5\n",
-         {{"a.b.w", "5"}},
-         {},
-         0,
-         ""},
-        {"OneTypeOfAHoldersPath", "h.a.b", ten_l1, "E:\n    a is M\nD:\n    h is E\n{}", {{"h.a.b.w", "1"}}, {}, 0, ""},
+        {"OneType", "a.b", ten_l1, "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeOfTheMember", "a", std::vector<const char*>(10, "M2"), "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeInABase", "a.b", ten_l1, "B:\n    a is M\nD is B:\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeTakenInABase", "a.b", ten_l1, "B:\n    a is M\n{}D is B:\n    a.b.w: 5\n", {{"a.b.w", "5"}}, {}},
+        {"OneTypeOfAHoldersPath", "h.a.b", ten_l1, "E:\n    a is M\nD:\n    h is E\n{}", {{"h.a.b.w", "1"}}, {}},
         {"TwoTypesApart",
          "a.b",
          {"L1", "Lx", "L1", "Lx", "L1", "Lx", "L1", "Lx", "L1", "Lx"},
          "D:\n    a is M\n{}",
          {{"a.b.w", "1"}},
-         {4, 8, 12, 16, 20},
-         17,
-         "a.b becomes Car.Lx, which is no Car.L1"},
+         {{4, "a.b becomes Car.Lx, which is no Car.L1"},
+          {8, "a.b becomes Car.Lx, which is no Car.L1"},
+          {12, "a.b becomes Car.Lx, which is no Car.L1"},
+          {16, "a.b becomes Car.Lx, which is no Car.L1"},
+          {20, "a.b becomes Car.Lx, which is no Car.L1"}}},
         {"OneNarrowerThanTheOthers",
          "a.b",
          one_narrower,
          "D:\n    a is M\n{}",
          {{"a.b.v", "2"}},
-         {2, 4, 6, 8, 12, 14, 16, 18, 20},
-         17,
-         "a.b becomes Car.L1, which is no Car.L2"},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
         {"TheModelNarrowerThanAll",
          "a.b",
          ten_l1,
          "D:\n    a is M\n    a.b becomes L2\n{}",
          {{"a.b.v", "2"}},
-         {2, 4, 6, 8, 10, 12, 14, 16, 18, 20},
-         17,
-         "a.b becomes Car.L1, which is no Car.L2"},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"ThreeTypesApart",
+         "a.b",
+         {"L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1"},
+         "D:\n    a is M\n{}",
+         {{"a.b.w", "1"}},
+         {{4, "a.b becomes Car.Lx, which is no Car.L1"},
+          {6, "a.b becomes Car.Ly, which is no Car.L1"},
+          {10, "a.b becomes Car.Lx, which is no Car.L1"},
+          {12, "a.b becomes Car.Ly, which is no Car.L1"},
+          {16, "a.b becomes Car.Lx, which is no Car.L1"},
+          {18, "a.b becomes Car.Ly, which is no Car.L1"}}},
+        {"OneNarrowerAfterTheOthers",
+         "a.b",
+         {"L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L2"},
+         "D:\n    a is M\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"NarrowerInSteps",
+         "a.b",
+         {"L0", "L1", "L2", "L0", "L1", "L2", "L0", "L1", "L2", "L0"},
+         "D:\n    a is M\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L0, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L0, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L0, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L0, which is no Car.L2"}}},
     };
     for (const Case& c : cases) {
         std::string traits;
@@ -2536,12 +2573,12 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
             KelvoContext context({dir.root.string()});
             auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("D"), context);
             std::vector<ErrorAt> expected;
-            for (line_t line : c.refused) {
-                expected.push_back({20005, line, c.column, (dir.root / "Car/t.kelvo").string()});
+            for (const auto& refused : c.refused) {
+                expected.push_back({20005, refused.first, 17, (dir.root / "Car/t.kelvo").string()});
             }
             ASSERT_EQ(errorsOf(context.getErrors()), expected);
-            for (auto const& error : context.getErrors()) {
-                EXPECT_EQ(parameterOf(error), c.text);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), c.refused[i].second);
             }
             ASSERT_TRUE(root);
             for (const auto& [path, value] : c.values) {

@@ -195,14 +195,19 @@ private:
     };
     std::unordered_map<ModelDeclaration const*, TraitsByName> traits_by_name;
     // By model taking many traits and path: whether the traits' lines of the
-    // path are all narrowings to one type, with the positions, in the order
-    // they are searched, of each line and of each trait's. A line met there then stands until a line of the trait being
-    // bound, or the node's own line, is met: the lines between are not
-    // walked again for each of the many lines of the path.
+    // path are narrowings to a few types written in the order they are
+    // searched, with those lines, the places of each type's lines, of each
+    // line and of each trait's. A line met there stands until a line that
+    // could take its place, one of the trait being bound or the node's own
+    // line is met: the lines between are not walked again for each of the
+    // many lines of the path.
     struct UniformTraitLines {
         std::size_t trait_count = 0;
         bool uniform = true;
-        TypePtr type;
+        // The types of the lines, each with the places of its lines.
+        std::vector<TypePtr> types;
+        std::vector<std::vector<std::size_t>> places;
+        std::vector<VarAssignPtr> lines;
         std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, std::vector<std::size_t>> by_position;
         std::unordered_map<TraitImpl const*, std::vector<std::size_t>> by_impl;
     };
