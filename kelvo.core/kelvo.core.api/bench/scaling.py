@@ -251,6 +251,35 @@ def traits_narrowing_one_path_apart(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_one_path_three_apart(n, _):
+    # As above, to three types none of which is another's: the lines of the
+    # two later types are refused, and a line met stands against them all.
+    types = ["L2", "Ls", "L3"]
+    text = NARROWED_TYPES + "L3 is L:\n    t is Int: 5\n"
+    text += "".join("trait U%d:\n    a.b.c becomes %s\n" % (i, types[i % 3]) for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path(n, _):
+    # n traits narrowing the same path through a member the model holds.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    h.a.b becomes Q\n" % i for i in range(n))
+    text += "E:\n    a is P\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_path_in_steps(n, _):
+    # n traits narrowing the same path each to a type based on the one the
+    # trait before narrows to: every line goes further than the ones before,
+    # so that each line's search meets them all; kept to show how that grows
+    # (the types themselves make an extends chain n deep).
+    text = NARROWED_TYPES + "T0 is L:\n    z0 is Int: 0\n"
+    text += "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "".join("trait U%d:\n    a.b.c becomes T%d\n" % (i, i) for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1201,6 +1230,9 @@ DIMENSIONS = [
     ("traits-narrowing-one-member", traits_narrowing_one_member, "analysis"),
     ("traits-narrowing-one-base-path", traits_narrowing_one_base_path, "analysis"),
     ("traits-narrowing-one-path-apart", traits_narrowing_one_path_apart, "analysis"),
+    ("traits-narrowing-one-path-three-apart", traits_narrowing_one_path_three_apart, "analysis"),
+    ("traits-narrowing-a-holders-path", traits_narrowing_a_holders_path, "analysis"),
+    ("traits-narrowing-one-path-in-steps", traits_narrowing_one_path_in_steps, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),
