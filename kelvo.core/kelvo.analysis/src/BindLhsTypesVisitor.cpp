@@ -653,6 +653,22 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     return found;
 }
 
+namespace {
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+}  // namespace
+
 VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
                                                            std::size_t first, std::size_t last) {
     // The segment names an inherited attribute: the model itself is not
@@ -682,6 +698,68 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     // other, the same one is kept whatever that order.
     std::vector<std::size_t> const* order = writing || traits.size() < 2 ? nullptr : &declarationOrder(*model);
     const std::size_t searched = writing ? writing->size() : traits.size();
+    // Where the traits' lines are narrowings to a few types, written in the
+    // order they are searched, a valid line met stands against all the lines
+    // after it but those of a type that could take its place: only these,
+    // the lines of the trait being bound and the node's own line, which give
+    // way to others, are met after it.
+    UniformTraitLines const* uniform = writing && !from_base && searched > 1
+                                           ? uniformTraitLines(*model, full, first, last, *writing)
+                                           : nullptr;
+    std::vector<std::size_t> met_after;
+    if (uniform) {
+        detail::SegmentList const& at = node.compactSegments();
+        if (!at.empty()) {
+            auto own = uniform->by_position.find(std::make_tuple(owner.get(), at.front().line, at.front().column));
+            if (own != uniform->by_position.end()) {
+                met_after = own->second;
+            }
+        }
+        auto bound = uniform->by_impl.find(current_impl.get());
+        if (bound != uniform->by_impl.end()) {
+            met_after.insert(met_after.end(), bound->second.begin(), bound->second.end());
+        }
+        std::sort(met_after.begin(), met_after.end());
+    }
+    // The next place from `j` on whose line could take the place of `line`,
+    // a valid line, or `searched` where none could.
+    auto nextMet = [&](VarAssignPtr const& line, std::size_t j, std::size_t next_met) {
+        std::size_t next = next_met < met_after.size() ? met_after[next_met] : searched;
+        TypePtr type = line->getType();
+        if (!type) {
+            return j;
+        }
+        if (widest && (line->operatorType() != TokenType::Becomes || line->getOwningModel() == model)) {
+            return next;
+        }
+        detail::SegmentList const& at = line->compactSegments();
+        for (std::size_t g = 0; g < uniform->types.size(); ++g) {
+            std::vector<std::size_t> const& places = uniform->places[g];
+            auto place = std::lower_bound(places.begin(), places.end(), j);
+            if (place == places.end() || *place >= next) {
+                continue;
+            }
+            TypePtr const& other = uniform->types[g];
+            const bool within = other == type || other->isAssignableTo(type);
+            const bool holds = other == type || type->isAssignableTo(other);
+            bool takes_place = within && !holds;
+            if (!within && !holds && widest) {
+                // Of two types neither of which is the other's, the line
+                // written first stands: the lines kept are in the order of
+                // the text, so the first of them from `j` on tells.
+                detail::SegmentList const& other_at = uniform->lines[*place]->compactSegments();
+                takes_place = at.empty() || other_at.empty() ||
+                              std::make_tuple(uniform->lines[*place]->getSourceIdOrDefault(), other_at.front().line,
+                                              other_at.front().column) <
+                                  std::make_tuple(line->getSourceIdOrDefault(), at.front().line, at.front().column);
+            }
+            if (takes_place) {
+                next = *place;
+            }
+        }
+        return next;
+    };
+    std::size_t next_met = 0;
     for (std::size_t j = 0; j < searched; ++j) {
         TraitImplPtr const& impl = traits[writing ? (*writing)[j] : order ? (*order)[j] : j];
         if (from_base) {
@@ -693,6 +771,21 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
             if (!*written_again) {
                 break;
+            }
+        }
+        if (uniform) {
+            while (next_met < met_after.size() && met_after[next_met] < j) {
+                ++next_met;
+            }
+            if (found && found->isValid()) {
+                const std::size_t next = nextMet(found, j, next_met);
+                if (next == searched) {
+                    break;
+                }
+                if (next != j) {
+                    j = next - 1;
+                    continue;
+                }
             }
         }
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
@@ -795,6 +888,69 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
     std::string const& lexeme = full[first].lexeme;
     auto writers = index.by_name.find(lexeme.substr(0, lexeme.find('.')));
     return writers == index.by_name.end() ? &none : &writers->second;
+}
+
+BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
+    ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
+    std::vector<std::size_t> const& writing) {
+    // Beyond this many types the lines are met one by one, as before.
+    constexpr std::size_t types_kept = 8;
+    if (retyped_refusal) {
+        return nullptr;
+    }
+    std::vector<TraitImplPtr>& traits = model.getTraits();
+    auto [at, fresh] = uniform_trait_lines.try_emplace({&model, joinRange(full, first, last)});
+    UniformTraitLines& kept = at->second;
+    if (fresh || kept.trait_count != traits.size()) {
+        kept = UniformTraitLines{};
+        kept.trait_count = traits.size();
+        VarAssignment* before = nullptr;
+        for (std::size_t j = 0; j < writing.size() && kept.uniform; ++j) {
+            TraitImplPtr const& impl = traits[writing[j]];
+            ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr;
+            VarAssignPtr line = trait_model ? trait_model->lookupDeclarationFromSegments(full, first, last) : nullptr;
+            if (impl) {
+                kept.by_impl[impl.get()].push_back(j);
+            }
+            if (line) {
+                TypePtr type = line->getType();
+                ModelDeclPtr written_in = line->getOwningModel();
+                detail::SegmentList const& segments = line->compactSegments();
+                if (!type || segments.empty() || line->operatorType() != TokenType::Becomes ||
+                    written_in.get() == &model || (before && !writtenBefore(*before, *line))) {
+                    kept.uniform = false;
+                    break;
+                }
+                before = line.get();
+                std::size_t g = 0;
+                while (g < kept.types.size() && kept.types[g] != type &&
+                       !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
+                    ++g;
+                }
+                if (g == kept.types.size()) {
+                    if (g == types_kept) {
+                        kept.uniform = false;
+                        break;
+                    }
+                    kept.types.push_back(type);
+                    kept.places.emplace_back();
+                }
+                kept.places[g].push_back(j);
+                kept.by_position[std::make_tuple(written_in.get(), segments.front().line, segments.front().column)]
+                    .push_back(j);
+            }
+            kept.lines.push_back(std::move(line));
+        }
+        if (!kept.uniform || kept.types.empty()) {
+            kept.uniform = false;
+            kept.types.clear();
+            kept.places.clear();
+            kept.lines.clear();
+            kept.by_position.clear();
+            kept.by_impl.clear();
+        }
+    }
+    return kept.uniform ? &kept : nullptr;
 }
 
 std::vector<std::size_t> const& BindLhsTypesVisitor::declarationOrder(ModelDeclaration& model) {
@@ -918,6 +1074,12 @@ void BindLhsTypesVisitor::refuse(VarAssignment& node) {
     }
     VarAssignPtr written = owner->lookupDeclaration(detail::fullPathOf(node));
     if (written && isWrittenLineOf(*written, node)) {
+        TypePtr written_type = written->getType();
+        TypePtr type = node.getType();
+        if (written_type != type &&
+            (!written_type || !type || !written_type->isAssignableTo(type) || !type->isAssignableTo(written_type))) {
+            retyped_refusal = true;
+        }
         current_impl->refuseWrittenLine(written.get(), node.shared_from_this());
     }
 }
@@ -1423,22 +1585,6 @@ TypePtr BindLhsTypesVisitor::typeBelowNarrowed(VarAssignment& derived, std::stri
     }
     return typeGivenBelow(*model, path.substr(prefix.size() + 1));
 }
-
-namespace {
-
-// Whether `line` stands before `other` in the text: in an earlier file by
-// name, or earlier in the same file.
-bool writtenBefore(VarAssignment& line, VarAssignment& other) {
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
-}
-
-}  // namespace
 
 bool BindLhsTypesVisitor::refusedBesideTraits(VarAssignment& line, TraitImpl const& impl, ModelDeclaration& taker,
                                               std::string const& path) {

@@ -218,6 +218,68 @@ def traits_reading_base_members_of_unknown_types(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_one_path(n, _):
+    # n traits all narrowing the same path below a member the model declares,
+    # to one type: each trait's line meets the others' lines of that path,
+    # which must not be walked again for each of the n lines.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a.b becomes Q\n" % i for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_member(n, _):
+    # As above, the n traits narrowing the member itself.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a becomes P2\n" % i for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_base_path(n, _):
+    # As above, the member declared in a base: each line's first name is
+    # looked up through the model's n traits before the base answers it.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a.b becomes Q\n" % i for i in range(n))
+    text += "B:\n    a is P\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_path_apart(n, _):
+    # n traits narrowing the same path, half to one type and half to another
+    # beside it: every line of one side is refused, each at its own line.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a.b.c becomes %s\n" % (i, "L2" if i % 2 else "Ls")
+                                    for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_path_three_apart(n, _):
+    # As above, to three types none of which is another's: the lines of the
+    # two later types are refused, and a line met stands against them all.
+    types = ["L2", "Ls", "L3"]
+    text = NARROWED_TYPES + "L3 is L:\n    t is Int: 5\n"
+    text += "".join("trait U%d:\n    a.b.c becomes %s\n" % (i, types[i % 3]) for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path(n, _):
+    # n traits narrowing the same path through a member the model holds.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    h.a.b becomes Q\n" % i for i in range(n))
+    text += "E:\n    a is P\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_path_in_steps(n, _):
+    # n traits narrowing the same path each to a type based on the one the
+    # trait before narrows to: every line goes further than the ones before,
+    # so that each line's search meets them all; kept to show how that grows
+    # (the types themselves make an extends chain n deep).
+    text = NARROWED_TYPES + "T0 is L:\n    z0 is Int: 0\n"
+    text += "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "".join("trait U%d:\n    a.b.c becomes T%d\n" % (i, i) for i in range(n))
+    text += "M:\n    a is P\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1164,6 +1226,13 @@ DIMENSIONS = [
     ("traits-refused-on-base-members", traits_refused_on_base_members, "analysis"),
     ("traits-narrowing-members-declared-with-more-lines", traits_narrowing_members_declared_with_more_lines, "analysis"),
     ("traits-reading-base-members-of-unknown-types", traits_reading_base_members_of_unknown_types, "analysis"),
+    ("traits-narrowing-one-path", traits_narrowing_one_path, "analysis"),
+    ("traits-narrowing-one-member", traits_narrowing_one_member, "analysis"),
+    ("traits-narrowing-one-base-path", traits_narrowing_one_base_path, "analysis"),
+    ("traits-narrowing-one-path-apart", traits_narrowing_one_path_apart, "analysis"),
+    ("traits-narrowing-one-path-three-apart", traits_narrowing_one_path_three_apart, "analysis"),
+    ("traits-narrowing-a-holders-path", traits_narrowing_a_holders_path, "analysis"),
+    ("traits-narrowing-one-path-in-steps", traits_narrowing_one_path_in_steps, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),

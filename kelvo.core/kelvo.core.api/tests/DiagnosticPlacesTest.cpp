@@ -2442,6 +2442,152 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
     }
 }
 
+// Many traits narrowing one path stand together as two or three do: each
+// line meets the narrowest of the others' lines, a wider or a clashing line
+// is one error at its own place, listed in the order of the text, and the
+// member gets the narrowest agreeing type, whatever the order of the `with`
+// lines, in the model, its base or a holder's path.
+TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
+    const char* const layered =
+        "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
+        "M:\n    b is L0\nM2 is M:\n    b becomes L1\nLy is L0:\n    y is Int: 4\n";
+    struct Case {
+        const char* name;
+        // The path the traits narrow and the type each narrows it to, trait
+        // Ti writing its line on line 2i+2 of its file.
+        const char* path;
+        std::vector<const char*> types;
+        // The model's text with `{}` where its `with` lines stand.
+        const char* car;
+        std::vector<std::pair<const char*, const char*>> values;
+        // The lines of the traits' file refused, each with its text, all at
+        // the column of the type.
+        std::vector<std::pair<line_t, const char*>> refused;
+    };
+    const std::vector<const char*> ten_l1(10, "L1");
+    std::vector<const char*> one_narrower = ten_l1;
+    one_narrower[4] = "L2";
+    const Case cases[] = {
+        {"OneType", "a.b", ten_l1, "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeOfTheMember", "a", std::vector<const char*>(10, "M2"), "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeInABase", "a.b", ten_l1, "B:\n    a is M\nD is B:\n{}", {{"a.b.w", "1"}}, {}},
+        {"OneTypeTakenInABase", "a.b", ten_l1, "B:\n    a is M\n{}D is B:\n    a.b.w: 5\n", {{"a.b.w", "5"}}, {}},
+        {"OneTypeOfAHoldersPath", "h.a.b", ten_l1, "E:\n    a is M\nD:\n    h is E\n{}", {{"h.a.b.w", "1"}}, {}},
+        {"TwoTypesApart",
+         "a.b",
+         {"L1", "Lx", "L1", "Lx", "L1", "Lx", "L1", "Lx", "L1", "Lx"},
+         "D:\n    a is M\n{}",
+         {{"a.b.w", "1"}},
+         {{4, "a.b becomes Car.Lx, which is no Car.L1"},
+          {8, "a.b becomes Car.Lx, which is no Car.L1"},
+          {12, "a.b becomes Car.Lx, which is no Car.L1"},
+          {16, "a.b becomes Car.Lx, which is no Car.L1"},
+          {20, "a.b becomes Car.Lx, which is no Car.L1"}}},
+        {"OneNarrowerThanTheOthers",
+         "a.b",
+         one_narrower,
+         "D:\n    a is M\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"TheModelNarrowerThanAll",
+         "a.b",
+         ten_l1,
+         "D:\n    a is M\n    a.b becomes L2\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"ThreeTypesApart",
+         "a.b",
+         {"L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1"},
+         "D:\n    a is M\n{}",
+         {{"a.b.w", "1"}},
+         {{4, "a.b becomes Car.Lx, which is no Car.L1"},
+          {6, "a.b becomes Car.Ly, which is no Car.L1"},
+          {10, "a.b becomes Car.Lx, which is no Car.L1"},
+          {12, "a.b becomes Car.Ly, which is no Car.L1"},
+          {16, "a.b becomes Car.Lx, which is no Car.L1"},
+          {18, "a.b becomes Car.Ly, which is no Car.L1"}}},
+        {"OneNarrowerAfterTheOthers",
+         "a.b",
+         {"L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L2"},
+         "D:\n    a is M\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L1, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {6, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L1, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {12, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L1, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {18, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"NarrowerInSteps",
+         "a.b",
+         {"L0", "L1", "L2", "L0", "L1", "L2", "L0", "L1", "L2", "L0"},
+         "D:\n    a is M\n{}",
+         {{"a.b.v", "2"}},
+         {{2, "a.b becomes Car.L0, which is no Car.L2"},
+          {4, "a.b becomes Car.L1, which is no Car.L2"},
+          {8, "a.b becomes Car.L0, which is no Car.L2"},
+          {10, "a.b becomes Car.L1, which is no Car.L2"},
+          {14, "a.b becomes Car.L0, which is no Car.L2"},
+          {16, "a.b becomes Car.L1, which is no Car.L2"},
+          {20, "a.b becomes Car.L0, which is no Car.L2"}}},
+    };
+    for (const Case& c : cases) {
+        std::string traits;
+        for (std::size_t i = 0; i < c.types.size(); ++i) {
+            traits += "trait T" + std::to_string(i) + ":\n    " + c.path + " becomes " + c.types[i] + "\n";
+        }
+        std::vector<std::size_t> in_order(c.types.size());
+        for (std::size_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+        const std::vector<std::size_t> reversed(in_order.rbegin(), in_order.rend());
+        const std::vector<std::size_t> shuffled{3, 7, 0, 9, 1, 5, 2, 8, 4, 6};
+        for (const std::vector<std::size_t>* order : {&std::as_const(in_order), &reversed, &shuffled}) {
+            std::string withs;
+            for (std::size_t i : *order) withs += "    with T" + std::to_string(i) + "\n";
+            std::string car = c.car;
+            car.replace(car.find("{}"), 2, withs);
+            SCOPED_TRACE(std::string(c.name) + ":\n" + car);
+            ScratchDir dir;
+            dir.write("Car/config.kelvo", car_config);
+            dir.write("Car/layered.kelvo", layered);
+            dir.write("Car/t.kelvo", traits);
+            dir.write("Car/car.kelvo", car);
+            KelvoContext context({dir.root.string()});
+            auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string("D"), context);
+            std::vector<ErrorAt> expected;
+            for (const auto& refused : c.refused) {
+                expected.push_back({20005, refused.first, 17, (dir.root / "Car/t.kelvo").string()});
+            }
+            ASSERT_EQ(errorsOf(context.getErrors()), expected);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), c.refused[i].second);
+            }
+            ASSERT_TRUE(root);
+            for (const auto& [path, value] : c.values) {
+                EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, path), value) << path;
+            }
+        }
+    }
+}
+
 // A narrowing refused for disagreeing with one below it is its one fault:
 // the member keeps the type its bases give, for every line through it
 // (before or after it, dotted or in blocks, in derived models and holders),

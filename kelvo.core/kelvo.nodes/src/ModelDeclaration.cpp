@@ -869,11 +869,13 @@ ChainIndex& chainIndexOf(ModelDeclaration::LookupMemo const& memo) {
 constexpr std::size_t traits_searched_in_full = 8;
 
 // By model taking many traits on, the places among its traits of those whose
-// reach (their chains of bases and the traits these take on) records a path
-// under each first name, in the order of the `with` lines.
+// reach (their chains of bases and the traits these take on) records each
+// path, in the order of the `with` lines. By the whole path, not its first
+// name: the lookup of a member many traits write below is not walked through
+// each of them.
 struct TraitsByName {
     std::size_t trait_count = 0;
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_path;
 };
 
 thread_local std::unordered_map<ModelDeclaration::LookupMemo const*,
@@ -884,7 +886,7 @@ thread_local std::unordered_map<ModelDeclaration::LookupMemo const*,
 // under `name` (a path's first name), kept in the live memo: a lookup meets
 // only the traits that can answer it. Null when no memo is alive or the
 // model takes few traits on, all of which are searched then.
-std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std::string_view name) {
+std::vector<std::size_t> const* traitsRecordingPath(ModelDeclaration& model, std::string const& path) {
     std::vector<TraitImplPtr>& traits = model.getTraits();
     ModelDeclaration::LookupMemo const* memo = active_lookup_memo;
     if (!memo || traits.size() <= traits_searched_in_full) {
@@ -894,7 +896,7 @@ std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std
     TraitsByName& index = at->second;
     if (fresh || index.trait_count != traits.size()) {
         index.trait_count = traits.size();
-        index.by_name.clear();
+        index.by_path.clear();
         std::vector<ModelDeclaration*> pending;
         std::unordered_set<ModelDeclaration const*> met;
         for (std::size_t i = 0; i < traits.size(); ++i) {
@@ -907,8 +909,7 @@ std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std
                     continue;
                 }
                 for (auto const& entry : in_reach->ownNewSymbols()) {
-                    std::string const& path = entry.first;
-                    std::vector<std::size_t>& writers = index.by_name[path.substr(0, path.find('.'))];
+                    std::vector<std::size_t>& writers = index.by_path[entry.first];
                     if (writers.empty() || writers.back() != i) {
                         writers.push_back(i);
                     }
@@ -923,8 +924,8 @@ std::vector<std::size_t> const* traitsRecordingName(ModelDeclaration& model, std
         }
     }
     static const std::vector<std::size_t> none;
-    auto writers = index.by_name.find(std::string(name.substr(0, name.find('.'))));
-    return writers == index.by_name.end() ? &none : &writers->second;
+    auto writers = index.by_path.find(path);
+    return writers == index.by_path.end() ? &none : &writers->second;
 }
 
 // Under a memo, a lookup walks this many models of a chain in place: most
@@ -1392,16 +1393,20 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                        ? declaration
                        : narrowedFurtherBelow(segments, first_ix, last_ix, model, false, std::move(declaration));
         }
-        // A model taking many traits on has only those recording the path's
-        // first name searched: the others answer nothing.
+        // A model taking many traits on has only those recording the path
+        // searched: the others answer nothing.
         std::vector<TraitImplPtr>& taken = model->traits;
         if (taken.empty()) {
             continue;
         }
-        std::vector<std::size_t> const* recording = taken.size() > traits_searched_in_full && !empty_key &&
-                                                            first_ix < segments.size()
-                                                        ? traitsRecordingName(*model, segments[first_ix].lexeme)
-                                                        : nullptr;
+        std::vector<std::size_t> const* recording = nullptr;
+        if (memo && taken.size() > traits_searched_in_full && !empty_key && first_ix < segments.size()) {
+            if (!key_built) {
+                key = joinSegmentRange(segments, first_ix, last_ix);
+                key_built = true;
+            }
+            recording = traitsRecordingPath(*model, key);
+        }
         const std::size_t searched = recording ? recording->size() : taken.size();
         for (std::size_t j = 0; j < searched; ++j) {
             TraitImplPtr& trait = taken[recording ? (*recording)[j] : j];

@@ -194,6 +194,29 @@ private:
         std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     };
     std::unordered_map<ModelDeclaration const*, TraitsByName> traits_by_name;
+    // By model taking many traits and path: whether the traits' lines of the
+    // path are narrowings to a few types written in the order they are
+    // searched, with those lines, the places of each type's lines, of each
+    // line and of each trait's. A line met there stands until a line that
+    // could take its place, one of the trait being bound or the node's own
+    // line is met: the lines between are not walked again for each of the
+    // many lines of the path.
+    struct UniformTraitLines {
+        std::size_t trait_count = 0;
+        bool uniform = true;
+        // The types of the lines, each with the places of its lines.
+        std::vector<TypePtr> types;
+        std::vector<std::vector<std::size_t>> places;
+        std::vector<VarAssignPtr> lines;
+        std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, std::vector<std::size_t>> by_position;
+        std::unordered_map<TraitImpl const*, std::vector<std::size_t>> by_impl;
+    };
+    std::map<std::pair<ModelDeclaration const*, std::string>, UniformTraitLines> uniform_trait_lines;
+    UniformTraitLines const* uniformTraitLines(ModelDeclaration& model, TokenVector const& full, std::size_t first,
+                                               std::size_t last, std::vector<std::size_t> const& writing);
+    // Set once a refused copy of a trait's line has a type other than the
+    // line's: the lines kept above are then no longer of one type.
+    bool retyped_refusal = false;
     // By model taking traits on: the positions of its traits in the order
     // their trait models are declared, kept while their number stays.
     std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> trait_orders;
