@@ -3422,47 +3422,71 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceWhereBasesWriteItsMembers) {
         std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
         const char* json;  // the loaded model's JSON, uuids left out
     };
-    const Case cases[] = {
-        {"ObjectMemberWrittenBelowByTheBase",
-         {{"Car/car.kelvo",
-           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
-           "Real: 0\n    tm0.q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is L1\n"}},
-         "Main",
-         {},
-         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
-        {"ObjectMemberWrittenBelowInABlock",
-         {{"Car/car.kelvo",
-           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
-           "Real: 0\n    tm0:\n        q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is "
-           "L1\n"}},
-         "Main",
-         {},
-         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
-        {"ObjectMemberWrittenBelowTheTraitsOwnLineFromAnotherFile",
-         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\n    tm0.q: 7\nM:\n    q is Int: 1\n"},
-          {"Car/car.kelvo",
-           "L0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    tm0.q: 4\n    v1 is Real: 1\nL2 is L1:\n   "
-           " with T0\n    v2 is Real: 2\nMain:\n    h2 is L2\n"}},
-         "Main",
-         {},
-         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"tm0":{"__name":"Main.h2.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v2":2}})"},
-        {"CircleOfContainmentWrittenByTheBase",
-         {{"Car/car.kelvo",
-           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL1:\n    with T0\n    tv0: "
-           "3\n    tm0.q: 5\n    c is L2\nL2 is L1:\n    with T0\n    w2 is Real: tv0\nMain:\n    h1 is "
-           "L1\n"}},
-         "Main",
-         {{30004, 15, 5, "Car/car.kelvo"}},
-         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h1.c.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w2":0},"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":5},"tv0":3}})"},
-        {"CircleOfContainmentWrittenInABlockByTheBase",
-         {{"Car/car.kelvo",
-           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    tv0: "
-           "82\n    tm0:\n        q: 3\n    c0 is L1\nL1 is L0:\n    with T0\n    w1 is Real: tv0\nMain:\n "
-           "   h0 is L0\n"}},
-         "Main",
-         {{30004, 16, 5, "Car/car.kelvo"}},
-         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w1":0},"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":3},"tv0":82}})"},
-    };
+    const Case
+        cases
+            [] =
+                {
+                    {"ObjectMemberWrittenBelowByTheBase",
+                     {{"Car/car.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
+                       "Real: 0\n    tm0.q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is L1\n"}},
+                     "Main",
+                     {},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
+                    {"ObjectMemberWrittenBelowInABlock",
+                     {{"Car/car.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
+                       "Real: 0\n    tm0:\n        q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is "
+                       "L1\n"}},
+                     "Main",
+                     {},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
+                    {"ObjectMemberWrittenBelowTheTraitsOwnLineFromAnotherFile",
+                     {{"Car/trait.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\n    tm0.q: 7\nM:\n    q is Int: 1\n"},
+                      {"Car/car.kelvo",
+                       "L0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    tm0.q: 4\n    v1 is Real: 1\nL2 is L1:\n   "
+                       " with T0\n    v2 is Real: 2\nMain:\n    h2 is L2\n"}},
+                     "Main",
+                     {},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"tm0":{"__name":"Main.h2.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v2":2}})"},
+                    {"CircleOfContainmentWrittenByTheBase",
+                     {{"Car/car.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL1:\n    with T0\n    tv0: "
+                       "3\n    tm0.q: 5\n    c is L2\nL2 is L1:\n    with T0\n    w2 is Real: tv0\nMain:\n    h1 is "
+                       "L1\n"}},
+                     "Main",
+                     {{30004, 15, 5, "Car/car.kelvo"}},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h1.c.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w2":0},"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":5},"tv0":3}})"},
+                    {"CircleOfContainmentWrittenInABlockByTheBase",
+                     {{"Car/car.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    tv0: "
+                       "82\n    tm0:\n        q: 3\n    c0 is L1\nL1 is L0:\n    with T0\n    w1 is Real: tv0\nMain:\n "
+                       "   h0 is L0\n"}},
+                     "Main",
+                     {{30004, 16, 5, "Car/car.kelvo"}},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w1":0},"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":3},"tv0":82}})"},
+                    // The circle ends the walk at the base taking the trait, below a
+                    // level between that writes the members (plainly, dotted, in a
+                    // block, from another file): the level's lines write them.
+                    {"CircleOfContainmentCuttingBelowTheWritingBase",
+                     {{"Car/car.kelvo",
+                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+                       "L2\nL1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0.q: 9\nL2 is L1:\n    with T0\nMain:\n    "
+                       "h0 is "
+                       "L0\n"}},
+                     "Main",
+                     {{30004, 16, 5, "Car/car.kelvo"}},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+                    {"CircleOfContainmentCuttingBelowAWritingBaseInAnotherFile",
+                     {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\n"},
+                      {"Car/base.kelvo", "L1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0:\n        q: 9\n"},
+                      {"Car/car.kelvo",
+                       "L0:\n    with T0\n    c0 is L2\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n"}},
+                     "Main",
+                     {{30004, 7, 5, "Car/car.kelvo"}},
+                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+                };
     static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
