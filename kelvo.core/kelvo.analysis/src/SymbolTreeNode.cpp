@@ -1040,7 +1040,12 @@ public:
                 case GrowthStep::Kind::Types: types(step); break;
                 case GrowthStep::Kind::Inherited: inherited(step); break;
                 case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
-                case GrowthStep::Kind::Leave: leaveGrowing(step); break;
+                case GrowthStep::Kind::Leave:
+                    if (step.model && step.node && !deferred.empty()) {
+                        growDeferred(*step.node, *step.model, false);
+                    }
+                    leave(step);
+                    break;
             }
         }
     }
@@ -1313,13 +1318,7 @@ private:
                 continue;
             }
             if (top.model && !deferred.empty()) {
-                // The lines standing where the walk could not reach.
-                for (Deferred& rest : takeDeferred(&node, *top.model)) {
-                    Body body;
-                    bodyOf(rest.path, body, &rest.lines);
-                    BodyMarks marks;
-                    node.growMaxPathsFromMembers(rest.path, *body.members, marks, &declared);
-                }
+                growDeferred(node, *top.model, true);  // the lines standing where the walk could not reach
             }
             if (top.model || top.last) {
                 leave(trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last));
@@ -2594,18 +2593,21 @@ private:
         return taken;
     }
 
-    // Leaves a body of the first phase; a model's, once the walk went
-    // through its bases, with the annotations deferred to there.
-    void leaveGrowing(GrowthStep& step) {
-        if (step.model && step.node && !deferred.empty()) {
-            static const std::vector<VarAssignPtr> no_members;
-            for (Deferred& rest : takeDeferred(step.node, *step.model)) {
-                Body body;
-                bodyOf(rest.path, body, &rest.lines);
-                rest.node->grow_branches_from_members(rest.path, *body.annotations, no_members);
+    // Grows the lines deferred to the end of the walk of `taker` for `node`:
+    // in the first phase the annotations, for the values the member lines.
+    // Kept apart from the walk's loops, which most growths run without.
+    [[gnu::noinline]] void growDeferred(SymbolTreeNode& node, ModelDeclaration const& taker, bool values) {
+        static const std::vector<VarAssignPtr> no_members;
+        for (Deferred& rest : takeDeferred(&node, taker)) {
+            Body body;
+            bodyOf(rest.path, body, &rest.lines);
+            if (values) {
+                BodyMarks marks;
+                node.growMaxPathsFromMembers(rest.path, *body.members, marks, &declared);
+            } else {
+                node.grow_branches_from_members(rest.path, *body.annotations, no_members);
             }
         }
-        leave(step);
     }
 
     // The models on the path of a node whose values are walked, for the
