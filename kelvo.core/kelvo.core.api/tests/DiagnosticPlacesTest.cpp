@@ -3408,6 +3408,40 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
     }
 }
 
+namespace {
+
+// A bundle "Car" of a case's files (one may be "App/app.kelvo", loaded in
+// place of "Car/car.kelvo"), the model loaded, its errors and its JSON.
+struct TraitCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* model;
+    std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+    const char* json;  // the loaded model's JSON, uuids left out
+};
+
+void expectLoaded(const TraitCase& c) {
+    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    std::string loaded = "Car/car.kelvo";
+    for (const auto& [file, text] : c.files) {
+        dir.write(file, text);
+        if (std::string(file) == "App/app.kelvo") loaded = file;
+    }
+    KelvoContext context({dir.root.string()});
+    auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
+    std::vector<ErrorAt> expected;
+    for (const auto& [code, line, column, file] : c.errors) {
+        expected.push_back({code, line, column, (dir.root / file).string()});
+    }
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+}
+
+}  // namespace
+
 // A base writing only below an object member of a trait taken again (dotted,
 // in a block, from a level between or another file) leaves the member its
 // place: the trait's line declaring it stands where the derived model takes
@@ -3415,97 +3449,111 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
 // walk above the base writing the members, the holder keeps the members the
 // trait gives, and a line reading one finds it.
 TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceWhereBasesWriteItsMembers) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> files;
-        const char* model;
-        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
-        const char* json;  // the loaded model's JSON, uuids left out
+    const TraitCase cases[] = {
+        {"ObjectMemberWrittenBelowByTheBase",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
+           "Real: 0\n    tm0.q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is L1\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
+        {"ObjectMemberWrittenBelowInABlock",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
+           "Real: 0\n    tm0:\n        q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is "
+           "L1\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
+        {"ObjectMemberWrittenBelowTheTraitsOwnLineFromAnotherFile",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\n    tm0.q: 7\nM:\n    q is Int: 1\n"},
+          {"Car/car.kelvo",
+           "L0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    tm0.q: 4\n    v1 is Real: 1\nL2 is L1:\n   "
+           " with T0\n    v2 is Real: 2\nMain:\n    h2 is L2\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"tm0":{"__name":"Main.h2.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v2":2}})"},
+        {"CircleOfContainmentWrittenByTheBase",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL1:\n    with T0\n    tv0: "
+           "3\n    tm0.q: 5\n    c is L2\nL2 is L1:\n    with T0\n    w2 is Real: tv0\nMain:\n    h1 is "
+           "L1\n"}},
+         "Main",
+         {{30004, 15, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h1.c.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w2":0},"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":5},"tv0":3}})"},
+        {"CircleOfContainmentWrittenInABlockByTheBase",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    tv0: "
+           "82\n    tm0:\n        q: 3\n    c0 is L1\nL1 is L0:\n    with T0\n    w1 is Real: tv0\nMain:\n "
+           "   h0 is L0\n"}},
+         "Main",
+         {{30004, 16, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w1":0},"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":3},"tv0":82}})"},
     };
-    const Case
-        cases
-            [] =
-                {
-                    {"ObjectMemberWrittenBelowByTheBase",
-                     {{"Car/car.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
-                       "Real: 0\n    tm0.q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is L1\n"}},
-                     "Main",
-                     {},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
-                    {"ObjectMemberWrittenBelowInABlock",
-                     {{"Car/car.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
-                       "Real: 0\n    tm0:\n        q: 4\nL1 is L0:\n    with T0\n    v1 is Real: 1\nMain:\n    h1 is "
-                       "L1\n"}},
-                     "Main",
-                     {},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"v0":0,"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v1":1}})"},
-                    {"ObjectMemberWrittenBelowTheTraitsOwnLineFromAnotherFile",
-                     {{"Car/trait.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\n    tm0.q: 7\nM:\n    q is Int: 1\n"},
-                      {"Car/car.kelvo",
-                       "L0:\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    tm0.q: 4\n    v1 is Real: 1\nL2 is L1:\n   "
-                       " with T0\n    v2 is Real: 2\nMain:\n    h2 is L2\n"}},
-                     "Main",
-                     {},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h2":{"__name":"Main.h2","__type_list":["Kelvo::Core::Object"],"v0":0,"v1":1,"tm0":{"__name":"Main.h2.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":0,"v2":2}})"},
-                    {"CircleOfContainmentWrittenByTheBase",
-                     {{"Car/car.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL1:\n    with T0\n    tv0: "
-                       "3\n    tm0.q: 5\n    c is L2\nL2 is L1:\n    with T0\n    w2 is Real: tv0\nMain:\n    h1 is "
-                       "L1\n"}},
-                     "Main",
-                     {{30004, 15, 5, "Car/car.kelvo"}},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h1":{"__name":"Main.h1","__type_list":["Kelvo::Core::Object"],"c":{"__name":"Main.h1.c","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h1.c.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w2":0},"tm0":{"__name":"Main.h1.tm0","__type_list":["Kelvo::Core::Object"],"q":5},"tv0":3}})"},
-                    {"CircleOfContainmentWrittenInABlockByTheBase",
-                     {{"Car/car.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    tv0: "
-                       "82\n    tm0:\n        q: 3\n    c0 is L1\nL1 is L0:\n    with T0\n    w1 is Real: tv0\nMain:\n "
-                       "   h0 is L0\n"}},
-                     "Main",
-                     {{30004, 16, 5, "Car/car.kelvo"}},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w1":0},"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":3},"tv0":82}})"},
-                    // The circle ends the walk at the base taking the trait, below a
-                    // level between that writes the members (plainly, dotted, in a
-                    // block, from another file): the level's lines write them.
-                    {"CircleOfContainmentCuttingBelowTheWritingBase",
-                     {{"Car/car.kelvo",
-                       "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
-                       "L2\nL1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0.q: 9\nL2 is L1:\n    with T0\nMain:\n    "
-                       "h0 is "
-                       "L0\n"}},
-                     "Main",
-                     {{30004, 16, 5, "Car/car.kelvo"}},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
-                    {"CircleOfContainmentCuttingBelowAWritingBaseInAnotherFile",
-                     {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\n"},
-                      {"Car/base.kelvo", "L1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0:\n        q: 9\n"},
-                      {"Car/car.kelvo",
-                       "L0:\n    with T0\n    c0 is L2\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n"}},
-                     "Main",
-                     {{30004, 7, 5, "Car/car.kelvo"}},
-                     R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
-                };
-    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
-    for (const Case& c : cases) {
+    for (const TraitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        dir.write("Car/config.kelvo", car_config);
-        std::string loaded = "Car/car.kelvo";
-        for (const auto& [file, text] : c.files) {
-            dir.write(file, text);
-            if (std::string(file) == "App/app.kelvo") loaded = file;
-        }
-        KelvoContext context({dir.root.string()});
-        auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
-        std::vector<ErrorAt> expected;
-        for (const auto& [code, line, column, file] : c.errors) {
-            expected.push_back({code, line, column, (dir.root / file).string()});
-        }
-        EXPECT_EQ(errorsOf(context.getErrors()), expected);
-        ASSERT_TRUE(root);
-        EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+        expectLoaded(c);
+    }
+}
+
+// A circle of containment ending the walk at the base taking a trait taken
+// again, below levels between that write the trait's members (plainly,
+// dotted, in a block, two levels up, from another file, beside another
+// trait): those writes stand, for holders' lines and for readers alike; only
+// the lines of the bases the circle cuts are left out.
+TEST(DiagnosticPlaces, TraitTakenAgainInACircleKeepsTheWritesOfTheLevelsBetween) {
+    const TraitCase cases[] = {
+        {"CircleOfContainmentCuttingBelowTheWritingBase",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0.q: 9\nL2 is L1:\n    with T0\nMain:\n    "
+           "h0 is "
+           "L0\n"}},
+         "Main",
+         {{30004, 16, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowAWritingBaseInAnotherFile",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\n"},
+          {"Car/base.kelvo", "L1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0:\n        q: 9\n"},
+          {"Car/car.kelvo", "L0:\n    with T0\n    c0 is L2\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 7, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingTwoLevelsBelowABlockWrite",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L3\nL1 is L0:\n    tv0: 7\n    tm0:\n        q: 4\nL2 is L1:\n    v2 is Real: 2\nL3 is L2:\n   "
+           " with T0\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 18, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v2":2,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowAWritingBaseTakingAnotherTrait",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\ntrait W:\n    w is Real: "
+           "1\nL0:\n    with T0\n    c0 is L2\nL1 is L0:\n    with W\n    tv0: 7\nL2 is L1:\n    with T0\n "
+           "   with W\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 18, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"w":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowTheWritingBaseWithAHoldersDottedLine",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    tv0: 7\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n    h0.c0.tm0.q: 6\n"}},
+         "Main",
+         {{30004, 14, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tv0":7,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":6}}}})"},
+        {"CircleOfContainmentCuttingBelowTheWritingBaseReadByTheDerived",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    tv0: 7\nL2 is L1:\n    with T0\n    w2 is Real: tv0 * 2\nMain:\n    h0 is "
+           "L0\n"}},
+         "Main",
+         {{30004, 15, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":7,"w2":14}}})"},
+    };
+    for (const TraitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLoaded(c);
     }
 }
 
