@@ -217,11 +217,41 @@ private:
 // where the base takes the trait on). A line that only declares a member
 // the bodies between write below stands here, where the member has its
 // place among the holder's members.
+//
+// Where a circle ends the walk above the base taking the trait, the lines
+// that stand there are given instead after the bodies the walk does reach:
+// a body between writing one of their members still writes it. The first
+// phase grows every member line in the trait's place (the holder's members
+// keep their order), and only the values and annotations come after.
 struct TraitLines {
+    // Which lines of a kind are given: every one, those standing where the
+    // walk meets the implementation, the others, or none.
+    enum class Give : std::uint8_t { all, standing, rest, none };
+
     TraitImpl* from = nullptr;
     std::unordered_set<std::string> const* written = nullptr;
+    Give members = Give::standing;
+    Give annotations = Give::standing;
 
     bool takes(VarAssignment& line) const {
+        return gives(members, [&] { return standsHere(line); });
+    }
+    bool takes(Annotation const& annotation) const {
+        return gives(annotations, [&] { return standsHere(annotation); });
+    }
+
+private:
+    template <typename Stands>
+    static bool gives(Give give, Stands&& stands) {
+        switch (give) {
+            case Give::all: return true;
+            case Give::standing: return stands();
+            case Give::rest: return !stands();
+            case Give::none: return false;
+        }
+        return false;
+    }
+    bool standsHere(VarAssignment& line) const {
         detail::SegmentList const& segments = line.compactSegments();
         if (!written || segments.size() == 0) {
             return true;
@@ -232,7 +262,7 @@ struct TraitLines {
         }
         return detail::onlyDeclares(line) || written->count(detail::writtenBelow(name)) == 0;
     }
-    bool takes(Annotation const& annotation) const {
+    bool standsHere(Annotation const& annotation) const {
         if (!written) {
             return true;
         }
@@ -1010,7 +1040,12 @@ public:
                 case GrowthStep::Kind::Types: types(step); break;
                 case GrowthStep::Kind::Inherited: inherited(step); break;
                 case GrowthStep::Kind::Track: track(step.path, step.model, step.last); break;
-                case GrowthStep::Kind::Leave: leave(step); break;
+                case GrowthStep::Kind::Leave:
+                    if (step.model && step.node && !deferred.empty()) {
+                        growDeferred(*step.node, *step.model, false);
+                    }
+                    leave(step);
+                    break;
             }
         }
     }
@@ -1168,7 +1203,8 @@ private:
         auto body = std::make_unique<Body>();
         TraitLines trait_lines;
         if (trait) {
-            trait_lines = walkedLinesOf(static_cast<TraitImpl&>(*last));
+            trait_lines = grownLinesOf(static_cast<TraitImpl&>(*last));
+            deferRest(&node, path, static_cast<TraitImpl&>(*last), trait_lines);
         }
         bodyOf(path, *body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
         node.grow_branches_from_members(path, *body->annotations, *body->members);
@@ -1178,6 +1214,7 @@ private:
 
         if (model || trait) {
             steps.push_back(trackingStep(GrowthStep::Kind::Leave, path, model, last));
+            steps.back().node = &node;
         }
         GrowthStep inheriting;
         inheriting.kind = GrowthStep::Kind::Inherited;
@@ -1255,6 +1292,7 @@ private:
             const bool trait = !model && tracked;
             if (trait) {
                 trait_lines = walkedLinesOf(static_cast<TraitImpl&>(*last));
+                deferRest(&node, path, static_cast<TraitImpl&>(*last), trait_lines);
             }
             bodyOf(path, body, trait && trait_lines.from != last.get() ? &trait_lines : nullptr);
             BodyMarks marks;
@@ -1278,6 +1316,9 @@ private:
                 TopoPathPtr body = top.bodies[top.next++];
                 begin(body, true);
                 continue;
+            }
+            if (top.model && !deferred.empty()) {
+                growDeferred(node, *top.model, true);  // the lines standing where the walk could not reach
             }
             if (top.model || top.last) {
                 leave(trackingStep(GrowthStep::Kind::Leave, top.path, top.model, top.last));
@@ -2402,7 +2443,7 @@ private:
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at && at->isValid() && seen.insert(at.get()); at = at->getExtends()) {
                 reaching.clear();
-                const TraitLines lines = walkedLinesOf(*at);
+                const TraitLines lines = grownLinesOf(*at);
                 for (NodePtr const& member : lines.from->getMembers()) {
                     VarAssignPtr line = member && member->isVarAssignment()
                                             ? std::static_pointer_cast<VarAssignment>(member)
@@ -2481,18 +2522,92 @@ private:
         return lines;
     }
 
+    // The lines of a trait implementation the first phase enters: as
+    // walkedLinesOf gives them, but every member line where the walk cannot
+    // reach the base taking the trait.
+    TraitLines grownLinesOf(TraitImpl& impl) {
+        TraitLines lines = walkedLinesOf(impl);
+        if (lines.members == TraitLines::Give::rest) {
+            lines.members = TraitLines::Give::all;
+        }
+        return lines;
+    }
+
     // The lines of a trait implementation the walk enters, as linesOf gives
     // them; but where the walk cannot reach the base taking the trait, as
     // that base or one between holds the walk already (a circle, which ends
-    // the walk there), the implementation gives every line it stands for:
-    // none of them stands below. Asked of the walk alone, as what it tells
-    // holds for this walk: the gathered lines of a chain are every holder's.
+    // the walk there), those standing there are given after the bases the
+    // walk reaches (marked `rest` here, see deferRest). Asked of the walk
+    // alone, as what it tells holds for this walk: the gathered lines of a
+    // chain are every holder's.
     TraitLines walkedLinesOf(TraitImpl& impl) {
-        const TraitLines lines = linesOf(impl);
+        TraitLines lines = linesOf(impl);
         if (lines.written && lines.from != &impl && cutBetween(impl, *lines.from)) {
-            return TraitLines{lines.from, nullptr};
+            lines.members = TraitLines::Give::rest;
+            lines.annotations = TraitLines::Give::rest;
         }
         return lines;
+    }
+
+    // Where `lines` marks lines to give after the bases, keeps those for the
+    // end of the walk of the model taking `impl` (takeDeferred), leaving in
+    // `lines` those given in the implementation's place.
+    struct Deferred {
+        SymbolTreeNode* node;
+        ModelDeclaration const* taker;
+        TopoPathPtr path;
+        TraitLines lines;
+    };
+    std::vector<Deferred> deferred;
+
+    void deferRest(SymbolTreeNode* node, TopoPathPtr const& path, TraitImpl& impl, TraitLines& lines) {
+        using Give = TraitLines::Give;
+        if (lines.members != Give::rest && lines.annotations != Give::rest) {
+            return;
+        }
+        TraitLines rest = lines;
+        auto split = [](Give& here, Give& after) {
+            if (here == Give::rest) {
+                here = Give::standing;
+            } else {
+                after = Give::none;  // all given here
+            }
+        };
+        split(lines.members, rest.members);
+        split(lines.annotations, rest.annotations);
+        if (ModelDeclPtr taker = impl.getOwningModel()) {
+            deferred.push_back(Deferred{node, taker.get(), path, rest});
+        }
+    }
+
+    std::vector<Deferred> takeDeferred(SymbolTreeNode* node, ModelDeclaration const& taker) {
+        std::vector<Deferred> taken;
+        for (auto it = deferred.begin(); it != deferred.end();) {
+            if (it->node == node && it->taker == &taker) {
+                taken.push_back(std::move(*it));
+                it = deferred.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
+    // Grows the lines deferred to the end of the walk of `taker` for `node`:
+    // in the first phase the annotations, for the values the member lines.
+    // Kept apart from the walk's loops, which most growths run without.
+    [[gnu::noinline]] void growDeferred(SymbolTreeNode& node, ModelDeclaration const& taker, bool values) {
+        static const std::vector<VarAssignPtr> no_members;
+        for (Deferred& rest : takeDeferred(&node, taker)) {
+            Body body;
+            bodyOf(rest.path, body, &rest.lines);
+            if (values) {
+                BodyMarks marks;
+                node.growMaxPathsFromMembers(rest.path, *body.members, marks, &declared);
+            } else {
+                node.grow_branches_from_members(rest.path, *body.annotations, no_members);
+            }
+        }
     }
 
     // The models on the path of a node whose values are walked, for the

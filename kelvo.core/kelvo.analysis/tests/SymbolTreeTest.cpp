@@ -904,6 +904,25 @@ TEST(SymbolTree, ATraitTakenAgainStandsWhereTheDerivedModelTakesIt) {
          "L1\n",
          {{"h.tm.q", "Main.h.L1.L0.tm.q", "", "4"}},
          {}},
+        // The circle ends the walk at the base taking the trait, below a
+        // level between writing its members: the level's lines still write
+        // them (the cut base's do not), and a holder's lines over them.
+        {"CircleOfContainmentCuttingBelowTheWritingBase",
+         "L0:\n  with T0\n  .tag: 4\n  c is L2\nL1 is L0:\n  tv0: 7\nL2 is L1:\n  with T0\nMain:\n  h is L0\n",
+         {{"h.tv0", "Main.h.L0.tv0", "T0", "0"},
+          {"h.c.tv0", "Main.h.L0.c.L2.L1.tv0", "", "7"},
+          {"h.c.@tag", "Main.h.L0.c.L2.tag", "T0", ""}},
+         {{30004, 15, 3}}},
+        {"CircleOfContainmentCuttingTwoLevelsBelowTheWriters",
+         "L0:\n  with T0\n  c is L3\nL1 is L0:\n  tv0: 7\nL2 is L1:\n  .tag: 5\nL3 is L2:\n  with "
+         "T0\nMain:\n  h is L0\n  h.c.tv0: 9\n",
+         {{"h.c.tv0", "Main.h.c.tv0", "", "9"}, {"h.c.@tag", "Main.h.L0.c.L3.L2.tag", "", ""}},
+         {{30004, 16, 3}}},
+        {"CircleOfContainmentCuttingBelowAHolderBlock",
+         "L0:\n  with T0\n  c is L2\nL1 is L0:\n  tv0: 7\nL2 is L1:\n  with T0\nMain:\n  h is L0\n  h:\n    c:\n      "
+         "tv0: 9\n",
+         {{"h.c.tv0", "Main.h.c.tv0", "", "9"}},
+         {{30004, 14, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

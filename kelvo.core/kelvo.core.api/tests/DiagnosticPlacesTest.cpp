@@ -3554,6 +3554,40 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
     }
 }
 
+namespace {
+
+// A bundle "Car" of a case's files (one may be "App/app.kelvo", loaded in
+// place of "Car/car.kelvo"), the model loaded, its errors and its JSON.
+struct TraitCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* model;
+    std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+    const char* json;  // the loaded model's JSON, uuids left out
+};
+
+void expectLoaded(const TraitCase& c) {
+    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
+    ScratchDir dir;
+    dir.write("Car/config.kelvo", car_config);
+    std::string loaded = "Car/car.kelvo";
+    for (const auto& [file, text] : c.files) {
+        dir.write(file, text);
+        if (std::string(file) == "App/app.kelvo") loaded = file;
+    }
+    KelvoContext context({dir.root.string()});
+    auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
+    std::vector<ErrorAt> expected;
+    for (const auto& [code, line, column, file] : c.errors) {
+        expected.push_back({code, line, column, (dir.root / file).string()});
+    }
+    EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+}
+
+}  // namespace
+
 // A base writing only below an object member of a trait taken again (dotted,
 // in a block, from a level between or another file) leaves the member its
 // place: the trait's line declaring it stands where the derived model takes
@@ -3561,14 +3595,7 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceInTheHoldersMembers) {
 // walk above the base writing the members, the holder keeps the members the
 // trait gives, and a line reading one finds it.
 TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceWhereBasesWriteItsMembers) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> files;
-        const char* model;
-        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
-        const char* json;  // the loaded model's JSON, uuids left out
-    };
-    const Case cases[] = {
+    const TraitCase cases[] = {
         {"ObjectMemberWrittenBelowByTheBase",
          {{"Car/car.kelvo",
            "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    v0 is "
@@ -3609,25 +3636,70 @@ TEST(DiagnosticPlaces, TraitTakenAgainKeepsItsPlaceWhereBasesWriteItsMembers) {
          {{30004, 16, 5, "Car/car.kelvo"}},
          R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"w1":0},"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":3},"tv0":82}})"},
     };
-    static const std::regex uuid("\"__uuid\":\"[^\"]*\",?");
-    for (const Case& c : cases) {
+    for (const TraitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        dir.write("Car/config.kelvo", car_config);
-        std::string loaded = "Car/car.kelvo";
-        for (const auto& [file, text] : c.files) {
-            dir.write(file, text);
-            if (std::string(file) == "App/app.kelvo") loaded = file;
-        }
-        KelvoContext context({dir.root.string()});
-        auto root = loadModelFromFile((dir.root / loaded).string(), std::string(c.model), context);
-        std::vector<ErrorAt> expected;
-        for (const auto& [code, line, column, file] : c.errors) {
-            expected.push_back({code, line, column, (dir.root / file).string()});
-        }
-        EXPECT_EQ(errorsOf(context.getErrors()), expected);
-        ASSERT_TRUE(root);
-        EXPECT_EQ(std::regex_replace(root->toJson(true), uuid, ""), c.json);
+        expectLoaded(c);
+    }
+}
+
+// A circle of containment ending the walk at the base taking a trait taken
+// again, below levels between that write the trait's members (plainly,
+// dotted, in a block, two levels up, from another file, beside another
+// trait): those writes stand, for holders' lines and for readers alike; only
+// the lines of the bases the circle cuts are left out.
+TEST(DiagnosticPlaces, TraitTakenAgainInACircleKeepsTheWritesOfTheLevelsBetween) {
+    const TraitCase cases[] = {
+        {"CircleOfContainmentCuttingBelowTheWritingBase",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0.q: 9\nL2 is L1:\n    with T0\nMain:\n    "
+           "h0 is "
+           "L0\n"}},
+         "Main",
+         {{30004, 16, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowAWritingBaseInAnotherFile",
+         {{"Car/trait.kelvo", "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\n"},
+          {"Car/base.kelvo", "L1 is L0:\n    v1 is Real: 1\n    tv0: 7\n    tm0:\n        q: 9\n"},
+          {"Car/car.kelvo", "L0:\n    with T0\n    c0 is L2\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 7, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v1":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":9},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingTwoLevelsBelowABlockWrite",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L3\nL1 is L0:\n    tv0: 7\n    tm0:\n        q: 4\nL2 is L1:\n    v2 is Real: 2\nL3 is L2:\n   "
+           " with T0\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 18, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"v2":2,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":4},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowAWritingBaseTakingAnotherTrait",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\ntrait W:\n    w is Real: "
+           "1\nL0:\n    with T0\n    c0 is L2\nL1 is L0:\n    with W\n    tv0: 7\nL2 is L1:\n    with T0\n "
+           "   with W\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{30004, 18, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"w":1,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":7}}})"},
+        {"CircleOfContainmentCuttingBelowTheWritingBaseWithAHoldersDottedLine",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    tv0: 7\nL2 is L1:\n    with T0\nMain:\n    h0 is L0\n    h0.c0.tm0.q: 6\n"}},
+         "Main",
+         {{30004, 14, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tv0":7,"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":6}}}})"},
+        {"CircleOfContainmentCuttingBelowTheWritingBaseReadByTheDerived",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Real: 0\n    tm0 is M\nM:\n    q is Int: 1\nL0:\n    with T0\n    c0 is "
+           "L2\nL1 is L0:\n    tv0: 7\nL2 is L1:\n    with T0\n    w2 is Real: tv0 * 2\nMain:\n    h0 is "
+           "L0\n"}},
+         "Main",
+         {{30004, 15, 5, "Car/car.kelvo"}},
+         R"({"__name":"Main","__type_list":["Kelvo::Core::Object"],"h0":{"__name":"Main.h0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":0,"c0":{"__name":"Main.h0.c0","__type_list":["Kelvo::Core::Object"],"tm0":{"__name":"Main.h0.c0.tm0","__type_list":["Kelvo::Core::Object"],"q":1},"tv0":7,"w2":14}}})"},
+    };
+    for (const TraitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLoaded(c);
     }
 }
 
