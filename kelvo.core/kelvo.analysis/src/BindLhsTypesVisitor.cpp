@@ -720,11 +720,11 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             if (own_or_derived && !in_trait) {
                 ModelDeclaration::FirstLineOnly first_line;
                 in_trait = model->lookupDeclarationFromSegments(full, first, last);
-                // A narrowing of the model's own that does not narrow what
-                // the model takes over is refused: it checks no trait's line.
+                // A narrowing of the model's own refused against what the
+                // model takes over checks no other line against it.
                 if (in_trait.get() == &node ||
                     (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl) ||
-                                  !ownNarrowingStands(in_trait, model, first, last)))) {
+                                  !ownNarrowingStands(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
             }
@@ -749,24 +749,27 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     return found;
 }
 
-bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, ModelDeclPtr const& model, std::size_t first,
-                                             std::size_t last) {
-    if (line->operatorType() != TokenType::Becomes || line->getOwningModel() != model) {
+bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,
+                                             std::size_t first, std::size_t last) {
+    if (line->operatorType() != TokenType::Becomes || line->getOwningModel() != model || !line->isValid()) {
         return true;
     }
-    if (!line->isValid()) {
-        return false;
+    auto known = own_narrowing_below.find(line.get());
+    if (known == own_narrowing_below.end()) {
+        // What the model's line is checked against: its bases' and traits'
+        // line; kept only where the model's line narrows nothing of it.
+        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last);
+        TypePtr type = line->getType();
+        TypePtr below_type = below ? below->getType() : nullptr;
+        if (!type || !below_type || type->isAssignableTo(below_type)) {
+            below = nullptr;
+        }
+        known = own_narrowing_below.emplace(line.get(), std::move(below)).first;
     }
-    if (auto known = own_narrowing_stands.find(line.get()); known != own_narrowing_stands.end()) {
-        return known->second;
-    }
-    // What the model's line is checked against: its bases' and traits' line.
-    VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last);
-    TypePtr type = line->getType();
-    TypePtr below_type = below ? below->getType() : nullptr;
-    const bool stands = !type || !below_type || type->isAssignableTo(below_type);
-    own_narrowing_stands.emplace(line.get(), stands);
-    return stands;
+    // A line the model's own narrowing is refused against other than the
+    // trait's line being checked: that line is checked against it instead.
+    VarAssignment const* below = known->second.get();
+    return !below || below == &node || isWrittenLineOf(*known->second, node);
 }
 
 std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDeclaration& model, TokenVector const& full,
