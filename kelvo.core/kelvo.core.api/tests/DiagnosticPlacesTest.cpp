@@ -2391,6 +2391,33 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "X",
          {{"k.a.b.w", "1"}},
          {{20005, "Car/car.kelvo", 5, 15, "a becomes Car.L1, which is no Car.M"}}},
+        // A trait's narrowing in a block refused as declared twice in the
+        // trait's body is that one fault and gives the member no type, in a
+        // holder, a deeper block, beside another trait in either order.
+        {"NarrowingInATraitsBlockDeclaredTwiceThere",
+         {{"Car/u.kelvo", "trait U:\n    a.b becomes L1\n    a:\n        b becomes Lx\n"}},
+         {"U"},
+         "B:\n    a is M\nD is B:\n{}X:\n    k is D\n",
+         "X",
+         {{"k.a.b.w", "1"}, {"k.a.b.z", "0"}},
+         {{20006, "Car/u.kelvo", 4, 9, "a.b"}}},
+        {"NarrowingInATraitsBlockDeclaredTwiceThereBesideAnotherTrait",
+         {{"Car/u.kelvo", "trait U:\n    a.b becomes L1\n    a:\n        b becomes Lx\n"},
+          {"Car/t.kelvo", "trait T:\n    a.b becomes L2\n"}},
+         {"U", "T"},
+         "B:\n    a is M\nD is B:\n{}",
+         "D",
+         {{"a.b.v", "2"}, {"a.b.w", "1"}},
+         {{20006, "Car/u.kelvo", 4, 9, "a.b"},
+          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"NarrowingInATraitsDeeperBlockDeclaredTwiceThere",
+         {{"Car/u.kelvo", "trait U:\n    h.a.b becomes L1\n    h:\n        a:\n            b becomes Lx\n"},
+          {"Car/h.kelvo", "H:\n    a is M\n"}},
+         {"U"},
+         "D:\n    h is H\n{}",
+         "D",
+         {{"h.a.b.w", "1"}},
+         {{20006, "Car/u.kelvo", 5, 13, "h.a.b"}}},
         // A trait narrowing what its base trait narrows: the derived trait's
         // line is the later one, checked against the base trait's.
         {"BaseTraitAndDerivedTraitAlongOneLine",
