@@ -769,7 +769,25 @@ bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssign
     // A line the model's own narrowing is refused against other than the
     // trait's line being checked: that line is checked against it instead.
     VarAssignment const* below = known->second.get();
-    return !below || below == &node || isWrittenLineOf(*known->second, node);
+    if (!below) {
+        return true;
+    }
+    if (below != &node && !isWrittenLineOf(*known->second, node)) {
+        return false;
+    }
+    // Refused against that very line: it still stands where the member of a
+    // holder's type, which both lines narrow, is no narrowing of it either.
+    if (first >= last) {
+        return true;
+    }
+    VarAssignPtr holder = keptDeclaration(
+        seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model, first, last - 1);
+    ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr);
+    VarAssignPtr member = holder_type ? holder_type->lookupDeclarationFromSegments(enclosing_full, last, last)
+                                      : nullptr;
+    TypePtr type = line->getType();
+    TypePtr member_type = member ? member->getType() : nullptr;
+    return !type || !member_type || type->isAssignableTo(member_type);
 }
 
 std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDeclaration& model, TokenVector const& full,
