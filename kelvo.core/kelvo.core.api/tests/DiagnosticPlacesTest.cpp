@@ -3863,6 +3863,16 @@ TEST(DiagnosticPlaces, DerivedTraitsNarrowingOfADottedPathMeetsItsBaseTraits) {
          {{20005, 4, 17, "Car/trait.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
          R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
 
+        {"FromADependency",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nB:\n    h is H\n"},
+          {"App/app.kelvo", "D is Lib.B:\n    with Lib.V2\n"}},
+         "D",
+         {{20005, 14, 17, "Lib/lib.kelvo", "h.a becomes Lib.X2, which is no Lib.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
     });
 }
 
