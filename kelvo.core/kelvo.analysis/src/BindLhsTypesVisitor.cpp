@@ -795,14 +795,13 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // A one-segment copy narrows the taking model's own member.
             // The taker's narrowing of a shorter path does not stand in for
             // that copy: the line is checked as the trait wrote it.
-            // A trait's narrowing of a member stands below the narrowings of
-            // that member by the traits based on it: a base trait's line is
+            // A trait's narrowing of a member, or of a dotted path, stands
+            // below the narrowings of that path by the traits based on it: a base trait's line is
             // checked against what lies above that trait, and a derived
             // trait's line meets the base trait's.
-            const bool member = first == last;
-            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) ||
-                                                     (member && inDerivedTrait(*in_trait, node, *impl)));
-            if (own_or_derived && member && owner && owner->isTrait() && owner->getExtends() &&
+            const bool own_or_derived = in_trait &&
+                                        (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl));
+            if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&
                 impl.get() == current_impl.get()) {
                 in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
                 if (in_trait && inDerivedTrait(*in_trait, node, *impl)) {
@@ -814,8 +813,11 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             if (own_or_derived && !in_trait) {
                 ModelDeclaration::FirstLineOnly first_line;
                 in_trait = model->lookupDeclarationFromSegments(full, first, last);
+                // A narrowing of the model's own refused against what the
+                // model takes over checks no other line against it.
                 if (in_trait.get() == &node ||
-                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl)))) {
+                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl) ||
+                                  !ownNarrowingStands(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
             }
@@ -827,11 +829,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
     if (!found && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         found = owner->getExtends()->lookupDeclarationFromSegments(full, first, last);
     }
-    // A derived trait's narrowing of a member meets the narrowing its base
-    // traits give that member, bound before it in the same implementation,
+    // A derived trait's narrowing of a member or dotted path meets the
+    // narrowing its base traits give that path, bound before it in the same implementation,
     // wherever the member is declared: in a base model, a trait or the model.
-    if (found && widest && first == last && current_impl && owner && owner != model && owner->isTrait() &&
-        owner->getExtends()) {
+    if (found && widest && current_impl && owner && owner != model && owner->isTrait() && owner->getExtends()) {
         VarAssignPtr below = seenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
         if (below && below->operatorType() == TokenType::Becomes && !inDerivedTrait(*below, node, *current_impl) &&
             narrowsFurther(below, found)) {
@@ -839,6 +840,47 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         }
     }
     return found;
+}
+
+bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,
+                                             std::size_t first, std::size_t last) {
+    if (line->operatorType() != TokenType::Becomes || line->getOwningModel() != model || !line->isValid()) {
+        return true;
+    }
+    auto known = own_narrowing_below.find(line.get());
+    if (known == own_narrowing_below.end()) {
+        // What the model's line is checked against: its bases' and traits'
+        // line; kept only where the model's line narrows nothing of it.
+        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last);
+        TypePtr type = line->getType();
+        TypePtr below_type = below ? below->getType() : nullptr;
+        if (!type || !below_type || type->isAssignableTo(below_type)) {
+            below = nullptr;
+        }
+        known = own_narrowing_below.emplace(line.get(), std::move(below)).first;
+    }
+    // A line the model's own narrowing is refused against other than the
+    // trait's line being checked: that line is checked against it instead.
+    VarAssignment const* below = known->second.get();
+    if (!below) {
+        return true;
+    }
+    if (below != &node && !isWrittenLineOf(*known->second, node)) {
+        return false;
+    }
+    // Refused against that very line: it still stands where the member of a
+    // holder's type, which both lines narrow, is no narrowing of it either.
+    if (first >= last) {
+        return true;
+    }
+    VarAssignPtr holder = keptDeclaration(
+        seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model, first, last - 1);
+    ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr);
+    VarAssignPtr member = holder_type ? holder_type->lookupDeclarationFromSegments(enclosing_full, last, last)
+                                      : nullptr;
+    TypePtr type = line->getType();
+    TypePtr member_type = member ? member->getType() : nullptr;
+    return !type || !member_type || type->isAssignableTo(member_type);
 }
 
 std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDeclaration& model, TokenVector const& full,

@@ -2374,6 +2374,69 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"a.k", "4"}, {"a.b.c.u", "3"}},
          {{20005, "Car/u.kelvo", 2, 17, "a.b.c becomes Car.Lx but Car.N2 gives it type Car.L2"}}},
+        // A narrowing of the model's own that narrows nothing it takes over
+        // is its one fault: a trait's valid narrowing of the member stands,
+        // with the member declared by another trait of the model or of its
+        // base, or held by a member, narrowed on a dotted line or in a block.
+        {"RefusedNarrowingOfTheModelsOwnBesideATraitsNarrowing",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait T1:\n    a is M\n"}},
+         {"T0", "T1"},
+         "D:\n{}    a becomes L1\n",
+         "D",
+         {{"a.b.w", "1"}},
+         {{20005, "Car/car.kelvo", 4, 15, "a becomes Car.L1, which is no Car.M"}}},
+        {"RefusedNarrowingOfTheModelsOwnOfAHoldersMember",
+         {{"Car/h.kelvo", "H:\n    a is M\n"},
+          {"Car/t.kelvo", "trait T0:\n    h.a becomes M2\n"},
+          {"Car/u.kelvo", "trait T1:\n    h is H\n"}},
+         {"T0", "T1"},
+         "D:\n{}    h.a becomes L1\nX:\n    k is D\n",
+         "X",
+         {{"k.h.a.b.w", "1"}},
+         {{20005, "Car/car.kelvo", 4, 17, "h.a becomes Car.L1, which is no Car.M2"}}},
+        {"RefusedNarrowingOfTheModelsOwnInABlock",
+         {{"Car/h.kelvo", "H:\n    a is M\n"},
+          {"Car/t.kelvo", "trait T0:\n    h:\n        a becomes M2\n"},
+          {"Car/u.kelvo", "trait T1:\n    h is H\n"}},
+         {"T0", "T1"},
+         "D:\n{}    h:\n        a becomes L1\n",
+         "D",
+         {{"h.a.b.w", "1"}},
+         {{20005, "Car/car.kelvo", 5, 19, "h.a becomes Car.L1, which is no Car.M2"}}},
+        {"RefusedNarrowingOfTheModelsOwnWithTheMemberInATraitOfTheBase",
+         {{"Car/t.kelvo", "trait T0:\n    a becomes M2\n"}, {"Car/u.kelvo", "trait T1:\n    a is M\n"}},
+         {"T0"},
+         "B:\n    with T1\nD is B:\n{}    a becomes L1\nX:\n    k is D\n",
+         "X",
+         {{"k.a.b.w", "1"}},
+         {{20005, "Car/car.kelvo", 5, 15, "a becomes Car.L1, which is no Car.M"}}},
+        // A trait's narrowing in a block refused as declared twice in the
+        // trait's body is that one fault and gives the member no type, in a
+        // holder, a deeper block, beside another trait in either order.
+        {"NarrowingInATraitsBlockDeclaredTwiceThere",
+         {{"Car/u.kelvo", "trait U:\n    a.b becomes L1\n    a:\n        b becomes Lx\n"}},
+         {"U"},
+         "B:\n    a is M\nD is B:\n{}X:\n    k is D\n",
+         "X",
+         {{"k.a.b.w", "1"}, {"k.a.b.z", "0"}},
+         {{20006, "Car/u.kelvo", 4, 9, "a.b"}}},
+        {"NarrowingInATraitsBlockDeclaredTwiceThereBesideAnotherTrait",
+         {{"Car/u.kelvo", "trait U:\n    a.b becomes L1\n    a:\n        b becomes Lx\n"},
+          {"Car/t.kelvo", "trait T:\n    a.b becomes L2\n"}},
+         {"U", "T"},
+         "B:\n    a is M\nD is B:\n{}",
+         "D",
+         {{"a.b.v", "2"}, {"a.b.w", "1"}},
+         {{20006, "Car/u.kelvo", 4, 9, "a.b"},
+          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"NarrowingInATraitsDeeperBlockDeclaredTwiceThere",
+         {{"Car/u.kelvo", "trait U:\n    h.a.b becomes L1\n    h:\n        a:\n            b becomes Lx\n"},
+          {"Car/h.kelvo", "H:\n    a is M\n"}},
+         {"U"},
+         "D:\n    h is H\n{}",
+         "D",
+         {{"h.a.b.w", "1"}},
+         {{20006, "Car/u.kelvo", 5, 13, "h.a.b"}}},
         // A trait narrowing what its base trait narrows: the derived trait's
         // line is the later one, checked against the base trait's.
         {"BaseTraitAndDerivedTraitAlongOneLine",
@@ -3911,6 +3974,123 @@ TEST(DiagnosticPlaces, DerivedTraitsNarrowingMeetsItsBaseTraitsWhereverTheMember
          "D",
          {},
          R"({"__name":"D","a":{"__name":"D.a","p":1,"x1":11,"x3":13}})"},
+    });
+}
+
+// The same for a dotted path through a holder (`h.a`, `g.h.a`): a derived
+// trait's narrowing that is no narrowing of the base trait's is the one
+// fault, at the derived trait's line, and the member keeps the base trait's
+// type, wherever the holder is declared, with either line in a block, across
+// a trait between the two and from another file; a further narrowing stands.
+TEST(DiagnosticPlaces, DerivedTraitsNarrowingOfADottedPathMeetsItsBaseTraits) {
+    expectLoads({
+        {"HolderInTheModel",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nD:\n    h is H\n   "
+           " with V2\n"}},
+         "D",
+         {{20005, 14, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"HolderInABase",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nB:\n    h is H\nD "
+           "is B:\n    with V2\n"}},
+         "D",
+         {{20005, 14, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"HolderInABaseOfABase",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nB0:\n    h is H\nB "
+           "is B0:\n    k is Int: 1\nD is B:\n    with V2\n"}},
+         "D",
+         {{20005, 14, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","k":1,"h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"HolderDeclaredByAnotherTrait",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\ntrait T:\n    h is "
+           "H\nD:\n    with V2\n    with T\n"}},
+         "D",
+         {{20005, 14, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"HolderDeclaredByATraitOfTheBase",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\ntrait T:\n    h is "
+           "H\nB:\n    with T\nD is B:\n    with V2\n"}},
+         "D",
+         {{20005, 14, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"BaseTraitsLineInABlock",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h:\n        a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nB:\n    "
+           "h is H\nD is B:\n    with V2\n"}},
+         "D",
+         {{20005, 15, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"DerivedTraitsLineInABlock",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h:\n        a becomes X2\nB:\n    "
+           "h is H\nD is B:\n    with V2\n"}},
+         "D",
+         {{20005, 15, 19, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"ATraitBetween",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    y is Int: 1\ntrait V3 is V2:\n    "
+           "h.a becomes X2\nB:\n    h is H\nD is B:\n    with V3\n"}},
+         "D",
+         {{20005, 16, 17, "Car/car.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","y":1,"h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+        {"DeeperPath",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\nG:\n    h is H\ntrait V1:\n    g.h.a becomes X1\ntrait V2 is V1:\n    g.h.a becomes "
+           "X2\nD:\n    g is G\n    with V2\n"}},
+         "D",
+         {{20005, 16, 19, "Car/car.kelvo", "g.h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","g":{"__name":"D.g","h":{"__name":"D.g.h","a":{"__name":"D.g.h.a","p":1,"x1":11}}}})"},
+        {"AFurtherNarrowingStands",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X3\nB:\n    h is H\nD "
+           "is B:\n    with V2\n"}},
+         "D",
+         {},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11,"x3":13}}})"},
+        {"AFurtherNarrowingOfADeeperPathStands",
+         {{"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\nG:\n    h is H\ntrait V1:\n    g.h.a becomes X1\ntrait V2 is V1:\n    g.h.a becomes "
+           "X3\nD:\n    g is G\n    with V2\n"}},
+         "D",
+         {},
+         R"({"__name":"D","g":{"__name":"D.g","h":{"__name":"D.g.h","a":{"__name":"D.g.h.a","p":1,"x1":11,"x3":13}}}})"},
+        {"TraitsInAnotherFile",
+         {{"Car/trait.kelvo", "trait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\n"},
+          {"Car/car.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\nB:\n    h is H\nD is B:\n    with V2\n"}},
+         "D",
+         {{20005, 4, 17, "Car/trait.kelvo", "h.a becomes Car.X2, which is no Car.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
+
+        {"FromADependency",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo",
+           "P:\n    p is Int: 1\nX1 is P:\n    x1 is Int: 11\nX2 is P:\n    x2 is Int: 12\nX3 is X1:\n    x3 is Int: "
+           "13\nH:\n    a is P\ntrait V1:\n    h.a becomes X1\ntrait V2 is V1:\n    h.a becomes X2\nB:\n    h is H\n"},
+          {"App/app.kelvo", "D is Lib.B:\n    with Lib.V2\n"}},
+         "D",
+         {{20005, 14, 17, "Lib/lib.kelvo", "h.a becomes Lib.X2, which is no Lib.X1"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","p":1,"x1":11}}})"},
     });
 }
 

@@ -360,6 +360,9 @@ VarAssignPtr VarAssignment::clone() {
     for (auto const& nested : nested_assignments) {
         if (nested) {
             VarAssignPtr nested_copy = nested->clone();
+            // A line refused within its block (declared twice there) stays
+            // refused in the copy: it gives the copy's member no type.
+            nested_copy->setValid(nested->isValid());
             nested_copy->setOuterAssignment(copy);
             copy->nested_assignments.push_back(std::move(nested_copy));
         }

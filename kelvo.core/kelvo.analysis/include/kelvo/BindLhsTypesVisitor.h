@@ -84,6 +84,10 @@ private:
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
     VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
+    // Whether `line`, found for `node`, stands for it: any line but a
+    // narrowing of `model`'s own refused against a line other than `node`.
+    bool ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
+                            std::size_t last);
     // `found`, the declaration of enclosing_full[first .. last] on the path
     // of `node`, a copy of a trait's narrowing: where another trait of the
     // model narrows it, the declaration the model takes over instead.
@@ -166,6 +170,7 @@ private:
     // leaves in place, and whether the narrowings above one agree with a
     // type: a chain of refused lines is walked once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
+    std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
     std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
     // of a trait alone: asked for the type of every dotted line's segments,
