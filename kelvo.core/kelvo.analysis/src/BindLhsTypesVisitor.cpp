@@ -653,21 +653,6 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     return found;
 }
 
-namespace {
-
-// Whether `line` stands before `other` in the text: in an earlier file by
-// name, or earlier in the same file.
-bool writtenBefore(VarAssignment& line, VarAssignment& other) {
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
-}
-
-}  // namespace
 
 VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
                                                            std::size_t first, std::size_t last) {
@@ -902,28 +887,15 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
         std::unordered_set<ModelDeclaration const*> met;
         for (std::size_t i : declarationOrder(model)) {
             ModelDeclPtr trait_model = traits[i] ? traits[i]->getTraitModel() : nullptr;
-            pending.assign(1, trait_model.get());
-            met.clear();
-            while (!pending.empty()) {
-                ModelDeclaration* in_reach = pending.back();
-                pending.pop_back();
-                if (!in_reach || !met.insert(in_reach).second) {
-                    continue;
-                }
-                for (auto const& entry : in_reach->ownNewSymbols()) {
+            forEachInTraitReach(trait_model.get(), pending, met, [&](ModelDeclaration& in_reach) {
+                for (auto const& entry : in_reach.ownNewSymbols()) {
                     std::string const& path = entry.first;
                     std::vector<std::size_t>& writers = index.by_name[path.substr(0, path.find('.'))];
                     if (writers.empty() || writers.back() != i) {
                         writers.push_back(i);
                     }
                 }
-                pending.push_back(in_reach->getExtends().get());
-                for (auto const& taken : in_reach->getTraits()) {
-                    if (taken) {
-                        pending.push_back(taken->getTraitModel().get());
-                    }
-                }
-            }
+            });
         }
     }
     static const std::vector<std::size_t> none;

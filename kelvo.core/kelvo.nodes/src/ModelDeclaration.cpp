@@ -900,27 +900,15 @@ std::vector<std::size_t> const* traitsRecordingPath(ModelDeclaration& model, std
         std::vector<ModelDeclaration*> pending;
         std::unordered_set<ModelDeclaration const*> met;
         for (std::size_t i = 0; i < traits.size(); ++i) {
-            pending.assign(1, traits[i] ? traits[i]->getTraitModel().get() : nullptr);
-            met.clear();
-            while (!pending.empty()) {
-                ModelDeclaration* in_reach = pending.back();
-                pending.pop_back();
-                if (!in_reach || !met.insert(in_reach).second) {
-                    continue;
-                }
-                for (auto const& entry : in_reach->ownNewSymbols()) {
+            ModelDeclaration* trait_model = traits[i] ? traits[i]->getTraitModel().get() : nullptr;
+            forEachInTraitReach(trait_model, pending, met, [&](ModelDeclaration& in_reach) {
+                for (auto const& entry : in_reach.ownNewSymbols()) {
                     std::vector<std::size_t>& writers = index.by_path[entry.first];
                     if (writers.empty() || writers.back() != i) {
                         writers.push_back(i);
                     }
                 }
-                pending.push_back(in_reach->getExtends().get());
-                for (auto const& taken : in_reach->getTraits()) {
-                    if (taken) {
-                        pending.push_back(taken->getTraitModel().get());
-                    }
-                }
-            }
+            });
         }
     }
     static const std::vector<std::size_t> none;

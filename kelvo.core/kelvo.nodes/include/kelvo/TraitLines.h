@@ -4,7 +4,11 @@
 #include <kelvo/Type.h>
 #include <kelvo/VarAssignment.h>
 
+#include <kelvo/TraitImpl.h>
+
 #include <tuple>
+#include <unordered_set>
+#include <vector>
 
 namespace Kelvo {
 
@@ -16,6 +20,42 @@ inline bool narrowsFurther(VarAssignPtr const& nearer, VarAssignPtr const& furth
     // One type is no further than itself: its chain of bases is not walked.
     return nearer_type && further_type && nearer_type != further_type && nearer_type->isAssignableTo(further_type) &&
            !further_type->isAssignableTo(nearer_type);
+}
+
+// Whether `line` stands before `other` in the text: in an earlier file by
+// name, or earlier in the same file.
+inline bool writtenBefore(VarAssignment& line, VarAssignment& other) {
+    detail::SegmentList const& first = line.compactSegments();
+    detail::SegmentList const& second = other.compactSegments();
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
+           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+// Calls `visit` on every model in the reach of `trait_model`: its chain of
+// bases and, through them, the traits they take on, each model once.
+// `pending` and `met` are the caller's, reused from one trait to the next.
+template <typename Visit>
+void forEachInTraitReach(ModelDeclaration* trait_model, std::vector<ModelDeclaration*>& pending,
+                         std::unordered_set<ModelDeclaration const*>& met, Visit&& visit) {
+    pending.assign(1, trait_model);
+    met.clear();
+    while (!pending.empty()) {
+        ModelDeclaration* in_reach = pending.back();
+        pending.pop_back();
+        if (!in_reach || !met.insert(in_reach).second) {
+            continue;
+        }
+        visit(*in_reach);
+        pending.push_back(in_reach->getExtends().get());
+        for (auto const& taken : in_reach->getTraits()) {
+            if (taken) {
+                pending.push_back(taken->getTraitModel().get());
+            }
+        }
+    }
 }
 
 // Whether `line`, a narrowing, stands in place of `other`, another: its type
@@ -34,13 +74,7 @@ inline bool narrowingTakesOver(VarAssignment& line, VarAssignment& other) {
     if (within || holds) {
         return within && !holds;
     }
-    detail::SegmentList const& first = line.compactSegments();
-    detail::SegmentList const& second = other.compactSegments();
-    if (first.empty() || second.empty()) {
-        return false;
-    }
-    return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
-           std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+    return writtenBefore(line, other);
 }
 
 // Whether `line`, a trait's line of a path, stands in place of `found`, the
