@@ -58,6 +58,12 @@ bool typesDiffer(TypePtr const& one, TypePtr const& other) {
     return one->isModelDeclaration() || other->isModelDeclaration() || one->toKey() != other->toKey();
 }
 
+// The line of `model` itself declaring `path`.
+VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& path) {
+    NodePtr const* symbol = model.ownNewSymbols().find(path);
+    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
+}
+
 // Whether `line` declares its member with its type: a trait's narrowing does
 // not, as its check is made on each taking's copy; refused, it may name a
 // member that no line declares.
@@ -189,6 +195,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                 if (!fresh && entry->second.second != index &&
                     typesDiffer(copy->getType(), entry->second.first->getType())) {
                     rejectDuplicateAssignment(copy, path, *error_reporter);
+                    refuseInTaking(*impl, *at, path);
                     continue;
                 }
                 // So does a trait's line giving a member of a base model (or
@@ -198,10 +205,10 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     ModelDeclaration::FirstLineOnly first_line;
                     TokenVector const& segments = copy->getSegments();
                     VarAssignPtr line = segments.empty() ? nullptr
-                                                         : declaring_base->lookupDeclarationFromSegments(
-                                                               segments, 0, segments.size() - 1);
+                                                         : firstDeclaration(*declaring_base, segments, 0, path);
                     if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
+                        refuseInTaking(*impl, *at, path);
                         declared.erase(entry);
                     }
                 }
@@ -238,6 +245,90 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
 }
 
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    std::unordered_set<Document const*> walked;
+    for (DocPtr const& document : documents) {
+        walked.insert(document.get());
+    }
+    // Bases first: a model's check reads the member its bases hold, which
+    // their own checks settle.
+    std::unordered_set<ModelDeclaration const*> checked;
+    std::vector<ModelDeclaration*> chain;
+    for (DocPtr const& document : documents) {
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            chain.clear();
+            VisitedSet<ModelDeclaration> seen;
+            for (ModelDeclaration* at = model.get(); at && checked.count(at) == 0 && seen.insert(at);
+                 at = at->getExtends().get()) {
+                DocPtr owner = at->getOwningDocument();
+                if (!owner || walked.count(owner.get()) == 0) {
+                    break;
+                }
+                chain.push_back(at);
+            }
+            for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+                checked.insert(*at);
+                rejectTraitRedeclarations(**at);
+            }
+        }
+    }
+    traits_checked_first = true;
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseInTaking(TraitImpl& taking, TraitImpl& at,
+                                                             std::string const& path) {
+    ModelDeclPtr trait_model = at.getTraitModel();
+    if (VarAssignPtr line = trait_model ? declaredIn(*trait_model, path) : nullptr) {
+        taking.refuseDeclaration(line.get());
+    }
+}
+
+VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDeclaration& model,
+                                                                       TokenVector const& segments, std::size_t first,
+                                                                       std::string const& path) {
+    ModelDeclaration::FirstLineOnly first_line;
+    VarAssignPtr line = model.lookupDeclarationFromSegments(segments, first, segments.size() - 1);
+    // A model's own line refused (or to be refused) as declaring a member of
+    // its base again stands for nothing: the member is the one its traits or
+    // its bases declare.
+    VisitedSet<ModelDeclaration> seen;
+    while (line && line->operatorType() == TokenType::Is) {
+        ModelDeclPtr owner = line->getOwningModel();
+        if (!owner || owner->isTrait() || !seen.insert(owner.get())) {
+            break;
+        }
+        ModelDeclPtr owners_base = acyclicBase(owner, *chain_records);
+        if (line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
+            break;
+        }
+        line = nullptr;
+        for (TraitImplPtr const& impl : owner->getTraits()) {
+            ModelDeclPtr trait_model = impl && impl->isValid() && !impl->isTakenByABase() ? impl->getTraitModel()
+                                                                                          : nullptr;
+            VisitedSet<ModelDeclaration> trait_chain;
+            for (ModelDeclaration* in = trait_model.get(); in && !line && trait_chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr found = declaredIn(*in, path);
+                if (found && !impl->isDeclarationRefused(found.get())) {
+                    line = std::move(found);
+                }
+            }
+            if (line) {
+                break;
+            }
+        }
+        ModelDeclPtr below = owner->getExtends();
+        if (!line && below && !chain_records->onCircle(*owner)) {
+            line = below->lookupDeclarationFromSegments(segments, first, segments.size() - 1);
+        }
+    }
+    return line;
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignPtr const& assignment) {
     // The line's own names are read without building its token list: most
     // lines stand directly in their model.
@@ -264,17 +355,21 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     }
     // A member the holder's model, its bases or its traits declare already:
     // the line declares it again, which only the same type may do.
-    ModelDeclaration::FirstLineOnly first_line;
     TokenVector const& segments = assignment->getSegments();
-    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, count - 1, count - 1);
+    VarAssignPtr declared = firstDeclaration(*holder_model, segments, count - 1, segments[count - 1].lexeme);
+    // A trait whose taking was refused gives the holder none of its members.
+    ModelDeclPtr from = declared ? declared->getOwningModel() : nullptr;
     if (declared && declared.get() != assignment.get() && declaresItsType(*declared) &&
-        typesDiffer(assignment->getType(), declared->getType())) {
+        typesDiffer(assignment->getType(), declared->getType()) &&
+        (!from || !from->isTrait() || takenValidly(*holder_model, *from))) {
         rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
     }
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
-    rejectTraitRedeclarations(*model);
+    if (!traits_checked_first) {
+        rejectTraitRedeclarations(*model);
+    }
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);
     }

@@ -813,21 +813,23 @@ private:
         levels.emplace(model, std::move(level));
         // Its own declarations answer first, then each trait's chain in turn.
         std::unordered_set<std::string_view> answered;
-        auto declare = [&](ModelDeclaration const& from) {
+        auto declare = [&](ModelDeclaration const& from, TraitImpl const* taking) {
             for (auto const& [path, symbol] : from.ownNewSymbols()) {
-                if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
+                if (symbol && symbol->isVarAssignment() &&
+                    (!taking || !taking->isDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))) &&
+                    answered.insert(path).second) {
                     declared[path].emplace_back(model, symbol->asVarAssignment());
                     if (&from != model) from_traits.emplace(model, declared[path].back().second.get());
                 }
             }
         };
-        declare(*model);
+        declare(*model, nullptr);
         for (auto& trait : model->getTraits()) {
             ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             VisitedSet<ModelDeclaration> trait_chain;
             for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
-                declare(*in_trait);
+                declare(*in_trait, trait.get());
             }
         }
         std::unordered_set<std::string_view> named;
@@ -1308,8 +1310,9 @@ VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
         Visited trait_chain;
         for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
-            if (VarAssignPtr answer = trait->asSeenHere(in_trait->ownNewSymbolDeclaration(key))) {
-                return answer;
+            VarAssignPtr answer = in_trait->ownNewSymbolDeclaration(key);
+            if (answer && !trait->isDeclarationRefused(answer.get())) {
+                return trait->asSeenHere(std::move(answer));
             }
         }
     }
@@ -1413,7 +1416,10 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 if (memo && ++trait_steps > walked_in_place_under_memo) {
                     break;
                 }
-                if (VarAssignPtr declaration = own_declaration(*in_trait)) {
+                // A line this taking refused declares nothing here: the member is
+                // the one declared first, further on.
+                if (VarAssignPtr declaration = own_declaration(*in_trait);
+                    declaration && !trait->isDeclarationRefused(declaration.get())) {
                     declaration = trait->asSeenHere(std::move(declaration));
                     if (model->traits.size() > 1 && !first_line_only) {
                         declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));

@@ -34,6 +34,13 @@ public:
     void visitVarAssignment(VarAssignPtr const& node) override;
     void visitTraitImpl(TraitImplPtr const& node) override;
 
+    // Makes the check of the traits' lines against the members a model holds
+    // already for every model of `documents`, bases first, before the lines
+    // are bound: a trait's line refused there declares nothing, and every
+    // later line reads the member's first declaration. The walk then leaves
+    // that check out.
+    void rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents);
+
 private:
     // Rejects a document-level declaration whose namespaced name is duplicated.
     void rejectIfDuplicated(Node& member);
@@ -43,6 +50,13 @@ private:
     // Rejects a line declaring, through a dotted path or in a block, a member
     // that the model of the member holding it declares with another type.
     void rejectRetypedHeldMember(VarAssignPtr const& assignment);
+    // Notes in `taking` that the line of `at`'s trait declaring `path` is refused.
+    static void refuseInTaking(TraitImpl& taking, TraitImpl& at, std::string const& path);
+    // The line declaring first, in `model`, the member that `segments` from
+    // `first` on (`path`) name: the first one standing, past own lines that
+    // declare a member of their base again.
+    VarAssignPtr firstDeclaration(ModelDeclaration& model, TokenVector const& segments, std::size_t first,
+                                  std::string const& path);
     // Whether `model` or a model up its chain takes a trait on; kept per
     // model, so that a chain is walked once.
     bool chainTakesTraits(ModelDeclaration& model);
@@ -55,6 +69,7 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
+    bool traits_checked_first = false;
 };
 
 }  // namespace Kelvo
