@@ -167,6 +167,7 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
+    duplicates.reportHeldErrors();
     forwardErrors(*duplicate_errors, reporter.get());
 }
 

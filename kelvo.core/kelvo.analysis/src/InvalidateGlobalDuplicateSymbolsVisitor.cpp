@@ -272,11 +272,36 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std
             }
             for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
                 checked.insert(*at);
+                // Its errors wait for the walk to reach the model, so that
+                // they keep their place among the walk's.
+                auto own = std::make_shared<ErrorReporter>();
+                std::swap(error_reporter, own);
                 rejectTraitRedeclarations(**at);
+                std::swap(error_reporter, own);
+                if (own->getErrorCount() != 0) {
+                    held_at.emplace(*at, held_errors.size());
+                    held_errors.push_back(std::move(own));
+                }
             }
         }
     }
     traits_checked_first = true;
+    // The trait lines refused since change what a lookup passes by.
+    past_refused_lines.clear();
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::reportHeld(std::size_t index) {
+    if (std::shared_ptr<ErrorReporter> held = std::move(held_errors[index])) {
+        for (auto const& error : *held) {
+            error_reporter->reportError(error);
+        }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::reportHeldErrors() {
+    for (std::size_t index = 0; index < held_errors.size(); ++index) {
+        reportHeld(index);
+    }
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::refuseInTaking(TraitImpl& taking, TraitImpl& at,
@@ -295,6 +320,10 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
     // A model's own line refused (or to be refused) as declaring a member of
     // its base again stands for nothing: the member is the one its traits or
     // its bases declare.
+    // The answer past a model's line is kept: a chain of such lines is
+    // walked once, however many lines ask through it.
+    std::vector<ModelDeclaration const*>& passed = passed_owners;
+    passed.clear();
     VisitedSet<ModelDeclaration> seen;
     while (line && line->operatorType() == TokenType::Is) {
         ModelDeclPtr owner = line->getOwningModel();
@@ -305,6 +334,11 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
         if (line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
             break;
         }
+        if (auto known = past_refused_lines.find({owner.get(), path}); known != past_refused_lines.end()) {
+            line = known->second;
+            break;
+        }
+        passed.push_back(owner.get());
         line = nullptr;
         for (TraitImplPtr const& impl : owner->getTraits()) {
             ModelDeclPtr trait_model = impl && impl->isValid() && !impl->isTakenByABase() ? impl->getTraitModel()
@@ -325,6 +359,9 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
         if (!line && below && !chain_records->onCircle(*owner)) {
             line = below->lookupDeclarationFromSegments(segments, first, segments.size() - 1);
         }
+    }
+    for (ModelDeclaration const* owner : passed) {
+        past_refused_lines.emplace(std::make_pair(owner, path), line);
     }
     return line;
 }
@@ -369,6 +406,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     if (!traits_checked_first) {
         rejectTraitRedeclarations(*model);
+    } else if (auto held = held_at.find(model.get()); held != held_at.end()) {
+        reportHeld(held->second);
     }
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);

@@ -3947,7 +3947,7 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
         {"OverABaseWithARefusedLineOfItsOwnWrittenLater",
          {{"Car/car.kelvo", refused_in_base_first.c_str()}},
          "Main",
-         {{20006, 11, 5, "Car/car.kelvo", "tv2"}, {20006, 8, 5, "Car/car.kelvo", "tv2"}},
+         {{20006, 8, 5, "Car/car.kelvo", "tv2"}, {20006, 11, 5, "Car/car.kelvo", "tv2"}},
          R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
     });
 }
