@@ -319,19 +319,22 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
     VarAssignPtr line = model.lookupDeclarationFromSegments(segments, first, segments.size() - 1);
     // A model's own line refused (or to be refused) as declaring a member of
     // its base again stands for nothing: the member is the one its traits or
-    // its bases declare.
-    // The answer past a model's line is kept: a chain of such lines is
+    // its bases declare. A model's narrowing of a member that nothing past it
+    // declares narrows nothing (the line is refused when it is bound).
+    // The answer from a model's line on is kept: a chain of such lines is
     // walked once, however many lines ask through it.
     std::vector<ModelDeclaration const*>& passed = passed_owners;
     passed.clear();
     VisitedSet<ModelDeclaration> seen;
-    while (line && line->operatorType() == TokenType::Is) {
+    while (line &&
+           (line->operatorType() == TokenType::Is || (line->operatorType() == TokenType::Becomes && line->isValid()))) {
         ModelDeclPtr owner = line->getOwningModel();
         if (!owner || owner->isTrait() || !seen.insert(owner.get())) {
             break;
         }
+        const bool narrowing = line->operatorType() == TokenType::Becomes;
         ModelDeclPtr owners_base = acyclicBase(owner, *chain_records);
-        if (line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
+        if (!narrowing && line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
             break;
         }
         if (auto known = past_refused_lines.find({owner.get(), path}); known != past_refused_lines.end()) {
@@ -339,26 +342,30 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
             break;
         }
         passed.push_back(owner.get());
-        line = nullptr;
+        VarAssignPtr past;
         for (TraitImplPtr const& impl : owner->getTraits()) {
             ModelDeclPtr trait_model = impl && impl->isValid() && !impl->isTakenByABase() ? impl->getTraitModel()
                                                                                           : nullptr;
             VisitedSet<ModelDeclaration> trait_chain;
-            for (ModelDeclaration* in = trait_model.get(); in && !line && trait_chain.insert(in);
+            for (ModelDeclaration* in = trait_model.get(); in && !past && trait_chain.insert(in);
                  in = in->getExtends().get()) {
                 VarAssignPtr found = declaredIn(*in, path);
                 if (found && !impl->isDeclarationRefused(found.get())) {
-                    line = std::move(found);
+                    past = std::move(found);
                 }
             }
-            if (line) {
+            if (past) {
                 break;
             }
         }
-        ModelDeclPtr below = owner->getExtends();
-        if (!line && below && !chain_records->onCircle(*owner)) {
-            line = below->lookupDeclarationFromSegments(segments, first, segments.size() - 1);
+        if (!past && owners_base) {
+            past = owners_base->lookupDeclarationFromSegments(segments, first, segments.size() - 1);
         }
+        if (narrowing) {
+            line = past ? line : nullptr;
+            break;
+        }
+        line = std::move(past);
     }
     for (ModelDeclaration const* owner : passed) {
         past_refused_lines.emplace(std::make_pair(owner, path), line);
