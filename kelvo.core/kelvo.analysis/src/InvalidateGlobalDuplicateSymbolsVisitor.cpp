@@ -329,10 +329,12 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
     while (line &&
            (line->operatorType() == TokenType::Is || (line->operatorType() == TokenType::Becomes && line->isValid()))) {
         ModelDeclPtr owner = line->getOwningModel();
-        if (!owner || owner->isTrait() || !seen.insert(owner.get())) {
+        const bool narrowing = line->operatorType() == TokenType::Becomes;
+        // A trait's narrowing is checked on each taking's copy; a trait's
+        // line declaring a member of its base trait again is refused too.
+        if (!owner || (owner->isTrait() && narrowing) || !seen.insert(owner.get())) {
             break;
         }
-        const bool narrowing = line->operatorType() == TokenType::Becomes;
         ModelDeclPtr owners_base = acyclicBase(owner, *chain_records);
         if (!narrowing && line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
             break;
@@ -343,7 +345,8 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
         }
         passed.push_back(owner.get());
         VarAssignPtr past;
-        for (TraitImplPtr const& impl : owner->getTraits()) {
+        static std::vector<TraitImplPtr> no_traits;
+        for (TraitImplPtr const& impl : owner->isTrait() ? no_traits : owner->getTraits()) {
             ModelDeclPtr trait_model = impl && impl->isValid() && !impl->isTakenByABase() ? impl->getTraitModel()
                                                                                           : nullptr;
             VisitedSet<ModelDeclaration> trait_chain;

@@ -3944,6 +3944,13 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20006, 7, 5, "Car/car.kelvo", "tv2"}, {20006, 4, 5, "Car/car.kelvo", "tv2"}},
          R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
+        {"ATraitsLineRefusedAgainstItsBaseTraitDeclaresNothing",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 1\n    tv1 is Bool: true\ntrait T1 is T0:\n    tv1 is Real: 6.5\nL1 is L0:\n    "
+           "with T0\nL0:\n    with T1\nMain:\n    h1 is L1\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv1"}},
+         R"({"__name":"Main","h1":{"__name":"Main.h1","tv1":true,"tv0":1}})"},
         {"OverABaseWithARefusedLineOfItsOwnWrittenLater",
          {{"Car/car.kelvo", refused_in_base_first.c_str()}},
          "Main",
