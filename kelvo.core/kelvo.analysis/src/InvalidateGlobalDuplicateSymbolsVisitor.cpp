@@ -241,6 +241,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         }
         if (trait_line && typesDiffer(own->getType(), trait_line->getType())) {
             rejectDuplicateAssignment(own, path, *error_reporter);
+            model.refuseOwnDeclaration(own.get());
         }
     }
 }

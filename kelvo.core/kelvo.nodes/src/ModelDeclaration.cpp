@@ -253,6 +253,7 @@ void ModelDeclaration::unbind() {
     members_of_unknown_type.clear();
     values_refused_on_redeclaration.clear();
     value_refused_lines.clear();
+    refused_own_declarations.clear();
     invalid_for_this_analysis = false;
     setValid(true);
 }
@@ -816,7 +817,8 @@ private:
         auto declare = [&](ModelDeclaration const& from, TraitImpl const* taking) {
             for (auto const& [path, symbol] : from.ownNewSymbols()) {
                 if (symbol && symbol->isVarAssignment() &&
-                    (!taking || !taking->isDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))) &&
+                    (taking ? !taking->isDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))
+                            : !model->isOwnDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))) &&
                     answered.insert(path).second) {
                     declared[path].emplace_back(model, symbol->asVarAssignment());
                     if (&from != model) from_traits.emplace(model, declared[path].back().second.get());
@@ -1302,7 +1304,7 @@ VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::s
 }
 
 VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
-    if (VarAssignPtr answer = ownNewSymbolDeclaration(key)) {
+    if (VarAssignPtr answer = ownNewSymbolDeclaration(key); answer && !isOwnDeclarationRefused(answer.get())) {
         return answer;
     }
     for (auto& trait : traits) {
@@ -1387,7 +1389,8 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         if (memo && ++steps > walked_in_place_under_memo) {
             break;
         }
-        if (VarAssignPtr declaration = own_declaration(*model)) {
+        if (VarAssignPtr declaration = own_declaration(*model);
+            declaration && !model->isOwnDeclarationRefused(declaration.get())) {
             if (!model->traits.empty() && !first_line_only && !widest_of_traits) {
                 declaration = model->narrowestOfTraits(key, dots, nullptr, std::move(declaration));
             }
