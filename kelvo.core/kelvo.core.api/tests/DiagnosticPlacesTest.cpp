@@ -3944,6 +3944,22 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20006, 7, 5, "Car/car.kelvo", "tv2"}, {20006, 4, 5, "Car/car.kelvo", "tv2"}},
          R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
+        {"AModelsOwnLineOverItsTraitReadAndAssigned",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 7\nL4:\n    with T0\n    tv0 is Bool: true\n    w is Real: tv0\nMain:\n    h4 "
+           "is "
+           "L4\n    h4.tv0: 3\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h4":{"__name":"Main.h4","tv0":3,"w":3}})"},
+        {"AModelsOwnLineOverItsTraitInAHoldersBlock",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 7\nL4:\n    with T0\n    tv0 is Bool: true\nMain:\n    h4 is L4\n    h4:\n      "
+           "  "
+           "tv0 is Bool: false\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}, {20006, 9, 9, "Car/car.kelvo", "h4.tv0"}},
+         R"({"__name":"Main","h4":{"__name":"Main.h4","tv0":7}})"},
         {"ATraitsLineRefusedAgainstItsBaseTraitDeclaresNothing",
          {{"Car/car.kelvo",
            "trait T0:\n    tv0 is Int: 1\n    tv1 is Bool: true\ntrait T1 is T0:\n    tv1 is Real: 6.5\nL1 is L0:\n    "
