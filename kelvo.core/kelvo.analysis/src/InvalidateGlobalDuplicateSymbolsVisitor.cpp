@@ -247,35 +247,47 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
-    std::unordered_set<Document const*> walked;
+    // The models of the walk left to check: those taking a trait, or whose
+    // base chain takes one (the check finds nothing in the others).
+    std::unordered_set<ModelDeclaration const*> unchecked;
     for (DocPtr const& document : documents) {
-        walked.insert(document.get());
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            ModelDeclaration* model = member ? member->asModelDeclaration().get() : nullptr;
+            if (model &&
+                (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends())))) {
+                unchecked.insert(model);
+            }
+        }
     }
     // Bases first: a model's check reads the member its bases hold, which
     // their own checks settle.
-    std::unordered_set<ModelDeclaration const*> checked;
     std::vector<ModelDeclaration*> chain;
+    // Where a model's errors are collected; kept for the next model while empty.
+    std::shared_ptr<ErrorReporter> own;
     for (DocPtr const& document : documents) {
         if (!document) {
             continue;
         }
         for (NodePtr const& member : document->getMembers()) {
             ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (!model || unchecked.count(model.get()) == 0) {
+                continue;
+            }
             chain.clear();
-            VisitedSet<ModelDeclaration> seen;
-            for (ModelDeclaration* at = model.get(); at && checked.count(at) == 0 && seen.insert(at);
-                 at = at->getExtends().get()) {
-                DocPtr owner = at->getOwningDocument();
-                if (!owner || walked.count(owner.get()) == 0) {
-                    break;
-                }
+            // The walk's models still unchecked: a circle ends as its first
+            // model is met again, erased on the way.
+            for (ModelDeclaration* at = model.get(); at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
                 chain.push_back(at);
             }
             for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-                checked.insert(*at);
                 // Its errors wait for the walk to reach the model, so that
                 // they keep their place among the walk's.
-                auto own = std::make_shared<ErrorReporter>();
+                if (!own) {
+                    own = std::make_shared<ErrorReporter>();
+                }
                 std::swap(error_reporter, own);
                 rejectTraitRedeclarations(**at);
                 std::swap(error_reporter, own);
