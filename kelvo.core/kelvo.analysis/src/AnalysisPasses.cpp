@@ -156,11 +156,18 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
     Kelvo::BindLhsTypesVisitor lhs(reporter);
     lhs.knowMembersOfUnknownType(&analysis_context);
     Kelvo::InvalidateGlobalDuplicateSymbolsVisitor duplicates(repeatedSymbols(analysis_context), duplicate_errors);
+    AnalysisContext::TraitsWithUnknownTypes unknown_types(analysis_context);
+    {
+        // With a memo of its own: the lookups after it pass by the trait
+        // lines it refuses.
+        Kelvo::ModelDeclaration::LookupMemo trait_lookups;
+        duplicates.rejectTraitRedeclarationsFirst(documents);
+    }
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;
-    AnalysisContext::TraitsWithUnknownTypes unknown_types(analysis_context);
     walkDocuments(documents.begin(), documents.end(), {&lhs, &duplicates});
+    duplicates.reportHeldErrors();
     forwardErrors(*duplicate_errors, reporter.get());
 }
 

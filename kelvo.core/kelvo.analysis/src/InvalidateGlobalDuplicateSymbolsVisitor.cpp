@@ -58,6 +58,12 @@ bool typesDiffer(TypePtr const& one, TypePtr const& other) {
     return one->isModelDeclaration() || other->isModelDeclaration() || one->toKey() != other->toKey();
 }
 
+// The line of `model` itself declaring `path`.
+VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& path) {
+    NodePtr const* symbol = model.ownNewSymbols().find(path);
+    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
+}
+
 // Whether `line` declares its member with its type: a trait's narrowing does
 // not, as its check is made on each taking's copy; refused, it may name a
 // member that no line declares.
@@ -189,6 +195,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                 if (!fresh && entry->second.second != index &&
                     typesDiffer(copy->getType(), entry->second.first->getType())) {
                     rejectDuplicateAssignment(copy, path, *error_reporter);
+                    refuseInTaking(*impl, *at, path);
                     continue;
                 }
                 // So does a trait's line giving a member of a base model (or
@@ -198,10 +205,10 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     ModelDeclaration::FirstLineOnly first_line;
                     TokenVector const& segments = copy->getSegments();
                     VarAssignPtr line = segments.empty() ? nullptr
-                                                         : declaring_base->lookupDeclarationFromSegments(
-                                                               segments, 0, segments.size() - 1);
+                                                         : firstDeclaration(*declaring_base, segments, 0, path);
                     if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
+                        refuseInTaking(*impl, *at, path);
                         declared.erase(entry);
                     }
                 }
@@ -234,8 +241,152 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         }
         if (trait_line && typesDiffer(own->getType(), trait_line->getType())) {
             rejectDuplicateAssignment(own, path, *error_reporter);
+            model.refuseOwnDeclaration(own.get());
         }
     }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    // The models of the walk left to check: those taking a trait, or whose
+    // base chain takes one (the check finds nothing in the others).
+    std::unordered_set<ModelDeclaration const*> unchecked;
+    for (DocPtr const& document : documents) {
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            ModelDeclaration* model = member ? member->asModelDeclaration().get() : nullptr;
+            if (model &&
+                (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends())))) {
+                unchecked.insert(model);
+            }
+        }
+    }
+    // Bases first: a model's check reads the member its bases hold, which
+    // their own checks settle.
+    std::vector<ModelDeclaration*> chain;
+    // Where a model's errors are collected; kept for the next model while empty.
+    std::shared_ptr<ErrorReporter> own;
+    for (DocPtr const& document : documents) {
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            if (!model || unchecked.count(model.get()) == 0) {
+                continue;
+            }
+            chain.clear();
+            // The walk's models still unchecked: a circle ends as its first
+            // model is met again, erased on the way.
+            for (ModelDeclaration* at = model.get(); at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
+                chain.push_back(at);
+            }
+            for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+                // Its errors wait for the walk to reach the model, so that
+                // they keep their place among the walk's.
+                if (!own) {
+                    own = std::make_shared<ErrorReporter>();
+                }
+                std::swap(error_reporter, own);
+                rejectTraitRedeclarations(**at);
+                std::swap(error_reporter, own);
+                if (own->getErrorCount() != 0) {
+                    held_at.emplace(*at, held_errors.size());
+                    held_errors.push_back(std::move(own));
+                }
+            }
+        }
+    }
+    traits_checked_first = true;
+    // The trait lines refused since change what a lookup passes by.
+    past_refused_lines.clear();
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::reportHeld(std::size_t index) {
+    if (std::shared_ptr<ErrorReporter> held = std::move(held_errors[index])) {
+        for (auto const& error : *held) {
+            error_reporter->reportError(error);
+        }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::reportHeldErrors() {
+    for (std::size_t index = 0; index < held_errors.size(); ++index) {
+        reportHeld(index);
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseInTaking(TraitImpl& taking, TraitImpl& at,
+                                                             std::string const& path) {
+    ModelDeclPtr trait_model = at.getTraitModel();
+    if (VarAssignPtr line = trait_model ? declaredIn(*trait_model, path) : nullptr) {
+        taking.refuseDeclaration(line.get());
+    }
+}
+
+VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDeclaration& model,
+                                                                       TokenVector const& segments, std::size_t first,
+                                                                       std::string const& path) {
+    ModelDeclaration::FirstLineOnly first_line;
+    VarAssignPtr line = model.lookupDeclarationFromSegments(segments, first, segments.size() - 1);
+    // A model's own line refused (or to be refused) as declaring a member of
+    // its base again stands for nothing: the member is the one its traits or
+    // its bases declare. A model's narrowing of a member that nothing past it
+    // declares narrows nothing (the line is refused when it is bound).
+    // The answer from a model's line on is kept: a chain of such lines is
+    // walked once, however many lines ask through it.
+    std::vector<ModelDeclaration const*>& passed = passed_owners;
+    passed.clear();
+    VisitedSet<ModelDeclaration> seen;
+    while (line &&
+           (line->operatorType() == TokenType::Is || (line->operatorType() == TokenType::Becomes && line->isValid()))) {
+        ModelDeclPtr owner = line->getOwningModel();
+        const bool narrowing = line->operatorType() == TokenType::Becomes;
+        // A trait's narrowing is checked on each taking's copy; a trait's
+        // line declaring a member of its base trait again is refused too.
+        if (!owner || (owner->isTrait() && narrowing) || !seen.insert(owner.get())) {
+            break;
+        }
+        ModelDeclPtr owners_base = acyclicBase(owner, *chain_records);
+        if (!narrowing && line->isValid() && (!owners_base || !chain_records->hasNewSymbol(*owners_base, path))) {
+            break;
+        }
+        if (auto known = past_refused_lines.find({owner.get(), path}); known != past_refused_lines.end()) {
+            line = known->second;
+            break;
+        }
+        passed.push_back(owner.get());
+        VarAssignPtr past;
+        static std::vector<TraitImplPtr> no_traits;
+        for (TraitImplPtr const& impl : owner->isTrait() ? no_traits : owner->getTraits()) {
+            ModelDeclPtr trait_model = impl && impl->isValid() && !impl->isTakenByABase() ? impl->getTraitModel()
+                                                                                          : nullptr;
+            VisitedSet<ModelDeclaration> trait_chain;
+            for (ModelDeclaration* in = trait_model.get(); in && !past && trait_chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr found = declaredIn(*in, path);
+                if (found && !impl->isDeclarationRefused(found.get())) {
+                    past = std::move(found);
+                }
+            }
+            if (past) {
+                break;
+            }
+        }
+        if (!past && owners_base) {
+            past = owners_base->lookupDeclarationFromSegments(segments, first, segments.size() - 1);
+        }
+        if (narrowing) {
+            line = past ? line : nullptr;
+            break;
+        }
+        line = std::move(past);
+    }
+    for (ModelDeclaration const* owner : passed) {
+        past_refused_lines.emplace(std::make_pair(owner, path), line);
+    }
+    return line;
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignPtr const& assignment) {
@@ -264,17 +415,23 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     }
     // A member the holder's model, its bases or its traits declare already:
     // the line declares it again, which only the same type may do.
-    ModelDeclaration::FirstLineOnly first_line;
     TokenVector const& segments = assignment->getSegments();
-    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, count - 1, count - 1);
+    VarAssignPtr declared = firstDeclaration(*holder_model, segments, count - 1, segments[count - 1].lexeme);
+    // A trait whose taking was refused gives the holder none of its members.
+    ModelDeclPtr from = declared ? declared->getOwningModel() : nullptr;
     if (declared && declared.get() != assignment.get() && declaresItsType(*declared) &&
-        typesDiffer(assignment->getType(), declared->getType())) {
+        typesDiffer(assignment->getType(), declared->getType()) &&
+        (!from || !from->isTrait() || takenValidly(*holder_model, *from))) {
         rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
     }
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
-    rejectTraitRedeclarations(*model);
+    if (!traits_checked_first) {
+        rejectTraitRedeclarations(*model);
+    } else if (auto held = held_at.find(model.get()); held != held_at.end()) {
+        reportHeld(held->second);
+    }
     for (auto& trait : model->getTraits()) {
         if (trait) trait->accept(*this);
     }

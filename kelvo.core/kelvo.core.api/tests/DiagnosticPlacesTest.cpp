@@ -4216,6 +4216,163 @@ TEST(DiagnosticPlaces, MemberDeclaredAgainWithAnotherTypeIsOneErrorOnEveryRoad) 
     });
 }
 
+// A refused declaration stands for nothing: every later line (a holder's
+// dotted line or block, a derived model's assignment, an expression reading
+// the member) meets the member's first declaration, its type and its value,
+// whatever the road of the refused line (a trait over a base model's member,
+// over a trait of the base, over a base of the base, a model's own line over
+// its base's, a trait whose taking was refused) and the order of the lines.
+TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterLine) {
+    // Lines 1 to 8; T1's line 2 is refused against L0's Bool.
+    const std::string over_base =
+        "trait T1:\n    tv1 is Real: 2.5\nL0:\n    tv1 is Bool: true\nL2 is L0:\n    with T1\nMain:\n    h2 is L2\n";
+    const std::string over_base_trait =
+        "trait T:\n    x is Int: 1\ntrait U:\n    x is Real: 1.5\nB0:\n    with T\nL is B0:\n    with U\nMain:\n    h "
+        "is "
+        "L\n";
+    const std::string over_base_of_base =
+        "trait T0:\n    tv1 is Bool: true\ntrait T1:\n    tv1 is Real: 2.5\nB:\n    with T0\nL2 is B:\n    with T1\nL3 "
+        "is "
+        "L2:\n    k is Int: 1\nMain:\n    h is L3\n    h.tv1 is Bool: false\n";
+    const std::string holder_first =
+        "Main:\n    h2 is L2\n    h2.tv1: 3.5\nL2 is L0:\n    with T1\ntrait T1:\n    tv1 is Real: 2.5\nL0:\n    tv1 "
+        "is "
+        "Bool: true\n";
+    const std::string own_over_base =
+        "B:\n    x is Int: 1\nL is B:\n    x is Real: 2\nMain:\n    h is L\n    h.x is Real: 5.5\n";
+    const std::string refused_taking =
+        "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+        "T1\nMain:\n    h3 "
+        "is L3\n";
+    // The base's own line refused against its trait, then a trait of the
+    // derived model over the member: both refused, the first Int kept.
+    const std::string refused_in_base =
+        "trait T0:\n    tv2 is Int: 2\ntrait T2:\n    tv2 is Real: 2.5\nL0:\n    with T0\n    tv2 is Real: 1.5\nL3 is "
+        "L0:\n    with T2\nMain:\n    h3 is L3\n";
+    const std::string refused_in_base_first =
+        "L3 is L0:\n    with T2\nMain:\n    h3 is L3\ntrait T0:\n    tv2 is Int: 2\ntrait T2:\n    tv2 is Bool: "
+        "false\nL0:\n "
+        "   with T0\n    tv2 is Real: 1.5\n";
+    const char* const held_bool = R"({"__name":"Main","h2":{"__name":"Main.h2","tv1":true}})";
+    const char* const held_false = R"({"__name":"Main","h2":{"__name":"Main.h2","tv1":false}})";
+    expectLoads({
+        {"HoldersDottedLineOfTheFirstType",
+         {{"Car/car.kelvo", (over_base + "    h2.tv1 is Bool: false\n").c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}},
+         held_false},
+        {"HoldersBlockOfTheFirstType",
+         {{"Car/car.kelvo", (over_base + "    h2:\n        tv1 is Bool: false\n").c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}},
+         held_false},
+        {"HoldersDottedLineOfTheRefusedType",
+         {{"Car/car.kelvo", (over_base + "    h2.tv1 is Real: 3.5\n").c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}, {20006, 9, 8, "Car/car.kelvo", "h2.tv1"}},
+         held_bool},
+        {"HoldersBlockOfTheRefusedType",
+         {{"Car/car.kelvo", (over_base + "    h2:\n        tv1 is Real: 3.5\n").c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}, {20006, 10, 9, "Car/car.kelvo", "h2.tv1"}},
+         held_bool},
+        {"HoldersAssignmentOfTheRefusedType",
+         {{"Car/car.kelvo", (over_base + "    h2.tv1: 3.5\n").c_str()}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}, {20005, 9, 13, "Car/car.kelvo", ""}},
+         held_bool},
+        {"DerivedModelsAssignment",
+         {{"Car/car.kelvo",
+           "trait T1:\n    tv1 is Real: 2.5\nL0:\n    tv1 is Bool: true\nL2 is L0:\n    with T1\nMain is L2:\n    tv1: "
+           "false\n"}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}},
+         R"({"__name":"Main","tv1":false})"},
+        {"AnExpressionReadingIt",
+         {{"Car/car.kelvo",
+           "trait T1:\n    tv1 is Real: 2.5\nL0:\n    tv1 is Bool: true\nMain is L0:\n    with T1\n    r is Real: tv1 "
+           "* "
+           "2\n"}},
+         "Main",
+         {{20006, 2, 5, "Car/car.kelvo", "tv1"}, {20005, 7, 16, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","tv1":true})"},
+        {"OverATraitOfTheBase",
+         {{"Car/car.kelvo", (over_base_trait + "    h.x is Int: 5\n").c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":5}})"},
+        {"OverATraitOfTheBaseAssigned",
+         {{"Car/car.kelvo", (over_base_trait + "    h.x: 5.5\n").c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}, {20005, 11, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":1}})"},
+        {"OverABaseOfTheBase",
+         {{"Car/car.kelvo", over_base_of_base.c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "tv1"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","k":1,"tv1":false}})"},
+        {"TheHolderWrittenFirst",
+         {{"Car/car.kelvo", holder_first.c_str()}},
+         "Main",
+         {{20006, 7, 5, "Car/car.kelvo", "tv1"}, {20005, 3, 13, "Car/car.kelvo", ""}},
+         held_bool},
+        {"TheTraitInAnotherFile",
+         {{"Car/held.kelvo", "trait T1:\n    tv1 is Real: 2.5\nL0:\n    tv1 is Bool: true\n"},
+          {"Car/car.kelvo", "L2 is L0:\n    with T1\nMain:\n    h2 is L2\n    h2.tv1 is Bool: false\n"}},
+         "Main",
+         {{20006, 2, 5, "Car/held.kelvo", "tv1"}},
+         held_false},
+        {"AModelsOwnLineOverItsBase",
+         {{"Car/car.kelvo", own_over_base.c_str()}},
+         "Main",
+         {{20006, 4, 5, "Car/car.kelvo", "x"}, {20006, 7, 7, "Car/car.kelvo", "h.x"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":1}})"},
+        {"ATraitWhoseTakingIsRefusedDeclaresNothing",
+         {{"Car/car.kelvo", (refused_taking + "    h3.x is Real: 2.5\n").c_str()}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":2.5}})"},
+        {"ATraitWhoseTakingIsRefusedDeclaresNothingInABlock",
+         {{"Car/car.kelvo", (refused_taking + "    h3:\n        x is Real: 2.5\n").c_str()}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":2.5}})"},
+        {"OverABaseWithARefusedLineOfItsOwn",
+         {{"Car/car.kelvo", refused_in_base.c_str()}},
+         "Main",
+         {{20006, 7, 5, "Car/car.kelvo", "tv2"}, {20006, 4, 5, "Car/car.kelvo", "tv2"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
+        {"AModelsOwnLineOverItsTraitReadAndAssigned",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 7\nL4:\n    with T0\n    tv0 is Bool: true\n    w is Real: tv0\nMain:\n    h4 "
+           "is "
+           "L4\n    h4.tv0: 3\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}},
+         R"({"__name":"Main","h4":{"__name":"Main.h4","tv0":3,"w":3}})"},
+        {"AModelsOwnLineOverItsTraitInAHoldersBlock",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 7\nL4:\n    with T0\n    tv0 is Bool: true\nMain:\n    h4 is L4\n    h4:\n      "
+           "  "
+           "tv0 is Bool: false\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv0"}, {20006, 9, 9, "Car/car.kelvo", "h4.tv0"}},
+         R"({"__name":"Main","h4":{"__name":"Main.h4","tv0":7}})"},
+        {"ATraitsLineRefusedAgainstItsBaseTraitDeclaresNothing",
+         {{"Car/car.kelvo",
+           "trait T0:\n    tv0 is Int: 1\n    tv1 is Bool: true\ntrait T1 is T0:\n    tv1 is Real: 6.5\nL1 is L0:\n    "
+           "with T0\nL0:\n    with T1\nMain:\n    h1 is L1\n"}},
+         "Main",
+         {{20006, 5, 5, "Car/car.kelvo", "tv1"}},
+         R"({"__name":"Main","h1":{"__name":"Main.h1","tv1":true,"tv0":1}})"},
+        {"OverABaseWithARefusedLineOfItsOwnWrittenLater",
+         {{"Car/car.kelvo", refused_in_base_first.c_str()}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "tv2"}, {20006, 11, 5, "Car/car.kelvo", "tv2"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
+    });
+}
+
 // A read through a holder sees the type a trait of the held model (or of
 // its base, or a base trait) narrows the model's member to, as the model's
 // own reads do, at any depth of holders and from another file or bundle;

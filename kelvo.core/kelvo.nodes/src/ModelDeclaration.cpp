@@ -253,6 +253,7 @@ void ModelDeclaration::unbind() {
     members_of_unknown_type.clear();
     values_refused_on_redeclaration.clear();
     value_refused_lines.clear();
+    refused_own_declarations.clear();
     invalid_for_this_analysis = false;
     setValid(true);
 }
@@ -813,21 +814,24 @@ private:
         levels.emplace(model, std::move(level));
         // Its own declarations answer first, then each trait's chain in turn.
         std::unordered_set<std::string_view> answered;
-        auto declare = [&](ModelDeclaration const& from) {
+        auto declare = [&](ModelDeclaration const& from, TraitImpl const* taking) {
             for (auto const& [path, symbol] : from.ownNewSymbols()) {
-                if (symbol && symbol->isVarAssignment() && answered.insert(path).second) {
+                if (symbol && symbol->isVarAssignment() &&
+                    (taking ? !taking->isDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))
+                            : !model->isOwnDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))) &&
+                    answered.insert(path).second) {
                     declared[path].emplace_back(model, symbol->asVarAssignment());
                     if (&from != model) from_traits.emplace(model, declared[path].back().second.get());
                 }
             }
         };
-        declare(*model);
+        declare(*model, nullptr);
         for (auto& trait : model->getTraits()) {
             ModelDeclPtr trait_model = trait && !trait->isTakenByABase() ? trait->getTraitModel() : nullptr;
             VisitedSet<ModelDeclaration> trait_chain;
             for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
                  in_trait = in_trait->getExtends().get()) {
-                declare(*in_trait);
+                declare(*in_trait, trait.get());
             }
         }
         std::unordered_set<std::string_view> named;
@@ -1289,7 +1293,7 @@ VarAssignPtr ModelDeclaration::lookupTraitChainMemoized(LookupMemo& memo, std::s
 }
 
 VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
-    if (VarAssignPtr answer = ownNewSymbolDeclaration(key)) {
+    if (VarAssignPtr answer = ownNewSymbolDeclaration(key); answer && !isOwnDeclarationRefused(answer.get())) {
         return answer;
     }
     for (auto& trait : traits) {
@@ -1297,8 +1301,9 @@ VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
         Visited trait_chain;
         for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
-            if (VarAssignPtr answer = trait->asSeenHere(in_trait->ownNewSymbolDeclaration(key))) {
-                return answer;
+            VarAssignPtr answer = in_trait->ownNewSymbolDeclaration(key);
+            if (answer && !trait->isDeclarationRefused(answer.get())) {
+                return trait->asSeenHere(std::move(answer));
             }
         }
     }
@@ -1373,7 +1378,8 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
         if (memo && ++steps > walked_in_place_under_memo) {
             break;
         }
-        if (VarAssignPtr declaration = own_declaration(*model)) {
+        if (VarAssignPtr declaration = own_declaration(*model);
+            declaration && !model->isOwnDeclarationRefused(declaration.get())) {
             if (!model->traits.empty() && !first_line_only && !widest_of_traits) {
                 declaration = model->narrowestOfTraits(key, dots, nullptr, std::move(declaration));
             }
@@ -1406,7 +1412,10 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 if (memo && ++trait_steps > walked_in_place_under_memo) {
                     break;
                 }
-                if (VarAssignPtr declaration = own_declaration(*in_trait)) {
+                // A line this taking refused declares nothing here: the member is
+                // the one declared first, further on.
+                if (VarAssignPtr declaration = own_declaration(*in_trait);
+                    declaration && !trait->isDeclarationRefused(declaration.get())) {
                     declaration = trait->asSeenHere(std::move(declaration));
                     if (model->traits.size() > 1 && !first_line_only) {
                         declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));

@@ -49,12 +49,16 @@ VarAssignPtr TraitImpl::asSeenHere(VarAssignPtr line) const {
     return refused == refused_lines.end() ? line : refused->second;
 }
 
-void TraitImpl::forgetRefusedLines() { refused_lines.clear(); }
+void TraitImpl::forgetRefusedLines() {
+    refused_lines.clear();
+    refused_declarations.clear();
+}
 
 void TraitImpl::unbindOwn() {
     setValid(true);
     trait_model.reset();
     refused_lines.clear();
+    refused_declarations.clear();
     for (auto& annotation : annotations) {
         if (annotation) {
             annotation->unbind();

@@ -4,6 +4,7 @@
 #include <kelvo/Node.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,15 @@ public:
     void visitVarAssignment(VarAssignPtr const& node) override;
     void visitTraitImpl(TraitImplPtr const& node) override;
 
+    // Makes the check of the traits' lines against the members a model holds
+    // already for every model of `documents`, bases first, before the lines
+    // are bound: a trait's line refused there declares nothing, and every
+    // later line reads the member's first declaration. The walk then leaves
+    // that check out.
+    void rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    // Reports the errors of that check that the walk met no model for.
+    void reportHeldErrors();
+
 private:
     // Rejects a document-level declaration whose namespaced name is duplicated.
     void rejectIfDuplicated(Node& member);
@@ -43,6 +53,15 @@ private:
     // Rejects a line declaring, through a dotted path or in a block, a member
     // that the model of the member holding it declares with another type.
     void rejectRetypedHeldMember(VarAssignPtr const& assignment);
+    // Reports the errors the check held for one model, once.
+    void reportHeld(std::size_t index);
+    // Notes in `taking` that the line of `at`'s trait declaring `path` is refused.
+    static void refuseInTaking(TraitImpl& taking, TraitImpl& at, std::string const& path);
+    // The line declaring first, in `model`, the member that `segments` from
+    // `first` on (`path`) name: the first one standing, past own lines that
+    // declare a member of their base again.
+    VarAssignPtr firstDeclaration(ModelDeclaration& model, TokenVector const& segments, std::size_t first,
+                                  std::string const& path);
     // Whether `model` or a model up its chain takes a trait on; kept per
     // model, so that a chain is walked once.
     bool chainTakesTraits(ModelDeclaration& model);
@@ -55,6 +74,15 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
+    bool traits_checked_first = false;
+    // By model and path, the first declaration standing past that model's
+    // own line declaring the path again.
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> past_refused_lines;
+    // The errors of the check made first, by model, in the order made.
+    std::vector<std::shared_ptr<ErrorReporter>> held_errors;
+    std::unordered_map<ModelDeclaration const*, std::size_t> held_at;
+    // The models firstDeclaration passed by, a list reused from call to call.
+    std::vector<ModelDeclaration const*> passed_owners;
 };
 
 }  // namespace Kelvo

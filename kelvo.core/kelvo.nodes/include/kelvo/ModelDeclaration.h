@@ -214,6 +214,13 @@ public:
     // members once invalid, they still give their members no value and no
     // second error, on every analysis of the context.
     void noteValueRefusedLine(VarAssignPtr line) { value_refused_lines.push_back(std::move(line)); }
+    // An own line declaring a member that a trait the model takes declares
+    // with another type: refused, it declares nothing, and lookups pass it by
+    // to the member's first declaration.
+    void refuseOwnDeclaration(VarAssignment const* line) { refused_own_declarations.insert(line); }
+    bool isOwnDeclarationRefused(VarAssignment const* line) const {
+        return !refused_own_declarations.empty() && refused_own_declarations.count(line) != 0;
+    }
     std::vector<VarAssignPtr> const& valueRefusedLines() const { return value_refused_lines; }
 #endif
 
@@ -313,6 +320,7 @@ private:
     std::unordered_set<std::string> members_of_unknown_type;
     std::unordered_set<std::string> values_refused_on_redeclaration;
     std::vector<VarAssignPtr> value_refused_lines;
+    std::unordered_set<VarAssignment const*> refused_own_declarations;
     bool invalid_for_this_analysis = false;
 };
 

@@ -47,6 +47,14 @@ public:
     // The refused copy of `line`, or `line` itself.
     VarAssignPtr asSeenHere(VarAssignPtr line) const;
     void forgetRefusedLines();
+    // A line of the trait (or of a trait up its chain) declaring a member
+    // that the implementing model holds already with another type: refused
+    // in this taking, it declares nothing here, and lookups through this
+    // implementation pass it by to the member's first declaration.
+    void refuseDeclaration(VarAssignment const* line) { refused_declarations.insert(line); }
+    bool isDeclarationRefused(VarAssignment const* line) const {
+        return !refused_declarations.empty() && refused_declarations.count(line) != 0;
+    }
     // Whether a base model of the implementing model takes the same trait on:
     // the trait's lines then stand once, where the chain first takes it, and
     // this implementation adds none.
@@ -83,6 +91,7 @@ private:
     std::vector<NodePtr> members;
     std::weak_ptr<ModelDeclaration> owning_model;
     std::unordered_map<VarAssignment const*, VarAssignPtr> refused_lines;
+    std::unordered_set<VarAssignment const*> refused_declarations;
     bool taken_by_a_base = false;
     std::weak_ptr<TraitImpl> stands_for;
     std::shared_ptr<std::unordered_set<std::string> const> written_between;
