@@ -1374,7 +1374,8 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // Two traits narrowing the member to types neither of which is the
     // other's: the later line is the fault, whatever the order of the `with`
     // lines.
-    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column)) {
+    TypePtr agreed;
+    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, agreed)) {
         refuse(node);
         return false;
     }
@@ -1384,6 +1385,19 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if (circular && inherited && declarations.size() == 1 &&
         declarations.back()->getOwningModel().get() != owner.get()) {
         inherited = nullptr;
+    }
+    // Found among the other traits' narrowings of the path (no line above
+    // them declares it), the line is held against the narrowest type those
+    // narrowings agree on in the order of the text, not against whichever
+    // of them the search met first: every order of the `with` lines, and
+    // every one of two identical lines, gets the same verdict.
+    if (taker && agreed && inherited && !derived) {
+        VarAssignment const& found = *declarations.back();
+        ModelDeclPtr found_owner = found.getOwningModel();
+        if (found.operatorType() == TokenType::Becomes && found_owner && found_owner->isTrait() &&
+            !writtenInCurrentTrait(found)) {
+            inherited = agreed;
+        }
     }
     TypePtr own = node.getType();
     // Another trait's narrowing of the path that clashes with this one was
@@ -1806,7 +1820,7 @@ bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& 
 }
 
 bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,
-                                                line_t line, col_t column) {
+                                                line_t line, col_t column, TypePtr& agreed) {
     detail::SegmentList const& segments = node.compactSegments();
     ModelDeclPtr owner = node.getOwningModel();
     if (!node.getType() || segments.empty() || !owner) {
@@ -1848,13 +1862,16 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
                 narrowest = std::move(narrowed);
             } else if (!narrowest->isAssignableTo(narrowed)) {
                 detail::SegmentList const& at = written->compactSegments();
-                clashes->second.emplace(
+                clashes->second.clashing.emplace(
                     std::make_tuple(written->getOwningModel().get(), at.front().line, at.front().column), narrowest);
             }
         }
+        clashes->second.narrowest = std::move(narrowest);
     }
-    auto clash = clashes->second.find(std::make_tuple(owner.get(), segments.front().line, segments.front().column));
-    if (clash == clashes->second.end()) {
+    agreed = clashes->second.narrowest;
+    auto clash = clashes->second.clashing.find(
+        std::make_tuple(owner.get(), segments.front().line, segments.front().column));
+    if (clash == clashes->second.clashing.end()) {
         return true;
     }
     if (reporter && firstReportOf(node)) {

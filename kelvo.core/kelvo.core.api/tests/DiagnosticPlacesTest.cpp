@@ -2470,6 +2470,43 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"a.b.v", "2"}},
          {{20005, "Car/t.kelvo", 10, 15, "a becomes Car.Mx, which is no Car.M4"}}},
+        // Traits narrowing a holder's path: each line is held against the
+        // narrowest type the lines agree on in the order of the text, so two
+        // identical lines get one verdict; a clashing line is refused at its
+        // own place (dotted, in a block, one holder deeper).
+        {"HolderPathTwoIdenticalWiderLinesAClashAndANarrowest",
+         {{"Car/t.kelvo",
+           "H:\n    x is L0\ntrait T0:\n    h.x becomes L1\ntrait T1:\n    h.x becomes L1\ntrait T2:\n"
+           "    h.x becomes Lx\ntrait T3:\n    h.x becomes L2\n"}},
+         {"T0", "T1", "T2", "T3"},
+         "Base:\n    h is H\nD is Base:\n{}",
+         "D",
+         {{"h.x.v", "2"}},
+         {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+        {"HolderPathInABlockWiderIdenticalAndRefusedLines",
+         {{"Car/t.kelvo",
+           "H:\n    x is L0\ntrait T0:\n    h:\n        x becomes L0\ntrait T1:\n    h:\n        x becomes L1\n"
+           "trait T2:\n    h:\n        x becomes M\ntrait T3:\n    h:\n        x becomes L1\n"}},
+         {"T0", "T1", "T2", "T3"},
+         "Base:\n    h is H\nD is Base:\n{}",
+         "D",
+         {{"h.x.w", "1"}},
+         {{20005, "Car/t.kelvo", 5, 19, "h.x becomes Car.L0, which is no Car.L1"},
+          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L1"}}},
+        {"DeeperHolderPathFiveTraits",
+         {{"Car/t.kelvo",
+           "H:\n    y is L0\nG:\n    g is H\ntrait T0:\n    h.g.y becomes L1\ntrait T1:\n    h.g.y becomes L1\n"
+           "trait T2:\n    h.g.y becomes M\ntrait T3:\n    h.g.y becomes L1\ntrait T4:\n    h.g.y becomes L2\n"}},
+         {"T0", "T1", "T2", "T3", "T4"},
+         "Base:\n    h is G\nD is Base:\n{}",
+         "D",
+         {{"h.g.y.v", "2"}},
+         {{20005, "Car/t.kelvo", 6, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 8, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L1"},
+          {20005, "Car/t.kelvo", 12, 19, "h.g.y becomes Car.L1, which is no Car.L2"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order(c.withs.size());

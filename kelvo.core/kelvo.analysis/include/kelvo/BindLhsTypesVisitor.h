@@ -118,8 +118,9 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
+    // `agreed` is given the narrowest type the traits' lines agree on.
     bool agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path, line_t line,
-                               col_t column);
+                               col_t column, TypePtr& agreed);
     // A `becomes` line on a path whose members the base models narrow (and
     // assign nothing else below): true when the line's type agrees with each
     // of those narrowings, its own member of that name being of the narrowed
@@ -248,9 +249,12 @@ private:
     // By model taking traits on and path: the traits' narrowings of the path
     // that clash with an earlier one, by trait and the position of their
     // first segment, with the type they clash with.
-    std::map<std::pair<ModelDeclaration const*, std::string>,
-             std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, TypePtr>>
-        trait_clashes;
+    // With them, the narrowest type the traits' lines agree on.
+    struct TraitClashes {
+        std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, TypePtr> clashing;
+        TypePtr narrowest;
+    };
+    std::map<std::pair<ModelDeclaration const*, std::string>, TraitClashes> trait_clashes;
     // The traits of the chain of each implementation met.
     std::unordered_map<TraitImpl const*, std::unordered_set<ModelDeclaration const*>> impl_chains;
     std::optional<std::size_t> traitDepth(ModelDeclaration& trait);
