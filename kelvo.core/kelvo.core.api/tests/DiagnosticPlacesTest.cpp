@@ -2485,6 +2485,24 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+        // The same with ten more traits taken on: the model's many traits
+        // are indexed, and the verdicts stay those of four.
+        {"HolderPathAmongManyTraits",
+         {{"Car/t.kelvo",
+           "H:\n    x is L0\ntrait T0:\n    h.x becomes L1\ntrait T1:\n    h.x becomes L1\ntrait T2:\n"
+           "    h.x becomes Lx\ntrait T3:\n    h.x becomes L2\n"},
+          {"Car/p.kelvo",
+           "trait P0:\n    p0 is Int: 0\ntrait P1:\n    p1 is Int: 1\ntrait P2:\n    p2 is Int: 2\ntrait P3:\n    p3 "
+           "is Int: 3\ntrait P4:\n    p4 is Int: 4\ntrait P5:\n    p5 is Int: 5\ntrait P6:\n    p6 is Int: 6\ntrait "
+           "P7:\n    p7 is Int: 7\ntrait P8:\n    p8 is Int: 8\ntrait P9:\n    p9 is Int: 9\n"}},
+         {"T0", "T1", "T2", "T3"},
+         "Base:\n    h is H\nD is Base:\n    with P0\n    with P1\n    with P2\n    with P3\n    with P4\n    with "
+         "P5\n    with P6\n    with P7\n    with P8\n    with P9\n{}",
+         "D",
+         {{"h.x.v", "2"}},
+         {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
         {"HolderPathInABlockWiderIdenticalAndRefusedLines",
          {{"Car/t.kelvo",
            "H:\n    x is L0\ntrait T0:\n    h:\n        x becomes L0\ntrait T1:\n    h:\n        x becomes L1\n"
