@@ -1248,7 +1248,7 @@ private:
         // The walk of a node's values holds only the node's own bodies: the
         // models of its path, where the first phase met one again in the
         // node's chain, tell where that phase's walk ended.
-        ModelsOnPath on_path(*this, node.closes_circle ? step.path.get() : nullptr);
+        ModelsOnPath on_path(*this, node.closes_circle && chainTakesATraitAgain(step.path) ? step.path.get() : nullptr);
         struct Open {
             TopoPathPtr path;
             ModelDeclPtr model;
@@ -2641,6 +2641,45 @@ private:
         std::unordered_set<Node const*> models;
     };
     std::unordered_set<Node const*> const* path_models = nullptr;
+
+    // Whether the model at the end of `path`, or one of its bases, takes a
+    // trait that a base of it takes too: only then can the walk of a node's
+    // values, through a circle, stop short of where the first phase's did,
+    // so only then are the models of the node's path gathered (a walk of
+    // the whole path, once per node in a circle). Kept per model.
+    bool chainTakesATraitAgain(TopoPathPtr const& path) {
+        NodePtr const& last = path ? lastNode(path) : nullptr;
+        ModelDeclaration* model = last ? last->asModelDeclaration().get() : nullptr;
+        if (!model) {
+            return false;
+        }
+        std::vector<ModelDeclaration*> walked;
+        VisitedSet<ModelDeclaration> seen;
+        bool answer = false;
+        for (ModelDeclaration* at = model; at && seen.insert(at); at = at->getExtends().get()) {
+            if (auto known = takes_a_trait_again.find(at); known != takes_a_trait_again.end()) {
+                answer = known->second;
+                break;
+            }
+            walked.push_back(at);
+            for (TraitImplPtr const& taken : at->getTraits()) {
+                for (TraitImpl* impl = taken.get(); impl && !answer; impl = impl->getExtends().get()) {
+                    answer = impl->isTakenByABase();
+                }
+            }
+            if (answer) {
+                break;
+            }
+        }
+        // A model's answer holds for the models deriving from it that the
+        // walk met before it; one that takes a trait again answers for all
+        // those above it.
+        for (ModelDeclaration* at : walked) {
+            takes_a_trait_again.emplace(at, answer);
+        }
+        return answer;
+    }
+    std::unordered_map<ModelDeclaration const*, bool> takes_a_trait_again;
 
     bool heldByTheWalk(Node const* model) const {
         return holds(models_reached, model) || (path_models && path_models->count(model) != 0);

@@ -973,6 +973,17 @@ def roots_into_long_circle(n, _):
     return Case("R", text=text + "R:\n" + "".join("    a%d is X%d\n" % (i, i) for i in range(n)))
 
 
+def containment_over_a_base_circle(n, _):
+    # A containment chain of n levels whose every level derives from a model
+    # on a circle of bases: each level's node meets the circle, and its walk
+    # of values must not gather the whole path above it.
+    text = "P:\n    v is Real: 0\nCY0 is CY1:\n    v is Real: 0\nCY1 is CY0:\n    w is Real: 1\n"
+    text += "C0 is CY0:\n    ct0 is Real: v\n"
+    text += "".join("C%d is CY0:\n    c is C%d\n    ct%d is Real: v + %d\n    sp%d is P\n" % (i, i - 1, i, i, i)
+                    for i in range(1, n))
+    return Case("R", text=text + "R:\n    l is C%d\n" % (n - 1))
+
+
 def document_array_reads(n, _):
     # A document-level array of n numbers, each element read once.
     text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
@@ -1321,6 +1332,7 @@ DIMENSIONS = [
     ("chain-object-levels-written-holder", chain_object_levels_written_holder, "analysis"),
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
+    ("containment-over-a-base-circle", containment_over_a_base_circle, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
