@@ -435,7 +435,7 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
             }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
-                               ? enclosing->getType()
+                               ? unlessRetypedHeldMember(enclosing)->getType()
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
                 // A narrowing refused in the block's type leaves the member
@@ -528,7 +528,7 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
-    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    found = unlessRetypedHeldMember(keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k));
     if (!narrowed_here) {
         found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
     }
@@ -1074,6 +1074,42 @@ VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, Model
 
 VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
     return current_impl ? current_impl->asSeenHere(std::move(line)) : line;
+}
+
+VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
+    if (!line || !line->isValid() || line->operatorType() != TokenType::Is || !line->hasDeclaredType()) {
+        return line;
+    }
+    const std::size_t count = line->compactSegments().size();
+    VarAssignPtr outer = count == 1 ? line->getOuterAssignment() : nullptr;
+    if (count == 0 || (count == 1 && !outer)) {
+        return line;
+    }
+    // The type of the member holding the line's last name: the one its own
+    // path runs through, else the block's.
+    TypePtr held_in;
+    auto const& declarations = line->getLhsDeclarations();
+    if (count >= 2) {
+        VarAssignPtr holder = declarations.size() == count ? declarations[count - 2] : nullptr;
+        held_in = holder ? holder->getType() : nullptr;
+    } else if (outer->isValid() && outer->hasDeclaredType()) {
+        held_in = outer->getType();
+    } else if (outer->isValid() && !outer->getLhsDeclarations().empty() && outer->getLhsDeclarations().back()) {
+        held_in = outer->getLhsDeclarations().back()->getType();
+    }
+    ModelDeclPtr holder_model = asModel(held_in);
+    if (!holder_model) {
+        return line;
+    }
+    ModelDeclaration::FirstLineOnly first_line;
+    TokenVector const& segments = line->getSegments();
+    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, count - 1, count - 1);
+    TypePtr first = declared ? declared->getType() : nullptr;
+    TypePtr again = line->getType();
+    const bool differ = first && again && first != again &&
+                        (first->isModelDeclaration() || again->isModelDeclaration() ||
+                         first->toKey() != again->toKey());
+    return declared && declared != line && declared->isValid() && differ ? declared : line;
 }
 
 void BindLhsTypesVisitor::refuse(VarAssignment& node) {
