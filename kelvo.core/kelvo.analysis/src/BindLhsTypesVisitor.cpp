@@ -1076,6 +1076,28 @@ VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
     return current_impl ? current_impl->asSeenHere(std::move(line)) : line;
 }
 
+namespace {
+
+// Whether `model` or a base takes `trait` on by a taking the analysis kept,
+// itself or through a trait based on it.
+bool takesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
+    std::unordered_set<ModelDeclaration const*> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at).second; at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            std::unordered_set<TraitImpl const*> chain;
+            for (TraitImpl* in = impl && impl->isValid() ? impl.get() : nullptr; in && chain.insert(in).second;
+                 in = in->getExtends().get()) {
+                if (in->getTraitModel().get() == &trait) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
     if (!line || !line->isValid() || line->operatorType() != TokenType::Is || !line->hasDeclaredType()) {
         return line;
@@ -1109,7 +1131,13 @@ VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
     const bool differ = first && again && first != again &&
                         (first->isModelDeclaration() || again->isModelDeclaration() ||
                          first->toKey() != again->toKey());
-    return declared && declared != line && declared->isValid() && differ ? declared : line;
+    if (!declared || declared == line || !declared->isValid() || !differ) {
+        return line;
+    }
+    // A trait whose taking was refused gives the holder none of its members:
+    // the line stands.
+    ModelDeclPtr from = declared->getOwningModel();
+    return !from || !from->isTrait() || takesTrait(*holder_model, *from) ? declared : line;
 }
 
 void BindLhsTypesVisitor::refuse(VarAssignment& node) {
