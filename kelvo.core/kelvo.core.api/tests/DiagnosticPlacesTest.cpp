@@ -4400,6 +4400,18 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20002, 12, 9, "Car/car.kelvo", "h.m.n"}, {20006, 11, 7, "Car/car.kelvo", "h.m"}},
          R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":6}}})"},
+        // The held model's trait taking refused, its member types nothing:
+        // the holder's own line stands, and so is assigned twice.
+        {"HoldersLineOverARefusedTaking",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T2 is T0:\n    x is Bool: false\nL1:\n    with T2\n    with T2\nMain:\n  "
+           "  "
+           "h is L1\n    h.x is Int: 3\n    h.x: 4\n"}},
+         "Main",
+         {{20017, 6, 10, "Car/car.kelvo", ""},
+          {20017, 7, 10, "Car/car.kelvo", ""},
+          {20007, 11, 7, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":3}})"},
         {"HoldersRetypedIntMember",
          {{"Car/car.kelvo", "X:\n    x is Int: 1\nMain:\n    hx is X\n    hx.x is Real: 1.5\n    hx.x: 3.5\n"}},
          "Main",
