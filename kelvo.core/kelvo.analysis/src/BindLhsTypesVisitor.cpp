@@ -427,6 +427,9 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     VarAssignPtr found;
     std::size_t j = 0;
     for (auto const& enclosing : enclosing_assignments) {
+        // The outermost block stands in the model, unless its own path runs
+        // through a member.
+        const bool held = j > 0 || enclosing->compactSegments().size() > 1;
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
             VarAssignPtr declaration = declarations[ix];
@@ -435,7 +438,7 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
             }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
-                               ? unlessRetypedHeldMember(enclosing)->getType()
+                               ? (held ? unlessRetypedHeldMember(enclosing)->getType() : enclosing->getType())
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
                 // A narrowing refused in the block's type leaves the member
@@ -528,7 +531,11 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
-    found = unlessRetypedHeldMember(keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k));
+    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    // Only a path of more than one name is held by a member.
+    if (found && k > 0) {
+        found = unlessRetypedHeldMember(std::move(found));
+    }
     if (!narrowed_here) {
         found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
     }
