@@ -427,6 +427,9 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
     VarAssignPtr found;
     std::size_t j = 0;
     for (auto const& enclosing : enclosing_assignments) {
+        // The outermost block stands in the model, unless its own path runs
+        // through a member.
+        const bool held = j > 0 || enclosing->compactSegments().size() > 1;
         auto& declarations = enclosing->getLhsDeclarations();
         for (std::size_t ix = 0; ix < declarations.size(); ++ix) {
             VarAssignPtr declaration = declarations[ix];
@@ -435,7 +438,7 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
             }
             // The last entry of a line that states its type is read with that type.
             TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
-                               ? enclosing->getType()
+                               ? (held ? unlessRetypedHeldMember(enclosing)->getType() : enclosing->getType())
                                : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
                 // A narrowing refused in the block's type leaves the member
@@ -529,6 +532,10 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    // Only a path of more than one name is held by a member.
+    if (found && k > 0) {
+        found = unlessRetypedHeldMember(std::move(found));
+    }
     if (!narrowed_here) {
         found = besideSiblingTraits(*node, model, at.base, at.base + k, std::move(found));
     }
@@ -1074,6 +1081,70 @@ VarAssignPtr BindLhsTypesVisitor::besideSiblingTraits(VarAssignment& node, Model
 
 VarAssignPtr BindLhsTypesVisitor::seenHere(VarAssignPtr line) const {
     return current_impl ? current_impl->asSeenHere(std::move(line)) : line;
+}
+
+namespace {
+
+// Whether `model` or a base takes `trait` on by a taking the analysis kept,
+// itself or through a trait based on it.
+bool takesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
+    std::unordered_set<ModelDeclaration const*> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at).second; at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            std::unordered_set<TraitImpl const*> chain;
+            for (TraitImpl* in = impl && impl->isValid() ? impl.get() : nullptr; in && chain.insert(in).second;
+                 in = in->getExtends().get()) {
+                if (in->getTraitModel().get() == &trait) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
+    if (!line || !line->isValid() || line->operatorType() != TokenType::Is || !line->hasDeclaredType()) {
+        return line;
+    }
+    const std::size_t count = line->compactSegments().size();
+    VarAssignPtr outer = count == 1 ? line->getOuterAssignment() : nullptr;
+    if (count == 0 || (count == 1 && !outer)) {
+        return line;
+    }
+    // The type of the member holding the line's last name: the one its own
+    // path runs through, else the block's.
+    TypePtr held_in;
+    auto const& declarations = line->getLhsDeclarations();
+    if (count >= 2) {
+        VarAssignPtr holder = declarations.size() == count ? declarations[count - 2] : nullptr;
+        held_in = holder ? holder->getType() : nullptr;
+    } else if (outer->isValid() && outer->hasDeclaredType()) {
+        held_in = outer->getType();
+    } else if (outer->isValid() && !outer->getLhsDeclarations().empty() && outer->getLhsDeclarations().back()) {
+        held_in = outer->getLhsDeclarations().back()->getType();
+    }
+    ModelDeclPtr holder_model = asModel(held_in);
+    if (!holder_model) {
+        return line;
+    }
+    ModelDeclaration::FirstLineOnly first_line;
+    TokenVector const& segments = line->getSegments();
+    VarAssignPtr declared = holder_model->lookupDeclarationFromSegments(segments, count - 1, count - 1);
+    TypePtr first = declared ? declared->getType() : nullptr;
+    TypePtr again = line->getType();
+    const bool differ = first && again && first != again &&
+                        (first->isModelDeclaration() || again->isModelDeclaration() ||
+                         first->toKey() != again->toKey());
+    if (!declared || declared == line || !declared->isValid() || !differ) {
+        return line;
+    }
+    // A trait whose taking was refused gives the holder none of its members:
+    // the line stands.
+    ModelDeclPtr from = declared->getOwningModel();
+    return !from || !from->isTrait() || takesTrait(*holder_model, *from) ? declared : line;
 }
 
 void BindLhsTypesVisitor::refuse(VarAssignment& node) {

@@ -4308,6 +4308,8 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
         "L3 is L0:\n    with T2\nMain:\n    h3 is L3\ntrait T0:\n    tv2 is Int: 2\ntrait T2:\n    tv2 is Bool: "
         "false\nL0:\n "
         "   with T0\n    tv2 is Real: 1.5\n";
+    // Lines 1 to 6: X's member m holds an M, which has no n.
+    const std::string held_m = "M:\n    q is Int: 1\nN:\n    n is Int: 2\nX:\n    m is M\n";
     const char* const held_bool = R"({"__name":"Main","h2":{"__name":"Main.h2","tv1":true}})";
     const char* const held_false = R"({"__name":"Main","h2":{"__name":"Main.h2","tv1":false}})";
     expectLoads({
@@ -4425,6 +4427,79 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20006, 8, 5, "Car/car.kelvo", "tv2"}, {20006, 11, 5, "Car/car.kelvo", "tv2"}},
          R"({"__name":"Main","h3":{"__name":"Main.h3","tv2":2}})"},
+        // A holder's own line declaring its held member again with another
+        // type is refused: the later writes are typed by the held model's
+        // declaration, through a dotted line, a block, a deeper holder or a
+        // member its trait declares, and for every value kind.
+        {"HoldersRetypedMemberDotted",
+         {{"Car/car.kelvo", (held_m + "Main:\n    h is X\n    h.m is N\n    h.m.n: 5\n    h.m.q: 6\n").c_str()}},
+         "Main",
+         {{20002, 10, 9, "Car/car.kelvo", "h.m.n"}, {20006, 9, 7, "Car/car.kelvo", "h.m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":6}}})"},
+        {"HoldersRetypedMemberInABlock",
+         {{"Car/car.kelvo",
+           (held_m + "Main:\n    h is X:\n        m is N:\n            n: 5\n        m.q: 6\n").c_str()}},
+         "Main",
+         {{20002, 10, 13, "Car/car.kelvo", "n"}, {20006, 9, 9, "Car/car.kelvo", "h.m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":6}}})"},
+        {"HoldersRetypedMemberDeeper",
+         {{"Car/car.kelvo",
+           (held_m + "G:\n    h is X\nMain:\n    g is G\n    g.h.m is N\n    g.h.m.n: 5\n    g.h.m.q: 6\n").c_str()}},
+         "Main",
+         {{20002, 12, 11, "Car/car.kelvo", "g.h.m.n"}, {20006, 11, 9, "Car/car.kelvo", "g.h.m"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","m":{"__name":"Main.g.h.m","q":6}}}})"},
+        {"HoldersRetypedMemberFromAnotherBundle",
+         {{"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo", "M:\n    q is Int: 1\nN:\n    n is Int: 2\nX:\n    m is M\n    x is Int: 1\n"},
+          {"App/config.kelvo", app_on_lib_config},
+          {"App/app.kelvo",
+           "Main:\n    h is Lib.X\n    h.m is Lib.N\n    h.m.n: 5\n    h.m.q: 6\n    h.x is Real: 1.5\n    h.x: "
+           "3.5\n"}},
+         "Main",
+         {{20002, 4, 9, "App/app.kelvo", "h.m.n"},
+          {20006, 3, 7, "App/app.kelvo", "h.m"},
+          {20006, 6, 7, "App/app.kelvo", "h.x"},
+          {20005, 7, 10, "App/app.kelvo", ""}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":1,"m":{"__name":"Main.h.m","q":6}}})"},
+        {"HoldersRetypedTraitMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 2\ntrait T:\n    m is M\nX:\n    with T\nMain:\n    h is X\n    h.m "
+           "is N\n    h.m.n: 5\n    h.m.q: 6\n"}},
+         "Main",
+         {{20002, 12, 9, "Car/car.kelvo", "h.m.n"}, {20006, 11, 7, "Car/car.kelvo", "h.m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":6}}})"},
+        // The held model's trait taking refused, its member types nothing:
+        // the holder's own line stands, and so is assigned twice.
+        {"HoldersLineOverARefusedTaking",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T2 is T0:\n    x is Bool: false\nL1:\n    with T2\n    with T2\nMain:\n  "
+           "  "
+           "h is L1\n    h.x is Int: 3\n    h.x: 4\n"}},
+         "Main",
+         {{20017, 6, 10, "Car/car.kelvo", ""},
+          {20017, 7, 10, "Car/car.kelvo", ""},
+          {20007, 11, 7, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":3}})"},
+        {"HoldersRetypedIntMember",
+         {{"Car/car.kelvo", "X:\n    x is Int: 1\nMain:\n    hx is X\n    hx.x is Real: 1.5\n    hx.x: 3.5\n"}},
+         "Main",
+         {{20006, 5, 8, "Car/car.kelvo", "hx.x"}, {20005, 6, 11, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","hx":{"__name":"Main.hx","x":1}})"},
+        {"HoldersRetypedIntMemberInABlock",
+         {{"Car/car.kelvo", "X:\n    x is Int: 1\nMain:\n    hx is X:\n        x is Real: 1.5\n        x: 3.5\n"}},
+         "Main",
+         {{20006, 5, 9, "Car/car.kelvo", "hx.x"}, {20005, 6, 12, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","hx":{"__name":"Main.hx","x":1}})"},
+        {"HoldersRetypedRealMember",
+         {{"Car/car.kelvo", "X:\n    x is Real: 1.5\nMain:\n    hx is X\n    hx.x is Bool: true\n    hx.x: false\n"}},
+         "Main",
+         {{20006, 5, 8, "Car/car.kelvo", "hx.x"}, {20005, 6, 11, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","hx":{"__name":"Main.hx","x":1.5}})"},
+        {"HoldersRetypedBoolMember",
+         {{"Car/car.kelvo", "X:\n    x is Bool: true\nMain:\n    hx is X\n    hx.x is Int: 2\n    hx.x: 3\n"}},
+         "Main",
+         {{20006, 5, 8, "Car/car.kelvo", "hx.x"}, {20005, 6, 11, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","hx":{"__name":"Main.hx","x":true}})"},
     });
 }
 

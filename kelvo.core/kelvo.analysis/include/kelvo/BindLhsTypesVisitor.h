@@ -108,6 +108,10 @@ private:
     // A trait's line as the model whose copies are bound sees it: the copy
     // where that model refused it.
     VarAssignPtr seenHere(VarAssignPtr line) const;
+    // A line declaring again, through a dotted path or in a block, a member
+    // its holder's model declares with another type is refused once the
+    // lines are bound: the lines after it see the holder's declaration.
+    static VarAssignPtr unlessRetypedHeldMember(VarAssignPtr line);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);
