@@ -1114,18 +1114,7 @@ VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
     if (count == 0 || (count == 1 && !outer)) {
         return line;
     }
-    // The type of the member holding the line's last name: the one its own
-    // path runs through, else the block's.
-    TypePtr held_in;
-    auto const& declarations = line->getLhsDeclarations();
-    if (count >= 2) {
-        VarAssignPtr holder = declarations.size() == count ? declarations[count - 2] : nullptr;
-        held_in = holder ? holder->getType() : nullptr;
-    } else if (outer->isValid() && outer->hasDeclaredType()) {
-        held_in = outer->getType();
-    } else if (outer->isValid() && !outer->getLhsDeclarations().empty() && outer->getLhsDeclarations().back()) {
-        held_in = outer->getLhsDeclarations().back()->getType();
-    }
+    TypePtr held_in = detail::typeHoldingLastName(*line, count, outer);
     ModelDeclPtr holder_model = asModel(held_in);
     if (!holder_model) {
         return line;

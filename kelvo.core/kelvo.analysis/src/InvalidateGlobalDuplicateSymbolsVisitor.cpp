@@ -397,18 +397,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     if (count == 0 || (count < 2 && !outer) || !assignment->hasDeclaredType() || !assignment->getOwningModel()) {
         return;
     }
-    // The type of the member holding the line's last name: the one its own
-    // path runs through, else the block's.
-    TypePtr held_in;
-    auto const& declarations = assignment->getLhsDeclarations();
-    if (count >= 2) {
-        VarAssignPtr holder = declarations.size() == count ? declarations[count - 2] : nullptr;
-        held_in = holder ? holder->getType() : nullptr;
-    } else if (outer->isValid() && outer->hasDeclaredType()) {
-        held_in = outer->getType();
-    } else if (outer->isValid() && !outer->getLhsDeclarations().empty() && outer->getLhsDeclarations().back()) {
-        held_in = outer->getLhsDeclarations().back()->getType();
-    }
+    TypePtr held_in = detail::typeHoldingLastName(*assignment, count, outer);
     ModelDeclPtr holder_model = held_in && held_in->isModelDeclaration() ? held_in->asModelDeclaration() : nullptr;
     if (!holder_model) {
         return;
