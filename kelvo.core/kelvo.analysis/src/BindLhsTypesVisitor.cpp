@@ -262,6 +262,10 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     // The narrowings of all the traits are checked before the lines that
     // only give values: a value line of one trait reads a member another
     // trait narrows with the type that stands.
+    // The traits' lines are met trait by trait, and a base trait's before
+    // its derived trait's: their errors are listed in the order of the text.
+    Errors held;
+    Errors* enclosing_held = std::exchange(held_errors, &held);
     for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
         trait_lines = lines;
         for (std::size_t at : order) {
@@ -273,6 +277,17 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         }
     }
     trait_lines = TraitLines::All;
+    held_errors = enclosing_held;
+    auto place = [](ErrorPtr const& error) {
+        return std::make_tuple(error->getSourceId(), error->getLine(), error->getColumn());
+    };
+    auto before = [&place](ErrorPtr const& x, ErrorPtr const& y) { return place(x) < place(y); };
+    if (!std::is_sorted(held.begin(), held.end(), before)) {
+        std::stable_sort(held.begin(), held.end(), before);
+    }
+    for (ErrorPtr& error : held) {
+        report(std::move(error));
+    }
     auto const& members = node->getMembers();
     for (auto const& member : members) {
         if (member) {
@@ -280,6 +295,14 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
         }
     }
     current_model.reset();
+}
+
+void BindLhsTypesVisitor::report(ErrorPtr error) {
+    if (held_errors) {
+        held_errors->push_back(std::move(error));
+    } else if (reporter) {
+        reporter->reportError(std::move(error));
+    }
 }
 
 void BindLhsTypesVisitor::bindInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments) {
@@ -1286,8 +1309,8 @@ void BindLhsTypesVisitor::reportNotFound(VarAssignment& node, LhsPlacement const
     // alone: a name it holds that is not found is not reported again.
     if (reporter && !givesOnlyLostValues(node) && firstReportOf(node)) {
         Token const& token = full[at.own_first + i];
-        reporter->reportError(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
-                                                       joinRange(full, at.own_first, at.own_first + i)));
+        report(VariableNotFound::create(token.line, token.column, node.getSourceIdOrDefault(),
+                                        joinRange(full, at.own_first, at.own_first + i)));
     }
     node.setValid(false);
 }
@@ -1317,7 +1340,7 @@ void BindLhsTypesVisitor::checkAnnotationsHaveObject(VarAssignment& node, std::p
         if (reporter && !reported) {
             Token const token = annotation->getNameToken();
             const std::string member = joinRange(enclosing_full, full.first, full.second - 1);
-            reporter->reportError(StringParameterError::create(
+            report(StringParameterError::create(
                 ErrorCodes::AnnotationNotOnObject, token.line, token.column, node.getSourceIdOrDefault(),
                 "annotations belong to objects, not to " + member + " is " + type->toString()));
             reported = true;
@@ -1386,10 +1409,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     if ((base && !circular && !agreesAbove(*base)) ||
         (taker_base && !taker_circular && !reported && !narrowingsBelowAgree(node, *taker_base, path, reported))) {
         if (reporter && !reported && firstReportOf(node)) {
-            reporter->reportError(
-                StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
-                                             node.getFullPathAsString() + " becomes " + typeName(node.getType()) +
-                                                 " but a base model gives a value below it"));
+            report(StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                                node.getFullPathAsString() + " becomes " + typeName(node.getType()) +
+                                                    " but a base model gives a value below it"));
         }
         refuse(node);
         return false;
@@ -1471,9 +1493,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     }
     if (own && inherited && !own->isAssignableTo(inherited)) {
         if (reporter && firstReportOf(node)) {
-            reporter->reportError(StringParameterError::create(
-                ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
-                node.getFullPathAsString() + " becomes " + own->toString() + ", which is no " + inherited->toString()));
+            report(StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                                node.getFullPathAsString() + " becomes " + own->toString() +
+                                                    ", which is no " + inherited->toString()));
         }
         refuse(node);
     }
@@ -1854,7 +1876,7 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
         const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
         const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
         if (firstReportOf(node)) {
-            reporter->reportError(StringParameterError::create(
+            report(StringParameterError::create(
                 ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
                 path + "." + refused_path + " becomes " + refused->getType()->toString() + " but " + own->toString() +
                     " gives it type " + (refused_given ? refused_given->toString() : std::string("none"))));
@@ -1892,7 +1914,8 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
     // Settled once for the path, in the order of the text: each trait's
     // nearest line (a derived trait's before its base's) meets the narrowest
     // type the earlier ones agree on; one that is neither wider nor narrower
-    // clashes with it.
+    // clashes with it. A derived trait's line that is no narrowing of its
+    // base trait's is refused against that line, which stands in its place.
     auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path});
     if (fresh) {
         std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
@@ -1905,8 +1928,16 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
             if (first) {
                 nearest.emplace_back(impl, written);
                 depths.push_back(depth);
-            } else if (depth > depths[at->second]) {
-                nearest[at->second].second = written;
+                continue;
+            }
+            // The lines of one implementation come from its derived trait
+            // down to the base-most one.
+            VarAssignment*& kept = nearest[at->second].second;
+            TypePtr const& kept_type = kept->getType();
+            TypePtr const& type = written->getType();
+            if (depth > depths[at->second] || !kept_type ||
+                (depth < depths[at->second] && type && type != kept_type && !kept_type->isAssignableTo(type))) {
+                kept = written;
                 depths[at->second] = depth;
             }
         }
@@ -1920,6 +1951,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
             }
             if (!narrowest || narrowed->isAssignableTo(narrowest)) {
                 narrowest = std::move(narrowed);
+                clashes->second.narrowest_impl = impl;
             } else if (!narrowest->isAssignableTo(narrowed)) {
                 detail::SegmentList const& at = written->compactSegments();
                 clashes->second.clashing.emplace(
@@ -1929,16 +1961,28 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         clashes->second.narrowest = std::move(narrowest);
     }
     agreed = clashes->second.narrowest;
+    TypePtr clashes_with;
     auto clash = clashes->second.clashing.find(
         std::make_tuple(owner.get(), segments.front().line, segments.front().column));
-    if (clash == clashes->second.clashing.end()) {
+    if (clash != clashes->second.clashing.end()) {
+        clashes_with = clash->second;
+    } else if (TypePtr const& own = node.getType(); agreed && own != agreed && current_impl &&
+                                                    clashes->second.narrowest_impl &&
+                                                    clashes->second.narrowest_impl != current_impl.get() &&
+                                                    !own->isAssignableTo(agreed) && !agreed->isAssignableTo(own)) {
+        // A base trait's line, which only its derived trait's narrowing of
+        // the path stands for above, of a type neither wider nor narrower
+        // than the narrowest another trait gives: refused too, whatever the
+        // order of the `with` lines, so that the member never takes its type.
+        clashes_with = agreed;
+    }
+    if (!clashes_with) {
         return true;
     }
     if (reporter && firstReportOf(node)) {
-        reporter->reportError(
-            StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
-                                         node.getFullPathAsString() + " becomes " + node.getType()->toString() +
-                                             ", which is no " + clash->second->toString()));
+        report(StringParameterError::create(ErrorCodes::TypeMismatch, line, column, node.getSourceIdOrDefault(),
+                                            node.getFullPathAsString() + " becomes " + node.getType()->toString() +
+                                                ", which is no " + clashes_with->toString()));
     }
     return false;
 }

@@ -4574,3 +4574,134 @@ TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMem
          R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}}},"q":2})"},
     });
 }
+
+// Trait chains taken beside other traits give one answer whatever the order
+// of the `with` lines: a base trait's narrowing meets the other traits' as
+// its derived trait's does, so that a refused line's type is never the
+// member's; the errors of the traits' lines are listed in the order of the
+// text; and the loaded model's JSON, member order included, is the same.
+TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
+    const char* const types =
+        "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"
+        "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b.c becomes L2\n"
+        "X1 is P:\n    x1 is Int: 11\nL3 is Ls:\n    t is Int: 5\nQ3 is Q:\n    c becomes Ls\n";
+    // Lines 1 to 6: a chain whose base trait's narrowing clashes with
+    // another trait's earlier narrowing.
+    const std::string clash_below_chain =
+        "trait V2:\n    a.b becomes Q3\ntrait U0:\n    a.b becomes Q2\ntrait U2 is V2:\n    a.b becomes Q3\n";
+    struct Case {
+        const char* name;
+        // The text of Car/car.kelvo with `{}` where the `with` lines stand.
+        std::string text;
+        const char* model;
+        // The `with` lines, taken in every order.
+        std::vector<const char*> withs;
+        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+        const char* json;  // uuids and type lists left out
+    };
+    const char* const q3_q2 = "a.b becomes Car.Q3, which is no Car.Q2";
+    const char* const q2_members =
+        R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2,"u":3}}}})";
+    // Lines 1 to 15: trait chains whose lines are met trait by trait in
+    // another order than that of the text.
+    const std::string chains_out_of_text_order =
+        "trait V0:\n    a.b becomes Q\ntrait V1:\n    a.b becomes Q2\ntrait V2:\n    a.b becomes Q3\ntrait V3:\n    "
+        "a.b "
+        "becomes Q\ntrait U0 is V0:\n    a.b.c becomes L3\n    a.b.c.v: 25\ntrait U1:\n    a becomes X1\ntrait U2 is "
+        "V2:\n    a.b.c becomes L1\n";
+    const char* const chains_json =
+        R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","s":4,"t":5,"v":25}}}})";
+    const std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> chains_errors{
+        {20005, 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
+        {20005, 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
+        {20005, 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
+        {20005, 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
+    const Case cases[] = {
+        {"BaseTraitsLineClashesWithAnotherTraitsLine",
+         clash_below_chain + "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U2"},
+         {{20005, 2, 17, q3_q2}, {20005, 6, 17, q3_q2}},
+         q2_members},
+        {"MemberDeclaredInABase",
+         clash_below_chain + "B:\n    a is P\nD is B:\n{}",
+         "D",
+         {"U0", "U2"},
+         {{20005, 2, 17, q3_q2}, {20005, 6, 17, q3_q2}},
+         q2_members},
+        {"BaseTraitsLineInABlock",
+         "trait V2:\n    a:\n        b becomes Q3\ntrait U0:\n    a.b becomes Q2\ntrait U2 is V2:\n    a.b becomes "
+         "Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U2"},
+         {{20005, 3, 19, q3_q2}, {20005, 7, 17, q3_q2}},
+         q2_members},
+        {"HoldersPath",
+         "H:\n    a is P\ntrait V2:\n    h.a.b becomes Q3\ntrait U0:\n    h.a.b becomes Q2\ntrait U2 is V2:\n    h.a.b "
+         "becomes Q3\nD:\n    h is H\n{}",
+         "D",
+         {"U0", "U2"},
+         {{20005, 4, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"},
+          {20005, 8, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"}},
+         R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","b":{"__name":"D.h.a.b","c":{"__name":"D.h.a.b.c","v":1,"w":2,"u":3}}}}})"},
+        // Without the derived trait's own line the base trait's earlier
+        // line stands and the other trait's is the fault.
+        {"BaseTraitsLineAlone",
+         "trait V2:\n    a.b becomes Q3\ntrait U0:\n    a.b becomes Q2\ntrait U2 is V2:\n    z is Int: 1\nD:\n    a is "
+         "P\n{}",
+         "D",
+         {"U0", "U2"},
+         {{20005, 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
+         R"({"__name":"D","z":1,"a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"s":4}}}})"},
+        {"TwoChainsAndAWiderTrait",
+         "trait V0:\n    a.b becomes Q\ntrait V2:\n    a.b becomes Q3\ntrait U0 is V0:\n    a.b becomes Q2\ntrait "
+         "U1:\n    a.b becomes Q\ntrait U2 is V2:\n    a.b becomes Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         {{20005, 2, 17, "a.b becomes Car.Q, which is no Car.Q2"},
+          {20005, 4, 17, q3_q2},
+          {20005, 8, 17, "a.b becomes Car.Q, which is no Car.Q2"},
+          {20005, 10, 17, q3_q2}},
+         q2_members},
+        {"ErrorsOfChainsInTextOrder",
+         chains_out_of_text_order + "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         chains_errors,
+         chains_json},
+        {"ErrorsOfChainsInTextOrderMemberDeclaredInABase",
+         chains_out_of_text_order + "B:\n    a is P\nD is B:\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         chains_errors,
+         chains_json},
+    };
+    static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
+    for (const Case& c : cases) {
+        std::vector<std::size_t> order(c.withs.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        do {
+            std::string withs;
+            for (std::size_t i : order) withs += std::string("    with ") + c.withs[i] + "\n";
+            std::string text = c.text;
+            text.replace(text.find("{}"), 2, withs);
+            SCOPED_TRACE(std::string(c.name) + ":\n" + text);
+            ScratchDir dir;
+            dir.write("Car/config.kelvo", car_config);
+            dir.write("Car/types.kelvo", types);
+            dir.write("Car/car.kelvo", text);
+            KelvoContext context({dir.root.string()});
+            auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
+            std::vector<ErrorAt> expected;
+            for (const auto& [code, line, column, message] : c.errors) {
+                expected.push_back({code, line, column, (dir.root / "Car/car.kelvo").string()});
+            }
+            ASSERT_EQ(errorsOf(context.getErrors()), expected);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<3>(c.errors[i]));
+            }
+            ASSERT_TRUE(root);
+            EXPECT_EQ(std::regex_replace(root->toJson(true), bookkeeping, ""), c.json);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}

@@ -161,7 +161,13 @@ private:
     // line's path instead of collecting its outer lines again.
     std::pair<std::size_t, std::size_t> placeFullPath(VarAssignment& node);
 
+    // Reports `error`, or holds it while a model's traits are bound.
+    void report(ErrorPtr error);
+
     std::shared_ptr<ErrorReporter> reporter;
+    // The errors of the traits' lines of the model being bound, reported
+    // together in the order of the text once all its traits are bound.
+    Errors* held_errors = nullptr;
     ModelDeclPtr current_model;
     std::vector<VarAssignPtr> enclosing_assignments;
     // The full paths of the enclosing lines, each a range of enclosing_full.
@@ -257,6 +263,8 @@ private:
     struct TraitClashes {
         std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, TypePtr> clashing;
         TypePtr narrowest;
+        // The implementation whose line gives the narrowest type.
+        TraitImpl const* narrowest_impl = nullptr;
     };
     std::map<std::pair<ModelDeclaration const*, std::string>, TraitClashes> trait_clashes;
     // The traits of the chain of each implementation met.
