@@ -4663,6 +4663,24 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
           {20005, 8, 17, "a.b becomes Car.Q, which is no Car.Q2"},
           {20005, 10, 17, q3_q2}},
          q2_members},
+        // A derived trait's line that is no narrowing of its base trait's
+        // is the chain's fault: the base trait's line stands for the chain
+        // beside the other traits' lines, in the order of the text.
+        {"DerivedTraitsLineClashesWithItsBaseTraitsBesideAnotherTrait",
+         "trait V2:\n    a.b becomes Q3\ntrait U2 is V2:\n    a.b becomes Q2\ntrait U3:\n    a.b becomes Q2\nD:\n    a "
+         "is P\n{}",
+         "D",
+         {"U2", "U3"},
+         {{20005, 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"},
+          {20005, 6, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
+         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"s":4}}}})"},
+        {"BaseTraitsLineRefusedLeavesItsDerivedTraitsLine",
+         "trait U3:\n    a.b becomes Q2\ntrait V2:\n    a.b becomes Q3\ntrait U2 is V2:\n    a.b becomes Q2\nD:\n    a "
+         "is P\n{}",
+         "D",
+         {"U2", "U3"},
+         {{20005, 4, 17, q3_q2}},
+         q2_members},
         {"ErrorsOfChainsInTextOrder",
          chains_out_of_text_order + "D:\n    a is P\n{}",
          "D",
