@@ -259,13 +259,27 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     auto const& traits = node->getTraits();
     const std::vector<std::size_t> order = traits.size() < 2 ? std::vector<std::size_t>(traits.size(), 0)
                                                              : declarationOrderOf(traits);
+    if (!traits.empty()) {
+        bindTraits(traits, order);
+    }
+    auto const& members = node->getMembers();
+    for (auto const& member : members) {
+        if (member) {
+            member->accept(*this);
+        }
+    }
+    current_model.reset();
+}
+
+void BindLhsTypesVisitor::bindTraits(std::vector<TraitImplPtr> const& traits, std::vector<std::size_t> const& order) {
+    // The traits' lines are met trait by trait, and a base trait's before
+    // its derived trait's: their errors are held and listed in the order of
+    // the text.
+    Errors held;
+    Errors* enclosing_held = std::exchange(held_errors, &held);
     // The narrowings of all the traits are checked before the lines that
     // only give values: a value line of one trait reads a member another
     // trait narrows with the type that stands.
-    // The traits' lines are met trait by trait, and a base trait's before
-    // its derived trait's: their errors are listed in the order of the text.
-    Errors held;
-    Errors* enclosing_held = std::exchange(held_errors, &held);
     for (TraitLines lines : {TraitLines::Narrowing, TraitLines::Other}) {
         trait_lines = lines;
         for (std::size_t at : order) {
@@ -278,6 +292,9 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     }
     trait_lines = TraitLines::All;
     held_errors = enclosing_held;
+    if (held.empty()) {
+        return;
+    }
     auto place = [](ErrorPtr const& error) {
         return std::make_tuple(error->getSourceId(), error->getLine(), error->getColumn());
     };
@@ -288,13 +305,6 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
     for (ErrorPtr& error : held) {
         report(std::move(error));
     }
-    auto const& members = node->getMembers();
-    for (auto const& member : members) {
-        if (member) {
-            member->accept(*this);
-        }
-    }
-    current_model.reset();
 }
 
 void BindLhsTypesVisitor::report(ErrorPtr error) {

@@ -161,6 +161,8 @@ private:
     // line's path instead of collecting its outer lines again.
     std::pair<std::size_t, std::size_t> placeFullPath(VarAssignment& node);
 
+    // Binds the lines of the model's traits, taken in `order`.
+    void bindTraits(std::vector<TraitImplPtr> const& traits, std::vector<std::size_t> const& order);
     // Reports `error`, or holds it while a model's traits are bound.
     void report(ErrorPtr error);
 
