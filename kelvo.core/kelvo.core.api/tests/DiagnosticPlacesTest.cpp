@@ -4596,53 +4596,58 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
         const char* model;
         // The `with` lines, taken in every order.
         std::vector<const char*> withs;
-        std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> errors;
+        // The errors: code, file, line, column and text.
+        std::vector<std::tuple<error_code_t, const char*, line_t, col_t, const char*>> errors;
         const char* json;  // uuids and type lists left out
+        // Further files of the bundle.
+        std::vector<std::pair<const char*, const char*>> files = {};
     };
     const char* const q3_q2 = "a.b becomes Car.Q3, which is no Car.Q2";
     const char* const q2_members =
         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2,"u":3}}}})";
     // Lines 1 to 15: trait chains whose lines are met trait by trait in
     // another order than that of the text.
-    const std::string chains_out_of_text_order =
+    const char* const base_traits =
         "trait V0:\n    a.b becomes Q\ntrait V1:\n    a.b becomes Q2\ntrait V2:\n    a.b becomes Q3\ntrait V3:\n    "
-        "a.b "
-        "becomes Q\ntrait U0 is V0:\n    a.b.c becomes L3\n    a.b.c.v: 25\ntrait U1:\n    a becomes X1\ntrait U2 is "
-        "V2:\n    a.b.c becomes L1\n";
+        "a.b becomes Q\n";
+    const char* const derived_traits =
+        "trait U0 is V0:\n    a.b.c becomes L3\n    a.b.c.v: 25\ntrait U1:\n    a becomes X1\ntrait U2 is V2:\n    "
+        "a.b.c becomes L1\n";
+    const std::string chains_out_of_text_order = std::string(base_traits) + derived_traits;
     const char* const chains_json =
         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","s":4,"t":5,"v":25}}}})";
-    const std::vector<std::tuple<error_code_t, line_t, col_t, const char*>> chains_errors{
-        {20005, 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
-        {20005, 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
-        {20005, 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
-        {20005, 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
+    const std::vector<std::tuple<error_code_t, const char*, line_t, col_t, const char*>> chains_errors{
+        {20005, "Car/car.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
+        {20005, "Car/car.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
+        {20005, "Car/car.kelvo", 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
+        {20005, "Car/car.kelvo", 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
     const Case cases[] = {
         {"BaseTraitsLineClashesWithAnotherTraitsLine",
          clash_below_chain + "D:\n    a is P\n{}",
          "D",
          {"U0", "U2"},
-         {{20005, 2, 17, q3_q2}, {20005, 6, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 2, 17, q3_q2}, {20005, "Car/car.kelvo", 6, 17, q3_q2}},
          q2_members},
         {"MemberDeclaredInABase",
          clash_below_chain + "B:\n    a is P\nD is B:\n{}",
          "D",
          {"U0", "U2"},
-         {{20005, 2, 17, q3_q2}, {20005, 6, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 2, 17, q3_q2}, {20005, "Car/car.kelvo", 6, 17, q3_q2}},
          q2_members},
         {"BaseTraitsLineInABlock",
          "trait V2:\n    a:\n        b becomes Q3\ntrait U0:\n    a.b becomes Q2\ntrait U2 is V2:\n    a.b becomes "
          "Q3\nD:\n    a is P\n{}",
          "D",
          {"U0", "U2"},
-         {{20005, 3, 19, q3_q2}, {20005, 7, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 3, 19, q3_q2}, {20005, "Car/car.kelvo", 7, 17, q3_q2}},
          q2_members},
         {"HoldersPath",
          "H:\n    a is P\ntrait V2:\n    h.a.b becomes Q3\ntrait U0:\n    h.a.b becomes Q2\ntrait U2 is V2:\n    h.a.b "
          "becomes Q3\nD:\n    h is H\n{}",
          "D",
          {"U0", "U2"},
-         {{20005, 4, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"},
-          {20005, 8, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"}},
+         {{20005, "Car/car.kelvo", 4, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"},
+          {20005, "Car/car.kelvo", 8, 19, "h.a.b becomes Car.Q3, which is no Car.Q2"}},
          R"({"__name":"D","h":{"__name":"D.h","a":{"__name":"D.h.a","b":{"__name":"D.h.a.b","c":{"__name":"D.h.a.b.c","v":1,"w":2,"u":3}}}}})"},
         // Without the derived trait's own line the base trait's earlier
         // line stands and the other trait's is the fault.
@@ -4651,17 +4656,17 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          "P\n{}",
          "D",
          {"U0", "U2"},
-         {{20005, 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
+         {{20005, "Car/car.kelvo", 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
          R"({"__name":"D","z":1,"a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"s":4}}}})"},
         {"TwoChainsAndAWiderTrait",
          "trait V0:\n    a.b becomes Q\ntrait V2:\n    a.b becomes Q3\ntrait U0 is V0:\n    a.b becomes Q2\ntrait "
          "U1:\n    a.b becomes Q\ntrait U2 is V2:\n    a.b becomes Q3\nD:\n    a is P\n{}",
          "D",
          {"U0", "U1", "U2"},
-         {{20005, 2, 17, "a.b becomes Car.Q, which is no Car.Q2"},
-          {20005, 4, 17, q3_q2},
-          {20005, 8, 17, "a.b becomes Car.Q, which is no Car.Q2"},
-          {20005, 10, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q2"},
+          {20005, "Car/car.kelvo", 4, 17, q3_q2},
+          {20005, "Car/car.kelvo", 8, 17, "a.b becomes Car.Q, which is no Car.Q2"},
+          {20005, "Car/car.kelvo", 10, 17, q3_q2}},
          q2_members},
         // A derived trait's line that is no narrowing of its base trait's
         // is the chain's fault: the base trait's line stands for the chain
@@ -4671,15 +4676,15 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          "is P\n{}",
          "D",
          {"U2", "U3"},
-         {{20005, 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"},
-          {20005, 6, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
+         {{20005, "Car/car.kelvo", 4, 17, "a.b becomes Car.Q2, which is no Car.Q3"},
+          {20005, "Car/car.kelvo", 6, 17, "a.b becomes Car.Q2, which is no Car.Q3"}},
          R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"s":4}}}})"},
         {"BaseTraitsLineRefusedLeavesItsDerivedTraitsLine",
          "trait U3:\n    a.b becomes Q2\ntrait V2:\n    a.b becomes Q3\ntrait U2 is V2:\n    a.b becomes Q2\nD:\n    a "
          "is P\n{}",
          "D",
          {"U2", "U3"},
-         {{20005, 4, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 4, 17, q3_q2}},
          q2_members},
         {"ErrorsOfChainsInTextOrder",
          chains_out_of_text_order + "D:\n    a is P\n{}",
@@ -4693,6 +4698,28 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"U0", "U1", "U2"},
          chains_errors,
          chains_json},
+        // The base traits in a file before the derived traits' by name, then
+        // after it: the errors of each file come together.
+        {"ErrorsOfChainsInTwoFiles",
+         "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         {{20005, "Car/a.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
+          {20005, "Car/a.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
+          {20005, "Car/t.kelvo", 5, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
+          {20005, "Car/t.kelvo", 7, 19, "a.b.c becomes Car.L1, which is no Car.L3"}},
+         chains_json,
+         {{"Car/a.kelvo", base_traits}, {"Car/t.kelvo", derived_traits}}},
+        {"ErrorsOfChainsInTwoFilesTheOtherWayRound",
+         "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         {{20005, "Car/t.kelvo", 5, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
+          {20005, "Car/t.kelvo", 7, 19, "a.b.c becomes Car.L1, which is no Car.L3"},
+          {20005, "Car/z.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
+          {20005, "Car/z.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"}},
+         chains_json,
+         {{"Car/z.kelvo", base_traits}, {"Car/t.kelvo", derived_traits}}},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {
@@ -4707,16 +4734,19 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
             ScratchDir dir;
             dir.write("Car/config.kelvo", car_config);
             dir.write("Car/types.kelvo", types);
+            for (const auto& [file, file_text] : c.files) {
+                dir.write(file, file_text);
+            }
             dir.write("Car/car.kelvo", text);
             KelvoContext context({dir.root.string()});
             auto root = loadModelFromFile((dir.root / "Car/car.kelvo").string(), std::string(c.model), context);
             std::vector<ErrorAt> expected;
-            for (const auto& [code, line, column, message] : c.errors) {
-                expected.push_back({code, line, column, (dir.root / "Car/car.kelvo").string()});
+            for (const auto& [code, file, line, column, message] : c.errors) {
+                expected.push_back({code, line, column, (dir.root / file).string()});
             }
             ASSERT_EQ(errorsOf(context.getErrors()), expected);
             for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<3>(c.errors[i]));
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), std::get<4>(c.errors[i]));
             }
             ASSERT_TRUE(root);
             EXPECT_EQ(std::regex_replace(root->toJson(true), bookkeeping, ""), c.json);
