@@ -20,6 +20,7 @@
 #include <kelvo/SymbolTree.h>
 #include <kelvo/TopologicalPath.h>
 #include <kelvo/TraitImpl.h>
+#include <kelvo/TraitLines.h>
 #include <kelvo/VarAssignment.h>
 #include <kelvo/VisitedSet.h>
 
@@ -340,10 +341,13 @@ std::size_t removeFromVisited(SymbolTreeVisited& visited, TopoPathPtr const& pat
 // trait implementation that is not already on the path (`onPath`).
 template <typename OnPath>
 std::vector<TopoPathPtr> inheritedBodies(TopoPathPtr const& path, ModelDeclPtr const& model, NodePtr const& last,
-                                         ModelDeclPtr const& stop, OnPath&& onPath) {
+                                         ModelDeclPtr const& stop, OnPath&& onPath,
+                                         std::vector<std::size_t> const* order = nullptr) {
     std::vector<TopoPathPtr> bodies;
     if (model) {
-        for (auto const& trait : model->getTraits()) {
+        auto const& traits = model->getTraits();
+        for (std::size_t i = 0; i < traits.size(); ++i) {
+            TraitImplPtr const& trait = traits[order ? (*order)[i] : i];
             if (trait && trait->isValid()) {
                 bodies.push_back(TopologicalPath::extend(path, trait));
             }
@@ -2462,10 +2466,36 @@ private:
         }
     }
 
+    // The positions of the model's traits in the order their traits are
+    // declared (in an earlier file by name, or earlier in the same file),
+    // none where that is the order of the `with` lines: the branches the
+    // traits' bodies grow follow it, whatever the order of the `with`
+    // lines. Their values keep the order of the `with` lines. Each model's
+    // order is found once.
+    std::vector<std::size_t> const* declarationOrder(ModelDeclaration& model) {
+        auto const& traits = model.getTraits();
+        if (traits.size() < 2) {
+            return nullptr;
+        }
+        if (!trait_orders) {
+            trait_orders = std::make_unique<std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>>>();
+        }
+        auto [at, fresh] = trait_orders->try_emplace(&model);
+        if (fresh) {
+            std::vector<std::size_t> order = declarationOrderOf(traits);
+            if (!std::is_sorted(order.begin(), order.end())) {
+                at->second = std::move(order);
+            }
+        }
+        return at->second.empty() ? nullptr : &at->second;
+    }
+
     void inherited(GrowthStep& step) {
         if (!step.listed) {
-            step.bodies = inheritedBodies(step.path, step.model, step.last, step.stop,
-                                          [this](Node const& base) { return holds(traits_on_path, &base); });
+            step.bodies = inheritedBodies(
+                step.path, step.model, step.last, step.stop,
+                [this](Node const& base) { return holds(traits_on_path, &base); },
+                max_paths || !step.model ? nullptr : declarationOrder(*step.model));
             step.listed = true;
         }
         if (step.next >= step.bodies.size()) {
@@ -2731,6 +2761,8 @@ private:
     }
 
     bool max_paths;
+    // Made on the first model with several traits.
+    std::unique_ptr<std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>>> trait_orders;
     std::size_t objects = 0;
     bool past_limit = false;
     SymbolTreeVisited& visited;

@@ -3887,7 +3887,7 @@ TEST(DiagnosticPlaces, TraitSymbolDeclaredTwiceInOneBodyIsOneErrorAndKeepsTheOth
            "is L0\n    r is Real: h.tv0 + h.t1 + h.t2\n"}},
          "Main",
          {{20006, 6, 10, "Car/car.kelvo", "T2"}},
-         R"({"__name":"Main","h":{"__name":"Main.h","t2":3,"tv0":1,"t1":2,"v":2},"r":6})"},
+         R"({"__name":"Main","h":{"__name":"Main.h","tv0":1,"t1":2,"t2":3,"v":2},"r":6})"},
         {"BaseTakesItTwiceHeldByAHolder",
          {{"Car/car.kelvo",
            "trait T0:\n    tv0 is Real: 1\nL0:\n    with T0\n    with T0\n    v0 is Real: 0\nL1 is L0:\n    v1 is "
@@ -4584,7 +4584,8 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
     const char* const types =
         "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nL2 is L1:\n    u is Int: 3\nLs is L:\n    s is Int: 4\n"
         "Q:\n    c is L\nQ2 is Q:\n    c becomes L2\nP:\n    b is Q\nP2 is P:\n    b.c becomes L2\n"
-        "X1 is P:\n    x1 is Int: 11\nL3 is Ls:\n    t is Int: 5\nQ3 is Q:\n    c becomes Ls\n";
+        "X1 is P:\n    x1 is Int: 11\nL3 is Ls:\n    t is Int: 5\nQ3 is Q:\n    c becomes Ls\nQ4 is Q:\n    e is Int: "
+        "6\n";
     // Lines 1 to 6: a chain whose base trait's narrowing clashes with
     // another trait's earlier narrowing.
     const std::string clash_below_chain =
@@ -4720,6 +4721,34 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
           {20005, "Car/z.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"}},
          chains_json,
          {{"Car/z.kelvo", base_traits}, {"Car/t.kelvo", derived_traits}}},
+        // The members a trait's narrowing adds stand in the JSON in one
+        // order, whichever trait is taken first: the branches the traits'
+        // bodies grow follow the order the traits are declared in.
+        {"NarrowingsOfTwoTraitsAtTwoDepths",
+         "trait TA:\n    a.b.c becomes L1\ntrait TB:\n    a becomes P2\nD:\n    a is P\n{}",
+         "D",
+         {"TA", "TB"},
+         {},
+         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","u":3,"v":1,"w":2}}}})"},
+        {"NarrowingsOfTwoTraitsAtTwoDepthsDeclaredTheOtherWayRound",
+         "trait TB:\n    a becomes P2\ntrait TA:\n    a.b.c becomes L1\nD:\n    a is P\n{}",
+         "D",
+         {"TA", "TB"},
+         {},
+         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2,"u":3}}}})"},
+        {"ValueBelowAMemberAnotherTraitNarrows",
+         "trait TA:\n    a.b.c.v: 5\ntrait TB:\n    a.b becomes Q4\nD:\n    a is P\n{}",
+         "D",
+         {"TA", "TB"},
+         {},
+         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","e":6,"c":{"__name":"D.a.b.c","v":5}}}})"},
+        {"MembersOfTraitsAndOfABaseTrait",
+         "trait T1:\n    y is Int: 5\ntrait T2:\n    z is Int: 6\ntrait T3 is T1:\n    k is Int: 7\nD:\n    x is "
+         "Int: 1\n{}",
+         "D",
+         {"T2", "T3"},
+         {},
+         R"({"__name":"D","y":5,"k":7,"z":6,"x":1})"},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {

@@ -6,6 +6,9 @@
 
 #include <kelvo/TraitImpl.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -32,6 +35,31 @@ inline bool writtenBefore(VarAssignment& line, VarAssignment& other) {
     }
     return std::make_tuple(line.getSourceIdOrDefault(), first.front().line, first.front().column) <
            std::make_tuple(other.getSourceIdOrDefault(), second.front().line, second.front().column);
+}
+
+// The positions of `traits` in the order their trait models are declared:
+// in an earlier file by name, or earlier in the same file. A trait not
+// bound comes last. Each trait's place is read once.
+inline std::vector<std::size_t> declarationOrderOf(std::vector<TraitImplPtr> const& traits) {
+    using Place = std::tuple<bool, std::string, line_t, col_t>;
+    std::vector<Place> places;
+    places.reserve(traits.size());
+    for (TraitImplPtr const& impl : traits) {
+        ModelDeclPtr trait = impl ? impl->getTraitModel() : nullptr;
+        if (!trait) {
+            places.emplace_back(true, std::string(), 0, 0);
+            continue;
+        }
+        Token name = trait->getNameToken();
+        places.emplace_back(false, trait->getSourceIdOrDefault(), name.line, name.column);
+    }
+    std::vector<std::size_t> order(traits.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&places](std::size_t x, std::size_t y) { return places[x] < places[y]; });
+    return order;
 }
 
 // Calls `visit` on every model in the reach of `trait_model`: its chain of
