@@ -1,5 +1,7 @@
 #include <kelvo/BindTraitsVisitor.h>
 
+#include "NodeArena.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -130,6 +132,16 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
         current = base_impl;
     }
     chain.resize(caller_entries);
+    // The copies a taking gets live and go together (the next analysis makes
+    // them afresh), and every taker of a trait has copies of all its chain's
+    // lines: they are made in one storage, which each of them keeps alive,
+    // rather than in a heap block per node and token.
+    constexpr std::size_t tokens_per_line = 8;
+    std::size_t lines = 0;
+    for (auto const& entry : to_fill) {
+        lines += entry.second->getMembers().size() + entry.second->getAnnotations().size();
+    }
+    detail::ActiveNodeArena storage(lines * tokens_per_line);
     for (auto const& [filled, trait_model] : to_fill) {
         copyTraitMembers(*filled, *trait_model);
     }
