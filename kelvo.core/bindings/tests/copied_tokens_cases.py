@@ -53,6 +53,21 @@ def trait_copies():
     return [member.asVarAssignment().getValue() for member in impl.getMembers()], model_document
 
 
+def trait_lines_held_alone():
+    """The copied lines of a taking (of a trait with a base, so that the
+    taking holds two implementations), held with nothing else: the model,
+    both documents and the context go."""
+    context = k.KelvoContext([])
+    trait = "trait B:\n    b is Real: 0\ntrait T is B:\n" + "".join(
+        "    v%d is Real: %s\n" % (i, value) for i, (value, _) in enumerate(VALUES))
+    k.parseFromString(kelvo_string=trait, kelvo_context=context)
+    model_document, _ = k.parseFromString(kelvo_string="M:\n    with T\n", kelvo_context=context)
+    k.analyze(context, None)
+    impl = model_document.getMembers()[0].getTraits()[0]
+    base_line = impl.getExtends().getMembers()[0].asVarAssignment()
+    return [member.asVarAssignment() for member in impl.getMembers()], base_line
+
+
 def churn():
     # Other parses take the memory the dropped trees had.
     for i in range(40):
@@ -78,10 +93,16 @@ def check(copies, what):
 def run():
     copies, line_copies = python_copies()
     taken, keeper = trait_copies()
+    held_alone, base_held_alone = trait_lines_held_alone()
     gc.collect()
     churn()
     failures = check(copies, "clone()") + check(taken, "trait line")
     failures += check([line.getValue() for line in line_copies], "line clone()")
+    failures += check([line.getValue() for line in held_alone], "trait line held alone")
+    failures += ["trait line held alone %d: path %.80r" % (i, line.getSegmentsAsString())
+                 for i, line in enumerate(held_alone) if line.getSegmentsAsString() != "v%d" % i]
+    if (base_held_alone.getSegmentsAsString(), tokens(base_held_alone.getValue())) != ("b", ("0", "0")):
+        failures.append("base trait line held alone: %.80r" % base_held_alone.getSegmentsAsString())
     failures += ["line clone() %d: path %.80r" % (i, line.getSegmentsAsString())
                  for i, line in enumerate(line_copies) if line.getSegmentsAsString() != "v%d" % i]
     return failures

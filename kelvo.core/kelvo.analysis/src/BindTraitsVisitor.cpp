@@ -1,5 +1,7 @@
 #include <kelvo/BindTraitsVisitor.h>
 
+#include "NodeArena.h"
+
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
@@ -79,6 +81,23 @@ void resetTraitImpl(TraitImpl& impl) {
     impl.setExtends(nullptr);
 }
 
+// Fills each implementation of a taking with copies of its trait's members.
+// The copies a taking gets live and go together (the next analysis makes
+// them afresh), and every taker of a trait has copies of all its chain's
+// lines: they are made in one storage, which each of them keeps alive,
+// rather than in a heap block per node and token.
+void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill) {
+    constexpr std::size_t tokens_per_line = 8;
+    std::size_t lines = 0;
+    for (auto const& entry : to_fill) {
+        lines += entry.second->getMembers().size() + entry.second->getAnnotations().size();
+    }
+    detail::ActiveNodeArena storage(lines * tokens_per_line);
+    for (auto const& [filled, trait_model] : to_fill) {
+        copyTraitMembers(*filled, *trait_model);
+    }
+}
+
 }  // namespace
 
 void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain) {
@@ -96,6 +115,34 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
     // caller.
     const std::size_t caller_entries = chain.size();
     std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> to_fill;
+    if (caller_entries == 0) {
+        // Every taker of a trait walks the same chain: it is walked once.
+        TraitWalk const& walk = walkFrom(impl->getTraitModel());
+        TraitImplPtr current = impl;
+        for (ModelDeclPtr const& trait_model : walk.models) {
+            to_fill.emplace_back(current, trait_model);
+            ModelDeclPtr base = trait_model->getExtends();
+            if (!base) {
+                break;
+            }
+            TraitImplPtr base_impl = TraitImpl::create(TokenVector{base->getNameToken()});
+            base_impl->setTraitModel(base);
+            base_impl->setOwningModel(owner);
+            current->setExtends(base_impl);
+            current = base_impl;
+        }
+        if (walk.repeated && !quiet) {
+            if (reporter) {
+                const Token name = walk.repeated->getNameToken();
+                reporter->reportError(CircularDependency::create(
+                    name.line, name.column, walk.repeated->getSourceIdOrDefault(), cyclicNodesAsString(walk.models)));
+            } else {
+                cyclicNodesAsString(walk.models);
+            }
+        }
+        fillTakings(to_fill);
+        return;
+    }
     std::unordered_set<ModelDeclaration const*> on_chain;
     for (auto const& model : chain) {
         on_chain.insert(model.get());
@@ -130,9 +177,24 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
         current = base_impl;
     }
     chain.resize(caller_entries);
-    for (auto const& [filled, trait_model] : to_fill) {
-        copyTraitMembers(*filled, *trait_model);
+    fillTakings(to_fill);
+}
+
+BindTraitsVisitor::TraitWalk const& BindTraitsVisitor::walkFrom(ModelDeclPtr const& trait) {
+    auto [entry, fresh] = walks.try_emplace(trait.get());
+    TraitWalk& walk = entry->second;
+    if (!fresh) {
+        return walk;
     }
+    std::unordered_set<ModelDeclaration const*> on_chain;
+    for (ModelDeclPtr model = trait; model; model = model->getExtends()) {
+        if (!on_chain.insert(model.get()).second) {
+            walk.repeated = model;
+            break;
+        }
+        walk.models.push_back(model);
+    }
+    return walk;
 }
 
 std::string BindTraitsVisitor::cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using Kelvo::Testing::ErrorAt;
@@ -185,6 +187,64 @@ TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded) {
     ASSERT_TRUE(impl->getExtends()->getExtends());
     EXPECT_TRUE(impl->getExtends()->getExtends()->getMembers().empty());
 }
+
+// Takers of one chain, taking it at different traits: each gets its own
+// implementations and copies, as a lone taker would, whatever the others
+// took before it; a circle is reported at the trait met again on each walk.
+struct TakersCase {
+    const char* name;
+    const char* text;
+    // Per taker, the trait and member names of each implementation on its chain.
+    std::vector<std::pair<std::string, std::vector<std::string>>> expansions;
+    Errors expected;
+};
+
+class ChainTakers : public ::testing::TestWithParam<TakersCase> {};
+
+TEST_P(ChainTakers, EachGetsItsOwnExpansion) {
+    TestContext context(GetParam().text);
+    EXPECT_EQ(context.analyze(), GetParam().expected);
+    std::set<Kelvo::Node const*> seen;
+    for (auto const& [taker, expected] : GetParam().expansions) {
+        SCOPED_TRACE(taker);
+        auto model = context.model(taker);
+        std::vector<std::string> expansion;
+        for (auto impl = model->getTraits().at(0); impl; impl = impl->getExtends()) {
+            EXPECT_EQ(impl->getOwningModel(), model);
+            EXPECT_TRUE(seen.insert(impl.get()).second);
+            std::string entry = impl->getTraitModel()->getName() + ":";
+            for (auto const& name : memberNames(impl)) {
+                entry += " " + name;
+            }
+            for (auto const& member : impl->getMembers()) {
+                EXPECT_TRUE(seen.insert(member.get()).second);
+            }
+            expansion.push_back(entry);
+        }
+        EXPECT_EQ(expansion, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traits, ChainTakers,
+    ::testing::Values(
+        TakersCase{"Chain",
+                   "trait T0:\n    a is Real\ntrait T1 is T0:\n    b is Real\ntrait T2 is T1:\n    c is Real\n"
+                   "M:\n    with T2\nN:\n    with T1\nP:\n    with T2\n",
+                   {{"M", {"T2: c", "T1: b", "T0: a"}}, {"N", {"T1: b", "T0: a"}}, {"P", {"T2: c", "T1: b", "T0: a"}}},
+                   {}},
+        TakersCase{"TailIntoACircle",
+                   "trait C0 is C1:\n    a is Real\ntrait C1 is C0:\n    b is Real\ntrait T is C0:\n    t is Real\n"
+                   "M:\n    with T\nN:\n    with C1\nP:\n    with T\n",
+                   {{"M", {"T: t", "C0: a", "C1: b", "C0:"}},
+                    {"N", {"C1: b", "C0: a", "C1:"}},
+                    {"P", {"T: t", "C0: a", "C1: b", "C0:"}}},
+                   {{30004, 1, 7}, {30004, 3, 7}}},
+        TakersCase{"TraitTakingItself",
+                   "trait T is T:\n    a is Real\nM:\n    with T\nN:\n    with T\n",
+                   {{"M", {"T: a", "T:"}}, {"N", {"T: a", "T:"}}},
+                   {{30004, 1, 7}}}),
+    [](const ::testing::TestParamInfo<TakersCase>& info) { return std::string(info.param.name); });
 
 TEST(BindTraitsVisitor, ModelCycleWithTraitsDoesNotLoop) {
     TestContext context(

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,9 +37,20 @@ public:
     static std::string cyclicNodesAsString(std::vector<ModelDeclPtr> const& chain);
 
 private:
+    // The base chain of a trait: its models up to the last one, or up to
+    // the first one met again (then `repeated`).
+    struct TraitWalk {
+        std::vector<ModelDeclPtr> models;
+        ModelDeclPtr repeated;
+    };
+    // The walk from `trait`, made once for all the takers of a pass: no base
+    // changes while the pass runs.
+    TraitWalk const& walkFrom(ModelDeclPtr const& trait);
+
     std::shared_ptr<ErrorReporter> reporter;
     std::unordered_set<Document const*> quiet_documents;
     bool quiet = false;
+    std::unordered_map<ModelDeclaration const*, TraitWalk> walks;
 };
 
 }  // namespace Kelvo
