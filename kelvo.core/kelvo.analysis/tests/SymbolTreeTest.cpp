@@ -391,6 +391,26 @@ const std::vector<ChainCase> kChainCases = {
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: \"s\"\nR:\n  a is C1\n  b is C1\n",
      {{20005, 4, 6}},
      {{"a.v", "R.a.C1.C0.v"}, {"b.v", "R.b.C1.C0.v"}}},
+    // Lines declaring a base's member again are refused; every holder of
+    // the chain sees the base's line, and a refused line's value still
+    // counts as the member's reported lack of one.
+    {"DeclaredAgainAtEveryLevel",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v is Real: 1\nC2 is C1:\n  v is Real: 2\nR:\n  a is C2\n  b is C2\n  c is "
+     "C2\n  c.v: 5\n",
+     {{20006, 4, 3}, {20006, 6, 3}},
+     {{"a.v", "R.a.C2.C1.C0.v"}, {"b.v", "R.b.C2.C1.C0.v"}, {"c.v", "R.c.v"}}},
+    {"DeclaredAgainWithoutAValue",
+     "C0:\n  v is Real\nC1 is C0:\n  v is Real\nC2 is C1:\n  v is Real\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}, {20006, 6, 3}, {30003, 8, 3}, {30003, 9, 3}},
+     {{"a.v", "-"}, {"b.v", "-"}}},
+    {"DeclaredAgainWithTheOnlyValue",
+     "C0:\n  v is Real\nC1 is C0:\n  v is Real: 1\nC2 is C1:\n  u is Real: 3\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}},
+     {{"a.v", "-"}, {"b.v", "-"}, {"a.u", "R.a.C2.u"}}},
+    {"DeclaredAgainBelowTheValue",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v is Int: 1\nC2 is C1:\n  v: 2\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}},
+     {{"a.v", "R.a.C2.v"}, {"b.v", "R.b.C2.v"}}},
     {"AssignedTwiceInABodyOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\n  v: 2\nR:\n  a is C1\n  b is C1\n",
      {{20007, 5, 3}},
