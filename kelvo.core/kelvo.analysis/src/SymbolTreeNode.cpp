@@ -1248,7 +1248,7 @@ private:
         // The walk of a node's values holds only the node's own bodies: the
         // models of its path, where the first phase met one again in the
         // node's chain, tell where that phase's walk ended.
-        ModelsOnPath on_path(*this, node.closes_circle && chainTakesATraitAgain(step.path) ? step.path.get() : nullptr);
+        ModelsOnPath on_path(*this, node.closes_circle && chainTakesATraitAgain(step.path) ? &step.path : nullptr);
         struct Open {
             TopoPathPtr path;
             ModelDeclPtr model;
@@ -2725,25 +2725,59 @@ private:
         }
     }
 
-    // The models on the path of a node whose values are walked, for the
-    // walk to stop where the first phase's did: that walk held them.
+    // The models on the path of a node whose values are walked, before its
+    // member (not the node's own bodies), for the walk to stop where the
+    // first phase's did: that walk held them. Kept from one such node to
+    // the next: the paths of the nodes walked one after the other share
+    // their beginnings, so only the elements that differ are looked at, and
+    // a chain of nodes costs the sum of what each adds to its path, not of
+    // their whole paths.
+    class PathModels {
+    public:
+        void moveTo(TopoPathPtr const& path) {
+            const std::size_t common = path->elementsFollowing(previous.get(), elements);
+            previous = path;
+            // Those holding the node's member.
+            std::size_t member = elements.size();
+            while (member != 0 && !(elements[member - 1]->node && elements[member - 1]->node->isVarAssignment())) {
+                --member;
+            }
+            const std::size_t end = member == 0 ? 0 : member - 1;
+            while (counted.size() > std::min(common, end)) {
+                if (Node const* model = counted.back()) {
+                    --counts[model];
+                }
+                counted.pop_back();
+            }
+            while (counted.size() < end) {
+                Node const* node = elements[counted.size()]->node.get();
+                Node const* model = node && node->isModelDeclaration() ? node : nullptr;
+                if (model) {
+                    ++counts[model];
+                }
+                counted.push_back(model);
+            }
+        }
+        bool holds(Node const* model) const {
+            auto found = counts.find(model);
+            return found != counts.end() && found->second != 0;
+        }
+
+    private:
+        TopoPathPtr previous;
+        std::vector<TopologicalPath::Element const*> elements;
+        // Per element before the last node's member: the model it is, or null.
+        std::vector<Node const*> counted;
+        std::unordered_map<Node const*, std::size_t> counts;
+    };
+    PathModels path_models_kept;
+
     class ModelsOnPath {
     public:
-        ModelsOnPath(Growth& growth, TopologicalPath const* path) : growth(growth), before(growth.path_models) {
+        ModelsOnPath(Growth& growth, TopoPathPtr const* path) : growth(growth), before(growth.path_models) {
             if (path) {
-                std::vector<TopologicalPath::Element const*> elements;
-                path->elementsInto(elements);
-                // Those holding the node's member, not the node's own bodies.
-                std::size_t member = elements.size();
-                while (member != 0 && !(elements[member - 1]->node && elements[member - 1]->node->isVarAssignment())) {
-                    --member;
-                }
-                for (std::size_t i = 0; i + 1 < member; ++i) {
-                    if (elements[i]->node && elements[i]->node->isModelDeclaration()) {
-                        models.insert(elements[i]->node.get());
-                    }
-                }
-                growth.path_models = &models;
+                growth.path_models_kept.moveTo(*path);
+                growth.path_models = &growth.path_models_kept;
             }
         }
         ~ModelsOnPath() { growth.path_models = before; }
@@ -2752,10 +2786,9 @@ private:
 
     private:
         Growth& growth;
-        std::unordered_set<Node const*> const* before;
-        std::unordered_set<Node const*> models;
+        PathModels const* before;
     };
-    std::unordered_set<Node const*> const* path_models = nullptr;
+    PathModels const* path_models = nullptr;
 
     // Whether the model at the end of `path`, or one of its bases, takes a
     // trait that a base of it takes too: only then can the walk of a node's
@@ -2797,7 +2830,7 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> takes_a_trait_again;
 
     bool heldByTheWalk(Node const* model) const {
-        return holds(models_reached, model) || (path_models && path_models->count(model) != 0);
+        return holds(models_reached, model) || (path_models && path_models->holds(model));
     }
 
     // Whether a model the walk holds already stands on the chain from the

@@ -411,6 +411,17 @@ const std::vector<ChainCase> kChainCases = {
      "C0:\n  v is Real: 0\nC1 is C0:\n  v is Int: 1\nC2 is C1:\n  v: 2\nR:\n  a is C2\n  b is C2\n",
      {{20006, 4, 3}},
      {{"a.v", "R.a.C2.v"}, {"b.v", "R.b.C2.v"}}},
+    // Every level of a containment meets a model of its path again in its
+    // own chain (one error per level), each chain taking a trait its base
+    // takes: each level keeps the trait's value through its own path.
+    {"LevelsMeetingTheirPathTakingATraitAgain",
+     "trait T:\n  tv is Real: 1\nL0:\n  with T\n  m0 is L1\nL1 is L0:\n  with T\n  m1 is L2\nL2 is L1:\n  with T\n  m2 "
+     "is L3\nL3 is L2:\n  with T\nR:\n  h is L0\n",
+     {{30004, 15, 3}, {30004, 15, 3}, {30004, 15, 3}},
+     {{"h.tv", "R.h.L0.tv"},
+      {"h.m0.tv", "R.h.L0.m0.L1.tv"},
+      {"h.m0.m1.tv", "R.h.L0.m0.L1.m1.L2.tv"},
+      {"h.m0.m1.m2.tv", "R.h.L0.m0.L1.m1.L2.m2.L3.tv"}}},
     {"AssignedTwiceInABodyOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\n  v: 2\nR:\n  a is C1\n  b is C1\n",
      {{20007, 5, 3}},

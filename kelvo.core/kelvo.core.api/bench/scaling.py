@@ -1003,6 +1003,17 @@ def containment_over_a_base_circle(n, _):
     return Case("R", text=text + "R:\n    l is C%d\n" % (n - 1))
 
 
+def containment_meeting_its_path_retaking_a_trait(n, _):
+    # A containment n deep whose every level's type derives from the level
+    # above's and takes a trait its base takes too: each level meets a model
+    # of its path again in its own chain, and its walk of values, stopping
+    # where the first phase's did, must not gather the whole path above it.
+    text = "trait T:\n    tv is Real: 1\nL0:\n    with T\n    m0 is L1\n"
+    text += "".join("L%d is L%d:\n    with T\n    m%d is L%d\n" % (i, i - 1, i, i + 1) for i in range(1, n))
+    text += "L%d is L%d:\n    with T\n" % (n, n - 1)
+    return Case("M", text=text + "M:\n    h is L0\n")
+
+
 def document_array_reads(n, _):
     # A document-level array of n numbers, each element read once.
     text = "A is Real[]: [%s]\nM:\n" % ", ".join("%d.5" % j for j in range(n))
@@ -1355,6 +1366,7 @@ DIMENSIONS = [
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("containment-over-a-base-circle", containment_over_a_base_circle, "analysis"),
+    ("containment-meeting-its-path-retaking-a-trait", containment_meeting_its_path_retaking_a_trait, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
