@@ -2768,16 +2768,20 @@ private:
         std::vector<TopologicalPath::Element const*> elements;
         // Per element before the last node's member: the model it is, or null.
         std::vector<Node const*> counted;
-        std::unordered_map<Node const*, std::size_t> counts;
+        std::unordered_map<Node const*, std::uint32_t> counts;
     };
-    PathModels path_models_kept;
+    // Made by the first node that needs it: most growths have none.
+    std::unique_ptr<PathModels> path_models_kept;
 
     class ModelsOnPath {
     public:
         ModelsOnPath(Growth& growth, TopoPathPtr const* path) : growth(growth), before(growth.path_models) {
             if (path) {
-                growth.path_models_kept.moveTo(*path);
-                growth.path_models = &growth.path_models_kept;
+                if (!growth.path_models_kept) {
+                    growth.path_models_kept = std::make_unique<PathModels>();
+                }
+                growth.path_models_kept->moveTo(*path);
+                growth.path_models = growth.path_models_kept.get();
             }
         }
         ~ModelsOnPath() { growth.path_models = before; }
