@@ -1252,7 +1252,7 @@ private:
         // The walk of a node's values holds only the node's own bodies: the
         // models of its path, where the first phase met one again in the
         // node's chain, tell where that phase's walk ended.
-        ModelsOnPath on_path(*this, node.closes_circle && chainTakesATraitAgain(step.path) ? step.path.get() : nullptr);
+        ModelsOnPath on_path(*this, node.closes_circle && chainTakesATraitAgain(step.path) ? &step.path : nullptr);
         struct Open {
             TopoPathPtr path;
             ModelDeclPtr model;
@@ -1397,8 +1397,35 @@ private:
             std::size_t body = 0;
             std::size_t trait = no_trait;
         };
+        // The lines of one name that analysis refused (a member declared
+        // again): the walk gives them no node, and in the second phase
+        // marks the member's lack of a value as reported, and the member
+        // as refused where no value reached it before. `gives` and
+        // `gives_nothing` split them by whether they gave a value (or lost
+        // one). The lines of a chain's own bodies are followed by those of
+        // the chain below, shared with it: each run is marked reported
+        // once, as the marks of every holder are the same, and a chain
+        // gathered from its base's costs its own lines alone.
+        struct RefusedLines {
+            std::vector<VarAssignment*> gives;
+            std::vector<VarAssignment*> gives_nothing;
+            std::shared_ptr<RefusedLines const> below;
+            mutable bool gives_reported = false;
+            mutable bool gives_nothing_reported = false;
+        };
+        // `*_before` tells whether a line of the kind comes before the
+        // name's first value in the walk.
+        struct Refused {
+            std::string name;
+            std::shared_ptr<RefusedLines const> lines;
+            bool gives_before = false;
+            bool gives_nothing_before = false;
+            bool any_gives = false;
+            bool any_gives_nothing = false;
+        };
         bool plain = false;
         std::vector<Line> lines;
+        std::vector<Refused> refused;
         std::vector<Annotation> annotations;
         // The trait bodies the lines and annotations are in, and no other.
         std::vector<TraitBody> traits;
@@ -1456,16 +1483,20 @@ private:
     // flat one. The bodies of the traits it takes (and of those they
     // extend) are asked the same, and each must be valid.
     bool plainBody(ModelDeclaration& model) {
-        auto refused = [this](VarAssignment& line) {
+        // A model's own line that analysis refused, of one name and with
+        // nothing below it, is gathered apart: the walk does nothing with
+        // it but mark its member (see ChainLines::Refused).
+        auto refused = [this](VarAssignment& line, bool invalid_gathered) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
-            return !line.isValid() || line.isValueLost() || !line.getAnnotations().empty() ||
+            return (!line.isValid() && !invalid_gathered) || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
                    line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
         };
-        auto plainMembers = [&refused](std::vector<NodePtr> const& members) {
+        auto plainMembers = [&refused](std::vector<NodePtr> const& members, bool invalid_gathered) {
             for (auto const& member : members) {
-                if (member && member->isVarAssignment() && refused(static_cast<VarAssignment&>(*member))) {
+                if (member && member->isVarAssignment() &&
+                    refused(static_cast<VarAssignment&>(*member), invalid_gathered)) {
                     return false;
                 }
             }
@@ -1473,7 +1504,7 @@ private:
         };
         // Lines an earlier analysis refused are walked for what they leave
         // without a value.
-        if (!model.valueRefusedLines().empty() || !plainMembers(model.getMembers())) {
+        if (!model.valueRefusedLines().empty() || !plainMembers(model.getMembers(), !model.isTrait())) {
             return false;
         }
         for (auto const& trait : model.getTraits()) {
@@ -1482,7 +1513,7 @@ private:
             }
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at; at = at->getExtends()) {
-                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers())) {
+                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers(), false)) {
                     return false;
                 }
             }
@@ -1703,6 +1734,17 @@ private:
             }
             return chain->lines[at->second];
         };
+        std::unordered_map<std::string_view, std::size_t> refused_index;
+        // The refused lines of the chain's own bodies, by entry.
+        std::vector<std::shared_ptr<ChainLines::RefusedLines>> own_refused;
+        auto refusedOf = [&](std::string_view name) -> ChainLines::Refused& {
+            auto [at, added] = refused_index.emplace(name, chain->refused.size());
+            if (added) {
+                chain->refused.push_back(ChainLines::Refused{std::string(name), nullptr, false, false, false, false});
+                own_refused.emplace_back();
+            }
+            return chain->refused[at->second];
+        };
         // Each model's body, then those of its traits, in the order of the walk.
         struct Gathered {
             std::size_t body;
@@ -1756,6 +1798,26 @@ private:
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
+                if (!line->isValid()) {
+                    // Only a model's own line gets here (plainBody).
+                    auto known = index.find(name);
+                    const bool before = known == index.end() || !chain->lines[known->second].value;
+                    ChainLines::Refused& refused = refusedOf(name);
+                    auto& own = own_refused[&refused - chain->refused.data()];
+                    if (!own) {
+                        own = std::make_shared<ChainLines::RefusedLines>();
+                    }
+                    if (line->getValue() || line->isValueLost()) {
+                        own->gives.push_back(line.get());
+                        refused.gives_before = refused.gives_before || before;
+                        refused.any_gives = true;
+                    } else {
+                        own->gives_nothing.push_back(line.get());
+                        refused.gives_nothing_before = refused.gives_nothing_before || before;
+                        refused.any_gives_nothing = true;
+                    }
+                    continue;
+                }
                 const bool again = index.count(name) != 0;
                 ChainLines::Line& gathered = lineOf(name);
                 TypePtr type = line->getType();
@@ -1802,6 +1864,24 @@ private:
                         annotation.name, annotation.annotation, annotation.body + count, shifted(annotation.trait)});
                 }
             }
+            // The base's refused lines come after the bodies above: before
+            // the first value only where those bodies give the name none.
+            for (ChainLines::Refused const& below_refused : below->refused) {
+                auto known = index.find(below_refused.name);
+                const bool valued_above = known != index.end() && chain->lines[known->second].value;
+                ChainLines::Refused& refused = refusedOf(below_refused.name);
+                auto& own = own_refused[&refused - chain->refused.data()];
+                if (own) {
+                    own->below = below_refused.lines;
+                } else {
+                    refused.lines = below_refused.lines;
+                }
+                refused.gives_before = refused.gives_before || (!valued_above && below_refused.gives_before);
+                refused.gives_nothing_before = refused.gives_nothing_before ||
+                                               (!valued_above && below_refused.gives_nothing_before);
+                refused.any_gives = refused.any_gives || below_refused.any_gives;
+                refused.any_gives_nothing = refused.any_gives_nothing || below_refused.any_gives_nothing;
+            }
             for (ChainLines::Line const& line : below->lines) {
                 const bool again = index.count(line.name) != 0;
                 ChainLines::Line& gathered = lineOf(line.name);
@@ -1829,6 +1909,11 @@ private:
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
             if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
                 return notPlain();
+            }
+        }
+        for (std::size_t i = 0; i < chain->refused.size(); ++i) {
+            if (own_refused[i]) {
+                chain->refused[i].lines = std::move(own_refused[i]);
             }
         }
         keepUsedTraitBodies(*chain);
@@ -2073,6 +2158,7 @@ private:
             }
             chain_nodes.push_back(child);
         }
+        markRefused(node, *chain);
         std::size_t deepest = 0;
         for (ChainLines::Line const& line : chain->lines) {
             deepest = line.value ? std::max(deepest, line.body) : deepest;
@@ -2099,6 +2185,35 @@ private:
             walked_on = bodyPath(through, path->size(), chain->tail, deepest);
         }
         return true;
+    }
+
+    // What the walk of a chain's refused lines leaves on a holder, before
+    // the chain's values are taken: a line that gives nothing marks only a
+    // member no valid line declares.
+    void markRefused(SymbolTreeNode& node, ChainLines const& chain) {
+        ErrorReporter* reporter = node.reporter();
+        auto report = [reporter](ChainLines::RefusedLines const* at, bool nothing) {
+            // A run marked before was marked with every run below it.
+            for (; at && !(nothing ? at->gives_nothing_reported : at->gives_reported); at = at->below.get()) {
+                (nothing ? at->gives_nothing_reported : at->gives_reported) = true;
+                for (VarAssignment* line : nothing ? at->gives_nothing : at->gives) {
+                    reporter->markValueReported(line->declaringLine());
+                }
+            }
+        };
+        for (ChainLines::Refused const& refused : chain.refused) {
+            SymbolTreeNode* child = node.child(refused.name);
+            const bool declared = child && child->declaration && child->declaration->isValid();
+            if (reporter && refused.any_gives) {
+                report(refused.lines.get(), false);
+            }
+            if (reporter && !declared && refused.any_gives_nothing) {
+                report(refused.lines.get(), true);
+            }
+            if (child && !child->max_path && (refused.gives_before || (refused.gives_nothing_before && !declared))) {
+                child->value_refused = true;
+            }
+        }
     }
 
     // Whether the members below a member of a flat model type are as the
@@ -2640,25 +2755,63 @@ private:
         }
     }
 
-    // The models on the path of a node whose values are walked, for the
-    // walk to stop where the first phase's did: that walk held them.
+    // The models on the path of a node whose values are walked, before its
+    // member (not the node's own bodies), for the walk to stop where the
+    // first phase's did: that walk held them. Kept from one such node to
+    // the next: the paths of the nodes walked one after the other share
+    // their beginnings, so only the elements that differ are looked at, and
+    // a chain of nodes costs the sum of what each adds to its path, not of
+    // their whole paths.
+    class PathModels {
+    public:
+        void moveTo(TopoPathPtr const& path) {
+            const std::size_t common = path->elementsFollowing(previous.get(), elements);
+            previous = path;
+            // Those holding the node's member.
+            std::size_t member = elements.size();
+            while (member != 0 && !(elements[member - 1]->node && elements[member - 1]->node->isVarAssignment())) {
+                --member;
+            }
+            const std::size_t end = member == 0 ? 0 : member - 1;
+            while (counted.size() > std::min(common, end)) {
+                if (Node const* model = counted.back()) {
+                    --counts[model];
+                }
+                counted.pop_back();
+            }
+            while (counted.size() < end) {
+                Node const* node = elements[counted.size()]->node.get();
+                Node const* model = node && node->isModelDeclaration() ? node : nullptr;
+                if (model) {
+                    ++counts[model];
+                }
+                counted.push_back(model);
+            }
+        }
+        bool holds(Node const* model) const {
+            auto found = counts.find(model);
+            return found != counts.end() && found->second != 0;
+        }
+
+    private:
+        TopoPathPtr previous;
+        std::vector<TopologicalPath::Element const*> elements;
+        // Per element before the last node's member: the model it is, or null.
+        std::vector<Node const*> counted;
+        std::unordered_map<Node const*, std::uint32_t> counts;
+    };
+    // Made by the first node that needs it: most growths have none.
+    std::unique_ptr<PathModels> path_models_kept;
+
     class ModelsOnPath {
     public:
-        ModelsOnPath(Growth& growth, TopologicalPath const* path) : growth(growth), before(growth.path_models) {
+        ModelsOnPath(Growth& growth, TopoPathPtr const* path) : growth(growth), before(growth.path_models) {
             if (path) {
-                std::vector<TopologicalPath::Element const*> elements;
-                path->elementsInto(elements);
-                // Those holding the node's member, not the node's own bodies.
-                std::size_t member = elements.size();
-                while (member != 0 && !(elements[member - 1]->node && elements[member - 1]->node->isVarAssignment())) {
-                    --member;
+                if (!growth.path_models_kept) {
+                    growth.path_models_kept = std::make_unique<PathModels>();
                 }
-                for (std::size_t i = 0; i + 1 < member; ++i) {
-                    if (elements[i]->node && elements[i]->node->isModelDeclaration()) {
-                        models.insert(elements[i]->node.get());
-                    }
-                }
-                growth.path_models = &models;
+                growth.path_models_kept->moveTo(*path);
+                growth.path_models = growth.path_models_kept.get();
             }
         }
         ~ModelsOnPath() { growth.path_models = before; }
@@ -2667,10 +2820,9 @@ private:
 
     private:
         Growth& growth;
-        std::unordered_set<Node const*> const* before;
-        std::unordered_set<Node const*> models;
+        PathModels const* before;
     };
-    std::unordered_set<Node const*> const* path_models = nullptr;
+    PathModels const* path_models = nullptr;
 
     // Whether the model at the end of `path`, or one of its bases, takes a
     // trait that a base of it takes too: only then can the walk of a node's
@@ -2712,7 +2864,7 @@ private:
     std::unordered_map<ModelDeclaration const*, bool> takes_a_trait_again;
 
     bool heldByTheWalk(Node const* model) const {
-        return holds(models_reached, model) || (path_models && path_models->count(model) != 0);
+        return holds(models_reached, model) || (path_models && path_models->holds(model));
     }
 
     // Whether a model the walk holds already stands on the chain from the

@@ -391,6 +391,37 @@ const std::vector<ChainCase> kChainCases = {
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: \"s\"\nR:\n  a is C1\n  b is C1\n",
      {{20005, 4, 6}},
      {{"a.v", "R.a.C1.C0.v"}, {"b.v", "R.b.C1.C0.v"}}},
+    // Lines declaring a base's member again are refused; every holder of
+    // the chain sees the base's line, and a refused line's value still
+    // counts as the member's reported lack of one.
+    {"DeclaredAgainAtEveryLevel",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v is Real: 1\nC2 is C1:\n  v is Real: 2\nR:\n  a is C2\n  b is C2\n  c is "
+     "C2\n  c.v: 5\n",
+     {{20006, 4, 3}, {20006, 6, 3}},
+     {{"a.v", "R.a.C2.C1.C0.v"}, {"b.v", "R.b.C2.C1.C0.v"}, {"c.v", "R.c.v"}}},
+    {"DeclaredAgainWithoutAValue",
+     "C0:\n  v is Real\nC1 is C0:\n  v is Real\nC2 is C1:\n  v is Real\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}, {20006, 6, 3}, {30003, 8, 3}, {30003, 9, 3}},
+     {{"a.v", "-"}, {"b.v", "-"}}},
+    {"DeclaredAgainWithTheOnlyValue",
+     "C0:\n  v is Real\nC1 is C0:\n  v is Real: 1\nC2 is C1:\n  u is Real: 3\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}},
+     {{"a.v", "-"}, {"b.v", "-"}, {"a.u", "R.a.C2.u"}}},
+    {"DeclaredAgainBelowTheValue",
+     "C0:\n  v is Real: 0\nC1 is C0:\n  v is Int: 1\nC2 is C1:\n  v: 2\nR:\n  a is C2\n  b is C2\n",
+     {{20006, 4, 3}},
+     {{"a.v", "R.a.C2.v"}, {"b.v", "R.b.C2.v"}}},
+    // Every level of a containment meets a model of its path again in its
+    // own chain (one error per level), each chain taking a trait its base
+    // takes: each level keeps the trait's value through its own path.
+    {"LevelsMeetingTheirPathTakingATraitAgain",
+     "trait T:\n  tv is Real: 1\nL0:\n  with T\n  m0 is L1\nL1 is L0:\n  with T\n  m1 is L2\nL2 is L1:\n  with T\n  m2 "
+     "is L3\nL3 is L2:\n  with T\nR:\n  h is L0\n",
+     {{30004, 15, 3}, {30004, 15, 3}, {30004, 15, 3}},
+     {{"h.tv", "R.h.L0.tv"},
+      {"h.m0.tv", "R.h.L0.m0.L1.tv"},
+      {"h.m0.m1.tv", "R.h.L0.m0.L1.m1.L2.tv"},
+      {"h.m0.m1.m2.tv", "R.h.L0.m0.L1.m1.L2.m2.L3.tv"}}},
     {"AssignedTwiceInABodyOfTheChain",
      "C0:\n  v is Real: 0\nC1 is C0:\n  v: 1\n  v: 2\nR:\n  a is C1\n  b is C1\n",
      {{20007, 5, 3}},

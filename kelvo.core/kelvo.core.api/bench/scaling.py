@@ -885,6 +885,25 @@ def chain_holders_own_member(n, scratch):
     return chain_holders(n, scratch, lambda i: "    .note: %d\n" % i, "    d%(j)d is C%(top)d:\n        v: %(j)d\n")
 
 
+def chain_holders_redeclared(n, scratch):
+    # Every level declares the base's member again (refused, the base's
+    # value stands): each holder takes the chain's lines gathered once, the
+    # refused ones with them, instead of walking every level.
+    return chain_holders(n, scratch, lambda i: "    v is Real: %d\n" % i)
+
+
+def chain_holders_redeclared_bare(n, scratch):
+    # The same, the lines declared again without a value.
+    return chain_holders(n, scratch, lambda i: "    v is Real\n")
+
+
+def chain_holders_per_level_redeclared(n, _):
+    # One holder of each level's type, every level declaring the member again.
+    text = "C0:\n    v is Real: 0\n" + "".join("C%d is C%d:\n    v is Real: %d\n" % (i, i - 1, i) for i in range(1, n))
+    text += "M:\n" + "".join("    d%d is C%d\n" % (j, j) for j in range(n))
+    return Case("M", text=text)
+
+
 def chain_levels_adding(n, _, level, holder):
     # An extends chain n deep whose every level adds a line of its own
     # (`level`), held once by `holder`, which writes into it or carries an
@@ -982,6 +1001,17 @@ def containment_over_a_base_circle(n, _):
     text += "".join("C%d is CY0:\n    c is C%d\n    ct%d is Real: v + %d\n    sp%d is P\n" % (i, i - 1, i, i, i)
                     for i in range(1, n))
     return Case("R", text=text + "R:\n    l is C%d\n" % (n - 1))
+
+
+def containment_meeting_its_path_retaking_a_trait(n, _):
+    # A containment n deep whose every level's type derives from the level
+    # above's and takes a trait its base takes too: each level meets a model
+    # of its path again in its own chain, and its walk of values, stopping
+    # where the first phase's did, must not gather the whole path above it.
+    text = "trait T:\n    tv is Real: 1\nL0:\n    with T\n    m0 is L1\n"
+    text += "".join("L%d is L%d:\n    with T\n    m%d is L%d\n" % (i, i - 1, i, i + 1) for i in range(1, n))
+    text += "L%d is L%d:\n    with T\n" % (n, n - 1)
+    return Case("M", text=text + "M:\n    h is L0\n")
 
 
 def document_array_reads(n, _):
@@ -1326,6 +1356,9 @@ DIMENSIONS = [
     ("chain-holders-object-written-below", chain_holders_object_written_below, "analysis"),
     ("chain-holders-object-own-annotation", chain_holders_object_own_annotation, "analysis"),
     ("chain-holders-own-member", chain_holders_own_member, "analysis"),
+    ("chain-holders-redeclared", chain_holders_redeclared, "analysis"),
+    ("chain-holders-redeclared-bare", chain_holders_redeclared_bare, "analysis"),
+    ("chain-holders-per-level-redeclared", chain_holders_per_level_redeclared, "analysis"),
     ("chain-annotation-levels-annotated-holder", chain_annotation_levels_annotated_holder, "analysis"),
     ("chain-annotation-levels-written-holder", chain_annotation_levels_written_holder, "analysis"),
     ("chain-member-levels-written-holder", chain_member_levels_written_holder, "analysis"),
@@ -1333,6 +1366,7 @@ DIMENSIONS = [
     ("const-circle", const_circle, "analysis"),
     ("roots-into-long-circle", roots_into_long_circle, "analysis"),
     ("containment-over-a-base-circle", containment_over_a_base_circle, "analysis"),
+    ("containment-meeting-its-path-retaking-a-trait", containment_meeting_its_path_retaking_a_trait, "analysis"),
     ("deep-array-json", deep_array_json, "json"),
     ("models", models, "linear"),
     ("members", members, "linear"),
