@@ -725,6 +725,38 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             return next;
         }
         detail::SegmentList const& at = line->compactSegments();
+        // The first line from `j` on of group `g`, if before `next`.
+        auto firstFrom = [&](std::size_t g) -> std::vector<std::size_t>::const_iterator {
+            std::vector<std::size_t> const& places = uniform->places[g];
+            auto place = std::lower_bound(places.begin(), places.end(), j);
+            return place == places.end() || *place >= next ? places.end() : place;
+        };
+        // A line of a group's own type meets only the groups that could
+        // take its place, as the loop below would tell them.
+        auto group = uniform->group_of.find(type.get());
+        if (group != uniform->group_of.end() && uniform->types[group->second] == type) {
+            for (std::size_t g : uniform->narrower[group->second]) {
+                auto place = firstFrom(g);
+                if (place != uniform->places[g].end()) {
+                    next = *place;
+                }
+            }
+            static const std::vector<std::size_t> none;
+            for (std::size_t g : widest ? uniform->apart[group->second] : none) {
+                auto place = firstFrom(g);
+                if (place == uniform->places[g].end()) {
+                    continue;
+                }
+                detail::SegmentList const& other_at = uniform->lines[*place]->compactSegments();
+                if (at.empty() || other_at.empty() ||
+                    std::make_tuple(uniform->lines[*place]->getSourceIdOrDefault(), other_at.front().line,
+                                    other_at.front().column) <
+                        std::make_tuple(line->getSourceIdOrDefault(), at.front().line, at.front().column)) {
+                    next = *place;
+                }
+            }
+            return next;
+        }
         for (std::size_t g = 0; g < uniform->types.size(); ++g) {
             std::vector<std::size_t> const& places = uniform->places[g];
             auto place = std::lower_bound(places.begin(), places.end(), j);
@@ -914,8 +946,9 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
 BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
     ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
     std::vector<std::size_t> const& writing) {
-    // Beyond this many types the lines are met one by one, as before.
-    constexpr std::size_t types_kept = 8;
+    // Beyond this many types the lines are met one by one, as before: a
+    // line met is checked against each type that could take its place.
+    constexpr std::size_t types_kept = 64;
     if (retyped_refusal) {
         return nullptr;
     }
@@ -943,11 +976,20 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                     break;
                 }
                 before = line.get();
-                std::size_t g = 0;
-                while (g < kept.types.size() && kept.types[g] != type &&
+                // A type met before has its group. Another model stands
+                // in a group of its own: two models each the other's (along
+                // a circle) take each other's place no more than one model
+                // does its own, and the groups are not searched for each of
+                // many types. Another type is searched for among the groups.
+                auto known = kept.group_of.find(type.get());
+                std::size_t g = known != kept.group_of.end() ? known->second
+                                : type->isModelDeclaration() ? kept.types.size()
+                                                             : 0;
+                while (known == kept.group_of.end() && g < kept.types.size() && kept.types[g] != type &&
                        !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
                     ++g;
                 }
+                kept.group_of.emplace(type.get(), g);
                 if (g == kept.types.size()) {
                     if (g == types_kept) {
                         kept.uniform = false;
@@ -969,6 +1011,25 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
             kept.lines.clear();
             kept.by_position.clear();
             kept.by_impl.clear();
+            kept.group_of.clear();
+        } else {
+            // Which types could take the place of which, told once.
+            const std::size_t groups = kept.types.size();
+            kept.narrower.assign(groups, {});
+            kept.apart.assign(groups, {});
+            for (std::size_t g = 0; g < groups; ++g) {
+                TypePtr const& type = kept.types[g];
+                for (std::size_t h = 0; h < groups; ++h) {
+                    TypePtr const& other = kept.types[h];
+                    const bool within = other == type || other->isAssignableTo(type);
+                    const bool holds = other == type || type->isAssignableTo(other);
+                    if (within && !holds) {
+                        kept.narrower[g].push_back(h);
+                    } else if (!within && !holds) {
+                        kept.apart[g].push_back(h);
+                    }
+                }
+            }
         }
     }
     return kept.uniform ? &kept : nullptr;
