@@ -734,7 +734,8 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         // A line of a group's own type meets only the groups that could
         // take its place, as the loop below would tell them.
         auto group = uniform->group_of.find(type.get());
-        if (group != uniform->group_of.end() && uniform->types[group->second] == type) {
+        if (group != uniform->group_of.end() && group->second < uniform->narrower.size() &&
+            uniform->types[group->second] == type) {
             for (std::size_t g : uniform->narrower[group->second]) {
                 auto place = firstFrom(g);
                 if (place != uniform->places[g].end()) {
@@ -989,7 +990,9 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                        !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
                     ++g;
                 }
-                kept.group_of.emplace(type.get(), g);
+                if (known == kept.group_of.end()) {
+                    kept.group_of.emplace(type.get(), g);
+                }
                 if (g == kept.types.size()) {
                     if (g == types_kept) {
                         kept.uniform = false;
@@ -1012,8 +1015,9 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
             kept.by_position.clear();
             kept.by_impl.clear();
             kept.group_of.clear();
-        } else {
-            // Which types could take the place of which, told once.
+        } else if (kept.types.size() > 1) {
+            // Which types could take the place of which, told once (the
+            // lines of one type are met in place).
             const std::size_t groups = kept.types.size();
             kept.narrower.assign(groups, {});
             kept.apart.assign(groups, {});
