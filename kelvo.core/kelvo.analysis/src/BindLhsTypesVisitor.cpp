@@ -733,17 +733,17 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         };
         // A line of a group's own type meets only the groups that could
         // take its place, as the loop below would tell them.
-        auto group = uniform->group_of.find(type.get());
-        if (group != uniform->group_of.end() && group->second < uniform->narrower.size() &&
-            uniform->types[group->second] == type) {
-            for (std::size_t g : uniform->narrower[group->second]) {
+        const std::size_t group = static_cast<std::size_t>(
+            std::find(uniform->types.begin(), uniform->types.end(), type) - uniform->types.begin());
+        if (group < uniform->narrower.size()) {
+            for (std::size_t g : uniform->narrower[group]) {
                 auto place = firstFrom(g);
                 if (place != uniform->places[g].end()) {
                     next = *place;
                 }
             }
             static const std::vector<std::size_t> none;
-            for (std::size_t g : widest ? uniform->apart[group->second] : none) {
+            for (std::size_t g : widest ? uniform->apart[group] : none) {
                 auto place = firstFrom(g);
                 if (place == uniform->places[g].end()) {
                     continue;
@@ -982,16 +982,14 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                 // a circle) take each other's place no more than one model
                 // does its own, and the groups are not searched for each of
                 // many types. Another type is searched for among the groups.
-                auto known = kept.group_of.find(type.get());
-                std::size_t g = known != kept.group_of.end() ? known->second
-                                : type->isModelDeclaration() ? kept.types.size()
-                                                             : 0;
-                while (known == kept.group_of.end() && g < kept.types.size() && kept.types[g] != type &&
-                       !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
-                    ++g;
-                }
-                if (known == kept.group_of.end()) {
-                    kept.group_of.emplace(type.get(), g);
+                std::size_t g = static_cast<std::size_t>(std::find(kept.types.begin(), kept.types.end(), type) -
+                                                         kept.types.begin());
+                if (g == kept.types.size() && !type->isModelDeclaration()) {
+                    g = 0;
+                    while (g < kept.types.size() &&
+                           !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
+                        ++g;
+                    }
                 }
                 if (g == kept.types.size()) {
                     if (g == types_kept) {
@@ -1014,7 +1012,6 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
             kept.lines.clear();
             kept.by_position.clear();
             kept.by_impl.clear();
-            kept.group_of.clear();
         } else if (kept.types.size() > 1) {
             // Which types could take the place of which, told once (the
             // lines of one type are met in place).

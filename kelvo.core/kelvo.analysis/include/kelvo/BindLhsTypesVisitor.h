@@ -217,10 +217,9 @@ private:
         // The types of the lines, each with the places of its lines.
         std::vector<TypePtr> types;
         std::vector<std::vector<std::size_t>> places;
-        // By type, its group; by group, the groups of narrower types and
-        // those of types neither narrower nor wider: a line of a group's
-        // type is taken over only by lines of these.
-        std::unordered_map<Type const*, std::size_t> group_of;
+        // By group, where there are several, the groups of narrower types
+        // and those of types neither narrower nor wider: a line of a
+        // group's type is taken over only by lines of these.
         std::vector<std::vector<std::size_t>> narrower;
         std::vector<std::vector<std::size_t>> apart;
         std::vector<VarAssignPtr> lines;
