@@ -604,15 +604,35 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     return found;
 }
 
-namespace {
-
-// The model in `searched`'s chain of bases that takes `trait` on, itself or
-// through a trait based on it; a model taking on again a trait its base
-// takes leaves it to that base, where its lines are bound.
-ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
+ModelDeclPtr BindLhsTypesVisitor::takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
+    // A model taking few traits on has their chains walked in place.
+    constexpr std::size_t traits_searched_in_place = 8;
     std::unordered_set<ModelDeclaration const*> met;
     for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
-        for (auto const& impl : model->getTraits()) {
+        std::vector<TraitImplPtr>& traits = model->getTraits();
+        if (traits.size() > traits_searched_in_place) {
+            auto [at, fresh] = traits_taken.try_emplace(model);
+            TraitsTaken& taken = at->second;
+            if (fresh || taken.trait_count != traits.size()) {
+                taken.trait_count = traits.size();
+                taken.models.clear();
+                for (auto const& impl : traits) {
+                    if (impl && impl->isTakenByABase()) {
+                        continue;
+                    }
+                    std::unordered_set<ModelDeclaration const*> trait_chain;
+                    for (ModelDeclaration* in_chain = impl ? impl->getTraitModel().get() : nullptr;
+                         in_chain && trait_chain.insert(in_chain).second; in_chain = in_chain->getExtends().get()) {
+                        taken.models.insert(in_chain);
+                    }
+                }
+            }
+            if (taken.models.count(&trait) != 0) {
+                return model->shared_from_this();
+            }
+            continue;
+        }
+        for (auto const& impl : traits) {
             if (impl && impl->isTakenByABase()) {
                 continue;
             }
@@ -627,8 +647,6 @@ ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) 
     }
     return nullptr;
 }
-
-}  // namespace
 
 VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first,
                                                   std::size_t last) {
