@@ -176,7 +176,10 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::vector<Kelvo::DocPtr>& documents,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
-    Kelvo::ModelDeclaration::LookupMemo lookups;
+    // The typing of values changes no declared line's type or validity and
+    // refuses no trait's line: the narrowest of a model's traits' lines of a
+    // path is kept for all the reads of that path.
+    Kelvo::ModelDeclaration::LookupMemo lookups{Kelvo::ModelDeclaration::LookupMemo::LinesSettled{}};
     AnalysisContext::TraitsWithUnknownTypes unknown_types(*analysis_context);
     for (const Kelvo::DocPtr& document : documents) {
         document->accept(types);

@@ -608,15 +608,35 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
     return found;
 }
 
-namespace {
-
-// The model in `searched`'s chain of bases that takes `trait` on, itself or
-// through a trait based on it; a model taking on again a trait its base
-// takes leaves it to that base, where its lines are bound.
-ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
+ModelDeclPtr BindLhsTypesVisitor::takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) {
+    // A model taking few traits on has their chains walked in place.
+    constexpr std::size_t traits_searched_in_place = 8;
     std::unordered_set<ModelDeclaration const*> met;
     for (ModelDeclaration* model = &searched; model && met.insert(model).second; model = model->getExtends().get()) {
-        for (auto const& impl : model->getTraits()) {
+        std::vector<TraitImplPtr>& traits = model->getTraits();
+        if (traits.size() > traits_searched_in_place) {
+            auto [at, fresh] = traits_taken.try_emplace(model);
+            TraitsTaken& taken = at->second;
+            if (fresh || taken.trait_count != traits.size()) {
+                taken.trait_count = traits.size();
+                taken.models.clear();
+                for (auto const& impl : traits) {
+                    if (impl && impl->isTakenByABase()) {
+                        continue;
+                    }
+                    std::unordered_set<ModelDeclaration const*> trait_chain;
+                    for (ModelDeclaration* in_chain = impl ? impl->getTraitModel().get() : nullptr;
+                         in_chain && trait_chain.insert(in_chain).second; in_chain = in_chain->getExtends().get()) {
+                        taken.models.insert(in_chain);
+                    }
+                }
+            }
+            if (taken.models.count(&trait) != 0) {
+                return model->shared_from_this();
+            }
+            continue;
+        }
+        for (auto const& impl : traits) {
             if (impl && impl->isTakenByABase()) {
                 continue;
             }
@@ -631,8 +651,6 @@ ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait) 
     }
     return nullptr;
 }
-
-}  // namespace
 
 VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first,
                                                   std::size_t last) {
@@ -729,6 +747,39 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             return next;
         }
         detail::SegmentList const& at = line->compactSegments();
+        // The first line from `j` on of group `g`, if before `next`.
+        auto firstFrom = [&](std::size_t g) -> std::vector<std::size_t>::const_iterator {
+            std::vector<std::size_t> const& places = uniform->places[g];
+            auto place = std::lower_bound(places.begin(), places.end(), j);
+            return place == places.end() || *place >= next ? places.end() : place;
+        };
+        // A line of a group's own type meets only the groups that could
+        // take its place, as the loop below would tell them.
+        const std::size_t group = static_cast<std::size_t>(
+            std::find(uniform->types.begin(), uniform->types.end(), type) - uniform->types.begin());
+        if (group < uniform->narrower.size()) {
+            for (std::size_t g : uniform->narrower[group]) {
+                auto place = firstFrom(g);
+                if (place != uniform->places[g].end()) {
+                    next = *place;
+                }
+            }
+            static const std::vector<std::size_t> none;
+            for (std::size_t g : widest ? uniform->apart[group] : none) {
+                auto place = firstFrom(g);
+                if (place == uniform->places[g].end()) {
+                    continue;
+                }
+                detail::SegmentList const& other_at = uniform->lines[*place]->compactSegments();
+                if (at.empty() || other_at.empty() ||
+                    std::make_tuple(uniform->lines[*place]->getSourceIdOrDefault(), other_at.front().line,
+                                    other_at.front().column) <
+                        std::make_tuple(line->getSourceIdOrDefault(), at.front().line, at.front().column)) {
+                    next = *place;
+                }
+            }
+            return next;
+        }
         for (std::size_t g = 0; g < uniform->types.size(); ++g) {
             std::vector<std::size_t> const& places = uniform->places[g];
             auto place = std::lower_bound(places.begin(), places.end(), j);
@@ -918,8 +969,9 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
 BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
     ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
     std::vector<std::size_t> const& writing) {
-    // Beyond this many types the lines are met one by one, as before.
-    constexpr std::size_t types_kept = 8;
+    // Beyond this many types the lines are met one by one, as before: a
+    // line met is checked against each type that could take its place.
+    constexpr std::size_t types_kept = 64;
     if (retyped_refusal) {
         return nullptr;
     }
@@ -947,10 +999,19 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                     break;
                 }
                 before = line.get();
-                std::size_t g = 0;
-                while (g < kept.types.size() && kept.types[g] != type &&
-                       !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
-                    ++g;
+                // A type met before has its group. Another model stands
+                // in a group of its own: two models each the other's (along
+                // a circle) take each other's place no more than one model
+                // does its own, and the groups are not searched for each of
+                // many types. Another type is searched for among the groups.
+                std::size_t g = static_cast<std::size_t>(std::find(kept.types.begin(), kept.types.end(), type) -
+                                                         kept.types.begin());
+                if (g == kept.types.size() && !type->isModelDeclaration()) {
+                    g = 0;
+                    while (g < kept.types.size() &&
+                           !(type->isAssignableTo(kept.types[g]) && kept.types[g]->isAssignableTo(type))) {
+                        ++g;
+                    }
                 }
                 if (g == kept.types.size()) {
                     if (g == types_kept) {
@@ -973,6 +1034,25 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
             kept.lines.clear();
             kept.by_position.clear();
             kept.by_impl.clear();
+        } else if (kept.types.size() > 1) {
+            // Which types could take the place of which, told once (the
+            // lines of one type are met in place).
+            const std::size_t groups = kept.types.size();
+            kept.narrower.assign(groups, {});
+            kept.apart.assign(groups, {});
+            for (std::size_t g = 0; g < groups; ++g) {
+                TypePtr const& type = kept.types[g];
+                for (std::size_t h = 0; h < groups; ++h) {
+                    TypePtr const& other = kept.types[h];
+                    const bool within = other == type || other->isAssignableTo(type);
+                    const bool holds = other == type || type->isAssignableTo(other);
+                    if (within && !holds) {
+                        kept.narrower[g].push_back(h);
+                    } else if (!within && !holds) {
+                        kept.apart[g].push_back(h);
+                    }
+                }
+            }
         }
     }
     return kept.uniform ? &kept : nullptr;

@@ -280,6 +280,52 @@ def traits_narrowing_one_path_in_steps(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_one_path_read(n, _):
+    # n traits narrowing one member the model takes over from its base, to
+    # two types one based on the other, and n lines reading the member: the
+    # narrowest of the traits' lines is searched once for the path, not
+    # again for each read.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    a becomes %s\n" % (i, "P2" if i % 2 else "P") for i in range(n))
+    text += "B:\n    a is P\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    text += "".join("    r%d is Int: a.b.c.v\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path_read(n, _):
+    # As above through a member the model holds: the reads meet the traits'
+    # narrowings of the held path.
+    text = NARROWED_TYPES + "".join("trait U%d:\n    h.a becomes %s\n" % (i, "P2" if i % 2 else "P") for i in range(n))
+    text += "E:\n    a is P\nB:\n    h is E\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    text += "".join("    r%d is Int: h.a.b.c.v\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path_to_many_types(n, _):
+    # n traits narrowing one path through a held member to the types of a
+    # chain of eleven, in a mixed order: more types than a handful must not
+    # make each line's search meet every other line again.
+    types = 11
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
+                                                for i in range(1, types + 1))
+    text += "".join("trait U%d:\n    h.x becomes T%d\n" % (i, 1 + (7 * i) % types) for i in range(n))
+    text += "E:\n    x is T0\nB:\n    h is E\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_paths_mixed(n, _):
+    # n traits narrowing a member, a held member's and a deeper held path to
+    # a few types, beside members of types not found and lines reading the
+    # narrowed member: every kind of line a trait gives a narrowed path.
+    kinds = ["x becomes P2", "h.a becomes P2", "x becomes P", "h.g.y becomes Q", "x.b.c.v: 2"]
+    text = NARROWED_TYPES + "".join("trait U%d:\n    %s\n    m%d is %s\n"
+                                    % (i, kinds[i % 5], i, "Nope" if i % 7 == 0 else "Int: %d" % i)
+                                    for i in range(n))
+    text += "G:\n    y is Q\nE:\n    a is P\n    g is G\nB:\n    h is E\n    x is P\nM is B:\n"
+    text += "".join("    with U%d\n" % i for i in range(n))
+    text += "".join("    r%d is Int: m%d + x.b.c.v\n" % (i, i) for i in range(0, n, 3))
+    return Case("M", text=text)
+
+
 def trait_chain_takers(n, _):
     # A chain of n traits, each reading the one below, taken on by n models
     # that each read the bottom trait's member: every taker has the whole chain.
@@ -1274,6 +1320,10 @@ DIMENSIONS = [
     ("traits-narrowing-one-path-three-apart", traits_narrowing_one_path_three_apart, "analysis"),
     ("traits-narrowing-a-holders-path", traits_narrowing_a_holders_path, "analysis"),
     ("traits-narrowing-one-path-in-steps", traits_narrowing_one_path_in_steps, "analysis"),
+    ("traits-narrowing-one-path-read", traits_narrowing_one_path_read, "analysis"),
+    ("traits-narrowing-a-holders-path-read", traits_narrowing_a_holders_path_read, "analysis"),
+    ("traits-narrowing-a-holders-path-to-many-types", traits_narrowing_a_holders_path_to_many_types, "analysis"),
+    ("traits-narrowing-paths-mixed", traits_narrowing_paths_mixed, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),

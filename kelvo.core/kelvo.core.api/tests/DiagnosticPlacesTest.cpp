@@ -2568,7 +2568,11 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
 TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
     const char* const layered =
         "L0:\n    z is Int: 0\nL1 is L0:\n    w is Int: 1\nL2 is L1:\n    v is Int: 2\nLx is L0:\n    u is Int: 3\n"
-        "M:\n    b is L0\nM2 is M:\n    b becomes L1\nLy is L0:\n    y is Int: 4\n";
+        "M:\n    b is L0\nM2 is M:\n    b becomes L1\nLy is L0:\n    y is Int: 4\n"
+        "N1 is L0:\n    n1 is Int: 1\nN2 is N1:\n    n2 is Int: 2\nN3 is N2:\n    n3 is Int: 3\n"
+        "N4 is N3:\n    n4 is Int: 4\nN5 is N4:\n    n5 is Int: 5\nN6 is N5:\n    n6 is Int: 6\n"
+        "N7 is N6:\n    n7 is Int: 7\nN8 is N7:\n    n8 is Int: 8\nN9 is N8:\n    n9 is Int: 9\n"
+        "N10 is N9:\n    n10 is Int: 10\n";
     struct Case {
         const char* name;
         // The path the traits narrow and the type each narrows it to, trait
@@ -2580,11 +2584,31 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
         std::vector<std::pair<const char*, const char*>> values;
         // The lines of the traits' file refused, each with its text, all at
         // the column of the type.
-        std::vector<std::pair<line_t, const char*>> refused;
+        std::vector<std::pair<line_t, std::string>> refused;
     };
     const std::vector<const char*> ten_l1(10, "L1");
     std::vector<const char*> one_narrower = ten_l1;
     one_narrower[4] = "L2";
+    // Ten types of a chain in a mixed order, and eight of it beside two
+    // types apart: more types than a handful, each trait's line met once.
+    const std::vector<const char*> ten_types{"N1", "N8", "N5", "N2", "N9", "N6", "N3", "N10", "N7", "N4"};
+    const std::vector<const char*> ten_types_apart{"N1", "Lx", "N2", "N3", "Ly", "N4", "N5", "N6", "N7", "N8"};
+    auto all_but = [](std::vector<const char*> const& types, std::size_t kept, std::string const& narrowest) {
+        std::vector<std::pair<line_t, std::string>> refused;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            if (i != kept) {
+                refused.emplace_back(static_cast<line_t>(2 * i + 2),
+                                     std::string("a.b becomes Car.") + types[i] + ", which is no Car." + narrowest);
+            }
+        }
+        return refused;
+    };
+    const auto ten_types_refused = all_but(ten_types, 7, "N10");
+    std::vector<std::pair<line_t, std::string>> ten_types_apart_refused = all_but(ten_types_apart, 9, "N8");
+    // A line of a type apart is refused against the narrowest line met
+    // before it, in the order of the text.
+    ten_types_apart_refused[1].second = "a.b becomes Car.Lx, which is no Car.N1";
+    ten_types_apart_refused[4].second = "a.b becomes Car.Ly, which is no Car.N3";
     const Case cases[] = {
         {"OneType", "a.b", ten_l1, "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
         {"OneTypeOfTheMember", "a", std::vector<const char*>(10, "M2"), "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
@@ -2667,6 +2691,26 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
           {14, "a.b becomes Car.L0, which is no Car.L2"},
           {16, "a.b becomes Car.L1, which is no Car.L2"},
           {20, "a.b becomes Car.L0, which is no Car.L2"}}},
+        // The lines read after the `with` lines meet the narrowest line,
+        // whichever trait's line their lookup meets first.
+        {"TenTypes",
+         "a.b",
+         ten_types,
+         "D:\n    a is M\n{}    r is Int: a.b.n10 + a.b.n4\n",
+         {{"a.b.n10", "10"}, {"r", "14"}},
+         ten_types_refused},
+        {"TenTypesInABase",
+         "a.b",
+         ten_types,
+         "B:\n    a is M\nD is B:\n{}    r is Int: a.b.n10 + a.b.n4\n",
+         {{"a.b.n10", "10"}, {"r", "14"}},
+         ten_types_refused},
+        {"TenTypesTwoApart",
+         "a.b",
+         ten_types_apart,
+         "D:\n    a is M\n{}    r is Int: a.b.n8 + a.b.z\n",
+         {{"a.b.n8", "8"}, {"r", "8"}},
+         ten_types_apart_refused},
     };
     for (const Case& c : cases) {
         std::string traits;

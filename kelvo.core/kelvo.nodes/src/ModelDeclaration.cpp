@@ -1268,6 +1268,8 @@ ModelDeclaration::LookupMemo::LookupMemo() : outer(active_lookup_memo) { active_
 
 ModelDeclaration::LookupMemo::LookupMemo(Kept) : in_use_from_birth(false) {}
 
+ModelDeclaration::LookupMemo::LookupMemo(LinesSettled) : LookupMemo() { lines_settled = true; }
+
 ModelDeclaration::LookupMemo::~LookupMemo() {
     chain_indexes.erase(this);
     traits_by_name.erase(this);
@@ -1596,12 +1598,27 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         if (writers == counts.end() || writers->second.count < needed) {
             return found;
         }
+        // Where the lines are settled, each read of the path after the
+        // first is answered by the memo: its lines are searched once.
+        std::pair<VarAssignPtr, VarAssignPtr>* kept = nullptr;
+        if (memo->lines_settled) {
+            auto [at, fresh] = memo->narrowest.try_emplace(
+                LookupMemo::NarrowestKey{this, found_by, found.get(), widest_of_traits, key});
+            if (!fresh) {
+                return at->second.second;
+            }
+            kept = &at->second;
+            kept->first = found;
+        }
         for (auto const& [trait, in_trait] : writers->second.traits) {
             if (trait != found_by) {
                 if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
                     take(*trait, std::move(line));
                 }
             }
+        }
+        if (kept) {
+            kept->second = found;
         }
         return found;
     }

@@ -84,6 +84,19 @@ private:
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
     VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
+    // The model in `searched`'s chain of bases that takes `trait` on, itself
+    // or through a trait based on it; a model taking on again a trait its
+    // base takes leaves it to that base, where its lines are bound.
+    ModelDeclPtr takerOf(ModelDeclaration& searched, ModelDeclaration const& trait);
+    // By model taking many traits on, the models of the chains of the traits
+    // it takes on (those no base takes on), kept while their number stays:
+    // the model taking a trait's refused line on is found without walking
+    // every other trait again.
+    struct TraitsTaken {
+        std::size_t trait_count = 0;
+        std::unordered_set<ModelDeclaration const*> models;
+    };
+    std::unordered_map<ModelDeclaration const*, TraitsTaken> traits_taken;
     // Whether `line`, found for `node`, stands for it: any line but a
     // narrowing of `model`'s own refused against a line other than `node`.
     bool ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
@@ -225,6 +238,11 @@ private:
         // The types of the lines, each with the places of its lines.
         std::vector<TypePtr> types;
         std::vector<std::vector<std::size_t>> places;
+        // By group, where there are several, the groups of narrower types
+        // and those of types neither narrower nor wider: a line of a
+        // group's type is taken over only by lines of these.
+        std::vector<std::vector<std::size_t>> narrower;
+        std::vector<std::vector<std::size_t>> apart;
         std::vector<VarAssignPtr> lines;
         std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, std::vector<std::size_t>> by_position;
         std::unordered_map<TraitImpl const*, std::vector<std::size_t>> by_impl;

@@ -116,6 +116,12 @@ public:
         // for a run of separate passes over one unchanged world.
         struct Kept {};
         explicit LookupMemo(Kept);
+        // A memo for a pass that changes no line's type or validity and no
+        // trait taking's refusals while it lives (the typing of values): it
+        // also keeps the narrowest of a model's traits' lines of each path,
+        // which each read of the path would otherwise search again.
+        struct LinesSettled {};
+        explicit LookupMemo(LinesSettled);
         ~LookupMemo();
         LookupMemo(LookupMemo const&) = delete;
         LookupMemo& operator=(LookupMemo const&) = delete;
@@ -166,8 +172,34 @@ public:
         // faster than the searches made.
         std::unordered_map<ModelDeclaration const*, std::unordered_map<std::string, NodePtr>> methods;
         std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
+        // narrowestOfTraits of a model taking many traits on, by model,
+        // path, the trait that found the line and that line (kept alive, so
+        // that no other line takes its address), under a memo whose lines
+        // are settled: the answer and the line it was asked of.
+        struct NarrowestKey {
+            ModelDeclaration const* model;
+            TraitImpl const* found_by;
+            VarAssignment const* found;
+            bool widest;
+            std::string key;
+            bool operator==(NarrowestKey const& other) const {
+                return model == other.model && found_by == other.found_by && found == other.found &&
+                       widest == other.widest && key == other.key;
+            }
+        };
+        struct NarrowestKeyHash {
+            std::size_t operator()(NarrowestKey const& at) const {
+                std::size_t hash = std::hash<std::string>()(at.key);
+                hash = hash * 31 + std::hash<ModelDeclaration const*>()(at.model);
+                hash = hash * 31 + std::hash<TraitImpl const*>()(at.found_by);
+                hash = hash * 31 + std::hash<VarAssignment const*>()(at.found);
+                return hash * 2 + (at.widest ? 1 : 0);
+            }
+        };
+        std::unordered_map<NarrowestKey, std::pair<VarAssignPtr, VarAssignPtr>, NarrowestKeyHash> narrowest;
         LookupMemo* outer = nullptr;
         bool in_use_from_birth = true;
+        bool lines_settled = false;
     };
     // While one lives on a thread, lookupDeclarationFromSegments answers with
     // the line it meets first, never with the narrower type a model met
