@@ -494,7 +494,8 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
-                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(name_segment, 0, 0)) {
+                if (VarAssignPtr declaration = unlessOfRefusedTaking(
+                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0))) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -576,6 +577,7 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
         } else if (n > 1) {
             declaration = model.lookupDeclarationFromSegments(segments, 1, n - 1);
         }
+        declaration = unlessOfRefusedTaking(model, std::move(declaration));
     }
     return declaration;
 }
@@ -617,6 +619,14 @@ bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDecl
     }
     known->second = takes;
     return takes;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration) {
+    if (!declaration || model.isTrait()) {
+        return declaration;
+    }
+    ModelDeclPtr from = declaration->getOwningModel();
+    return from && from->isTrait() && !takesValidly(model, *from) ? nullptr : declaration;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -730,7 +740,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme))) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

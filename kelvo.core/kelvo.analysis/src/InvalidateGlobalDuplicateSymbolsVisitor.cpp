@@ -189,6 +189,15 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     continue;
                 }
                 const std::string path = detail::fullPathOf(*copy);
+                // A trait's line declaring a member of its base trait again
+                // declares nothing: the base trait's line is the member's.
+                if (ModelDeclPtr trait_of_line = at->getTraitModel();
+                    trait_of_line && trait_of_line->refusesOwnDeclarations()) {
+                    VarAssignPtr line = declaredIn(*trait_of_line, path);
+                    if (line && trait_of_line->isOwnDeclarationRefused(line.get())) {
+                        continue;
+                    }
+                }
                 auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
                 // Another trait of this model declaring the member with
                 // another type: the later taking's line declares it again.
@@ -246,7 +255,47 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
 }
 
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarations(ModelDeclaration& model, ModelDeclaration& base,
+                                                                       std::vector<VarAssignPtr> const& lines) {
+    // The lines visitVarAssignment refuses, at every depth of blocks.
+    for (VarAssignPtr const& line : lines) {
+        if (!line) {
+            continue;
+        }
+        if (line->operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(*line))) {
+            model.refuseOwnDeclaration(line.get());
+        }
+        if (!line->getNestedAssignments().empty()) {
+            refuseBaseRedeclarations(model, base, line->getNestedAssignments());
+        }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    std::vector<VarAssignPtr> lines;
+    for (DocPtr const& document : documents) {
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
+            ModelDeclPtr base = model ? acyclicBase(model, *chain_records) : nullptr;
+            if (!base) {
+                continue;
+            }
+            lines.clear();
+            for (NodePtr const& own : model->getMembers()) {
+                if (VarAssignPtr line = own ? own->asVarAssignment() : nullptr) {
+                    lines.push_back(std::move(line));
+                }
+            }
+            refuseBaseRedeclarations(*model, *base, lines);
+        }
+    }
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    refuseBaseRedeclarationsFirst(documents);
     // The models of the walk left to check: those taking a trait, or whose
     // base chain takes one (the check finds nothing in the others).
     std::unordered_set<ModelDeclaration const*> unchecked;
@@ -366,7 +415,7 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
             for (ModelDeclaration* in = trait_model.get(); in && !past && trait_chain.insert(in);
                  in = in->getExtends().get()) {
                 VarAssignPtr found = declaredIn(*in, path);
-                if (found && !impl->isDeclarationRefused(found.get())) {
+                if (found && !impl->isDeclarationRefused(found.get()) && !in->isOwnDeclarationRefused(found.get())) {
                     past = std::move(found);
                 }
             }

@@ -113,6 +113,10 @@ private:
     // Whether `model` or a model up its chain takes `trait` (or a trait
     // extending it) through an implementation the analysis kept.
     bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait);
+    // `declaration`, unless it is a trait's line that `model` (no trait)
+    // holds through no taking the analysis kept: evaluation leaves the
+    // lines of a refused taking out, so the member is not there.
+    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration);
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;

@@ -47,6 +47,13 @@ public:
 private:
     // Rejects a document-level declaration whose namespaced name is duplicated.
     void rejectIfDuplicated(Node& member);
+    // Notes, in each model of `documents`, its own lines that declare a
+    // member of its base chain again (for a trait: of its base trait's
+    // chain), before any line is bound: the walk refuses them, and the lines
+    // bound before that (the model's own, in its document) pass them by too.
+    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    void refuseBaseRedeclarations(ModelDeclaration& model, ModelDeclaration& base,
+                                  std::vector<VarAssignPtr> const& lines);
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
     void rejectTraitRedeclarations(ModelDeclaration& model);
