@@ -495,7 +495,7 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
                 if (VarAssignPtr declaration = unlessOfRefusedTaking(
-                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0))) {
+                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), std::string(token.lexeme))) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -577,7 +577,8 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
         } else if (n > 1) {
             declaration = model.lookupDeclarationFromSegments(segments, 1, n - 1);
         }
-        declaration = unlessOfRefusedTaking(model, std::move(declaration));
+        // The member the path ends in is `model`'s.
+        declaration = unlessOfRefusedTaking(model, std::move(declaration), std::string(segments[n - 1].lexeme));
     }
     return declaration;
 }
@@ -621,12 +622,51 @@ bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDecl
     return takes;
 }
 
-VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration) {
+namespace {
+VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
+    NodePtr const* symbol = model.ownNewSymbols().find(key);
+    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
+}
+
+// The line declaring `key` first in `model`'s chain through the takings the
+// analysis kept: its own lines, then each kept taking's trait chain, base by
+// base; the lines refused there declare nothing.
+VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+        if (VarAssignPtr own = declaredIn(*at, key); own && !at->isOwnDeclarationRefused(own.get())) {
+            return own;
+        }
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                continue;
+            }
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr line = declaredIn(*in, key);
+                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
+                    return impl->asSeenHere(std::move(line));
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,
+                                                               std::string const& key) {
     if (!declaration || model.isTrait()) {
         return declaration;
     }
     ModelDeclPtr from = declaration->getOwningModel();
-    return from && from->isTrait() && !takesValidly(model, *from) ? nullptr : declaration;
+    if (!from || !from->isTrait() || takesValidly(model, *from)) {
+        return declaration;
+    }
+    // The line of a refused taking: the member is the one a kept line
+    // declares, if any.
+    return firstThroughKeptTakings(model, key);
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -740,7 +780,8 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme))) {
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme),
+                                                         std::string(member.lexeme))) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

@@ -4646,6 +4646,21 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20017, 8, 10, "Car/held.kelvo", ""}, {20004, 5, 21, "Car/car.kelvo", "x"}},
          R"({"__name":"Main","g":{"__name":"Main.g","h3":{"__name":"Main.g.h3","a":1}},"s":1})"},
+        // A member a kept taking declares as well is that taking's.
+        {"ReadOfAMemberAKeptTakingDeclaresToo",
+         {{"Car/car.kelvo",
+           "trait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is Int: 5\ntrait U:\n    x is Bool: true\nL0:\n    with "
+           "T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    r is Bool: h3.x\n    s is Int: h3.x\n"}},
+         "Main",
+         {{20017, 11, 10, "Car/car.kelvo", ""}, {20005, 15, 15, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","x":true,"a":1},"r":true})"},
+        {"ReadOfAMemberAKeptTakingDeclaresTooInADerivedModel",
+         {{"Car/car.kelvo",
+           "trait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is Int: 5\ntrait U:\n    x is Bool: true\nL0:\n    with "
+           "T1\n    with U\nL3 is L0:\n    with T2\nMain is L3:\n    r is Bool: x\n"}},
+         "Main",
+         {{20017, 11, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","x":true,"r":true,"a":1})"},
     });
 }
 

@@ -116,7 +116,8 @@ private:
     // `declaration`, unless it is a trait's line that `model` (no trait)
     // holds through no taking the analysis kept: evaluation leaves the
     // lines of a refused taking out, so the member is not there.
-    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration);
+    // Else the line a kept taking or the model's chain declares `key` by.
+    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key);
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
